@@ -1,0 +1,144 @@
+#include "fake_http_server.h"
+
+#include <stdexcept>
+#include <strings.h>
+
+#include <openssl/x509_vfy.h>
+#include <httplib.h>
+
+namespace test_support {
+
+std::string RecordedRequest::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    return {};
+}
+
+FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) { start(); }
+
+FakeHttpServer::FakeHttpServer(const TlsOptions& options) : tls_(true)
+{
+    const TestCa& ca = options.ca ? *options.ca : sharedCa();
+    CertifiedKey serverCert = ca.serverCertificate();
+    X509_STORE* clientStore = nullptr;
+    if (options.clientCa) {
+        clientStore = X509_STORE_new();
+        X509_STORE_add_cert(clientStore, options.clientCa->root().cert.get());
+    }
+    // SSLServer copies what it needs into its SSL_CTX; the store is owned by the context.
+    server_ = std::make_unique<httplib::SSLServer>(serverCert.cert.get(), serverCert.key.get(), clientStore);
+    start();
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string FakeHttpServer::baseUrl() const
+{
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeHttpServer::start()
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rec;
+        rec.method = req.method;
+        rec.path = req.path;
+        for (const auto& [k, v] : req.params) rec.query.emplace(k, v);
+        for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
+        rec.body = req.body;
+        rec.remoteAddr = req.remote_addr;
+        ScriptedAnswer answer = next(req.method, req.path);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(rec));
+        }
+        arrived_.notify_all();
+        if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);
+        res.status = answer.status;
+        for (const auto& [k, v] : answer.headers) res.set_header(k.c_str(), v.c_str());
+        if (answer.drop) {
+            // Announce a body and close the connection before sending it.
+            res.set_content_provider(answer.body.size() + 64, answer.contentType.c_str(),
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+        } else {
+            res.set_content(answer.body, answer.contentType.c_str());
+        }
+    };
+    const char* all = R"(.*)";
+    server_->Get(all, handler);
+    server_->Post(all, handler);
+    server_->Put(all, handler);
+    server_->Patch(all, handler);
+    server_->Delete(all, handler);
+    server_->Options(all, handler);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("FakeHttpServer: no free port");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+}
+
+ScriptedAnswer FakeHttpServer::next(const std::string& method, const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    if (auto it = byRoute_.find({method, path}); it != byRoute_.end() && !it->second.empty()) {
+        ScriptedAnswer a = it->second.front();
+        if (it->second.size() > 1) it->second.pop_front();  // the last one keeps answering
+        return a;
+    }
+    if (!queue_.empty()) {
+        ScriptedAnswer a = queue_.front();
+        queue_.pop_front();
+        return a;
+    }
+    return default_;
+}
+
+void FakeHttpServer::answer(const std::string& method, const std::string& path, ScriptedAnswer answer)
+{
+    std::lock_guard lock(mutex_);
+    byRoute_[{method, path}].push_back(std::move(answer));
+}
+
+void FakeHttpServer::enqueue(ScriptedAnswer answer)
+{
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(answer));
+}
+
+void FakeHttpServer::setDefault(ScriptedAnswer answer)
+{
+    std::lock_guard lock(mutex_);
+    default_ = std::move(answer);
+}
+
+std::vector<RecordedRequest> FakeHttpServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+RecordedRequest FakeHttpServer::lastRequest() const
+{
+    std::lock_guard lock(mutex_);
+    if (requests_.empty()) throw std::runtime_error("FakeHttpServer: no request arrived");
+    return requests_.back();
+}
+
+size_t FakeHttpServer::requestCount() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+bool FakeHttpServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+}  // namespace test_support
