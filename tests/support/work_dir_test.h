@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 namespace test_support {
 
 // Gives each test its own working folder with "databases", "logs" and "temp", and makes it the

@@ -1,0 +1,41 @@
+#include "shared/repositories/base_centralizada_context.h"
+
+#include <mutex>
+
+namespace BaseCentralizadaContext {
+namespace {
+
+std::mutex mutex;
+std::shared_ptr<IBaseCentralizadaContext>& current()
+{
+    static std::shared_ptr<IBaseCentralizadaContext> context;
+    return context;
+}
+
+std::shared_ptr<IBaseCentralizadaContext> get()
+{
+    std::lock_guard lock(mutex);
+    return current();
+}
+
+}  // namespace
+
+void install(std::shared_ptr<IBaseCentralizadaContext> context)
+{
+    std::lock_guard lock(mutex);
+    current() = std::move(context);
+}
+
+bool ativada()
+{
+    auto c = get();
+    return c && c->ativada();
+}
+
+QString idDispositivo()
+{
+    auto c = get();
+    return c ? c->idDispositivo() : kIdDispositivoPadrao;
+}
+
+}  // namespace BaseCentralizadaContext

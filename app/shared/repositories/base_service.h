@@ -1,0 +1,121 @@
+#pragma once
+
+#include <algorithm>
+#include <memory>
+
+#include "shared/repositories/base_repository_local.h"
+#include "shared/repositories/json_patch_document.h"
+
+// Every service is disposed with the module that bound it.
+class IService {
+public:
+    virtual ~IService() = default;
+    virtual void dispose() {}
+};
+
+// The service of one entity over its repository. While the centralised base is active every
+// save and delete goes to it first (the hooks, which entity services replace) and to the local
+// database second, with the record the centralised base answered.
+template <BaseDto T>
+class BaseService : public IService {
+public:
+    explicit BaseService(std::shared_ptr<EntityRepositoryLocal<T>> repository) : repository(std::move(repository)) {}
+
+    std::optional<T> getFirst() const { return repository->getFirst(); }
+    std::optional<T> getById(const std::optional<QString>& id, bool deleted = false) const
+    {
+        return repository->getById(id, deleted);
+    }
+    std::vector<T> getAll(Transaction* txn = nullptr) const
+    {
+        QueryOptions o;
+        o.txn = txn;
+        return repository->getAll(o);
+    }
+
+    // Saves (new record) or updates it, and returns it as stored. The remote call, when the
+    // centralised base is active, is made before the local transaction opens, so a slow server
+    // never holds the database.
+    T saveOrUpdate(T& record)
+    {
+        const bool ativada = BaseCentralizadaContext::ativada();
+        const bool novo = record.base.isNew();
+        if (ativada) record = novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, nullptr);
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db);
+        writeLocal(record, txn, ativada, novo);
+        txn.commit();
+        return record;
+    }
+
+    // The same inside the caller's transaction; the hooks then run inside it too.
+    T saveOrUpdateInTransaction(T& record, Transaction& txn)
+    {
+        const bool ativada = BaseCentralizadaContext::ativada();
+        const bool novo = record.base.isNew();
+        if (ativada) record = novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, &txn);
+        writeLocal(record, txn, ativada, novo);
+        return record;
+    }
+
+    void deleteRecord(T& record, Transaction* txn = nullptr)
+    {
+        if (!BaseCentralizadaContext::ativada()) {
+            if (txn) repository->deleteInTransaction(record, *txn);
+            else repository->deleteRecord(record);
+            return;
+        }
+        // Device-stamped records get their time and device from the soft delete itself, and
+        // their triggers queue the change.
+        if constexpr (!isSincTriggerDto<T>) record.base.dataHoraDeletado = QDateTime::currentDateTime();
+        std::optional<T> answered = onDeleteBaseCentralizada(record);
+        if (!answered) throw AppException(QStringLiteral("A base centralizada não devolveu o registro excluído."));
+        record = std::move(*answered);
+        if (txn) {
+            repository->deleteInTransaction(record, *txn);
+        } else {
+            auto db = SQFLiteHelper::getDb();
+            Transaction own(*db);
+            repository->deleteInTransaction(record, own);
+            own.commit();
+        }
+    }
+
+    // Changes single fields of many records in the centralised base.
+    void updatePatch(std::vector<Operations> operations)
+    {
+        std::stable_sort(operations.begin(), operations.end(),
+                         [](const Operations& a, const Operations& b) { return a.id < b.id; });
+        JsonPatchDocument doc;
+        for (size_t i = 0; i < operations.size(); ++i) {
+            doc.ids.push_back(operations[i].id);
+            if (!operations[i].index) operations[i].index = static_cast<int>(i);
+        }
+        doc.operations = std::move(operations);
+        onPatchBaseCentralizada(doc);
+    }
+
+    // Hooks: the base forms keep the record as it is.
+    virtual T onPostBaseCentralizada(const T& record) { return record; }
+    virtual T onPutBaseCentralizada(const T& record, Transaction* /*txn*/) { return record; }
+    virtual std::optional<T> onDeleteBaseCentralizada(const T& record) { return record; }
+    virtual void onPatchBaseCentralizada(const JsonPatchDocument& /*document*/)
+    {
+        throw AppException(QStringLiteral("Este cadastro não pode ser alterado em lote na base centralizada."));
+    }
+
+    std::shared_ptr<EntityRepositoryLocal<T>> repository;
+
+private:
+    void writeLocal(T& record, Transaction& txn, bool ativada, bool novo)
+    {
+        if (novo) {
+            record.base.id = repository->saveInTransaction(record, txn, ativada);
+        } else if (!ativada || repository->dataExists(record.base.id, &txn)) {
+            repository->updateInTransaction(record, txn, ativada);
+        } else {
+            // Known to the centralised base, not yet to this database.
+            repository->saveInTransaction(record, txn, ativada);
+        }
+    }
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "shared/sqflite/sqlite_database.h"
+
+// The fixed order in which a new database is built. Each slot belongs to one repository; a slot
+// whose repository is not part of this build yet appends nothing, so the order never changes
+// as repositories arrive.
+namespace CreationBatch {
+
+using Step = std::function<void(Batch&)>;
+
+struct TableSlot {
+    int order;
+    const char* repository;
+    const char* table;
+    Step create;
+};
+
+struct TriggerSlot {
+    int order;
+    const char* operation;
+    Step create;
+};
+
+const std::vector<TableSlot>& tables();     // 86 slots
+const std::vector<TriggerSlot>& triggers(); // 37 slots
+bool hasTable(const char* table);
+// Fills a slot (1-based order). Repositories call it when they join the build; tests use it to
+// build small schemas through the real creation path.
+void setTableStep(int order, Step step);
+void setTriggerStep(int order, Step step);
+
+// Appends the tables with their seed rows / the triggers, in order.
+void appendTables(Batch& batch);
+void appendTriggers(Batch& batch);
+
+// The city rows of a new file (statements of up to 500 rows each); empty until the loader
+// is installed.
+using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
+void setCityRowsSource(CityRowsSource source);
+std::vector<Batch::Statement> cityRows();
+
+}  // namespace CreationBatch

@@ -1,0 +1,36 @@
+#include "shared/sqflite/db_error_log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace DbErrorLog {
+namespace {
+std::mutex mutex;
+Sink& sink()
+{
+    static Sink s;
+    return s;
+}
+}  // namespace
+
+void setSink(Sink s)
+{
+    std::lock_guard lock(mutex);
+    sink() = std::move(s);
+}
+
+void write(const QString& text, const QString& stackTrace)
+{
+    Sink s;
+    {
+        std::lock_guard lock(mutex);
+        s = sink();
+    }
+    if (s) {
+        s(text, stackTrace);
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s\n", text.toUtf8().constData(), stackTrace.toUtf8().constData());
+}
+
+}  // namespace DbErrorLog

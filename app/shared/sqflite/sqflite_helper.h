@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "shared/sqflite/sqlite_database.h"
+
+enum class AutoVacuum { none = 0, full = 1, incremental = 2 };
+std::optional<AutoVacuum> autoVacuumGetByValue(int value);
+QString autoVacuumText(AutoVacuum value);  // "AutoVacuum.<name>"
+
+// Kind of write handed to the error translation.
+enum class Operacao { Insert, Update, Delete };
+QString operacaoText(Operacao op);  // "Operacao.<name>"
+QString operacaoVerbo(Operacao op);
+
+// The one connection of the process to "quelvo_db.db", its creation and its maintenance.
+// Instances hold nothing: the connection and its open lock belong to the process.
+class SQFLiteHelper {
+public:
+    static constexpr int kVersion = 123;
+    static constexpr const char* kFileName = "quelvo_db.db";
+
+    // Upgrades an older file inside the open's exclusive transaction.
+    using Upgrader = std::function<void(Database& db, int oldVersion, int newVersion)>;
+    static void setUpgrader(Upgrader upgrader);
+
+    // The shared connection; the first call opens (and creates or upgrades) the file.
+    static std::shared_ptr<Database> getDb();
+    static QString databasesDir();
+    static QString getPath();
+    static bool isTest();
+
+    static void desabilitarForeignKeys(Database& db);
+    static void habilitarForeignKeys(Database& db);
+    static void changeDbAutoVacuumToIncremental(Database& db);
+    static AutoVacuum getAutoVacuum(Database& db);
+    // Appends every trigger of the system, in its fixed order.
+    static void habilitarTriggers(Batch& batch);
+    // Runs the non-empty texts as one batch, skipping failures; an empty list opens nothing.
+    static void executeScripts(const QStringList& scripts);
+    static void executeScript();
+
+    // Error translation: logs the failure and raises what the user must read.
+    [[noreturn]] static void throwable(const SqliteException& error, const QString& stackTrace, const QString& tableName,
+                                       const std::optional<QString>& key, Operacao operacao);
+    static QString chaveUnica(const QString& errorText, const QString& tableName);
+    static QString nomeEntidadeDoNomeTabela(const QString& tableName);
+
+    // Maintenance.
+    static void limparTabelasDoBanco();
+    static void limparTabelaDeSincronizacao(Transaction& txn);
+    static void atualizarIdDispositivo(const QString& idDispositivo);
+    static QString getFileDb(bool closeFirst = false);
+    static void closeDb();
+    static std::unique_ptr<Database> getDbSimple();
+
+private:
+    static void onCreate(Database& db, bool fillDataBase);
+};

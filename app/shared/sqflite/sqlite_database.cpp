@@ -1,0 +1,404 @@
+#include "shared/sqflite/sqlite_database.h"
+
+#include <execinfo.h>
+
+#include <sqlite3.h>
+
+#include "shared/sqflite/db_time.h"
+
+namespace {
+
+QString captureStackTrace()
+{
+    void* frames[32];
+    const int n = ::backtrace(frames, 32);
+    char** symbols = ::backtrace_symbols(frames, n);
+    QString out;
+    for (int i = 1; symbols && i < n; ++i) out += QStringLiteral("#%1 %2\n").arg(i - 1).arg(QString::fromLocal8Bit(symbols[i]));
+    ::free(symbols);
+    return out;
+}
+
+QString argText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("blob (%1 bytes)").arg(v.toByteArray().size());
+    if (v.isNull()) return QStringLiteral("null");
+    return v.toString();
+}
+
+}  // namespace
+
+SqliteException::SqliteException(int extendedCode, QString message, QString sql, QVariantList args)
+    : extendedCode_(extendedCode), message_(std::move(message)), sql_(std::move(sql)), args_(std::move(args)),
+      stackTrace_(captureStackTrace())
+{
+    what_ = toString().toUtf8();
+}
+
+QString SqliteException::toString() const
+{
+    QString text = QStringLiteral("SqliteException(%1): %2").arg(extendedCode_).arg(message_);
+    if (!sql_.isEmpty()) {
+        text += QStringLiteral("\n  Causing statement: ") + sql_;
+        if (!args_.isEmpty()) {
+            QStringList parts;
+            for (const QVariant& a : args_) parts << argText(a);
+            text += QStringLiteral(", parameters: ") + parts.join(QStringLiteral(", "));
+        }
+    }
+    return text;
+}
+
+RowColumns::RowColumns(QStringList names) : names_(std::move(names))
+{
+    index_.reserve(names_.size());
+    for (int i = names_.size() - 1; i >= 0; --i) index_.insert(names_[i], i);  // first name wins
+}
+
+int RowColumns::indexOf(QStringView name) const
+{
+    // Few columns: a straight scan beats hashing the key.
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return i;
+    return -1;
+}
+
+QVariant Row::value(QStringView column) const
+{
+    const int i = columns_->indexOf(column);
+    return i < 0 ? QVariant() : values_[i];
+}
+
+std::optional<QString> Row::optText(QStringView column) const
+{
+    QVariant v = value(column);
+    if (v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+qint64 Row::integer(QStringView column, qint64 fallback) const
+{
+    QVariant v = value(column);
+    return v.isNull() ? fallback : v.toLongLong();
+}
+
+double Row::real(QStringView column, double fallback) const
+{
+    QVariant v = value(column);
+    return v.isNull() ? fallback : v.toDouble();
+}
+
+const QVariant* findColumn(const ColumnValues& values, QStringView column)
+{
+    for (const auto& [name, value] : values)
+        if (name == column) return &value;
+    return nullptr;
+}
+
+Database::Database(const QString& path, OpenMode mode) : path_(path)
+{
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqliteException(code, message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+Database::~Database()
+{
+    std::lock_guard lock(mutex_);
+    for (sqlite3_stmt* stmt : std::as_const(cache_)) sqlite3_finalize(stmt);
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+void Database::fail(int rc, const QString& sql, const QVariantList& args) const
+{
+    const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+    throw SqliteException(code ? code : rc, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)), sql, args);
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql)
+{
+    if (auto it = cache_.find(sql); it != cache_.end()) {
+        sqlite3_stmt* stmt = it.value();
+        cache_.erase(it);  // taken out while in use, so a nested use of the same text prepares anew
+        return stmt;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc, sql);
+    return stmt;
+}
+
+void Database::release(sqlite3_stmt* stmt, bool reusable)
+{
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // Schema statements are not worth keeping; the cache stays small.
+    if (reusable && cache_.size() < 128 && !cache_.contains(QString::fromUtf8(sqlite3_sql(stmt)))) {
+        cache_.insert(QString::fromUtf8(sqlite3_sql(stmt)), stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != args.size()) {
+        release(stmt, false);
+        throw SqliteException(SQLITE_RANGE,
+                              QStringLiteral("%1 values for %2 parameters").arg(args.size()).arg(expected), sql, args);
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args[i];
+        int rc = SQLITE_OK;
+        const int idx = i + 1;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, idx);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::Char:
+                rc = sqlite3_bind_int64(stmt, idx, v.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(stmt, idx, static_cast<sqlite3_int64>(v.toULongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, idx, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, idx, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray t = DbTime::toText(v.toDateTime()).toUtf8();
+                rc = sqlite3_bind_text64(stmt, idx, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            release(stmt, false);
+            fail(rc, sql, args);
+        }
+    }
+}
+
+namespace {
+
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
+        return QVariant(QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, i) / 2));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(stmt, i)));
+    }
+    default: return QVariant();
+    }
+}
+
+}  // namespace
+
+qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& onRow)
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = prepare(sql);
+    bindAll(stmt, sql, args);
+    const int n = sqlite3_column_count(stmt);
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    auto columns = std::make_shared<const RowColumns>(std::move(names));
+    qint64 count = 0;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(db_);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            release(stmt, false);
+            throw SqliteException(code, message, sql, args);
+        }
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i) values.append(columnValue(stmt, i));
+        ++count;
+        try {
+            onRow(Row(columns, std::move(values)));
+        } catch (...) {
+            release(stmt, false);
+            throw;
+        }
+    }
+    release(stmt, true);
+    return count;
+}
+
+std::vector<Row> Database::query(const QString& sql, const QVariantList& args)
+{
+    std::vector<Row> rows;
+    forEachRow(sql, args, [&](const Row& row) { rows.push_back(row); });
+    return rows;
+}
+
+int Database::execute(const QString& sql, const QVariantList& args)
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = prepare(sql);
+    bindAll(stmt, sql, args);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        // Read the message before the reset can replace it.
+        const int code = sqlite3_extended_errcode(db_);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        release(stmt, false);
+        throw SqliteException(code, message, sql, args);
+    }
+    const int changes = sqlite3_changes(db_);
+    release(stmt, true);
+    return changes;
+}
+
+void Database::executeScript(const QString& sql)
+{
+    std::lock_guard lock(mutex_);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw SqliteException(sqlite3_extended_errcode(db_), message, sql);
+    }
+}
+
+qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+QVariant Database::scalar(const QString& sql, const QVariantList& args)
+{
+    QVariant out;
+    bool first = true;
+    forEachRow(sql, args, [&](const Row& row) {
+        if (first) out = row.value(0);
+        first = false;
+    });
+    return out;
+}
+
+int Database::userVersion() { return scalar(QStringLiteral("PRAGMA user_version;")).toInt(); }
+
+void Database::setUserVersion(int version) { executeScript(QStringLiteral("PRAGMA user_version = %1;").arg(version)); }
+
+Transaction::Transaction(Database& db, Kind kind) : db_(db), lock_(db.mutex_)
+{
+    if (!db_.transactions_.empty()) {
+        parent_ = db_.transactions_.back();
+        savepoint_ = QStringLiteral("sp_%1").arg(db_.transactions_.size());
+        db_.executeScript(QStringLiteral("SAVEPOINT %1;").arg(savepoint_));
+    } else {
+        const char* begin = kind == Kind::Exclusive   ? "BEGIN EXCLUSIVE;"
+                            : kind == Kind::Immediate ? "BEGIN IMMEDIATE;"
+                                                      : "BEGIN;";
+        db_.executeScript(QString::fromLatin1(begin));
+    }
+    db_.transactions_.push_back(this);
+}
+
+Transaction::~Transaction()
+{
+    if (active_) {
+        try {
+            rollback();
+        } catch (...) {
+            // The connection is unusable if even the rollback fails; nothing more to do here.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!active_) return;
+    if (db_.transactions_.back() != this) throw std::logic_error("Transaction::commit out of order");
+    if (savepoint_.isEmpty()) {
+        db_.executeScript(QStringLiteral("COMMIT;"));
+    } else {
+        db_.executeScript(QStringLiteral("RELEASE %1;").arg(savepoint_));
+        // The outer transaction can still roll these changes back.
+        for (auto& undo : undo_) parent_->undo_.push_back(std::move(undo));
+    }
+    undo_.clear();
+    active_ = false;
+    db_.transactions_.pop_back();
+}
+
+void Transaction::rollback()
+{
+    if (!active_) return;
+    active_ = false;
+    db_.transactions_.pop_back();
+    runUndo();
+    if (savepoint_.isEmpty()) {
+        // A failed statement may already have ended the transaction.
+        if (!sqlite3_get_autocommit(db_.handle())) db_.executeScript(QStringLiteral("ROLLBACK;"));
+    } else {
+        db_.executeScript(QStringLiteral("ROLLBACK TO %1; RELEASE %1;").arg(savepoint_));
+    }
+}
+
+void Transaction::runUndo()
+{
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+    undo_.clear();
+}
+
+void Batch::commit(Database& db, bool continueOnError) const
+{
+    Transaction txn(db);
+    for (const Statement& s : statements_) {
+        try {
+            db.execute(s.sql, s.args);
+        } catch (const SqliteException&) {
+            if (!continueOnError) throw;
+        }
+    }
+    txn.commit();
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failure reported by SQLite: the extended result code, SQLite's own message, and the
+// statement and arguments that failed when there was one.
+class SqliteException : public std::exception {
+public:
+    SqliteException(int extendedCode, QString message, QString sql = {}, QVariantList args = {});
+    int extendedCode() const noexcept { return extendedCode_; }
+    int primaryCode() const noexcept { return extendedCode_ & 0xff; }
+    const QString& message() const noexcept { return message_; }
+    const QString& sql() const noexcept { return sql_; }
+    const QVariantList& args() const noexcept { return args_; }
+    const QString& stackTrace() const noexcept { return stackTrace_; }
+    // "SqliteException(<code>): <message>", with the statement and its arguments when known.
+    QString toString() const;
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int extendedCode_;
+    QString message_;
+    QString sql_;
+    QVariantList args_;
+    QString stackTrace_;
+    QByteArray what_;
+};
+
+// Column names of one result, shared by all its rows.
+class RowColumns {
+public:
+    explicit RowColumns(QStringList names);
+    const QStringList& names() const { return names_; }
+    int indexOf(QStringView name) const;
+
+private:
+    QStringList names_;
+    QHash<QString, int> index_;
+};
+
+// One result row: values by column name or position. NULL is an invalid QVariant.
+class Row {
+public:
+    Row(std::shared_ptr<const RowColumns> columns, QVariantList values)
+        : columns_(std::move(columns)), values_(std::move(values)) {}
+    QVariant value(QStringView column) const;
+    QVariant value(int index) const { return values_.value(index); }
+    bool contains(QStringView column) const { return columns_->indexOf(column) >= 0; }
+    bool isNull(QStringView column) const { return value(column).isNull(); }
+    QString text(QStringView column) const { return value(column).toString(); }
+    std::optional<QString> optText(QStringView column) const;
+    qint64 integer(QStringView column, qint64 fallback = 0) const;
+    double real(QStringView column, double fallback = 0) const;
+    bool boolean(QStringView column) const { return integer(column) != 0; }
+    const QStringList& columns() const { return columns_->names(); }
+    const QVariantList& values() const { return values_; }
+
+private:
+    std::shared_ptr<const RowColumns> columns_;
+    QVariantList values_;
+};
+
+// Column/value pairs in the order a record lists them (the order of an INSERT).
+using ColumnValues = std::vector<std::pair<QString, QVariant>>;
+const QVariant* findColumn(const ColumnValues& values, QStringView column);
+
+class Transaction;
+
+// One SQLite connection. Every call takes the connection's lock, so the connection can be used
+// from worker threads; a Transaction holds the lock until it ends.
+class Database {
+public:
+    enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+    Database(const QString& path, OpenMode mode = OpenMode::ReadWriteCreate);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    std::vector<Row> query(const QString& sql, const QVariantList& args = {});
+    // Streams the rows to `onRow` without keeping them; returns the number of rows.
+    qint64 forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& onRow);
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& args = {});
+    // Runs a text of several statements without arguments.
+    void executeScript(const QString& sql);
+    qint64 lastInsertRowId() const;
+    // The first column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& args = {});
+
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const { return !transactions_.empty(); }
+    std::recursive_mutex& mutex() { return mutex_; }
+
+private:
+    friend class Transaction;
+    sqlite3_stmt* prepare(const QString& sql);
+    void release(sqlite3_stmt* stmt, bool reusable);
+    [[noreturn]] void fail(int rc, const QString& sql = {}, const QVariantList& args = {}) const;
+    void bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args);
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    std::recursive_mutex mutex_;
+    QHash<QString, sqlite3_stmt*> cache_;
+    std::vector<Transaction*> transactions_;
+};
+
+// A transaction on a connection, holding the connection's lock to its end. Nested transactions
+// become savepoints. Ending without commit() rolls back. Writers register the in-memory state
+// they changed (`onRollback`), so a rolled-back save leaves its records as they were.
+class Transaction {
+public:
+    enum class Kind { Deferred, Immediate, Exclusive };
+    explicit Transaction(Database& db, Kind kind = Kind::Deferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Database& db() { return db_; }
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+    void onRollback(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+
+private:
+    void runUndo();
+
+    Database& db_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    Transaction* parent_ = nullptr;
+    QString savepoint_;
+    bool active_ = true;
+    std::vector<std::function<void()>> undo_;
+};
+
+// Statements collected first and run together at commit.
+class Batch {
+public:
+    void add(QString sql, QVariantList args = {}) { statements_.push_back({std::move(sql), std::move(args)}); }
+    size_t size() const { return statements_.size(); }
+    bool empty() const { return statements_.empty(); }
+    struct Statement {
+        QString sql;
+        QVariantList args;
+    };
+    const std::vector<Statement>& statements() const { return statements_; }
+    // Runs every statement in order inside one transaction (the connection's open one, or a new
+    // one). With `continueOnError` a failing statement is skipped; otherwise the first failure
+    // ends the batch and is raised.
+    void commit(Database& db, bool continueOnError = false) const;
+
+private:
+    std::vector<Statement> statements_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "work_dir_test.h"
+
+// A test in its own working folder whose shared connection starts closed and whose creation
+// slots and centralised-base state are back to the defaults afterwards.
+class DbTest : public test_support::WorkDirTest {
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        SQFLiteHelper::closeDb();
+    }
+    void TearDown() override
+    {
+        SQFLiteHelper::closeDb();
+        for (int i = 1; i <= static_cast<int>(CreationBatch::tables().size()); ++i) CreationBatch::setTableStep(i, {});
+        for (int i = 1; i <= static_cast<int>(CreationBatch::triggers().size()); ++i) CreationBatch::setTriggerStep(i, {});
+        BaseCentralizadaContext::install(nullptr);
+        WorkDirTest::TearDown();
+    }
+    Database& db() { return *(db_ = SQFLiteHelper::getDb()); }
+
+private:
+    std::shared_ptr<Database> db_;
+};

@@ -1,0 +1,174 @@
+#include <atomic>
+#include <thread>
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "db_test.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/plugins/machine_serial.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqflite_utils.h"
+#include "test_entities.h"
+
+namespace {
+
+class SQFLiteHelperTest : public DbTest {};
+
+int countOf(Database& db, const QString& sql) { return db.scalar(sql).toInt(); }
+
+}  // namespace
+
+TEST_F(SQFLiteHelperTest, TwoFirstRequestsFromTwoThreadsOpenTheFileOnce)
+{
+    std::atomic<int> creations{0};
+    CreationBatch::setTableStep(85, [&](Batch& b) {
+        ++creations;
+        ItemRepositoryLocal().create(b);
+    });
+    std::shared_ptr<Database> a, b;
+    std::thread t1([&] { a = SQFLiteHelper::getDb(); });
+    std::thread t2([&] { b = SQFLiteHelper::getDb(); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(SQFLiteHelper::getDb().get(), a.get());
+    EXPECT_EQ(creations.load(), 1);
+}
+
+TEST_F(SQFLiteHelperTest, NewFileHasItsVersionPragmasSeedRowsAndTriggersAfterTheSeeds)
+{
+    // A settings table with its seed row in the first slot, and a trigger that would refuse
+    // that seed row: triggers come after every seed, so the row is there.
+    CreationBatch::setTableStep(1, [](Batch& b) {
+        b.add(QStringLiteral("CREATE TABLE app_config (id_app_config TEXT PRIMARY KEY NOT NULL, data_hora_criado TEXT, "
+                             "data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT, serial_hardware TEXT, versao TEXT)"));
+        b.add(QStringLiteral("INSERT INTO app_config (id_app_config, data_hora_criado, versao) VALUES (?, ?, ?)"),
+              {QStringLiteral("cfg"), DbTime::nowText(), QStringLiteral("1.0.0")});
+    });
+    CreationBatch::setTriggerStep(2, [](Batch& b) {
+        b.add(QStringLiteral("CREATE TRIGGER app_config_insert_validate BEFORE INSERT ON app_config "
+                             "BEGIN SELECT RAISE(ABORT, 'Apenas um registro de configuração.'); END"));
+    });
+    registerTestTables();
+
+    Database& d = db();
+    EXPECT_TRUE(QFileInfo::exists(pathOf(QStringLiteral("databases/quelvo_db.db"))));
+    EXPECT_EQ(SQFLiteHelper::getPath(), pathOf(QStringLiteral("databases/quelvo_db.db")));
+    EXPECT_EQ(d.userVersion(), 123);
+    EXPECT_EQ(SQFLiteHelper::getAutoVacuum(d), AutoVacuum::incremental);
+    EXPECT_EQ(countOf(d, QStringLiteral("PRAGMA foreign_keys")), 1);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT serial_hardware FROM app_config")).toString(), MachineSerial::read());
+    EXPECT_FALSE(MachineSerial::read().isEmpty());
+    EXPECT_EQ(SQFliteUtils::getAllTriggers(d), (QStringList{QStringLiteral("item_insert_validate"),
+                                                            QStringLiteral("app_config_insert_validate")}));
+    EXPECT_EQ(SQFliteUtils::getAllTables(d).size(), 4u);
+}
+
+TEST_F(SQFLiteHelperTest, FailedCreationLeavesAnEmptyVersionZeroFileAndTheNextOpenTriesAgain)
+{
+    registerTestTables();
+    CreationBatch::setTableStep(84, [](Batch& b) { b.add(QStringLiteral("CREATE TABLE quebrada (")); });
+    EXPECT_THROW(SQFLiteHelper::getDb(), SqliteException);
+    {
+        Database raw(SQFLiteHelper::getPath());
+        EXPECT_EQ(raw.userVersion(), 0);
+        EXPECT_TRUE(SQFliteUtils::getAllTables(raw).empty());
+    }
+    CreationBatch::setTableStep(84, {});
+    Database& d = db();
+    EXPECT_EQ(d.userVersion(), 123);
+    EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("item")));
+}
+
+TEST_F(SQFLiteHelperTest, ExistingFilesOpenWithoutSchemaChanges)
+{
+    registerTestTables();
+    for (int version : {123, 130}) {
+        SQFLiteHelper::closeDb();
+        QFile::remove(SQFLiteHelper::getPath());
+        {
+            Database raw(SQFLiteHelper::getPath());
+            raw.executeScript(QStringLiteral("CREATE TABLE antiga (x INTEGER);"));
+            raw.setUserVersion(version);
+        }
+        Database& d = db();
+        EXPECT_EQ(d.userVersion(), version);
+        EXPECT_FALSE(SQFliteUtils::tableExists(d, QStringLiteral("item"))) << version;
+        EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("antiga")));
+        EXPECT_EQ(countOf(d, QStringLiteral("PRAGMA foreign_keys")), 1);
+    }
+}
+
+TEST_F(SQFLiteHelperTest, OlderFileWithoutUpgradeStepsIsRefusedAndKeepsItsVersion)
+{
+    {
+        Database raw(SQFLiteHelper::getPath());
+        raw.setUserVersion(100);
+    }
+    EXPECT_THROW(SQFLiteHelper::getDb(), AppException);
+    Database raw(SQFLiteHelper::getPath());
+    EXPECT_EQ(raw.userVersion(), 100);
+}
+
+TEST_F(SQFLiteHelperTest, UpgraderRunsInsideTheOpenTransactionWithOldAndNewVersions)
+{
+    {
+        Database raw(SQFLiteHelper::getPath());
+        raw.setUserVersion(121);
+    }
+    std::vector<int> seen;
+    SQFLiteHelper::setUpgrader([&](Database& d, int from, int to) {
+        EXPECT_TRUE(d.inTransaction());
+        seen = {from, to};
+        d.execute(QStringLiteral("CREATE TABLE nova (x)"));
+    });
+    Database& d = db();
+    SQFLiteHelper::setUpgrader({});
+    EXPECT_EQ(seen, (std::vector<int>{121, 123}));
+    EXPECT_EQ(d.userVersion(), 123);
+    EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("nova")));
+}
+
+TEST_F(SQFLiteHelperTest, ExecuteScriptsSkipsEmptyTextsAndFailuresAndNeverOpensForNothing)
+{
+    SQFLiteHelper::executeScripts({});
+    EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("databases/quelvo_db.db"))));
+
+    registerTestTables();
+    SQFLiteHelper::executeScripts({QStringLiteral("INSERT INTO item (id_item, descricao) VALUES ('1', 'a')"), QString(),
+                                   QStringLiteral("INSERT INTO inexistente VALUES (1)"),
+                                   QStringLiteral("INSERT INTO item (id_item, descricao) VALUES ('2', 'b')")});
+    EXPECT_EQ(countOf(db(), QStringLiteral("SELECT COUNT(*) FROM item")), 2);
+}
+
+TEST(AutoVacuumTest, ValuesAndTexts)
+{
+    EXPECT_EQ(autoVacuumGetByValue(2), AutoVacuum::incremental);
+    EXPECT_EQ(autoVacuumGetByValue(0), AutoVacuum::none);
+    EXPECT_FALSE(autoVacuumGetByValue(7).has_value());
+    EXPECT_EQ(autoVacuumText(AutoVacuum::full), QStringLiteral("AutoVacuum.full"));
+    EXPECT_EQ(operacaoText(Operacao::Delete), QStringLiteral("Operacao.Delete"));
+}
+
+TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
+{
+    const QDateTime t(QDate(2026, 3, 7), QTime(9, 5, 4, 12));
+    EXPECT_EQ(DbTime::toText(t), QStringLiteral("2026-03-07T09:05:04.012"));
+    struct Case {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"2026-03-07T09:05:04.012", t},
+        {"2026-03-07 09:05:04", QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))},
+        {"2026-03-07T09:05:04.012345", t},
+        {"2026-03-07T09:05", QDateTime(QDate(2026, 3, 7), QTime(9, 5))},
+        {"2026-03-07", QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
+        {"2026-02-30T10:00:00", std::nullopt},
+        {"", std::nullopt},
+        {"ontem", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DbTime::parse(QString::fromLatin1(c.text)), c.expected) << c.text;
+    EXPECT_EQ(DbTime::parse(u"2026-03-07T12:05:04.012Z"), QDateTime(QDate(2026, 3, 7), QTime(12, 5, 4, 12), Qt::UTC).toLocalTime());
+}
