@@ -1,0 +1,233 @@
+// The persistence layer against plain SQLite calls doing the same work.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/db_time.h"
+#include "test_entities.h"
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString dbPath() { return QDir(workDir().path()).filePath(QStringLiteral("databases/quelvo_db.db")); }
+
+// A creation batch the size of a real one: 86 tables with indexes and a few thousand seed rows.
+std::vector<Batch::Statement> creationStatements()
+{
+    std::vector<Batch::Statement> out;
+    for (int t = 0; t < 86; ++t) {
+        const QString name = QStringLiteral("tabela_%1").arg(t);
+        out.push_back({QStringLiteral("CREATE TABLE %1 (id_%1 TEXT PRIMARY KEY NOT NULL, data_hora_criado TEXT, "
+                                      "data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT, descricao TEXT, valor REAL, "
+                                      "codigo INTEGER)").arg(name), {}});
+        out.push_back({QStringLiteral("CREATE INDEX idx_%1_codigo ON %1 (codigo)").arg(name), {}});
+    }
+    for (int block = 0; block < 12; ++block) {
+        QString sql = QStringLiteral("REPLACE INTO tabela_3 (id_tabela_3, descricao, codigo) VALUES ");
+        for (int i = 0; i < 500; ++i)
+            sql += QStringLiteral("%1('c%2', 'Cidade %2', %2)").arg(i ? QStringLiteral(",") : QString()).arg(block * 500 + i);
+        out.push_back({sql, {}});
+    }
+    return out;
+}
+
+void resetFile()
+{
+    SQFLiteHelper::closeDb();
+    QFile::remove(dbPath());
+    QDir().mkpath(QFileInfo(dbPath()).path());
+}
+
+void BM_CreateNewFile_Helper(benchmark::State& state)
+{
+    const auto statements = creationStatements();
+    CreationBatch::setTableStep(84, [&](Batch& b) {
+        for (const auto& s : statements) b.add(s.sql, s.args);
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SQFLiteHelper::getDb());
+    }
+    CreationBatch::setTableStep(84, {});
+    resetFile();
+}
+
+void BM_CreateNewFile_RawExec(benchmark::State& state)
+{
+    const auto statements = creationStatements();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath().toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA foreign_keys = OFF; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        for (const auto& s : statements) sqlite3_exec(db, s.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA user_version = 123; COMMIT; PRAGMA auto_vacuum = 2; VACUUM; PRAGMA foreign_keys = ON;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    resetFile();
+}
+
+constexpr int kRows = 100000;
+
+void fillItems()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    resetFile();
+    CreationBatch::setTableStep(85, [](Batch& b) { ItemRepositoryLocal().create(b); });
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    for (int i = 0; i < kRows; ++i)
+        db->execute(QStringLiteral("INSERT INTO item VALUES (?, ?, NULL, NULL, ?, ?, ?)"),
+                    {QStringLiteral("00000000-0000-1000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
+                     DbTime::nowText(), QString::number(i), QStringLiteral("Produto número %1").arg(i), i * 1.25});
+    txn.commit();
+}
+
+void BM_ReadAll_Repository(benchmark::State& state)
+{
+    fillItems();
+    ItemRepositoryLocal repo;
+    for (auto _ : state) {
+        auto all = repo.getFull();
+        if (all.size() != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_ReadAll_RawStep(benchmark::State& state)
+{
+    fillItems();
+    auto db = SQFLiteHelper::getDb();
+    for (auto _ : state) {
+        std::vector<ItemDto> all;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db->handle(), "SELECT * FROM item WHERE data_hora_deletado IS NULL", -1, &stmt, nullptr);
+        auto text = [&](int col) {
+            return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(stmt, col)), sqlite3_column_bytes16(stmt, col) / 2);
+        };
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ItemDto r;
+            r.base.id = text(0);
+            r.base.dataHoraCriado = DbTime::parse(text(1));
+            r.codigo = text(4);
+            r.descricao = text(5);
+            r.valor = sqlite3_column_double(stmt, 6);
+            all.push_back(std::move(r));
+        }
+        sqlite3_finalize(stmt);
+        if (all.size() != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void preparePedidos()
+{
+    resetFile();
+    CreationBatch::setTableStep(85, {});
+    CreationBatch::setTableStep(86, [](Batch& b) { PedidoRepositoryLocal().create(b); });
+    SQFLiteHelper::getDb();
+}
+
+PedidoDto pedidoCom(int linhas)
+{
+    PedidoDto p;
+    p.cliente = QStringLiteral("Cliente");
+    for (int i = 0; i < linhas; ++i) p.linhas.push_back({{}, {}, QStringLiteral("Produto %1").arg(i), 1.0 + i});
+    return p;
+}
+
+void BM_SaveParent200_Repository(benchmark::State& state)
+{
+    preparePedidos();
+    PedidoRepositoryLocal repo;
+    for (auto _ : state) {
+        PedidoDto p = pedidoCom(200);
+        benchmark::DoNotOptimize(repo.save(p));
+    }
+}
+
+void BM_SaveParent200_PlainStatements(benchmark::State& state)
+{
+    preparePedidos();
+    auto db = SQFLiteHelper::getDb();
+    sqlite3* h = db->handle();
+    sqlite3_stmt* parent = nullptr;
+    sqlite3_stmt* child = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO pedido (id_pedido, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao, "
+                          "cliente, id_dispositivo) VALUES (?,?,?,?,?,?)", -1, &parent, nullptr);
+    sqlite3_prepare_v2(h, "INSERT INTO pedido_linha (id_pedido_linha, data_hora_criado, data_hora_deletado, "
+                          "data_hora_ultima_alteracao, id_pedido, produto, qtd) VALUES (?,?,?,?,?,?,?)", -1, &child, nullptr);
+    auto bindText = [](sqlite3_stmt* s, int i, const QString& v) {
+        const QByteArray b = v.toUtf8();
+        sqlite3_bind_text(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    };
+    for (auto _ : state) {
+        PedidoDto p = pedidoCom(200);
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        p.base.generateInitialFields();
+        bindText(parent, 1, *p.base.id);
+        bindText(parent, 2, DbTime::toText(*p.base.dataHoraCriado));
+        sqlite3_bind_null(parent, 3);
+        sqlite3_bind_null(parent, 4);
+        bindText(parent, 5, p.cliente);
+        bindText(parent, 6, p.idDispositivo);
+        sqlite3_step(parent);
+        sqlite3_reset(parent);
+        for (LinhaDto& l : p.linhas) {
+            l.base.generateInitialFields();
+            bindText(child, 1, *l.base.id);
+            bindText(child, 2, DbTime::toText(*l.base.dataHoraCriado));
+            sqlite3_bind_null(child, 3);
+            sqlite3_bind_null(child, 4);
+            bindText(child, 5, *p.base.id);
+            bindText(child, 6, l.produto);
+            sqlite3_bind_double(child, 7, l.qtd);
+            sqlite3_step(child);
+            sqlite3_reset(child);
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(parent);
+    sqlite3_finalize(child);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CreateNewFile_Helper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateNewFile_RawExec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Repository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveParent200_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveParent200_PlainStatements)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QDir::setCurrent(workDir().path());
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    SQFLiteHelper::closeDb();
+    return 0;
+}
