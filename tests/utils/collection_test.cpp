@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <list>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_print.h"
+#include "qt_printers.h"
 
 #include <cmath>
 #include <limits>

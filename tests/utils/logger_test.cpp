@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "qt_print.h"
+#include "qt_printers.h"
 #include "work_dir_test.h"
 
 namespace {

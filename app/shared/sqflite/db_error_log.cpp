@@ -1,7 +1,8 @@
 #include "shared/sqflite/db_error_log.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "shared/services/logger.h"
 
 namespace DbErrorLog {
 namespace {
@@ -30,7 +31,7 @@ void write(const QString& text, const QString& stackTrace)
         s(text, stackTrace);
         return;
     }
-    std::fprintf(stderr, "%s\n%s\n", text.toUtf8().constData(), stackTrace.toUtf8().constData());
+    Logger::saveLogFile(text, stackTrace);
 }
 
 }  // namespace DbErrorLog

@@ -2,22 +2,12 @@
 
 #include <QVariant>
 
+#include <stdexcept>
+
+#include "shared/utils/date_time_utils.h"
+
 namespace DbTime {
 namespace {
-
-int digits(QStringView s, qsizetype from, qsizetype count, bool& ok)
-{
-    int v = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9') {
-            ok = false;
-            return 0;
-        }
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
 
 void put(char16_t*& p, int value, int width)
 {
@@ -58,53 +48,11 @@ QString nowText() { return toText(QDateTime::currentDateTime()); }
 
 std::optional<QDateTime> parse(QStringView s)
 {
-    s = s.trimmed();
-    if (s.size() < 10) return std::nullopt;
-    bool ok = true;
-    if (s[4] != u'-' || s[7] != u'-') return std::nullopt;
-    const int year = digits(s, 0, 4, ok), month = digits(s, 5, 2, ok), day = digits(s, 8, 2, ok);
-    int hour = 0, minute = 0, second = 0, msec = 0;
-    qsizetype i = 10;
-    if (s.size() > 10) {
-        if ((s[10] != u'T' && s[10] != u' ') || s.size() < 16 || s[13] != u':') return std::nullopt;
-        hour = digits(s, 11, 2, ok);
-        minute = digits(s, 14, 2, ok);
-        i = 16;
-        if (s.size() >= 19 && s[16] == u':') {
-            second = digits(s, 17, 2, ok);
-            i = 19;
-        }
-        if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
-            qsizetype j = i + 1;
-            int frac = 0, n = 0;
-            while (j < s.size() && s[j].isDigit()) {
-                if (n < 3) frac = frac * 10 + (s[j].unicode() - u'0');
-                ++n;
-                ++j;
-            }
-            if (n == 0) return std::nullopt;
-            for (int k = n; k < 3; ++k) frac *= 10;
-            msec = frac;
-            i = j;
-        }
+    try {
+        return DateTimeUtils::parseIfNotNull(s.trimmed().toString());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;  // an unreadable stored time reads as absent
     }
-    if (!ok) return std::nullopt;
-    QDateTime out(QDate(year, month, day), QTime(hour, minute, second, msec));
-    if (i < s.size()) {
-        // A zone designator: the stored form has none, but read it as the instant it names.
-        QStringView zone = s.mid(i);
-        if (zone == u"Z") {
-            out = QDateTime(out.date(), out.time(), Qt::UTC).toLocalTime();
-        } else if (zone.size() == 6 && (zone[0] == u'+' || zone[0] == u'-') && zone[3] == u':') {
-            const int offset = (digits(zone, 1, 2, ok) * 60 + digits(zone, 4, 2, ok)) * 60 * (zone[0] == u'-' ? -1 : 1);
-            if (!ok) return std::nullopt;
-            out = QDateTime(out.date(), out.time(), Qt::OffsetFromUTC, offset).toLocalTime();
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!out.isValid()) return std::nullopt;
-    return out;
 }
 
 std::optional<QDateTime> fromVariant(const QVariant& value)
