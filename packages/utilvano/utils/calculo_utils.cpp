@@ -1,0 +1,44 @@
+#include "utilvano/utils/calculo_utils.h"
+
+#include "utilvano/extensions/text_support.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace utilvano {
+
+namespace {
+
+constexpr qint64 msecsPerDay = 24LL * 60 * 60 * 1000;
+
+// Grace days are spans of 24 hours, not calendar days.
+bool isLate(const QDateTime& dataVencimento, const QDateTime& dataPagamento, int diasCarencia)
+{
+    return dataPagamento > dataVencimento.addMSecs(qint64(diasCarencia) * msecsPerDay);
+}
+
+}  // namespace
+
+double CalculoUtils::calcularValorMulta(double valor, double percentual, const QDateTime& dataVencimento,
+                                        const QDateTime& dataPagamento, int diasCarencia)
+{
+    if (!isLate(dataVencimento, dataPagamento, diasCarencia))
+        return 0;
+    return text::toRound(valor * percentual / 100, 2);
+}
+
+double CalculoUtils::calcularValorJuros(bool jurosSimples, double valor, double percentual,
+                                        const QDateTime& dataVencimento, const QDateTime& dataPagamento,
+                                        int diasCarencia)
+{
+    if (!isLate(dataVencimento, dataPagamento, diasCarencia))
+        return 0;
+    const qint64 dias = dataVencimento.msecsTo(dataPagamento) / msecsPerDay;
+    const double meses = double(dias) / 30;
+    const double juros = jurosSimples ? valor * (percentual / 100) * meses
+                                      : valor * std::pow(1 + percentual / 100, meses) - valor;
+    return text::toRound(juros, 2);
+}
+
+}  // namespace utilvano
