@@ -13,12 +13,12 @@ protected:
     {
         WorkDirTest::SetUp();
         SQFLiteHelper::closeDb();
+        CreationBatch::restoreDefaults();
     }
     void TearDown() override
     {
         SQFLiteHelper::closeDb();
-        for (int i = 1; i <= static_cast<int>(CreationBatch::tables().size()); ++i) CreationBatch::setTableStep(i, {});
-        for (int i = 1; i <= static_cast<int>(CreationBatch::triggers().size()); ++i) CreationBatch::setTriggerStep(i, {});
+        CreationBatch::restoreDefaults();
         BaseCentralizadaContext::install(nullptr);
         WorkDirTest::TearDown();
     }

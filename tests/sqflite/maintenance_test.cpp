@@ -79,10 +79,16 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
                               QStringLiteral("impressora_config"), QStringLiteral("ncm_config"), QStringLiteral("nfe_web_service"),
                               QStringLiteral("app_config_default_uf")};
     for (const QString& t : kept + QStringList{QStringLiteral("venda"), QStringLiteral("sincronizacao")})
-        script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);
+        if (!SQFliteUtils::tableExists(db(), t))
+            script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);
     db().executeScript(script);
+    std::map<QString, int> before;
+    for (const QString& t : kept) before[t] = db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
     SQFLiteHelper::limparTabelasDoBanco();
-    for (const QString& t : kept) EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt(), 1) << t.toStdString();
+    for (const QString& t : kept) {
+        EXPECT_GT(before[t], 0) << t.toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt(), before[t]) << t.toStdString();
+    }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM sincronizacao")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);

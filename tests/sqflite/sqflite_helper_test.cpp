@@ -63,7 +63,7 @@ TEST_F(SQFLiteHelperTest, NewFileHasItsVersionPragmasSeedRowsAndTriggersAfterThe
     EXPECT_FALSE(MachineSerial::read().isEmpty());
     EXPECT_EQ(SQFliteUtils::getAllTriggers(d), (QStringList{QStringLiteral("item_insert_validate"),
                                                             QStringLiteral("app_config_insert_validate")}));
-    EXPECT_EQ(SQFliteUtils::getAllTables(d).size(), 4u);
+    EXPECT_EQ(SQFliteUtils::getAllTables(d).size(), 5u);  // with the per-state defaults
 }
 
 TEST_F(SQFLiteHelperTest, FailedCreationLeavesAnEmptyVersionZeroFileAndTheNextOpenTriesAgain)

@@ -2,17 +2,19 @@
 
 #include <mutex>
 
+#include "modules/app_config/app_config_repository_local.h"
+
 namespace CreationBatch {
 namespace {
 
 // Order matters: seed rows that look others up come after them, and every trigger comes after
 // every table and seed row so that no seed row passes a validation or queues a sync row.
 // A repository fills its slot here when it joins the build.
-std::vector<TableSlot>& tableSlots()
+std::vector<TableSlot> defaultTableSlots()
 {
-    static std::vector<TableSlot> registry{
-        {1, "AppConfigRepositoryLocal", "app_config", {}},
-        {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", {}},
+    return {
+        {1, "AppConfigRepositoryLocal", "app_config", [](Batch& b) { AppConfigRepositoryLocal().create(b); }},
+        {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", [](Batch& b) { AppConfigDefaultUfRepositoryLocal().create(b); }},
         {3, "NcmConfigRepositoryLocal", "ncm_config", {}},
         {4, "CidadeRepositoryLocal", "cidade", {}},
         {5, "DadosEmpresaRepositoryLocal", "dados_empresa", {}},
@@ -98,12 +100,11 @@ std::vector<TableSlot>& tableSlots()
         {85, "BuscaPrecoConfigRepository", "busca_preco_config", {}},
         {86, "EventIFoodRepositoryLocal", "event_ifood", {}},
     };
-    return registry;
 }
 
-std::vector<TriggerSlot>& triggerSlots()
+std::vector<TriggerSlot> defaultTriggerSlots()
 {
-    static std::vector<TriggerSlot> registry{
+    return {
         {1, "CidadeRepositoryLocal.createTrigger", {}},
         {2, "ClienteRepositoryLocal.createTrigger", {}},
         {3, "ProdGrupoRepositoryLocal.createTrigger", {}},
@@ -142,6 +143,17 @@ std::vector<TriggerSlot>& triggerSlots()
         {36, "ConfiguracaoFiscalRepositoryLocal.createTrigger", {}},
         {37, "AutorizacaoObterXmlRepositoryLocal.createTrigger", {}},
     };
+}
+
+std::vector<TableSlot>& tableSlots()
+{
+    static std::vector<TableSlot> registry = defaultTableSlots();
+    return registry;
+}
+
+std::vector<TriggerSlot>& triggerSlots()
+{
+    static std::vector<TriggerSlot> registry = defaultTriggerSlots();
     return registry;
 }
 
@@ -156,6 +168,12 @@ CityRowsSource& citySource()
 
 const std::vector<TableSlot>& tables() { return tableSlots(); }
 const std::vector<TriggerSlot>& triggers() { return triggerSlots(); }
+
+void restoreDefaults()
+{
+    tableSlots() = defaultTableSlots();
+    triggerSlots() = defaultTriggerSlots();
+}
 
 void setTableStep(int order, Step step) { tableSlots().at(static_cast<size_t>(order - 1)).create = std::move(step); }
 void setTriggerStep(int order, Step step) { triggerSlots().at(static_cast<size_t>(order - 1)).create = std::move(step); }

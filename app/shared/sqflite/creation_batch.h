@@ -32,6 +32,8 @@ bool hasTable(const char* table);
 // build small schemas through the real creation path.
 void setTableStep(int order, Step step);
 void setTriggerStep(int order, Step step);
+// Puts every slot back as the build made it.
+void restoreDefaults();
 
 // Appends the tables with their seed rows / the triggers, in order.
 void appendTables(Batch& batch);

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <deque>
+#include <vector>
+
+#include "shared/exceptions/app_exception.h"
+
+class Injector;
+
+// Something a binding can release when its module stops (services, controllers).
+class IDisposable {
+public:
+    virtual ~IDisposable() = default;
+    virtual void dispose() = 0;
+};
+
+// An unknown binding or a cycle; the text names the types involved.
+class InjectorException : public AppException {
+public:
+    using AppException::AppException;
+};
+
+namespace injector_detail {
+std::string demangle(const char* name);
+template <typename T>
+std::string typeName()
+{
+    return demangle(typeid(T).name());
+}
+}  // namespace injector_detail
+
+// Bindings of one module, registered by interface type. A scope lives while its module is
+// started; its singletons are released in the reverse order of their creation when it stops.
+class BindingScope {
+public:
+    enum class Kind { LazySingleton, Singleton, Factory };
+
+    explicit BindingScope(std::string name) : name_(std::move(name)) {}
+    ~BindingScope();
+    BindingScope(const BindingScope&) = delete;
+    BindingScope& operator=(const BindingScope&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    template <typename I>
+    void add(Kind kind, std::function<std::shared_ptr<I>(Injector&)> factory)
+    {
+        Entry e;
+        e.type = typeid(I);
+        e.typeName = injector_detail::typeName<I>();
+        e.kind = kind;
+        e.factory = [factory = std::move(factory)](Injector& inj) -> std::any { return std::shared_ptr<I>(factory(inj)); };
+        e.dispose = [](std::any& instance) {
+            if constexpr (std::is_base_of_v<IDisposable, I>) {
+                if (auto p = std::any_cast<std::shared_ptr<I>>(&instance); p && *p) (*p)->dispose();
+            }
+        };
+        entries_.push_back(std::move(e));
+    }
+
+    bool contains(std::type_index type) const;
+    // Creates the eager singletons (in binding order).
+    void startEager(Injector& injector);
+    // Releases the singletons, the newest first.
+    void disposeAll();
+
+private:
+    friend class Injector;
+    struct Entry {
+        std::type_index type = typeid(void);
+        std::string typeName;
+        Kind kind = Kind::LazySingleton;
+        std::function<std::any(Injector&)> factory;
+        std::function<void(std::any&)> dispose;
+        std::any instance;
+        bool created = false;
+    };
+    Entry* find(std::type_index type);
+
+    std::string name_;
+    std::deque<Entry> entries_;  // stable addresses: creationOrder_ points into it
+    std::vector<Entry*> creationOrder_;
+};
+
+// Answers requests by type. Scopes form a stack: the most recently started module answers
+// first, the root module last.
+class Injector {
+public:
+    Injector() = default;
+    Injector(const Injector&) = delete;
+    Injector& operator=(const Injector&) = delete;
+
+    // Registration into the scope being built (see Module::start).
+    template <typename I, typename F>
+    void bindLazySingleton(F factory)
+    {
+        current().add<I>(BindingScope::Kind::LazySingleton, wrap<I>(std::move(factory)));
+    }
+    template <typename I, typename F>
+    void bindSingleton(F factory)
+    {
+        current().add<I>(BindingScope::Kind::Singleton, wrap<I>(std::move(factory)));
+    }
+    template <typename I, typename F>
+    void bindFactory(F factory)
+    {
+        current().add<I>(BindingScope::Kind::Factory, wrap<I>(std::move(factory)));
+    }
+    // Binds an object made elsewhere.
+    template <typename I>
+    void bindInstance(std::shared_ptr<I> instance)
+    {
+        current().add<I>(BindingScope::Kind::LazySingleton, [instance](Injector&) { return instance; });
+    }
+
+    template <typename I>
+    std::shared_ptr<I> get()
+    {
+        std::any a = resolve(typeid(I), injector_detail::typeName<I>());
+        return std::any_cast<std::shared_ptr<I>>(a);
+    }
+    template <typename I>
+    bool isBound() const
+    {
+        for (const auto& s : scopes_)
+            if (s->contains(typeid(I))) return true;
+        return false;
+    }
+
+    // Scope stack, driven by the module lifecycle.
+    BindingScope& pushScope(const std::string& name);
+    void popScope(BindingScope& scope);  // disposes it; scopes above it stay
+    size_t scopeCount() const { return scopes_.size(); }
+
+    // The process-wide injector of the running application.
+    static Injector& instance();
+
+private:
+    template <typename I, typename F>
+    static std::function<std::shared_ptr<I>(Injector&)> wrap(F factory)
+    {
+        if constexpr (std::is_invocable_v<F, Injector&>) {
+            return [f = std::move(factory)](Injector& inj) { return std::shared_ptr<I>(f(inj)); };
+        } else {
+            return [f = std::move(factory)](Injector&) { return std::shared_ptr<I>(f()); };
+        }
+    }
+    BindingScope& current();
+    std::any resolve(std::type_index type, const std::string& name);
+
+    std::vector<std::unique_ptr<BindingScope>> scopes_;
+    BindingScope* building_ = nullptr;
+    std::vector<std::string> resolving_;
+
+public:
+    // Sets the scope that bind* calls go to while a module declares its bindings.
+    void setBuilding(BindingScope* scope) { building_ = scope; }
+};
