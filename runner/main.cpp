@@ -5,7 +5,7 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    auto application = app_entry::createApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarmelo"));
     QApplication::setApplicationVersion(app_entry::applicationVersion());
 

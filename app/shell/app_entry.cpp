@@ -1,19 +1,54 @@
 #include "shell/app_entry.h"
 
-#include <QLabel>
+#include <exception>
+
+#include <QApplication>
 #include <QMainWindow>
-#include <QVBoxLayout>
+
+#include "app_module.h"
+#include "app_widget.h"
+#include "shared/module/injector.h"
+#include "shared/services/logger.h"
 
 namespace app_entry {
+namespace {
+
+// The guarded zone: an error escaping an event handler is logged and the application goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        } catch (...) {
+            Logger::saveLogFile(QStringLiteral("Erro desconhecido"), Logger::currentStackTrace());
+        }
+        return false;
+    }
+};
+
+std::shared_ptr<AppModule> rootModule;
+
+}  // namespace
 
 QString applicationVersion() { return QStringLiteral(QUELVO_APP_VERSION); }
+
+std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
+{
+    return std::make_unique<GuardedApplication>(argc, argv);
+}
 
 int start(QMainWindow& window, const QStringList& arguments)
 {
     Q_UNUSED(arguments);
-    auto* root = new QWidget(&window);
-    root->setObjectName(QStringLiteral("rootView"));
-    root->setStyleSheet(QStringLiteral("#rootView { background: #F4F6FA; }"));
+    // On Windows the host gives no console; here the process's own stdout is the console.
+    rootModule = std::make_shared<AppModule>();
+    Injector& injector = Injector::instance();
+    rootModule->start(injector, "root");
+    auto* root = new AppWidget(injector, rootModule, &window);
     window.setCentralWidget(root);
     return 0;
 }

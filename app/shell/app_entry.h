@@ -1,14 +1,20 @@
 #pragma once
 
+#include <memory>
+
 #include <QStringList>
 
+class QApplication;
 class QMainWindow;
 
-// Entry of the application library: the host program creates the main window and hands it
-// over together with its command-line arguments; the library fills the window.
+// Entry of the application library: the host program makes the application object through it
+// (so uncaught errors of every event handler reach the error log) and hands over its window.
 namespace app_entry {
 
 QString applicationVersion();
+
+// A QApplication whose event delivery logs and survives any escaping exception.
+std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
 
 // Builds the root view inside `window`. Returns 0 when the application started.
 int start(QMainWindow& window, const QStringList& arguments);

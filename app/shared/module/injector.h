@@ -56,8 +56,13 @@ public:
         e.kind = kind;
         e.factory = [factory = std::move(factory)](Injector& inj) -> std::any { return std::shared_ptr<I>(factory(inj)); };
         e.dispose = [](std::any& instance) {
+            auto p = std::any_cast<std::shared_ptr<I>>(&instance);
+            if (!p || !*p) return;
             if constexpr (std::is_base_of_v<IDisposable, I>) {
-                if (auto p = std::any_cast<std::shared_ptr<I>>(&instance); p && *p) (*p)->dispose();
+                (*p)->dispose();
+            } else if constexpr (std::is_polymorphic_v<I>) {
+                // Bound under an interface; the object itself may still hold something to release.
+                if (auto* d = dynamic_cast<IDisposable*>(p->get())) d->dispose();
             }
         };
         entries_.push_back(std::move(e));

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "shared/repositories/base_repository_local.h"
+#include "shared/module/injector.h"
 #include "shared/repositories/json_patch_document.h"
 
 // Every service is disposed with the module that bound it.
-class IService {
+class IService : public IDisposable {
 public:
-    virtual ~IService() = default;
-    virtual void dispose() {}
+    void dispose() override {}
 };
 
 // The service of one entity over its repository. While the centralised base is active every

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "db_test.h"
+#include "modules/app_config/app_config_service.h"
+#include "modules/release_notes/release_note.h"
+#include "shared/plugins/machine_serial.h"
+
+namespace {
+
+class AppConfigTest : public DbTest {
+protected:
+    std::shared_ptr<AppConfigRepositoryLocal> repo = std::make_shared<AppConfigRepositoryLocal>();
+    AppConfigService service{repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>()};
+};
+
+}  // namespace
+
+TEST_F(AppConfigTest, NewDatabaseHasTheSettingsRowAndThe27StateDefaults)
+{
+    auto config = service.getFirst();
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->base.id->size(), 36);
+    EXPECT_EQ(config->serialAplicativo.size(), 36);
+    EXPECT_NE(config->serialAplicativo, *config->base.id);
+    EXPECT_EQ(config->serialAplicativo[14], QLatin1Char('1'));
+    EXPECT_EQ(config->serialHardware, MachineSerial::read());
+    EXPECT_TRUE(config->solicitarCpf);
+    EXPECT_TRUE(config->exibirProdutosPDVEmGrid);
+    EXPECT_EQ(config->ultimoHistoricoVersoesExibido, QStringLiteral("17.1.1"));
+    EXPECT_EQ(config->versaoMinima, QStringLiteral("17.1.1"));
+    EXPECT_EQ(config->customizacaoApp, CustomizacaoApp::padrao());
+    ASSERT_TRUE(config->configDefaultUf.has_value());
+    EXPECT_EQ(config->configDefaultUf->size(), 27u);
+
+    EXPECT_EQ(config->valorLimiteCpfOrDefault(QStringLiteral("CE")), 200.0);
+    EXPECT_EQ(config->definirLimiteValorOrDefault(QStringLiteral("CE")), true);
+    config->definirLimiteCpf = false;
+    config->valorLimiteCpf = 50.0;
+    EXPECT_EQ(config->valorLimiteCpfOrDefault(QStringLiteral("CE")), 50.0);
+    EXPECT_EQ(config->definirLimiteValorOrDefault(QStringLiteral("CE")), false);
+    EXPECT_THROW(service.getFirst()->valorLimiteCpfOrDefault(QStringLiteral("XX")), AppException);
+}
+
+TEST_F(AppConfigTest, CustomisationIsWholeOrDefaultAndAlwaysSavedComplete)
+{
+    db().execute(QStringLiteral("UPDATE app_config SET app_name = 'Loja', primary_color = 1, secondary_color = 2, "
+                                "font_color = 3, font_in_primary_color = 4, font_in_secondary_color = NULL"));
+    auto config = service.getFirst();
+    EXPECT_EQ(config->customizacaoApp, CustomizacaoApp::padrao());
+    service.saveOrUpdate(*config);
+    for (const char* c : {"app_name", "primary_color", "secondary_color", "font_color", "font_in_primary_color",
+                          "font_in_secondary_color"})
+        EXPECT_FALSE(db().scalar(QStringLiteral("SELECT %1 FROM app_config").arg(QLatin1String(c))).isNull()) << c;
+
+    config->customizacaoApp.appName = QStringLiteral("Padaria");
+    config->senhaOperadorLogado = QStringLiteral("segredo");
+    service.saveOrUpdate(*config);
+    auto again = service.getFirst();
+    EXPECT_EQ(again->customizacaoApp.appName, QStringLiteral("Padaria"));
+    EXPECT_EQ(again->senhaOperadorLogado, QStringLiteral("segredo"));
+}
+
+TEST_F(AppConfigTest, GridSwitchIsStoredWithItsChangeTime)
+{
+    service.saveExibirProdutosPDVEmGrid(false);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT exibir_produtos_pdv_em_grid FROM app_config")).toInt(), 0);
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_ultima_alteracao FROM app_config")).isNull());
+}
+
+TEST(AppConfigDtoTest, PasswordRecoveryResendBlock)
+{
+    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0));
+    struct Case {
+        int sent;
+        std::optional<int> secondsAgo;
+        bool blocked;
+    } cases[] = {
+        {2, 60, false}, {3, 59 * 60, true}, {3, 59 * 60 + 30, false}, {3, 3700, false}, {3, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        AppConfigDto d;
+        d.qtdReenvioEmailRecuperarSenha = c.sent;
+        if (c.secondsAgo) d.dataHoraUltimoReenvioEmailRecuperarSenha = now.addSecs(-*c.secondsAgo);
+        EXPECT_EQ(d.isReenvioEmailRecuperacaoSenhaBloqueado(now), c.blocked) << c.sent << " " << c.secondsAgo.value_or(-1);
+    }
+}
+
+TEST(ReleaseNoteTest, ReadsNestedItemsAndRefusesBrokenNotes)
+{
+    auto note = ReleaseNote::fromJson(nlohmann::ordered_json::parse(
+        R"({"versao":"1.0","data":"1 de Janeiro","melhorias":[{"itens":[{"texto":"a","itens":[{"texto":"b"}]}]}]})"));
+    EXPECT_TRUE(note.correcoes.empty());
+    ASSERT_EQ(note.melhorias.size(), 1u);
+    EXPECT_FALSE(note.melhorias[0].texto.has_value());
+    EXPECT_EQ(note.melhorias[0].itens[0].itens[0].texto, QStringLiteral("b"));
+    for (const char* bad : {R"({"data":"x"})", R"({"versao":"1"})", R"({"versao":"1","data":"x","melhorias":[1]})"})
+        EXPECT_THROW(ReleaseNote::fromJson(nlohmann::ordered_json::parse(bad)), std::invalid_argument) << bad;
+}

@@ -1,0 +1,116 @@
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app_controller.h"
+#include "app_module.h"
+#include "app_widget.h"
+#include "db_test.h"
+#include "modules/primeiros_passos/inicializacao_page.h"
+#include "shared/components/banner_widget.h"
+#include "shared/module/router.h"
+
+namespace {
+
+// The real root module plus one extra page to push.
+class TestRoot : public AppModule {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = AppModule::routes();
+        r.push_back(ModuleRoute::child(QStringLiteral("extra"), [](const RouteArgs&) { return new QLabel(QStringLiteral("extra")); }));
+        return r;
+    }
+};
+
+class AppWidgetTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        root = std::make_shared<TestRoot>();
+        scope = &root->start(injector, "root");
+        widget = new AppWidget(injector, root, &window);
+        window.setCentralWidget(widget);
+        window.resize(1280, 720);
+        window.show();
+    }
+    void TearDown() override
+    {
+        window.setCentralWidget(nullptr);
+        injector.popScope(*scope);
+        DbTest::TearDown();
+    }
+    void settle(int ms = 30) { QTest::qWait(ms); }
+
+    Injector injector;
+    std::shared_ptr<TestRoot> root;
+    BindingScope* scope = nullptr;
+    QMainWindow window;
+    AppWidget* widget = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AppWidgetTest, StartsOnTheFirstPageAndCreatesTheDatabase)
+{
+    settle();
+    auto* page = qobject_cast<InicializacaoPage*>(widget->router().currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->statusText(), QStringLiteral("Banco de dados pronto."));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
+    EXPECT_EQ(widget->controller().versaoAplicativo, QStringLiteral("17.1.1"));
+    ASSERT_TRUE(widget->controller().releaseNote.has_value());
+    EXPECT_EQ(widget->controller().releaseNote->versao, QStringLiteral("17.1.1"));
+    widget->grab().save(pathOf(QStringLiteral("root.png")));
+}
+
+TEST_F(AppWidgetTest, RibbonsFollowContingencyAndTestEnvironment)
+{
+    AppController& c = widget->controller();
+    EXPECT_FALSE(widget->banner().message(BannerWidget::bottomLeft).has_value());
+    c.setModoOffline(true);
+    c.setModoHomologacao(true);
+    EXPECT_EQ(widget->banner().message(BannerWidget::bottomLeft), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(widget->banner().colorOf(BannerWidget::bottomLeft), QColor::fromRgba(CustomizacaoApp::padrao().secondaryColor));
+    EXPECT_EQ(widget->banner().message(BannerWidget::bottomRight), QStringLiteral("NFC-e HOM"));
+    EXPECT_EQ(widget->banner().colorOf(BannerWidget::bottomRight), QColor(0xB7, 0x1C, 0x1C, 0xA0));
+    const QString shot = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (!shot.isEmpty()) widget->grab().save(shot + QStringLiteral("/ribbons.png"));
+    c.setModoOffline(false);
+    EXPECT_FALSE(widget->banner().message(BannerWidget::bottomLeft).has_value());
+}
+
+TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
+{
+    int toggles = 0;
+    widget->toggleFullScreen = [&] { ++toggles; };
+    widget->router().push(QStringLiteral("/extra"));
+    settle();
+    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/extra"));
+
+    QTest::keyClick(widget, Qt::Key_F11);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(widget, &repeat);
+    EXPECT_EQ(toggles, 1);
+
+    QTest::keyClick(widget, Qt::Key_Escape);
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/"));
+    settle();
+    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/"));
+    QTest::keyClick(widget, Qt::Key_Escape);  // nothing to go back to
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/"));
+}
+
+TEST_F(AppWidgetTest, ANewCustomisationRenamesAndRethemesAtOnce)
+{
+    CustomizacaoApp c = CustomizacaoApp::padrao();
+    c.appName = QStringLiteral("Padaria Central");
+    c.primaryColor = 0xFF00796B;
+    widget->controller().setCustomizacao(c);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Padaria Central"));
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#00796b")));
+}
