@@ -225,8 +225,21 @@ protected:
 template <BaseDto T>
 class EntityRepositoryLocal : public BaseRepositoryLocal<T> {
 public:
+    // The records of the query (a parent's with their children filled).
+    virtual std::vector<T> getFull(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const = 0;
     virtual std::vector<T> getAll(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const = 0;
-    virtual std::optional<T> getById(const std::optional<QString>& id, bool deleted = false) const = 0;
+    std::optional<T> getById(const std::optional<QString>& id, bool deleted = false) const
+    {
+        if (!id) throw ArgumentError(QStringLiteral("id"), QStringLiteral("Must not be null"));
+        if (id->isEmpty() && rejectsEmptyId()) throw ArgumentError(QStringLiteral("id"), QStringLiteral("Must not be empty"), *id);
+        QueryOptions o;
+        o.id = id;
+        o.deleted = deleted;
+        auto found = getFull(o);
+        if (found.empty()) return std::nullopt;
+        return std::move(found.front());
+    }
+    virtual bool rejectsEmptyId() const { return false; }
     std::optional<T> getFirst() const
     {
         auto all = getAll();

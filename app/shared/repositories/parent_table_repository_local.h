@@ -7,28 +7,16 @@
 template <BaseDto T>
 class ParentTableRepositoryLocal : public EntityRepositoryLocal<T> {
 public:
-    // The records with their children filled.
-    virtual std::vector<T> getFull(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const = 0;
-
     std::vector<T> getAll(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const override
     {
         QueryOptions o = options;
         o.id.reset();
         o.orderBy.clear();
-        return getFull(o, test);
+        return this->getFull(o, test);
     }
 
-    std::optional<T> getById(const std::optional<QString>& id, bool deleted = false) const override
-    {
-        if (!id) throw ArgumentError(QStringLiteral("id"), QStringLiteral("Must not be null"));
-        if (id->isEmpty()) throw ArgumentError(QStringLiteral("id"), QStringLiteral("Must not be empty"), *id);
-        QueryOptions o;
-        o.id = id;
-        o.deleted = deleted;
-        auto found = getFull(o);
-        if (found.empty()) return std::nullopt;
-        return std::move(found.front());
-    }
+    // An empty id is refused here, not only an absent one.
+    bool rejectsEmptyId() const override { return true; }
 
     QString save(T& record, bool sincronizacao = false)
     {
@@ -102,19 +90,6 @@ public:
         T copy = record;
         for (auto& child : children_) child->deleteStoredChildren(copy, txn);
         return n;
-    }
-
-    int deleteRecord(const T& record) override
-    {
-        auto db = SQFLiteHelper::getDb();
-        try {
-            Transaction txn(*db);
-            const int n = deleteInTransaction(record, txn);
-            txn.commit();
-            return n;
-        } catch (const SqliteException& e) {
-            SQFLiteHelper::throwable(e, e.stackTrace(), this->getTableName(), record.base.id, Operacao::Delete);
-        }
     }
 
     void deleteAll() override

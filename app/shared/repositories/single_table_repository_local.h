@@ -10,7 +10,7 @@ public:
 
     // The records of the query; `test` filters after LIMIT/OFFSET, so a limited query can give
     // fewer records than the limit.
-    std::vector<T> getFull(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const
+    std::vector<T> getFull(const QueryOptions& options = {}, const std::function<bool(const T&)>& test = {}) const override
     {
         return this->runQuery(options, test, [this](const Row& row) { return this->fromMap(row); });
     }
@@ -20,17 +20,6 @@ public:
         QueryOptions o = options;
         o.id.reset();
         return getFull(o, test);
-    }
-
-    std::optional<T> getById(const std::optional<QString>& id, bool deleted = false) const override
-    {
-        if (!id) throw ArgumentError(QStringLiteral("id"), QStringLiteral("Must not be null"));
-        QueryOptions o;
-        o.id = id;
-        o.deleted = deleted;
-        auto found = getFull(o);
-        if (found.empty()) return std::nullopt;
-        return std::move(found.front());
     }
 
     QString save(T& record, bool sincronizacao = false)
