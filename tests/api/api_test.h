@@ -11,14 +11,15 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
-#include "shared/api/api.h"
-
 #include "fake_http_server.h"
 #include "tcp_sink.h"
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/api/api_log.h"
+#include "shared/api/base_centralizada_api.h"
+#include "shared/api/ordem_pagamento_api.h"
+#include "shared/api/quelvo_api.h"
 #include "shared/utils/instalacao_settings.h"
 #include "work_dir_test.h"
 
@@ -81,7 +82,7 @@ public:
 };
 
 // Own working folder with the test's installation settings (keys, and the test CA as an extra
-// trusted CA), the fake global state, and the request log captured.
+// trusted CA), the fake global state, the request log captured, and no token left from before.
 class ApiTest : public test_support::WorkDirTest {
 protected:
     void SetUp() override
@@ -108,6 +109,9 @@ protected:
             std::lock_guard lock(logMutex_);
             log_.append(text);
         });
+        QuelvoApi::resetAccountToken();
+        BaseCentralizadaApi::setBearerToken(QString());
+        OrdemPagamentoApi::setToken(QString());
     }
 
     void TearDown() override
@@ -115,6 +119,9 @@ protected:
         ApiLog::setSink(previousSink_);
         ApiContext::install(nullptr);
         for (const QByteArray& name : env_) qunsetenv(name.constData());
+        QuelvoApi::resetAccountToken();
+        BaseCentralizadaApi::setBearerToken(QString());
+        OrdemPagamentoApi::setToken(QString());
         InstalacaoSettings::reload();
         WorkDirTest::TearDown();
     }
