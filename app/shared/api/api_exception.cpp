@@ -1,0 +1,13 @@
+#include "shared/api/api_exception.h"
+
+#include <nlohmann/json.hpp>
+
+const QList<int> ApiException::networkUnreachableErrorCodes{101, 10051};
+
+nlohmann::ordered_json ApiException::toJson() const
+{
+    if (!hasMessage_) return nullptr;
+    const QByteArray raw = message().toUtf8();
+    auto json = nlohmann::ordered_json::parse(raw.begin(), raw.end(), nullptr, false);
+    return json.is_object() ? json : nlohmann::ordered_json();
+}

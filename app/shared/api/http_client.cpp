@@ -1,0 +1,236 @@
+#include "shared/api/http_client.h"
+
+#include <chrono>
+#include <mutex>
+
+#include <QFile>
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "shared/api/api_log.h"
+#include "shared/utils/instalacao_settings.h"
+
+namespace HttpClient {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kExtraCaSetting = QStringLiteral("certificadosConfiaveisExtras");
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    HttpResponse response;
+    QByteArray extraCaPem;
+    int timeoutMs = 0;
+    curl_off_t lastBytes = -1;
+    Clock::time_point lastActivity = Clock::now();
+    bool idleTimedOut = false;
+};
+
+size_t onBody(char* data, size_t size, size_t n, void* user)
+{
+    static_cast<Transfer*>(user)->response.body.append(data, qsizetype(size * n));
+    return size * n;
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * n)).trimmed();
+    // Each status line (also of a redirect or a 100 Continue) starts a new answer.
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        t->response.statusText = parts.size() > 2 ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2))
+                                                  : QString();
+    }
+    return size * n;
+}
+
+// Time-outs count silence, not the whole transfer: a long answer that keeps arriving is fine.
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const Clock::time_point now = Clock::now();
+    if (dlnow + ulnow != t->lastBytes) {
+        t->lastBytes = dlnow + ulnow;
+        t->lastActivity = now;
+        return 0;
+    }
+    if (now - t->lastActivity >= std::chrono::milliseconds(t->timeoutMs)) {
+        t->idleTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Adds the installation's extra CA certificates to the store the default trust store filled.
+CURLcode onSslContext(CURL*, void* sslCtx, void* user)
+{
+    const QByteArray& pem = static_cast<Transfer*>(user)->extraCaPem;
+    if (pem.isEmpty()) return CURLE_OK;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1) ++added;
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+HttpFailure::Kind kindOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::Kind::timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return HttpFailure::Kind::connectionError;
+    default:
+        return HttpFailure::Kind::other;
+    }
+}
+
+QByteArray extraCaPem()
+{
+    const QString path = InstalacaoSettings::value(kExtraCaSetting);
+    if (path.isEmpty()) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HttpFailure(HttpFailure::Kind::other,
+                          QStringLiteral("Não foi possível ler os certificados confiáveis da instalação: %1").arg(path));
+    return file.readAll();
+}
+
+HttpResponse perform(const HttpRequest& request)
+{
+    globalInit();
+    Transfer t;
+    t.timeoutMs = std::max(1, request.timeoutMs);
+    if (request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) t.extraCaPem = extraCaPem();
+
+    CURL* curl = curl_easy_init();
+    if (!curl) throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("Falha ao iniciar o cliente HTTP."));
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    curl_mime* mime = nullptr;
+    const QByteArray url = request.url.toUtf8();
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+
+    QList<QByteArray> headerLines;
+    for (const auto& [name, value] : request.headers) headerLines.append((name + QStringLiteral(": ") + value).toUtf8());
+    headerLines.append("Expect:");  // no 100-continue round trip before larger bodies
+    for (const QByteArray& line : headerLines) headers = curl_slist_append(headers, line.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const QByteArray method = request.method.toUpper();
+    if (!request.form.isEmpty()) {
+        mime = curl_mime_init(curl);
+        for (const HttpFormPart& part : request.form) {
+            curl_mimepart* p = curl_mime_addpart(mime);
+            curl_mime_name(p, part.name.toUtf8().constData());
+            curl_mime_data(p, part.data.constData(), size_t(part.data.size()));
+            if (!part.fileName.isEmpty()) curl_mime_filename(p, part.fileName.toUtf8().constData());
+            if (!part.contentType.isEmpty()) curl_mime_type(p, part.contentType.toUtf8().constData());
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    } else if (request.body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->constData());
+    } else if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    }
+    if (method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else if (method != "GET" && method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+    else if (method == "GET" && (request.body || !request.form.isEmpty())) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    curl_easy_cleanup(curl);
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+
+    if (code != CURLE_OK) {
+        if (t.idleTimedOut || code == CURLE_OPERATION_TIMEDOUT)
+            throw HttpFailure(HttpFailure::Kind::timeout, QStringLiteral("Tempo limite de conexão excedido."));
+        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        throw HttpFailure(kindOf(code), detail, int(osError));
+    }
+    t.response.status = int(status);
+    if (status != 0 && (status < 200 || status > 299)) {
+        const QString text = t.response.statusText.isEmpty() ? QString::number(status) : t.response.statusText;
+        throw HttpFailure(HttpFailure::Kind::badResponse, text, 0, t.response);
+    }
+    return t.response;
+}
+
+}  // namespace
+
+bool isCredentialHeader(const QString& name)
+{
+    static const QStringList credentials{QStringLiteral("Authorization"), QStringLiteral("Chave"), QStringLiteral("key"),
+                                         QStringLiteral("token"), QStringLiteral("contaDigitalToken")};
+    return credentials.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
+QString describeForLog(const HttpRequest& request, const HttpFailure& failure)
+{
+    QStringList shown;
+    for (const auto& [name, value] : request.headers)
+        if (!isCredentialHeader(name)) shown.append(name + QStringLiteral(": ") + value);
+    QString text = QStringLiteral("Falha na requisição %1 %2: %3")
+                       .arg(QString::fromLatin1(request.method), request.url, failure.message());
+    if (!shown.isEmpty()) text += QStringLiteral("\nCabeçalhos: ") + shown.join(QStringLiteral("; "));
+    // Request bodies are left out on purpose: sign-ins carry secrets in them.
+    if (const auto& r = failure.response(); r && !r->body.isEmpty())
+        text += QStringLiteral("\nResposta %1: %2").arg(r->status).arg(QString::fromUtf8(r->body.left(2000)));
+    return text;
+}
+
+HttpResponse send(const HttpRequest& request)
+{
+    try {
+        return perform(request);
+    } catch (const HttpFailure& failure) {
+        ApiLog::write(describeForLog(request, failure));
+        throw;
+    }
+}
+
+}  // namespace HttpClient

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "shared/exceptions/app_exception.h"
+
+// Header lists keep the order they were built in; names compare without case.
+using HttpHeaders = QList<QPair<QString, QString>>;
+
+// One part of a multipart form post: a text field, or a file when `fileName` is set.
+struct HttpFormPart {
+    QString name;
+    QByteArray data;
+    QString fileName;
+    QString contentType;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString url;                       // complete and already percent-encoded
+    HttpHeaders headers;
+    std::optional<QByteArray> body;    // sent as is
+    QList<HttpFormPart> form;          // when not empty: multipart/form-data, `body` ignored
+    int timeoutMs = 180000;            // for the connection, and for each silence while sending or receiving
+};
+
+struct HttpResponse {
+    int status = 0;
+    QString statusText;                // the reason phrase the server sent
+    QByteArray body;
+};
+
+// A request that did not end with a 2xx answer. Which of them it was decides the message the
+// clients show, so the kind and the operating-system error travel with it.
+class HttpFailure : public AppException {
+public:
+    enum class Kind { badResponse, timeout, connectionError, other };
+
+    HttpFailure(Kind kind, QString message, int osError = 0, std::optional<HttpResponse> response = std::nullopt)
+        : AppException(std::move(message)), kind_(kind), osError_(osError), response_(std::move(response)) {}
+
+    Kind kind() const noexcept { return kind_; }
+    int osError() const noexcept { return osError_; }                       // 0 when none
+    const std::optional<HttpResponse>& response() const noexcept { return response_; }
+
+private:
+    Kind kind_;
+    int osError_;
+    std::optional<HttpResponse> response_;
+};
+
+namespace HttpClient {
+// Blocking; never call it on the UI thread. Server certificates are always verified against the
+// platform's trust store plus the installation's extra CA file ("certificadosConfiaveisExtras"),
+// when one is set. Throws HttpFailure for everything but a 2xx answer, and writes each failure
+// to ApiLog without the credential headers.
+HttpResponse send(const HttpRequest& request);
+
+// Headers whose values never reach a log.
+bool isCredentialHeader(const QString& name);
+QString describeForLog(const HttpRequest& request, const HttpFailure& failure);
+}  // namespace HttpClient

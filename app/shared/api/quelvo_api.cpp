@@ -1,0 +1,130 @@
+#include "shared/api/quelvo_api.h"
+
+#include <mutex>
+
+#include "shared/api/api_context.h"
+#include "shared/api/api_exception.h"
+#include "shared/api/api_log.h"
+#include "shared/api/api_settings.h"
+#include "shared/api/service_urls.h"
+#include "shared/utils/encrypt.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::mutex tokenMutex;
+QString& tokenSlot()
+{
+    static QString token;
+    return token;
+}
+
+void setToken(const QString& token)
+{
+    std::lock_guard lock(tokenMutex);
+    tokenSlot() = token;
+}
+
+Json withDefaultQuery(const Json& given)
+{
+    Json query = given.is_object() ? given : Json::object();
+    if (!query.contains("appName")) query["appName"] = "Tarmelo";
+    return query;
+}
+
+// Runs one request, signing in again once when the service refuses the token.
+template <typename Send, typename SignIn>
+Json withNewTokenOnRefusal(bool authenticated, const QString& what, Send&& send, SignIn&& signIn)
+{
+    try {
+        try {
+            return send();
+        } catch (const ApiNoPermissionAccess&) {
+            // Once per request: a second refusal is the caller's error.
+            if (!authenticated) throw;
+            signIn();
+            return send();
+        }
+    } catch (const AppException& e) {
+        ApiLog::write(QStringLiteral("Conta %1: %2").arg(what, e.message()));
+        throw;
+    }
+}
+
+}  // namespace
+
+QString QuelvoApi::accountToken()
+{
+    std::lock_guard lock(tokenMutex);
+    return tokenSlot();
+}
+
+void QuelvoApi::resetAccountToken() { setToken(QString()); }
+
+Api QuelvoApi::api(const QString& token) const
+{
+    Api api;
+    api.baseUrl = ServiceUrls::quelvoApiUrl();
+    api.version = 1;
+    api.token = token;
+    api.tokenKey = QStringLiteral("token");
+    return api;
+}
+
+QString QuelvoApi::ensureToken() const
+{
+    if (QString token = accountToken(); !token.isEmpty()) return token;
+    // The settings record keeps the token encrypted; one that no longer decrypts is replaced.
+    if (auto config = ApiContext::get()->tokenApi(); config && *config && !(*config)->isEmpty()) {
+        try {
+            const QString token = Encrypt::decrypt(**config);
+            if (!token.isEmpty()) {
+                setToken(token);
+                return token;
+            }
+        } catch (const AppException&) {
+        }
+    }
+    return generateToken();
+}
+
+QString QuelvoApi::generateToken() const
+{
+    ApiOptions options;
+    options.withAuthentication = false;
+    options.queryParameters = withDefaultQuery(nullptr);
+    const Json answer = api(QString()).post(QStringLiteral("token/generate"),
+                                            Json{{"secret", ApiSettings::quelvoApiSecret().toStdString()}}, options);
+    auto context = ApiContext::get();
+    if (!context->tokenApi())
+        throw AppException(QStringLiteral("Erro ao carregar as informações do aplicativo para gerar o token."));
+    const auto it = answer.is_object() ? answer.find("token") : answer.end();
+    if (it == answer.end() || !it->is_string() || it->get<std::string>().empty())
+        throw AppException(QStringLiteral("Token inválido"));
+    const QString token = QString::fromStdString(it->get<std::string>());
+    setToken(token);
+    context->salvarTokenApi(Encrypt::encrypt(token));
+    return token;
+}
+
+Json QuelvoApi::post(const QString& path, const Json& data, const ApiOptions& options) const
+{
+    return withNewTokenOnRefusal(options.withAuthentication, path, [&] {
+        ApiOptions o = options;
+        o.queryParameters = withDefaultQuery(options.queryParameters);
+        const QString token = options.withAuthentication ? ensureToken() : QString();
+        return api(token).post(path, data, o);
+    }, [this] { generateToken(); });
+}
+
+Json QuelvoApi::get(const Json& queryParameters, bool withAuthentication) const
+{
+    return withNewTokenOnRefusal(withAuthentication, QStringLiteral("version/app"), [&] {
+        ApiOptions o;
+        o.withAuthentication = withAuthentication;
+        o.queryParameters = withDefaultQuery(queryParameters);
+        const QString token = withAuthentication ? ensureToken() : QString();
+        return api(token).get(QStringLiteral("version/app"), o);
+    }, [this] { generateToken(); });
+}

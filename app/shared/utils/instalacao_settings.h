@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+// Settings of this installation that must never live in the source tree or in a log: the key of
+// the stored-password encryption, the keys of the maker's services, an extra trusted CA.
+// They live in "<working dir>/config/instalacao.json" (a flat JSON object of texts), created on
+// first use with mode 0600. A module adds its own key by reading it with a default: a key the
+// file lacks gets that default written on first read, so the file always shows what is in use.
+class InstalacaoSettings {
+public:
+    static QString filePath();
+    static QString value(const QString& key, const std::function<QString()>& makeDefault = {});
+    static void setValue(const QString& key, const QString& value);
+    // Drops what was read, so the next read sees the file again (after an outside edit).
+    static void reload();
+};

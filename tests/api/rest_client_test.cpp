@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include "api_test.h"
+#include "shared/api/api.h"
+
+using namespace api_test;
+using test_support::FakeHttpServer;
+using test_support::ScriptedAnswer;
+
+namespace {
+
+Api apiFor(const FakeHttpServer& server, const std::string& basePath = "/api/", int version = 1)
+{
+    Api api;
+    api.baseUrl = q(server.baseUrl() + basePath);
+    api.version = version;
+    return api;
+}
+
+}  // namespace
+
+TEST(ApiUrl, JoinsBaseVersionAndPathAndNormalises)
+{
+    struct Case {
+        const char* base;
+        int version;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://h.example/api", 0, "empresa/authenticate", "https://h.example/api/empresa/authenticate"},
+        {"https://h.example/api/", 1, "/domains", "https://h.example/api/v1/domains"},
+        {"https://h.example/api/", 1, "domains/available/loja", "https://h.example/api/v1/domains/available/loja"},
+        {"https://h.example/api/", 2, "a//b/./c/../d", "https://h.example/api/v2/a/b/d"},
+        {"http://127.0.0.1:5185/api/", 1, "dispositivos", "http://127.0.0.1:5185/api/v1/dispositivos"},
+        {"https://h.example/ceps/", 0, "01001000", "https://h.example/ceps/01001000"},
+        {"https://h.example/api/", 1, "https://outro.example/x//y", "https://outro.example/x//y"},
+        {"https://h.example/api/", 1, "pedidos/com espaço", "https://h.example/api/v1/pedidos/com%20espa%C3%A7o"},
+    };
+    for (const Case& c : cases) {
+        Api api;
+        api.baseUrl = QString::fromUtf8(c.base);
+        api.version = c.version;
+        EXPECT_EQ(api.requestUrl(QString::fromUtf8(c.path)), QString::fromUtf8(c.expected)) << c.base << " + " << c.path;
+    }
+    Api api;
+    api.baseUrl = QStringLiteral("https://h.example/api/");
+    EXPECT_EQ(api.requestUrl(QStringLiteral("busca"), Json{{"q", "a b&c"}, {"pagina", 2}}),
+              QStringLiteral("https://h.example/api/busca?q=a%20b%26c&pagina=2"));
+}
+
+class ApiRequestTest : public ApiTest {};
+
+TEST_F(ApiRequestTest, EveryHandledStatusBecomesItsErrorClassWithItsText)
+{
+    struct Case {
+        int status;
+        std::string body;
+        std::string type;
+        QString message;
+        std::optional<int> statusCode;
+    };
+    const Case cases[] = {
+        {400, R"({"errors":{"nome":["obrigatório","curto"],"cpf":["inválido"]}})", "ApiException",
+         QStringLiteral("obrigatório, curto\ninválido"), std::nullopt},
+        {400, R"({"errors":{}})", "ApiException", QStringLiteral("Bad Request"), std::nullopt},
+        {400, R"({"errors":["primeiro","segundo"]})", "ApiException", QStringLiteral("primeiro\nsegundo"), std::nullopt},
+        {400, R"({"Message":"Falhou no servidor"})", "ApiException", QStringLiteral("Falhou no servidor"), std::nullopt},
+        {400, R"({"message":"minúsculo"})", "ApiException", QStringLiteral("minúsculo"), std::nullopt},
+        {400, R"({"errors":"texto solto"})", "ApiException", QStringLiteral("texto solto"), std::nullopt},
+        {400, "corpo em texto", "ApiException", QStringLiteral("corpo em texto"), std::nullopt},
+        {401, "{}", "UnauthorizedException", QStringLiteral("Token inválido."), std::nullopt},
+        {403, "{}", "ApiNoPermissionAccess", QStringLiteral("Acesso Negado."), std::nullopt},
+        {404, "{}", "NotFoundException", QStringLiteral("Não encontrado"), std::nullopt},
+        {409, R"({"title":"Conflito","errors":{"messages":["um","dois"]}})", "ConflictException",
+         QStringLiteral("Conflito\num\ndois"), std::nullopt},
+        {409, R"({"title":"Só o título"})", "ConflictException", QStringLiteral("Só o título"), std::nullopt},
+        {415, "{}", "CSOSNInvalidoException", QStringLiteral("CSOSN inválido para produtos de produção própria."),
+         std::nullopt},
+        {423, R"({"errors":{"messages":["Venda em uso","outra"]}})", "LockedException", QStringLiteral("Venda em uso"),
+         std::nullopt},
+        {423, R"({"errors":{"messages":[]}})", "LockedException", QStringLiteral("Recurso indisponível no momento."),
+         std::nullopt},
+        {423, R"({"errors":["lista"]})", "LockedException", QStringLiteral("Recurso indisponível no momento."),
+         std::nullopt},
+        {426, "{}", "AplicativoDesatualizadoParaSincronizar",
+         QStringLiteral("A versão do sistema está inferior à versão dos demais dispositivos desta empresa.\n"
+                        "Atualize-o para continuar com a sincronização."),
+         std::nullopt},
+        {500, R"({"detalhe":"x"})", "ApiException", QStringLiteral("Erro interno no servidor."), 500},
+        {502, "", "BadGatewayException", QStringLiteral("Não encontrado"), std::nullopt},
+        {503, "", "ApiException", QStringLiteral("Service Unavailable"), 503},
+    };
+    FakeHttpServer server;
+    const Api api = apiFor(server);
+    for (const Case& c : cases) {
+        server.enqueue(ScriptedAnswer(c.status, c.body));
+        const Caught caught = capture([&] { api.get(QStringLiteral("recurso")); });
+        EXPECT_EQ(caught.type, c.type) << c.status << " " << c.body;
+        EXPECT_EQ(caught.message, c.message) << c.status << " " << c.body;
+        EXPECT_EQ(caught.statusCode, c.statusCode) << c.status << " " << c.body;
+    }
+}
+
+TEST_F(ApiRequestTest, AnswersAreUnwrappedFromDataAndEveryTwoHundredWithABodyIsASuccess)
+{
+    FakeHttpServer server;
+    const Api api = apiFor(server);
+    struct Case {
+        int status;
+        std::string body;
+        Json expected;
+    };
+    const Case cases[] = {
+        {200, R"({"data":{"id":7},"outro":1})", Json{{"id", 7}}},
+        {200, R"({"id":7})", Json{{"id", 7}}},
+        {200, R"({"data":null,"id":7})", Json{{"data", nullptr}, {"id", 7}}},
+        {201, R"({"data":{"criado":true}})", Json{{"criado", true}}},
+        {202, R"({"aceito":true})", Json{{"aceito", true}}},
+    };
+    for (const Case& c : cases) {
+        server.enqueue(ScriptedAnswer(c.status, c.body));
+        EXPECT_EQ(api.get(QStringLiteral("x")), c.expected) << c.body;
+        server.enqueue(ScriptedAnswer(c.status, c.body));
+        EXPECT_EQ(api.post(QStringLiteral("x"), Json{{"a", 1}}), c.expected) << c.body;
+    }
+
+    server.enqueue(ScriptedAnswer(200, R"([{"a":1},{"a":2}])"));
+    EXPECT_EQ(api.getAll(QStringLiteral("lista")).size(), 2u);
+    server.enqueue(ScriptedAnswer(201, R"([1,2,3])"));
+    EXPECT_EQ(api.postAll(QStringLiteral("lista"), Json::array({1, 2, 3})), Json::array({1, 2, 3}));
+}
+
+TEST_F(ApiRequestTest, NoContentAnswersFollowEachOperationsRule)
+{
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(204, "", "text/plain"));
+    const Api api = apiFor(server);
+    EXPECT_EQ(capture([&] { api.get(QStringLiteral("x")); }).type, "NoContentException");
+    EXPECT_EQ(capture([&] { api.put(QStringLiteral("x"), Json{{"a", 1}}); }).type, "NoContentException");
+    EXPECT_EQ(capture([&] { api.getAll(QStringLiteral("x")); }).type, "NoContentException");
+    EXPECT_EQ(capture([&] { api.patch(QStringLiteral("x"), Json{{"a", 1}}); }).type, "NoContentException");
+    EXPECT_EQ(capture([&] { api.get(QStringLiteral("x")); }).message, QStringLiteral("Resposta vazia."));
+    EXPECT_EQ(api.post(QStringLiteral("x"), Json{{"a", 1}}), Json::object());
+    EXPECT_EQ(api.deleteRequest(QStringLiteral("x")), Json::object());
+    EXPECT_EQ(api.postAll(QStringLiteral("x"), Json::array()), Json::array());
+}
+
+TEST_F(ApiRequestTest, HeadersCarryDeviceInformationAndTheCredentials)
+{
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(200, "{}"));
+    Api api = apiFor(server);
+    api.token = QStringLiteral("chave-do-servico");
+    api.tokenKey = QStringLiteral("Chave");
+    api.bearerToken = QStringLiteral("portador");
+
+    api.get(QStringLiteral("a"));
+    auto r = server.lastRequest();
+    EXPECT_EQ(r.header("operationalSystem"), "Linux");
+    EXPECT_EQ(r.header("serialDispositivo"), "SERIAL-01");
+    EXPECT_EQ(r.header("Chave"), "chave-do-servico");
+    EXPECT_EQ(r.header("Authorization"), "Bearer portador");
+
+    // Caller headers replace the device headers; the credentials are still added ...
+    ApiOptions options;
+    options.headers = HttpHeaders{{QStringLiteral("contaDigitalToken"), QStringLiteral("cdt")}};
+    api.post(QStringLiteral("b"), Json{{"x", 1}}, options);
+    r = server.lastRequest();
+    EXPECT_EQ(r.header("operationalSystem"), "");
+    EXPECT_EQ(r.header("contaDigitalToken"), "cdt");
+    EXPECT_EQ(r.header("Chave"), "chave-do-servico");
+    EXPECT_EQ(r.header("Authorization"), "Bearer portador");
+
+    // ... unless the caller set them itself, and never without authentication.
+    options.headers = HttpHeaders{{QStringLiteral("chave"), QStringLiteral("do-chamador")},
+                                  {QStringLiteral("Authorization"), QStringLiteral("Basic abc")}};
+    api.post(QStringLiteral("c"), Json{{"x", 1}}, options);
+    r = server.lastRequest();
+    EXPECT_EQ(r.header("Chave"), "do-chamador");
+    EXPECT_EQ(r.header("Authorization"), "Basic abc");
+    EXPECT_EQ(r.headers.count("Authorization"), 1u);
+
+    ApiOptions anonymous;
+    anonymous.withAuthentication = false;
+    api.get(QStringLiteral("d"), anonymous);
+    r = server.lastRequest();
+    EXPECT_EQ(r.header("Chave"), "");
+    EXPECT_EQ(r.header("Authorization"), "");
+
+    // An empty bearer token is still a bearer token: "Bearer " with nothing after it.
+    const std::string raw = rawRequest([](const QString& base) {
+        Api silent;
+        silent.baseUrl = base;
+        silent.bearerToken = QString();
+        silent.timeout = 300;
+        capture([&] { silent.get(QStringLiteral("e")); });
+    });
+    EXPECT_NE(raw.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << raw;
+}
+
+TEST_F(ApiRequestTest, PostCarriesQueryParametersInTheBodyNeverInTheUrl)
+{
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(200, "{}"));
+    const Api api = apiFor(server, "/api", 0);
+    ApiOptions options;
+    options.queryParameters = Json{{"appName", "Tarmelo"}};
+
+    api.post(QStringLiteral("empresa/authenticate"), Json{{"nome", "Padaria"}}, options);
+    auto r = server.lastRequest();
+    EXPECT_EQ(r.path, "/api/empresa/authenticate");
+    EXPECT_TRUE(r.query.empty());
+    EXPECT_EQ(bodyOf(r), (Json{{"nome", "Padaria"}, {"queryParameters", {{"appName", "Tarmelo"}}}}));
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+
+    api.post(QStringLiteral("sem-corpo"), nullptr, options);
+    r = server.lastRequest();
+    EXPECT_TRUE(r.query.empty());
+    EXPECT_TRUE(r.body.empty());
+
+    // A get puts them into the URL.
+    api.get(QStringLiteral("consulta"), options);
+    r = server.lastRequest();
+    ASSERT_EQ(r.query.count("appName"), 1u);
+    EXPECT_EQ(r.query.find("appName")->second, "Tarmelo");
+}
+
+TEST_F(ApiRequestTest, FormPostsSendMultipartFields)
+{
+    const QList<HttpFormPart> form{
+        {QStringLiteral("key"), "pasta/relatorio.pdf", {}, {}},
+        {QStringLiteral("file"), "%PDF-1.4 conteúdo", QStringLiteral("relatorio.pdf"), QStringLiteral("application/pdf")}};
+    const std::string raw = rawRequest([&](const QString& base) {
+        Api api;
+        api.baseUrl = base;
+        api.timeout = 300;
+        capture([&] { api.postForm(QStringLiteral("upload"), form); });
+    });
+    EXPECT_EQ(raw.rfind("POST /upload HTTP/1.1\r\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("Content-Type: multipart/form-data; boundary="), std::string::npos);
+    EXPECT_NE(raw.find("name=\"key\"\r\n\r\npasta/relatorio.pdf\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("name=\"file\"; filename=\"relatorio.pdf\"\r\nContent-Type: application/pdf\r\n\r\n%PDF-1.4 conteúdo"),
+              std::string::npos) << raw;
+
+    // The answer of a real server is read as by a post.
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(201, R"({"data":{"url":"https://arquivos/relatorio.pdf"}})"));
+    EXPECT_EQ(apiFor(server, "/", 0).postForm(QStringLiteral("upload"), form), Json({{"url", "https://arquivos/relatorio.pdf"}}));
+    EXPECT_EQ(server.lastRequest().path, "/upload");
+}
+
+TEST_F(ApiRequestTest, TransportFailuresBecomeApiExceptionsWithTheirMessages)
+{
+    Api refused;
+    refused.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(closedPort());
+    const Caught r = capture([&] { refused.get(QStringLiteral("x")); });
+    EXPECT_EQ(r.type, "ApiException");
+    EXPECT_EQ(r.message, QStringLiteral("Não foi possível se comunicar com o servidor."));
+    EXPECT_EQ(r.statusCode, 7);
+
+    FakeHttpServer server;
+    server.answer("GET", "/api/v1/cai", ScriptedAnswer(200, R"({"nunca":"chega"})").dropped());
+    server.answer("GET", "/api/v1/lento", ScriptedAnswer(200, "{}").after(std::chrono::milliseconds(1500)));
+    Api api = apiFor(server);
+
+    const Caught dropped = capture([&] { api.get(QStringLiteral("cai")); });
+    EXPECT_EQ(dropped.type, "ApiException");
+    EXPECT_FALSE(dropped.message.isEmpty());
+
+    api.timeout = 300;
+    const auto started = std::chrono::steady_clock::now();
+    const Caught late = capture([&] { api.get(QStringLiteral("lento")); });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
+    EXPECT_EQ(late.type, "ApiException");
+    EXPECT_EQ(late.message, QStringLiteral("Tempo limite de conexão excedido."));
+    EXPECT_EQ(late.statusCode, std::nullopt);
+}
+
+TEST_F(ApiRequestTest, ABodyThatCannotBeWrittenIsRefusedBeforeSending)
+{
+    FakeHttpServer server;
+    const Api api = apiFor(server);
+    const Caught c = capture([&] { api.post(QStringLiteral("x"), Json{{"nome", std::string("ab\xff")}}); });
+    EXPECT_EQ(c.type, "ApiException");
+    EXPECT_TRUE(c.message.startsWith(QStringLiteral("Não foi possível formar a requisição.\nValor: ab"))) << c.message.toStdString();
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(ApiThrowable, SocketErrorsWithoutAnAnswerMapByOperatingSystemCode)
+{
+    struct Case {
+        int osError;
+        QString message;
+        std::optional<int> statusCode;
+    };
+    const Case cases[] = {
+        {7, QStringLiteral("Não foi possível se comunicar com o servidor."), 7},
+        {8, QStringLiteral("Não foi possível se comunicar com o servidor."), 7},
+        {61, QStringLiteral("Não foi possível se comunicar com o servidor."), 7},
+        {111, QStringLiteral("Não foi possível se comunicar com o servidor."), 7},
+        {1225, QStringLiteral("Não foi possível se comunicar com o servidor."), 7},
+        {101, QStringLiteral("Conexão com a internet indisponível."), 101},
+        {10051, QStringLiteral("Conexão com a internet indisponível."), 10051},
+        {10060, QStringLiteral("10060: ") + QString::fromLocal8Bit(strerror(10060)), 10060},
+        {0, QStringLiteral("falha do soquete"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Caught caught = capture([&] {
+            Api::throwable(HttpFailure(HttpFailure::Kind::connectionError, QStringLiteral("falha do soquete"), c.osError));
+        });
+        EXPECT_EQ(caught.type, "ApiException") << c.osError;
+        EXPECT_EQ(caught.message, c.message) << c.osError;
+        EXPECT_EQ(caught.statusCode, c.statusCode) << c.osError;
+    }
+    EXPECT_TRUE(ApiException::networkUnreachableErrorCodes.contains(101));
+    EXPECT_TRUE(ApiException::networkUnreachableErrorCodes.contains(10051));
+    EXPECT_EQ(ApiException(QStringLiteral(R"({"codigo":3})")).toJson(), Json({{"codigo", 3}}));
+    EXPECT_TRUE(ApiException(QStringLiteral("texto")).toJson().is_null());
+    EXPECT_TRUE(ApiException().toJson().is_null());
+}
+
+TEST_F(ApiRequestTest, HttpsTrustsTheInstallationCaAndRefusesAnyOther)
+{
+    FakeHttpServer trusted(test_support::TlsOptions{});
+    trusted.setDefault(ScriptedAnswer(200, R"({"data":{"ok":true}})"));
+    EXPECT_EQ(apiFor(trusted).get(QStringLiteral("x")), Json({{"ok", true}}));
+
+    test_support::TestCa otherCa("Outra CA");
+    FakeHttpServer stranger(test_support::TlsOptions{&otherCa, nullptr});
+    stranger.setDefault(ScriptedAnswer(200, "{}"));
+    const Caught c = capture([&] { apiFor(stranger).get(QStringLiteral("x")); });
+    EXPECT_EQ(c.type, "ApiException");
+    EXPECT_TRUE(c.message.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << c.message.toStdString();
+    EXPECT_EQ(stranger.requestCount(), 0u);
+
+    // Without the extra CA the platform's store alone does not know the test CA.
+    InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), QString());
+    EXPECT_EQ(capture([&] { apiFor(trusted).get(QStringLiteral("x")); }).type, "ApiException");
+    EXPECT_EQ(trusted.requestCount(), 1u);
+}
+
+TEST_F(ApiRequestTest, FailuresAreLoggedWithoutCredentials)
+{
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(500, R"({"erro":"falhou"})"));
+    Api api = apiFor(server);
+    api.token = QStringLiteral("valor-da-chave-secreta");
+    api.tokenKey = QStringLiteral("key");
+    api.bearerToken = QStringLiteral("portador-secreto");
+    ApiOptions options;
+    options.headers = HttpHeaders{{QStringLiteral("contaDigitalToken"), QStringLiteral("conta-secreta")},
+                                  {QStringLiteral("Chave"), QStringLiteral("chave-secreta")},
+                                  {QStringLiteral("token"), QStringLiteral("token-secreto")},
+                                  {QStringLiteral("X-Rastreio"), QStringLiteral("visivel")}};
+    capture([&] { api.post(QStringLiteral("pedidos"), Json{{"senha", "senha-secreta"}}, options); });
+    ASSERT_EQ(server.requestCount(), 1u);
+
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("/api/v1/pedidos")));
+    EXPECT_TRUE(log.contains(QStringLiteral("X-Rastreio: visivel")));
+    EXPECT_TRUE(log.contains(QStringLiteral("falhou")));
+    for (const char* secret : {"valor-da-chave-secreta", "portador-secreto", "conta-secreta", "chave-secreta",
+                               "token-secreto", "senha-secreta", "Authorization"})
+        EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << secret << " in " << log.toStdString();
+}
