@@ -1,10 +1,44 @@
 #include "app_module.h"
 
 #include "app_controller.h"
+#include "shared/api/api_context.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/primeiros_passos/inicializacao_page.h"
 
 namespace {
+
+// What the REST clients read of the global state, from any thread.
+class AppApiContext : public IApiContext {
+public:
+    AppApiContext(std::weak_ptr<AppController> controller, std::shared_ptr<AppConfigService> config)
+        : controller_(std::move(controller)), config_(std::move(config)) {}
+    HttpHeaders deviceInfo() override
+    {
+        HttpHeaders headers;
+        if (auto c = controller_.lock()) {
+            const QVariantMap info = c->deviceInfoNow();
+            for (auto it = info.begin(); it != info.end(); ++it) headers.push_back({it.key(), it.value().toString()});
+        }
+        return headers;
+    }
+    std::optional<std::optional<QString>> tokenApi() override
+    {
+        auto config = config_->getFirst();
+        if (!config) return std::nullopt;
+        return config->tokenApi;
+    }
+    void salvarTokenApi(const QString& stored) override
+    {
+        if (auto config = config_->getFirst()) {
+            config->tokenApi = stored;
+            config_->saveOrUpdate(*config);
+        }
+    }
+
+private:
+    std::weak_ptr<AppController> controller_;
+    std::shared_ptr<AppConfigService> config_;
+};
 
 // One registration function per subsystem, in the root module's order; a subsystem registers
 // its bindings here when it joins the build.
@@ -15,7 +49,12 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IAppConfigService>([](Injector& inj) {
         return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>());
     });
-    i.bindSingleton<AppController>([](Injector& inj) { return std::make_shared<AppController>(inj.get<IAppConfigService>()); });
+    i.bindSingleton<AppController>([](Injector& inj) {
+        auto config = inj.get<IAppConfigService>();
+        auto controller = std::make_shared<AppController>(config);
+        ApiContext::install(std::make_shared<AppApiContext>(controller, config));
+        return controller;
+    });
 }
 
 }  // namespace

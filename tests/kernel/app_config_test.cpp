@@ -56,6 +56,9 @@ TEST_F(AppConfigTest, CustomisationIsWholeOrDefaultAndAlwaysSavedComplete)
     config->senhaOperadorLogado = QStringLiteral("segredo");
     service.saveOrUpdate(*config);
     auto again = service.getFirst();
+    const QString stored = db().scalar(QStringLiteral("SELECT senha_operador_logado FROM app_config")).toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, QStringLiteral("segredo"));
     EXPECT_EQ(again->customizacaoApp.appName, QStringLiteral("Padaria"));
     EXPECT_EQ(again->senhaOperadorLogado, QStringLiteral("segredo"));
 }

@@ -1,13 +1,14 @@
 #include "modules/app_config/app_config_repository_local.h"
 
 #include "modules/app_config/novidades_da_versao.h"
+#include "shared/utils/encrypt.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {
 
-// ENCRYPT-PENDING: the remembered password is stored with the reversible encryption.
-QString encryptSenha(const QString& clear) { return clear; }
-QString decryptSenha(const QString& stored) { return stored; }
+// The remembered password is read back, so it is kept with the reversible encryption.
+QString encryptSenha(const QString& clear) { return Encrypt::encrypt(clear); }
+QString decryptSenha(const QString& stored) { return Encrypt::decrypt(stored); }
 
 QVariant optText(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 

@@ -1,7 +1,8 @@
 #include "shared/api/api_log.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "shared/services/logger.h"
 
 namespace ApiLog {
 namespace {
@@ -24,8 +25,7 @@ void write(const QString& text)
         s(text);
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
-    std::fprintf(stderr, "%s\n", utf8.constData());
+    Logger::saveLogFile(text);
 }
 
 std::function<void(const QString&)> setSink(std::function<void(const QString&)> s)
