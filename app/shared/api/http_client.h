@@ -27,6 +27,7 @@ struct HttpRequest {
     std::optional<QByteArray> body;    // sent as is
     QList<HttpFormPart> form;          // when not empty: multipart/form-data, `body` ignored
     int timeoutMs = 180000;            // for the connection, and for each silence while sending or receiving
+    bool followRedirects = false;      // for plain downloads of a link the user gave
 };
 
 struct HttpResponse {
