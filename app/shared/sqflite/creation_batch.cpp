@@ -2,19 +2,22 @@
 
 #include <mutex>
 
+#include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
+#include "modules/cidade/cidade_repository_local.h"
+
 namespace CreationBatch {
 namespace {
 
 // Order matters: seed rows that look others up come after them, and every trigger comes after
 // every table and seed row so that no seed row passes a validation or queues a sync row.
 // A repository fills its slot here when it joins the build.
-std::vector<TableSlot>& tableSlots()
+std::vector<TableSlot> defaultTableSlots()
 {
-    static std::vector<TableSlot> registry{
+    return {
         {1, "AppConfigRepositoryLocal", "app_config", {}},
         {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", {}},
-        {3, "NcmConfigRepositoryLocal", "ncm_config", {}},
-        {4, "CidadeRepositoryLocal", "cidade", {}},
+        {3, "NcmConfigRepositoryLocal", "ncm_config", [](Batch& b) { NcmConfigRepositoryLocal().create(b); }},
+        {4, "CidadeRepositoryLocal", "cidade", [](Batch& b) { CidadeRepositoryLocal().create(b); }},
         {5, "DadosEmpresaRepositoryLocal", "dados_empresa", {}},
         {6, "ConfiguracaoFiscalRepositoryLocal", "config_fiscal", {}},
         {7, "NfeConfigRepositoryLocal", "config_nfe", {}},
@@ -98,13 +101,12 @@ std::vector<TableSlot>& tableSlots()
         {85, "BuscaPrecoConfigRepository", "busca_preco_config", {}},
         {86, "EventIFoodRepositoryLocal", "event_ifood", {}},
     };
-    return registry;
 }
 
-std::vector<TriggerSlot>& triggerSlots()
+std::vector<TriggerSlot> defaultTriggerSlots()
 {
-    static std::vector<TriggerSlot> registry{
-        {1, "CidadeRepositoryLocal.createTrigger", {}},
+    return {
+        {1, "CidadeRepositoryLocal.createTrigger", &CidadeRepositoryLocal::createTrigger},
         {2, "ClienteRepositoryLocal.createTrigger", {}},
         {3, "ProdGrupoRepositoryLocal.createTrigger", {}},
         {4, "ProdSubgrupoRepositoryLocal.createTrigger", {}},
@@ -142,6 +144,17 @@ std::vector<TriggerSlot>& triggerSlots()
         {36, "ConfiguracaoFiscalRepositoryLocal.createTrigger", {}},
         {37, "AutorizacaoObterXmlRepositoryLocal.createTrigger", {}},
     };
+}
+
+std::vector<TableSlot>& tableSlots()
+{
+    static std::vector<TableSlot> registry = defaultTableSlots();
+    return registry;
+}
+
+std::vector<TriggerSlot>& triggerSlots()
+{
+    static std::vector<TriggerSlot> registry = defaultTriggerSlots();
     return registry;
 }
 
@@ -177,6 +190,13 @@ void appendTriggers(Batch& batch)
 {
     for (const TriggerSlot& s : triggerSlots())
         if (s.create) s.create(batch);
+}
+
+void restoreDefaults()
+{
+    tableSlots() = defaultTableSlots();
+    triggerSlots() = defaultTriggerSlots();
+    setCityRowsSource({});
 }
 
 void setCityRowsSource(CityRowsSource source)

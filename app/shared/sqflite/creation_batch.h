@@ -37,6 +37,9 @@ void setTriggerStep(int order, Step step);
 void appendTables(Batch& batch);
 void appendTriggers(Batch& batch);
 
+// The built-in slots and city rows, as the build has them (tests that changed them go back).
+void restoreDefaults();
+
 // The city rows of a new file (statements of up to 500 rows each); empty until the loader
 // is installed.
 using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
