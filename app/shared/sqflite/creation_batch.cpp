@@ -4,6 +4,7 @@
 
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
 #include "modules/cidade/cidade_repository_local.h"
+#include "shared/data_loader/cidade_data_loader.h"
 
 namespace CreationBatch {
 namespace {
@@ -161,7 +162,7 @@ std::vector<TriggerSlot>& triggerSlots()
 std::mutex cityMutex;
 CityRowsSource& citySource()
 {
-    static CityRowsSource source;
+    static CityRowsSource source = &CidadeDataLoader::getScriptsInsertCidadesFromCsvFile;
     return source;
 }
 
@@ -196,7 +197,7 @@ void restoreDefaults()
 {
     tableSlots() = defaultTableSlots();
     triggerSlots() = defaultTriggerSlots();
-    setCityRowsSource({});
+    setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
 }
 
 void setCityRowsSource(CityRowsSource source)
