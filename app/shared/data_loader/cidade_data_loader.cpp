@@ -19,34 +19,43 @@ std::vector<Batch::Statement> CidadeDataLoader::getScriptsInsertCidadesFromCsvFi
 
 std::vector<CidadeDto> CidadeDataLoader::openCsvFile() { return readCidadesFromFile(loadAssetData()); }
 
-QList<QStringList> CidadeDataLoader::loadAssetData()
+QString CidadeDataLoader::loadAssetData()
 {
-    const QString text = QString::fromUtf8(AssetFile::read(QString::fromLatin1(kAsset), QStringLiteral("de cidades")));
-    QList<QStringList> lines;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        QString clean = line.toString();
-        clean.remove(QLatin1Char('\r'));
-        lines.append(clean.split(QLatin1Char(',')));
-    }
-    return lines;
+    return QString::fromUtf8(AssetFile::read(QString::fromLatin1(kAsset), QStringLiteral("de cidades")));
 }
 
-std::vector<CidadeDto> CidadeDataLoader::readCidadesFromFile(const QList<QStringList>& lines)
+std::vector<CidadeDto> CidadeDataLoader::readCidadesFromFile(QStringView content)
 {
     std::vector<CidadeDto> out;
-    out.reserve(static_cast<size_t>(lines.size()));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList& f = lines[i];
-        const QString id = f.value(0);
-        const QString descricao = f.value(3);
+    out.reserve(static_cast<size_t>(content.count(u'\n')));
+    QString clean;
+    QStringView f[4];
+    bool header = true;
+    // Views into the text: only the three kept fields of a kept line become strings.
+    for (QStringView line : content.tokenize(u'\n')) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (line.contains(u'\r')) {
+            clean = line.toString();
+            clean.remove(QLatin1Char('\r'));
+            line = clean;
+        }
+        int n = 0;
+        for (QStringView field : line.tokenize(u',')) {
+            if (n == 4) break;
+            f[n++] = field;
+        }
+        for (int i = n; i < 4; ++i) f[i] = {};
         bool ok = false;
-        const int codigo = f.value(2).toInt(&ok);
-        if (id.isEmpty() || descricao.isEmpty() || !ok) continue;
+        const int codigo = f[2].toInt(&ok);
+        if (f[0].isEmpty() || f[3].isEmpty() || !ok) continue;
         CidadeDto c;
-        c.base.id = id;
-        c.siglaEstado = f.value(1);
+        c.base.id = f[0].toString();
+        c.siglaEstado = f[1].toString();
         c.codigoCidade = codigo;
-        c.descricao = descricao;
+        c.descricao = f[3].toString();
         out.push_back(std::move(c));
     }
     return out;

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include <QList>
-#include <QStringList>
+#include <QStringView>
 
 #include "modules/cidade/cidade_dto.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -19,8 +18,9 @@ public:
     // the batch runs them through one prepared statement. A missing file raises.
     static std::vector<Batch::Statement> getScriptsInsertCidadesFromCsvFile();
     static std::vector<CidadeDto> openCsvFile();
-    // The lines of the asset, "\r" removed, each split at ",".
-    static QList<QStringList> loadAssetData();
-    // Skips the header and every line whose id or name is empty or whose code is not an integer.
-    static std::vector<CidadeDto> readCidadesFromFile(const QList<QStringList>& lines);
+    // The text of the asset.
+    static QString loadAssetData();
+    // Lines split at "\n" with every "\r" removed, fields at ","; skips the header and every line
+    // whose id or name is empty or whose code is not an integer.
+    static std::vector<CidadeDto> readCidadesFromFile(QStringView content);
 };
