@@ -225,6 +225,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QDir::setCurrent(workDir().path());
+    // These benchmarks bring their own tables and city-sized seed rows; the built-in slots
+    // would only add work the plain-SQLite side does not do.
+    for (int i = 1; i <= static_cast<int>(CreationBatch::tables().size()); ++i) CreationBatch::setTableStep(i, {});
+    for (int i = 1; i <= static_cast<int>(CreationBatch::triggers().size()); ++i) CreationBatch::setTriggerStep(i, {});
+    CreationBatch::setCityRowsSource({});
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

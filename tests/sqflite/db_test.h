@@ -6,14 +6,17 @@
 #include "work_dir_test.h"
 
 // A test in its own working folder whose shared connection starts closed and whose creation
-// slots and centralised-base state are back to the defaults afterwards.
+// slots are the build's (without the city rows); afterwards the slots and the centralised-base
+// state are back to the defaults.
 class DbTest : public test_support::WorkDirTest {
 protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
         SQFLiteHelper::closeDb();
+        // The real schema, without the 5,571 city rows unless a test asks for them.
         CreationBatch::restoreDefaults();
+        CreationBatch::setCityRowsSource({});
     }
     void TearDown() override
     {

@@ -59,13 +59,14 @@ TEST_F(MaintenanceTest, RemovingFromAMissingTableOrColumnFails)
 
 TEST_F(MaintenanceTest, TriggersAreListedAndDropped)
 {
+    const qsizetype schema = SQFliteUtils::getAllTriggers(db()).size();
     db().executeScript(QStringLiteral("CREATE TABLE t (x); CREATE TRIGGER t_a AFTER INSERT ON t BEGIN SELECT 1; END;"
                                       "CREATE TRIGGER \"t b\" AFTER INSERT ON t BEGIN SELECT 1; END;"));
-    EXPECT_EQ(SQFliteUtils::getAllTriggers(db()).size(), 2);
+    EXPECT_EQ(SQFliteUtils::getAllTriggers(db()).size(), schema + 2);
     Batch batch;
     SQFliteUtils::removerTodasTiggersInBatch(batch, db());
-    EXPECT_EQ(batch.size(), 2u);
-    EXPECT_EQ(SQFliteUtils::getAllTriggers(db()).size(), 2);
+    EXPECT_EQ(batch.size(), static_cast<size_t>(schema + 2));
+    EXPECT_EQ(SQFliteUtils::getAllTriggers(db()).size(), schema + 2);
     batch.commit(db());
     EXPECT_TRUE(SQFliteUtils::getAllTriggers(db()).isEmpty());
     SQFliteUtils::removerTodasTriggers(db());
@@ -81,6 +82,8 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
     for (const QString& t : kept + QStringList{QStringLiteral("venda"), QStringLiteral("sincronizacao")})
         if (!SQFliteUtils::tableExists(db(), t))
             script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);
+    script += QStringLiteral("INSERT INTO ncm_config (id_ncm_config, sigla_estado, codigo_ncm, excecao) "
+                             "VALUES ('n1', 'SP', '01012100', '');");
     db().executeScript(script);
     std::map<QString, int> before;
     for (const QString& t : kept) before[t] = db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();

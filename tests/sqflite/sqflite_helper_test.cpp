@@ -61,9 +61,11 @@ TEST_F(SQFLiteHelperTest, NewFileHasItsVersionPragmasSeedRowsAndTriggersAfterThe
     EXPECT_EQ(countOf(d, QStringLiteral("PRAGMA foreign_keys")), 1);
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT serial_hardware FROM app_config")).toString(), MachineSerial::read());
     EXPECT_FALSE(MachineSerial::read().isEmpty());
-    EXPECT_EQ(SQFliteUtils::getAllTriggers(d), (QStringList{QStringLiteral("item_insert_validate"),
-                                                            QStringLiteral("app_config_insert_validate")}));
-    EXPECT_EQ(SQFliteUtils::getAllTables(d).size(), 5u);  // with the per-state defaults
+    const QStringList triggers = SQFliteUtils::getAllTriggers(d);
+    EXPECT_LT(triggers.indexOf(QStringLiteral("app_config_insert_validate")), triggers.indexOf(QStringLiteral("item_insert_validate")));
+    EXPECT_GE(triggers.indexOf(QStringLiteral("app_config_insert_validate")), 0);
+    EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("app_config_default_uf")));
+    EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("pedido_linha")));
 }
 
 TEST_F(SQFLiteHelperTest, FailedCreationLeavesAnEmptyVersionZeroFileAndTheNextOpenTriesAgain)
@@ -171,4 +173,29 @@ TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
     };
     for (const Case& c : cases) EXPECT_EQ(DbTime::parse(QString::fromLatin1(c.text)), c.expected) << c.text;
     EXPECT_EQ(DbTime::parse(u"2026-03-07T12:05:04.012Z"), QDateTime(QDate(2026, 3, 7), QTime(12, 5, 4, 12), Qt::UTC).toLocalTime());
+}
+
+TEST_F(SQFLiteHelperTest, RunOfEqualStatementsSurvivesAFailingRowOnlyWhenToldTo)
+{
+    Database& d = db();
+    d.executeScript(QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY NOT NULL, n INTEGER);"));
+    // One text for every row, as the seed loaders give it; the third row repeats a key and the
+    // fourth has too few values.
+    const QString sql = QStringLiteral("INSERT INTO t (k, n) VALUES (?, ?)");
+    Batch batch;
+    batch.add(sql, {QStringLiteral("a"), 1});
+    batch.add(sql, {QStringLiteral("b"), 2});
+    batch.add(sql, {QStringLiteral("a"), 3});
+    batch.add(sql, {QStringLiteral("c")});
+    batch.add(sql, {QStringLiteral("d"), 5});
+    batch.add(QStringLiteral("UPDATE t SET n = n * 10 WHERE k = ?"), {QStringLiteral("d")});
+
+    EXPECT_THROW(batch.commit(d), SqliteException);
+    EXPECT_EQ(countOf(d, QStringLiteral("SELECT COUNT(*) FROM t")), 0);
+
+    batch.commit(d, true);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT group_concat(k || n, ',') FROM (SELECT * FROM t ORDER BY k)")).toString(),
+              QStringLiteral("a1,b2,d50"));
+    // The statement went back to the connection in a usable state.
+    EXPECT_EQ(d.execute(sql, {QStringLiteral("e"), 6}), 1);
 }

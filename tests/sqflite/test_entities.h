@@ -147,5 +147,5 @@ inline void registerTestTables()
 {
     CreationBatch::setTableStep(85, [](Batch& b) { ItemRepositoryLocal().create(b); });
     CreationBatch::setTableStep(86, [](Batch& b) { PedidoRepositoryLocal().create(b); });
-    CreationBatch::setTriggerStep(1, [](Batch& b) { ItemRepositoryLocal::createTrigger(b); });
+    CreationBatch::setTriggerStep(37, [](Batch& b) { ItemRepositoryLocal::createTrigger(b); });
 }

@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
 #include "modules/app_config/app_config_repository_local.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "shared/data_loader/cidade_data_loader.h"
 
 namespace CreationBatch {
 namespace {
@@ -15,8 +18,8 @@ std::vector<TableSlot> defaultTableSlots()
     return {
         {1, "AppConfigRepositoryLocal", "app_config", [](Batch& b) { AppConfigRepositoryLocal().create(b); }},
         {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", [](Batch& b) { AppConfigDefaultUfRepositoryLocal().create(b); }},
-        {3, "NcmConfigRepositoryLocal", "ncm_config", {}},
-        {4, "CidadeRepositoryLocal", "cidade", {}},
+        {3, "NcmConfigRepositoryLocal", "ncm_config", [](Batch& b) { NcmConfigRepositoryLocal().create(b); }},
+        {4, "CidadeRepositoryLocal", "cidade", [](Batch& b) { CidadeRepositoryLocal().create(b); }},
         {5, "DadosEmpresaRepositoryLocal", "dados_empresa", {}},
         {6, "ConfiguracaoFiscalRepositoryLocal", "config_fiscal", {}},
         {7, "NfeConfigRepositoryLocal", "config_nfe", {}},
@@ -105,7 +108,7 @@ std::vector<TableSlot> defaultTableSlots()
 std::vector<TriggerSlot> defaultTriggerSlots()
 {
     return {
-        {1, "CidadeRepositoryLocal.createTrigger", {}},
+        {1, "CidadeRepositoryLocal.createTrigger", &CidadeRepositoryLocal::createTrigger},
         {2, "ClienteRepositoryLocal.createTrigger", {}},
         {3, "ProdGrupoRepositoryLocal.createTrigger", {}},
         {4, "ProdSubgrupoRepositoryLocal.createTrigger", {}},
@@ -160,7 +163,7 @@ std::vector<TriggerSlot>& triggerSlots()
 std::mutex cityMutex;
 CityRowsSource& citySource()
 {
-    static CityRowsSource source;
+    static CityRowsSource source = &CidadeDataLoader::getScriptsInsertCidadesFromCsvFile;
     return source;
 }
 
@@ -169,11 +172,6 @@ CityRowsSource& citySource()
 const std::vector<TableSlot>& tables() { return tableSlots(); }
 const std::vector<TriggerSlot>& triggers() { return triggerSlots(); }
 
-void restoreDefaults()
-{
-    tableSlots() = defaultTableSlots();
-    triggerSlots() = defaultTriggerSlots();
-}
 
 void setTableStep(int order, Step step) { tableSlots().at(static_cast<size_t>(order - 1)).create = std::move(step); }
 void setTriggerStep(int order, Step step) { triggerSlots().at(static_cast<size_t>(order - 1)).create = std::move(step); }
@@ -195,6 +193,13 @@ void appendTriggers(Batch& batch)
 {
     for (const TriggerSlot& s : triggerSlots())
         if (s.create) s.create(batch);
+}
+
+void restoreDefaults()
+{
+    tableSlots() = defaultTableSlots();
+    triggerSlots() = defaultTriggerSlots();
+    setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
 }
 
 void setCityRowsSource(CityRowsSource source)

@@ -39,8 +39,11 @@ void restoreDefaults();
 void appendTables(Batch& batch);
 void appendTriggers(Batch& batch);
 
-// The city rows of a new file (statements of up to 500 rows each); empty until the loader
-// is installed.
+// The built-in slots and city rows, as the build has them (tests that changed them go back).
+void restoreDefaults();
+
+// The city rows of a new file: one bound INSERT per city, from CidadeDataLoader unless
+// replaced.
 using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
 void setCityRowsSource(CityRowsSource source);
 std::vector<Batch::Statement> cityRows();

@@ -151,18 +151,20 @@ void Database::release(sqlite3_stmt* stmt, bool reusable)
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     // Schema statements are not worth keeping; the cache stays small.
-    if (reusable && cache_.size() < 128 && !cache_.contains(QString::fromUtf8(sqlite3_sql(stmt)))) {
-        cache_.insert(QString::fromUtf8(sqlite3_sql(stmt)), stmt);
-    } else {
-        sqlite3_finalize(stmt);
+    if (reusable && cache_.size() < 128) {
+        QString key = QString::fromUtf8(sqlite3_sql(stmt));
+        if (!cache_.contains(key)) {
+            cache_.insert(std::move(key), stmt);
+            return;
+        }
     }
+    sqlite3_finalize(stmt);
 }
 
 void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != args.size()) {
-        release(stmt, false);
         throw SqliteException(SQLITE_RANGE,
                               QStringLiteral("%1 values for %2 parameters").arg(args.size()).arg(expected), sql, args);
     }
@@ -202,6 +204,12 @@ void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantLis
                                          SQLITE_UTF8);
                 break;
             }
+            case QMetaType::QString: {
+                // Straight from the variant: no conversion, no copy.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
             default: {
                 const QString s = v.toString();
                 rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
@@ -209,10 +217,7 @@ void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantLis
             }
             }
         }
-        if (rc != SQLITE_OK) {
-            release(stmt, false);
-            fail(rc, sql, args);
-        }
+        if (rc != SQLITE_OK) fail(rc, sql, args);
     }
 }
 
@@ -241,7 +246,12 @@ qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const 
 {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = prepare(sql);
-    bindAll(stmt, sql, args);
+    try {
+        bindAll(stmt, sql, args);
+    } catch (...) {
+        release(stmt, false);
+        throw;
+    }
     const int n = sqlite3_column_count(stmt);
     QStringList names;
     names.reserve(n);
@@ -283,7 +293,12 @@ int Database::execute(const QString& sql, const QVariantList& args)
 {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = prepare(sql);
-    bindAll(stmt, sql, args);
+    try {
+        bindAll(stmt, sql, args);
+    } catch (...) {
+        release(stmt, false);
+        throw;
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -390,15 +405,55 @@ void Transaction::runUndo()
     undo_.clear();
 }
 
+int Database::runPrepared(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args)
+{
+    bindAll(stmt, sql, args);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        throw SqliteException(code, message, sql, args);
+    }
+    sqlite3_reset(stmt);
+    return sqlite3_changes(db_);
+}
+
 void Batch::commit(Database& db, bool continueOnError) const
 {
     Transaction txn(db);
+    // The statement of the current run of equal texts; given back to the cache when the text
+    // changes or the batch ends.
+    struct Current {
+        Database& db;
+        sqlite3_stmt* stmt = nullptr;
+        const QString* sql = nullptr;
+        bool sameText(const QString& other) const
+        {
+            return sql && (sql->constData() == other.constData() || *sql == other);
+        }
+        void drop()
+        {
+            if (stmt) db.release(stmt, true);
+            stmt = nullptr;
+            sql = nullptr;
+        }
+        ~Current() { drop(); }
+    } current{db};
     for (const Statement& s : statements_) {
         try {
-            db.execute(s.sql, s.args);
+            if (!current.sameText(s.sql)) {
+                current.drop();
+                current.stmt = db.prepare(s.sql);
+                current.sql = &s.sql;
+            }
+            db.runPrepared(current.stmt, s.sql, s.args);
         } catch (const SqliteException&) {
             if (!continueOnError) throw;
         }
     }
+    current.drop();
     txn.commit();
 }

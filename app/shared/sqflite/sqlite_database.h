@@ -109,7 +109,10 @@ public:
 
 private:
     friend class Transaction;
+    friend class Batch;
     sqlite3_stmt* prepare(const QString& sql);
+    // Binds, steps to the end and resets a prepared statement, which stays usable after a failure.
+    int runPrepared(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args);
     void release(sqlite3_stmt* stmt, bool reusable);
     [[noreturn]] void fail(int rc, const QString& sql = {}, const QVariantList& args = {}) const;
     void bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args);
@@ -162,7 +165,8 @@ public:
     const std::vector<Statement>& statements() const { return statements_; }
     // Runs every statement in order inside one transaction (the connection's open one, or a new
     // one). With `continueOnError` a failing statement is skipped; otherwise the first failure
-    // ends the batch and is raised.
+    // ends the batch and is raised. Consecutive statements with the same text (seed rows) share
+    // one prepared statement.
     void commit(Database& db, bool continueOnError = false) const;
 
 private:

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "modules/administrativo/ncm_config/ncm_config_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The table is filled only by the IBPTax load (one state at a time); it has no trigger and is
+// not synchronised.
+class INcmConfigRepositoryLocal : public SingleTableRepositoryLocal<NcmConfigDto> {
+public:
+    // The live row of the code with that exception, or without one when `excecao` is blank.
+    virtual std::optional<NcmConfigDto> getByNcm(const QString& codigoNcm, const std::optional<QString>& excecao) const = 0;
+};
+
+class NcmConfigRepositoryLocal final : public INcmConfigRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("ncm_config"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const NcmConfigDto& record) const override;
+    NcmConfigDto fromMap(const Row& row) const override;
+    void validate(const NcmConfigDto& record, bool sincronizacao) const override;
+    std::optional<NcmConfigDto> getByNcm(const QString& codigoNcm, const std::optional<QString>& excecao) const override;
+};

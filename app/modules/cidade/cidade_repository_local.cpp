@@ -1,0 +1,153 @@
+#include "modules/cidade/cidade_repository_local.h"
+
+#include "shared/extensions/string_extension.h"
+#include "shared/sqflite/creation_batch.h"
+
+namespace {
+
+bool notEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
+QVariant optionalVariant(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
+
+}  // namespace
+
+void CidadeRepositoryLocal::create(Batch& batch) const
+{
+    batch.add(QStringLiteral("CREATE TABLE cidade ("
+                             "id_cidade TEXT PRIMARY KEY NOT NULL, "
+                             "data_hora_criado TEXT, "
+                             "data_hora_deletado TEXT, "
+                             "data_hora_ultima_alteracao TEXT, "
+                             "codigo_cidade INTEGER NOT NULL, "
+                             "descricao TEXT NOT NULL, "
+                             "sigla_estado TEXT NOT NULL)"));
+}
+
+void CidadeRepositoryLocal::createTrigger(Batch& batch)
+{
+    const QString unicidade = QStringLiteral(
+        "SELECT RAISE(ABORT, 'Já existe uma cidade cadastrada com esta descrição para este estado.') "
+        "WHERE EXISTS (SELECT 1 FROM cidade WHERE cidade.data_hora_deletado IS NULL%1 "
+        "AND TRIM(cidade.descricao) = TRIM(new.descricao) AND cidade.sigla_estado = new.sigla_estado); "
+        "SELECT RAISE(ABORT, 'Já existe uma cidade cadastrada com este código IBGE.') "
+        "WHERE EXISTS (SELECT 1 FROM cidade WHERE cidade.data_hora_deletado IS NULL%1 "
+        "AND cidade.codigo_cidade = new.codigo_cidade); ");
+    batch.add(QStringLiteral("CREATE TRIGGER cidade_insert_validate BEFORE INSERT ON cidade "
+                             "WHEN new.data_hora_deletado IS NULL BEGIN ") +
+              unicidade.arg(QString()) + QStringLiteral("END"));
+    batch.add(QStringLiteral("CREATE TRIGGER cidade_update_validate AFTER UPDATE ON cidade "
+                             "WHEN new.data_hora_deletado IS NULL BEGIN ") +
+              unicidade.arg(QStringLiteral(" AND cidade.id_cidade <> new.id_cidade")) + QStringLiteral("END"));
+
+    // A test on a table this build does not create yet would make every deletion fail with
+    // "no such table"; it joins the trigger with its table.
+    QString emUso;
+    if (CreationBatch::hasTable("cliente_endereco"))
+        emUso += QStringLiteral("SELECT RAISE(ABORT, 'Há cliente(s) utilizando esta cidade.') "
+                                "WHERE EXISTS (SELECT 1 FROM cliente_endereco WHERE "
+                                "cliente_endereco.data_hora_deletado IS NULL AND cliente_endereco.id_cidade = new.id_cidade); ");
+    if (CreationBatch::hasTable("dados_empresa"))
+        emUso += QStringLiteral("SELECT RAISE(ABORT, 'A empresa está utilizando esta cidade.') "
+                                "WHERE EXISTS (SELECT 1 FROM dados_empresa WHERE "
+                                "dados_empresa.data_hora_deletado IS NULL AND dados_empresa.id_cidade = new.id_cidade); ");
+    if (emUso.isEmpty()) emUso = QStringLiteral("SELECT 1; ");
+    batch.add(QStringLiteral("CREATE TRIGGER cidade_delete_validate AFTER UPDATE OF data_hora_deletado ON cidade "
+                             "WHEN new.data_hora_deletado IS NOT NULL BEGIN ") +
+              emUso + QStringLiteral("END"));
+}
+
+ColumnValues CidadeRepositoryLocal::toMap(const CidadeDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("codigo_cidade"), r.codigoCidade ? QVariant(*r.codigoCidade) : QVariant()});
+    m.push_back({QStringLiteral("descricao"), optionalVariant(r.descricao)});
+    m.push_back({QStringLiteral("sigla_estado"), optionalVariant(r.siglaEstado)});
+    return m;
+}
+
+CidadeDto CidadeRepositoryLocal::fromMap(const Row& row) const
+{
+    CidadeDto c;
+    c.base = baseFromMap(row);
+    if (!row.isNull(u"codigo_cidade")) c.codigoCidade = static_cast<int>(row.integer(u"codigo_cidade"));
+    c.descricao = row.optText(u"descricao");
+    c.siglaEstado = row.optText(u"sigla_estado");
+    return c;
+}
+
+void CidadeRepositoryLocal::validate(const CidadeDto& r, bool) const
+{
+    const int codigo = r.codigoCidade.value_or(0);
+    if (codigo <= 999999 || codigo > 9999999) throw AppException(QStringLiteral("Código IBGE inválido"));
+    if (!notEmpty(r.descricao)) throw AppException(QStringLiteral("Descrição da cidade inválida"));
+    if (!notEmpty(r.siglaEstado)) throw AppException(QStringLiteral("UF inválida"));
+}
+
+std::optional<CidadeDto> CidadeRepositoryLocal::getByCodigoCidade(int codigoCidade) const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("codigo_cidade = ?");
+    o.whereArgs = {codigoCidade};
+    o.limit = 1;
+    auto found = getFull(o);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+QString CidadeRepositoryLocal::normalizarDescricao(const QString& descricao)
+{
+    return removerAcentos(descricao).remove(QLatin1Char('\'')).toLower();
+}
+
+std::optional<CidadeDto> CidadeRepositoryLocal::getByDescription(const QString& descricao,
+                                                                  const std::optional<QString>& siglaEstado) const
+{
+    QueryOptions o;
+    if (notEmpty(siglaEstado)) {
+        o.where = QStringLiteral("sigla_estado = ?");
+        o.whereArgs = {*siglaEstado};
+    }
+    const QString procurado = normalizarDescricao(descricao);
+    std::optional<CidadeDto> found;
+    // Streams the rows and stops looking at the first match instead of mapping the whole table.
+    const BuiltQuery q = buildSelect(getTableName(), getIdColumnName(), o, {});
+    SQFLiteHelper::getDb()->forEachRow(q.sql, q.args, [&](const Row& row) {
+        if (found) return;
+        if (normalizarDescricao(row.text(u"descricao")) == procurado) found = fromMap(row);
+    });
+    return found;
+}
+
+std::vector<CidadeDto> CidadeRepositoryLocal::getByFilters(const std::optional<QString>& descricao,
+                                                           const std::optional<QString>& siglaEstado) const
+{
+    QStringList conditions;
+    QueryOptions o;
+    if (notEmpty(descricao)) {
+        conditions << QStringLiteral("descricao = ?");
+        o.whereArgs << *descricao;
+    }
+    if (notEmpty(siglaEstado)) {
+        conditions << QStringLiteral("sigla_estado = ?");
+        o.whereArgs << *siglaEstado;
+    }
+    o.where = conditions.join(QStringLiteral(" AND "));
+    return getFull(o);
+}
+
+std::vector<CidadeDto> CidadeRepositoryLocal::getContainsCodigoCidade(int numero) const
+{
+    QueryOptions o;
+    // Only digits (and perhaps a minus sign) go into the pattern, so nothing needs escaping.
+    o.where = QStringLiteral("codigo_cidade LIKE ?");
+    o.whereArgs = {QLatin1Char('%') + QString::number(numero) + QLatin1Char('%')};
+    return getFull(o);
+}
+
+CidadeDto CidadeRepositoryLocal::getByIdInTransaction(const CidadeDto& cidade, Transaction& txn) const
+{
+    const auto rows = txn.db().query(QStringLiteral("SELECT * FROM cidade WHERE id_cidade = ?;"),
+                                     {optionalVariant(cidade.base.id)});
+    if (rows.empty()) throw AppException(QStringLiteral("Cidade não encontrada"));
+    return fromMap(rows.front());
+}
