@@ -10,7 +10,11 @@ namespace app_entry {
 
 QString applicationVersion();
 
-// Builds the root view inside `window`. Returns 0 when the application started.
+// Creates the plugin holder, then builds the root view inside `window`. Returns 0 when the
+// application started.
 int start(QMainWindow& window, const QStringList& arguments);
+
+// The root view alone; also used to rebuild the application after the database was replaced.
+void buildRoot(QMainWindow& window);
 
 }  // namespace app_entry
