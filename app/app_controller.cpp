@@ -34,7 +34,7 @@ void AppController::loadAppVersion() { versaoAplicativo = app_entry::application
 QCoro::Task<QVariantMap> AppController::deviceInfo()
 {
     co_await deviceInfoGate_.wait();
-    co_return deviceInfo_;
+    co_return QVariantMap(deviceInfo_);  // a copy: QCoro moves from an lvalue given to co_return
 }
 
 QCoro::Task<void> AppController::atualizarInformacoes()

@@ -2,6 +2,11 @@
 
 #include "app_controller.h"
 #include "shared/api/api_context.h"
+#include "shared/aws/aws_settings.h"
+#include "shared/plugins/desktop_share_services.h"
+#include "shared/plugins/device_info_loader.h"
+
+#include <nlohmann/json.hpp>
 #include "modules/app_config/app_config_service.h"
 #include "modules/primeiros_passos/inicializacao_page.h"
 
@@ -51,7 +56,20 @@ void bindsAplicacao(Injector& i)
     });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
-        auto controller = std::make_shared<AppController>(config);
+        auto controller = std::make_shared<AppController>(config, [config] {
+            DeviceInfoLoader loader(PlatformSources::dadosEmpresa(), [config]() -> std::optional<QString> {
+                auto c = config->getFirst();
+                if (!c || c->serialAplicativo.isEmpty()) return std::nullopt;
+                return c->serialAplicativo;
+            });
+            QVariantMap map;
+            const nlohmann::ordered_json info = loader.fetch();
+            for (auto it = info.begin(); it != info.end(); ++it)
+                map.insert(QString::fromStdString(it.key()),
+                           it->is_string() ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                           : QVariant(QString::fromStdString(it->dump())));
+            return map;
+        });
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         return controller;
     });
@@ -61,6 +79,8 @@ void bindsAplicacao(Injector& i)
 
 void AppModule::binds(Injector& injector)
 {
+    static InstalacaoAwsStorageSettings storage;
+    PlatformSources::setAwsStorageSettings(&storage);
     bindsAplicacao(injector);
 }
 

@@ -10,6 +10,9 @@
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
 
+#include "shared/plugins/fullscreen_plugin.h"
+#include "shared/plugins/plugin_manager.h"
+
 namespace app_entry {
 namespace {
 
@@ -31,6 +34,7 @@ public:
 };
 
 std::shared_ptr<AppModule> rootModule;
+BindingScope* rootScope = nullptr;
 
 }  // namespace
 
@@ -44,13 +48,23 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 int start(QMainWindow& window, const QStringList& arguments)
 {
     Q_UNUSED(arguments);
+    PluginManager::getInstance();
     // On Windows the host gives no console; here the process's own stdout is the console.
-    rootModule = std::make_shared<AppModule>();
-    Injector& injector = Injector::instance();
-    rootModule->start(injector, "root");
-    auto* root = new AppWidget(injector, rootModule, &window);
-    window.setCentralWidget(root);
+    buildRoot(window);
     return 0;
+}
+
+void buildRoot(QMainWindow& window)
+{
+    Injector& injector = Injector::instance();
+    // A rebuild (after a restore) starts from a clean root: old screens, then old bindings.
+    delete window.takeCentralWidget();
+    if (rootScope) injector.popScope(*rootScope);
+    rootModule = std::make_shared<AppModule>();
+    rootScope = &rootModule->start(injector, "root");
+    auto* root = new AppWidget(injector, rootModule, &window);
+    root->toggleFullScreen = [] { plugin().fullscreen.toggle(); };
+    window.setCentralWidget(root);
 }
 
 }  // namespace app_entry

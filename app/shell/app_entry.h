@@ -16,7 +16,11 @@ QString applicationVersion();
 // A QApplication whose event delivery logs and survives any escaping exception.
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
 
-// Builds the root view inside `window`. Returns 0 when the application started.
+// Creates the plugin holder, then builds the root view inside `window`. Returns 0 when the
+// application started.
 int start(QMainWindow& window, const QStringList& arguments);
+
+// The root view alone; also used to rebuild the application after the database was replaced.
+void buildRoot(QMainWindow& window);
 
 }  // namespace app_entry

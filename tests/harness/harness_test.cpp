@@ -95,6 +95,18 @@ TEST(FakeHttpServer, RecordsTheRequestAndPlaysScriptedAnswersInOrder)
     EXPECT_EQ(server.requestCount(), 3u);
 }
 
+TEST(FakeHttpServer, AnswersAPostWithoutBody)
+{
+    FakeHttpServer server;
+    server.answer("POST", "/v1/ping", ScriptedAnswer(204, ""));
+    CurlResult r = fetch(server.baseUrl() + "/v1/ping", {}, nullptr, "");
+    EXPECT_EQ(r.code, CURLE_OK);
+    EXPECT_EQ(r.status, 204);
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.lastRequest().method, "POST");
+    EXPECT_TRUE(server.lastRequest().body.empty());
+}
+
 TEST(FakeHttpServer, DelayTriggersTheClientTimeOutAndDropBreaksTheTransfer)
 {
     FakeHttpServer server;

@@ -3,7 +3,7 @@
 #include "db_test.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/release_notes/release_note.h"
-#include "shared/plugins/machine_serial.h"
+#include "shared/plugins/device_info_plugin.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST_F(AppConfigTest, NewDatabaseHasTheSettingsRowAndThe27StateDefaults)
     EXPECT_EQ(config->serialAplicativo.size(), 36);
     EXPECT_NE(config->serialAplicativo, *config->base.id);
     EXPECT_EQ(config->serialAplicativo[14], QLatin1Char('1'));
-    EXPECT_EQ(config->serialHardware, MachineSerial::read());
+    EXPECT_EQ(config->serialHardware, DeviceInfoPluginBase::instance().serial());
     EXPECT_TRUE(config->solicitarCpf);
     EXPECT_TRUE(config->exibirProdutosPDVEmGrid);
     EXPECT_EQ(config->ultimoHistoricoVersoesExibido, QStringLiteral("17.1.1"));

@@ -63,6 +63,11 @@ TEST_F(AppWidgetTest, StartsOnTheFirstPageAndCreatesTheDatabase)
     EXPECT_EQ(page->statusText(), QStringLiteral("Banco de dados pronto."));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
     EXPECT_EQ(widget->controller().versaoAplicativo, QStringLiteral("17.1.1"));
+    // The device information that every request carries was read once at construction.
+    EXPECT_TRUE(widget->controller().deviceInfoGate().isOpen());
+    EXPECT_EQ(widget->controller().deviceInfoNow().value(QStringLiteral("appVersion")).toString(), QStringLiteral("17.1.1"));
+    EXPECT_EQ(widget->controller().deviceInfoNow().value(QStringLiteral("serial")).toString().size(), 36);
+    EXPECT_FALSE(widget->controller().deviceInfoNow().value(QStringLiteral("serialDispositivo")).toString().isEmpty());
     ASSERT_TRUE(widget->controller().releaseNote.has_value());
     EXPECT_EQ(widget->controller().releaseNote->versao, QStringLiteral("17.1.1"));
     widget->grab().save(pathOf(QStringLiteral("root.png")));

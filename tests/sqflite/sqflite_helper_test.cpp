@@ -7,7 +7,7 @@
 
 #include "db_test.h"
 #include "shared/exceptions/app_exception.h"
-#include "shared/plugins/machine_serial.h"
+#include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_utils.h"
 #include "test_entities.h"
@@ -59,8 +59,8 @@ TEST_F(SQFLiteHelperTest, NewFileHasItsVersionPragmasSeedRowsAndTriggersAfterThe
     EXPECT_EQ(d.userVersion(), 123);
     EXPECT_EQ(SQFLiteHelper::getAutoVacuum(d), AutoVacuum::incremental);
     EXPECT_EQ(countOf(d, QStringLiteral("PRAGMA foreign_keys")), 1);
-    EXPECT_EQ(d.scalar(QStringLiteral("SELECT serial_hardware FROM app_config")).toString(), MachineSerial::read());
-    EXPECT_FALSE(MachineSerial::read().isEmpty());
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT serial_hardware FROM app_config")).toString(), DeviceInfoPluginBase::instance().serial());
+    EXPECT_FALSE(DeviceInfoPluginBase::instance().serial().isEmpty());
     const QStringList triggers = SQFliteUtils::getAllTriggers(d);
     EXPECT_LT(triggers.indexOf(QStringLiteral("app_config_insert_validate")), triggers.indexOf(QStringLiteral("item_insert_validate")));
     EXPECT_GE(triggers.indexOf(QStringLiteral("app_config_insert_validate")), 0);

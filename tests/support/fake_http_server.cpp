@@ -44,13 +44,15 @@ std::string FakeHttpServer::baseUrl() const
 
 void FakeHttpServer::start()
 {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    auto respond = [this](const httplib::Request& req, std::string body, std::vector<RecordedFormPart> form,
+                          httplib::Response& res) {
         RecordedRequest rec;
         rec.method = req.method;
         rec.path = req.path;
         for (const auto& [k, v] : req.params) rec.query.emplace(k, v);
         for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
-        rec.body = req.body;
+        rec.body = std::move(body);
+        rec.form = std::move(form);
         rec.remoteAddr = req.remote_addr;
         ScriptedAnswer answer = next(req.method, req.path);
         {
@@ -69,9 +71,32 @@ void FakeHttpServer::start()
             res.set_content(answer.body, answer.contentType.c_str());
         }
     };
+    auto handler = [respond](const httplib::Request& req, httplib::Response& res) { respond(req, req.body, {}, res); };
+    // A multipart form is kept part by part, in the order it was sent.
+    auto postHandler = [respond](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        std::vector<RecordedFormPart> form;
+        if (req.is_multipart_form_data()) {
+            reader(
+                [&](const httplib::MultipartFormData& part) {
+                    form.push_back({part.name, part.filename, part.content_type, {}});
+                    return true;
+                },
+                [&](const char* data, size_t n) {
+                    form.back().content.append(data, n);
+                    return true;
+                });
+        } else {
+            reader([&](const char* data, size_t n) {
+                body.append(data, n);
+                return true;
+            });
+        }
+        respond(req, std::move(body), std::move(form), res);
+    };
     const char* all = R"(.*)";
     server_->Get(all, handler);
-    server_->Post(all, handler);
+    server_->Post(all, postHandler);
     server_->Put(all, handler);
     server_->Patch(all, handler);
     server_->Delete(all, handler);

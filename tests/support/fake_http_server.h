@@ -16,13 +16,22 @@ namespace httplib { class Server; }
 
 namespace test_support {
 
+// One part of a multipart/form-data body.
+struct RecordedFormPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
 // One request as the fake received it.
 struct RecordedRequest {
     std::string method;
     std::string path;                                  // without the query
     std::multimap<std::string, std::string> query;
     std::multimap<std::string, std::string> headers;   // names as sent
-    std::string body;
+    std::string body;                                  // empty for a multipart form
+    std::vector<RecordedFormPart> form;                // a multipart form's parts, in order
     std::string remoteAddr;
     std::string header(const std::string& name) const; // case-insensitive, first value or ""
 };

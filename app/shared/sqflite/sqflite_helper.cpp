@@ -8,7 +8,7 @@
 #include <sqlite3.h>
 
 #include "shared/exceptions/shared_exceptions.h"
-#include "shared/plugins/machine_serial.h"
+#include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_error_log.h"
 #include "shared/sqflite/sqflite_utils.h"
@@ -135,7 +135,7 @@ void SQFLiteHelper::onCreate(Database& db, bool fillDataBase)
     Batch batch;
     CreationBatch::appendTables(batch);
     if (CreationBatch::hasTable("app_config"))
-        batch.add(QStringLiteral("UPDATE app_config SET serial_hardware = ?;"), {MachineSerial::read()});
+        batch.add(QStringLiteral("UPDATE app_config SET serial_hardware = ?;"), {DeviceInfoPluginBase::instance().serial()});
     if (fillDataBase)
         for (Batch::Statement& s : CreationBatch::cityRows()) batch.add(std::move(s.sql), std::move(s.args));
     habilitarTriggers(batch);

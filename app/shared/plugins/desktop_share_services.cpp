@@ -1,0 +1,207 @@
+#include "shared/plugins/desktop_share_services.h"
+
+#include <mutex>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "shared/aws/aws_download_dialog.h"
+#include "shared/aws/aws_settings.h"
+#include "shared/aws/aws_shared.h"
+#include "shared/plugins/beep_plugin.h"
+#include "shared/plugins/dados_empresa_source.h"
+#include "shared/plugins/plugin_manager.h"
+
+namespace PlatformSources {
+namespace {
+
+class SemEmpresa : public IDadosEmpresaSource {
+public:
+    std::optional<EmpresaResumo> dadosEmpresa() override { return std::nullopt; }
+};
+
+struct Sources {
+    std::mutex mutex;
+    IDadosEmpresaSource* empresa = nullptr;
+    IAwsStorageSettings* storage = nullptr;
+    std::function<std::optional<qint64>()> idCliente;
+};
+
+Sources& sources()
+{
+    static Sources s;
+    return s;
+}
+
+}  // namespace
+
+void setDadosEmpresa(IDadosEmpresaSource* source)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().empresa = source;
+}
+
+void setAwsStorageSettings(IAwsStorageSettings* settings)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().storage = settings;
+}
+
+void setIdCliente(std::function<std::optional<qint64>()> source)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().idCliente = std::move(source);
+}
+
+IDadosEmpresaSource& dadosEmpresa()
+{
+    static SemEmpresa none;
+    std::lock_guard lock(sources().mutex);
+    return sources().empresa ? *sources().empresa : none;
+}
+
+IAwsStorageSettings& awsStorageSettings()
+{
+    static BuiltInAwsStorageSettings builtIn;
+    std::lock_guard lock(sources().mutex);
+    return sources().storage ? *sources().storage : builtIn;
+}
+
+std::optional<qint64> idCliente()
+{
+    std::function<std::optional<qint64>()> f;
+    {
+        std::lock_guard lock(sources().mutex);
+        f = sources().idCliente;
+    }
+    return f ? f() : std::nullopt;
+}
+
+}  // namespace PlatformSources
+
+namespace {
+
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w)) return w;
+    return nullptr;
+}
+
+// Storage settings read anew at every upload, so a later wiring takes effect.
+class CurrentStorageSettings : public IAwsStorageSettings {
+public:
+    AwsStorageSettings storage() override { return PlatformSources::awsStorageSettings().storage(); }
+};
+
+}  // namespace
+
+bool DesktopShareUi::hasContext() const { return mainWindow() != nullptr; }
+
+std::optional<EnumSharingMode> DesktopShareUi::chooseShareMode() { return ChooseShareDialog::show(mainWindow()); }
+
+QString DesktopShareUi::getSaveFileName(const QString& title, const QString& proposedName)
+{
+    // The system dialog asks before replacing an existing file.
+    return QFileDialog::getSaveFileName(mainWindow(), title, proposedName);
+}
+
+QString DesktopShareUi::getExistingDirectory() { return QFileDialog::getExistingDirectory(mainWindow()); }
+
+void DesktopShareUi::showDownloadLink(const QString& link, const QString& documentName)
+{
+    QWidget* parent = mainWindow();
+    auto showError = [parent](const QString& text) {
+        plugin().beep.beepError();
+        QMessageBox::critical(parent, QStringLiteral("Ops!"), text);
+    };
+    AwsDownloadDialog::show(parent, link, documentName,
+                            {PlatformSources::dadosEmpresa(), defaultShareServices().urls, QColor(0x56, 0x45, 0xAC), showError});
+}
+
+void DesktopShareUi::showFileSaved(const QString& path)
+{
+    if (QWidget* host = mainWindow()) SnackBarOpenFile::show(host, path, defaultShareServices().urls);
+}
+
+bool DesktopUrlOpener::open(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::optional<EnumSharingMode> ChooseShareDialog::show(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Compartilhar"));
+    dialog.setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Como deseja compartilhar?"));
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    layout->addWidget(title);
+    std::optional<EnumSharingMode> chosen;
+    auto add = [&](const QString& text, EnumSharingMode mode) {
+        auto* b = new QPushButton(text);
+        b->setMinimumHeight(40);
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, &chosen, mode] {
+            chosen = mode;
+            dialog.accept();
+        });
+        layout->addWidget(b);
+    };
+    add(QStringLiteral("Compartilhar"), EnumSharingMode::SO);
+    add(QStringLiteral("Link de download"), EnumSharingMode::AWS);
+    dialog.exec();
+    return chosen;
+}
+
+namespace SnackBarOpenFile {
+
+QWidget* show(QWidget* host, const QString& path, IUrlOpener& urls)
+{
+    auto* card = new QFrame(host);
+    card->setObjectName(QStringLiteral("snackBarOpenFile"));
+    card->setStyleSheet(QStringLiteral("#snackBarOpenFile { background: #323232; border-radius: 6px; }"
+                                       "#snackBarOpenFile QLabel { color: white; background: transparent; }"
+                                       "#snackBarOpenFile QPushButton { color: #B39DDB; background: transparent; border: none;"
+                                       " font-weight: 600; padding: 4px 8px; }"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 10, 10, 10);
+    row->addWidget(new QLabel(QStringLiteral("Arquivo salvo com sucesso.")), 1);
+    auto* abrir = new QPushButton(QStringLiteral("ABRIR"));
+    abrir->setCursor(Qt::PointingHandCursor);
+    QObject::connect(abrir, &QPushButton::clicked, card, [card, path, &urls] {
+        urls.open(QUrl::fromLocalFile(path));
+        card->deleteLater();
+    });
+    row->addWidget(abrir);
+    card->setFixedWidth(std::min(410, host->width() - 32));
+    card->adjustSize();
+    card->move(host->width() - card->width() - 16, host->height() - card->height() - 16);
+    card->show();
+    card->raise();
+    QTimer::singleShot(6000, card, &QObject::deleteLater);
+    return card;
+}
+
+}  // namespace SnackBarOpenFile
+
+ShareServices& defaultShareServices()
+{
+    static DesktopShareUi ui;
+    static DesktopUrlOpener urls;
+    static CurrentStorageSettings storage;
+    static AwsShared uploader(storage, [] { return PlatformSources::idCliente(); });
+    static ShareServices services{ui, urls, uploader};
+    return services;
+}

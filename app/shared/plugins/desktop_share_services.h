@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "shared/plugins/share_services.h"
+
+class IAwsStorageSettings;
+class IDadosEmpresaSource;
+class QWidget;
+
+// Wiring of the process-wide share services to the rest of the application. Each source may be
+// set once at start-up; until then the built-in defaults apply (no company record, no folder,
+// the storage defaults without credentials).
+namespace PlatformSources {
+void setDadosEmpresa(IDadosEmpresaSource* source);
+void setAwsStorageSettings(IAwsStorageSettings* settings);
+void setIdCliente(std::function<std::optional<qint64>()> source);
+IDadosEmpresaSource& dadosEmpresa();
+IAwsStorageSettings& awsStorageSettings();
+std::optional<qint64> idCliente();
+}  // namespace PlatformSources
+
+// Real dialogs over the application's main window.
+class DesktopShareUi : public IShareUi {
+public:
+    bool hasContext() const override;
+    std::optional<EnumSharingMode> chooseShareMode() override;
+    QString getSaveFileName(const QString& title, const QString& proposedName) override;
+    QString getExistingDirectory() override;
+    void showDownloadLink(const QString& link, const QString& documentName) override;
+    void showFileSaved(const QString& path) override;
+};
+
+class DesktopUrlOpener : public IUrlOpener {
+public:
+    bool open(const QUrl& url) override;
+};
+
+// "Compartilhar" / "Link de download".
+class ChooseShareDialog {
+public:
+    static std::optional<EnumSharingMode> show(QWidget* parent);
+};
+
+namespace SnackBarOpenFile {
+// "Arquivo salvo com sucesso." with "ABRIR", at the lower right of `host` for a few seconds.
+QWidget* show(QWidget* host, const QString& path, IUrlOpener& urls);
+}  // namespace SnackBarOpenFile

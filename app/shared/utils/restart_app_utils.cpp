@@ -1,0 +1,28 @@
+#include "shared/utils/restart_app_utils.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QWidget>
+
+#include "shared/exceptions/app_exception.h"
+#include "shell/app_entry.h"
+
+namespace RestartAppUtils {
+
+void restart()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(w)) return restart(*window);
+    throw AppException(QStringLiteral("Janela principal não encontrada."));
+}
+
+void restart(QMainWindow& window)
+{
+    // An empty view first, so the old screens and controllers are gone before the new root.
+    delete window.takeCentralWidget();
+    window.setCentralWidget(new QWidget(&window));
+    delete window.takeCentralWidget();
+    app_entry::buildRoot(window);
+}
+
+}  // namespace RestartAppUtils

@@ -1,0 +1,201 @@
+#include "shared/utils/zip_utils.h"
+
+#include <memory>
+#include <set>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include "shared/exceptions/app_exception.h"
+#include "shared/utils/temp_directory.h"
+
+namespace ZipUtils {
+namespace {
+
+[[noreturn]] void fail(const QString& what, zip_t* za = nullptr)
+{
+    const QString detail = za ? QString::fromUtf8(zip_strerror(za)) : QString();
+    throw AppException(detail.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, detail));
+}
+
+// Owns an archive opened for writing until it is closed (written) or discarded.
+class Writer {
+public:
+    explicit Writer(const QString& path)
+    {
+        int error = 0;
+        za_ = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!za_) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+            throw AppException(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(path, text));
+        }
+    }
+    ~Writer()
+    {
+        if (za_) zip_discard(za_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void addFile(const QFileInfo& file, const QString& entryName)
+    {
+        zip_source_t* src = zip_source_file(za_, QFile::encodeName(file.absoluteFilePath()).constData(), 0, -1);
+        if (!src) fail(QStringLiteral("Não foi possível ler \"%1\"").arg(file.filePath()), za_);
+        const zip_int64_t index = zip_file_add(za_, entryName.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            fail(QStringLiteral("Não foi possível adicionar \"%1\"").arg(entryName), za_);
+        }
+        const auto i = static_cast<zip_uint64_t>(index);
+        zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, 0);
+        zip_file_set_mtime(za_, i, static_cast<time_t>(file.lastModified().toSecsSinceEpoch()), 0);
+        zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_UNIX, (0100000u | unixMode(file)) << 16);
+    }
+
+    void addDirectory(const QFileInfo& dir, const QString& entryName)
+    {
+        const zip_int64_t index = zip_dir_add(za_, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        if (index < 0) fail(QStringLiteral("Não foi possível adicionar \"%1\"").arg(entryName), za_);
+        zip_file_set_mtime(za_, static_cast<zip_uint64_t>(index),
+                           static_cast<time_t>(dir.lastModified().toSecsSinceEpoch()), 0);
+    }
+
+    void close()
+    {
+        if (zip_close(za_) != 0) fail(QStringLiteral("Não foi possível gravar o arquivo compactado"), za_);
+        za_ = nullptr;
+    }
+
+private:
+    static zip_uint32_t unixMode(const QFileInfo& file)
+    {
+        const QFile::Permissions p = file.permissions();
+        zip_uint32_t mode = 0;
+        const std::pair<QFile::Permission, zip_uint32_t> bits[] = {
+            {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+            {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+            {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01}};
+        for (const auto& [perm, bit] : bits)
+            if (p.testFlag(perm)) mode |= bit;
+        return mode;
+    }
+
+    zip_t* za_ = nullptr;
+};
+
+QString archivePath(const QString& name)
+{
+    if (name.trimmed().isEmpty()) throw AppException(QStringLiteral("Nome de arquivo inválido: \"\"."));
+    return checkedPathInside(getCustomTemporaryDirectory(), name + QStringLiteral(".zip"));
+}
+
+// Adds everything under `dir`, folders before their contents; links are followed, but a folder
+// already on the way down is not entered again.
+void addTree(Writer& writer, const QDir& dir, const QString& prefix, std::set<QString>& onPath)
+{
+    const QString canonical = QFileInfo(dir.absolutePath()).canonicalFilePath();
+    if (!onPath.insert(canonical).second) return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                    QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo& entry : entries) {
+        const QString entryName = prefix + entry.fileName();
+        if (entry.isDir()) {
+            writer.addDirectory(entry, entryName + QLatin1Char('/'));
+            addTree(writer, QDir(entry.absoluteFilePath()), entryName + QLatin1Char('/'), onPath);
+        } else if (entry.isFile()) {
+            writer.addFile(entry, entryName);
+        }
+    }
+    onPath.erase(canonical);
+}
+
+bool isPlainEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':')) return false;  // drive letter
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return false;
+    return name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+}  // namespace
+
+QString create(const QString& name, const QStringList& files)
+{
+    const QString path = archivePath(name);
+    Writer writer(path);
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile()) throw AppException(QStringLiteral("Arquivo não encontrado: \"%1\".").arg(file));
+        writer.addFile(info, info.fileName());
+    }
+    writer.close();
+    return path;
+}
+
+QString createWithDirectory(const QStringList& folders, const QString& name)
+{
+    const QString path = archivePath(name);
+    Writer writer(path);
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (!info.isDir()) throw AppException(QStringLiteral("Pasta não encontrada: \"%1\".").arg(folder));
+        std::set<QString> onPath;
+        addTree(writer, QDir(info.absoluteFilePath()), info.fileName() + QLatin1Char('/'), onPath);
+    }
+    writer.close();
+    return path;
+}
+
+QStringList extract(const QString& archive)
+{
+    QFile in(archive);
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Não foi possível ler \"%1\": %2").arg(archive, in.errorString()));
+    const QByteArray bytes = in.readAll();
+    in.close();
+
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+    if (!za) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&ze));
+        if (src) zip_source_free(src);
+        zip_error_fini(&ze);
+        throw AppException(QStringLiteral("Arquivo compactado inválido: %1").arg(text));
+    }
+    zip_error_fini(&ze);
+    std::unique_ptr<zip_t, int (*)(zip_t*)> guard(za, zip_close);
+
+    const QString folder = getCustomTemporaryDirectory();
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    // Every name is checked before the first byte is written.
+    QStringList targets;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (!isPlainEntryName(name))
+            throw AppException(QStringLiteral("Entrada recusada no arquivo compactado: \"%1\".").arg(name));
+        targets << checkedPathInside(folder, name);
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_file_t* entry = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!entry) fail(QStringLiteral("Não foi possível ler a entrada \"%1\"").arg(targets[i]), za);
+        QByteArray content;
+        char buffer[64 * 1024];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(entry, buffer, sizeof buffer)) > 0) content.append(buffer, qsizetype(n));
+        zip_fclose(entry);
+        if (n < 0) fail(QStringLiteral("Não foi possível ler a entrada \"%1\"").arg(targets[i]), za);
+        writeNewFile(targets[i], content);
+    }
+    return targets;
+}
+
+}  // namespace ZipUtils

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// ZIP archives made in and extracted to the temporary folder.
+namespace ZipUtils {
+
+// <temporary folder>/<name>.zip with one deflated entry per file, named by its base name.
+QString create(const QString& name, const QStringList& files);
+
+// <temporary folder>/<name>.zip holding each folder (by its base name) with everything under it.
+QString createWithDirectory(const QStringList& folders, const QString& name);
+
+// Writes every entry to the temporary folder and returns the files in entry order. Only plain
+// file names are accepted: an absolute name, a ".." segment, a nested entry or a folder entry
+// fails the whole extraction before anything is written.
+QStringList extract(const QString& archive);
+
+}  // namespace ZipUtils

@@ -1,0 +1,272 @@
+#include <QDomDocument>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "platform_fakes.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/plugins/share_plugin.h"
+#include "shared/utils/export_utils.h"
+#include "shared/utils/temp_directory.h"
+#include "work_dir_test.h"
+
+using namespace platform_test;
+
+namespace {
+
+class ShareTest : public test_support::WorkDirTest {
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        for (const char* n : {"a.pdf", "b.pdf", "c.pdf"}) {
+            const QString p = pathOf(QString::fromLatin1(n));
+            writeFile(p, QByteArray("conteudo de ") + n);
+            files << p;
+        }
+    }
+
+    template <typename F>
+    static QString messageOf(F&& f)
+    {
+        try {
+            f();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    FakeShareUi ui;
+    FakeUrlOpener urls;
+    FakeUploader uploader;
+    ShareServices services{ui, urls, uploader};
+    SharePluginFilePicker share{services};
+    QStringList files;
+};
+
+TEST_F(ShareTest, EmptyListReturnsNothingAndAsksNothing)
+{
+    EXPECT_FALSE(share.shareFiles({}, QStringLiteral("x")).has_value());
+    EXPECT_EQ(ui.modeQuestions, 0);
+}
+
+TEST_F(ShareTest, WithoutAWindowTheChoiceCannotBeAsked)
+{
+    ui.context = false;
+    EXPECT_EQ(messageOf([&] { share.shareFiles({files[0]}, QStringLiteral("x")); }),
+              QStringLiteral("Não foi possível solicitar o modo de compartilhamento."));
+}
+
+TEST_F(ShareTest, DismissedChoiceReturnsNothing)
+{
+    ui.modes = {std::nullopt};
+    EXPECT_FALSE(share.shareFiles({files[0]}, QStringLiteral("x")).has_value());
+    EXPECT_EQ(ui.modeQuestions, 1);
+}
+
+TEST_F(ShareTest, SavingOneFileProposesItsOwnNameAndCopiesIt)
+{
+    const QString target = pathOf(QStringLiteral("destino/salvo.pdf"));
+    QDir().mkpath(pathOf(QStringLiteral("destino")));
+    ui.savePaths = {target};
+    const auto r = share.shareFiles({files[0]}, QStringLiteral("Negociação 12"), EnumSharingMode::SO);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->mode, EnumSharingMode::SO);
+    EXPECT_EQ(r->location, target);
+    EXPECT_EQ(ui.modeQuestions, 0) << "a given mode is not asked";
+    EXPECT_EQ(ui.saveTitles, QStringList{QStringLiteral("Selecione o local de destino")});
+    EXPECT_EQ(ui.proposedNames, QStringList{QStringLiteral("a.pdf")});
+    EXPECT_EQ(readFile(target), readFile(files[0]));
+    EXPECT_FALSE(QFile::exists(getCustomTemporaryDirectory() + QStringLiteral("Negociação 12.zip")));
+}
+
+TEST_F(ShareTest, SavingSeveralFilesProposesTheArchiveOfTheName)
+{
+    const QString target = pathOf(QStringLiteral("todos.zip"));
+    ui.modes = {EnumSharingMode::SO};
+    ui.savePaths = {target};
+    const auto r = share.shareFiles(files, QStringLiteral("QR Codes"));
+    EXPECT_EQ(ui.proposedNames, QStringList{QStringLiteral("QR Codes.zip")});
+    ASSERT_TRUE(r && r->location == target);
+    EXPECT_EQ(readFile(target), readFile(getCustomTemporaryDirectory() + QStringLiteral("QR Codes.zip")));
+    EXPECT_TRUE(uploader.calls.isEmpty());
+}
+
+TEST_F(ShareTest, CancelledSaveDialogIsAResponseWithoutLocation)
+{
+    ui.modes = {EnumSharingMode::SO};
+    const auto r = share.shareFiles({files[0]}, QStringLiteral("x"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->mode, EnumSharingMode::SO);
+    EXPECT_FALSE(r->location.has_value());
+}
+
+TEST_F(ShareTest, DownloadLinkIsShownOnlyWhenTheUploadGaveOne)
+{
+    uploader.link = QStringLiteral("https://bucket/1/a.pdf");
+    auto r = share.shareFiles(files, QStringLiteral("Relatório"), EnumSharingMode::AWS);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->mode, EnumSharingMode::AWS);
+    EXPECT_EQ(r->location, uploader.link);
+    EXPECT_EQ(uploader.calls, QList<QStringList>{files});
+    EXPECT_EQ(ui.linksShown, QStringList{*uploader.link});
+    EXPECT_EQ(ui.documentsShown, QStringList{QStringLiteral("Relatório")});
+
+    uploader.link.reset();
+    r = share.shareFiles({files[0]}, QStringLiteral("Relatório"), EnumSharingMode::AWS);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(r->location.has_value());
+    EXPECT_EQ(ui.linksShown.size(), 1) << "no dialog for a failed upload";
+}
+
+TEST_F(ShareTest, XmlIsWrittenUnindentedToTheSameFileEachTime)
+{
+    ui.modes = {EnumSharingMode::SO, EnumSharingMode::SO};
+    for (const char* motivo : {"primeiro", "segundo"}) {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("NFe"));
+        QDomElement inf = doc.createElement(QStringLiteral("infNFe"));
+        inf.setAttribute(QStringLiteral("motivo"), QString::fromLatin1(motivo));
+        inf.appendChild(doc.createTextNode(QStringLiteral("ação")));
+        root.appendChild(inf);
+        doc.appendChild(root);
+        XmlUtils::shareXML(root, share);
+    }
+    const QString path = getCustomTemporaryDirectory() + QStringLiteral("nota_fiscal_rejeitada.xml");
+    EXPECT_EQ(QString::fromUtf8(readFile(path)), QStringLiteral("<NFe><infNFe motivo=\"segundo\">ação</infNFe></NFe>"));
+    EXPECT_EQ(ui.proposedNames, (QStringList{QStringLiteral("nota_fiscal_rejeitada.xml"),
+                                             QStringLiteral("nota_fiscal_rejeitada.xml")}));
+}
+
+TEST_F(ShareTest, TextExportCopiesToThePickedFolderOrDoesNothing)
+{
+    QDir().mkpath(pathOf(QStringLiteral("pendrive")));
+    ui.modes = {EnumSharingMode::SO, EnumSharingMode::SO, std::nullopt};
+    ui.folders = {QString(), pathOf(QStringLiteral("pendrive"))};
+
+    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);  // picker cancelled
+    EXPECT_TRUE(ui.filesSaved.isEmpty());
+    EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))));
+
+    writeFile(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT")), "velho");
+    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);
+    EXPECT_EQ(readFile(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))), readFile(files[0]));
+    EXPECT_EQ(ui.filesSaved, QStringList{pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))});
+
+    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);  // choice dismissed
+    EXPECT_EQ(ui.folderQuestions, 2);
+}
+
+TEST_F(ShareTest, ExportFailuresCarryTheirMessages)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::function<void()> run;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"text without window", [&] { ui.context = false; },
+         [&] { TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services); },
+         QStringLiteral("Não foi possível obter o contexto para solicitação do modo de compartilhamento.")},
+        {"pdf without window", [&] { ui.context = false; },
+         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         QStringLiteral("Não foi possível solicitar o modo de compartilhamento.")},
+        {"text upload without link", [&] { ui.modes = {EnumSharingMode::AWS}; },
+         [&] { TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services); },
+         QStringLiteral("Não foi possível gerar o link de download.")},
+        {"pdf upload without link", [&] { ui.modes = {EnumSharingMode::AWS}; },
+         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         QStringLiteral("Não foi possível gerar o link de download.")},
+        {"pdf without reader", [&] { ui.modes = {EnumSharingMode::SO}; urls.result = false; },
+         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho.")},
+    };
+    for (const Case& c : cases) {
+        ui = FakeShareUi();
+        urls.result = true;
+        c.setup();
+        EXPECT_EQ(messageOf(c.run), c.message) << c.what;
+    }
+}
+
+TEST_F(ShareTest, PdfIsOpenedInPlaceOrSharedByLink)
+{
+    ui.modes = {EnumSharingMode::SO, EnumSharingMode::AWS};
+    PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services);
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0], QUrl::fromLocalFile(files[0]));
+    EXPECT_TRUE(ui.savePaths.empty() && ui.saveTitles.isEmpty()) << "no copy is made";
+
+    uploader.link = QStringLiteral("https://bucket/a.pdf");
+    PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services);
+    EXPECT_EQ(uploader.names, QStringList{QStringLiteral("Fechamento")});
+    EXPECT_EQ(ui.linksShown, QStringList{QStringLiteral("https://bucket/a.pdf")});
+}
+
+TEST_F(ShareTest, OnlyWebAddressesAreOpened)
+{
+    OpenUrlUtils::open(QStringLiteral("https://quelvo.com.br/ajuda"), services);
+    ASSERT_EQ(urls.opened.size(), 1);
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "C:\\Windows\\calc.exe", "https://", ""})
+        EXPECT_THROW(OpenUrlUtils::open(QString::fromLatin1(bad), services), AppException) << bad;
+    EXPECT_EQ(urls.opened.size(), 1);
+    urls.result = false;
+    EXPECT_THROW(OpenUrlUtils::open(QStringLiteral("https://quelvo.com.br"), services), AppException);
+}
+
+}  // namespace
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "shared/plugins/desktop_share_services.h"
+
+namespace {
+
+TEST(DesktopShareUi, SnackBarOpensTheSavedFile)
+{
+    QWidget host;
+    host.resize(800, 500);
+    host.setStyleSheet(QStringLiteral("background: #F4F6FA;"));
+    host.show();
+    FakeUrlOpener urls;
+    QWidget* card = SnackBarOpenFile::show(&host, QStringLiteral("/tmp/relatorio.pdf"), urls);
+    ASSERT_NE(card->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>()->text(), QStringLiteral("Arquivo salvo com sucesso."));
+    EXPECT_LE(card->width(), 410);
+    EXPECT_EQ(card->geometry().right(), 800 - 16 - 1);
+    host.grab().save(QStringLiteral("snackbar_open_file.png"));
+    auto* abrir = card->findChild<QPushButton*>();
+    ASSERT_TRUE(abrir && abrir->text() == QStringLiteral("ABRIR"));
+    abrir->click();
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/relatorio.pdf"))});
+}
+
+TEST(DesktopShareUi, ChoiceOfModeAnswersEachButtonAndDismissal)
+{
+    const struct {
+        const char* button;  // nullptr: dismissed
+        std::optional<EnumSharingMode> mode;
+    } cases[] = {{"Compartilhar", EnumSharingMode::SO}, {"Link de download", EnumSharingMode::AWS}, {nullptr, std::nullopt}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            if (!c.button) {
+                dialog->close();
+                return;
+            }
+            if (c.mode == EnumSharingMode::SO) dialog->grab().save(QStringLiteral("choose_share_dialog.png"));
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(c.button)) b->click();
+        });
+        EXPECT_EQ(ChooseShareDialog::show(nullptr), c.mode) << (c.button ? c.button : "dismissed");
+    }
+}
+
+}  // namespace
