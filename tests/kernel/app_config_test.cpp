@@ -99,3 +99,18 @@ TEST(ReleaseNoteTest, ReadsNestedItemsAndRefusesBrokenNotes)
     for (const char* bad : {R"({"data":"x"})", R"({"versao":"1"})", R"({"versao":"1","data":"x","melhorias":[1]})"})
         EXPECT_THROW(ReleaseNote::fromJson(nlohmann::ordered_json::parse(bad)), std::invalid_argument) << bad;
 }
+
+TEST_F(AppConfigTest, TheNcmSourceIsWrittenInTheCallersTransaction)
+{
+    AppConfigFonteNcm fonte;
+    {
+        Transaction txn(db());
+        fonte.salvarFonteNcm(QStringLiteral("IBPT 25.1.E"), txn);
+        // not committed: rolled back with the load
+    }
+    EXPECT_FALSE(service.getFirst()->fonteNcm.has_value());
+    Transaction txn(db());
+    fonte.salvarFonteNcm(QStringLiteral("IBPT 25.1.E"), txn);
+    txn.commit();
+    EXPECT_EQ(service.getFirst()->fonteNcm, QStringLiteral("IBPT 25.1.E"));
+}

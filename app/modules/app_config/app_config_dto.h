@@ -42,6 +42,7 @@ struct AppConfigDto {
     std::optional<QDateTime> dataHoraUltimoReenvioEmailRestaurarBackup;
     bool hideSincronizacaoDesabilitada = false;
     bool hideValoresDashboard = false;
+    std::optional<QString> fonteNcm;  // source of the loaded IBPTax table
     std::optional<std::vector<AppConfigDefaultUfDto>> configDefaultUf;
 
     // The limit of the state unless the installation set its own; throws when the defaults are

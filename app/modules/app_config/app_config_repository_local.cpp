@@ -28,7 +28,7 @@ void AppConfigRepositoryLocal::create(Batch& batch) const
         "solicitar_cpf INTEGER NOT NULL DEFAULT 1, definir_limite_cpf INTEGER, valor_limite_cpf REAL, "
         "exibir_produtos_pdv_em_grid INTEGER NOT NULL DEFAULT 1, data_hora_ultimo_reenvio_email_restaurar_backup TEXT, "
         "qtd_reenvio_email_restaurar_backup INTEGER NOT NULL DEFAULT 0, hide_sincronizacao_desabilitada INTEGER NOT NULL "
-        "DEFAULT 0, hide_valores_dashboard INTEGER NOT NULL DEFAULT 0)"));
+        "DEFAULT 0, hide_valores_dashboard INTEGER NOT NULL DEFAULT 0, fonte_ncm TEXT)"));
     const auto& note = NovidadesDaVersao::novidades();
     const QString versao = note.contains("versao") ? QString::fromStdString(note["versao"].get<std::string>()) : QString(u""_qs);
     batch.add(QStringLiteral(
@@ -78,6 +78,7 @@ ColumnValues AppConfigRepositoryLocal::toMap(const AppConfigDto& r) const
         {QStringLiteral("qtd_reenvio_email_restaurar_backup"), r.qtdReenvioEmailRestaurarBackup},
         {QStringLiteral("hide_sincronizacao_desabilitada"), r.hideSincronizacaoDesabilitada ? 1 : 0},
         {QStringLiteral("hide_valores_dashboard"), r.hideValoresDashboard ? 1 : 0},
+        {QStringLiteral("fonte_ncm"), optText(r.fonteNcm)},
     });
     return m;
 }
@@ -120,6 +121,7 @@ AppConfigDto AppConfigRepositoryLocal::fromMap(const Row& row) const
     r.qtdReenvioEmailRestaurarBackup = static_cast<int>(row.integer(u"qtd_reenvio_email_restaurar_backup"));
     r.hideSincronizacaoDesabilitada = flag(u"hide_sincronizacao_desabilitada");
     r.hideValoresDashboard = flag(u"hide_valores_dashboard");
+    r.fonteNcm = row.optText(u"fonte_ncm");
     return r;
 }
 
@@ -172,4 +174,16 @@ ColumnValues AppConfigDefaultUfRepositoryLocal::toMap(const AppConfigDefaultUfDt
 AppConfigDefaultUfDto AppConfigDefaultUfRepositoryLocal::fromMap(const Row& row) const
 {
     return {baseFromMap(row), row.text(u"sigla_estado"), row.integer(u"definir_limite_cpf") == 1, row.real(u"valor_limite_cpf")};
+}
+
+void AppConfigFonteNcm::salvarFonteNcm(const QString& fonteNcm, Transaction& txn)
+{
+    try {
+        const int n = txn.db().execute(
+            QStringLiteral("UPDATE app_config SET fonte_ncm = ?, data_hora_ultima_alteracao = ? WHERE data_hora_deletado IS NULL"),
+            {fonteNcm, DbTime::nowText()});
+        if (n == 0) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
+    } catch (const SqliteException& e) {
+        SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("app_config"), std::nullopt, Operacao::Update);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/app_config/app_config_dto.h"
+#include "shared/data_loader/fonte_ncm_registro.h"
 #include "shared/repositories/single_table_repository_local.h"
 
 class AppConfigRepositoryLocal : public SingleTableRepositoryLocal<AppConfigDto> {
@@ -21,3 +22,9 @@ public:
     AppConfigDefaultUfDto fromMap(const Row& row) const override;
 };
 using IAppConfigDefaultUfRepositoryLocal = AppConfigDefaultUfRepositoryLocal;
+
+// Keeps the IBPTax source text in the settings row, inside the NCM load's transaction.
+class AppConfigFonteNcm : public IFonteNcmRegistro {
+public:
+    void salvarFonteNcm(const QString& fonteNcm, Transaction& txn) override;
+};
