@@ -71,9 +71,11 @@ TEST(FilterProdutoByText, WordsAccentsCaseAndBarcodes)
         produto(QStringLiteral("cafézinho"), {QStringLiteral("222")}),
         produto(QStringLiteral("Refrigerante 2L"), {QStringLiteral("cafe")}),
     };
-    ProdutoDto semDescricao;
     auto comSemDescricao = produtos;
-    comSemDescricao.append(semDescricao);
+    comSemDescricao.append(ProdutoDto{});
+    comSemDescricao.append(produto(QStringLiteral("AÇAÍ NA TIGELA")));
+    comSemDescricao.append(produto(QStringLiteral("Phở bò")));
+    comSemDescricao.append(produto(QStringLiteral("Cafe\u0301 gelado")));
 
     struct {
         const char* texto;
@@ -82,7 +84,7 @@ TEST(FilterProdutoByText, WordsAccentsCaseAndBarcodes)
         {"", {}},
         {"cafe pao", {"Pão de queijo com café"}},
         {"pao cafe", {"Pão de queijo com café"}},
-        {"CAFÉ", {"Pão de queijo com café", "Café", "Cafe", "cafézinho"}},
+        {"CAFÉ", {"Pão de queijo com café", "Café", "Cafe", "cafézinho", "Cafe\u0301 gelado"}},
         {"  cafe   zinho ", {"cafézinho"}},
         {"789", {"Pão de queijo com café"}},          // barcode, though not in the description
         {"111", {"Café"}},
@@ -90,7 +92,11 @@ TEST(FilterProdutoByText, WordsAccentsCaseAndBarcodes)
         {"cafe", {"Refrigerante 2L"}},                // exactly one product has this barcode
         {"2l refri", {"Refrigerante 2L"}},
         {"cha", {}},
-        {" ", {"Pão de queijo com café", "Café", "Cafe", "cafézinho", "Refrigerante 2L", "<none>"}},
+        {"acai", {"AÇAÍ NA TIGELA"}},
+        {"pho bo", {"Phở bò"}},                       // outside Latin-1: the full Unicode path
+        {"cafe gelado", {"Cafe\u0301 gelado"}},      // an accent typed as a combining mark
+        {" ", {"Pão de queijo com café", "Café", "Cafe", "cafézinho", "Refrigerante 2L", "<none>", "AÇAÍ NA TIGELA", "Phở bò",
+               "Cafe\u0301 gelado"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(descricoes(FilterProdutoByText::filter(QString::fromUtf8(c.texto), comSemDescricao)), c.esperado)

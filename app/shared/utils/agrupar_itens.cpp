@@ -9,7 +9,16 @@
 
 namespace {
 
-using ComplementoKey = std::vector<std::pair<std::optional<QString>, std::optional<QString>>>;
+using ComplementoKey = std::vector<QString>;
+
+// One add-on entry as a text that tells absent from empty and cannot run into its neighbour.
+QString entradaKey(const std::optional<QString>& idComplemento, const std::optional<QString>& descricao)
+{
+    auto part = [](const std::optional<QString>& t) {
+        return t ? u'v' + QString::number(t->size()) + u':' + *t : QStringLiteral("n");
+    };
+    return part(idComplemento) + part(descricao);
+}
 
 // The add-on entries in a canonical order: two lists are equal as multisets exactly when their
 // sorted forms are equal. (Entry-by-entry containment would merge A,A with A,B and print an
@@ -18,7 +27,7 @@ ComplementoKey complementoKey(const VendaItemDto& item)
 {
     ComplementoKey key;
     key.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
-    for (const auto& c : item.vendaItemComplementoItems) key.emplace_back(c.idComplemento, c.descricao);
+    for (const auto& c : item.vendaItemComplementoItems) key.push_back(entradaKey(c.idComplemento, c.descricao));
     std::sort(key.begin(), key.end());
     return key;
 }
