@@ -1,0 +1,34 @@
+#include "modules/cidade/cidade_store.h"
+
+namespace {
+QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral("null"); }
+}  // namespace
+
+void CidadeStore::fromDto(const std::optional<CidadeDto>& dto)
+{
+    if (!dto) return;
+    base.fromBaseDtoFields(dto->base);
+    base.id = dto->base.id;
+    codCidade = dto->codigoCidade;
+    descricao = dto->descricao;
+    estado = utilvano::UF::getBySigla(dto->siglaEstado);
+}
+
+CidadeDto CidadeStore::toDto() const
+{
+    CidadeDto dto;
+    dto.base = base.toBaseDtoFields();
+    dto.codigoCidade = codCidade();
+    dto.descricao = descricao();
+    if (const auto& uf = estado()) dto.siglaEstado = uf->sigla();
+    return dto;
+}
+
+QString CidadeStore::toString() const
+{
+    const auto& codigo = codCidade();
+    const auto& uf = estado();
+    return QStringLiteral("codCidade: %1,\ndescricao: %2,\nestado: %3\n    ")
+        .arg(codigo ? QString::number(*codigo) : QStringLiteral("null"), orNull(descricao()),
+             uf ? uf->sigla() : QStringLiteral("null"));
+}

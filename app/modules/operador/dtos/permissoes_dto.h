@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shared/dtos/base_dto_fields.h"
+
+// The company-wide permissions row (table permissoes_operadores), as far as the permission
+// checks read it; each flag set means the action needs an administrator. The operators module
+// completes the record.
+struct PermissoesDto {
+    BaseDtoFields base;
+    bool validarCancelamentos = false;
+    bool validarCadastroItemComplemento = false;
+    bool validarTransferenciaItensAtendimento = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "modules/produto/dtos/produto_dto.h"
+
+namespace FilterProdutoByText {
+
+// A text that is the barcode of exactly one product finds that product alone; otherwise every
+// word (split at single spaces) must occur in the description, accents and case ignored.
+// Results keep the order of the list; an empty text finds nothing.
+QList<ProdutoDto> filter(const QString& texto, const QList<ProdutoDto>& produtos);
+
+}  // namespace FilterProdutoByText

@@ -1,0 +1,153 @@
+#include "shared/utils/agrupar_itens.h"
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+namespace {
+
+VendaItemComplementoItemDto comp(const char* id) { return {QString::fromLatin1(id), QStringLiteral("Adicional ") + id}; }
+
+VendaItemDto item(const char* produto, QList<VendaItemComplementoItemDto> complementos = {})
+{
+    VendaItemDto i;
+    i.idProduto = QString::fromLatin1(produto);
+    i.descricao = QStringLiteral("Produto ") + produto;
+    i.valorUnitario = 10.0;
+    i.qtd = 1;
+    i.valorTotalBruto = 10.0;
+    i.valorTotalLiquido = 9.5;
+    i.valorTotalOperacao = 9.5;
+    i.descontoReais = 0.5;
+    i.comissaoReais = 0.1;
+    i.cancelado = false;
+    i.vendaItemComplementoItems = std::move(complementos);
+    return i;
+}
+
+template <typename Fn>
+VendaItemDto with(VendaItemDto i, Fn&& change)
+{
+    change(i);
+    return i;
+}
+
+struct MergeCase {
+    const char* name;
+    VendaItemDto second;
+    bool merged;
+};
+
+TEST(AgruparItens, WhichRowsMergeWithTheFirst)
+{
+    const VendaItemDto first = item("p1", {comp("A"), comp("B")});
+    const MergeCase cases[] = {
+        {"same everything", first, true},
+        {"add-ons in another order", item("p1", {comp("B"), comp("A")}), true},
+        {"different description only (outside the test)",
+         with(first, [](auto& i) { i.descricao = QStringLiteral("Outro nome"); }), true},
+        {"add-ons A,A against A,B", item("p1", {comp("A"), comp("A")}), false},
+        {"one add-on fewer", item("p1", {comp("A")}), false},
+        {"same add-on id, other description",
+         item("p1", {comp("A"), VendaItemComplementoItemDto{QStringLiteral("B"), QStringLiteral("Outro")}}), false},
+        {"other product", item("p2", {comp("A"), comp("B")}), false},
+        {"other unit price", with(first, [](auto& i) { i.valorUnitario = 10.000001; }), false},
+        {"with observation", with(first, [](auto& i) { i.observacao = QStringLiteral("sem cebola"); }), false},
+        {"empty observation against none", with(first, [](auto& i) { i.observacao = QStringLiteral(""); }), false},
+        {"other discount", with(first, [](auto& i) { i.descontoReais = 1.0; }), false},
+        {"cancelled", with(first, [](auto& i) { i.cancelado = true; }), false},
+        {"cancelled absent against false", with(first, [](auto& i) { i.cancelado.reset(); }), false},
+        {"sold by weight", with(first, [](auto& i) { i.casasDecimaisUnidade = 3; }), false},
+        {"part of a composition", with(first, [](auto& i) { i.idVendaItemComposicao = QStringLiteral("c1"); }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = AgruparItens::agruparItensVenda({first, c.second}, {});
+        ASSERT_EQ(lines.size(), c.merged ? 1 : 2);
+        if (c.merged) {
+            EXPECT_EQ(lines[0].descricao, first.descricao);  // the first row's values stay
+        }
+    }
+}
+
+TEST(AgruparItens, WeightedItemsKeepTheirLinesEvenWhenIdentical)
+{
+    const VendaItemDto kilo = with(item("queijo"), [](auto& i) { i.casasDecimaisUnidade = 3; i.qtd = 0.25; });
+    EXPECT_EQ(AgruparItens::agruparItensVenda({kilo, kilo}, {}).size(), 2);
+}
+
+TEST(AgruparItens, MergingAddsUpTheAmountsAndLeavesTheInputAlone)
+{
+    VendaItemDto a = item("p1", {comp("A")});
+    a.valorTotalComplementos = std::nullopt;
+    a.taxaServicoReaisOperacao = 1.25;
+    VendaItemDto b = a;
+    b.valorTotalComplementos = 5.0;
+    b.taxaEntregaReaisOperacao = 2.0;
+    b.descontoReaisOperacao = 0.3;
+    VendaItemDto c = a;
+    c.qtd = 2;
+    c.valorTotalBruto = 20;
+    const QList<VendaItemDto> input{a, b, c};
+
+    const auto lines = AgruparItens::agruparItensVenda(input, {});
+    ASSERT_EQ(lines.size(), 1);
+    const VendaItemDto& l = lines[0];
+    EXPECT_DOUBLE_EQ(l.qtd, 4);
+    EXPECT_DOUBLE_EQ(l.valorTotalBruto, 40);
+    EXPECT_DOUBLE_EQ(l.valorTotalLiquido, 28.5);
+    EXPECT_DOUBLE_EQ(l.valorTotalOperacao, 28.5);
+    EXPECT_DOUBLE_EQ(l.descontoReais, 1.5);
+    EXPECT_DOUBLE_EQ(l.comissaoReais, 0.1 + 0.1 + 0.1);  // full precision, not rounded
+    EXPECT_FALSE(l.valorTotalComplementos.has_value());  // absent on the line stays absent
+    EXPECT_EQ(l.taxaEntregaReaisOperacao, 2.0);
+    EXPECT_EQ(l.taxaServicoReaisOperacao, 3.75);
+    EXPECT_EQ(l.descontoReaisOperacao, 0.3);
+    EXPECT_EQ(l.vendaItemComplementoItems, a.vendaItemComplementoItems);
+
+    EXPECT_EQ(input, (QList<VendaItemDto>{a, b, c}));
+
+    VendaItemDto d = a;
+    d.valorTotalComplementos = 2.0;
+    VendaItemDto e = a;  // absent counts 0
+    EXPECT_EQ(AgruparItens::agruparItensVenda({d, e, b}, {})[0].valorTotalComplementos, 7.0);
+}
+
+TEST(AgruparItens, SortsByPlainDescriptionWithoutAccentsCompositionsUnderTheirName)
+{
+    auto named = [](const char* produto, const QString& descricao) {
+        return with(item(produto), [&](auto& i) { i.descricao = descricao; });
+    };
+    VendaItemComposicaoDto pizza;
+    pizza.base.id = QStringLiteral("comp-1");
+    pizza.descricao = QStringLiteral("Brócolis e bacon");
+    auto sabor = [&](const char* produto) {
+        return with(named(produto, QStringLiteral("Zzz sabor")), [](auto& i) { i.idVendaItemComposicao = QStringLiteral("comp-1"); });
+    };
+    auto semComposicao = with(named("x", QStringLiteral("Ameixa")), [](auto& i) { i.idVendaItemComposicao = QStringLiteral("sumiu"); });
+
+    const auto lines = AgruparItens::agruparItensVenda(
+        {named("1", QStringLiteral("agua")), named("2", QStringLiteral("Cafe")), named("3", QStringLiteral("Água")),
+         sabor("4"), sabor("4"), semComposicao, named("5", QStringLiteral(""))},
+        {pizza});
+    QStringList order;
+    for (const auto& l : lines) order << l.descricao.value_or(QString()) + u'/' + *l.idProduto;
+    EXPECT_EQ(order, (QStringList{"/5", "Água/3", "Ameixa/x", "Zzz sabor/4", "Zzz sabor/4", "Cafe/2", "agua/1"}));
+}
+
+TEST(AgruparItens, EqualDiscountedRowsKeepMergingIntoOneLine)
+{
+    const VendaItemDto row = item("p1");  // 0.50 off each
+    const auto lines = AgruparItens::agruparItensVenda({row, row, row, with(row, [](auto& i) { i.descontoReais = 1.0; })}, {});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_DOUBLE_EQ(lines[0].qtd + lines[1].qtd, 4);
+    const auto& merged = lines[0].qtd == 3 ? lines[0] : lines[1];
+    EXPECT_DOUBLE_EQ(merged.descontoReais, 1.5);
+}
+
+TEST(AgruparItens, EmptyInputGivesNoLines)
+{
+    EXPECT_TRUE(AgruparItens::agruparItensVenda({}, {}).isEmpty());
+}
+
+}  // namespace
