@@ -1,0 +1,37 @@
+#include "modules/backup/backup_service.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqflite_utils.h"
+#include "shared/utils/temp_directory.h"
+
+namespace BackupService {
+
+QString nomeArquivo(const QDateTime& agora)
+{
+    return QStringLiteral("backup_") + agora.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".db");
+}
+
+QString gerarArquivoBackup()
+{
+    const QString path = QDir(getCustomTemporaryDirectory()).filePath(nomeArquivo(QDateTime::currentDateTime()));
+    // VACUUM INTO refuses an existing target; a file of a run in the same second is ours.
+    QFile::remove(path);
+    SQFLiteHelper::getDb()->execute(QStringLiteral("VACUUM INTO ?"), {path});
+    try {
+        Database copia(path, Database::OpenMode::ReadWrite);
+        // Tables that are not part of this build yet are simply absent from the copy.
+        for (const char* tabela : {"config_nfe", "impressora_config"})
+            if (SQFliteUtils::tableExists(copia, QString::fromLatin1(tabela)))
+                copia.execute(QStringLiteral("DELETE FROM %1;").arg(QString::fromLatin1(tabela)));
+        copia.executeScript(QStringLiteral("VACUUM;"));
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+}  // namespace BackupService
