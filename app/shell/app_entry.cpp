@@ -52,14 +52,12 @@ int start(QMainWindow& window, const QStringList& arguments)
 {
     Q_UNUSED(arguments);
 #ifndef _WIN32
-    AutoUpdatePlugin::setPlatformFactory([] {
-        AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
-        // The global state is built after the plugins: reach it when asked.
-        deps.appConfig = [] { return Injector::instance().get<AppController>()->config.appConfig(); };
-        deps.saveConfig = [](const AppConfigDto& c) { Injector::instance().get<AppController>()->updateConfig(c); };
-        deps.appVersion = [] { return plugin().deviceInfo.appVersion(); };
-        return std::make_unique<AutoUpdatePluginLinux>(std::move(deps));
-    });
+    AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
+    // The global state is built after the plugins: reach it when asked.
+    deps.appConfig = [] { return Injector::instance().get<AppController>()->config.appConfig(); };
+    deps.saveConfig = [](const AppConfigDto& c) { Injector::instance().get<AppController>()->updateConfig(c); };
+    deps.appVersion = [] { return plugin().deviceInfo.appVersion(); };
+    AutoUpdatePluginLinux::registrar(std::move(deps));
 #endif
     PluginManager::getInstance();
     // On Windows the host gives no console; here the process's own stdout is the console.

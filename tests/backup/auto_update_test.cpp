@@ -10,6 +10,7 @@
 
 #include "fake_http_server.h"
 #include "shared/plugins/auto_update_plugin_linux.h"
+#include "shared/plugins/plugin_manager.h"
 #include "shared/utils/instalacao_settings.h"
 #include "shared/utils/semantic_version.h"
 #include "shared/utils/temp_directory.h"
@@ -275,4 +276,15 @@ TEST_F(AutoUpdateTest, TheInstallerRunsOnlyWithAValidPublisherSignature)
     EXPECT_EQ(eventos.back().downloaded, instalador.size());
     EXPECT_EQ(eventos.back().size, instalador.size());
     for (size_t i = 1; i < eventos.size(); ++i) EXPECT_GE(eventos[i].downloaded, eventos[i - 1].downloaded);
+}
+
+TEST_F(AutoUpdateTest, RegisteredAsTheHoldersAutoUpdate)
+{
+    AutoUpdatePluginLinux::Dependencies d;
+    d.fetchVersion = [] { return Json{{"windows", "99.0.0"}, {"minimum_version", "1.0.0"},
+                                      {"windows_path_download", "https://x/i.bin"}, {"windows_app_name", "i.bin"}}; };
+    AutoUpdatePluginLinux::registrar(std::move(d));
+    AutoUpdatePlugin& update = plugin().autoUpdate;
+    EXPECT_NE(dynamic_cast<AutoUpdatePluginLinux*>(&update), nullptr);
+    EXPECT_EQ(update.latestVersionAvailable(), QStringLiteral("99.0.0"));
 }

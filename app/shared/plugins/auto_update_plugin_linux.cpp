@@ -207,6 +207,11 @@ void AutoUpdatePluginLinux::verificarAssinatura(const QByteArray& content, const
     if (!ok) throw AppException(kFalhaAssinatura);
 }
 
+void AutoUpdatePluginLinux::registrar(Dependencies deps)
+{
+    AutoUpdatePlugin::setPlatformFactory([deps = std::move(deps)] { return std::make_unique<AutoUpdatePluginLinux>(deps); });
+}
+
 AutoUpdatePluginLinux::Dependencies AutoUpdatePluginLinux::defaults()
 {
     Dependencies d;

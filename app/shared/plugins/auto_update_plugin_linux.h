@@ -29,6 +29,8 @@ public:
     // The process's real sources (account service, global state, device information).
     static Dependencies defaults();
     explicit AutoUpdatePluginLinux(Dependencies deps);
+    // Makes it the holder's `autoUpdate`; must run before the holder is first used.
+    static void registrar(Dependencies deps);
 
     QString latestVersionAvailable() override;
     bool needUpdate() override;
