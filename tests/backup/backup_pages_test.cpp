@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_http_server.h"
+#include "modules/backup/backup_module.h"
 #include "modules/backup/backup_page.h"
+#include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_service.h"
 #include "platform/platform_fakes.h"
@@ -100,4 +102,25 @@ TEST(BackupRestauradoDialog, ContinueNeedsTheCompanyData)
     EXPECT_TRUE(textos.contains(QStringLiteral("11.222.333/0001-81")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Razão social:")));
     salvar(dialog, QStringLiteral("backup_restaurado_dialog.png"), true);
+}
+
+TEST_F(BackupPagesTest, ModulesOpenTheirPages)
+{
+    struct Case {
+        std::shared_ptr<Module> module;
+        const char* nome;
+    } cases[] = {{std::make_shared<BackupModule>(), "backup"}, {std::make_shared<RestaurarBackupModule>(), "restaurar"}};
+    for (const Case& c : cases) {
+        Injector& injector = Injector::instance();
+        BindingScope& scope = c.module->start(injector, c.nome);
+        const auto routes = c.module->routes();
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_EQ(routes[0].path, QStringLiteral("/"));
+        std::unique_ptr<QWidget> page(routes[0].page(RouteArgs{}));
+        const bool certo = std::string(c.nome) == "backup" ? dynamic_cast<BackupPage*>(page.get()) != nullptr
+                                                           : dynamic_cast<RestaurarBackupPage*>(page.get()) != nullptr;
+        EXPECT_TRUE(certo) << c.nome;
+        page.reset();
+        injector.popScope(scope);
+    }
 }
