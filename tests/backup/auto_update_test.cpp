@@ -100,7 +100,10 @@ protected:
             if (!temConfig) return std::nullopt;
             return config;
         };
-        d.saveConfig = [this](const AppConfigDto& c) { config = c, ++saves; };
+        d.saveConfig = [this](const AppConfigDto& c) {
+            if (failSave) throw std::runtime_error("disk I/O error");
+            config = c, ++saves;
+        };
         d.appVersion = [this] { return running; };
         d.downloadDir = pathOf(QStringLiteral("atualizacao"));
         d.start = [this](const QString& p) { return started << p, true; };
@@ -115,6 +118,7 @@ protected:
 
     std::atomic<int> fetches{0};
     int saves = 0;
+    bool failSave = false;
     bool temConfig = true;
     AppConfigDto config;
     QString running = QStringLiteral("17.1.9");
@@ -191,6 +195,12 @@ TEST_F(AutoUpdateTest, IncompleteAnswersAndTheStoredMinimum)
     EXPECT_EQ(fora->minimumVersionNeeded(), QStringLiteral("18.0.0"));
     EXPECT_TRUE(fora->hasToUpdate());
     EXPECT_EQ(saves, 0);
+
+    // A failed save of the received minimum falls back to the stored one.
+    auto semGravar = make([&] { return answer("18.0.0", "1.0.0"); });
+    failSave = true;
+    EXPECT_TRUE(semGravar->hasToUpdate());
+    failSave = false;
 
     // No settings record: the minimum cannot be read and counts as 0.0.0.
     temConfig = false;

@@ -264,6 +264,7 @@ TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
         EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes) << c.arquivo.toStdString();
     }
     EXPECT_TRUE(deletados().isEmpty());
+    EXPECT_EQ(QDir(pathOf(QStringLiteral("databases"))).entryList(QDir::Files), QStringList{QStringLiteral("quelvo_db.db")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Mercado Azul"));
     EXPECT_EQ(atualizacoes, 0);
 }

@@ -99,7 +99,7 @@ bool AutoUpdatePluginLinux::hasToUpdate()
     SemanticVersion minimum;
     try {
         minimum = SemanticVersion::parse(minimumVersionNeeded().value_or(QStringLiteral("0.0.0")));
-    } catch (const AppException&) {
+    } catch (const std::exception&) {  // also a failed save of the settings record
         std::optional<AppConfigDto> config;
         try {
             config = deps_.appConfig();

@@ -1,5 +1,6 @@
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_service.h"
 
+#include <filesystem>
 #include <optional>
 
 #include <QDir>
@@ -65,10 +66,20 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
 {
     if (QFileInfo(arquivo).suffix() != QStringLiteral("db") || !arquivo.endsWith(QStringLiteral(".db")))
         throw AppException(QStringLiteral("O arquivo é inválido."));
-    // Nothing changes before the candidate proved fit.
-    DatabaseCandidate::validar(arquivo);
-
+    if (!QFileInfo(arquivo).isFile()) throw AppException(QStringLiteral("Arquivo de banco de dados não encontrado."));
     const QString path = SQFLiteHelper::getPath();
+    // The bytes that are checked are the bytes that get installed: the candidate is copied
+    // beside the database first, so a change of the source after the check cannot slip in.
+    const QString preparado = path + QStringLiteral(".restaurar");
+    QFile::remove(preparado);
+    try {
+        copiar(arquivo, preparado);
+        DatabaseCandidate::validar(preparado);
+    } catch (...) {
+        QFile::remove(preparado);
+        throw;
+    }
+
     std::optional<QString> serialAnterior;
     if (QFileInfo(path).isFile()) {
         try {
@@ -81,11 +92,20 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
 
     const bool haviaBanco = QFileInfo(path).isFile();
     const QString deletado = nomeBancoDeletado(QDateTime::currentDateTime());
-    if (haviaBanco) copiar(path, deletado);
+    try {
+        if (haviaBanco) copiar(path, deletado);
+    } catch (...) {
+        QFile::remove(preparado);
+        throw;
+    }
 
     try {
         removerJournais(path);
-        copiar(arquivo, path);
+        std::error_code erro;
+        std::filesystem::rename(QFile::encodeName(preparado).toStdString(), QFile::encodeName(path).toStdString(), erro);
+        if (erro)
+            throw AppException(QStringLiteral("Não foi possível substituir o banco de dados: %1")
+                                   .arg(QString::fromLocal8Bit(erro.message().c_str())));
 
         // Reopening upgrades an older file to the current version.
         auto db = SQFLiteHelper::getDb();
@@ -98,6 +118,7 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
     } catch (...) {
         // The previous file goes back; its superseded copy stays as well.
         SQFLiteHelper::closeDb();
+        QFile::remove(preparado);
         removerJournais(path);
         if (haviaBanco) copiar(deletado, path);
         else QFile::remove(path);
