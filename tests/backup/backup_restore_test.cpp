@@ -205,6 +205,7 @@ TEST_F(BackupRestoreTest, BackupOfADatabaseWithoutTheSettingsTables)
 {
     SQFLiteHelper::getDb()->executeScript(QStringLiteral("DROP TABLE config_nfe; DROP TABLE impressora_config;"));
     const QString copia = BackupService::gerarArquivoBackup();
+    EXPECT_EQ(QFile::permissions(copia) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions{});
     Database d(copia, Database::OpenMode::ReadOnly);
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 1);
     EXPECT_FALSE(SQFliteUtils::tableExists(d, QStringLiteral("config_nfe")));

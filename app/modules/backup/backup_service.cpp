@@ -17,10 +17,12 @@ QString nomeArquivo(const QDateTime& agora)
 QString gerarArquivoBackup()
 {
     const QString path = QDir(getCustomTemporaryDirectory()).filePath(nomeArquivo(QDateTime::currentDateTime()));
-    // VACUUM INTO refuses an existing target; a file of a run in the same second is ours.
-    QFile::remove(path);
-    SQFLiteHelper::getDb()->execute(QStringLiteral("VACUUM INTO ?"), {path});
+    // Until it is stripped the copy holds the certificate password: it starts as an empty
+    // owner-only file (VACUUM INTO accepts an empty target), made afresh, never through a link.
+    writeNewFile(path, {});
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
+        SQFLiteHelper::getDb()->execute(QStringLiteral("VACUUM INTO ?"), {path});
         Database copia(path, Database::OpenMode::ReadWrite);
         // Tables that are not part of this build yet are simply absent from the copy.
         for (const char* tabela : {"config_nfe", "impressora_config"})
