@@ -139,7 +139,8 @@ TEST_F(BackupRestoreTest, BackupIsSavedWithoutDeviceSettingsAndRestoresBack)
     ui.modo = EnumSharingMode::SO;
     const QByteArray vivoAntes = conteudo(SQFLiteHelper::getPath());
 
-    BackupController(share).backup(ui);
+    BackupController controller(share);
+    QCoro::waitFor(controller.backup(ui));
 
     EXPECT_EQ(ui.sucessos, QStringList{QStringLiteral("Backup realizado com sucesso.")});
     EXPECT_TRUE(ui.erros.isEmpty());
@@ -187,7 +188,8 @@ TEST_F(BackupRestoreTest, BackupWithoutDestinationIsNotDone)
     for (const Case& c : cases) {
         FakeBackupUi ui;
         ui.modo = c.modo;
-        BackupController(share).backup(ui);
+        BackupController controller(share);
+        QCoro::waitFor(controller.backup(ui));
         EXPECT_EQ(ui.erros, QStringList{QStringLiteral("Backup não efetuado.")});
         EXPECT_TRUE(ui.sucessos.isEmpty());
         EXPECT_EQ(ui.progresso, c.progresso);
@@ -199,6 +201,22 @@ TEST_F(BackupRestoreTest, BackupWithoutDestinationIsNotDone)
     Database copia(QDir(getCustomTemporaryDirectory()).filePath(copias.first()), Database::OpenMode::ReadOnly);
     EXPECT_EQ(copia.scalar(QStringLiteral("SELECT COUNT(*) FROM config_nfe")).toInt(), 0);
     EXPECT_EQ(copia.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 1);
+}
+
+TEST_F(BackupRestoreTest, AFailedCopyIsReported)
+{
+    // The temporary folder cannot be made: a file stands where it should be.
+    QDir(pathOf(QStringLiteral("temp"))).removeRecursively();
+    writeNewFile(pathOf(QStringLiteral("temp")), "x");
+    FakeBackupUi ui;
+    ui.modo = EnumSharingMode::SO;
+    BackupController controller(share);
+    QCoro::waitFor(controller.backup(ui));
+    ASSERT_EQ(ui.erros.size(), 1);
+    EXPECT_NE(ui.erros[0], QStringLiteral("Backup não efetuado."));
+    EXPECT_TRUE(ui.sucessos.isEmpty());
+    EXPECT_FALSE(ui.aberto);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM config_nfe")), QStringLiteral("1"));
 }
 
 TEST_F(BackupRestoreTest, BackupOfADatabaseWithoutTheSettingsTables)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include "shared/plugins/share_plugin_response.h"
 
@@ -23,10 +24,11 @@ public:
 class BackupController {
 public:
     explicit BackupController(SharePlugin& share) : share_(share) {}
-    // The whole flow, ending in the success or error dialog.
-    void backup(IBackupUi& ui);
+    // The whole flow, ending in the success or error dialog. The copy is made off the UI thread;
+    // the sharing dialogs run on it.
+    QCoro::Task<void> backup(IBackupUi& ui);
     // Makes, strips and shares the copy; true when the sharing produced a destination.
-    bool backupFile(IBackupUi& ui);
+    QCoro::Task<bool> backupFile(IBackupUi& ui);
 
 private:
     SharePlugin& share_;
