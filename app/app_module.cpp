@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 #include "modules/app_config/app_config_service.h"
+#include "modules/backup/backup_module.h"
+#include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/inicializacao_page.h"
 
 namespace {
@@ -86,5 +88,7 @@ void AppModule::binds(Injector& injector)
 
 std::vector<ModuleRoute> AppModule::routes() const
 {
-    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new InicializacaoPage(); })};
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new InicializacaoPage(); }),
+            ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); })};
 }

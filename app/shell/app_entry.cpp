@@ -10,6 +10,9 @@
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
 
+#include "app_controller.h"
+#include "shared/plugins/auto_update_plugin_linux.h"
+#include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
 #include "shared/plugins/plugin_manager.h"
 
@@ -48,6 +51,14 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 int start(QMainWindow& window, const QStringList& arguments)
 {
     Q_UNUSED(arguments);
+#ifndef _WIN32
+    AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
+    // The global state is built after the plugins: reach it when asked.
+    deps.appConfig = [] { return Injector::instance().get<AppController>()->config.appConfig(); };
+    deps.saveConfig = [](const AppConfigDto& c) { Injector::instance().get<AppController>()->updateConfig(c); };
+    deps.appVersion = [] { return plugin().deviceInfo.appVersion(); };
+    AutoUpdatePluginLinux::registrar(std::move(deps));
+#endif
     PluginManager::getInstance();
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);

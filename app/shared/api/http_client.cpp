@@ -32,11 +32,19 @@ struct Transfer {
     curl_off_t lastBytes = -1;
     Clock::time_point lastActivity = Clock::now();
     bool idleTimedOut = false;
+    CURL* curl = nullptr;
+    const std::function<void(qint64, qint64)>* onReceive = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
-    static_cast<Transfer*>(user)->response.body.append(data, qsizetype(size * n));
+    auto* t = static_cast<Transfer*>(user);
+    t->response.body.append(data, qsizetype(size * n));
+    if (t->onReceive && *t->onReceive) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        (*t->onReceive)(t->response.body.size(), qint64(length));
+    }
     return size * n;
 }
 
@@ -126,6 +134,8 @@ HttpResponse perform(const HttpRequest& request)
 
     CURL* curl = curl_easy_init();
     if (!curl) throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("Falha ao iniciar o cliente HTTP."));
+    t.curl = curl;
+    t.onReceive = &request.onReceive;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ struct HttpRequest {
     QList<HttpFormPart> form;          // when not empty: multipart/form-data, `body` ignored
     int timeoutMs = 180000;            // for the connection, and for each silence while sending or receiving
     bool followRedirects = false;      // for plain downloads of a link the user gave
+    // Told after each received chunk: bytes so far and the announced length (-1 when none).
+    std::function<void(qint64 received, qint64 total)> onReceive;
 };
 
 struct HttpResponse {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include <QWidget>
+
+#include "modules/backup/backup_controller.h"
+
+class QProgressDialog;
+class QPushButton;
+
+// "Backup": one text and the button that runs the backup flow.
+class BackupPage : public QWidget, public IBackupUi {
+    Q_OBJECT
+public:
+    explicit BackupPage(std::shared_ptr<BackupController> controller, QWidget* parent = nullptr);
+    QPushButton* botaoBackup() const { return botao_; }
+
+    void showProgress(const QString& text) override;
+    void closeProgress() override;
+    std::optional<EnumSharingMode> chooseShareMode() override;
+    void showSuccess(const QString& message) override;
+    void showError(const QString& message) override;
+
+private:
+    std::shared_ptr<BackupController> controller_;
+    QPushButton* botao_ = nullptr;
+    QProgressDialog* progress_ = nullptr;
+};
+
+// The page's frame: app bar title, a large icon, a text and one button.
+QWidget* backupSecao(QWidget* parent, const QIcon& icon, const QString& texto, QPushButton* botao);
+QWidget* backupAppBar(QWidget* parent, const QString& titulo);

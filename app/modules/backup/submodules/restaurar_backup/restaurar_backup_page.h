@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QWidget>
+
+#include "modules/backup/submodules/restaurar_backup/restaurar_backup_controller.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Restaurar backup": from a local file or from a download link, then the success dialog and
+// the restart.
+class RestaurarBackupPage : public QWidget, public IRestaurarBackupUi {
+    Q_OBJECT
+public:
+    explicit RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, QWidget* parent = nullptr);
+
+    QLineEdit* campoLink() const { return link_; }
+    QLabel* erroLink() const { return erroLink_; }
+    QPushButton* botaoLocal() const { return local_; }
+    QPushButton* botaoNuvem() const { return nuvem_; }
+    // Validates the field as the form does; true when it passed.
+    bool validarFormulario();
+
+    QString pickDbFile(const QString& title) override;
+    // After a successful restore; replaced in tests.
+    std::function<void()> aposRestaurar;
+
+private:
+    void restaurar(const std::function<void()>& acao);
+    void mostrarSucesso();
+
+    std::shared_ptr<RestaurarBackupController> controller_;
+    QLineEdit* link_ = nullptr;
+    QLabel* erroLink_ = nullptr;
+    QPushButton* local_ = nullptr;
+    QPushButton* nuvem_ = nullptr;
+    bool validarSempre_ = false;
+};
+
+// "Backup restaurado com sucesso" with the restored company.
+class BackupRestauradoSuccesssDialog : public QDialog {
+    Q_OBJECT
+public:
+    BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent = nullptr);
+    // The first missing value's message, or empty.
+    static QString validar(const DadosEmpresaRestaurada& empresa);
+    // Only "CONTINUAR" closes it.
+    void reject() override {}
+
+private:
+    DadosEmpresaRestaurada empresa_;
+};
