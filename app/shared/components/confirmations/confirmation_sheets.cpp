@@ -76,9 +76,12 @@ QCoro::Task<bool> FormConfirmationWidget::show(QWidget* context) const
         // A failed save leaves the sheet open; the error goes to the log of unawaited work.
         detach([](ModalRoute* r, std::function<QCoro::Task<void>()> save) -> QCoro::Task<void> {
             QPointer<ModalRoute> sheet(r);
-            co_await LoadingDialog::inProgress<void>(r, QStringLiteral("Salvando..."), [save](LoadingDialogController&) -> QCoro::Task<void> {
+            std::function<QCoro::Task<void>(LoadingDialogController&)> op = [save](LoadingDialogController&) -> QCoro::Task<void> {
                 if (save) co_await save();
-            });
+            };
+            const QString message = QStringLiteral("Salvando...");
+            QCoro::Task<void> running = LoadingDialog::inProgress<void>(r, message, op);
+            co_await std::move(running);
             if (sheet) sheet->dismiss();
         }(r, save));
     });

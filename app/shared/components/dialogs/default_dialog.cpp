@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,6 +66,8 @@ DefaultDialog::DefaultDialog(QWidget* context, QWidget* content, Options options
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(body);
+        scroll_ = scroll;
+        scrolled_ = body;
         // The scroll area takes the natural size of what it holds until the window is too small.
         scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         col->addWidget(scroll, 1);
@@ -73,6 +76,8 @@ DefaultDialog::DefaultDialog(QWidget* context, QWidget* content, Options options
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(content_);
+        scroll_ = scroll;
+        scrolled_ = content_;
         scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         bodyCol->addWidget(scroll, 1);
         col->addWidget(body, 1);
@@ -114,7 +119,8 @@ void DefaultDialog::redraw()
 
 bool DefaultDialog::actionHasFocus() const
 {
-    const QWidget* f = QApplication::focusWidget();
+    // The window's focus child, also while the window is not the active one.
+    const QWidget* f = window()->focusWidget();
     for (const QWidget* w : actionWidgets_)
         if (f && (f == w || w->isAncestorOf(f))) return true;
     return false;
@@ -144,4 +150,13 @@ void DefaultDialog::keyPressEvent(QKeyEvent* event)
         }
     }
     ModalRoute::keyPressEvent(event);
+}
+
+void DefaultDialog::beforeLayout()
+{
+    // The scrolling part is as tall as what it holds until the window is too small for it.
+    if (!scroll_ || !parentWidget()) return;
+    if (QLayout* l = scrolled_->layout()) l->invalidate();
+    const int limit = qMax(80, parentWidget()->height() - 48 - 90);
+    scroll_->setMinimumHeight(qMin(scrolled_->sizeHint().height(), limit));
 }

@@ -56,11 +56,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool actionHasFocus() const;
+    void beforeLayout() override;
     Options options_;
 
 private:
     QWidget* content_;
     QWidget* buttonBar_ = nullptr;
+    class QScrollArea* scroll_ = nullptr;
+    QWidget* scrolled_ = nullptr;
     QBoxLayout* panelLayout_ = nullptr;
     QList<QWidget*> actionWidgets_;
     bool cancelAdded_ = false;

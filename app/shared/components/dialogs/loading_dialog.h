@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <QFuture>
 #include <QObject>
@@ -101,10 +103,33 @@ template <typename T>
 QCoro::Task<T> LoadingDialog::inBackground(QWidget* context, const QString& message,
                                            std::function<T(LoadingDialogController&)> work, bool cancelavel)
 {
-    co_return co_await inProgress<T>(
-        context, message,
+    std::function<QCoro::Task<T>(LoadingDialogController&)> operation =
         [work = std::move(work)](LoadingDialogController& c) -> QCoro::Task<T> {
-            co_return co_await QtConcurrent::run([&c, work] { return work(c); });
-        },
-        cancelavel);
+            // The worker hands its error back as it is; QtConcurrent would wrap it otherwise.
+            using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+            struct Outcome {
+                std::optional<Value> value;
+                std::exception_ptr error;
+            };
+            auto job = [&c, work] {
+                Outcome o;
+                try {
+                    if constexpr (std::is_void_v<T>) {
+                        work(c);
+                        o.value = true;
+                    } else {
+                        o.value = work(c);
+                    }
+                } catch (...) {
+                    o.error = std::current_exception();
+                }
+                return o;
+            };
+            QFuture<Outcome> future = QtConcurrent::run(job);
+            Outcome out = co_await future;
+            if (out.error) std::rethrow_exception(out.error);
+            if constexpr (!std::is_void_v<T>) co_return std::move(*out.value);
+        };
+    QCoro::Task<T> running = inProgress<T>(context, message, operation, cancelavel);
+    co_return co_await std::move(running);
 }

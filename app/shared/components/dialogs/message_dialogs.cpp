@@ -149,7 +149,9 @@ QCoro::Task<void> ErrorDialog::show(QWidget* context, const QString& message, co
 
 QCoro::Task<void> ErrorDialog::show(QWidget* context, std::exception_ptr error)
 {
-    co_await show(context, textOf(error), Logger::currentStackTrace());
+    const QString text = textOf(error);
+    const QString trace = Logger::currentStackTrace();
+    co_await show(context, text, trace);
 }
 
 void ErrorDialog::showEvent(QShowEvent* event)

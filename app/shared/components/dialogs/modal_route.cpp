@@ -1,5 +1,6 @@
 #include "shared/components/dialogs/modal_route.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -113,7 +114,13 @@ void ModalRoute::layoutPanel()
 {
     if (!parentWidget()) return;
     if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
-    if (QLayout* l = panel_->layout()) l->activate();
+    beforeLayout();
+    // Content may have changed since the last pass; scroll areas cache their natural size.
+    for (QAbstractScrollArea* area : panel_->findChildren<QAbstractScrollArea*>()) area->updateGeometry();
+    if (QLayout* l = panel_->layout()) {
+        l->invalidate();
+        l->activate();
+    }
     const QSize hint = panel_->sizeHint();
     const int maxW = width() - 80, maxH = height() - 48;
     switch (placement_) {

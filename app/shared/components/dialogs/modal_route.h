@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void layoutPanel();
+    // Lets a frame size its parts before the panel is placed.
+    virtual void beforeLayout() {}
 
 private:
     QFrame* panel_;

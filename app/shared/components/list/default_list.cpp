@@ -31,10 +31,13 @@ constexpr int kTrailingRole = Qt::UserRole + 2;
 class DefaultListPage::Model : public QAbstractListModel {
 public:
     explicit Model(DefaultListPage* page) : QAbstractListModel(page), page_(page) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : page_->shownCount(); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !ready ? 0 : page_->shownCount();
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= page_->shownCount()) return {};
+        if (!ready || !index.isValid() || index.row() >= page_->shownCount()) return {};
         if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole) return {};
         const ListTile tile = page_->tileAt(index.row());
         if (role == kTitleRole) return tile.title;
@@ -46,6 +49,9 @@ public:
         beginResetModel();
         endResetModel();
     }
+
+    // The rows come from the derived page, which exists only once its constructor has run.
+    bool ready = false;
 
 private:
     DefaultListPage* page_;
@@ -248,6 +254,12 @@ QString DefaultListPage::bodyState() const
 QString DefaultListPage::errorText() const { return error_->text(); }
 
 void DefaultListPage::tapRow(int row) { activate(row); }
+
+void DefaultListPage::ready()
+{
+    model_->ready = true;
+    model_->reset();
+}
 
 void DefaultListPage::showLoading() { body_->setCurrentWidget(loading_); }
 

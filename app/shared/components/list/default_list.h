@@ -86,6 +86,8 @@ protected:
     virtual void activate(int row) = 0;
     virtual QCoro::Task<void> addItem() = 0;
     virtual void search(const QString& text) = 0;
+    // Called by the derived page once it can answer for its rows.
+    void ready();
     void showLoading();
     void showError(const QString& text);
     // After the records changed: the rows, or the empty view when there is no record at all.
@@ -108,6 +110,11 @@ private:
     AppBarController* autoSelected_ = nullptr;
 };
 
+namespace default_list_detail {
+QString errorText(std::exception_ptr e);
+void popWith(QWidget* page, const QVariant& result);
+}  // namespace default_list_detail
+
 // The standard list page over records of type T: loads once, filters in memory on every
 // keystroke, and follows the saves and deletes its forms report.
 template <typename T>
@@ -122,6 +129,7 @@ public:
           itemBuilder_(std::move(itemBuilder)), selectionMode_(selectionMode)
     {
         controller_->setOnDataChangedListener([this](const T& r, bool deleted) { onDataChanged(r, deleted); });
+        ready();
         detach(load());
     }
     ~DefaultList() override { controller_->setOnDataChangedListener({}); }
@@ -163,7 +171,8 @@ protected:
             return;
         }
         detach([](QPointer<DefaultListPage> self, DefaultListItem<T> item) -> QCoro::Task<void> {
-            const QVariant result = item.onPop ? co_await item.onPop(item.value) : QVariant::fromValue(item.value);
+            QVariant result = QVariant::fromValue(item.value);
+            if (item.onPop) result = co_await item.onPop(item.value);
             if (self) popWith(self, result);
         }(this, itemBuilder_(value)));
     }
@@ -180,7 +189,7 @@ private:
         try {
             delivered = co_await controller_->fetch();
         } catch (...) {
-            error = errorText(std::current_exception());
+            error = default_list_detail::errorText(std::current_exception());
         }
         if (!self) co_return;
         fetched_ = true;
@@ -191,7 +200,6 @@ private:
         if (full_.empty()) full_ = std::move(delivered);
         search(searchText_);
     }
-    static QString errorText(std::exception_ptr e);
 
     std::shared_ptr<IDefaultListController<T>> controller_;
     ItemBuilder itemBuilder_;
@@ -201,18 +209,6 @@ private:
     QString searchText_;
     bool fetched_ = false;
 };
-
-namespace default_list_detail {
-QString errorText(std::exception_ptr e);
-void popWith(QWidget* page, const QVariant& result);
-}  // namespace default_list_detail
-
-template <typename T>
-    requires BaseDto<T>
-QString DefaultList<T>::errorText(std::exception_ptr e)
-{
-    return default_list_detail::errorText(e);
-}
 
 template <typename T>
     requires BaseDto<T>

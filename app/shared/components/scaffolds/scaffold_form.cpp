@@ -50,8 +50,14 @@ ScaffoldForm::ScaffoldForm(const QString& title, std::shared_ptr<IFormController
     fields_ = new QVBoxLayout(column_);
     fields_->setContentsMargins(options_.padding);
     fields_->setSpacing(16);
-    fields_->addStretch();
-    scroll->setWidget(new CenterBox(column_, BoxBehavior::cardDinamico, {16, 16, 16, 16}, {8, 8, 8, 8}));
+    fields_->addStretch(0);
+    // The card is as tall as its fields; the rest of the page stays background.
+    auto* holder = new QWidget;
+    auto* holderCol = new QVBoxLayout(holder);
+    holderCol->setContentsMargins(0, 0, 0, 0);
+    holderCol->addWidget(new CenterBox(column_, BoxBehavior::cardDinamico, {16, 16, 16, 16}, {8, 8, 8, 8}));
+    holderCol->addStretch(1);
+    scroll->setWidget(holder);
     body_->addWidget(scroll);
     root_->addWidget(body_, 1);
     if (!options_.buttonText.trimmed().isEmpty()) {
@@ -156,7 +162,10 @@ QCoro::Task<void> ScaffoldForm::save()
     } else {
         form_->setAutovalidate(true);
     }
-    if (error) co_await ErrorDialog::show(self ? self.data() : nullptr, error);
+    if (error) {
+        QWidget* context = self ? self.data() : nullptr;
+        co_await ErrorDialog::show(context, error);
+    }
 }
 
 QCoro::Task<void> ScaffoldForm::salvarAction()
@@ -166,13 +175,19 @@ QCoro::Task<void> ScaffoldForm::salvarAction()
                                                                 : QStringLiteral("Salvando...");
     std::exception_ptr error;
     try {
-        co_await LoadingDialog::inProgress<void>(this, message, [self](LoadingDialogController&) -> QCoro::Task<void> {
+        // Named, not temporary: GCC 12 destroys temporaries of a co_await expression twice.
+        std::function<QCoro::Task<void>(LoadingDialogController&)> op = [self](LoadingDialogController&) -> QCoro::Task<void> {
             if (self) co_await self->save();
-        });
+        };
+        QCoro::Task<void> running = LoadingDialog::inProgress<void>(this, message, op);
+        co_await std::move(running);
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) co_await ErrorDialog::show(self ? self.data() : nullptr, error);
+    if (error) {
+        QWidget* context = self ? self.data() : nullptr;
+        co_await ErrorDialog::show(context, error);
+    }
 }
 
 QCoro::Task<void> ScaffoldForm::excluirAction()
@@ -189,14 +204,18 @@ QCoro::Task<void> ScaffoldForm::excluirAction()
             const QString message = BaseCentralizadaContext::ativada() ? QStringLiteral("Deletando na nuvem...")
                                                                         : QStringLiteral("Deletando...");
             auto controller = controller_;
-            co_await LoadingDialog::inProgress<void>(this, message, [controller](LoadingDialogController&) -> QCoro::Task<void> {
-                co_await controller->deleteRecord();
-            });
+            std::function<QCoro::Task<void>(LoadingDialogController&)> op =
+                [controller](LoadingDialogController&) -> QCoro::Task<void> { co_await controller->deleteRecord(); };
+            QCoro::Task<void> running = LoadingDialog::inProgress<void>(this, message, op);
+            co_await std::move(running);
         }
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) co_await ErrorDialog::show(self ? self.data() : nullptr, error);
+    if (error) {
+        QWidget* context = self ? self.data() : nullptr;
+        co_await ErrorDialog::show(context, error);
+    }
 }
 
 bool ScaffoldForm::podeSair()

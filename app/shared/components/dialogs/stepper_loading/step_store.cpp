@@ -64,7 +64,9 @@ QWidget* StepImpressora::errorDetails(QWidget* parent)
     QObject::connect(b, &QPushButton::clicked, b, [] {
         if (AppWidget* app = AppWidget::instance())
             detach([](Router* r) -> QCoro::Task<void> {
-                co_await r->push(Routing().module(QStringLiteral("configuracoes")).page(QStringLiteral("impressora_config")).to());
+                const QString path = Routing().module(QStringLiteral("configuracoes")).page(QStringLiteral("impressora_config")).to();
+                const QVariantMap none;
+                co_await r->push(path, none);
             }(&app->router()));
     });
     return b;

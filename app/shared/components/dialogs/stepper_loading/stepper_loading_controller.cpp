@@ -44,7 +44,7 @@ QCoro::Task<void> StepperLoadingController::init(bool tentarNovamente)
             step->exception = error;
             if (step->onError) step->onError(error);
             const QString trace = Logger::currentStackTrace();
-            std::fputs(trace.toLocal8Bit().constData(), stdout);
+            std::fprintf(stdout, "%s\n", trace.toLocal8Bit().constData());
             Logger::saveLogFile(ErrorDialog::textOf(error), trace, true);
             std::rethrow_exception(error);
         }
