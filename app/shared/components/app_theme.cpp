@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
+#include <QWidget>
 
 namespace AppTheme {
 namespace {
+CustomizacaoApp& stored()
+{
+    static CustomizacaoApp c = CustomizacaoApp::padrao();
+    return c;
+}
 QString hex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 QString rgba(QRgb c, int alpha)
 {
@@ -13,27 +20,87 @@ QString rgba(QRgb c, int alpha)
 }
 }  // namespace
 
+const CustomizacaoApp& current() { return stored(); }
+QColor primary() { return QColor::fromRgba(stored().primaryColor); }
+QColor secondary() { return QColor::fromRgba(stored().secondaryColor); }
+QColor font() { return QColor::fromRgba(stored().fontColor); }
+
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
 QString styleSheet(const CustomizacaoApp& c)
 {
-    return QStringLiteral(
-               "QWidget#rootView, QWidget[page=\"true\"] { background: %1; }"
-               "QWidget { color: %2; font-size: 14px; }"
-               "QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {"
-               "  background: white; border: 1px solid #757575; border-radius: 6px; padding: 6px 8px; min-height: 24px; }"
-               "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; }"
-               "QLineEdit:disabled { border: 1.5px solid #BDBDBD; color: #9E9E9E; }"
-               "QPushButton { background: %3; color: %4; border: none; border-radius: 8px; padding: 10px 18px; "
-               "  font-weight: 500; min-height: 24px; }"
-               "QPushButton:hover { background: %5; }"
-               "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"
-               "QDialog { background: white; border-radius: 16px; }"
-               "QToolTip { color: white; background: rgba(0,0,0,222); border: none; padding: 6px; }")
-        .arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
-             rgba(c.primaryColor, 220));
+    // %1 background, %2 font, %3 primary, %4 on primary, %5 secondary, %6 on secondary,
+    // %7 primary hover, %8 primary light, %9 small text.
+    QString css = QStringLiteral(R"(
+QWidget#rootView, QWidget[page="true"] { background: %1; }
+QWidget { color: %2; font-size: 14px; }
+QLabel { background: transparent; }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
+QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
+  background: white; border: 1px solid #757575; border-radius: 6px; padding: 8px 10px; min-height: 26px;
+  selection-background-color: %8; selection-color: black; }
+QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; padding: 7px 9px; }
+QLineEdit:disabled { border: 1.5px solid #BDBDBD; color: #9E9E9E; }
+QLineEdit[error="true"], QPlainTextEdit[error="true"] { border: 1.5px solid #D32F2F; }
+QLabel[role="fieldLabel"] { color: #424242; font-size: 13px; font-weight: 500; }
+QLabel[role="fieldError"] { color: #D32F2F; font-size: 12px; }
+QPushButton { background: %3; color: %4; border: none; border-radius: 8px; padding: 10px 18px;
+  font-weight: 500; min-height: 24px; }
+QPushButton:hover { background: %7; }
+QPushButton:disabled { background: #E0E0E0; color: white; }
+QPushButton[buttonStyle] { border-radius: 24px; min-height: 28px; padding: 10px 24px; font-size: 16px; font-weight: 600; }
+QPushButton[buttonStyle="primary"] { background: %3; color: %4; }
+QPushButton[buttonStyle="primary"]:hover { background: %7; }
+QPushButton[buttonStyle="secondary"] { background: %5; color: %6; }
+QPushButton[buttonStyle="white"] { background: white; color: %2; border: 1px solid #E0E0E0; }
+QPushButton[buttonStyle="white"]:hover { background: #FAFAFA; }
+QPushButton[buttonStyle="disabled"], QPushButton[buttonStyle]:disabled { background: #E0E0E0; color: white; }
+QPushButton[buttonStyle="transparent"] { background: transparent; color: %2; }
+QPushButton[buttonStyle="transparent"]:hover { background: rgba(0,0,0,13); }
+QPushButton[variant="text"] { background: transparent; color: %3; border-radius: 8px; padding: 10px 16px;
+  font-weight: 600; font-size: 14px; min-height: 24px; }
+QPushButton[variant="text"]:hover { background: %8; }
+QPushButton[variant="text"]:focus { background: %8; }
+QPushButton[variant="text"]:disabled { background: transparent; color: #BDBDBD; }
+QPushButton[variant="link"] { background: transparent; color: %3; padding: 0; font-size: 14px; font-weight: 400; min-height: 0; }
+QToolButton[variant="appBarAction"] { background: transparent; border: none; border-radius: 22px; padding: 10px; }
+QToolButton[variant="appBarAction"]:hover { background: rgba(0,0,0,15); }
+QToolButton[variant="appBarAction"]:disabled { background: transparent; }
+QToolButton#FAB { background: %5; border: none; border-radius: 28px; }
+QToolButton#FAB:hover { background: %3; }
+QWidget#appBar { background: %1; }
+QLabel#appBarTitle { font-size: 20px; font-weight: 500; color: %2; }
+QLineEdit#searchField { background: transparent; border: none; font-size: 20px; padding: 0; color: %2; }
+ModalRoute { background: transparent; }
+QFrame#dialogPanel { background: white; border-radius: 16px; }
+QFrame#loadingPanel { background: white; border-radius: 20px; }
+QFrame#sheetPanel { background: white; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#menuPanel { background: white; border-radius: 16px; }
+QLabel#dialogTitle { font-size: 15px; font-weight: 600; }
+QLabel#dialogContent { font-size: 14px; font-weight: 400; color: #212121; }
+QFrame#card { background: white; border-radius: 18px; }
+QFrame#infoTile { background: rgba(158,158,158,51); border-radius: 8px; }
+QLabel[role="smallBody"] { color: %9; font-size: 12px; }
+QListView#defaultList { background: white; border: none; border-radius: 12px; outline: none; }
+QToolTip { color: white; background: rgba(0,0,0,222); border: none; padding: 6px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: rgba(0,0,0,60); border-radius: 4px; min-height: 32px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+)");
+    return css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
+                   hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
+                   rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
 }
 
 void apply(const CustomizacaoApp& c)
 {
+    stored() = c;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     QPalette p = app->palette();

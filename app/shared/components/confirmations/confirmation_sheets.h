@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// Leaving a form with unsaved changes: "Cancelar", "Descartar", "Salvar". True only for
+// "Descartar"; "Salvar" runs the save action under "Salvando..." and answers false, so the
+// caller leaves after saving itself.
+struct FormConfirmationWidget {
+    std::function<QCoro::Task<void>()> onSave;
+    std::function<void()> onDiscard;
+    std::function<void()> onCancel;
+    QCoro::Task<bool> show(QWidget* context) const;
+};
+
+// "Deletar cadastro?": true only for "Deletar".
+struct DeleteConfirmationWidget {
+    QCoro::Task<bool> show(QWidget* context) const;
+};
+
+// "Descartar alterações?": true only for "Descartar".
+struct DiscardConfirmationWidget {
+    static QCoro::Task<bool> show(QWidget* context);
+};

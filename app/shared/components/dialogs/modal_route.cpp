@@ -1,0 +1,187 @@
+#include "shared/components/dialogs/modal_route.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <qcoro/qcorosignal.h>
+
+#include "app_widget.h"
+
+namespace {
+QList<QPointer<ModalRoute>>& stack()
+{
+    static QList<QPointer<ModalRoute>> s;
+    return s;
+}
+QWidget* hostOf(QWidget* context)
+{
+    if (context) return context->window();
+    if (AppWidget* app = AppWidget::instance()) return app->window();
+    return nullptr;
+}
+}  // namespace
+
+ModalRoute::ModalRoute(QWidget* context) : QDialog(hostOf(context))
+{
+    // A child layer, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_StyledBackground, false);
+    panel_ = new QFrame(this);
+    panel_->setObjectName(QStringLiteral("dialogPanel"));
+    auto* shadow = new QGraphicsDropShadowEffect(panel_);
+    shadow->setBlurRadius(28);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    panel_->setGraphicsEffect(shadow);
+    if (parentWidget()) parentWidget()->installEventFilter(this);
+}
+
+ModalRoute::~ModalRoute() { stack().removeAll(this); }
+
+void ModalRoute::setPlacement(Placement placement, QPoint anchor)
+{
+    placement_ = placement;
+    anchor_ = anchor;
+    if (placement == Placement::bottom) panel_->setObjectName(QStringLiteral("sheetPanel"));
+    if (placement == Placement::anchored) panel_->setObjectName(QStringLiteral("menuPanel"));
+}
+
+QList<ModalRoute*> ModalRoute::openRoutes()
+{
+    QList<ModalRoute*> out;
+    for (const auto& r : stack())
+        if (r && !r->closed_) out << r.data();
+    return out;
+}
+
+ModalRoute* ModalRoute::top()
+{
+    const auto open = openRoutes();
+    return open.isEmpty() ? nullptr : open.back();
+}
+
+ModalRoute* ModalRoute::of(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* r = qobject_cast<ModalRoute*>(w)) return r;
+    return nullptr;
+}
+
+QCoro::Task<QVariant> ModalRoute::showAndWait()
+{
+    QPointer<ModalRoute> self(this);
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    stack().append(this);
+    show();
+    raise();
+    layoutPanel();
+    if (!closed_) co_await qCoro(this, &ModalRoute::closedWith);
+    const QVariant result = self ? self->result_ : QVariant();
+    if (self) self->deleteLater();
+    co_return result;
+}
+
+void ModalRoute::closeWith(const QVariant& result)
+{
+    if (closed_) return;
+    closed_ = true;
+    result_ = result;
+    hide();
+    stack().removeAll(this);
+    // The page under it gets the keys back.
+    if (ModalRoute* below = top()) below->setFocus();
+    else if (parentWidget()) parentWidget()->setFocus();
+    emit closedWith(result);
+}
+
+void ModalRoute::tapOutside()
+{
+    if (barrierDismissible_) dismiss();
+}
+
+void ModalRoute::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    layoutPanel();
+    if (!isAncestorOf(QApplication::focusWidget())) setFocus();
+}
+
+void ModalRoute::layoutPanel()
+{
+    if (!parentWidget()) return;
+    if (geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+    beforeLayout();
+    // Content may have changed since the last pass; scroll areas cache their natural size.
+    for (QAbstractScrollArea* area : panel_->findChildren<QAbstractScrollArea*>()) area->updateGeometry();
+    if (QLayout* l = panel_->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    const QSize hint = panel_->sizeHint();
+    const int maxW = width() - 80, maxH = height() - 48;
+    switch (placement_) {
+    case Placement::center: {
+        int w = panelWidth_ > 0 ? panelWidth_ : hint.width();
+        w = qBound(qMin(280, maxW), w, maxW);
+        const int h = qMin(panel_->heightForWidth(w) > 0 ? panel_->heightForWidth(w) : hint.height(), maxH);
+        panel_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+        break;
+    }
+    case Placement::bottom: {
+        const int w = qMin(width(), 720);
+        const int h = qMin(panel_->heightForWidth(w) > 0 ? panel_->heightForWidth(w) : hint.height(), height() - 56);
+        panel_->setGeometry((width() - w) / 2, height() - h, w, h);
+        break;
+    }
+    case Placement::anchored: {
+        const int w = qMin(hint.width(), width() - 16), h = qMin(hint.height(), height() - 16);
+        const int x = qBound(8, anchor_.x(), width() - w - 8), y = qBound(8, anchor_.y(), height() - h - 8);
+        panel_->setGeometry(x, y, w, h);
+        break;
+    }
+    }
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) layoutPanel();
+    if (watched == panel_ && event->type() == QEvent::LayoutRequest) layoutPanel();
+    return false;
+}
+
+void ModalRoute::paintEvent(QPaintEvent*)
+{
+    if (!dimmed_) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event)
+{
+    if (!panel_->geometry().contains(event->position().toPoint())) tapOutside();
+    event->accept();
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event)
+{
+    // Keys stop here: nothing below a modal layer reacts to them.
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) tapOutside();
+    event->accept();
+}
+
+bool ModalRoute::focusNextPrevChild(bool next)
+{
+    // Tab cycles inside the layer.
+    QList<QWidget*> chain;
+    for (QWidget* w : panel_->findChildren<QWidget*>())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+    if (chain.isEmpty()) return true;
+    const qsizetype i = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    chain[((i < 0 ? (next ? -1 : 0) : i) + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

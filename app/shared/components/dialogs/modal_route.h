@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+// A modal layer over the whole window: a barrier (dimmed or clear) and a panel placed in the
+// centre, at the bottom or at a point. Drawn inside the window rather than as a separate
+// window, so it dims the page under it and a tap on the barrier can dismiss it. Closing with
+// a result ends `exec` with that result; a dismissal ends it with a null QVariant.
+class ModalRoute : public QDialog {
+    Q_OBJECT
+public:
+    enum class Placement { center, bottom, anchored };
+
+    explicit ModalRoute(QWidget* context);
+    ~ModalRoute() override;
+
+    QFrame* panel() const { return panel_; }
+    void setPlacement(Placement placement, QPoint anchor = {});
+    void setBarrierDismissible(bool v) { barrierDismissible_ = v; }
+    bool barrierDismissible() const { return barrierDismissible_; }
+    void setDimmed(bool v) { dimmed_ = v; }
+    // A fixed panel width; otherwise the panel's natural width, within the window.
+    void setPanelWidth(int width) { panelWidth_ = width; }
+
+    // Shows the layer and completes when it closes, with its result; it deletes itself later.
+    QCoro::Task<QVariant> showAndWait();
+    void closeWith(const QVariant& result);
+    void dismiss() { closeWith(QVariant()); }
+    bool isClosed() const { return closed_; }
+    // The tap on the barrier (also Escape): dismisses when allowed.
+    void tapOutside();
+
+    // The layers open now, bottom first; the top one takes the keys.
+    static QList<ModalRoute*> openRoutes();
+    static ModalRoute* top();
+    // The layer a widget lives in.
+    static ModalRoute* of(QWidget* widget);
+
+signals:
+    void closedWith(const QVariant& result);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void layoutPanel();
+    // Lets a frame size its parts before the panel is placed.
+    virtual void beforeLayout() {}
+
+private:
+    QFrame* panel_;
+    Placement placement_ = Placement::center;
+    QPoint anchor_;
+    bool barrierDismissible_ = true;
+    bool dimmed_ = true;
+    bool closed_ = false;
+    int panelWidth_ = 0;
+    QVariant result_;
+};

@@ -1,0 +1,73 @@
+#include "shared/components/dialogs/stepper_loading/step_store.h"
+
+#include <QPushButton>
+
+#include "app_widget.h"
+#include "shared/classes/routing.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/exceptions/timeout_exception.h"
+#include "shared/module/router.h"
+
+StepStore::StepStore(QString label, QString labelLoading, Action action, std::optional<QString> labelSuccess,
+                     bool tentarNovamenteVisible)
+    : label(label), labelLoading(std::move(labelLoading)), labelSuccess(labelSuccess.value_or(label)),
+      labelError(label), action(std::move(action)), tentarNovamenteVisible(tentarNovamenteVisible)
+{
+}
+
+QString StepStore::rawMessageError() const
+{
+    const std::exception_ptr e = exception();
+    if (!e) return QString();
+    QString text = ErrorDialog::textOf(e);
+    text.remove(QStringLiteral("Exception: "));
+    text = text.trimmed();
+    bool timeout = false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        timeout = typeid(ex) == typeid(TimeoutException);
+    } catch (...) {
+    }
+    if (timeout) text = text.remove(QStringLiteral("Timeout")).trimmed();
+    return text;
+}
+
+QString StepStore::messageError() const
+{
+    const QString raw = rawMessageError();
+    if (raw.size() > kMaxErrorLength && !showMore()) return raw.left(kMaxErrorLength) + QStringLiteral("...");
+    return raw;
+}
+
+StepImpressora::StepImpressora(std::function<QCoro::Task<void>()> imprimir)
+    : StepStore(QStringLiteral("Imprimir comprovante"), QStringLiteral("Imprimindo comprovante..."),
+                [imprimir = std::move(imprimir)](StepStore&, bool) { return imprimir(); },
+                QStringLiteral("Comprovante impresso"), true)
+{
+}
+
+std::function<QWidget*(StepImpressora&, QWidget*)>& StepImpressora::pontoImpressaoDetails()
+{
+    static std::function<QWidget*(StepImpressora&, QWidget*)> hook;
+    return hook;
+}
+
+QWidget* StepImpressora::errorDetails(QWidget* parent)
+{
+    if (auto& hook = pontoImpressaoDetails())
+        if (QWidget* w = hook(*this, parent)) return w;
+    auto* b = new QPushButton(QStringLiteral("CONFIG. IMPRESSORA"), parent);
+    b->setObjectName(QStringLiteral("btnConfigImpressora"));
+    b->setProperty("variant", "text");
+    b->setCursor(Qt::PointingHandCursor);
+    QObject::connect(b, &QPushButton::clicked, b, [] {
+        if (AppWidget* app = AppWidget::instance())
+            detach([](Router* r) -> QCoro::Task<void> {
+                const QString path = Routing().module(QStringLiteral("configuracoes")).page(QStringLiteral("impressora_config")).to();
+                const QVariantMap none;
+                co_await r->push(path, none);
+            }(&app->router()));
+    });
+    return b;
+}

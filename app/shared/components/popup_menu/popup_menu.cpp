@@ -1,0 +1,78 @@
+#include "shared/components/popup_menu/popup_menu.h"
+
+#include <memory>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "shared/components/dialogs/modal_route.h"
+
+namespace {
+class MenuRow : public QWidget {
+public:
+    MenuRow(const DefaultPopupMenuItem& item, int index, ModalRoute* route) : index_(index), route_(route), enabled_(item.enabled)
+    {
+        setObjectName(item.key.isEmpty() ? item.text : item.key);
+        setMinimumHeight(item.height);
+        setMinimumWidth(180);
+        setAttribute(Qt::WA_Hover);
+        setCursor(item.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 0, 20, 0);
+        row->setSpacing(0);
+        if (!item.icon.isNull()) {
+            auto* icon = new QLabel;
+            icon->setPixmap(item.icon.pixmap(22, 22, item.enabled ? QIcon::Normal : QIcon::Disabled));
+            row->addWidget(icon);
+            row->addSpacing(15);
+        }
+        QWidget* content = item.content;
+        if (!content) {
+            auto* l = new QLabel(item.text);
+            l->setStyleSheet(item.enabled ? QStringLiteral("font-size: 14px;") : QStringLiteral("font-size: 14px; color: #9E9E9E;"));
+            content = l;
+        }
+        row->addWidget(content, 1);
+    }
+    bool enabled() const { return enabled_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (enabled_ && e->button() == Qt::LeftButton) route_->closeWith(index_);
+    }
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int index_;
+    ModalRoute* route_;
+    bool enabled_;
+};
+}  // namespace
+
+void MenuRow::paintEvent(QPaintEvent*)
+{
+    if (!enabled_ || !underMouse()) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 12));
+}
+
+QCoro::Task<QVariant> showPopupMenu(QWidget* context, QList<DefaultPopupMenuItem> items, QPoint position)
+{
+    auto* r = new ModalRoute(context);
+    r->setObjectName(QStringLiteral("popupMenu"));
+    r->setDimmed(false);
+    r->setPlacement(ModalRoute::Placement::anchored, context ? context->mapTo(context->window(), QPoint()) + position : position);
+    auto* col = new QVBoxLayout(r->panel());
+    col->setContentsMargins(0, 8, 0, 8);
+    col->setSpacing(0);
+    for (qsizetype i = 0; i < items.size(); ++i) col->addWidget(new MenuRow(items[i], int(i), r));
+    const QVariant chosen = co_await r->showAndWait();
+    if (chosen.isNull()) co_return QVariant();
+    const auto& item = items[chosen.toInt()];
+    if (!item.onTap) co_return QVariant();
+    co_return co_await item.onTap();
+}

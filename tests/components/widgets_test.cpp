@@ -1,0 +1,114 @@
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "component_test.h"
+#include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/button_widget.h"
+
+namespace {
+class WidgetsTest : public ComponentTest {};
+
+struct ButtonCase {
+    const char* name;
+    bool withCallback;
+    std::optional<ButtonDefaultStyle> style;
+    ButtonDefaultStyle expectedStyle;
+    bool reacts;
+    bool shadow;
+};
+}  // namespace
+
+TEST_F(WidgetsTest, ButtonStyleShadowAndReactionFollowItsCallbackAndStyle)
+{
+    const ButtonCase cases[] = {
+        {"no callback, no style", false, std::nullopt, ButtonDefaultStyle::disabled, false, true},
+        {"callback, no style", true, std::nullopt, ButtonDefaultStyle::primary, true, true},
+        {"disabled style ignores its callback", true, ButtonDefaultStyle::disabled, ButtonDefaultStyle::disabled, false, true},
+        {"transparent has no shadow", true, ButtonDefaultStyle::transparent, ButtonDefaultStyle::transparent, true, false},
+        {"white", true, ButtonDefaultStyle::white, ButtonDefaultStyle::white, true, true},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pressed = 0;
+        ButtonOptions o;
+        o.style = c.style;
+        ButtonWidget b(c.withCallback ? std::function<void()>([&] { ++pressed; }) : std::function<void()>(),
+                       QStringLiteral("Salvar"), o, &host);
+        b.show();
+        QTest::mouseClick(&b, Qt::LeftButton);
+        EXPECT_EQ(b.buttonStyle(), c.expectedStyle);
+        EXPECT_EQ(b.shadow(), c.shadow);
+        EXPECT_EQ(pressed, c.reacts ? 1 : 0);
+        EXPECT_EQ(b.property("buttonStyle").toString() == QStringLiteral("disabled"), !c.reacts && c.expectedStyle != ButtonDefaultStyle::transparent);
+    }
+}
+
+TEST_F(WidgetsTest, ButtonShowsIconAndLabelOrEitherAlone)
+{
+    ButtonOptions withIcon;
+    withIcon.icon = QIcon(QPixmap(22, 22));
+    ButtonWidget both([] {}, QStringLiteral("Adicionar"), withIcon, &host);
+    ButtonWidget iconOnly([] {}, QString(), withIcon, &host);
+    EXPECT_TRUE(both.hasIcon());
+    EXPECT_EQ(both.label(), QStringLiteral("Adicionar"));
+    // Icon, 15 px gap and label make the natural width.
+    EXPECT_EQ(both.sizeHint().width(), 48 + 22 + 15 + both.fontMetrics().horizontalAdvance(QStringLiteral("Adicionar")));
+    EXPECT_EQ(iconOnly.sizeHint().width(), 48 + 22);
+}
+
+TEST_F(WidgetsTest, ShortcutTextNamesTheKeyOnlyWhenThereIsOne)
+{
+    const struct {
+        const char* shortcut;
+        const char* expected;
+    } cases[] = {{"F2", "F2 - Salvar"}, {"", "Salvar"}, {"   ", "Salvar"}};
+    for (const auto& c : cases)
+        EXPECT_EQ((ShortcutText{QStringLiteral("Salvar"), QString::fromUtf8(c.shortcut)}.value()), QString::fromUtf8(c.expected));
+}
+
+TEST_F(WidgetsTest, AShownLoadingOverlayKeepsThePageFromBeingLeft)
+{
+    QWidget page(&host);
+    auto* load = new LoadWidget(true, QString(), false, &page);
+    page.show();
+    EXPECT_EQ(load->text(), QStringLiteral("Carregando..."));
+    EXPECT_TRUE(LoadWidget::blocksLeaving(&page));
+    load->setShown(false);
+    EXPECT_FALSE(LoadWidget::blocksLeaving(&page));
+}
+
+TEST_F(WidgetsTest, EmptyViewHidesABlankMessageButKeepsItsActions)
+{
+    auto* action = new QLabel(QStringLiteral("acao"));
+    NenhumRegistroWidget blank(EnumNenhumRegistroIcon::empty, QStringLiteral("  "), {action}, &host);
+    blank.show();
+    EXPECT_FALSE(blank.messageVisible());
+    EXPECT_TRUE(action->isVisible());
+    std::unique_ptr<NenhumRegistroWidget> semFiltro(NenhumRegistroWidget::semFiltragem(&host));
+    EXPECT_EQ(semFiltro->message(), QStringLiteral("Aplique o filtro para exibir os resultados desejados."));
+}
+
+TEST_F(WidgetsTest, BasicWidgetsScreenshot)
+{
+    auto* col = new QVBoxLayout(&host);
+    col->setContentsMargins(40, 30, 40, 30);
+    col->setSpacing(16);
+    const ButtonDefaultStyle styles[] = {ButtonDefaultStyle::primary, ButtonDefaultStyle::secondary,
+                                         ButtonDefaultStyle::white, ButtonDefaultStyle::transparent};
+    const char* names[] = {"Finalizar venda", "Abrir caixa", "Imprimir", "Voltar"};
+    for (int i = 0; i < 4; ++i) {
+        ButtonOptions o;
+        o.style = styles[i];
+        col->addWidget(new ButtonWidget([] {}, QString::fromUtf8(names[i]), o));
+    }
+    col->addWidget(new ButtonWidget({}, QStringLiteral("Sem ação")));
+    auto* statuses = new QHBoxLayout;
+    statuses->addWidget(new StatusWidget(QStringLiteral("Aguardando"), StatusWidgetEnum::aviso));
+    statuses->addWidget(new StatusWidget(QStringLiteral("Rejeitada"), StatusWidgetEnum::erro));
+    statuses->addWidget(new StatusWidget(QStringLiteral("Autorizada"), StatusWidgetEnum::sucesso));
+    statuses->addStretch();
+    col->addLayout(statuses);
+    col->addWidget(new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum produto cadastrado.")), 1);
+    settle();
+    shot(&host, QStringLiteral("widgets"));
+}
