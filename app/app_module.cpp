@@ -10,7 +10,8 @@
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
-#include "modules/primeiros_passos/inicializacao_page.h"
+#include "modules/primeiros_passos/primeiros_passos_page.h"
+#include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 
 namespace {
 
@@ -86,9 +87,38 @@ void AppModule::binds(Injector& injector)
     bindsAplicacao(injector);
 }
 
+namespace {
+
+// Route "/": the start-up page with its own controller.
+class PrimeirosPassosModule : public Module {
+public:
+    void binds(Injector& i) override
+    {
+        i.bindLazySingleton<PrimeirosPassosController>(
+            [](Injector& inj) { return std::make_shared<PrimeirosPassosController>(inj.get<IAppConfigService>()); });
+    }
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+            return new PrimeirosPassosPage(a.injector->get<PrimeirosPassosController>());
+        })};
+    }
+};
+
+class ApresentacaoAplicativoModule : public Module {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new ApresentacaoAplicativoPage(); })};
+    }
+};
+
+}  // namespace
+
 std::vector<ModuleRoute> AppModule::routes() const
 {
-    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new InicializacaoPage(); }),
+    return {ModuleRoute::nested(QStringLiteral("/"), [] { return std::make_shared<PrimeirosPassosModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
             ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); })};
 }

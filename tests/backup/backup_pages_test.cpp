@@ -116,7 +116,9 @@ TEST_F(BackupPagesTest, ModulesOpenTheirPages)
         const auto routes = c.module->routes();
         ASSERT_EQ(routes.size(), 1u);
         EXPECT_EQ(routes[0].path, QStringLiteral("/"));
-        std::unique_ptr<QWidget> page(routes[0].page(RouteArgs{}));
+        RouteArgs args;
+        args.injector = &injector;
+        std::unique_ptr<QWidget> page(routes[0].page(args));
         const bool certo = std::string(c.nome) == "backup" ? dynamic_cast<BackupPage*>(page.get()) != nullptr
                                                            : dynamic_cast<RestaurarBackupPage*>(page.get()) != nullptr;
         EXPECT_TRUE(certo) << c.nome;

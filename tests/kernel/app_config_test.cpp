@@ -2,6 +2,7 @@
 
 #include "db_test.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/primeiros_passos/primeiros_passos_controller.h"
 #include "modules/release_notes/release_note.h"
 #include "shared/plugins/device_info_plugin.h"
 
@@ -113,4 +114,25 @@ TEST_F(AppConfigTest, TheNcmSourceIsWrittenInTheCallersTransaction)
     fonte.salvarFonteNcm(QStringLiteral("IBPT 25.1.E"), txn);
     txn.commit();
     EXPECT_EQ(service.getFirst()->fonteNcm, QStringLiteral("IBPT 25.1.E"));
+}
+
+TEST_F(AppConfigTest, StartUpRenewsTheInstallationSerialOnlyWhenTheMachineChanged)
+{
+    auto service = std::make_shared<AppConfigService>(repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>());
+    const AppConfigDto before = *service->getFirst();
+    PrimeirosPassosController unchanged(service);
+    unchanged.load();
+    EXPECT_EQ(service->getFirst()->serialAplicativo, before.serialAplicativo);
+    EXPECT_EQ(service->getFirst()->base.dataHoraUltimaAlteracao, before.base.dataHoraUltimaAlteracao);
+    EXPECT_FALSE(unchanged.possuiEmpresa());
+    EXPECT_EQ(unchanged.primeiraTela(), QStringLiteral("/apresentacao_aplicativo/"));
+
+    db().execute(QStringLiteral("UPDATE app_config SET serial_hardware = 'outra-maquina', migracao_serial_realizada = 1"));
+    PrimeirosPassosController moved(service);
+    moved.load();
+    const AppConfigDto after = *service->getFirst();
+    EXPECT_NE(after.serialAplicativo, before.serialAplicativo);
+    EXPECT_EQ(after.serialAplicativo[14], QLatin1Char('1'));
+    EXPECT_EQ(after.serialHardware, DeviceInfoPluginBase::instance().serial());
+    EXPECT_FALSE(after.migracaoSerialRealizada);
 }

@@ -9,7 +9,8 @@
 #include "app_module.h"
 #include "app_widget.h"
 #include "db_test.h"
-#include "modules/primeiros_passos/inicializacao_page.h"
+#include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
+#include "shared/components/widgets/button_widget.h"
 #include "shared/components/banner_widget.h"
 #include "shared/module/router.h"
 
@@ -55,12 +56,12 @@ protected:
 
 }  // namespace
 
-TEST_F(AppWidgetTest, StartsOnTheFirstPageAndCreatesTheDatabase)
+TEST_F(AppWidgetTest, AFreshStartCreatesTheDatabaseAndLandsOnTheWelcomeScreen)
 {
     settle();
-    auto* page = qobject_cast<InicializacaoPage*>(widget->router().currentPage());
+    EXPECT_EQ(widget->router().stackPaths(), QStringList{QStringLiteral("/apresentacao_aplicativo/")});
+    auto* page = qobject_cast<ApresentacaoAplicativoPage*>(widget->router().currentPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->statusText(), QStringLiteral("Banco de dados pronto."));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
     EXPECT_EQ(widget->controller().versaoAplicativo, QStringLiteral("17.1.1"));
     // The device information that every request carries was read once at construction.
@@ -70,8 +71,20 @@ TEST_F(AppWidgetTest, StartsOnTheFirstPageAndCreatesTheDatabase)
     EXPECT_FALSE(widget->controller().deviceInfoNow().value(QStringLiteral("serialDispositivo")).toString().isEmpty());
     ASSERT_TRUE(widget->controller().releaseNote.has_value());
     EXPECT_EQ(widget->controller().releaseNote->versao, QStringLiteral("17.1.1"));
-    widget->grab().save(pathOf(QStringLiteral("root.png")));
+    const QString shot = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (!shot.isEmpty()) widget->grab().save(shot + QStringLiteral("/welcome.png"));
+
+    // "Restaurar backup" opens the restore page; closing it comes back here unchanged.
+    auto* button = page->findChild<ButtonWidget*>(QStringLiteral("Btn backup"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    settle();
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/restaurar_backup/"));
+    widget->router().pop();
+    settle();
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
 }
+
 
 TEST_F(AppWidgetTest, RibbonsFollowContingencyAndTestEnvironment)
 {
@@ -93,6 +106,7 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
 {
     int toggles = 0;
     widget->toggleFullScreen = [&] { ++toggles; };
+    settle();  // the start-up has chosen its first screen
     widget->router().push(QStringLiteral("/extra"));
     settle();
     EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/extra"));
@@ -103,11 +117,11 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
     EXPECT_EQ(toggles, 1);
 
     QTest::keyClick(widget, Qt::Key_Escape);
-    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/"));
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
     settle();
-    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/"));
+    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/apresentacao_aplicativo/"));
     QTest::keyClick(widget, Qt::Key_Escape);  // nothing to go back to
-    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/"));
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
 }
 
 TEST_F(AppWidgetTest, ANewCustomisationRenamesAndRethemesAtOnce)

@@ -11,7 +11,7 @@ void BackupModule::binds(Injector& injector)
 
 std::vector<ModuleRoute> BackupModule::routes() const
 {
-    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) {
-        return new BackupPage(Injector::instance().get<BackupController>());
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+        return new BackupPage(a.injector->get<BackupController>());
     })};
 }

@@ -16,6 +16,7 @@ class Module;
 struct RouteArgs {
     QString path;         // the full path asked for
     QVariantMap data;     // the caller's arguments
+    Injector* injector = nullptr;  // where the page takes its controller from
 };
 
 // One entry of a module's route table: a page, or a nested module mounted at a segment.

@@ -90,6 +90,7 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
     std::vector<ModuleRoute> routes = root_->routes();
     QString rest = path.mid(1);
     QString prefix;
+    bool enteredRootModule = false;
     for (;;) {
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QString head = slash < 0 ? rest : rest.left(slash);
@@ -103,21 +104,24 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
             }
         }
         if (found) {
-            RouteArgs routeArgs{path, args};
+            RouteArgs routeArgs{path, args, &injector_};
             entry->page = found->page(routeArgs);
             entry->modulePrefix = prefix;
             return entry;
         }
         for (const ModuleRoute& r : routes) {
             QString name = r.path.startsWith(QLatin1Char('/')) ? r.path.mid(1) : r.path;
-            if (r.module && !head.isEmpty() && name == head) {
+            // A module mounted at "/" answers the bare path once.
+            const bool rootModule = head.isEmpty() && rest.isEmpty() && !enteredRootModule;
+            if (r.module && name == head && (!head.isEmpty() || rootModule)) {
                 found = &r;
                 break;
             }
         }
         if (!found) throw RouteNotFoundException(QStringLiteral("Rota não encontrada: %1").arg(path));
-        prefix += QLatin1Char('/') + head;
-        auto active = activate(prefix, found->module);
+        if (head.isEmpty()) enteredRootModule = true;
+        else prefix += QLatin1Char('/') + head;
+        auto active = activate(head.isEmpty() ? QStringLiteral("/") : prefix, found->module);
         entry->modules.push_back(active);
         routes = active->module->routes();
         rest = slash < 0 ? QString() : rest.mid(slash + 1);

@@ -26,7 +26,7 @@ void RestaurarBackupModule::binds(Injector& injector)
 
 std::vector<ModuleRoute> RestaurarBackupModule::routes() const
 {
-    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) {
-        return new RestaurarBackupPage(Injector::instance().get<RestaurarBackupController>());
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+        return new RestaurarBackupPage(a.injector->get<RestaurarBackupController>());
     })};
 }

@@ -1,0 +1,40 @@
+#include "modules/primeiros_passos/primeiros_passos_controller.h"
+
+#include "shared/classes/routing.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/plugins/device_info_plugin.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqflite_utils.h"
+#include "shared/utils/rotinas_utils.h"
+#include "shared/utils/uuid_generator.h"
+
+PrimeirosPassosController::PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService)
+    : appConfigService_(std::move(appConfigService))
+{
+}
+
+void PrimeirosPassosController::load()
+{
+    RotinasUtils::limparArquivosTemporarios([this](const QString& text) { status = text; });
+    status = QStringLiteral("Carregando dados...");
+    auto db = SQFLiteHelper::getDb();
+    // The company table joins with its module; until then no installation has a company.
+    possuiEmpresa_ = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
+                     db->scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE data_hora_deletado IS NULL")).toInt() > 0;
+    appConfig_ = appConfigService_->getFirst();
+    if (!appConfig_) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
+    // A database carried to another machine gets an installation serial of its own.
+    const QString serial = DeviceInfoPluginBase::instance().serial();
+    if (serial != appConfig_->serialHardware) {
+        appConfig_->serialAplicativo = UuidGenerator::v1();
+        appConfig_->serialHardware = serial;
+        appConfig_->migracaoSerialRealizada = false;
+        appConfigService_->saveOrUpdate(*appConfig_);
+    }
+}
+
+QString PrimeirosPassosController::primeiraTela() const
+{
+    if (!possuiEmpresa_) return route().module(QStringLiteral("apresentacao_aplicativo")).to();
+    return route().module(QStringLiteral("dashboard")).to();
+}

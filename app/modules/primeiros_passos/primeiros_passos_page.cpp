@@ -1,0 +1,53 @@
+#include "modules/primeiros_passos/primeiros_passos_page.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app_widget.h"
+#include "shared/components/widgets/app_icons.h"
+#include "shared/module/router.h"
+#include "shared/services/logger.h"
+
+PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller))
+{
+    setObjectName(QStringLiteral("primeirosPassosPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#primeirosPassosPage { background: white; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto* icon = new QLabel(this);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setText(QStringLiteral("Tarmelo"));
+    icon->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 700;"));
+    status_ = new QLabel(controller_->status.value(), this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    layout->addSpacing(20);
+    layout->addWidget(status_);
+    layout->addStretch();
+    statusReaction_ = std::make_unique<Reaction<QString>>([c = controller_.get()] { return c->status.value(); },
+                                                          [this](const QString& t) {
+                                                              status_->setText(t);
+                                                              status_->repaint();
+                                                          });
+    QTimer::singleShot(0, this, &PrimeirosPassosPage::runInitTasks);
+}
+
+QString PrimeirosPassosPage::statusText() const { return status_->text(); }
+
+void PrimeirosPassosPage::runInitTasks()
+{
+    AppWidget* root = AppWidget::instance();
+    try {
+        controller_->load();
+        if (root) root->router().navigate(controller_->primeiraTela());
+    } catch (const std::exception& e) {
+        // The start-up error screen joins later; until then the failure stays on this page.
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+        status_->setText(QStringLiteral("Falha ao iniciar o sistema: %1").arg(QString::fromUtf8(e.what())));
+    }
+}

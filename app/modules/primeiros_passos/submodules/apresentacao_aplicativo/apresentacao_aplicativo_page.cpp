@@ -1,0 +1,70 @@
+#include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app_widget.h"
+#include "shared/classes/routing.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/button_widget.h"
+#include "shared/module/router.h"
+#include "shared/stores/observable.h"
+
+QCoro::Task<void> ApresentacaoAplicativoController::restaurarBackup()
+{
+    AppWidget* root = AppWidget::instance();
+    if (!root) co_return;
+    const QString path = route().module(QStringLiteral("restaurar_backup")).to();
+    co_await root->router().push(path);
+}
+
+QString ApresentacaoAplicativoController::toString() const
+{
+    return QStringLiteral("isLoading: %1,\nloadingText: %2")
+        .arg(isLoading.value() ? QStringLiteral("true") : QStringLiteral("false"), loadingText.value());
+}
+
+ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("apresentacaoAplicativoPage"));
+    setProperty("page", true);
+    auto* outer = new QVBoxLayout(this);
+    auto* column = new QWidget(this);
+    column->setFixedWidth(480);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(40, 52, 40, 52);
+    layout->addStretch();
+    auto* logo = new QLabel(QStringLiteral("Tarmelo"), column);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 700;"));
+    layout->addWidget(logo);
+    layout->addSpacing(45);
+    auto* heading = new QLabel(QStringLiteral("Comece a usar!"), column);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(heading);
+    layout->addSpacing(15);
+    ButtonOptions options;
+    options.style = ButtonDefaultStyle::secondary;
+    options.shadowEnable = true;
+    options.key = QStringLiteral("Btn backup");
+    auto* button = new ButtonWidget([this] { detach(onRestaurar()); }, QStringLiteral("Restaurar backup"), options, column);
+    layout->addWidget(button);
+    layout->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    load_ = new LoadWidget(false, QString(), false, this);
+    loadingReaction_ = std::make_unique<Reaction<bool>>([this] { return controller_.isLoading.value(); },
+                                                        [this](const bool& shown) { load_->setShown(shown); });
+}
+
+QCoro::Task<void> ApresentacaoAplicativoPage::onRestaurar()
+{
+    std::exception_ptr failure;
+    try {
+        co_await controller_.restaurarBackup();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await ErrorDialog::show(this, failure);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "shared/stores/observable.h"
+
+class LoadWidget;
+class ButtonWidget;
+
+// The welcome screen of an installation without a company: restore a backup made elsewhere.
+class ApresentacaoAplicativoController {
+public:
+    Observable<bool> isLoading{false};
+    Observable<QString> loadingText;
+    // Opens the restore page and completes when it is closed.
+    QCoro::Task<void> restaurarBackup();
+    QString toString() const;
+};
+
+class ApresentacaoAplicativoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ApresentacaoAplicativoPage(QWidget* parent = nullptr);
+    ApresentacaoAplicativoController& controller() { return controller_; }
+
+private:
+    QCoro::Task<void> onRestaurar();
+    ApresentacaoAplicativoController controller_;
+    LoadWidget* load_ = nullptr;
+    std::unique_ptr<Reaction<bool>> loadingReaction_;
+};
