@@ -276,6 +276,13 @@ TEST_F(QuantidadeDialogTest, AThirteenthDigitShowsTheMaximumOnceAndKeepsTheValue
     auto* d = open(o);
     type(d, QStringLiteral("999999999999"));
     EXPECT_DOUBLE_EQ(d->quantidade(), 999'999'999'999.0);
+    // Too wide for its 150 pixels: cut with an ellipsis, the whole value in the tool tip.
+    auto* value = findIn<QLabel>(d, QStringLiteral("quantidade"));
+    EXPECT_TRUE(value->text().endsWith(QChar(0x2026))) << value->text().toStdString();
+    settle();
+    EXPECT_LE(value->width(), 150);
+    EXPECT_GE(value->width(), value->sizeHint().width());
+    EXPECT_EQ(value->toolTip(), QStringLiteral("999.999.999.999"));
     type(d, QStringLiteral("9"));
     auto* error = qobject_cast<ErrorDialog*>(top());
     ASSERT_NE(error, nullptr);
@@ -453,7 +460,7 @@ TEST_F(QuantidadeDialogTest, ARefusedValueIsShownAndTheDialogStaysOpen)
 TEST_F(QuantidadeDialogTest, TheCallerPartsAreShownAndATapOutsideDoesNotClose)
 {
     InformarQuantidadeOptions o;
-    auto* summary = new QLabel(QStringLiteral("Coca-Cola 2L  R$ 9,90"));
+    auto* summary = new QLabel(QStringLiteral("Refrigerante 2 L  R$ 9,90"));
     summary->setObjectName(QStringLiteral("resumo"));
     o.child = summary;
     o.confirmText = QStringLiteral("adicionar");

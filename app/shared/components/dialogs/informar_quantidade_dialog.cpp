@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,14 +34,29 @@ DefaultDialog::Options frameOptions(const InformarQuantidadeOptions& o)
     return f;
 }
 
-QToolButton* stepButton(AppIcons::Kind kind, const QString& key, const QString& name)
+// The "−" sign, drawn like the toolkit's "+" line icon.
+QIcon minusIcon(const QColor& color, int size)
+{
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, size / 12.0);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(size * 0.2, size / 2.0), QPointF(size * 0.8, size / 2.0));
+    return QIcon(pm);
+}
+
+QToolButton* stepButton(const QIcon& icon, const QString& key, const QString& name)
 {
     auto* b = new QToolButton;
     b->setObjectName(key);
     b->setAccessibleName(name);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(AppIcons::icon(kind, AppTheme::primary(), 28));
+    b->setIcon(icon);
     b->setIconSize({28, 28});
     return b;
 }
@@ -77,8 +93,8 @@ InformarQuantidadeDialog::InformarQuantidadeDialog(QWidget* context, Options opt
 
     auto* row = new QHBoxLayout;
     row->setSpacing(kGap);
-    remove_ = stepButton(AppIcons::Kind::remove, QStringLiteral("Btn remove"), QStringLiteral("Diminuir"));
-    add_ = stepButton(AppIcons::Kind::add, QStringLiteral("Btn add"), QStringLiteral("Aumentar"));
+    remove_ = stepButton(minusIcon(AppTheme::primary(), 28), QStringLiteral("Btn remove"), QStringLiteral("Diminuir"));
+    add_ = stepButton(AppIcons::icon(AppIcons::Kind::add, AppTheme::primary(), 28), QStringLiteral("Btn add"), QStringLiteral("Aumentar"));
     valor_ = new QLabel;
     valor_->setObjectName(QStringLiteral("quantidade"));
     valor_->setAlignment(Qt::AlignCenter);
@@ -154,7 +170,10 @@ void InformarQuantidadeDialog::refresh()
 {
     const QString text = DoubleExtension::numberFormat(quantidade_, o_.casasDecimaisUnidade);
     valor_->setToolTip(text);
-    valor_->setText(valor_->fontMetrics().elidedText(text, Qt::ElideRight, 150));
+    QFont shownFont = valor_->font();
+    shownFont.setPixelSize(25);
+    shownFont.setBold(true);
+    valor_->setText(QFontMetrics(shownFont).elidedText(text, Qt::ElideRight, 150));
     remove_->setEnabled(quantidade_ > o_.quantidadeMinima);
     if (!actionWidgets().isEmpty()) actionWidgets().back()->setEnabled(quantidade_ > o_.quantidadeMinima - 1);
     keyboard_->redraw();
