@@ -194,15 +194,16 @@ TEST_F(QuantidadeDialogTest, KeysFillTheValueFromTheRight)
         const char* keys;
         double value;
         const char* text;
+        const char* digits;
     } cases[] = {
-        {"two places", 2, "125", 1.25, "1,25"},
-        {"two places, one backspace", 2, "125<", 0.12, "0,12"},
-        {"two places, two backspaces", 2, "125<<", 0.01, "0,01"},
-        {"two places, three backspaces", 2, "125<<<", 0, "0,00"},
-        {"three places", 3, "1500", 1.5, "1,500"},
-        {"no places", 0, "1234", 1234, "1.234"},
-        {"backspace first", 0, "<", 0, "0"},
-        {"backspace then digits", 0, "<<3", 3, "3"},
+        {"two places", 2, "125", 1.25, "1,25", "125"},
+        {"two places, one backspace", 2, "125<", 0.12, "0,12", "12"},
+        {"two places, two backspaces", 2, "125<<", 0.01, "0,01", "1"},
+        {"two places, three backspaces", 2, "125<<<", 0, "0,00", "0"},
+        {"three places", 3, "1500", 1.5, "1,500", "1500"},
+        {"no places", 0, "1234", 1234, "1.234", "1234"},
+        {"backspace first", 0, "<", 0, "0", "0"},
+        {"backspace then digits", 0, "<<3", 3, "3", "03"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +216,7 @@ TEST_F(QuantidadeDialogTest, KeysFillTheValueFromTheRight)
         type(d, QString::fromLatin1(c.keys));
         EXPECT_DOUBLE_EQ(d->quantidade(), c.value);
         EXPECT_EQ(shown(d), QString::fromUtf8(c.text));
+        EXPECT_EQ(d->digitos(), QString::fromLatin1(c.digits));
         d->dismiss();
         ASSERT_TRUE(waitUntil([&] { return result->done; }));
         EXPECT_FALSE(result->value->has_value());
