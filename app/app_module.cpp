@@ -11,6 +11,7 @@
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_page.h"
+#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 
 namespace {
@@ -105,6 +106,24 @@ public:
     }
 };
 
+class ErroInicializacaoAppModule : public Module {
+public:
+    void binds(Injector& i) override
+    {
+        i.bindLazySingleton<ErroInicializacaoAppService>([] {
+            return std::make_shared<ErroInicializacaoAppService>(std::make_shared<ErroInicializacaoAppRepositoryLocal>());
+        });
+    }
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+            return new ErroInicializacaoAppPage(a.injector->get<ErroInicializacaoAppService>(),
+                                                a.data.value(QStringLiteral("erro")).value<std::exception_ptr>(),
+                                                a.data.value(QStringLiteral("stackTrace")).toString());
+        })};
+    }
+};
+
 class ApresentacaoAplicativoModule : public Module {
 public:
     std::vector<ModuleRoute> routes() const override
@@ -119,6 +138,7 @@ std::vector<ModuleRoute> AppModule::routes() const
 {
     return {ModuleRoute::nested(QStringLiteral("/"), [] { return std::make_shared<PrimeirosPassosModule>(); }),
             ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/erro_inicializacao_app"), [] { return std::make_shared<ErroInicializacaoAppModule>(); }),
             ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); })};
 }

@@ -133,3 +133,64 @@ TEST_F(AppWidgetTest, ANewCustomisationRenamesAndRethemesAtOnce)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Padaria Central"));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#00796b")));
 }
+
+namespace {
+
+class StartupFailureTest : public DbTest {
+protected:
+    void TearDown() override
+    {
+        window.setCentralWidget(nullptr);
+        if (scope) injector.popScope(*scope);
+        DbTest::TearDown();
+    }
+    void start()
+    {
+        root = std::make_shared<AppModule>();
+        scope = &root->start(injector, "root");
+        widget = new AppWidget(injector, root, &window);
+        window.setCentralWidget(widget);
+        window.resize(1280, 720);
+        window.show();
+        QTest::qWait(30);
+    }
+    Injector injector;
+    std::shared_ptr<AppModule> root;
+    BindingScope* scope = nullptr;
+    QMainWindow window;
+    AppWidget* widget = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StartupFailureTest, ADamagedDatabaseReachesTheErrorScreenWithTheRepair)
+{
+    const int page = db().scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'app_config'")).toInt();
+    SQFLiteHelper::closeDb();
+    {
+        QFile f(SQFLiteHelper::getPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    start();
+    EXPECT_EQ(widget->router().stackPaths(), QStringList{QStringLiteral("/erro_inicializacao_app/")});
+    auto* headline = widget->router().currentPage()->findChild<QLabel*>(QStringLiteral("erroDisplay"));
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->text(), QStringLiteral("Banco de dados corrompido."));
+    EXPECT_NE(widget->router().currentPage()->findChild<ButtonWidget*>(QStringLiteral("Restaurar Banco de dados")), nullptr);
+    EXPECT_EQ(widget->router().currentPage()->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup")), nullptr);
+    const QString shot = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (!shot.isEmpty()) widget->grab().save(shot + QStringLiteral("/erro_inicializacao.png"));
+}
+
+TEST_F(StartupFailureTest, AnyOtherFailureShowsItsOwnTextAndTheBackup)
+{
+    db().execute(QStringLiteral("DELETE FROM app_config"));
+    start();
+    EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/erro_inicializacao_app/"));
+    auto* headline = widget->router().currentPage()->findChild<QLabel*>(QStringLiteral("erroDisplay"));
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->text(), QStringLiteral("Configurações do aplicativo não encontradas."));
+    EXPECT_NE(widget->router().currentPage()->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup")), nullptr);
+}

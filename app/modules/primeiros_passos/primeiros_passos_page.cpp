@@ -8,7 +8,10 @@
 #include "app_widget.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/module/router.h"
+#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
+#include "shared/exceptions/shared_exceptions.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/sqlite_database.h"
 
 PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller))
@@ -45,9 +48,18 @@ void PrimeirosPassosPage::runInitTasks()
     try {
         controller_->load();
         if (root) root->router().navigate(controller_->primeiraTela());
-    } catch (const std::exception& e) {
-        // The start-up error screen joins later; until then the failure stays on this page.
-        Logger::saveLogFile(e, Logger::currentStackTrace());
-        status_->setText(QStringLiteral("Falha ao iniciar o sistema: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        std::exception_ptr erro = std::current_exception();
+        const QString stackTrace = Logger::currentStackTrace();
+        try {
+            throw;
+        } catch (const SqliteException& e) {
+            // A malformed file (result code 11) is offered the repair.
+            if (e.primaryCode() == 11) erro = std::make_exception_ptr(ErroDbCorrompidoException(e.message()));
+        } catch (...) {
+        }
+        if (!root) return;
+        root->router().navigate(QStringLiteral("/erro_inicializacao_app/"),
+                                {{QStringLiteral("erro"), QVariant::fromValue(erro)}, {QStringLiteral("stackTrace"), stackTrace}});
     }
 }
