@@ -27,23 +27,23 @@ public:
     }
 };
 
-class AppWidgetTest : public DbTest {
+// The real root module and root view in a window of their own, started when a test asks.
+class RootViewTest : public DbTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        DbTest::SetUp();
+        window.setCentralWidget(nullptr);
+        if (scope) injector.popScope(*scope);
+        DbTest::TearDown();
+    }
+    void start()
+    {
         root = std::make_shared<TestRoot>();
         scope = &root->start(injector, "root");
         widget = new AppWidget(injector, root, &window);
         window.setCentralWidget(widget);
         window.resize(1280, 720);
         window.show();
-    }
-    void TearDown() override
-    {
-        window.setCentralWidget(nullptr);
-        injector.popScope(*scope);
-        DbTest::TearDown();
     }
     void settle(int ms = 30) { QTest::qWait(ms); }
 
@@ -52,6 +52,15 @@ protected:
     BindingScope* scope = nullptr;
     QMainWindow window;
     AppWidget* widget = nullptr;
+};
+
+class AppWidgetTest : public RootViewTest {
+protected:
+    void SetUp() override
+    {
+        RootViewTest::SetUp();
+        start();
+    }
 };
 
 }  // namespace
@@ -136,29 +145,14 @@ TEST_F(AppWidgetTest, ANewCustomisationRenamesAndRethemesAtOnce)
 
 namespace {
 
-class StartupFailureTest : public DbTest {
+// The database is prepared (or damaged) before the root view starts.
+class StartupFailureTest : public RootViewTest {
 protected:
-    void TearDown() override
+    void startAndSettle()
     {
-        window.setCentralWidget(nullptr);
-        if (scope) injector.popScope(*scope);
-        DbTest::TearDown();
+        start();
+        settle();
     }
-    void start()
-    {
-        root = std::make_shared<AppModule>();
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1280, 720);
-        window.show();
-        QTest::qWait(30);
-    }
-    Injector injector;
-    std::shared_ptr<AppModule> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
 };
 
 }  // namespace
@@ -173,7 +167,7 @@ TEST_F(StartupFailureTest, ADamagedDatabaseReachesTheErrorScreenWithTheRepair)
         f.seek(qint64(page - 1) * 4096);
         f.write(QByteArray(4096, '\xA5'));
     }
-    start();
+    startAndSettle();
     EXPECT_EQ(widget->router().stackPaths(), QStringList{QStringLiteral("/erro_inicializacao_app/")});
     auto* headline = widget->router().currentPage()->findChild<QLabel*>(QStringLiteral("erroDisplay"));
     ASSERT_NE(headline, nullptr);
@@ -187,7 +181,7 @@ TEST_F(StartupFailureTest, ADamagedDatabaseReachesTheErrorScreenWithTheRepair)
 TEST_F(StartupFailureTest, AnyOtherFailureShowsItsOwnTextAndTheBackup)
 {
     db().execute(QStringLiteral("DELETE FROM app_config"));
-    start();
+    startAndSettle();
     EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/erro_inicializacao_app/"));
     auto* headline = widget->router().currentPage()->findChild<QLabel*>(QStringLiteral("erroDisplay"));
     ASSERT_NE(headline, nullptr);
