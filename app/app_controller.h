@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/release_notes/release_note.h"
 #include "shared/classes/configuration_manager.h"
@@ -29,6 +30,7 @@ public:
     Observable<bool> isLoading{false};
     Observable<QString> rotaAtual;
     Observable<int> quantidadeDeliveriesAguardando{0};
+    BaseCentralizadaStore baseCentralizada;
 
     // Plain state.
     ConfigurationManager config;

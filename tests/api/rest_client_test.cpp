@@ -259,6 +259,14 @@ TEST_F(ApiRequestTest, TransportFailuresBecomeApiExceptionsWithTheirMessages)
     EXPECT_EQ(r.message, QStringLiteral("Não foi possível se comunicar com o servidor."));
     EXPECT_EQ(r.statusCode, 7);
 
+    // A name that does not resolve counts as a server that cannot be reached.
+    Api unknown;
+    unknown.baseUrl = QStringLiteral("http://nonexistent.invalid/api/");
+    const Caught u = capture([&] { unknown.get(QStringLiteral("x")); });
+    EXPECT_EQ(u.type, "ApiException");
+    EXPECT_EQ(u.message, QStringLiteral("Não foi possível se comunicar com o servidor."));
+    EXPECT_EQ(u.statusCode, 7);
+
     FakeHttpServer server;
     server.answer("GET", "/api/v1/cai", ScriptedAnswer(200, R"({"nunca":"chega"})").dropped());
     server.answer("GET", "/api/v1/lento", ScriptedAnswer(200, "{}").after(std::chrono::milliseconds(1500)));

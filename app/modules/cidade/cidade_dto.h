@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QMetaType>
+
 #include "shared/dtos/base_dto_fields.h"
 
 // A Brazilian municipality: name, state and the 7-digit IBGE code.
@@ -11,3 +13,4 @@ struct CidadeDto {
     std::optional<QString> descricao;
     std::optional<QString> siglaEstado;
 };
+Q_DECLARE_METATYPE(CidadeDto)

@@ -24,6 +24,14 @@ CidadeDto CidadeStore::toDto() const
     return dto;
 }
 
+std::optional<QString> CidadeStore::display() const
+{
+    const auto& nome = descricao();
+    if (!nome) return std::nullopt;
+    const auto& uf = estado();
+    return *nome + QLatin1Char('-') + (uf ? uf->sigla() : QString());
+}
+
 QString CidadeStore::toString() const
 {
     const auto& codigo = codCidade();

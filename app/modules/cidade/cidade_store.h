@@ -25,6 +25,8 @@ public:
     // An absent record changes nothing; the state is looked up by its abbreviation.
     void fromDto(const std::optional<CidadeDto>& dto);
     CidadeDto toDto() const;
+    // "Campinas-SP"; nothing while the city has no name.
+    std::optional<QString> display() const;
     // Diagnostics, in the form of the other stores.
     QString toString() const;
 };

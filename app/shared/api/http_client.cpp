@@ -205,7 +205,12 @@ HttpResponse perform(const HttpRequest& request)
         if (t.idleTimedOut || code == CURLE_OPERATION_TIMEDOUT)
             throw HttpFailure(HttpFailure::Kind::timeout, QStringLiteral("Tempo limite de conexão excedido."));
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
-        throw HttpFailure(kindOf(code), detail, int(osError));
+        int socketError = int(osError);
+        // A failed name lookup sets no errno; it is reported as the resolver's "host not found"
+        // (7), which callers treat like an unreachable server.
+        if (socketError == 0 && (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY))
+            socketError = 7;
+        throw HttpFailure(kindOf(code), detail, socketError);
     }
     t.response.status = int(status);
     if (status != 0 && (status < 200 || status > 299)) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "modules/produto/services/i_prod_grupo_service.h"
+#include "modules/produto/stores/prod_grupo_store.h"
+#include "shared/module/injector.h"
+#include "shared/stores/observable.h"
+
+// The group and subgroup chosen in a report filter. The two are linked: another group drops the
+// subgroup, and a subgroup of another group brings its own group along.
+class ProdutoBuscaWidgetController {
+public:
+    explicit ProdutoBuscaWidgetController(Injector& injector = Injector::instance());
+
+    Observable<std::shared_ptr<ProdGrupoStore>> grupo;
+    Observable<std::shared_ptr<ProdSubgrupoStore>> subgrupo;
+
+    QCoro::Task<void> setGrupo(std::shared_ptr<ProdGrupoStore> value);
+    QCoro::Task<void> setSubgrupo(std::shared_ptr<ProdSubgrupoStore> value);
+    // The chosen store, or null when the search closed without a choice.
+    QCoro::Task<std::shared_ptr<ProdGrupoStore>> selecionarGrupo();
+    QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> selecionarSubgrupo();
+    QString toString() const;
+
+private:
+    std::shared_ptr<IProdGrupoService> service_;
+};
