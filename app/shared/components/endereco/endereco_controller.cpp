@@ -1,0 +1,121 @@
+#include "shared/components/endereco/endereco_controller.h"
+
+#include <exception>
+
+#include <QFuture>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
+
+#include "shared/api/consulta_cep_api.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<QString> textOf(const Json& answer, const char* key)
+{
+    if (!answer.is_object()) return std::nullopt;
+    auto it = answer.find(key);
+    if (it == answer.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+QString digitsOf(const std::optional<QString>& text)
+{
+    if (!text) return QString();
+    QString d = *text;
+    d.remove(QRegularExpression(QStringLiteral("\\D")));
+    return d;
+}
+
+std::optional<QString> filled(const std::optional<QString>& t)
+{
+    if (!t || t->trimmed().isEmpty()) return std::nullopt;
+    return t;
+}
+
+QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+EnderecoController::EnderecoController(std::shared_ptr<ICidadeService> cidadeService, EnderecoStore& endereco,
+                                       Obrigatorios obrigatorios)
+    : endereco(endereco),
+      logradouroRequired(obrigatorios.logradouro),
+      numeroRequired(obrigatorios.numero),
+      cepRequired(obrigatorios.cep),
+      bairroRequired(obrigatorios.bairro),
+      cidadeRequired(obrigatorios.cidade),
+      cidadeService_(std::move(cidadeService))
+{
+}
+
+void EnderecoController::setEnabledCep(bool value)
+{
+    action([&] { enabledCep = value; });
+}
+
+std::optional<CidadeDto> EnderecoController::cidadeDaResposta(const Json& resposta) const
+{
+    const QString ibge = digitsOf(textOf(resposta, "codigoIbge"));
+    bool ok = false;
+    const int codigo = ibge.left(9).toInt(&ok);
+    if (ok) {
+        const std::vector<CidadeDto> porCodigo = cidadeService_->getContainsCodigoCidade(codigo);
+        if (!porCodigo.empty()) return porCodigo.front();
+    }
+    const std::optional<QString> nome = filled(textOf(resposta, "cidade"));
+    const std::optional<QString> uf = filled(textOf(resposta, "uf"));
+    // Without name and state a search would list every city; none of them is this address's.
+    if (!nome && !uf) return std::nullopt;
+    const std::vector<CidadeDto> porNome = cidadeService_->getByFilters(nome, uf);
+    if (porNome.empty()) return std::nullopt;
+    return porNome.front();
+}
+
+QCoro::Task<void> EnderecoController::procurarCEP(const QString& cep)
+{
+    const QString texto = cep;
+    const QString digitos = digitsOf(texto);
+    struct Outcome {
+        Json answer;
+        std::exception_ptr error;
+    };
+    // The postal-code service is a blocking call: never on the UI thread.
+    auto job = [digitos] {
+        Outcome o;
+        try {
+            o.answer = ConsultaCepApi().get(digitos);
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        return o;
+    };
+    QFuture<Outcome> future = QtConcurrent::run(job);
+    const Outcome out = co_await future;
+    if (out.error) std::rethrow_exception(out.error);
+
+    const std::optional<CidadeDto> cidade = cidadeDaResposta(out.answer);
+    if (!cidade) co_return;
+    auto store = std::make_unique<CidadeStore>();
+    store->fromDto(cidade);
+    action([&] {
+        endereco.setCep(texto);
+        endereco.setLogradouro(textOf(out.answer, "logradouro"));
+        endereco.setComplemento(textOf(out.answer, "complemento"));
+        endereco.setBairro(textOf(out.answer, "bairro"));
+        endereco.setCidade(std::move(store));
+    });
+}
+
+QString EnderecoController::toString() const
+{
+    return QStringLiteral("endereco: %1\nlogradouroRequired: %2\nnumeroRequired: %3\ncepRequired: %4\n"
+                          "complementoRequired: %5\nbairroRequired: %6\ncidadeRequired: %7\nenabledCep: %8")
+        .arg(endereco.toString(), boolText(logradouroRequired()), boolText(numeroRequired()), boolText(cepRequired()),
+             boolText(complementoRequired()), boolText(bairroRequired()), boolText(cidadeRequired()),
+             boolText(enabledCep()));
+}
