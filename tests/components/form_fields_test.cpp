@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QAbstractItemView>
 #include <QVBoxLayout>
 
 #include "component_test.h"
@@ -65,7 +66,7 @@ protected:
     {
         if (!other_) {
             other_ = new QLineEdit(&host);
-            other_->setGeometry(20, 400, 200, 40);
+            other_->setGeometry(600, 600, 200, 40);
             other_->show();
         }
         return other_;
@@ -277,6 +278,7 @@ TEST_F(FormFieldsTest, DateFieldPicksWithinTenYearsAndShowsDayMonthYear)
     EXPECT_EQ(calendar->minimumDate(), QDate(year - 5, 1, 1));
     EXPECT_EQ(calendar->maximumDate(), QDate(year + 5, 1, 1));
     EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    shot(f, QStringLiteral("date_picker"));
     calendar->setSelectedDate(QDate(2026, 3, 5));
     QTest::mouseClick(findIn<QPushButton>(top(), QStringLiteral("btn confirmar")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !f->edit()->text().isEmpty(); }));
@@ -489,6 +491,13 @@ TEST_F(FormFieldsTest, UfFieldSavesTheChosenState)
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentText(), QStringLiteral("AM - Amazonas"));
+    combo->showPopup();
+    settle();
+    shot(f, QStringLiteral("uf_closed"));
+    combo->view()->window()->grab().save(workDir() + QStringLiteral("/uf_popup.png"));
+    if (!qEnvironmentVariable("QUELVO_SCREENSHOT_DIR").isEmpty())
+        combo->view()->window()->grab().save(qEnvironmentVariable("QUELVO_SCREENSHOT_DIR") + QStringLiteral("/uf_popup.png"));
+    combo->hidePopup();
     f->save();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->sigla(), QStringLiteral("AM"));
@@ -582,4 +591,21 @@ TEST_F(FormFieldsTest, FormWithEveryFieldLooksRight)
     EXPECT_GT(fone->whatsappButton()->x(), fone->telefonarButton()->x());
     EXPECT_LE(fone->whatsappButton()->geometry().right(), fone->edit()->width());
     shot(page, QStringLiteral("form_fields"));
+
+    // The messages under the fields, and the password shown as a placeholder.
+    FormGroup form;
+    for (FormField* f : std::initializer_list<FormField*>{numeric, date, cep, fone, senha, uf, check}) form.add(f);
+    numeric->edit()->clear();
+    cep->edit()->setText(QStringLiteral("0131"));
+    fone->edit()->setText(QStringLiteral("(11) 9999"));
+    senha->setPlaceholder(true);
+    focus(elsewhere());
+    EXPECT_FALSE(form.validate());
+    settle();
+    EXPECT_EQ(numeric->errorText(), QStringLiteral("Campo obrigatório"));
+    EXPECT_EQ(cep->errorText(), QStringLiteral("CEP inválido"));
+    EXPECT_EQ(fone->errorText(), QStringLiteral("Telefone inválido"));
+    EXPECT_EQ(senha->errorText(), std::nullopt);
+    EXPECT_FALSE(numeric->increaseButton()->isVisible());
+    shot(page, QStringLiteral("form_fields_errors"));
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/utils/assets_path.h"
 
 UfFormFieldWidget::UfFormFieldWidget(Options options, QWidget* parent)
     : FormField(parent), options_(std::move(options)), ufs_(utilvano::UF::values())
@@ -23,6 +24,9 @@ UfFormFieldWidget::UfFormFieldWidget(Options options, QWidget* parent)
     combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     combo_->setFocusPolicy(Qt::StrongFocus);
     combo_->setMaxVisibleItems(12);
+    combo_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                                         "QComboBox::down-arrow { image: url(%1); width: 24px; height: 24px; }")
+                              .arg(AssetsPath::file(QStringLiteral("icons/arrow_drop_down.svg"))));
     for (const utilvano::UF& uf : std::as_const(ufs_))
         combo_->addItem(uf.sigla() + QStringLiteral(" - ") + uf.nome(), uf.codigo());
     combo_->setCurrentIndex(index_);
