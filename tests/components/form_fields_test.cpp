@@ -18,6 +18,7 @@
 #include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/form/date_time_form_field_widget.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
+#include "shared/components/form/numeric_up_down_formatter.h"
 #include "shared/components/form/senha_form_field_widget.h"
 #include "shared/components/form/telefone_form_field_widget.h"
 #include "shared/components/form/uf_form_field_widget.h"
@@ -172,6 +173,11 @@ TEST_F(FormFieldsTest, NumericFieldButtonsStepSaveAndShowWithFocusOrValue)
     EXPECT_FALSE(f->increaseButton()->isVisible());
     f->save();
     EXPECT_EQ(saved, 1);
+
+    auto* disabled = place(new NumericUpDownFormFieldWidget({.label = QStringLiteral("Bloqueado"), .initialValue = 3, .enabled = false}));
+    EXPECT_FALSE(disabled->edit()->isEnabled());
+    EXPECT_FALSE(disabled->increaseButton()->isVisible());
+    EXPECT_FALSE(disabled->increaseButton()->isEnabled());
 
     // Step 0: always a value, so shown whenever enabled.
     auto* fixed = place(new NumericUpDownFormFieldWidget({.label = QStringLiteral("Fixo"), .step = 0}));
@@ -608,4 +614,60 @@ TEST_F(FormFieldsTest, FormWithEveryFieldLooksRight)
     EXPECT_EQ(senha->errorText(), std::nullopt);
     EXPECT_FALSE(numeric->increaseButton()->isVisible());
     shot(page, QStringLiteral("form_fields_errors"));
+}
+
+// ---- numeric formatter on its own ----
+
+TEST(NumericUpDownFormatterTest, AcceptsRegroupsOrRefusesEachEdit)
+{
+    using utilvano::TextEditValue;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double minimo, maximo;
+        QString old, proposed;
+        TextEditValue expected;
+    } cases[] = {
+        {"regrouped, caret at the end", 0, inf, "1.234", "12345", TextEditValue::caretAtEnd("12.345")},
+        {"leading zero dropped", 0, inf, "0", "05", TextEditValue::caretAtEnd("5")},
+        {"empty accepted", 0, 999, "5", "", TextEditValue::collapsed("", 0)},
+        {"above the maximum", 0, 999, "100", "1000", TextEditValue::caretAtEnd("100")},
+        {"below the minimum", 10, 99, "", "5", TextEditValue::caretAtEnd("")},
+        {"lone sign with a negative minimum", -10, 10, "", "-", TextEditValue::collapsed("-", 1)},
+        {"lone sign otherwise", 0, 10, "", "-", TextEditValue::caretAtEnd("")},
+        {"negative within bounds", -10, 10, "-", "-5", TextEditValue::caretAtEnd("-5")},
+        {"a point from a caller's filter", 0, inf, "1", "1.5", TextEditValue::caretAtEnd("1")},
+        {"no number", 0, inf, "1", "1x", TextEditValue::caretAtEnd("1")},
+    };
+    for (const auto& c : cases) {
+        NumericUpDownFormatter formatter(c.minimo, c.maximo);
+        // A refused edit gives back the old value as it was.
+        EXPECT_EQ(formatter.formatEditUpdate(TextEditValue::caretAtEnd(c.old), TextEditValue::caretAtEnd(c.proposed)),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(FormFieldsTest, NumericFieldWithANegativeMinimumTypesTheSignAndStepsAcrossZero)
+{
+    std::vector<double> changes;
+    auto* f = place(new NumericUpDownFormFieldWidget(
+        {.label = QStringLiteral("Ajuste"),
+         .minimo = -10,
+         .maximo = 10,
+         .onChanged = [&](double v) { changes.push_back(v); },
+         .inputFormatters = utilvano::LineEditFormatter::Formatters{std::make_shared<NumericUpDownFormatter>(-10, 10)}}));
+    focus(f->edit());
+    QTest::keyClick(f->edit(), '-');
+    EXPECT_EQ(f->edit()->text(), QStringLiteral("-"));
+    EXPECT_EQ(f->value(), 0) << "a lone sign is no number and leaves the value";
+    EXPECT_TRUE(changes.empty());
+    QTest::keyClick(f->edit(), '2');
+    EXPECT_EQ(f->value(), -2);
+    QTest::keyClick(f->edit(), '0');
+    EXPECT_EQ(f->edit()->text(), QStringLiteral("-2")) << "-20 is below the minimum";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sendKey(f->edit(), QEvent::KeyPress, Qt::Key_Up));
+    EXPECT_EQ(f->edit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(changes, (std::vector<double>{-2, -1, 0, 1}));
+    EXPECT_LE(f->edit()->cursorPosition(), 1);
 }

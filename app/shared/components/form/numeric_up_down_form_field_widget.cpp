@@ -42,7 +42,6 @@ NumericUpDownFormFieldWidget::NumericUpDownFormFieldWidget(Options options, QWid
     e->setAlignment(Qt::AlignCenter);
     e->setInputMethodHints(options_.minimo < 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     if (options_.font) e->setFont(*options_.font);
-    setEnabled(options_.enabled);
     if (options_.onSubmitted) connect(e, &QLineEdit::returnPressed, this, [this] { options_.onSubmitted(); });
 
     setFormatters(options_.inputFormatters.value_or(utilvano::LineEditFormatter::Formatters{
@@ -64,6 +63,7 @@ NumericUpDownFormFieldWidget::NumericUpDownFormFieldWidget(Options options, QWid
     connect(decrease_, &QToolButton::clicked, this, [this] { step(-options_.step); });
     connect(increase_, &QToolButton::clicked, this, [this] { step(options_.step); });
     setEndSpace(24, 24);
+    setEnabled(options_.enabled);
     refresh();
 }
 
@@ -127,6 +127,7 @@ void NumericUpDownFormFieldWidget::updateValue()
 
 void NumericUpDownFormFieldWidget::refresh()
 {
+    if (!decrease_) return;  // still being built
     const bool enabled = options_.enabled && isEnabled();
     const bool shown = edit()->hasFocus() || (hasValue() && enabled);
     decrease_->setVisible(shown);

@@ -63,6 +63,6 @@ private:
 
     Options options_;
     double value_ = 0;
-    QToolButton* decrease_;
-    QToolButton* increase_;
+    QToolButton* decrease_ = nullptr;
+    QToolButton* increase_ = nullptr;
 };
