@@ -500,9 +500,7 @@ TEST_F(FormFieldsTest, UfFieldSavesTheChosenState)
     combo->showPopup();
     settle();
     shot(f, QStringLiteral("uf_closed"));
-    combo->view()->window()->grab().save(workDir() + QStringLiteral("/uf_popup.png"));
-    if (!qEnvironmentVariable("QUELVO_SCREENSHOT_DIR").isEmpty())
-        combo->view()->window()->grab().save(qEnvironmentVariable("QUELVO_SCREENSHOT_DIR") + QStringLiteral("/uf_popup.png"));
+    shot(combo->view(), QStringLiteral("uf_popup"));  // the list is a window of its own
     combo->hidePopup();
     f->save();
     ASSERT_TRUE(saved);
