@@ -11,7 +11,7 @@
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/endereco/cep_field.h"
+#include "shared/components/form/cep_form_field_widget.h"
 #include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/widgets/basic_widgets.h"

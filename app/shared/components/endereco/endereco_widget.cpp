@@ -9,7 +9,7 @@
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
-#include "shared/components/endereco/cep_field.h"
+#include "shared/components/form/cep_form_field_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/widgets/basic_widgets.h"
 
@@ -56,12 +56,12 @@ EnderecoWidget::EnderecoWidget(std::shared_ptr<EnderecoController> controller, O
         col->addWidget(new DefaultSizedBox(15, this));
     }
 
-    CepField::Options cepOptions;
+    CepFormFieldWidget::Options cepOptions;
     cepOptions.required = c.cepRequired();
     cepOptions.onSaved = [&e](const QString& t) { e.setCep(orNone(t)); };
     cepOptions.onChanged = [this](const QString& t) { onCepChanged(t); };
     cepOptions.enabled = c.enabledCep();
-    cep_ = new CepField(std::move(cepOptions), this);
+    cep_ = new CepFormFieldWidget(std::move(cepOptions), this);
     auto* cepRow = new QHBoxLayout();
     cepRow->setSpacing(15);
     cepRow->addWidget(cep_, 1);
@@ -108,7 +108,7 @@ EnderecoWidget::EnderecoWidget(std::shared_ptr<EnderecoController> controller, O
     QPointer<EnderecoWidget> self(this);
     reactions_.push_back(std::make_shared<Reaction<bool>>([ctl = controller_.get()] { return ctl->enabledCep(); },
                                                           [self](const bool& v) {
-                                                              if (self) self->cep_->edit()->setEnabled(v);
+                                                              if (self) self->cep_->setEnabled(v);
                                                           }));
     preencher();
 }

@@ -13,7 +13,7 @@
 #include "shared/components/endereco/endereco_controller.h"
 
 class BuscaWidget;
-class CepField;
+class CepFormFieldWidget;
 class FormField;
 class FormGroup;
 class ModalRoute;
@@ -38,7 +38,7 @@ public:
     void addTo(FormGroup& form) const;
     QList<FormField*> fields() const;
 
-    CepField* cep() const { return cep_; }
+    CepFormFieldWidget* cep() const { return cep_; }
     TextFormField* logradouro() const { return logradouro_; }
     TextFormField* numero() const { return numero_; }
     TextFormField* complemento() const { return complemento_; }
@@ -63,7 +63,7 @@ private:
     std::shared_ptr<EnderecoController> controller_;
     Options options_;
     std::shared_ptr<components::CidadeBuscaController> cidadeBusca_;
-    CepField* cep_;
+    CepFormFieldWidget* cep_;
     TextFormField* logradouro_;
     TextFormField* numero_;
     TextFormField* complemento_;

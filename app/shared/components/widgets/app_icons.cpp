@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
+
+#include "shared/utils/assets_path.h"
 
 namespace AppIcons {
 namespace {
@@ -98,6 +101,20 @@ void draw(QPainter& p, Kind kind, const QColor& c, qreal s)
         p.drawLine(pt(12, 1), pt(12, 4.5));
         break;
     }
+    case Kind::minus:
+        p.drawLine(pt(4.5, 12), pt(19.5, 12));
+        break;
+    case Kind::eye:
+    case Kind::eyeOff: {
+        QPainterPath lid;
+        lid.moveTo(pt(2, 12));
+        lid.quadTo(pt(12, 2), pt(22, 12));
+        lid.quadTo(pt(12, 22), pt(2, 12));
+        p.drawPath(lid);
+        p.drawEllipse(QRectF(pt(9, 9), pt(15, 15)));
+        if (kind == Kind::eyeOff) p.drawLine(pt(4, 4), pt(20, 20));
+        break;
+    }
     }
 }
 }  // namespace
@@ -117,6 +134,30 @@ QIcon icon(Kind kind, const QColor& color, int size)
     QIcon i;
     i.addPixmap(pixmap(kind, color, size, 1.0));
     i.addPixmap(pixmap(kind, color, size, 2.0));
+    return i;
+}
+
+QIcon svg(const QString& asset, int size, const QColor& tint)
+{
+    QSvgRenderer renderer(AssetsPath::file(asset));
+    if (!renderer.isValid()) return {};
+    const QSize def = renderer.defaultSize();
+    const int width = def.height() > 0 ? size * def.width() / def.height() : size;
+    QIcon i;
+    for (const qreal dpr : {1.0, 2.0}) {
+        QPixmap pm(QSize(width, size) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, width, size));
+        if (tint.isValid()) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(0, 0, width, size), tint);
+        }
+        p.end();
+        i.addPixmap(pm);
+    }
     return i;
 }
 }  // namespace AppIcons
