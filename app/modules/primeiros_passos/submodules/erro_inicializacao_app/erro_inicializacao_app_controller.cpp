@@ -1,5 +1,6 @@
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_controller.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,11 +53,10 @@ struct Envio {
 }  // namespace
 
 ErroInicializacaoAppController::ErroInicializacaoAppController(std::shared_ptr<ErroInicializacaoAppService> service,
-                                                               std::shared_ptr<AppController> appController, Clock agora)
+                                                               std::shared_ptr<AppController> appController)
     : reiniciarAplicativo([] { RestartAppUtils::restart(); }),
       service_(std::move(service)),
-      appController_(std::move(appController)),
-      agora_(std::move(agora))
+      appController_(std::move(appController))
 {
 }
 

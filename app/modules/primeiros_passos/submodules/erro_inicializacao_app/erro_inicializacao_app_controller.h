@@ -24,7 +24,7 @@ public:
     static constexpr int kJanelaReenvioMinutos = 60;
 
     ErroInicializacaoAppController(std::shared_ptr<ErroInicializacaoAppService> service,
-                                   std::shared_ptr<AppController> appController, Clock agora = {});
+                                   std::shared_ptr<AppController> appController);
 
     Observable<bool> loading{true};
     int qtdReenvioEmailRestaurarBackup = 0;
@@ -52,15 +52,16 @@ public:
 
     // Rebuilds the screens from the root; replaced by tests.
     std::function<void()> reiniciarAplicativo;
+    // Where "now" of the resend limit comes from; the system clock when empty.
+    Clock relogio;
 
     QString toString() const;
 
 private:
-    QDateTime agora() const { return agora_ ? agora_() : QDateTime::currentDateTime(); }
+    QDateTime agora() const { return relogio ? relogio() : QDateTime::currentDateTime(); }
 
     std::shared_ptr<ErroInicializacaoAppService> service_;
     std::shared_ptr<AppController> appController_;
-    Clock agora_;
     // Wrong tries of the current code, across every opening of the code dialog.
     std::shared_ptr<ConfirmarEmailDialog::Tentativas> tentativas_ = std::make_shared<ConfirmarEmailDialog::Tentativas>();
 };

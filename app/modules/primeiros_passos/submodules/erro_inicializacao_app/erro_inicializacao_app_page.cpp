@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -221,16 +223,30 @@ QWidget* ErroInicializacaoAppPage::buildContent()
     redefinir->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(kVermelho.name()));
     connect(redefinir, &QPushButton::clicked, this, [self] { if (self) detach(self->redefinirDados()); });
     col->addWidget(redefinir, 0, Qt::AlignHCenter);
-    layout->addWidget(buttons, 0, Qt::AlignHCenter);
+    // As wide as the card allows, up to 480.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(buttons, 100);
+    row->addStretch(1);
+    layout->addLayout(row);
 
     auto* box = new CenterBox(column, BoxBehavior::cardDinamico);
-    box->setMaximumWidth(CenterBox::kMaxWidth);
     auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("erroConteudo"));
+    page->setStyleSheet(QStringLiteral("#erroConteudo { background: transparent; }"));
     auto* v = new QVBoxLayout(page);
     v->addStretch();
-    v->addWidget(box, 0, Qt::AlignHCenter);
+    v->addWidget(box);
     v->addStretch();
-    return page;
+    // An opened long text scrolls instead of squeezing the card.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QCoro::Task<void> ErroInicializacaoAppPage::abrir()
