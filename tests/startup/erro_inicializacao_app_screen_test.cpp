@@ -557,7 +557,7 @@ TEST_F(ErroScreenTest, FiveWrongTriesSpendTheCodeUntilANewOneIsSent)
     d->confirmar();
     EXPECT_EQ(d->campoCodigo()->errorText(), QStringLiteral("Código inválido."));
     d->campoCodigo()->edit()->setText(QStringLiteral("5678"));
-    d->confirmar();
+    QTest::keyClick(d->campoCodigo()->edit(), Qt::Key_Return);  // Enter confirms like the button
     ASSERT_TRUE(waitUntil([&] { return aberto->done; }));
     EXPECT_EQ(aberto->value, true);
 }

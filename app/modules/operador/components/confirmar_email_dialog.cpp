@@ -52,6 +52,7 @@ ConfirmarEmailDialog::ConfirmarEmailDialog(QWidget* context, QString codigo, con
     setObjectName(QStringLiteral("confirmarEmailDialog"));
     options_.onKey = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) confirmar();
+        else if (e->key() == Qt::Key_Escape) tapOutside();
     };
 
     auto* col = new QVBoxLayout(content());
