@@ -1,6 +1,15 @@
 #include "app_controller.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app_widget.h"
 #include "modules/app_config/novidades_da_versao.h"
+#include "shared/api/base_centralizada_api.h"
+#include "shared/module/router.h"
+#include "shared/services/logger.h"
+#include "shared/sqflite/sqflite_helper.h"
 #include "shell/app_entry.h"
 
 AppController::AppController(std::shared_ptr<AppConfigService> appConfigService, DeviceInfoLoader deviceInfoLoader)
@@ -56,6 +65,71 @@ QCoro::Task<void> AppController::carregarNovidadesVersao()
         }
     }
     co_return;
+}
+
+namespace {
+// The database file could not be moved (another program holds it, no rights on the folder).
+class ArquivoBancoException : public AppException {
+public:
+    using AppException::AppException;
+};
+}  // namespace
+
+QCoro::Task<void> AppController::renomearBancoLocal()
+{
+    setIsLoading(true);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> parar = pararSincronizacao();
+        co_await std::move(parar);
+        QCoro::Task<void> limpar = limparDadosCloud();
+        co_await std::move(limpar);
+        SQFLiteHelper::closeDb();
+        const QFileInfo banco(SQFLiteHelper::getPath());
+        QString stamp = agora().toString(Qt::ISODateWithMs);
+        stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+        const QString suffix = banco.suffix().isEmpty() ? QString() : QStringLiteral(".") + banco.suffix();
+        const QString deletado = banco.dir().filePath(banco.completeBaseName() + QStringLiteral("_deletado_") + stamp + suffix);
+        // The old data stays on disk under the new name.
+        if (banco.exists() && !QFile::rename(banco.filePath(), deletado))
+            throw ArquivoBancoException(QStringLiteral("Não foi possível renomear %1").arg(banco.filePath()));
+        QCoro::Task<void> atualizar = atualizarInformacoes();
+        co_await std::move(atualizar);
+        _removerSessaoUsuario();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setIsLoading(false);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ArquivoBancoException&) {
+            throw AppException(QStringLiteral("Houve um erro ao acessar o banco de dados, feche outras aplicações em "
+                                              "execução e tente novamente."));
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+            throw AppException(QStringLiteral("Um erro inesperado ocorreu: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // A fresh stack on "/": the start-up finds no company and shows the welcome screen.
+    if (AppWidget* root = AppWidget::instance()) root->router().navigate(QStringLiteral("/"));
+}
+
+QCoro::Task<void> AppController::pararSincronizacao()
+{
+    // No synchronisation loop runs yet; the centralised-base module stops its loop here.
+    co_return;
+}
+
+QCoro::Task<void> AppController::limparDadosCloud()
+{
+    BaseCentralizadaApi::setBearerToken(QString());
+    co_return;
+}
+
+void AppController::_removerSessaoUsuario()
+{
+    // No operator session exists yet; the operators module clears it here.
 }
 
 AppConfigDto AppController::updateConfig(AppConfigDto c) { return appConfigService_->saveOrUpdate(c); }

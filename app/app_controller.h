@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QObject>
 #include <QProperty>
 #include <QVariantMap>
@@ -61,6 +63,16 @@ public:
     QString setRotaAtual(const QString& r) { return rotaAtual = r, r; }
     void setModoOffline(bool v) { modoOffline = v; }
     void setModoHomologacao(bool v) { modoHomologacao = v; }
+
+    // System reset: the database file is put aside under a new name and the start-up runs again
+    // on a new, empty one. The synchronisation hooks stop and clear what exists of the
+    // centralised-base state.
+    QCoro::Task<void> renomearBancoLocal();
+    QCoro::Task<void> pararSincronizacao();
+    QCoro::Task<void> limparDadosCloud();
+    void _removerSessaoUsuario();
+    // The local time the put-aside file is named after.
+    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
     Gate& deviceInfoGate() { return deviceInfoGate_; }
     Gate& dadosEmpresaGate() { return dadosEmpresaGate_; }

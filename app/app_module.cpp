@@ -8,11 +8,9 @@
 
 #include <nlohmann/json.hpp>
 #include "modules/app_config/app_config_service.h"
-#include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
-#include "modules/primeiros_passos/primeiros_passos_page.h"
-#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
-#include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
+#include "modules/primeiros_passos/primeiros_passos_module.h"
+#include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 
 namespace {
 
@@ -88,57 +86,13 @@ void AppModule::binds(Injector& injector)
     bindsAplicacao(injector);
 }
 
-namespace {
-
-// Route "/": the start-up page with its own controller.
-class PrimeirosPassosModule : public Module {
-public:
-    void binds(Injector& i) override
-    {
-        i.bindLazySingleton<PrimeirosPassosController>(
-            [](Injector& inj) { return std::make_shared<PrimeirosPassosController>(inj.get<IAppConfigService>()); });
-    }
-    std::vector<ModuleRoute> routes() const override
-    {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
-            return new PrimeirosPassosPage(a.injector->get<PrimeirosPassosController>());
-        })};
-    }
-};
-
-class ErroInicializacaoAppModule : public Module {
-public:
-    void binds(Injector& i) override
-    {
-        i.bindLazySingleton<ErroInicializacaoAppService>([] {
-            return std::make_shared<ErroInicializacaoAppService>(std::make_shared<ErroInicializacaoAppRepositoryLocal>());
-        });
-    }
-    std::vector<ModuleRoute> routes() const override
-    {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
-            return new ErroInicializacaoAppPage(a.injector->get<ErroInicializacaoAppService>(),
-                                                a.data.value(QStringLiteral("erro")).value<std::exception_ptr>(),
-                                                a.data.value(QStringLiteral("stackTrace")).toString());
-        })};
-    }
-};
-
-class ApresentacaoAplicativoModule : public Module {
-public:
-    std::vector<ModuleRoute> routes() const override
-    {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new ApresentacaoAplicativoPage(); })};
-    }
-};
-
-}  // namespace
-
+// The top-level routes, one feature module each, in the table's order; a module joins the
+// table when it joins the build.
 std::vector<ModuleRoute> AppModule::routes() const
 {
-    return {ModuleRoute::nested(QStringLiteral("/"), [] { return std::make_shared<PrimeirosPassosModule>(); }),
-            ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
-            ModuleRoute::nested(QStringLiteral("/erro_inicializacao_app"), [] { return std::make_shared<ErroInicializacaoAppModule>(); }),
-            ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
-            ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); })};
+    return {
+        ModuleRoute::nested(QStringLiteral("/"), [] { return std::make_shared<PrimeirosPassosModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
+    };
 }

@@ -9,6 +9,7 @@
 #include "app_module.h"
 #include "app_widget.h"
 #include "db_test.h"
+#include "shared/analytics/coleta_erros.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/components/banner_widget.h"
@@ -30,8 +31,16 @@ public:
 // The real root module and root view in a window of their own, started when a test asks.
 class RootViewTest : public DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // The error screen reports to the analytics service: here to a port nobody listens on.
+        qputenv("COLETA_DADOS_API_URL", "http://127.0.0.1:9/");
+    }
     void TearDown() override
     {
+        ColetaErros::aguardarEnvios();
+        qunsetenv("COLETA_DADOS_API_URL");
         window.setCentralWidget(nullptr);
         if (scope) injector.popScope(*scope);
         DbTest::TearDown();

@@ -153,6 +153,61 @@ TEST_F(RouterTest, AGuardedPageRefusesTheBackRequest)
     EXPECT_FALSE(r.maybePop());
 }
 
+TEST_F(RouterTest, AModuleAtTheRootCarriesNestedModulesOfItsOwn)
+{
+    // "/" -> Start (page "/" and module "erro"); "erro" -> Erro (page "/" and module "backup").
+    struct Leaf : Module {
+        explicit Leaf(Counter& c) : c(c) {}
+        void binds(Injector& i) override { i.bindSingleton<Marker>([this] { return std::make_shared<Marker>(c); }); }
+        std::vector<ModuleRoute> routes() const override { return {ModuleRoute::child(QStringLiteral("/"), label)}; }
+        Counter& c;
+    };
+    struct Erro : Module {
+        Counter& c;
+        explicit Erro(Counter& c) : c(c) {}
+        std::vector<ModuleRoute> routes() const override
+        {
+            return {ModuleRoute::child(QStringLiteral("/"), label),
+                    ModuleRoute::nested(QStringLiteral("/backup"), [this] { return std::make_shared<Leaf>(c); })};
+        }
+    };
+    struct Start : Module {
+        Counter& c;
+        explicit Start(Counter& c) : c(c) {}
+        std::vector<ModuleRoute> routes() const override
+        {
+            return {ModuleRoute::child(QStringLiteral("/"), label),
+                    ModuleRoute::nested(QStringLiteral("/erro"), [this] { return std::make_shared<Erro>(c); })};
+        }
+    };
+    struct Top : Module {
+        Counter& c;
+        explicit Top(Counter& c) : c(c) {}
+        std::vector<ModuleRoute> routes() const override
+        {
+            return {ModuleRoute::nested(QStringLiteral("/"), [this] { return std::make_shared<Start>(c); }),
+                    ModuleRoute::nested(QStringLiteral("/operador"), [this] { return std::make_shared<OperadorModule>(c); })};
+        }
+    };
+    Router r(&host, injector, std::make_shared<Top>(counter));
+    r.navigate(QStringLiteral("/"));
+    r.navigate(QStringLiteral("/erro/"));
+    EXPECT_EQ(r.currentPath(), QStringLiteral("/erro/"));
+    EXPECT_EQ(qobject_cast<QLabel*>(r.currentPage())->text(), QStringLiteral("/erro/"));
+    // Relative paths resolve against the nested module, two levels down.
+    r.push(QStringLiteral("./backup"));
+    EXPECT_EQ(r.currentPath(), QStringLiteral("/erro/backup"));
+    EXPECT_EQ(counter.started, 1);
+    r.pop();
+    EXPECT_EQ(counter.disposed, 1);
+    // A segment named at the top still goes to its own module, not through "/".
+    r.push(QStringLiteral("/operador/login"));
+    EXPECT_EQ(counter.started, 2);
+    EXPECT_THROW(r.pushReplacement(QStringLiteral("/nada/")), RouteNotFoundException);
+    EXPECT_THROW(r.pushReplacement(QStringLiteral("/erro/nada")), RouteNotFoundException);
+    EXPECT_EQ(r.stackPaths(), (QStringList{QStringLiteral("/erro/"), QStringLiteral("/operador/login")}));
+}
+
 TEST(RoutingTest, PathsAndMatches)
 {
     EXPECT_EQ(route().module(QStringLiteral("operador")).page(QStringLiteral("login")).to(), QStringLiteral("/operador/login"));

@@ -10,4 +10,5 @@ QString portalApiKey() { return InstalacaoSettings::value(QStringLiteral("portal
 QString consultaCepApiKey() { return InstalacaoSettings::value(QStringLiteral("consultaCepApiKey")); }
 QString produtoApiToken() { return InstalacaoSettings::value(QStringLiteral("produtoApiToken")); }
 QString vinculacaoApiKey() { return InstalacaoSettings::value(QStringLiteral("vinculacaoApiKey")); }
+QString coletaDadosApiKey() { return InstalacaoSettings::value(QStringLiteral("coletaDadosApiKey")); }
 }  // namespace ApiSettings

@@ -12,4 +12,5 @@ QString portalApiKey();             // "portalApiKey": header "key"
 QString consultaCepApiKey();        // "consultaCepApiKey": header "Chave"
 QString produtoApiToken();          // "produtoApiToken": header "token"
 QString vinculacaoApiKey();         // "vinculacaoApiKey": header "Chave", sent exactly as stored
+QString coletaDadosApiKey();        // "coletaDadosApiKey": header "Chave" of the analytics service
 }  // namespace ApiSettings

@@ -4,7 +4,7 @@
 
 // The defaults come from cmake/ServiceUrls.cmake as compile definitions of this file only, so
 // changing one rebuilds nothing else.
-#if !defined(QUELVO_API_URL_DEFAULT) || !defined(PRODUTO_API_URL_DEFAULT)
+#if !defined(QUELVO_API_URL_DEFAULT) || !defined(PRODUTO_API_URL_DEFAULT) || !defined(COLETA_DADOS_API_URL_DEFAULT)
 #error "cmake/ServiceUrls.cmake did not pass the service addresses"
 #endif
 
@@ -25,6 +25,7 @@ constexpr Entry kEntries[] = {
     {"VINCULACAO_API_URL", VINCULACAO_API_URL_DEFAULT},
     {"CONSULTA_CEP_API_URL", CONSULTA_CEP_API_URL_DEFAULT},
     {"PRODUTO_API_URL", PRODUTO_API_URL_DEFAULT},
+    {"COLETA_DADOS_API_URL", COLETA_DADOS_API_URL_DEFAULT},
 };
 }  // namespace
 

@@ -18,4 +18,5 @@ inline QString contaDigitalUrl() { return value("CONTA_DIGITAL_URL"); }
 inline QString vinculacaoApiUrl() { return value("VINCULACAO_API_URL"); }
 inline QString consultaCepApiUrl() { return value("CONSULTA_CEP_API_URL"); }
 inline QString produtoApiUrl() { return value("PRODUTO_API_URL"); }
+inline QString coletaDadosApiUrl() { return value("COLETA_DADOS_API_URL"); }
 }  // namespace ServiceUrls

@@ -90,7 +90,9 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
     std::vector<ModuleRoute> routes = root_->routes();
     QString rest = path.mid(1);
     QString prefix;
-    bool enteredRootModule = false;
+    // A module mounted at "/" is entered without using up a segment, once per level: it answers
+    // the bare path and every segment its parent does not name (its own nested modules).
+    bool enteredRootModuleHere = false;
     for (;;) {
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QString head = slash < 0 ? rest : rest.left(slash);
@@ -109,22 +111,32 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
             entry->modulePrefix = prefix;
             return entry;
         }
+        const ModuleRoute* rootModule = nullptr;
         for (const ModuleRoute& r : routes) {
+            if (!r.module) continue;
             QString name = r.path.startsWith(QLatin1Char('/')) ? r.path.mid(1) : r.path;
-            // A module mounted at "/" answers the bare path once.
-            const bool rootModule = head.isEmpty() && rest.isEmpty() && !enteredRootModule;
-            if (r.module && name == head && (!head.isEmpty() || rootModule)) {
+            if (name.isEmpty()) {
+                if (!rootModule) rootModule = &r;
+            } else if (name == head) {
                 found = &r;
                 break;
             }
         }
-        if (!found) throw RouteNotFoundException(QStringLiteral("Rota não encontrada: %1").arg(path));
-        if (head.isEmpty()) enteredRootModule = true;
-        else prefix += QLatin1Char('/') + head;
-        auto active = activate(head.isEmpty() ? QStringLiteral("/") : prefix, found->module);
+        if (found) {
+            prefix += QLatin1Char('/') + head;
+            auto active = activate(prefix, found->module);
+            entry->modules.push_back(active);
+            routes = active->module->routes();
+            rest = slash < 0 ? QString() : rest.mid(slash + 1);
+            enteredRootModuleHere = false;
+            continue;
+        }
+        if (!rootModule || enteredRootModuleHere)
+            throw RouteNotFoundException(QStringLiteral("Rota não encontrada: %1").arg(path));
+        enteredRootModuleHere = true;
+        auto active = activate(prefix + QLatin1Char('/'), rootModule->module);
         entry->modules.push_back(active);
         routes = active->module->routes();
-        rest = slash < 0 ? QString() : rest.mid(slash + 1);
     }
 }
 

@@ -63,6 +63,21 @@ void draw(QPainter& p, Kind kind, const QColor& c, qreal s)
         p.drawPoint(pt(12, 17.5));
         break;
     }
+    case Kind::errorOutline:
+        p.drawEllipse(QRectF(pt(3, 3), pt(21, 21)));
+        p.drawLine(pt(12, 7.5), pt(12, 13));
+        p.drawPoint(pt(12, 16.5));
+        break;
+    case Kind::history: {
+        // A clock face opened on the left, with the arrow that turns it back.
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(pt(4, 3), pt(22, 21)), 200);
+        arc.arcTo(QRectF(pt(4, 3), pt(22, 21)), 200, -320);
+        p.drawPath(arc);
+        p.drawPolyline(QPolygonF({pt(2, 10), pt(4.6, 14), pt(7.6, 10.6)}));
+        p.drawPolyline(QPolygonF({pt(13, 7.5), pt(13, 12), pt(16, 14)}));
+        break;
+    }
     case Kind::checkCircle:
         p.setPen(Qt::NoPen);
         p.setBrush(c);

@@ -1,20 +1,112 @@
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app_widget.h"
+#include "shared/analytics/coleta_erros.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/scaffolds/scaffold_form.h"
+#include "shared/components/widgets/app_icons.h"
+#include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/module/router.h"
 #include "shared/sqflite/sqlite_database.h"
-#include "shared/stores/observable.h"
-#include "shared/utils/restart_app_utils.h"
 
 namespace {
-QString textOf(std::exception_ptr e)
+
+const QColor kVermelho(0xD3, 0x2F, 0x2F);
+
+// Failures of the actions are shown and leave the screen as it was.
+QCoro::Task<void> mostrarFalha(QWidget* context, std::exception_ptr failure)
+{
+    QPointer<QWidget> where(context);
+    if (failure && where) co_await ErrorDialog::show(where, failure);
+}
+
+}  // namespace
+
+TextoVerMais::TextoVerMais(QString texto, int maxLinhas, QWidget* parent)
+    : QWidget(parent), texto_(std::move(texto)), maxLinhas_(maxLinhas)
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("erroTexto"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(label_);
+    link_ = new QPushButton(QStringLiteral("Ver mais"), this);
+    link_->setObjectName(QStringLiteral("verMais"));
+    link_->setProperty("variant", "text");
+    link_->setCursor(Qt::PointingHandCursor);
+    link_->hide();
+    connect(link_, &QPushButton::clicked, this, &TextoVerMais::alternar);
+    col->addWidget(link_, 0, Qt::AlignHCenter);
+    label_->setText(texto_);
+}
+
+QString TextoVerMais::textoVisivel() const { return label_->text(); }
+
+void TextoVerMais::alternar()
+{
+    expandido_ = !expandido_;
+    relayout();
+}
+
+void TextoVerMais::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void TextoVerMais::relayout()
+{
+    const int width = qMax(50, contentsRect().width());
+    QString plain = texto_;
+    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(plain, label_->font());
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QPair<int, int>> linhas;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        linhas.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    cortado_ = linhas.size() > maxLinhas_;
+    QString shown = texto_;
+    if (cortado_ && !expandido_) {
+        const QFontMetrics fm(label_->font());
+        QStringList partes;
+        for (int i = 0; i < maxLinhas_; ++i) {
+            QString parte = texto_.mid(linhas[i].first, linhas[i].second);
+            parte.remove(QLatin1Char('\n'));
+            if (i == maxLinhas_ - 1) parte = fm.elidedText(parte.trimmed() + QStringLiteral(" …"), Qt::ElideRight, width);
+            partes << parte.trimmed();
+        }
+        shown = partes.join(QLatin1Char('\n'));
+    }
+    if (label_->text() != shown) label_->setText(shown);
+    link_->setVisible(cortado_);
+    link_->setText(expandido_ ? QStringLiteral("Ver menos") : QStringLiteral("Ver mais"));
+}
+
+QString ErroInicializacaoAppPage::textoErro(std::exception_ptr e)
 {
     try {
         if (e) std::rethrow_exception(e);
@@ -28,7 +120,6 @@ QString textOf(std::exception_ptr e)
     }
     return QStringLiteral("Erro desconhecido");
 }
-}  // namespace
 
 QString ErroInicializacaoAppPage::erroDisplay(std::exception_ptr erro)
 {
@@ -40,12 +131,12 @@ QString ErroInicializacaoAppPage::erroDisplay(std::exception_ptr erro)
         return QStringLiteral("Erro no banco de dados");
     } catch (...) {
     }
-    return textOf(erro);
+    return textoErro(erro);
 }
 
-ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppService> service,
+ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller,
                                                    std::exception_ptr erro, QString stackTrace, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), erro_(erro), stackTrace_(std::move(stackTrace))
+    : QWidget(parent), controller_(std::move(controller)), erro_(erro), stackTrace_(std::move(stackTrace))
 {
     setObjectName(QStringLiteral("erroInicializacaoAppPage"));
     setProperty("page", true);
@@ -56,56 +147,122 @@ ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializ
     } catch (...) {
     }
     auto* outer = new QVBoxLayout(this);
-    auto* card = new QWidget(this);
-    card->setObjectName(QStringLiteral("erroCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#erroCard { background: white; border-radius: 16px; }"));
-    card->setMaximumWidth(800);
-    card->setMinimumWidth(560);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(40, 36, 40, 36);
-    auto* icon = new QLabel(QStringLiteral("!"), card);
+    outer->setContentsMargins(0, 0, 0, 0);
+    content_ = buildContent();
+    outer->addWidget(content_);
+    loadWidget_ = new LoadWidget(controller_->loading.value(), QString(), false, this);
+    content_->setVisible(!controller_->loading.value());
+    loadingReaction_ = std::make_unique<Reaction<bool>>([c = controller_.get()] { return c->loading.value(); },
+                                                        [this](const bool& loading) {
+                                                            loadWidget_->setShown(loading);
+                                                            content_->setVisible(!loading);
+                                                        });
+    QTimer::singleShot(0, this, [this] { detach(abrir()); });
+}
+
+ErroInicializacaoAppPage::~ErroInicializacaoAppPage() = default;
+
+QWidget* ErroInicializacaoAppPage::buildContent()
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 8, 24, 8);
+    layout->setSpacing(0);
+    auto* icon = new QLabel(column);
+    icon->setPixmap(AppIcons::pixmap(AppIcons::Kind::errorOutline, AppTheme::font(), 40, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800; color: #B71C1C;"));
-    auto* headline = new QLabel(erroDisplay(erro_), card);
+    auto* headline = new QLabel(erroDisplay(erro_), column);
     headline->setObjectName(QStringLiteral("erroDisplay"));
     headline->setAlignment(Qt::AlignCenter);
     headline->setWordWrap(true);
-    headline->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
-    auto* detail = new QLabel(textOf(erro_), card);
-    detail->setObjectName(QStringLiteral("erroTexto"));
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setWordWrap(true);
-    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headline->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 17px;"));
     layout->addWidget(icon);
+    layout->addSpacing(12);
     layout->addWidget(headline);
-    layout->addSpacing(8);
-    layout->addWidget(detail);
-    layout->addSpacing(20);
-    auto* buttons = new QWidget(card);
+    layout->addSpacing(10);
+    layout->addWidget(new TextoVerMais(textoErro(erro_), 3, column));
+    layout->addSpacing(24);
+
+    auto* buttons = new QWidget(column);
     buttons->setMaximumWidth(480);
-    buttons->setMinimumWidth(380);
-    auto* column = new QVBoxLayout(buttons);
+    auto* col = new QVBoxLayout(buttons);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    QPointer<ErroInicializacaoAppPage> self(this);
     if (corrompido_) {
         ButtonOptions o;
         o.key = QStringLiteral("Restaurar Banco de dados");
-        column->addWidget(new ButtonWidget([this] { detach(restaurarBancoDeDadosCorrompido()); },
-                                           QStringLiteral("Restaurar Banco de dados"), o, buttons));
+        col->addWidget(new ButtonWidget([self] { if (self) detach(self->restaurarBancoDeDadosCorrompido()); },
+                                        QStringLiteral("Restaurar Banco de dados"), o, buttons));
     } else {
-        ButtonOptions o;
-        o.key = QStringLiteral("Fazer Backup");
-        column->addWidget(new ButtonWidget(
+        ButtonOptions backup;
+        backup.key = QStringLiteral("Fazer Backup");
+        col->addWidget(new ButtonWidget(
             [] {
-                if (AppWidget* root = AppWidget::instance()) detach([](AppWidget* r) -> QCoro::Task<void> {
-                        co_await r->router().push(QStringLiteral("/backup/"));
+                if (AppWidget* root = AppWidget::instance())
+                    detach([](AppWidget* r) -> QCoro::Task<void> {
+                        const QString backup = QStringLiteral("./backup");
+                        QCoro::Task<QVariant> aberto = r->router().push(backup);
+                        co_await std::move(aberto);
                     }(root));
             },
-            QStringLiteral("Fazer Backup"), o, buttons));
+            QStringLiteral("Fazer Backup"), backup, buttons));
+        ButtonOptions restaurar;
+        restaurar.key = QStringLiteral("Restaurar Backup");
+        restaurar.style = ButtonDefaultStyle::secondary;
+        col->addWidget(new ButtonWidget([self] { if (self) detach(self->restaurarBackup()); },
+                                        QStringLiteral("Restaurar Backup"), restaurar, buttons));
     }
-    layout->addWidget(buttons, 0, Qt::AlignHCenter);
-    outer->addStretch();
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    col->addSpacing(18);
+    auto* redefinir = new QPushButton(QStringLiteral("Redefinir Dados"), buttons);
+    redefinir->setObjectName(QStringLiteral("Redefinir Dados"));
+    redefinir->setProperty("variant", "text");
+    redefinir->setCursor(Qt::PointingHandCursor);
+    redefinir->setIcon(AppIcons::icon(AppIcons::Kind::history, kVermelho, 18));
+    redefinir->setIconSize({18, 18});
+    redefinir->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(kVermelho.name()));
+    connect(redefinir, &QPushButton::clicked, this, [self] { if (self) detach(self->redefinirDados()); });
+    col->addWidget(redefinir, 0, Qt::AlignHCenter);
+    // As wide as the card allows, up to 480.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(buttons, 100);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    auto* box = new CenterBox(column, BoxBehavior::cardDinamico);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("erroConteudo"));
+    page->setStyleSheet(QStringLiteral("#erroConteudo { background: transparent; }"));
+    auto* v = new QVBoxLayout(page);
+    v->addStretch();
+    v->addWidget(box);
+    v->addStretch();
+    // An opened long text scrolls instead of squeezing the card.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QCoro::Task<void> ErroInicializacaoAppPage::abrir()
+{
+    QPointer<ErroInicializacaoAppPage> self(this);
+    auto controller = controller_;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> load = controller->load();
+        co_await std::move(load);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ColetaErrosUtil::enviaErroInicializacao(controller->cpfCnpj, controller->email, textoErro(erro_),
+                                            controller->qtdDadosSincronizacao.value_or(0), stackTrace_);
+    if (self) co_await mostrarFalha(self.data(), failure);
 }
 
 QCoro::Task<bool> ErroInicializacaoAppPage::dialogAlertaRestauracao(int n)
@@ -122,29 +279,76 @@ QCoro::Task<bool> ErroInicializacaoAppPage::dialogAlertaRestauracao(int n)
 
 QCoro::Task<void> ErroInicializacaoAppPage::restaurarBancoDeDadosCorrompido()
 {
-    const int pendentes = service_->getDadosSincronizacao();
+    auto controller = controller_;
+    const int pendentes = controller->qtdDadosSincronizacao.value_or(0);
     if (pendentes > 0) {
         const bool continuar = co_await dialogAlertaRestauracao(pendentes);
         if (!continuar) co_return;
     }
+    QCoro::Task<void> reparo = controller->restaurarDbCorrompido(this);
+    co_await std::move(reparo);
+}
+
+QCoro::Task<void> ErroInicializacaoAppPage::restaurarBackup()
+{
+    QPointer<ErroInicializacaoAppPage> self(this);
+    auto controller = controller_;
     std::exception_ptr failure;
+    bool seguir = false;
     try {
-        auto service = service_;
-        std::function<bool(LoadingDialogController&)> work = [service](LoadingDialogController&) {
-            service->restaurarBancoDeDadosCorrompido();
-            return true;
-        };
-        const QString message = QStringLiteral("Restaurando o banco de dados...");
-        co_await LoadingDialog::inBackground<bool>(this, message, work);
+        const int pendentes = controller->qtdDadosSincronizacao.value_or(0);
+        seguir = true;
+        if (pendentes > 0) seguir = co_await dialogAlertaRestauracao(pendentes);
+        if (seguir && self) {
+            QCoro::Task<bool> passo = controller->confirmarEmail(this, QStringLiteral("Restauração de Backup"));
+            seguir = co_await std::move(passo);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        co_await ErrorDialog::show(this, failure);
-    } else {
-        const QString ok = QStringLiteral("Banco de dados restaurado com sucesso");
-        co_await SuccessDialog::ok(this, ok);
+        co_await mostrarFalha(self.data(), failure);
+        co_return;
     }
-    // Either way the start-up runs again on whatever file is in place now.
-    RestartAppUtils::restart();
+    if (!seguir || !self) co_return;
+    if (AppWidget* root = AppWidget::instance()) {
+        QCoro::Task<QVariant> aberto = root->router().push(QStringLiteral("/restaurar_backup/"));
+        co_await std::move(aberto);
+    }
+}
+
+QCoro::Task<void> ErroInicializacaoAppPage::redefinirDados()
+{
+    QPointer<ErroInicializacaoAppPage> self(this);
+    auto controller = controller_;
+    std::exception_ptr failure;
+    try {
+        const int pendentes = controller->qtdDadosSincronizacao.value_or(0);
+        if (pendentes > 0) {
+            const bool continuar = co_await dialogAlertaRestauracao(pendentes);
+            if (!continuar || !self) co_return;
+            const QString titulo = QStringLiteral("Deseja redefinir o sistema?");
+            const QString texto = QStringLiteral("Ao selecionar esta opção, os dados locais serão excluídos e você será "
+                                                 "enviado para a tela inicial do sistema.");
+            const QString confirmar = QStringLiteral("Redefinir");
+            const QString cancelar = QStringLiteral("CANCELAR");
+            const bool redefinir = co_await ConfirmDialog::confirm(this, titulo, texto, confirmar, cancelar);
+            if (!redefinir || !self) co_return;
+        }
+        QCoro::Task<bool> passo = controller->confirmarEmail(this, QStringLiteral("Redefinição de Dados"));
+        const bool confirmado = co_await std::move(passo);
+        if (!confirmado || !self) co_return;
+        QPointer<QWidget> context(this);
+        std::function<QCoro::Task<bool>(LoadingDialogController&)> redefinir =
+            [controller, context](LoadingDialogController&) -> QCoro::Task<bool> {
+            QCoro::Task<void> reset = controller->redefinirDados(context.data());
+            co_await std::move(reset);
+            co_return true;
+        };
+        const QString mensagem = QStringLiteral("Redefinindo dados...");
+        co_await LoadingDialog::inProgress<bool>(this, mensagem, redefinir);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await mostrarFalha(self.data(), failure);
 }

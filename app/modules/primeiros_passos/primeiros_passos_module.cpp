@@ -1,0 +1,17 @@
+#include "modules/primeiros_passos/primeiros_passos_module.h"
+
+#include "modules/primeiros_passos/primeiros_passos_page.h"
+#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_module.h"
+
+void PrimeirosPassosModule::binds(Injector& i)
+{
+    i.bindLazySingleton<PrimeirosPassosController>(
+        [](Injector& inj) { return std::make_shared<PrimeirosPassosController>(inj.get<IAppConfigService>()); });
+}
+
+std::vector<ModuleRoute> PrimeirosPassosModule::routes() const
+{
+    return {ModuleRoute::child(QStringLiteral("/"),
+                               [](const RouteArgs& a) { return new PrimeirosPassosPage(a.injector->get<PrimeirosPassosController>()); }),
+            ModuleRoute::nested(QStringLiteral("/erro_inicializacao_app"), [] { return std::make_shared<ErroInicializacaoAppModule>(); })};
+}

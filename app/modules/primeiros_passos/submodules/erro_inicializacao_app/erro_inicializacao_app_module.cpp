@@ -1,0 +1,28 @@
+#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_module.h"
+
+#include "app_controller.h"
+#include "modules/backup/backup_module.h"
+#include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
+#include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
+
+void ErroInicializacaoAppModule::binds(Injector& i)
+{
+    i.bindLazySingleton<ErroInicializacaoAppRepositoryLocal>([] { return std::make_shared<ErroInicializacaoAppRepositoryLocal>(); });
+    i.bindLazySingleton<ErroInicializacaoAppService>(
+        [](Injector& inj) { return std::make_shared<ErroInicializacaoAppService>(inj.get<ErroInicializacaoAppRepositoryLocal>()); });
+    i.bindLazySingleton<ErroInicializacaoAppController>([](Injector& inj) {
+        return std::make_shared<ErroInicializacaoAppController>(inj.get<ErroInicializacaoAppService>(), inj.get<AppController>());
+    });
+}
+
+std::vector<ModuleRoute> ErroInicializacaoAppModule::routes() const
+{
+    return {ModuleRoute::child(QStringLiteral("/"),
+                               [](const RouteArgs& a) {
+                                   return new ErroInicializacaoAppPage(a.injector->get<ErroInicializacaoAppController>(),
+                                                                       a.data.value(QStringLiteral("erro")).value<std::exception_ptr>(),
+                                                                       a.data.value(QStringLiteral("stackTrace")).toString());
+                               }),
+            ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); })};
+}
