@@ -1,3 +1,4 @@
+#include <memory>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -173,23 +174,25 @@ TEST(JwtUtils, PadsByLengthAndRefusesALengthOfOneModuloFour)
 }
 
 // Name lookups decided by the test: each host answers, fails, or hangs until the test ends.
+// The lookup threads are detached and may still be waking up after the fixture is gone, so
+// what they touch lives in a shared state they keep alive.
 class ConnectivityTest : public ::testing::Test {
 protected:
     enum class Outcome { address, emptyList, emptyAddress, fails, hangs };
 
     void TearDown() override
     {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        release_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->release.notify_all();
     }
 
     ConnectivityUtils::Resolver resolver(std::map<QString, Outcome> outcomes)
     {
-        return [this, outcomes](const QString& host) -> QList<QByteArray> {
+        return [state = state_, outcomes](const QString& host) -> QList<QByteArray> {
             {
-                std::lock_guard lock(mutex_);
-                asked.push_back(host);
+                std::lock_guard lock(state->mutex);
+                state->asked.push_back(host);
             }
             switch (outcomes.at(host)) {
             case Outcome::address:
@@ -201,8 +204,8 @@ protected:
             case Outcome::fails:
                 throw AppException(QStringLiteral("host desconhecido"));
             case Outcome::hangs: {
-                std::unique_lock lock(mutex_);
-                release_.wait(lock, [this] { return released_; });
+                std::unique_lock lock(state->mutex);
+                state->release.wait(lock, [&] { return state->released; });
                 return {QByteArray("\x7f\x00\x00\x01", 4)};
             }
             }
@@ -212,18 +215,21 @@ protected:
 
     std::vector<QString> askedHosts()
     {
-        std::lock_guard lock(mutex_);
-        return asked;
+        std::lock_guard lock(state_->mutex);
+        return state_->asked;
     }
 
     const QList<ConnectivityUtils::Probe> probes{
         {QStringLiteral("um"), 150}, {QStringLiteral("dois"), 100}, {QStringLiteral("tres"), 100}};
 
 private:
-    std::mutex mutex_;
-    std::condition_variable release_;
-    bool released_ = false;
-    std::vector<QString> asked;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable release;
+        bool released = false;
+        std::vector<QString> asked;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 TEST_F(ConnectivityTest, OnlyATimeOutMovesOnToTheNextHost)
