@@ -10,6 +10,7 @@
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
+#include "modules/configuracoes/configuracoes_module.h"
 #include "modules/primeiros_passos/primeiros_passos_page.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
@@ -140,5 +141,6 @@ std::vector<ModuleRoute> AppModule::routes() const
             ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
             ModuleRoute::nested(QStringLiteral("/erro_inicializacao_app"), [] { return std::make_shared<ErroInicializacaoAppModule>(); }),
             ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
-            ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); })};
+            ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); })};
 }

@@ -18,4 +18,5 @@ inline QString contaDigitalUrl() { return value("CONTA_DIGITAL_URL"); }
 inline QString vinculacaoApiUrl() { return value("VINCULACAO_API_URL"); }
 inline QString consultaCepApiUrl() { return value("CONSULTA_CEP_API_URL"); }
 inline QString produtoApiUrl() { return value("PRODUTO_API_URL"); }
+inline QString historicoVersoesApiUrl() { return value("HISTORICO_VERSOES_API_URL"); }
 }  // namespace ServiceUrls
