@@ -7,6 +7,7 @@
 #include "shared/plugins/device_info_loader.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
@@ -57,7 +58,8 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IAppConfigRepository>([] { return std::make_shared<AppConfigRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigDefaultUfRepositoryLocal>([] { return std::make_shared<AppConfigDefaultUfRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigService>([](Injector& inj) {
-        return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>());
+        return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
+                                                  inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
@@ -75,6 +77,7 @@ void bindsAplicacao(Injector& i)
                                            : QVariant(QString::fromStdString(it->dump())));
             return map;
         });
+        controller->ligarServicos(inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         return controller;
     });

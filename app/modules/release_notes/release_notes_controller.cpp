@@ -29,6 +29,7 @@ std::vector<ReleaseNote> ReleaseNotesController::buscarHistorico()
 
 QCoro::Task<std::vector<ReleaseNote>> ReleaseNotesController::fetch()
 {
-    auto notes = co_await QtConcurrent::run(&ReleaseNotesController::buscarHistorico);
+    QFuture<std::vector<ReleaseNote>> futuro = QtConcurrent::run(&ReleaseNotesController::buscarHistorico);
+    auto notes = co_await futuro;
     co_return notes;
 }
