@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorofuture.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -16,6 +17,7 @@
 #include "shared/api/service_urls.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/module/injector.h"
+#include "shared/plugins/device_info_loader.h"
 #include "shared/services/logger.h"
 #include "shared/utils/permissoes_operador_utils.h"
 
@@ -198,13 +200,18 @@ QCoro::Task<void> AppController::enviarLogsApi()
         const std::optional<DadosEmpresaDto> empresa =
             servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
         const std::optional<NfeConfigDto> nfe = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
-        const HttpHeaders logInfo{
-            {QStringLiteral("appVersion"), info.value(QStringLiteral("appVersion")).toString()},
-            {QStringLiteral("operationalSystem"), info.value(QStringLiteral("operationalSystem")).toString()},
-            {QStringLiteral("serialDispositivo"), info.value(QStringLiteral("serial")).toString()},
-            {QStringLiteral("cnpj"), empresa ? empresa->cpfCnpj.value_or(QString()) : QString()},
-            {QStringLiteral("nfceHabilitado"), nfe && nfe->isNfcHabilitada ? QStringLiteral("true") : QStringLiteral("false")},
+        auto texto = [](const QString& v) { return v.toStdString(); };
+        const nlohmann::ordered_json snapshot = {
+            {"appVersion", texto(info.value(QStringLiteral("appVersion")).toString())},
+            {"operationalSystem", texto(info.value(QStringLiteral("operationalSystem")).toString())},
+            {"serialDispositivo", texto(info.value(QStringLiteral("serial")).toString())},
+            {"cnpj", texto(empresa ? empresa->cpfCnpj.value_or(QString()) : QString())},
+            {"nfceHabilitado", nfe && nfe->isNfcHabilitada},
         };
+        // Header values without line breaks or other control characters.
+        HttpHeaders logInfo;
+        for (const auto& [nome, valor] : ::DeviceInfoLoader::toHeaders(snapshot))
+            logInfo.push_back({QString::fromUtf8(nome), QString::fromUtf8(valor)});
         auto service = appConfigService_;
         auto enviar = [service, logInfo] {
             Envio e;

@@ -404,7 +404,7 @@ TEST_F(AppControllerChecksTest, DigitalAccountPanelAddressCarriesTheCompanyInBas
         return QString();
     };
     EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));  // no company
-    controller->dadosEmpresa = DadosEmpresaDto{{}, QStringLiteral("Lanches >>?"), QStringLiteral("  ")};
+    controller->dadosEmpresa = DadosEmpresaDto{{}, QStringLiteral("Lanches >>?"), QStringLiteral("  "), std::nullopt, std::nullopt};
     EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
 
     const QString base = QStringLiteral("https://painel.exemplo.com.br/admin/register?new-app=VGFybWVsbw==&cpf-cnpj=MTEyMjIzMzMwMDAxODE=");
@@ -446,7 +446,8 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     EXPECT_TRUE(logDeErros().contains(QStringLiteral("Dados empresa não cadastrado")));
 
     // The service fails: logged, tried again at the next call.
-    empresa->linha = DadosEmpresaDto{{}, QStringLiteral("Padaria"), QStringLiteral("11222333000181")};
+    // A typed line break must not become a header of its own.
+    empresa->linha = DadosEmpresaDto{{}, QStringLiteral("Padaria"), QStringLiteral("11222333000181\r\nX-Extra: 1"), std::nullopt, std::nullopt};
     nfe->linha = NfeConfigDto{{}, true, std::nullopt};
     run(controller->enviarLogsApi());
     EXPECT_FALSE(controller->logsApiEnviados);
@@ -457,8 +458,9 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     ASSERT_EQ(conta.requestCount(), 3u);
     const auto r = conta.lastRequest();
     EXPECT_EQ(r.path, path);
-    EXPECT_EQ(api_test::bodyOf(r)["cnpj"], "11222333000181");
-    EXPECT_EQ(r.header("cnpj"), "11222333000181");
+    EXPECT_EQ(api_test::bodyOf(r)["cnpj"], "11222333000181\r\nX-Extra: 1");
+    EXPECT_EQ(r.header("cnpj"), "11222333000181X-Extra: 1");
+    EXPECT_EQ(r.header("X-Extra"), "");
     EXPECT_EQ(r.header("appVersion"), "17.1.1");
     EXPECT_EQ(r.header("operationalSystem"), "Linux 6.1");
     EXPECT_EQ(r.header("serialDispositivo"), "serial-instalacao");  // the installation serial, not the machine's
