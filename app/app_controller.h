@@ -107,7 +107,7 @@ public:
 
     QCoro::Task<void> loadPermissoes();
     // Each throws its Operador... exception when the company demands an administrator for the
-    // action and the logged-in operator is none; they read the permissions already loaded.
+    // action and the operator logged in is not one; they read the permissions already loaded.
     void verificaOperadorPodeCancelar() const;
     void verificaOperadorPodeCadastrarItemComplemento() const;
     void verificaOperadorPodeTransferirItensNoAtendimento() const;

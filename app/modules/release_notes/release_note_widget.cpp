@@ -131,5 +131,8 @@ QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* contex
     } catch (...) {
         erro = std::current_exception();
     }
-    if (erro) co_await ErrorDialog::show(context, erro);
+    if (erro) {
+        QCoro::Task<void> dialogo = ErrorDialog::show(context, erro);
+        co_await std::move(dialogo);
+    }
 }
