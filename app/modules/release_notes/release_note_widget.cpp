@@ -54,8 +54,9 @@ ReleaseNoteWidget::ReleaseNoteWidget(ReleaseNote note, bool detalhado, QWidget* 
     layout->setSpacing(0);
     if (detalhado_) {
         layout->addWidget(texto(note_.versao, QStringLiteral("font-size: 17px; font-weight: 500;"), QStringLiteral("versao"), this));
-        layout->addWidget(texto(note_.data, QString(), QStringLiteral("data"), this));
-        layout->itemAt(layout->count() - 1)->widget()->setProperty("role", "smallBody");
+        QLabel* data = texto(note_.data, QString(), QStringLiteral("data"), this);
+        data->setProperty("role", "smallBody");
+        layout->addWidget(data);
         layout->addSpacing(15);
     }
     auto secao = [&](const QString& titulo, const std::vector<ReleaseNoteItem>& itens, const QString& name) {
@@ -74,7 +75,6 @@ ReleaseNoteWidget::ReleaseNoteWidget(ReleaseNote note, bool detalhado, QWidget* 
 void ReleaseNoteWidget::addItem(QVBoxLayout* layout, const ReleaseNoteItem& item, int indent, bool firstLevel)
 {
     QLabel* label = texto(item.texto.value_or(QString()), firstLevel ? kLargeBody : QString(), QStringLiteral("item"), this);
-    label->setProperty("indent", indent);
     label->setContentsMargins(indent, 0, 0, 0);
     layout->addWidget(label);
     layout->addSpacing(10);
