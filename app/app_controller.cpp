@@ -127,11 +127,6 @@ QCoro::Task<void> AppController::limparDadosCloud()
     co_return;
 }
 
-void AppController::_removerSessaoUsuario()
-{
-    // No operator session exists yet; the operators module clears it here.
-}
-
 AppConfigDto AppController::updateConfig(AppConfigDto c) { return appConfigService_->saveOrUpdate(c); }
 
 QString AppController::toString() const

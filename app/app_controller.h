@@ -11,10 +11,23 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/operador/dtos/operador_dto.h"
+#include "modules/operador/dtos/permissoes_dto.h"
+#include "modules/pagamento_integrado/dtos/cliente_hub_dto.h"
 #include "modules/release_notes/release_note.h"
 #include "shared/classes/configuration_manager.h"
 #include "shared/stores/observable.h"
+
+class IConfiguracaoIFoodService;
+class IDadosEmpresaService;
+class INfeConfigService;
+class Injector;
+class IOperadorService;
+class IPermissoesService;
+class ISincronizacaoIFoodRepositoryLocal;
+class Transaction;
 
 // The global state of the process: what many screens and services share for the whole run.
 class AppController : public QObject {
@@ -41,9 +54,10 @@ public:
     bool logsApiEnviados = false;
     int diasEmContingencia = 0;
 
-    // True while nobody is logged in (operators join later).
-    bool operadorAdmin() const { return true; }
-    bool operadorAtendente() const { return false; }
+    // True when nobody is logged in or the operator is an administrator.
+    bool operadorAdmin() const;
+    // True only for a logged-in attendant.
+    bool operadorAtendente() const;
 
     // Starts the start-up loaders without waiting for them.
     void load();
@@ -70,9 +84,6 @@ public:
     QCoro::Task<void> renomearBancoLocal();
     QCoro::Task<void> pararSincronizacao();
     QCoro::Task<void> limparDadosCloud();
-    void _removerSessaoUsuario();
-    // The local time the put-aside file is named after.
-    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
     Gate& deviceInfoGate() { return deviceInfoGate_; }
     Gate& dadosEmpresaGate() { return dadosEmpresaGate_; }
@@ -80,9 +91,61 @@ public:
     // "_AppControllerBase.<field>: <value>" lines.
     QString toString() const;
 
+    // ---- Operator session, permission and certificate checks, usage report, panel address ----
+    // (app_controller_permissoes.cpp)
+    // The services these read, each set when its module provides it; a missing one reads as
+    // "no record".
+    struct Servicos {
+        std::shared_ptr<IOperadorService> operador;
+        std::shared_ptr<IPermissoesService> permissoes;
+        std::shared_ptr<INfeConfigService> nfeConfig;
+        std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
+        std::shared_ptr<IConfiguracaoIFoodService> configuracaoIFood;
+        std::shared_ptr<ISincronizacaoIFoodRepositoryLocal> sincronizacaoIFood;
+    } servicos;
+    // Takes the services above from the injector where they are bound.
+    void ligarServicos(Injector& injector);
+    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
+    // A line for the console, preceded by the local date and time.
+    std::function<void(const QString&)> console;
+
+    Observable<std::optional<OperadorDto>> operador;
+    Observable<std::optional<DadosEmpresaDto>> dadosEmpresa;
+    std::optional<PermissoesDto> permissoes;
+    std::optional<ClienteHubDto> clienteHub;
+
+    QCoro::Task<void> loadPermissoes();
+    // Each throws its Operador... exception when the company demands an administrator for the
+    // action and the operator logged in is not one; they read the permissions already loaded.
+    void verificaOperadorPodeCancelar() const;
+    void verificaOperadorPodeCadastrarItemComplemento() const;
+    void verificaOperadorPodeTransferirItensNoAtendimento() const;
+    void verificaReimpressaoTicket() const;
+    // The highest discount percentage the operator may grant alone; reloads the permissions.
+    QCoro::Task<double> descontoMaximoPorOperadorCaixa();
+    // False when operators exist and nobody is logged in.
+    QCoro::Task<bool> verificaOperadorLogado();
+    // Throws ExpiredCertificateException when the NFC-e certificate has expired or expires
+    // within 30 days.
+    QCoro::Task<void> verificaValidadeCertificado();
+    QCoro::Task<bool> posAtivado() { co_return false; }  // no integrated card terminal in this edition
+
+    // Forgets the remembered login; with `limparOperadorLogado` also the operator in session.
+    QCoro::Task<void> limpaInformacoesOperador(bool limparOperadorLogado = false);
+    void setOperador() { operador = std::nullopt; }
+    void _removerSessaoUsuario();
+    std::optional<QString> atualizarConexaoIdCliente(const QString& conexaoId);
+    // Queues a catalogue change for the marketplace when the integration is on and signed in.
+    void gerarSincronizacaoIFood(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn = nullptr);
+    // The digital-account panel; with `registerApp` its registration address for this company.
+    QString contaDigitalPainelUrl(bool registerApp = false) const;
+    // The usage report, once per process; a failure is logged and retried at the next call.
+    QCoro::Task<void> enviarLogsApi();
+
 private:
     std::shared_ptr<AppConfigService> appConfigService_;
     QVariantMap deviceInfo_;
     Gate deviceInfoGate_;
     Gate dadosEmpresaGate_;
+    bool enviandoLogs_ = false;
 };

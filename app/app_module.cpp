@@ -7,10 +7,12 @@
 #include "shared/plugins/device_info_loader.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
+#include "modules/configuracoes/configuracoes_module.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IAppConfigRepository>([] { return std::make_shared<AppConfigRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigDefaultUfRepositoryLocal>([] { return std::make_shared<AppConfigDefaultUfRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigService>([](Injector& inj) {
-        return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>());
+        return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
+                                                  inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
@@ -72,6 +75,7 @@ void bindsAplicacao(Injector& i)
                                            : QVariant(QString::fromStdString(it->dump())));
             return map;
         });
+        controller->ligarServicos(inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         return controller;
     });
@@ -94,5 +98,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/"), [] { return std::make_shared<PrimeirosPassosModule>(); }),
         ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
     };
 }

@@ -19,4 +19,5 @@ inline QString vinculacaoApiUrl() { return value("VINCULACAO_API_URL"); }
 inline QString consultaCepApiUrl() { return value("CONSULTA_CEP_API_URL"); }
 inline QString produtoApiUrl() { return value("PRODUTO_API_URL"); }
 inline QString coletaDadosApiUrl() { return value("COLETA_DADOS_API_URL"); }
+inline QString historicoVersoesApiUrl() { return value("HISTORICO_VERSOES_API_URL"); }
 }  // namespace ServiceUrls

@@ -29,3 +29,8 @@ void verificaOperadorPodeTransferirItensNoAtendimento(const PermissoesOperadorFo
     verificar<OperadorNaoPodeTransferirItensNoAtendimentoException>(fonte,
                                                                    &PermissoesDto::validarTransferenciaItensAtendimento);
 }
+
+void verificaReimpressaoTicket(const PermissoesOperadorFonte& fonte)
+{
+    verificar<OperadorNaoPodeReimprimirTicket>(fonte, &PermissoesDto::validarReimpressaoTicket);
+}

@@ -18,3 +18,4 @@ struct PermissoesOperadorFonte {
 void verificaOperadorPodeCancelar(const PermissoesOperadorFonte& fonte);
 void verificaOperadorPodeCadastrarItemComplemento(const PermissoesOperadorFonte& fonte);
 void verificaOperadorPodeTransferirItensNoAtendimento(const PermissoesOperadorFonte& fonte);
+void verificaReimpressaoTicket(const PermissoesOperadorFonte& fonte);

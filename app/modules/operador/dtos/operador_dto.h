@@ -7,9 +7,15 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// The operator record as far as the lookup field reads it; the operators module completes it.
+enum class EnumFuncaoOperador { admin = 0, caixa = 1, atendente = 2 };
+
+// An operator, as far as the global state and the lookup field read it; the operators module
+// completes the record.
 struct OperadorDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;
+    QString login;
+    EnumFuncaoOperador funcao = EnumFuncaoOperador::atendente;
+    bool operator==(const OperadorDto&) const = default;
 };
 Q_DECLARE_METATYPE(OperadorDto)

@@ -10,4 +10,7 @@ struct PermissoesDto {
     bool validarCancelamentos = false;
     bool validarCadastroItemComplemento = false;
     bool validarTransferenciaItensAtendimento = false;
+    bool validarReimpressaoTicket = false;
+    bool validarDesconto = false;
+    double valorMaximoDesconto = 0.0;  // percent an operator may grant alone while validarDesconto is set
 };

@@ -1,0 +1,245 @@
+// The global state's operator session, permission and certificate checks, the marketplace
+// change records, the digital-account panel address and the usage report.
+#include "app_controller.h"
+
+#include <cstdio>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
+
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/operador/services/permissoes_service.h"
+#include "shared/api/service_urls.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "shared/module/injector.h"
+#include "shared/plugins/device_info_loader.h"
+#include "shared/services/logger.h"
+#include "shared/utils/permissoes_operador_utils.h"
+
+namespace {
+
+template <typename I>
+std::shared_ptr<I> seLigado(Injector& injector)
+{
+    return injector.isBound<I>() ? injector.get<I>() : nullptr;
+}
+
+bool preenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
+
+// Base64url of the UTF-8 bytes, "=" padding kept: the panel decodes it that way.
+QString base64Url(const QString& v)
+{
+    return QString::fromLatin1(v.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+constexpr qint64 kMsPorDia = 24LL * 60 * 60 * 1000;
+
+}  // namespace
+
+void AppController::ligarServicos(Injector& injector)
+{
+    servicos.operador = seLigado<IOperadorService>(injector);
+    servicos.permissoes = seLigado<IPermissoesService>(injector);
+    servicos.nfeConfig = seLigado<INfeConfigService>(injector);
+    servicos.dadosEmpresa = seLigado<IDadosEmpresaService>(injector);
+    servicos.configuracaoIFood = seLigado<IConfiguracaoIFoodService>(injector);
+    servicos.sincronizacaoIFood = seLigado<ISincronizacaoIFoodRepositoryLocal>(injector);
+}
+
+bool AppController::operadorAdmin() const
+{
+    const auto& o = operador.value();
+    return !o || o->funcao == EnumFuncaoOperador::admin;
+}
+
+bool AppController::operadorAtendente() const
+{
+    const auto& o = operador.value();
+    return o && o->funcao == EnumFuncaoOperador::atendente;
+}
+
+QCoro::Task<void> AppController::loadPermissoes()
+{
+    permissoes = servicos.permissoes ? servicos.permissoes->getFirst() : std::nullopt;
+    co_return;
+}
+
+namespace {
+// The checks look at the permissions already loaded, not at the database.
+PermissoesOperadorFonte fonteCarregada(const AppController& c)
+{
+    return {[&c] { return c.permissoes; }, [&c] { return c.operadorAdmin(); }};
+}
+}  // namespace
+
+void AppController::verificaOperadorPodeCancelar() const { ::verificaOperadorPodeCancelar(fonteCarregada(*this)); }
+
+void AppController::verificaOperadorPodeCadastrarItemComplemento() const
+{
+    ::verificaOperadorPodeCadastrarItemComplemento(fonteCarregada(*this));
+}
+
+void AppController::verificaOperadorPodeTransferirItensNoAtendimento() const
+{
+    ::verificaOperadorPodeTransferirItensNoAtendimento(fonteCarregada(*this));
+}
+
+void AppController::verificaReimpressaoTicket() const { ::verificaReimpressaoTicket(fonteCarregada(*this)); }
+
+QCoro::Task<double> AppController::descontoMaximoPorOperadorCaixa()
+{
+    co_await loadPermissoes();
+    if (permissoes && permissoes->validarDesconto && !operadorAdmin()) co_return permissoes->valorMaximoDesconto;
+    co_return 100.0;
+}
+
+QCoro::Task<bool> AppController::verificaOperadorLogado()
+{
+    const bool existemOperadores = servicos.operador && !servicos.operador->getAll().empty();
+    co_return !(existemOperadores && !operador.value());
+}
+
+QCoro::Task<void> AppController::verificaValidadeCertificado()
+{
+    const std::optional<NfeConfigDto> config = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
+    if (!config || !config->isNfcHabilitada) co_return;
+    if (!config->certificadoDigital || !config->certificadoDigital->vencimento) co_return;
+    const QDateTime vencimento = *config->certificadoDigital->vencimento;
+    const QDateTime agora = this->agora();
+    if (vencimento < agora) throw ExpiredCertificateException(QStringLiteral("Certificado digital está vencido."));
+    // Whole days, truncated: 29 days and 23 hours still count as 29.
+    const qint64 dias = agora.msecsTo(vencimento) / kMsPorDia;
+    if (dias < 30)
+        throw ExpiredCertificateException(QStringLiteral("O certificado digital irá vencer em ") +
+                                          vencimento.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('.'));
+}
+
+QCoro::Task<void> AppController::limpaInformacoesOperador(bool limparOperadorLogado)
+{
+    std::optional<AppConfigDto> c = config.appConfig();
+    if (!c) co_return;
+    c->idOperador.reset();
+    c->senhaOperadorLogado.reset();
+    if (limparOperadorLogado) setOperador();
+    appConfigService_->saveOrUpdate(*c);
+}
+
+void AppController::_removerSessaoUsuario()
+{
+    setOperador();
+    permissoes.reset();
+}
+
+std::optional<QString> AppController::atualizarConexaoIdCliente(const QString& conexaoId)
+{
+    if (!clienteHub) return std::nullopt;
+    clienteHub->conexaoId = conexaoId;
+    return conexaoId;
+}
+
+void AppController::gerarSincronizacaoIFood(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn)
+{
+    if (!servicos.configuracaoIFood || !servicos.sincronizacaoIFood) return;
+    const std::vector<ConfiguracaoIFoodDto> configs = servicos.configuracaoIFood->getAll(txn);
+    if (configs.empty()) return;
+    const ConfiguracaoIFoodDto& c = configs.front();
+    if (!c.ifoodHabilitado || !preenchido(c.accessToken)) return;
+    SincronizacaoIFoodDto registro;
+    registro.nomeEntidade = nomeEntidade;
+    registro.idEntidade = idEntidade;
+    if (servicos.sincronizacaoIFood->podeSalvarSincronizacao(registro, txn)) servicos.sincronizacaoIFood->save(registro, txn);
+}
+
+QString AppController::contaDigitalPainelUrl(bool registerApp) const
+{
+    const QString base = ServiceUrls::contaDigitalUrl();
+    if (!registerApp) return base;
+    const std::optional<DadosEmpresaDto>& empresa = dadosEmpresa.value();
+    if (!empresa || !preenchido(empresa->cpfCnpj))
+        throw DadosEmpresaIncompletoException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
+    QString url = base + QStringLiteral("admin/register") + QStringLiteral("?new-app=") +
+                  base64Url(customizacaoApp.value().appName) + QStringLiteral("&cpf-cnpj=") + base64Url(*empresa->cpfCnpj);
+    if (preenchido(empresa->nome)) url += QStringLiteral("&nome=") + base64Url(*empresa->nome);
+    if (preenchido(empresa->email)) url += QStringLiteral("&email=") + base64Url(*empresa->email);
+    if (preenchido(empresa->fone)) url += QStringLiteral("&fone=") + base64Url(*empresa->fone);
+    return url;
+}
+
+namespace {
+struct Envio {
+    QString erro;
+    QString stackTrace;
+};
+}  // namespace
+
+QCoro::Task<void> AppController::enviarLogsApi()
+{
+    // A report already sent, or on its way, is not sent again.
+    if (logsApiEnviados || enviandoLogs_) co_return;
+    enviandoLogs_ = true;
+    auto escrever = [this](const QString& linha) {
+        const QString texto = agora().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + linha;
+        if (console) console(texto);
+        else {
+            std::fputs(qPrintable(texto + QLatin1Char('\n')), stdout);
+            std::fflush(stdout);
+        }
+    };
+    escrever(QStringLiteral("Iniciando envio de Log para API..."));
+
+    Envio envio;
+    try {
+        // The snapshot as far as its sources exist: device information, company document and the
+        // NFC-e switch.
+        const QVariantMap info = co_await deviceInfo();
+        const std::optional<DadosEmpresaDto> empresa =
+            servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
+        const std::optional<NfeConfigDto> nfe = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
+        auto texto = [](const QString& v) { return v.toStdString(); };
+        const nlohmann::ordered_json snapshot = {
+            {"appVersion", texto(info.value(QStringLiteral("appVersion")).toString())},
+            {"operationalSystem", texto(info.value(QStringLiteral("operationalSystem")).toString())},
+            {"serialDispositivo", texto(info.value(QStringLiteral("serial")).toString())},
+            {"cnpj", texto(empresa ? empresa->cpfCnpj.value_or(QString()) : QString())},
+            {"nfceHabilitado", nfe && nfe->isNfcHabilitada},
+        };
+        // Header values without line breaks or other control characters.
+        HttpHeaders logInfo;
+        for (const auto& [nome, valor] : ::DeviceInfoLoader::toHeaders(snapshot))
+            logInfo.push_back({QString::fromUtf8(nome), QString::fromUtf8(valor)});
+        auto service = appConfigService_;
+        auto enviar = [service, logInfo] {
+            Envio e;
+            try {
+                service->enviarLogApi(logInfo);
+            } catch (const AppException& x) {
+                e.erro = x.message();
+                e.stackTrace = Logger::currentStackTrace();
+            } catch (const std::exception& x) {
+                e.erro = QString::fromUtf8(x.what());
+                e.stackTrace = Logger::currentStackTrace();
+            }
+            return e;
+        };
+        QFuture<Envio> futuro = QtConcurrent::run(enviar);
+        envio = co_await futuro;
+    } catch (const AppException& x) {
+        envio.erro = x.message();
+        envio.stackTrace = Logger::currentStackTrace();
+    } catch (const std::exception& x) {
+        envio.erro = QString::fromUtf8(x.what());
+        envio.stackTrace = Logger::currentStackTrace();
+    }
+    enviandoLogs_ = false;
+    if (!envio.erro.isEmpty()) {
+        Logger::saveLogFile(envio.erro, envio.stackTrace);
+        co_return;
+    }
+    logsApiEnviados = true;
+    escrever(QStringLiteral("Envio de Log realizado."));
+}

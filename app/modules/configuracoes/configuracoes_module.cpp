@@ -1,0 +1,8 @@
+#include "modules/configuracoes/configuracoes_module.h"
+
+#include "modules/release_notes/release_notes_module.h"
+
+std::vector<ModuleRoute> ConfiguracoesModule::routes() const
+{
+    return {ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); })};
+}

@@ -1,0 +1,478 @@
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "api_test.h"
+#include "app_controller.h"
+#include "component_test.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/app_config/app_config_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/operador/services/permissoes_service.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "shared/exceptions/shared_exceptions.h"
+#include "shared/services/logger.h"
+#include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
+
+using api_test::Json;
+using test_support::FakeHttpServer;
+using test_support::ScriptedAnswer;
+
+namespace {
+
+struct Operadores : IOperadorService {
+    std::vector<OperadorDto> todos;
+    std::vector<OperadorDto> getAll() override { return todos; }
+};
+struct Permissoes : IPermissoesService {
+    std::optional<PermissoesDto> linha;
+    std::optional<PermissoesDto> getFirst() override { return linha; }
+};
+struct NfeConfig : INfeConfigService {
+    std::optional<NfeConfigDto> linha;
+    std::optional<NfeConfigDto> getFirst() override { return linha; }
+};
+struct Empresa : IDadosEmpresaService {
+    std::optional<DadosEmpresaDto> linha;
+    std::optional<DadosEmpresaDto> getFirst() override { return linha; }
+};
+struct ConfigIFood : IConfiguracaoIFoodService {
+    std::vector<ConfiguracaoIFoodDto> linhas;
+    std::vector<Transaction*> transacoes;
+    std::vector<ConfiguracaoIFoodDto> getAll(Transaction* txn) override
+    {
+        transacoes.push_back(txn);
+        return linhas;
+    }
+};
+// Behaves like the table: one row per entity name and id.
+struct SincIFood : ISincronizacaoIFoodRepositoryLocal {
+    std::vector<SincronizacaoIFoodDto> linhas;
+    std::vector<Transaction*> transacoes;
+    bool podeSalvarSincronizacao(const SincronizacaoIFoodDto& d, Transaction* txn) override
+    {
+        transacoes.push_back(txn);
+        for (const auto& l : linhas)
+            if (l.idEntidade == d.idEntidade && l.nomeEntidade == d.nomeEntidade) return false;
+        return true;
+    }
+    void save(SincronizacaoIFoodDto& d, Transaction* txn) override
+    {
+        transacoes.push_back(txn);
+        d.base.id = QStringLiteral("sinc-%1").arg(linhas.size() + 1);
+        linhas.push_back(d);
+    }
+};
+
+OperadorDto operadorCom(EnumFuncaoOperador funcao)
+{
+    OperadorDto o;
+    o.base.id = QStringLiteral("op-1");
+    o.login = QStringLiteral("joana");
+    o.funcao = funcao;
+    return o;
+}
+
+// The real settings service over a database in the test's folder, the installation's keys and
+// the account service's address of the REST client tests, and small services for the modules
+// that join later.
+class AppControllerChecksTest : public api_test::ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        SQFLiteHelper::closeDb();
+        CreationBatch::restoreDefaults();
+        CreationBatch::setCityRowsSource({});
+        setEnv("QUELVO_API_URL", conta.baseUrl() + "/public/api/");
+        appConfig = std::make_shared<AppConfigService>(std::make_shared<AppConfigRepositoryLocal>(),
+                                                       std::make_shared<AppConfigDefaultUfRepositoryLocal>(), empresa);
+        controller = std::make_unique<AppController>(appConfig, [] {
+            return QVariantMap{{QStringLiteral("operationalSystem"), QStringLiteral("Linux 6.1")},
+                               {QStringLiteral("appVersion"), QStringLiteral("17.1.1")},
+                               {QStringLiteral("serial"), QStringLiteral("serial-instalacao")},
+                               {QStringLiteral("serialDispositivo"), QStringLiteral("maquina-01")}};
+        });
+        controller->servicos = {operadores, permissoes, nfe, empresa, configIFood, sincIFood};
+        controller->console = [this](const QString& linha) { consoleLinhas << linha; };
+        controller->agora = [this] { return agora; };
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        SQFLiteHelper::closeDb();
+        CreationBatch::restoreDefaults();
+        ApiTest::TearDown();
+    }
+    template <typename T>
+    T run(QCoro::Task<T> task)
+    {
+        auto out = startTask(std::move(task));
+        EXPECT_TRUE(waitUntil([&] { return out->done; }, 5000));
+        if (out->error) std::rethrow_exception(out->error);
+        if constexpr (!std::is_void_v<T>) return *out->value;
+    }
+    // The refusal's text, or "" when the check allowed.
+    static QString recusa(const std::function<void()>& check)
+    {
+        try {
+            check();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    QString logDeErros() const
+    {
+        QString all;
+        for (const QFileInfo& f : QDir(Logger::logsPath()).entryInfoList({QStringLiteral("*-log.txt")}, QDir::Files)) {
+            QFile file(f.filePath());
+            file.open(QIODevice::ReadOnly);
+            all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    }
+
+    FakeHttpServer conta;
+    QDateTime agora = QDateTime(QDate(2026, 3, 10), QTime(10, 0));
+    QStringList consoleLinhas;
+    std::shared_ptr<Operadores> operadores = std::make_shared<Operadores>();
+    std::shared_ptr<Permissoes> permissoes = std::make_shared<Permissoes>();
+    std::shared_ptr<NfeConfig> nfe = std::make_shared<NfeConfig>();
+    std::shared_ptr<Empresa> empresa = std::make_shared<Empresa>();
+    std::shared_ptr<ConfigIFood> configIFood = std::make_shared<ConfigIFood>();
+    std::shared_ptr<SincIFood> sincIFood = std::make_shared<SincIFood>();
+    std::shared_ptr<AppConfigService> appConfig;
+    std::unique_ptr<AppController> controller;
+};
+
+struct Verificacao {
+    const char* nome;
+    bool PermissoesDto::*flag;
+    void (AppController::*check)() const;
+    QString mensagem;
+};
+
+const std::vector<Verificacao> kVerificacoes = {
+    {"cancelar", &PermissoesDto::validarCancelamentos, &AppController::verificaOperadorPodeCancelar,
+     QStringLiteral("Usuário sem permissão para efetuar o cancelamento.")},
+    {"complemento", &PermissoesDto::validarCadastroItemComplemento,
+     &AppController::verificaOperadorPodeCadastrarItemComplemento,
+     QStringLiteral("Usuário sem permissão para adicionar um novo complemento.")},
+    {"transferir", &PermissoesDto::validarTransferenciaItensAtendimento,
+     &AppController::verificaOperadorPodeTransferirItensNoAtendimento,
+     QStringLiteral("Usuário sem permissão para realizar a transferência de produtos entre mesas.")},
+    {"reimprimir", &PermissoesDto::validarReimpressaoTicket, &AppController::verificaReimpressaoTicket,
+     QStringLiteral("Usuário sem permissão para reimprimir o ticket de atendimento.")},
+};
+
+}  // namespace
+
+TEST_F(AppControllerChecksTest, OperatorRoleDecidesAdminAndAttendant)
+{
+    struct Case {
+        std::optional<EnumFuncaoOperador> funcao;
+        bool admin, atendente;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, true, false},
+                                            {EnumFuncaoOperador::admin, true, false},
+                                            {EnumFuncaoOperador::caixa, false, false},
+                                            {EnumFuncaoOperador::atendente, false, true}}) {
+        controller->operador = c.funcao ? std::optional(operadorCom(*c.funcao)) : std::nullopt;
+        EXPECT_EQ(controller->operadorAdmin(), c.admin);
+        EXPECT_EQ(controller->operadorAtendente(), c.atendente);
+    }
+}
+
+TEST_F(AppControllerChecksTest, EachCheckRefusesOnlyItsOwnFlagForAnOperatorWhoIsNoAdministrator)
+{
+    struct Case {
+        const char* nome;
+        std::optional<EnumFuncaoOperador> funcao;
+        bool registro;
+        bool recusa;  // with the check's own flag on
+    };
+    const std::vector<Case> cases = {
+        {"nobody logged in", std::nullopt, true, false},
+        {"administrator", EnumFuncaoOperador::admin, true, false},
+        {"cashier", EnumFuncaoOperador::caixa, true, true},
+        {"attendant", EnumFuncaoOperador::atendente, true, true},
+        {"no permissions record", EnumFuncaoOperador::atendente, false, false},
+    };
+    for (const Case& c : cases) {
+        controller->operador = c.funcao ? std::optional(operadorCom(*c.funcao)) : std::nullopt;
+        for (const Verificacao& v : kVerificacoes) {
+            SCOPED_TRACE(std::string(c.nome) + " / " + v.nome);
+            PermissoesDto p;
+            p.*v.flag = true;
+            permissoes->linha = c.registro ? std::optional(p) : std::nullopt;
+            run(controller->loadPermissoes());
+            for (const Verificacao& outra : kVerificacoes) {
+                const QString esperado = c.recusa && outra.flag == v.flag ? outra.mensagem : QString();
+                EXPECT_EQ(recusa([&] { (controller.get()->*outra.check)(); }), esperado) << outra.nome;
+            }
+        }
+    }
+    // The refusal is its own type, for the callers that ask for an administrator.
+    controller->operador = operadorCom(EnumFuncaoOperador::caixa);
+    permissoes->linha = PermissoesDto{{}, true};
+    run(controller->loadPermissoes());
+    EXPECT_THROW(controller->verificaOperadorPodeCancelar(), OperadorNaoPodeCancelarException);
+}
+
+TEST_F(AppControllerChecksTest, ChecksReadThePermissionsLoadedLastAndTheSessionEndClearsThem)
+{
+    controller->operador = operadorCom(EnumFuncaoOperador::atendente);
+    permissoes->linha = PermissoesDto{{}, true};
+    EXPECT_EQ(recusa([&] { controller->verificaOperadorPodeCancelar(); }), QString());  // nothing loaded yet
+    run(controller->loadPermissoes());
+    permissoes->linha.reset();  // changed in the database, not reloaded
+    EXPECT_FALSE(recusa([&] { controller->verificaOperadorPodeCancelar(); }).isEmpty());
+
+    controller->_removerSessaoUsuario();
+    EXPECT_FALSE(controller->operador.value().has_value());
+    EXPECT_FALSE(controller->permissoes.has_value());
+    EXPECT_EQ(recusa([&] { controller->verificaOperadorPodeCancelar(); }), QString());
+}
+
+TEST_F(AppControllerChecksTest, MaximumDiscountReloadsThePermissions)
+{
+    struct Case {
+        const char* nome;
+        std::optional<PermissoesDto> linha;
+        std::optional<EnumFuncaoOperador> funcao;
+        double esperado;
+    };
+    PermissoesDto comLimite;
+    comLimite.validarDesconto = true;
+    comLimite.valorMaximoDesconto = 12.5;
+    PermissoesDto semValidar = comLimite;
+    semValidar.validarDesconto = false;
+    const std::vector<Case> cases = {
+        {"no record", std::nullopt, EnumFuncaoOperador::caixa, 100.0},
+        {"check off", semValidar, EnumFuncaoOperador::caixa, 100.0},
+        {"cashier", comLimite, EnumFuncaoOperador::caixa, 12.5},
+        {"attendant", comLimite, EnumFuncaoOperador::atendente, 12.5},
+        {"administrator", comLimite, EnumFuncaoOperador::admin, 100.0},
+        {"nobody logged in", comLimite, std::nullopt, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        permissoes->linha = c.linha;
+        controller->operador = c.funcao ? std::optional(operadorCom(*c.funcao)) : std::nullopt;
+        EXPECT_DOUBLE_EQ(run(controller->descontoMaximoPorOperadorCaixa()), c.esperado);
+    }
+}
+
+TEST_F(AppControllerChecksTest, OperatorLoggedInIsFalseOnlyWhenOperatorsExistAndNobodyIsIn)
+{
+    EXPECT_TRUE(run(controller->verificaOperadorLogado()));  // no operators
+    operadores->todos = {operadorCom(EnumFuncaoOperador::caixa)};
+    EXPECT_FALSE(run(controller->verificaOperadorLogado()));
+    controller->operador = operadorCom(EnumFuncaoOperador::caixa);
+    EXPECT_TRUE(run(controller->verificaOperadorLogado()));
+    controller->servicos.operador.reset();  // before the operators module exists
+    controller->setOperador();
+    EXPECT_TRUE(run(controller->verificaOperadorLogado()));
+}
+
+TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
+{
+    struct Case {
+        const char* nome;
+        bool nfc;
+        std::optional<qint64> segundosAteVencer;  // none: the certificate has no expiry date
+        QString esperado;
+    };
+    const qint64 h = 3600, d = 24 * h;
+    const std::vector<Case> cases = {
+        {"expired an hour ago", true, -h, QStringLiteral("Certificado digital está vencido.")},
+        {"29 days 23 hours", true, 29 * d + 23 * h, QStringLiteral("O certificado digital irá vencer em 09/04/2026.")},
+        {"a minute", true, 60, QStringLiteral("O certificado digital irá vencer em 10/03/2026.")},
+        {"exactly 30 days", true, 30 * d, QString()},
+        {"a year", true, 365 * d, QString()},
+        {"NFC-e off, expired", false, -h, QString()},
+        {"no expiry date", true, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        NfeConfigDto config;
+        config.isNfcHabilitada = c.nfc;
+        config.certificadoDigital = CertificadoDigitalDto{};
+        if (c.segundosAteVencer) config.certificadoDigital->vencimento = agora.addSecs(*c.segundosAteVencer);
+        nfe->linha = config;
+        QString mensagem;
+        try {
+            run(controller->verificaValidadeCertificado());
+        } catch (const ExpiredCertificateException& e) {
+            mensagem = e.message();
+        }
+        EXPECT_EQ(mensagem, c.esperado);
+    }
+    // No settings, or settings without a certificate: nothing to warn about.
+    nfe->linha.reset();
+    EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
+    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
+}
+
+TEST_F(AppControllerChecksTest, ForgettingTheRememberedLoginKeepsTheSessionUnlessAsked)
+{
+    auto config = appConfig->getFirst();
+    ASSERT_TRUE(config);
+    config->idOperador = QStringLiteral("op-1");
+    config->senhaOperadorLogado = QStringLiteral("segredo");
+    appConfig->saveOrUpdate(*config);
+    controller->operador = operadorCom(EnumFuncaoOperador::caixa);
+
+    run(controller->limpaInformacoesOperador());
+    auto salvo = appConfig->getFirst();
+    EXPECT_FALSE(salvo->idOperador.has_value());
+    EXPECT_FALSE(salvo->senhaOperadorLogado.has_value());
+    EXPECT_TRUE(controller->operador.value().has_value());
+
+    run(controller->limpaInformacoesOperador(true));
+    EXPECT_FALSE(controller->operador.value().has_value());
+}
+
+TEST_F(AppControllerChecksTest, HubConnectionIdIsKeptOnlyWithAHubIdentity)
+{
+    EXPECT_EQ(controller->atualizarConexaoIdCliente(QStringLiteral("c-1")), std::nullopt);
+    controller->clienteHub = ClienteHubDto{};
+    EXPECT_EQ(controller->atualizarConexaoIdCliente(QStringLiteral("c-2")), QStringLiteral("c-2"));
+    EXPECT_EQ(controller->clienteHub->conexaoId, QStringLiteral("c-2"));
+    EXPECT_FALSE(run(controller->posAtivado()));
+}
+
+TEST_F(AppControllerChecksTest, MarketplaceChangeRecordsOnlyWithTheIntegrationOnAndSignedIn)
+{
+    struct Case {
+        const char* nome;
+        std::vector<ConfiguracaoIFoodDto> config;
+        size_t linhas;
+    };
+    const std::vector<Case> cases = {
+        {"no settings", {}, 0},
+        {"switched off", {{{}, false, QStringLiteral("tok")}}, 0},
+        {"no access token", {{{}, true, std::nullopt}}, 0},
+        {"blank access token", {{{}, true, QStringLiteral("  ")}}, 0},
+        {"on and signed in", {{{}, true, QStringLiteral("tok")}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        sincIFood->linhas.clear();
+        configIFood->linhas = c.config;
+        controller->gerarSincronizacaoIFood(QStringLiteral("produto"), QStringLiteral("p-1"));
+        EXPECT_EQ(sincIFood->linhas.size(), c.linhas);
+    }
+    ASSERT_EQ(sincIFood->linhas.size(), 1u);
+    EXPECT_EQ(sincIFood->linhas[0].nomeEntidade, QStringLiteral("produto"));
+    EXPECT_EQ(sincIFood->linhas[0].idEntidade, QStringLiteral("p-1"));
+
+    // The same product again: still one row; another entity with the same id: a row of its own.
+    controller->gerarSincronizacaoIFood(QStringLiteral("produto"), QStringLiteral("p-1"));
+    controller->gerarSincronizacaoIFood(QStringLiteral("prod_grupo"), QStringLiteral("p-1"));
+    EXPECT_EQ(sincIFood->linhas.size(), 2u);
+
+    // Inside the caller's transaction when it gives one.
+    Database& db = *SQFLiteHelper::getDb();
+    Transaction txn(db);
+    configIFood->transacoes.clear();
+    sincIFood->transacoes.clear();
+    controller->gerarSincronizacaoIFood(QStringLiteral("prod_subgrupo"), QStringLiteral("s-1"), &txn);
+    EXPECT_EQ(configIFood->transacoes, std::vector<Transaction*>{&txn});
+    EXPECT_EQ(sincIFood->transacoes, (std::vector<Transaction*>{&txn, &txn}));
+}
+
+TEST_F(AppControllerChecksTest, DigitalAccountPanelAddressCarriesTheCompanyInBase64Url)
+{
+    setEnv("CONTA_DIGITAL_URL", "https://painel.exemplo.com.br/");
+    EXPECT_EQ(controller->contaDigitalPainelUrl(), QStringLiteral("https://painel.exemplo.com.br/"));
+
+    auto recusaPainel = [&] {
+        try {
+            controller->contaDigitalPainelUrl(true);
+        } catch (const DadosEmpresaIncompletoException& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));  // no company
+    controller->dadosEmpresa = DadosEmpresaDto{{}, QStringLiteral("Lanches >>?"), QStringLiteral("  "), std::nullopt, std::nullopt};
+    EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
+
+    const QString base = QStringLiteral("https://painel.exemplo.com.br/admin/register?new-app=VGFybWVsbw==&cpf-cnpj=MTEyMjIzMzMwMDAxODE=");
+    struct Case {
+        const char* nome;
+        DadosEmpresaDto empresa;
+        QString esperado;
+    };
+    const std::vector<Case> cases = {
+        {"every field",
+         {{}, QStringLiteral("Lanches >>?"), QStringLiteral("11222333000181"), QStringLiteral("(48) 99999-0000"),
+          QStringLiteral("loja@exemplo.com.br")},
+         base + QStringLiteral("&nome=TGFuY2hlcyA-Pj8=&email=bG9qYUBleGVtcGxvLmNvbS5icg==&fone=KDQ4KSA5OTk5OS0wMDAw")},
+        {"no e-mail",
+         {{}, QStringLiteral("Lanches >>?"), QStringLiteral("11222333000181"), QStringLiteral("(48) 99999-0000"), std::nullopt},
+         base + QStringLiteral("&nome=TGFuY2hlcyA-Pj8=&fone=KDQ4KSA5OTk5OS0wMDAw")},
+        {"blank name and phone",
+         {{}, QStringLiteral(" "), QStringLiteral("11222333000181"), QString(), QStringLiteral("loja@exemplo.com.br")},
+         base + QStringLiteral("&email=bG9qYUBleGVtcGxvLmNvbS5icg==")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        controller->dadosEmpresa = c.empresa;
+        EXPECT_EQ(controller->contaDigitalPainelUrl(true), c.esperado);
+    }
+}
+
+TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAFailure)
+{
+    const std::string path = "/public/api/v1/quelvo/cadastrar_info_entrada";
+    conta.answer("POST", "/public/api/v1/token/generate", ScriptedAnswer(200, R"({"token":"conta-T1"})"));
+    conta.answer("POST", path, ScriptedAnswer(500, R"({"message":"indisponível"})"));
+    conta.answer("POST", path, ScriptedAnswer(200, R"({"ok":true})"));
+
+    // No company yet: logged, not marked as sent, nothing reaches the service.
+    run(controller->enviarLogsApi());
+    EXPECT_FALSE(controller->logsApiEnviados);
+    EXPECT_EQ(conta.requestCount(), 0u);
+    EXPECT_TRUE(logDeErros().contains(QStringLiteral("Dados empresa não cadastrado")));
+
+    // The service fails: logged, tried again at the next call.
+    // A typed line break must not become a header of its own.
+    empresa->linha = DadosEmpresaDto{{}, QStringLiteral("Padaria"), QStringLiteral("11222333000181\r\nX-Extra: 1"), std::nullopt, std::nullopt};
+    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    run(controller->enviarLogsApi());
+    EXPECT_FALSE(controller->logsApiEnviados);
+    ASSERT_EQ(conta.requestCount(), 2u);  // sign-in, report
+
+    run(controller->enviarLogsApi());
+    EXPECT_TRUE(controller->logsApiEnviados);
+    ASSERT_EQ(conta.requestCount(), 3u);
+    const auto r = conta.lastRequest();
+    EXPECT_EQ(r.path, path);
+    EXPECT_EQ(api_test::bodyOf(r)["cnpj"], "11222333000181\r\nX-Extra: 1");
+    EXPECT_EQ(r.header("cnpj"), "11222333000181X-Extra: 1");
+    EXPECT_EQ(r.header("X-Extra"), "");
+    EXPECT_EQ(r.header("appVersion"), "17.1.1");
+    EXPECT_EQ(r.header("operationalSystem"), "Linux 6.1");
+    EXPECT_EQ(r.header("serialDispositivo"), "serial-instalacao");  // the installation serial, not the machine's
+    EXPECT_EQ(r.header("nfceHabilitado"), "true");
+    EXPECT_EQ(r.header("token"), "conta-T1");
+
+    // Once per process.
+    run(controller->enviarLogsApi());
+    EXPECT_EQ(conta.requestCount(), 3u);
+
+    ASSERT_EQ(consoleLinhas.size(), 4);  // three starts, one success
+    for (const QString& l : consoleLinhas.mid(0, 3))
+        EXPECT_EQ(l, QStringLiteral("2026-03-10T10:00:00.000 Iniciando envio de Log para API..."));
+    EXPECT_EQ(consoleLinhas.back(), QStringLiteral("2026-03-10T10:00:00.000 Envio de Log realizado."));
+}
