@@ -10,6 +10,8 @@
 #include "app_widget.h"
 #include "db_test.h"
 #include "shared/analytics/coleta_erros.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/operador/services/operador_service.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/components/banner_widget.h"
@@ -196,4 +198,88 @@ TEST_F(StartupFailureTest, AnyOtherFailureShowsItsOwnTextAndTheBackup)
     ASSERT_NE(headline, nullptr);
     EXPECT_EQ(headline->text(), QStringLiteral("Configurações do aplicativo não encontradas."));
     EXPECT_NE(widget->router().currentPage()->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup")), nullptr);
+}
+
+namespace {
+
+class EmpresaCadastrada : public IDadosEmpresaService {
+public:
+    std::optional<DadosEmpresaDto> getFirst() override
+    {
+        DadosEmpresaDto empresa;
+        empresa.nome = QStringLiteral("Padaria Central");
+        return empresa;
+    }
+};
+
+class Operadores : public IOperadorService {
+public:
+    explicit Operadores(int quantidade) : quantidade_(quantidade) {}
+    std::vector<OperadorDto> getAll() override { return std::vector<OperadorDto>(size_t(quantidade_)); }
+
+private:
+    int quantidade_;
+};
+
+// Stands for a module that joins the build later: one page per path it is asked for.
+class StandInModule : public Module {
+public:
+    explicit StandInModule(QStringList paths) : paths_(std::move(paths)) {}
+    std::vector<ModuleRoute> routes() const override
+    {
+        std::vector<ModuleRoute> r;
+        for (const QString& p : paths_)
+            r.push_back(ModuleRoute::child(p, [p](const RouteArgs&) { return new QLabel(p); }));
+        return r;
+    }
+
+private:
+    QStringList paths_;
+};
+
+// The real root module with a company registered and the given number of operators.
+class CompanyRoot : public AppModule {
+public:
+    explicit CompanyRoot(int operadores) : operadores_(operadores) {}
+    void binds(Injector& i) override
+    {
+        AppModule::binds(i);
+        i.bindInstance<IDadosEmpresaService>(std::make_shared<EmpresaCadastrada>());
+        i.bindInstance<IOperadorService>(std::make_shared<Operadores>(operadores_));
+    }
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = AppModule::routes();
+        r.push_back(ModuleRoute::nested(QStringLiteral("/dashboard"),
+                                        [] { return std::make_shared<StandInModule>(QStringList{QStringLiteral("/")}); }));
+        r.push_back(ModuleRoute::nested(QStringLiteral("/operador"),
+                                        [] { return std::make_shared<StandInModule>(QStringList{QStringLiteral("login")}); }));
+        return r;
+    }
+
+private:
+    int operadores_;
+};
+
+}  // namespace
+
+TEST_F(RootViewTest, WithACompanyTheStartGoesToTheLoginWhenOperatorsExistElseToTheDashboard)
+{
+    struct Case {
+        int operadores;
+        QString destino;
+    };
+    for (const Case& c : {Case{0, QStringLiteral("/dashboard/")}, Case{2, QStringLiteral("/operador/login")}}) {
+        SCOPED_TRACE(c.operadores);
+        auto companyRoot = std::make_shared<CompanyRoot>(c.operadores);
+        BindingScope& s = companyRoot->start(injector, "root");
+        auto* view = new AppWidget(injector, companyRoot, &window);
+        window.setCentralWidget(view);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->router().currentPath() == c.destino; }, 3000));
+        // The start-up page is gone: nothing to go back to.
+        EXPECT_EQ(view->router().stackPaths(), QStringList{c.destino});
+        window.setCentralWidget(nullptr);
+        injector.popScope(s);
+    }
 }

@@ -8,8 +8,12 @@
 #include "shared/utils/rotinas_utils.h"
 #include "shared/utils/uuid_generator.h"
 
-PrimeirosPassosController::PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService)
-    : appConfigService_(std::move(appConfigService))
+PrimeirosPassosController::PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService,
+                                                     std::shared_ptr<IDadosEmpresaService> dadosEmpresaService,
+                                                     std::shared_ptr<IOperadorService> operadorService)
+    : appConfigService_(std::move(appConfigService)),
+      dadosEmpresaService_(std::move(dadosEmpresaService)),
+      operadorService_(std::move(operadorService))
 {
 }
 
@@ -17,10 +21,13 @@ void PrimeirosPassosController::load()
 {
     RotinasUtils::limparArquivosTemporarios([this](const QString& text) { status = text; });
     status = QStringLiteral("Carregando dados...");
-    auto db = SQFLiteHelper::getDb();
-    // The company table joins with its module; until then no installation has a company.
-    possuiEmpresa_ = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
-                     db->scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE data_hora_deletado IS NULL")).toInt() > 0;
+    if (dadosEmpresaService_) {
+        possuiEmpresa_ = dadosEmpresaService_->getFirst().has_value();
+    } else {
+        auto db = SQFLiteHelper::getDb();
+        possuiEmpresa_ = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
+                         db->scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE data_hora_deletado IS NULL")).toInt() > 0;
+    }
     appConfig_ = appConfigService_->getFirst();
     if (!appConfig_) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
     // A database carried to another machine gets an installation serial of its own.
@@ -36,5 +43,11 @@ void PrimeirosPassosController::load()
 QString PrimeirosPassosController::primeiraTela() const
 {
     if (!possuiEmpresa_) return route().module(QStringLiteral("apresentacao_aplicativo")).to();
+    if (possuiOperadorCadastrado()) return route().module(QStringLiteral("operador")).page(QStringLiteral("login")).to();
     return route().module(QStringLiteral("dashboard")).to();
+}
+
+bool PrimeirosPassosController::possuiOperadorCadastrado() const
+{
+    return operadorService_ && !operadorService_->getAll().empty();
 }

@@ -5,25 +5,35 @@
 
 #include <QString>
 
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/operador/services/operador_service.h"
 #include "shared/stores/observable.h"
 
 // The housekeeping of every start and the choice of the first screen.
 class PrimeirosPassosController {
 public:
-    explicit PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService);
+    // The company and operator services are given once their modules are in the build; until
+    // then the company is looked up in its table and no operator exists.
+    explicit PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService,
+                                       std::shared_ptr<IDadosEmpresaService> dadosEmpresaService = nullptr,
+                                       std::shared_ptr<IOperadorService> operadorService = nullptr);
 
     Observable<QString> status{QStringLiteral("Iniciando...")};
     // Runs the housekeeping; raises the first failure.
     void load();
-    // The path of the first real screen, once `load` went well.
+    // The path of the first real screen, once `load` went well: the welcome screen without a
+    // company, else the operator login when operators exist, else the dashboard.
     QString primeiraTela() const;
+    bool possuiOperadorCadastrado() const;
     bool possuiEmpresa() const { return possuiEmpresa_; }
     const std::optional<AppConfigDto>& appConfig() const { return appConfig_; }
     QString toString() const { return QStringLiteral("status: ") + status.value(); }
 
 private:
     std::shared_ptr<AppConfigService> appConfigService_;
+    std::shared_ptr<IDadosEmpresaService> dadosEmpresaService_;
+    std::shared_ptr<IOperadorService> operadorService_;
     std::optional<AppConfigDto> appConfig_;
     bool possuiEmpresa_ = false;
 };

@@ -6,7 +6,12 @@
 void PrimeirosPassosModule::binds(Injector& i)
 {
     i.bindLazySingleton<PrimeirosPassosController>(
-        [](Injector& inj) { return std::make_shared<PrimeirosPassosController>(inj.get<IAppConfigService>()); });
+        [](Injector& inj) {
+            return std::make_shared<PrimeirosPassosController>(
+                inj.get<IAppConfigService>(),
+                inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr,
+                inj.isBound<IOperadorService>() ? inj.get<IOperadorService>() : nullptr);
+        });
 }
 
 std::vector<ModuleRoute> PrimeirosPassosModule::routes() const
