@@ -181,6 +181,13 @@ TEST_F(ApiRequestTest, HeadersCarryDeviceInformationAndTheCredentials)
     EXPECT_EQ(r.header("Authorization"), "Basic abc");
     EXPECT_EQ(r.headers.count("Authorization"), 1u);
 
+    // A line break in a value cannot add a header of its own.
+    options.headers = HttpHeaders{{QStringLiteral("cnpj"), QStringLiteral("123\r\nX-Injetado: 1")}};
+    api.post(QStringLiteral("c2"), Json{{"x", 1}}, options);
+    r = server.lastRequest();
+    EXPECT_EQ(r.header("cnpj"), "123X-Injetado: 1");
+    EXPECT_EQ(r.headers.count("X-Injetado"), 0u);
+
     ApiOptions anonymous;
     anonymous.withAuthentication = false;
     api.get(QStringLiteral("d"), anonymous);

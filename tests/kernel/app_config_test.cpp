@@ -136,3 +136,39 @@ TEST_F(AppConfigTest, StartUpRenewsTheInstallationSerialOnlyWhenTheMachineChange
     EXPECT_EQ(after.serialHardware, DeviceInfoPluginBase::instance().serial());
     EXPECT_FALSE(after.migracaoSerialRealizada);
 }
+
+namespace {
+
+class EmpresaFixa : public IDadosEmpresaService {
+public:
+    explicit EmpresaFixa(std::optional<DadosEmpresaDto> empresa) : empresa_(std::move(empresa)) {}
+    std::optional<DadosEmpresaDto> getFirst() override { return empresa_; }
+
+private:
+    std::optional<DadosEmpresaDto> empresa_;
+};
+
+}  // namespace
+
+TEST_F(AppConfigTest, StartUpLoadsTheNcmTableOfTheCompanysStateOnlyWhenItsAddressHasACity)
+{
+    auto service = std::make_shared<AppConfigService>(repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>());
+    DadosEmpresaDto semCidade;
+    semCidade.endereco = EnderecoDto{};
+    PrimeirosPassosController semEndereco(service, std::make_shared<EmpresaFixa>(semCidade));
+    semEndereco.load();
+    EXPECT_TRUE(semEndereco.possuiEmpresa());
+    EXPECT_FALSE(semEndereco.cargaNcm().isValid());
+
+    DadosEmpresaDto comCidade = semCidade;
+    CidadeDto campinas;
+    campinas.descricao = QStringLiteral("Campinas");
+    campinas.siglaEstado = QStringLiteral("SP");
+    comCidade.endereco->cidade = campinas;
+    PrimeirosPassosController comEndereco(service, std::make_shared<EmpresaFixa>(comCidade));
+    comEndereco.load();
+    ASSERT_TRUE(comEndereco.cargaNcm().isValid());
+    comEndereco.cargaNcm().waitForFinished();
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncm_config WHERE sigla_estado = 'SP'")).toInt(), 1000);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT sigla_estado) FROM ncm_config")).toInt(), 1);
+}

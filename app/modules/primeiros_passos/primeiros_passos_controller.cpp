@@ -1,6 +1,10 @@
 #include "modules/primeiros_passos/primeiros_passos_controller.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "modules/app_config/app_config_repository_local.h"
 #include "shared/classes/routing.h"
+#include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -21,8 +25,10 @@ void PrimeirosPassosController::load()
 {
     RotinasUtils::limparArquivosTemporarios([this](const QString& text) { status = text; });
     status = QStringLiteral("Carregando dados...");
+    std::optional<DadosEmpresaDto> empresa;
     if (dadosEmpresaService_) {
-        possuiEmpresa_ = dadosEmpresaService_->getFirst().has_value();
+        empresa = dadosEmpresaService_->getFirst();
+        possuiEmpresa_ = empresa.has_value();
     } else {
         auto db = SQFLiteHelper::getDb();
         possuiEmpresa_ = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
@@ -37,6 +43,12 @@ void PrimeirosPassosController::load()
         appConfig_->serialHardware = serial;
         appConfig_->migracaoSerialRealizada = false;
         appConfigService_->saveOrUpdate(*appConfig_);
+    }
+    // The company's state decides which NCM table it needs; the start does not wait for it and
+    // the load logs its own failures.
+    if (empresa && empresa->endereco && empresa->endereco->cidade) {
+        const std::optional<QString> uf = empresa->endereco->cidade->siglaEstado;
+        cargaNcm_ = QtConcurrent::run([uf] { NcmConfigDataLoader(std::make_shared<AppConfigFonteNcm>()).carregarNcmSeVazio(uf); });
     }
 }
 

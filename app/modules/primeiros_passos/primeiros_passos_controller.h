@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QString>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -27,6 +28,8 @@ public:
     QString primeiraTela() const;
     bool possuiOperadorCadastrado() const;
     bool possuiEmpresa() const { return possuiEmpresa_; }
+    // The NCM table load started for the company's state; not started without a company city.
+    QFuture<void> cargaNcm() const { return cargaNcm_; }
     const std::optional<AppConfigDto>& appConfig() const { return appConfig_; }
     QString toString() const { return QStringLiteral("status: ") + status.value(); }
 
@@ -36,4 +39,5 @@ private:
     std::shared_ptr<IOperadorService> operadorService_;
     std::optional<AppConfigDto> appConfig_;
     bool possuiEmpresa_ = false;
+    QFuture<void> cargaNcm_;
 };

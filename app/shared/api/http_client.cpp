@@ -165,7 +165,15 @@ HttpResponse perform(const HttpRequest& request)
     }
 
     QList<QByteArray> headerLines;
-    for (const auto& [name, value] : request.headers) headerLines.append((name + QStringLiteral(": ") + value).toUtf8());
+    // A line break inside a name or value would start a header of its own: control characters
+    // never reach the wire.
+    const auto clean = [](const QString& text) {
+        QByteArray out;
+        for (const char c : text.toUtf8())
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.append(c);
+        return out;
+    };
+    for (const auto& [name, value] : request.headers) headerLines.append(clean(name) + ": " + clean(value));
     headerLines.append("Expect:");  // no 100-continue round trip before larger bodies
     for (const QByteArray& line : headerLines) headers = curl_slist_append(headers, line.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
