@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -13,7 +12,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QSvgRenderer>
+
+#include "shared/components/widgets/app_icons.h"
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -49,20 +49,6 @@ QImage qrCodeImage(const QString& text, int size, int margin)
 
 namespace {
 
-QPixmap svgIcon(const QString& file, int height, const QColor& tint)
-{
-    QSvgRenderer renderer(file);
-    const QSize def = renderer.isValid() ? renderer.defaultSize() : QSize(height, height);
-    const int width = def.height() > 0 ? height * def.width() / def.height() : height;
-    QPixmap pix(width, height);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    if (renderer.isValid()) renderer.render(&p);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(pix.rect(), tint);
-    return pix;
-}
-
 QPixmap drawnIcon(bool check, const QColor& color)
 {
     QPixmap pix(20, 20);
@@ -77,11 +63,6 @@ QPixmap drawnIcon(bool check, const QColor& color)
         p.drawPolyline(QPolygonF({QPointF(13, 17), QPointF(3, 17), QPointF(3, 7)}));
     }
     return pix;
-}
-
-QString assetPath(const QString& relative)
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/assets/") + relative;
 }
 
 }  // namespace
@@ -146,7 +127,7 @@ AwsDownloadDialog::AwsDownloadDialog(const QString& link, const QString& documen
     telefone_->setObjectName(QStringLiteral("telefone"));
     telefone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     telefone_->setPlaceholderText(QStringLiteral("(00) 000000000"));
-    telefone_->addAction(QIcon(svgIcon(assetPath(QStringLiteral("icons/phone_icon.svg")), 18, QColor(0x75, 0x75, 0x75))),
+    telefone_->addAction(AppIcons::svg(QStringLiteral("icons/phone_icon.svg"), 18, QColor(0x75, 0x75, 0x75)),
                          QLineEdit::LeadingPosition);
     telefone_->setMinimumHeight(36);
     connect(telefone_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -158,7 +139,7 @@ AwsDownloadDialog::AwsDownloadDialog(const QString& link, const QString& documen
     row->addWidget(telefone_, 1);
     enviar_ = new QPushButton(QStringLiteral("Enviar"));
     enviar_->setObjectName(QStringLiteral("enviar"));
-    enviar_->setIcon(QIcon(svgIcon(assetPath(QStringLiteral("icons/whatsapp_icon.svg")), 20, deps_.primaryColor)));
+    enviar_->setIcon(AppIcons::svg(QStringLiteral("icons/whatsapp_icon.svg"), 20, deps_.primaryColor));
     enviar_->setMinimumHeight(36);
     enviar_->setCursor(Qt::PointingHandCursor);
     enviar_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 0 12px; }")

@@ -34,21 +34,6 @@ DefaultDialog::Options frameOptions(const InformarQuantidadeOptions& o)
     return f;
 }
 
-// The "−" sign, drawn like the toolkit's "+" line icon.
-QIcon minusIcon(const QColor& color, int size)
-{
-    QPixmap pm(size * 2, size * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, size / 12.0);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawLine(QPointF(size * 0.2, size / 2.0), QPointF(size * 0.8, size / 2.0));
-    return QIcon(pm);
-}
-
 QToolButton* stepButton(const QIcon& icon, const QString& key, const QString& name)
 {
     auto* b = new QToolButton;
@@ -93,7 +78,7 @@ InformarQuantidadeDialog::InformarQuantidadeDialog(QWidget* context, Options opt
 
     auto* row = new QHBoxLayout;
     row->setSpacing(kGap);
-    remove_ = stepButton(minusIcon(AppTheme::primary(), 28), QStringLiteral("Btn remove"), QStringLiteral("Diminuir"));
+    remove_ = stepButton(AppIcons::icon(AppIcons::Kind::minus, AppTheme::primary(), 28), QStringLiteral("Btn remove"), QStringLiteral("Diminuir"));
     add_ = stepButton(AppIcons::icon(AppIcons::Kind::add, AppTheme::primary(), 28), QStringLiteral("Btn add"), QStringLiteral("Aumentar"));
     valor_ = new QLabel;
     valor_->setObjectName(QStringLiteral("quantidade"));
