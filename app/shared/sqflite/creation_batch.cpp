@@ -2,9 +2,6 @@
 
 #include <mutex>
 
-#include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
-#include "modules/app_config/app_config_repository_local.h"
-#include "modules/cidade/cidade_repository_local.h"
 #include "shared/data_loader/cidade_data_loader.h"
 
 namespace CreationBatch {
@@ -12,14 +9,13 @@ namespace {
 
 // Order matters: seed rows that look others up come after them, and every trigger comes after
 // every table and seed row so that no seed row passes a validation or queues a sync row.
-// A repository fills its slot here when it joins the build.
 std::vector<TableSlot> defaultTableSlots()
 {
     return {
-        {1, "AppConfigRepositoryLocal", "app_config", [](Batch& b) { AppConfigRepositoryLocal().create(b); }},
-        {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", [](Batch& b) { AppConfigDefaultUfRepositoryLocal().create(b); }},
-        {3, "NcmConfigRepositoryLocal", "ncm_config", [](Batch& b) { NcmConfigRepositoryLocal().create(b); }},
-        {4, "CidadeRepositoryLocal", "cidade", [](Batch& b) { CidadeRepositoryLocal().create(b); }},
+        {1, "AppConfigRepositoryLocal", "app_config", {}},
+        {2, "AppConfigDefaultUfRepositoryLocal", "app_config_default_uf", {}},
+        {3, "NcmConfigRepositoryLocal", "ncm_config", {}},
+        {4, "CidadeRepositoryLocal", "cidade", {}},
         {5, "DadosEmpresaRepositoryLocal", "dados_empresa", {}},
         {6, "ConfiguracaoFiscalRepositoryLocal", "config_fiscal", {}},
         {7, "NfeConfigRepositoryLocal", "config_nfe", {}},
@@ -108,7 +104,7 @@ std::vector<TableSlot> defaultTableSlots()
 std::vector<TriggerSlot> defaultTriggerSlots()
 {
     return {
-        {1, "CidadeRepositoryLocal.createTrigger", &CidadeRepositoryLocal::createTrigger},
+        {1, "CidadeRepositoryLocal.createTrigger", {}},
         {2, "ClienteRepositoryLocal.createTrigger", {}},
         {3, "ProdGrupoRepositoryLocal.createTrigger", {}},
         {4, "ProdSubgrupoRepositoryLocal.createTrigger", {}},
@@ -148,15 +144,29 @@ std::vector<TriggerSlot> defaultTriggerSlots()
     };
 }
 
+template <typename Slot>
+std::vector<Slot> withSteps(std::vector<Slot> list, std::initializer_list<StepMap> ranges)
+{
+    for (const StepMap& steps : ranges)
+        for (const auto& [order, step] : steps) list.at(static_cast<size_t>(order - 1)).create = step;
+    return list;
+}
+
+std::vector<TableSlot> builtTableSlots() { return withSteps(defaultTableSlots(), {tableStepsA(), tableStepsB(), tableStepsC()}); }
+std::vector<TriggerSlot> builtTriggerSlots()
+{
+    return withSteps(defaultTriggerSlots(), {triggerStepsA(), triggerStepsB(), triggerStepsC()});
+}
+
 std::vector<TableSlot>& tableSlots()
 {
-    static std::vector<TableSlot> registry = defaultTableSlots();
+    static std::vector<TableSlot> registry = builtTableSlots();
     return registry;
 }
 
 std::vector<TriggerSlot>& triggerSlots()
 {
-    static std::vector<TriggerSlot> registry = defaultTriggerSlots();
+    static std::vector<TriggerSlot> registry = builtTriggerSlots();
     return registry;
 }
 
@@ -197,8 +207,8 @@ void appendTriggers(Batch& batch)
 
 void restoreDefaults()
 {
-    tableSlots() = defaultTableSlots();
-    triggerSlots() = defaultTriggerSlots();
+    tableSlots() = builtTableSlots();
+    triggerSlots() = builtTriggerSlots();
     setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
 }
 

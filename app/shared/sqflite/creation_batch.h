@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 #include "shared/sqflite/sqlite_database.h"
 
@@ -35,12 +36,20 @@ void setTriggerStep(int order, Step step);
 // Puts every slot back as the build made it.
 void restoreDefaults();
 
+// The steps of the slots by slot order, one map per range of slots, so each range is kept in
+// its own file: tables 1-25 with their triggers, 26-55, 56-86.
+using StepMap = std::map<int, Step>;
+StepMap tableStepsA();
+StepMap triggerStepsA();
+StepMap tableStepsB();
+StepMap triggerStepsB();
+StepMap tableStepsC();
+StepMap triggerStepsC();
+
 // Appends the tables with their seed rows / the triggers, in order.
 void appendTables(Batch& batch);
 void appendTriggers(Batch& batch);
 
-// The built-in slots and city rows, as the build has them (tests that changed them go back).
-void restoreDefaults();
 
 // The city rows of a new file: one bound INSERT per city, from CidadeDataLoader unless
 // replaced.
