@@ -86,6 +86,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The settings tables of this test stand in for the build's, so their rows stay small.
+        for (int slot : {5, 7, 23, 25}) CreationBatch::setTableStep(slot, {});
         criarTabelasDeOutrosModulos(db());
         preencher(db(), QStringLiteral("Mercado Azul"), kSerialLocal);
         SQFLiteHelper::closeDb();

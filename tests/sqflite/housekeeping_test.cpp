@@ -16,8 +16,8 @@ class HousekeepingTest : public DbTest {
 protected:
     void withCompany()
     {
-        db().executeScript(QStringLiteral("CREATE TABLE dados_empresa (id_dados_empresa TEXT PRIMARY KEY, data_hora_deletado TEXT);"
-                                          "INSERT INTO dados_empresa VALUES ('empresa', NULL);"));
+        db().executeScript(
+            QStringLiteral("INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj) VALUES ('empresa', '11222333000181');"));
     }
     QString file(const QString& path, qint64 size, int daysAgo)
     {

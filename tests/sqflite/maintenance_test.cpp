@@ -79,9 +79,15 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
     const QStringList kept = {QStringLiteral("app_config"), QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
                               QStringLiteral("impressora_config"), QStringLiteral("ncm_config"), QStringLiteral("nfe_web_service"),
                               QStringLiteral("app_config_default_uf")};
-    for (const QString& t : kept + QStringList{QStringLiteral("venda"), QStringLiteral("sincronizacao")})
+    for (const QString& t : kept + QStringList{QStringLiteral("fechamento_caixa"), QStringLiteral("sincronizacao")})
         if (!SQFliteUtils::tableExists(db(), t))
             script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);
+    // Rows in the build's own tables that start empty.
+    script += QStringLiteral("INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj) VALUES ('e1', '11222333000181');"
+                             "INSERT INTO impressora_config (id_impressora_config, tipo_comunicacao_impressora, "
+                             "tamanho_bobina_impressora) VALUES ('i1', 2, 80);"
+                             "INSERT INTO fechamento_caixa (id_fechamento_caixa, data_abertura, id_dispositivo) "
+                             "VALUES ('f1', '2026-01-05T08:00:00', 'd1');");
     script += QStringLiteral("INSERT INTO ncm_config (id_ncm_config, sigla_estado, codigo_ncm, excecao) "
                              "VALUES ('n1', 'SP', '01012100', '');");
     db().executeScript(script);
@@ -92,7 +98,7 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
         EXPECT_GT(before[t], 0) << t.toStdString();
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt(), before[t]) << t.toStdString();
     }
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fechamento_caixa")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM sincronizacao")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 }
@@ -102,6 +108,9 @@ TEST_F(MaintenanceTest, DeviceIdIsStampedOnEveryDeviceBoundTableOrNone)
     const char* tables[] = {"venda", "venda_forma_pagamento", "sangria", "suprimento", "nota_fiscal",
                             "nota_fiscal_inutilizacao", "fechamento_caixa", "fechamento_caixa_forma_pagamento",
                             "prod_ajuste_estoque", "log_autenticacao"};
+    // One-column stand-ins instead of the build's tables of these names and their triggers.
+    for (int slot : {14, 15, 16, 17, 18, 19, 20, 21, 24}) CreationBatch::setTableStep(slot, {});
+    for (int slot : {10, 11, 12, 13}) CreationBatch::setTriggerStep(slot, {});
     QString script;
     for (const char* t : tables) script += QStringLiteral("CREATE TABLE %1 (id_dispositivo TEXT); INSERT INTO %1 VALUES ('velho');").arg(QLatin1String(t));
     script += QStringLiteral("CREATE TABLE config_catalogo (id_dispositivo_polling TEXT); INSERT INTO config_catalogo VALUES ('velho');");

@@ -107,7 +107,8 @@ protected:
     {
         db().executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS dados_empresa (id_dados_empresa TEXT PRIMARY KEY, "
                                           "data_hora_deletado TEXT, cpf_cnpj TEXT, email TEXT);"));
-        db().execute(QStringLiteral("INSERT INTO dados_empresa VALUES ('e1', NULL, ?, ?)"), {cpfCnpj, email});
+        db().execute(QStringLiteral("INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj, email) VALUES ('e1', ?, ?)"),
+                     {cpfCnpj, email});
     }
     void fila(int n)
     {
@@ -312,7 +313,7 @@ TEST_F(ErroScreenTest, WithoutCompanyContactsTheActionsAskNoCodeAndTheResetStart
                     .hasMatch());
     // The new database is empty: no company, the settings row of a fresh file.
     Database novo(SQFLiteHelper::getPath());
-    EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'dados_empresa'")).toInt(), 0);
+    EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 0);
     EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
     EXPECT_FALSE(widget->controller().isLoading.value());
     waitUntil([] { return ModalRoute::openRoutes().isEmpty(); });

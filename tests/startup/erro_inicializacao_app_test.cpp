@@ -23,8 +23,8 @@ protected:
     {
         Database& d = db();
         d.executeScript(QStringLiteral(
-            "CREATE TABLE dados_empresa (id_dados_empresa TEXT PRIMARY KEY, data_hora_deletado TEXT, cpf_cnpj TEXT, email TEXT);"
-            "INSERT INTO dados_empresa VALUES ('e1', NULL, '11222333000181', 'loja@exemplo.com.br');"
+            "INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj, email) VALUES ('e1', '11222333000181', "
+            "'loja@exemplo.com.br');"
             "CREATE TABLE item (id INTEGER PRIMARY KEY, texto TEXT);"));
         {
             Transaction txn(d);
