@@ -388,6 +388,19 @@ TEST_F(SchemaRangeATest, CatalogueCashAndSaleTriggersAbortWithTheirMessages)
          QStringLiteral("O código de barras já está cadastrado em outro produto.")},
         {"barcode with a trailing blank is another code", {},
          "INSERT INTO prod_cod_barras (id_prod_cod_barras, codigo_barra, id_produto) VALUES ('b3', '789 ', 'p5')", {}},
+        {"unit of a weighing-app product from whole to fractional",
+         {"PRAGMA foreign_keys = OFF",
+          "INSERT INTO pesavio_produto (id_pesavio_produto, id_produto_vendido, id_config_pesavio) VALUES ('pp', 'p1', 'cp')",
+          "PRAGMA foreign_keys = ON"},
+         "UPDATE produto SET id_prod_unidade = (SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'KG') "
+         "WHERE id_produto = 'p1'",
+         QStringLiteral("Não é permitido alterar a unidade de um produto vinculado ao Pesavio.")},
+        {"unit of a weighing-app product between whole units", {},
+         "UPDATE produto SET id_prod_unidade = (SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'PR') "
+         "WHERE id_produto = 'p1'",
+         {}},
+        {"weighing-app product deleted", {}, "UPDATE produto SET data_hora_deletado = '2026-01-02' WHERE id_produto = 'p1'",
+         QStringLiteral("Não é permitido excluir um produto que está vinculado ao Pesavio.")},
         {"group in use", {}, "UPDATE prod_grupo SET data_hora_deletado = '2026-01-02' WHERE descricao = 'Geral'",
          QStringLiteral("Há produto(s) utilizando este grupo.")},
         {"subgroup in use", {}, "UPDATE prod_subgrupo SET data_hora_deletado = '2026-01-02' WHERE descricao = 'Geral'",
@@ -442,7 +455,7 @@ TEST_F(SchemaRangeATest, CatalogueCashAndSaleTriggersAbortWithTheirMessages)
                                    "WHERE id_venda = 'v2'")),
               QStringLiteral("Não é possível excluir uma venda de outro dispositivo."));
     db().execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_abertura, data_fechamento, "
-                                "id_dispositivo) VALUES ('f0', '2026-01-05T09:00:00', '2026-01-05T09:30:00', 'outro')"));
+                                "id_dispositivo) VALUES ('f0', '2026-01-05T11:00:00', '2026-01-05T11:30:00', 'outro')"));
     EXPECT_EQ(falha(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-01-06' WHERE id_venda = 'v1'")),
               QStringLiteral("Não é possível excluir uma venda de um caixa já fechado."));
     EXPECT_EQ(falha(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-01-06' WHERE id_venda = 'v2'")), QString());
@@ -493,8 +506,7 @@ TEST_F(SchemaRangeATest, SaleItemsMoveTheStockOfTheirProductsOnce)
         EXPECT_DOUBLE_EQ(estoque(QStringLiteral("kg")), c.kg);
         EXPECT_DOUBLE_EQ(estoque(QStringLiteral("un")), c.un);
     }
-    // A deleted item row inserted with its sale takes nothing; deleting the sale returns the
-    // live items once.
+    // Deleting the sale returns its live items once, the already deleted one nothing.
     ASSERT_EQ(item(QStringLiteral("j"), QStringLiteral("v"), QStringLiteral("kg"), 4), QString());
     EXPECT_DOUBLE_EQ(estoque(QStringLiteral("kg")), 6);
     db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-01-09' WHERE id_venda = 'v'"));
@@ -641,3 +653,43 @@ std::vector<TableCase> expectedTables()
 }
 
 }  // namespace
+
+// The iFood queue is fed while the centralised-base row says the base is off.
+TEST_F(SchemaRangeATest, CatalogueChangesQueueTheirRecordsForIfood)
+{
+    if (!hasTables({"operador", "config_ponto_impressao", "sincronizacao_ifood", "pesavio_produto"}))
+        GTEST_SKIP() << "tables of other modules not in this build";
+    auto fila = [this] {
+        QStringList out;
+        for (const Row& r : db().query(QStringLiteral("SELECT nome_entidade, id_entidade FROM sincronizacao_ifood "
+                                                      "ORDER BY id_sincronizacao_ifood")))
+            out << r.text(u"nome_entidade") + QLatin1Char(':') + r.text(u"id_entidade");
+        return out;
+    };
+    const QString subgrupo = id(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo"));
+    const QString grupo = id(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo"));
+    ASSERT_EQ(produto(QStringLiteral("p1"), QStringLiteral("Pizza"), 1), QString());
+    ASSERT_EQ(produto(QStringLiteral("p2"), QStringLiteral("Pizza meia"), 2), QString());
+    EXPECT_TRUE(fila().isEmpty()) << "not sold on iFood";
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 1, tipo_produto_composicao = 2 WHERE id_produto = 'p2'"));
+    EXPECT_TRUE(fila().isEmpty()) << "only a change of the last-change or deletion time queues";
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 1, data_hora_ultima_alteracao = '2026-01-02' "
+                                "WHERE id_produto = 'p1'"));
+    db().execute(QStringLiteral("UPDATE produto SET data_hora_ultima_alteracao = '2026-01-03'"));
+    EXPECT_EQ(fila(), (QStringList{QStringLiteral("produto:p1"), QStringLiteral("prod_subgrupo:") + subgrupo}))
+        << "each record once";
+    db().execute(QStringLiteral("UPDATE prod_grupo SET data_hora_ultima_alteracao = '2026-01-03'"));
+    EXPECT_EQ(fila().last(), QStringLiteral("prod_grupo:") + grupo);
+    db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+    db().execute(QStringLiteral("UPDATE prod_grupo SET id_prod_grupo_ifood = 'cat-1', data_hora_ultima_alteracao = '2026-01-04'"));
+    EXPECT_TRUE(fila().isEmpty()) << "the group receiving its first iFood id";
+    baseAtiva(true);
+    db().execute(QStringLiteral("UPDATE produto SET data_hora_ultima_alteracao = '2026-01-05'"));
+    EXPECT_TRUE(fila().isEmpty()) << "nothing while the base is active";
+    baseAtiva(false);
+    db().execute(QStringLiteral("INSERT INTO produto (id_produto, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
+                                "origem_mercadoria, codigo_produto, vendido_no_ifood, tipo_produto_composicao) "
+                                "SELECT 'p3', 'Borda', id_prod_unidade, id_prod_subgrupo, id_prod_grupo, 0, 3, 1, 2 FROM produto "
+                                "WHERE id_produto = 'p1'"));
+    EXPECT_EQ(fila(), QStringList{QStringLiteral("prod_subgrupo:") + subgrupo}) << "a new multi-flavour product queues its subgroup";
+}
