@@ -459,6 +459,15 @@ TEST_F(SchemaRangeATest, CatalogueCashAndSaleTriggersAbortWithTheirMessages)
     EXPECT_EQ(falha(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-01-06' WHERE id_venda = 'v1'")),
               QStringLiteral("Não é possível excluir uma venda de um caixa já fechado."));
     EXPECT_EQ(falha(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-01-06' WHERE id_venda = 'v2'")), QString());
+
+    // The attendance number advances with each sale of this device while numbering is on.
+    if (db().scalar(QStringLiteral("SELECT COUNT(*) FROM config_comprovantes")).toInt() == 1) {
+        db().execute(QStringLiteral("UPDATE config_comprovantes SET habilitado_numero_atendimento = 1, "
+                                    "proximo_numero_atendimento = 7"));
+        ASSERT_EQ(venda(QStringLiteral("v3"), este), QString());
+        ASSERT_EQ(venda(QStringLiteral("v4"), QStringLiteral("outro")), QString());
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT proximo_numero_atendimento FROM config_comprovantes")).toInt(), 8);
+    }
 }
 
 // Stock follows what each item row holds: its quantity while live and not cancelled.
