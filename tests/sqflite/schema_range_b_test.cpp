@@ -82,7 +82,7 @@ protected:
             columns << name;
             marks << QStringLiteral("?");
             if (type.contains(QLatin1String("INT")))
-                args << 0;
+                args << ++filler_;  // distinct, for unique indexes over numbers
             else if (type == QLatin1String("REAL") || type == QLatin1String("DOUBLE"))
                 args << 1.0;
             else
