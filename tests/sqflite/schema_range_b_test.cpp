@@ -510,6 +510,20 @@ TEST_F(SchemaRangeBTest, ValidationTriggersRefuseWithTheirMessages)
     EXPECT_EQ(failureOf(item, {QStringLiteral("i4"), QStringLiteral("Catupiry"), QStringLiteral("g1")}), QString());
     EXPECT_EQ(failureOf(preco, {QStringLiteral("p5"), 2, QStringLiteral("pizza")}), QString());
     EXPECT_EQ(failureOf(composicao, {QStringLiteral("c3"), QStringLiteral("sabor"), QStringLiteral("pizza")}), QString());
+
+    // Back in local mode, the twins stored meanwhile still take their marketplace ids; a full
+    // write of their names is checked again.
+    setBase(0, 0, kEste);
+    EXPECT_EQ(failureOf(QStringLiteral("UPDATE prod_complemento SET id_prod_complemento_ifood = 'x' WHERE id_prod_complemento = 'g6'")),
+              QString());
+    EXPECT_EQ(failureOf(QStringLiteral("UPDATE prod_complemento_item SET id_prod_complemento_item_ifood = 'x' "
+                                       "WHERE id_prod_complemento_item = 'i4'")),
+              QString());
+    EXPECT_EQ(failureOf(QStringLiteral("UPDATE prod_complemento SET nome = nome, id_prod_complemento_ifood = 'y' "
+                                       "WHERE id_prod_complemento = 'g6'")),
+              nomeRepetido);
+    EXPECT_EQ(failureOf(QStringLiteral("UPDATE prod_complemento_item SET descricao = descricao WHERE id_prod_complemento_item = 'i4'")),
+              itemRepetido);
 }
 
 TEST_F(SchemaRangeBTest, OperatorTriggersKeepALiveAdministratorAndUniqueLogins)

@@ -30,6 +30,8 @@ void createProdComplementoItemTriggers(Batch& batch)
         "AND data_hora_deletado IS NULL AND TRIM(descricao) = TRIM(NEW.descricao)%3) "
         "BEGIN SELECT RAISE(ABORT, 'Já existe um item cadastrado com essa descrição.'); END");
     batch.add(trigger.arg(QStringLiteral("prod_complemento_item_insert_validate"), QStringLiteral("BEFORE INSERT"), QString()));
-    batch.add(trigger.arg(QStringLiteral("prod_complemento_item_update_validate"), QStringLiteral("AFTER UPDATE"),
+    // As for the groups: a marketplace id written back is not a change of description.
+    batch.add(trigger.arg(QStringLiteral("prod_complemento_item_update_validate"),
+                          QStringLiteral("AFTER UPDATE OF descricao, id_prod_complemento, data_hora_deletado"),
                           QStringLiteral(" AND id_prod_complemento_item <> NEW.id_prod_complemento_item")));
 }

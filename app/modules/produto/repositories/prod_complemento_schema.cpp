@@ -43,7 +43,10 @@ void createProdComplementoTriggers(Batch& batch)
     batch.add(QStringLiteral("CREATE TRIGGER prod_complemento_insert_validate BEFORE INSERT ON prod_complemento FOR EACH ROW "
                              "WHEN NEW.data_hora_deletado IS NULL AND %1 BEGIN %2 END")
                   .arg(modoLocal, checks({})));
-    batch.add(QStringLiteral("CREATE TRIGGER prod_complemento_update_validate AFTER UPDATE ON prod_complemento FOR EACH ROW "
+    // Only writes of the checked columns are checked: writing back a marketplace id must not
+    // fail over two groups of one name stored while the centralised base was active.
+    batch.add(QStringLiteral("CREATE TRIGGER prod_complemento_update_validate AFTER UPDATE OF nome, tipo_complemento, "
+                             "id_prod_subgrupo, data_hora_deletado ON prod_complemento FOR EACH ROW "
                              "WHEN NEW.data_hora_deletado IS NULL AND %1 BEGIN %2 END")
                   .arg(modoLocal, checks(QStringLiteral(" AND id_prod_complemento <> NEW.id_prod_complemento"))));
     batch.add(QStringLiteral(
