@@ -86,8 +86,12 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        // The settings tables of this test stand in for the build's, so their rows stay small.
-        for (int slot : {5, 7, 23, 25}) CreationBatch::setTableStep(slot, {});
+        // The fixture makes these tables itself, bare; the build leaves their slots to it.
+        const QStringList proprias = {QStringLiteral("dados_empresa"), QStringLiteral("config_nfe"),
+                                      QStringLiteral("impressora_config"), QStringLiteral("base_centralizada"),
+                                      QStringLiteral("config_catalogo")};
+        for (const CreationBatch::TableSlot& slot : CreationBatch::tables())
+            if (proprias.contains(QLatin1String(slot.table))) CreationBatch::setTableStep(slot.order, {});
         criarTabelasDeOutrosModulos(db());
         preencher(db(), QStringLiteral("Mercado Azul"), kSerialLocal);
         SQFLiteHelper::closeDb();

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "db_test.h"
@@ -108,9 +111,14 @@ TEST_F(MaintenanceTest, DeviceIdIsStampedOnEveryDeviceBoundTableOrNone)
     const char* tables[] = {"venda", "venda_forma_pagamento", "sangria", "suprimento", "nota_fiscal",
                             "nota_fiscal_inutilizacao", "fechamento_caixa", "fechamento_caixa_forma_pagamento",
                             "prod_ajuste_estoque", "log_autenticacao"};
-    // One-column stand-ins instead of the build's tables of these names and their triggers.
-    for (int slot : {14, 15, 16, 17, 18, 19, 20, 21, 24}) CreationBatch::setTableStep(slot, {});
-    for (int slot : {10, 11, 12, 13}) CreationBatch::setTriggerStep(slot, {});
+    // The test makes the device-bound tables itself, bare, without triggers.
+    for (const CreationBatch::TableSlot& slot : CreationBatch::tables()) {
+        const std::string_view name = slot.table;
+        if (name == "config_catalogo" || name == "config_ifood" ||
+            std::find_if(std::begin(tables), std::end(tables), [&](const char* t) { return name == t; }) != std::end(tables))
+            CreationBatch::setTableStep(slot.order, {});
+    }
+    for (const CreationBatch::TriggerSlot& slot : CreationBatch::triggers()) CreationBatch::setTriggerStep(slot.order, {});
     QString script;
     for (const char* t : tables) script += QStringLiteral("CREATE TABLE %1 (id_dispositivo TEXT); INSERT INTO %1 VALUES ('velho');").arg(QLatin1String(t));
     script += QStringLiteral("CREATE TABLE config_catalogo (id_dispositivo_polling TEXT); INSERT INTO config_catalogo VALUES ('velho');");
