@@ -9,8 +9,7 @@
 
 enum class EnumFuncaoOperador { admin = 0, caixa = 1, atendente = 2 };
 
-// An operator, as far as the global state and the lookup field read it; the operators module
-// completes the record.
+// An operator: who is logged in and the role that decides the rights.
 struct OperadorDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;
