@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include "app_module.h"
 #include "app_widget.h"
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 #include "app_controller.h"
 #include "shared/plugins/auto_update_plugin_linux.h"
@@ -50,6 +52,7 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 int start(QMainWindow& window, const QStringList& arguments)
 {
+    // The entry takes no arguments; the host hands them over all the same.
     Q_UNUSED(arguments);
 #ifndef _WIN32
     AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
@@ -63,6 +66,16 @@ int start(QMainWindow& window, const QStringList& arguments)
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);
     return 0;
+}
+
+void shutdown(QMainWindow& window)
+{
+    delete window.takeCentralWidget();
+    if (rootScope) Injector::instance().popScope(*rootScope);
+    rootScope = nullptr;
+    rootModule.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    SQFLiteHelper::closeDb();
 }
 
 void buildRoot(QMainWindow& window)

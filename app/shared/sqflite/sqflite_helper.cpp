@@ -405,6 +405,12 @@ void SQFLiteHelper::closeDb()
     if (db) std::lock_guard wait(db->mutex());
 }
 
+bool SQFLiteHelper::isOpen()
+{
+    std::lock_guard lock(sharedMutex);
+    return sharedDb != nullptr;
+}
+
 std::unique_ptr<Database> SQFLiteHelper::getDbSimple()
 {
     return std::make_unique<Database>(getPath(), Database::OpenMode::ReadWrite);

@@ -57,6 +57,8 @@ public:
     static void atualizarIdDispositivo(const QString& idDispositivo);
     static QString getFileDb(bool closeFirst = false);
     static void closeDb();
+    // Whether the shared connection is open now.
+    static bool isOpen();
     static std::unique_ptr<Database> getDbSimple();
 
 private:
