@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app_widget.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/classes/background.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
@@ -79,6 +80,19 @@ QCoro::Task<QVariantMap> AppController::deviceInfo()
     co_await deviceInfoGate_.wait();
     QVariantMap copia = deviceInfoNow();
     co_return copia;
+}
+
+std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
+{
+    std::optional<DadosEmpresaDto> empresa = servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
+    dadosEmpresa = empresa;
+    {
+        std::lock_guard lock(deviceInfoMutex_);
+        const QString chave = QStringLiteral("cnpj");
+        if (deviceInfo_.contains(chave)) deviceInfo_[chave] = empresa && empresa->cpfCnpj ? *empresa->cpfCnpj : QString();
+    }
+    if (!dadosEmpresaGate_.isOpen()) dadosEmpresaGate_.open();
+    return empresa;
 }
 
 QCoro::Task<void> AppController::atualizarInformacoes()

@@ -125,6 +125,9 @@ public:
     std::optional<ClienteHubDto> clienteHub;
 
     QCoro::Task<void> loadPermissoes();
+    // Reads the company record into dadosEmpresa, puts its document into the device
+    // information's "cnpj" entry when that entry exists, opens the company gate and returns it.
+    std::optional<DadosEmpresaDto> carregarDadosEmpresa();
     // Each throws its Operador... exception when the company demands an administrator for the
     // action and the operator logged in is not one; they read the permissions already loaded.
     void verificaOperadorPodeCancelar() const;

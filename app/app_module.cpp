@@ -11,6 +11,7 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
@@ -66,6 +67,14 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
                                                   inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
+    // Bound before anything reads the company: the service is required from the start.
+    i.bindLazySingleton<IDadosEmpresaRepositoryLocal>([] { return std::make_shared<DadosEmpresaRepositoryLocal>(); });
+    i.bindLazySingleton<IDadosEmpresaService>([](Injector& inj) {
+        // No synchronisation service yet: with the centralised base active every save is refused.
+        return std::make_shared<DadosEmpresaService>(
+            inj.get<IDadosEmpresaRepositoryLocal>(),
+            inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
+    });
     i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
     i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
     i.bindSingleton<AppController>([](Injector& inj) {
@@ -109,5 +118,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/dados_empresa"), [] { return std::make_shared<DadosEmpresaModule>(); }),
     };
 }

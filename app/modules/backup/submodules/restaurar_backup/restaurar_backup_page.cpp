@@ -16,7 +16,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app_widget.h"
 #include "modules/backup/backup_page.h"
+#include "shared/classes/routing.h"
+#include "shared/module/router.h"
+#include "shared/stores/observable.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/utils/restart_app_utils.h"
 
@@ -156,7 +160,17 @@ void RestaurarBackupPage::mostrarSucesso()
     const std::optional<DadosEmpresaRestaurada> empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
     if (!empresa) return;
     BackupRestauradoSuccesssDialog dialog(*empresa, this);
-    dialog.exec();
+    if (dialog.exec() == BackupRestauradoSuccesssDialog::kEditar) {
+        // The company page edits the restored record; the dialog then shows it read again.
+        detach([](QPointer<RestaurarBackupPage> self) -> QCoro::Task<void> {
+            AppWidget* root = AppWidget::instance();
+            if (!root) co_return;
+            const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+            co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
+            if (self) self->mostrarSucesso();
+        }(this));
+        return;
+    }
     if (aposRestaurar) aposRestaurar();
 }
 
@@ -184,9 +198,9 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     layout->addLayout(dados);
 
     auto* botoes = new QHBoxLayout;
-    // The company form is not part of this build yet.
     auto* editar = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
-    editar->setEnabled(false);
+    editar->setObjectName(QStringLiteral("Btn editar dados empresa"));
+    connect(editar, &QPushButton::clicked, this, [this] { done(kEditar); });
     auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
     continuar->setDefault(true);
     botoes->addWidget(editar);

@@ -47,6 +47,8 @@ class BackupRestauradoSuccesssDialog : public QDialog {
     Q_OBJECT
 public:
     BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent = nullptr);
+    // The result of "EDITAR DADOS DA EMPRESA".
+    static constexpr int kEditar = 2;
     // The first missing value's message, or empty.
     static QString validar(const DadosEmpresaRestaurada& empresa);
     // Only "CONTINUAR" closes it.
