@@ -1,7 +1,7 @@
 // Money formatting and timestamp parsing, each beside a minimal fixed-format routine written for
 // the one layout it handles: the library's versions should stay within 2x of it.
-#include "shared/extensions/double_extension.h"
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/extensions/double_extension.h"
+#include "utilvano/utils/date_time_utils.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,7 +4,7 @@
 
 #include "app_widget.h"
 #include "shared/components/form/form_fields.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "shared/sqflite/creation_batch.h"
 
 

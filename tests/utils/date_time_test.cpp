@@ -1,5 +1,5 @@
-#include "shared/extensions/date_time_extension.h"
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/extensions/date_time_extension.h"
+#include "utilvano/utils/date_time_utils.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "modules/app_config/app_config_repository_local.h"
 
 #include "modules/app_config/novidades_da_versao.h"
-#include "shared/utils/encrypt.h"
+#include "utilvano/utils/encrypt.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {

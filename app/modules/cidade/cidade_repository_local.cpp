@@ -1,6 +1,6 @@
 #include "modules/cidade/cidade_repository_local.h"
 
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "shared/sqflite/creation_batch.h"
 
 namespace {

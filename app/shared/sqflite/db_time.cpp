@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/utils/date_time_utils.h"
 
 namespace DbTime {
 namespace {

@@ -1,6 +1,6 @@
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/utils/date_time_utils.h"
 
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 #include <stdexcept>
 

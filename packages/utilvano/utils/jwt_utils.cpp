@@ -1,8 +1,8 @@
-#include "shared/utils/jwt_utils.h"
+#include "utilvano/utils/jwt_utils.h"
 
 #include <QStringDecoder>
 
-#include "shared/exceptions/app_exception.h"
+#include "utilvano/exceptions/app_exception.h"
 
 JwtUtils::JwtUtils(const QString& t) : token(t)
 {

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "shared/exceptions/app_exception.h"
+#include "utilvano/exceptions/app_exception.h"
 
 // Raised by operations that cannot work offline when `ConnectivityUtils::isOnline` says no.
 class ConnectionException : public AppException {

@@ -1,4 +1,4 @@
-#include "shared/extensions/date_time_extension.h"
+#include "utilvano/extensions/date_time_extension.h"
 
 #include <cstdlib>
 

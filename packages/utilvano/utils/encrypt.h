@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,6 +18,10 @@ public:
     static QString encrypt(const QString& text, const QByteArray& key);
     static QString decrypt(const QString& encrypted, const QByteArray& key);
 
-    // The installation's key; made on first run when the installation has none.
+    // The installation's key, from the source the application registers at load (its settings
+    // file); throws AppException when none is registered.
     static QByteArray installationKey();
+    static void setKeySource(std::function<QByteArray()> source);
+    // 32 letters and digits from the system's random source: a fresh installation key.
+    static QString randomKey();
 };

@@ -1,12 +1,12 @@
-#include "shared/utils/encrypt.h"
+#include "utilvano/utils/encrypt.h"
 
+#include <functional>
 #include <memory>
 
 #include <QRandomGenerator>
 #include <openssl/evp.h>
 
-#include "shared/exceptions/app_exception.h"
-#include "shared/utils/instalacao_settings.h"
+#include "utilvano/exceptions/app_exception.h"
 
 namespace {
 
@@ -36,7 +36,17 @@ QByteArray ctr(const QByteArray& input, const QByteArray& key)
     return out;
 }
 
-QString randomKey()
+std::function<QByteArray()>& keySource()
+{
+    static std::function<QByteArray()> source;
+    return source;
+}
+
+}  // namespace
+
+void Encrypt::setKeySource(std::function<QByteArray()> source) { keySource() = std::move(source); }
+
+QString Encrypt::randomKey()
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString key;
@@ -45,11 +55,11 @@ QString randomKey()
     return key;
 }
 
-}  // namespace
-
 QByteArray Encrypt::installationKey()
 {
-    return InstalacaoSettings::value(QStringLiteral("chaveCriptografia"), randomKey).toUtf8();
+    const auto& source = keySource();
+    if (!source) throw AppException(QStringLiteral("Chave de criptografia da instalação não configurada."));
+    return source();
 }
 
 QString Encrypt::encrypt(const QString& text) { return text.isEmpty() ? QString() : encrypt(text, installationKey()); }

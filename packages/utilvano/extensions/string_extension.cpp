@@ -1,4 +1,4 @@
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 #include <stdexcept>
 
@@ -32,9 +32,14 @@ QString removerAcentos(const QString& text)
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-    return out;
+    for (QChar c : decomposed) {
+        const auto category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+            && category != QChar::Mark_Enclosing)
+            out.append(c);
+    }
+    // Letters that decompose without marks (Hangul, compatibility forms) come back whole.
+    return out.normalized(QString::NormalizationForm_C);
 }
 
 namespace StringExtension {

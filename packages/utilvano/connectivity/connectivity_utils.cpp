@@ -1,4 +1,4 @@
-#include "shared/utils/connectivity_utils.h"
+#include "utilvano/connectivity/connectivity_utils.h"
 
 #include <condition_variable>
 #include <exception>
