@@ -1,5 +1,7 @@
 #include "utilvano/extensions/date_time_extension.h"
 
+#include "utilvano/exceptions/utilvano_exception.h"
+
 #include <cstdlib>
 
 namespace DateTimeExtension {
@@ -147,6 +149,10 @@ QString formattedOnlyShortDateTime(const QDateTime& dateTime)
 
 QString toNFeDateTime(const QDateTime& dateTime)
 {
+    // A null time, or a local time in a daylight-saving gap, has no offset: printed, it would be
+    // a fiscal document with a wrong or unreadable issue time.
+    if (!dateTime.isValid() || dateTime.date().year() < 1 || dateTime.date().year() > 9999)
+        throw utilvano::ArgumentException(QStringLiteral("Data e hora inválida para o documento fiscal."));
     const QDate d = dateTime.date();
     const QTime t = dateTime.time();
     char16_t buf[32];

@@ -23,7 +23,7 @@ QString formattedOnlyDate(const QDateTime& dateTime);
 QString formattedOnlyShortDate(const QDateTime& dateTime);
 // "14/12/26 13:05".
 QString formattedOnlyShortDateTime(const QDateTime& dateTime);
-// "2026-12-14T13:05:09-03:00".
+// "2026-12-14T13:05:09-03:00"; utilvano::ArgumentException for a null or nonexistent time.
 QString toNFeDateTime(const QDateTime& dateTime);
 
 }  // namespace DateTimeExtension
