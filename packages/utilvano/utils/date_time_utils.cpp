@@ -1,6 +1,7 @@
 #include "utilvano/utils/date_time_utils.h"
 
 #include "utilvano/extensions/string_extension.h"
+#include "utilvano/utils/local_time.h"
 
 #include <stdexcept>
 
@@ -68,7 +69,7 @@ std::optional<QDateTime> DateTimeUtils::parseIfNotNull(const QString& text)
     if (!c.digits(4, year) || !c.take(u'-') || !c.digits(2, month) || !c.take(u'-') || !c.digits(2, day)) invalid(text);
     const QDate date(year, month, day);
     if (!date.isValid()) invalid(text);
-    if (c.atEnd()) return QDateTime(date, QTime(0, 0));
+    if (c.atEnd()) return LocalTime::at(date, QTime(0, 0));
 
     if (!c.take(u'T') && !c.take(u' ')) invalid(text);
     int hour = 0, minute = 0, second = 0, ms = 0;
@@ -79,12 +80,12 @@ std::optional<QDateTime> DateTimeUtils::parseIfNotNull(const QString& text)
     }
     const QTime time(hour, minute, second, ms);
     if (!time.isValid()) invalid(text);
-    if (c.atEnd()) return QDateTime(date, time);
+    if (c.atEnd()) return LocalTime::at(date, time);
 
     c.take(u' ');
     if (c.take(u'Z') || c.take(u'z')) {
         if (!c.atEnd()) invalid(text);
-        return QDateTime(date, time, Qt::UTC).toLocalTime();
+        return LocalTime::from(QDateTime(date, time, Qt::UTC));
     }
     const bool minus = c.next(u'-');
     if (!c.take(u'+') && !c.take(u'-')) invalid(text);
@@ -96,5 +97,5 @@ std::optional<QDateTime> DateTimeUtils::parseIfNotNull(const QString& text)
     }
     if (!c.atEnd() || offsetHours > 23 || offsetMinutes > 59) invalid(text);
     const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (minus ? -1 : 1);
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
+    return LocalTime::from(QDateTime(date, time, Qt::OffsetFromUTC, offset));
 }
