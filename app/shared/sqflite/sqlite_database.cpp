@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
+
 #include "shared/sqflite/db_time.h"
 
 namespace {
@@ -161,6 +163,29 @@ void Database::release(sqlite3_stmt* stmt, bool reusable)
     sqlite3_finalize(stmt);
 }
 
+namespace {
+
+// The file is UTF-8: a text goes in as UTF-8, converted once straight into the buffer SQLite
+// keeps (UTF-16 would be converted again inside SQLite, and a lone surrogate there swallows the
+// character after it; Qt writes it as U+FFFD).
+int bindUtf8(sqlite3_stmt* stmt, int idx, const QString& s)
+{
+    const qsizetype room = s.size() * 3;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    if (room <= 1024) {
+        char buffer[1024];
+        char* end = encoder.appendToBuffer(buffer, s);
+        return sqlite3_bind_text64(stmt, idx, buffer, static_cast<sqlite3_uint64>(end - buffer), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    auto* buffer = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(room)));
+    if (!buffer) return SQLITE_NOMEM;
+    char* end = encoder.appendToBuffer(buffer, s);
+    return sqlite3_bind_text64(stmt, idx, buffer, static_cast<sqlite3_uint64>(end - buffer), sqlite3_free, SQLITE_UTF8);
+}
+
+}  // namespace
+
 void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
@@ -204,17 +229,12 @@ void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantLis
                                          SQLITE_UTF8);
                 break;
             }
-            case QMetaType::QString: {
-                // Straight from the variant: no conversion, no copy.
-                const QString& s = *static_cast<const QString*>(v.constData());
-                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+            case QMetaType::QString:
+                rc = bindUtf8(stmt, idx, *static_cast<const QString*>(v.constData()));
                 break;
-            }
-            default: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+            default:
+                rc = bindUtf8(stmt, idx, v.toString());
                 break;
-            }
             }
         }
         if (rc != SQLITE_OK) fail(rc, sql, args);
