@@ -14,7 +14,10 @@
 
 namespace {
 
-QString joined(const QStringList& parts) { return parts.join(QStringLiteral(", ")); }
+QString joined(const QStringList& parts)
+{
+    return parts.join(QStringLiteral(", "));
+}
 
 // "name TYPE[ NN][ =default][ PK]" per column, in the table's order.
 QString columnsOf(Database& db, const QString& table)
@@ -39,8 +42,10 @@ QString foreignKeysOf(Database& db, const QString& table)
     for (const Row& r : rows) {
         QString fk = r.text(u"from") + QStringLiteral("->") + r.text(u"table") + QLatin1Char('(') + r.text(u"to") +
                      QLatin1Char(')');
-        if (r.text(u"on_update") != QLatin1String("NO ACTION")) fk += QStringLiteral(" ON UPDATE ") + r.text(u"on_update");
-        if (r.text(u"on_delete") != QLatin1String("NO ACTION")) fk += QStringLiteral(" ON DELETE ") + r.text(u"on_delete");
+        if (r.text(u"on_update") != QLatin1String("NO ACTION"))
+            fk += QStringLiteral(" ON UPDATE ") + r.text(u"on_update");
+        if (r.text(u"on_delete") != QLatin1String("NO ACTION"))
+            fk += QStringLiteral(" ON DELETE ") + r.text(u"on_delete");
         out << fk;
     }
     return joined(out);
@@ -63,7 +68,10 @@ bool hasTable(Database& db, const QString& table)
 }
 
 const QString kBase = QStringLiteral("data_hora_criado TEXT, data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT");
-QString base(const QString& table) { return QStringLiteral("id_%1 TEXT NN PK, ").arg(table) + kBase; }
+QString base(const QString& table)
+{
+    return QStringLiteral("id_%1 TEXT NN PK, ").arg(table) + kBase;
+}
 
 struct TableExpectation {
     QString table;
@@ -78,8 +86,9 @@ std::vector<TableExpectation> expectations()
 {
     return {
         {"venda_atendimento",
-         base("venda_atendimento") + ", id_venda TEXT NN, id_mesa_config TEXT, id_comanda_config TEXT, identificador TEXT, "
-                                     "em_fechamento INTEGER NN =0, versao INTEGER NN =1",
+         base("venda_atendimento") +
+             ", id_venda TEXT NN, id_mesa_config TEXT, id_comanda_config TEXT, identificador TEXT, "
+             "em_fechamento INTEGER NN =0, versao INTEGER NN =1",
          "id_venda->venda(id_venda) ON UPDATE CASCADE, id_mesa_config->mesa_config(id_mesa_config) ON UPDATE CASCADE, "
          "id_comanda_config->comanda_config(id_comanda_config) ON UPDATE CASCADE",
          "", ""},
@@ -91,12 +100,15 @@ std::vector<TableExpectation> expectations()
          base("venda_taxa_servico") + ", id_venda TEXT NN, id_taxa_servico TEXT NN, nome TEXT NN, tipo INTEGER NN, "
                                       "valor REAL NN =0, valor_total REAL NN =0, obrigatoria INTEGER NN =0, "
                                       "gorjeta INTEGER NN =0, selecionada INTEGER NN =0",
-         "id_venda->venda(id_venda) ON UPDATE CASCADE, id_taxa_servico->taxa_servico(id_taxa_servico) ON UPDATE CASCADE",
+         "id_venda->venda(id_venda) ON UPDATE CASCADE, id_taxa_servico->taxa_servico(id_taxa_servico) ON UPDATE "
+         "CASCADE",
          "", ""},
         {"venda_item_transferencia",
-         base("venda_item_transferencia") + ", id_venda_original TEXT NN, id_venda_item TEXT NN, "
-                                            "data_hora_abertura_venda_original TEXT NN, qtd REAL NN, operacao INTEGER NN",
-         "id_venda_original->venda(id_venda) ON UPDATE CASCADE, id_venda_item->venda_item(id_venda_item) ON UPDATE CASCADE",
+         base("venda_item_transferencia") +
+             ", id_venda_original TEXT NN, id_venda_item TEXT NN, "
+             "data_hora_abertura_venda_original TEXT NN, qtd REAL NN, operacao INTEGER NN",
+         "id_venda_original->venda(id_venda) ON UPDATE CASCADE, id_venda_item->venda_item(id_venda_item) ON UPDATE "
+         "CASCADE",
          "idx_venda_item_transferencia_id_venda_item", ""},
         {"instituicao_financeira",
          base("instituicao_financeira") + ", nome TEXT NN, cnpj TEXT NN, padrao INTEGER NN =0", "", "",
@@ -122,28 +134,33 @@ std::vector<TableExpectation> expectations()
          "config_ponto_impressao_delete_validate, config_ponto_impressao_insert_validate, "
          "config_ponto_impressao_update_validate"},
         {"nota_fiscal_compra",
-         base("nota_fiscal_compra") + ", nome_fornecedor TEXT NN, cpf_cnpj_fornecedor TEXT NN, chave_acesso TEXT NN, "
-                                      "serie INTEGER NN, numero INTEGER NN, data_hora_emissao TEXT NN, xml_compactado BLOB, "
-                                      "situacao INTEGER NN, valor_total REAL NN, manifestacao_realizada INTEGER NN",
+         base("nota_fiscal_compra") +
+             ", nome_fornecedor TEXT NN, cpf_cnpj_fornecedor TEXT NN, chave_acesso TEXT NN, "
+             "serie INTEGER NN, numero INTEGER NN, data_hora_emissao TEXT NN, xml_compactado BLOB, "
+             "situacao INTEGER NN, valor_total REAL NN, manifestacao_realizada INTEGER NN",
          "", "", "nota_fiscal_compra_delete, nota_fiscal_compra_insert_validate, nota_fiscal_compra_update_validate"},
         {"produto_fornecedor",
          base("produto_fornecedor") + ", cpf_cnpj_fornecedor TEXT NN, id_produto TEXT NN, unidade_nota TEXT NN, "
                                       "quantidade_produto REAL NN, codigo_produto_fornecedor TEXT",
          "id_produto->produto(id_produto) ON UPDATE CASCADE", "", ""},
         {"fornecedor",
-         base("fornecedor") + ", razao_social TEXT NN, nome_fantasia TEXT NN, cpf_cnpj TEXT NN, inscricao_estadual TEXT, "
-                              "fone TEXT, logradouro TEXT, numero TEXT, cep TEXT, complemento TEXT, bairro TEXT, "
-                              "id_cidade TEXT",
-         "id_cidade->cidade(id_cidade) ON UPDATE CASCADE", "", "fornecedor_insert_validate, fornecedor_update_validate"},
+         base("fornecedor") +
+             ", razao_social TEXT NN, nome_fantasia TEXT NN, cpf_cnpj TEXT NN, inscricao_estadual TEXT, "
+             "fone TEXT, logradouro TEXT, numero TEXT, cep TEXT, complemento TEXT, bairro TEXT, "
+             "id_cidade TEXT",
+         "id_cidade->cidade(id_cidade) ON UPDATE CASCADE", "",
+         "fornecedor_insert_validate, fornecedor_update_validate"},
         {"entrada",
-         base("entrada") + ", id_fornecedor TEXT, id_nota_fiscal_compra TEXT, tipo_entrada INTEGER NN, data_hora TEXT NN",
+         base("entrada") +
+             ", id_fornecedor TEXT, id_nota_fiscal_compra TEXT, tipo_entrada INTEGER NN, data_hora TEXT NN",
          "id_fornecedor->fornecedor(id_fornecedor) ON UPDATE CASCADE, "
          "id_nota_fiscal_compra->nota_fiscal_compra(id_nota_fiscal_compra) ON UPDATE CASCADE",
          "", ""},
         {"entrada_item",
          base("entrada_item") + ", quantidade REAL NN, preco_custo REAL NN, preco_custo_total REAL NN, "
                                 "numero_item_nota_fiscal TEXT, id_produto TEXT NN, id_entrada TEXT NN",
-         "id_produto->produto(id_produto) ON UPDATE CASCADE, id_entrada->entrada(id_entrada) ON UPDATE CASCADE", "", ""},
+         "id_produto->produto(id_produto) ON UPDATE CASCADE, id_entrada->entrada(id_entrada) ON UPDATE CASCADE", "",
+         ""},
         {"config_dfe",
          base("config_dfe") + ", ult_nsu INTEGER NN =0, max_nsu INTEGER NN =0, data_hora_proxima_consulta TEXT NN", "",
          "", ""},
@@ -156,8 +173,8 @@ std::vector<TableExpectation> expectations()
          "id_balanco_estoque->balanco_estoque(id_balanco_estoque) ON UPDATE CASCADE",
          "", ""},
         {"config_conta_digital",
-         base("config_conta_digital") + ", habilitado INTEGER NN =0, token TEXT NN, catalogo_formas_pagamento TEXT NN", "",
-         "", ""},
+         base("config_conta_digital") + ", habilitado INTEGER NN =0, token TEXT NN, catalogo_formas_pagamento TEXT NN",
+         "", "", ""},
         {"transacao_pendente",
          "id_transacao_pendente INTEGER NN PK, data_hora_criado TEXT, id_venda_forma_pagamento TEXT NN, "
          "venda_json TEXT NN",
@@ -165,20 +182,23 @@ std::vector<TableExpectation> expectations()
         {"autorizacao_obter_xml", base("autorizacao_obter_xml") + ", cpf_cnpj TEXT NN", "", "",
          "autorizacao_obter_xml_insert_validate, autorizacao_obter_xml_update_validate"},
         {"cliente_endereco",
-         base("cliente_endereco") + ", logradouro TEXT, numero TEXT, cep TEXT, complemento TEXT, ponto_referencia TEXT, "
-                                    "bairro TEXT, id_cidade TEXT NN, id_cliente TEXT NN, principal INTEGER NN =0, "
-                                    "nome TEXT NN",
+         base("cliente_endereco") +
+             ", logradouro TEXT, numero TEXT, cep TEXT, complemento TEXT, ponto_referencia TEXT, "
+             "bairro TEXT, id_cidade TEXT NN, id_cliente TEXT NN, principal INTEGER NN =0, "
+             "nome TEXT NN",
          "id_cidade->cidade(id_cidade) ON UPDATE CASCADE, id_cliente->cliente(id_cliente) ON UPDATE CASCADE", "", ""},
         {"config_balanca_etiquetadora",
-         base("config_balanca_etiquetadora") + ", casas_decimais INT NN, habilitado_balanca_etiquetadora INTEGER NN =0, "
-                                               "modo_utilizacao INTEGER NN, modelo_balanca_etiquetadora INTEGER NN",
+         base("config_balanca_etiquetadora") +
+             ", casas_decimais INT NN, habilitado_balanca_etiquetadora INTEGER NN =0, "
+             "modo_utilizacao INTEGER NN, modelo_balanca_etiquetadora INTEGER NN",
          "", "", ""},
-        {"pesavio_vinculacao",
-         base("pesavio_vinculacao") + ", pesavio_id_vinculacao TEXT NN, nome_dispositivo TEXT NN", "", "", ""},
-        {"config_pesavio", base("config_pesavio") + ", senha TEXT NN, produto_buffet_livre_habilitado INTEGER NN", "", "",
-         ""},
+        {"pesavio_vinculacao", base("pesavio_vinculacao") + ", pesavio_id_vinculacao TEXT NN, nome_dispositivo TEXT NN",
+         "", "", ""},
+        {"config_pesavio", base("config_pesavio") + ", senha TEXT NN, produto_buffet_livre_habilitado INTEGER NN", "",
+         "", ""},
         {"pesavio_produto",
-         base("pesavio_produto") + ", id_produto_vendido TEXT, id_config_pesavio TEXT NN, produto_principal INTEGER NN =0",
+         base("pesavio_produto") +
+             ", id_produto_vendido TEXT, id_config_pesavio TEXT NN, produto_principal INTEGER NN =0",
          "id_produto_vendido->produto(id_produto) ON DELETE CASCADE, "
          "id_config_pesavio->config_pesavio(id_config_pesavio) ON UPDATE CASCADE",
          "", ""},
@@ -190,8 +210,8 @@ std::vector<TableExpectation> expectations()
          base("busca_preco_vinculacao") + ", busca_preco_id_vinculacao TEXT NN, nome_dispositivo TEXT NN", "", "", ""},
         {"busca_preco_config", base("busca_preco_config") + ", senha TEXT NN", "", "", ""},
         {"event_ifood",
-         base("event_ifood") + ", id_poll TEXT, id_order TEXT, polling_event_type TEXT, id_dispute TEXT, metadata TEXT", "",
-         "", ""},
+         base("event_ifood") + ", id_poll TEXT, id_order TEXT, polling_event_type TEXT, id_dispute TEXT, metadata TEXT",
+         "", "", ""},
     };
 }
 
@@ -222,7 +242,8 @@ TEST_F(SchemaRangeCTest, TheProductTableCarriesTheSupplierLinkTrigger)
 {
     Database& d = db();
     if (!hasTable(d, QStringLiteral("produto"))) GTEST_SKIP() << "the product table is not part of this build yet";
-    EXPECT_TRUE(namesOf(d, QStringLiteral("trigger"), QStringLiteral("produto")).contains(u"produto_fornecedor_delete"));
+    EXPECT_TRUE(
+        namesOf(d, QStringLiteral("trigger"), QStringLiteral("produto")).contains(u"produto_fornecedor_delete"));
 }
 
 TEST_F(SchemaRangeCTest, NewDatabaseHoldsTheOneDeviceSettingsRow)
@@ -232,9 +253,10 @@ TEST_F(SchemaRangeCTest, NewDatabaseHoldsTheOneDeviceSettingsRow)
     ASSERT_EQ(rows.size(), 1u);
     const Row& r = rows.front();
     // A time-based UUID.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(r.text(u"id_config_dispositivo"))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(r.text(u"id_config_dispositivo"))
+            .hasMatch())
         << r.text(u"id_config_dispositivo").toStdString();
     const std::optional<QDateTime> criado = DbTime::parse(r.text(u"data_hora_criado"));
     ASSERT_TRUE(criado.has_value());
@@ -261,20 +283,26 @@ struct TriggerCase {
     QString needs = {};  // a table of another part of the batch
 };
 
-const QString kIf = QStringLiteral("INSERT INTO instituicao_financeira (id_instituicao_financeira, nome, cnpj%1) VALUES ");
-const QString kPos = QStringLiteral("INSERT INTO config_pagamento_integrado_pos (id_config_pagamento_integrado_pos, nome, "
-                                    "serial, possui_pix%1) VALUES ");
-const QString kPi = QStringLiteral("INSERT INTO config_ponto_impressao (id_config_ponto_impressao, descricao, servidor, porta, "
-                                   "tamanho_bobina_impressora, aumentar_fonte_impressao, numero_colunas) VALUES ");
-const QString kNf = QStringLiteral("INSERT INTO nota_fiscal_compra (id_nota_fiscal_compra, nome_fornecedor, "
-                                   "cpf_cnpj_fornecedor, chave_acesso, serie, numero, data_hora_emissao, xml_compactado, "
-                                   "situacao, valor_total, manifestacao_realizada) VALUES ");
-const QString kFo = QStringLiteral("INSERT INTO fornecedor (id_fornecedor, razao_social, nome_fantasia, cpf_cnpj, "
-                                   "inscricao_estadual) VALUES ");
+const QString kIf =
+    QStringLiteral("INSERT INTO instituicao_financeira (id_instituicao_financeira, nome, cnpj%1) VALUES ");
+const QString kPos = QStringLiteral(
+    "INSERT INTO config_pagamento_integrado_pos (id_config_pagamento_integrado_pos, nome, "
+    "serial, possui_pix%1) VALUES ");
+const QString kPi = QStringLiteral(
+    "INSERT INTO config_ponto_impressao (id_config_ponto_impressao, descricao, servidor, porta, "
+    "tamanho_bobina_impressora, aumentar_fonte_impressao, numero_colunas) VALUES ");
+const QString kNf = QStringLiteral(
+    "INSERT INTO nota_fiscal_compra (id_nota_fiscal_compra, nome_fornecedor, "
+    "cpf_cnpj_fornecedor, chave_acesso, serie, numero, data_hora_emissao, xml_compactado, "
+    "situacao, valor_total, manifestacao_realizada) VALUES ");
+const QString kFo = QStringLiteral(
+    "INSERT INTO fornecedor (id_fornecedor, razao_social, nome_fantasia, cpf_cnpj, "
+    "inscricao_estadual) VALUES ");
 const QString kBe = QStringLiteral("INSERT INTO balanco_estoque (id_balanco_estoque, status, grupos) VALUES ");
 const QString kAx = QStringLiteral("INSERT INTO autorizacao_obter_xml (id_autorizacao_obter_xml, cpf_cnpj%1) VALUES ");
-const QString kPf = QStringLiteral("INSERT INTO produto_fornecedor (id_produto_fornecedor, data_hora_deletado, "
-                                   "cpf_cnpj_fornecedor, id_produto, unidade_nota, quantidade_produto) VALUES ");
+const QString kPf = QStringLiteral(
+    "INSERT INTO produto_fornecedor (id_produto_fornecedor, data_hora_deletado, "
+    "cpf_cnpj_fornecedor, id_produto, unidade_nota, quantidade_produto) VALUES ");
 
 std::vector<TriggerCase> triggerCases()
 {
@@ -290,8 +318,10 @@ std::vector<TriggerCase> triggerCases()
     const QString ifB = kIf.arg(QString()) + QStringLiteral("('b', 'Banco Dois', '22.222.222/0001-22')");
     const QString piA = kPi + QStringLiteral("('a', 'Cozinha', '10.0.0.1', '9100', 80, 0, 48)");
     const QString piB = kPi + QStringLiteral("('b', 'Bar', '10.0.0.2', '9100', 80, 0, 48)");
-    const QString nfA = kNf + QStringLiteral("('a', 'F', '1', '3526', 1, 1, '2026-01-01T00:00:00.000', x'01', 1, 10, 0)");
-    const QString nfB = kNf + QStringLiteral("('b', 'F', '1', '3527', 1, 2, '2026-01-01T00:00:00.000', NULL, 1, 10, 0)");
+    const QString nfA =
+        kNf + QStringLiteral("('a', 'F', '1', '3526', 1, 1, '2026-01-01T00:00:00.000', x'01', 1, 10, 0)");
+    const QString nfB =
+        kNf + QStringLiteral("('b', 'F', '1', '3527', 1, 2, '2026-01-01T00:00:00.000', NULL, 1, 10, 0)");
     const QString foA = kFo + QStringLiteral("('a', 'R', 'N', '12345678000199', '111')");
     const QString axA = kAx.arg(QString()) + QStringLiteral("('a', '123.456.789-09')");
     return {
@@ -302,28 +332,53 @@ std::vector<TriggerCase> triggerCases()
          {kIf.arg(", data_hora_deletado") + "('a', 'Banco Um', '1', '2026-01-01')"},
          kIf.arg(QString()) + "('b', 'Banco Um', '1')",
          {}},
-        {"institution renamed to a taken name", {ifA, ifB}, "UPDATE instituicao_financeira SET nome = 'Banco Um' WHERE id_instituicao_financeira = 'b'", nomeIfUpdate},
-        {"institution given a taken CNPJ", {ifA, ifB}, "UPDATE instituicao_financeira SET cnpj = '11.111.111/0001-11' WHERE id_instituicao_financeira = 'b'", cnpjIf},
-        {"institution saved unchanged", {ifA}, "UPDATE instituicao_financeira SET padrao = 1 WHERE id_instituicao_financeira = 'a'", {}},
-        {"terminal paired twice", {kPos.arg(QString()) + "('a', 'POS 1', 'S1', 1)"}, kPos.arg(QString()) + "('b', 'POS 2', 'S1', 0)", pos},
+        {"institution renamed to a taken name",
+         {ifA, ifB},
+         "UPDATE instituicao_financeira SET nome = 'Banco Um' WHERE id_instituicao_financeira = 'b'",
+         nomeIfUpdate},
+        {"institution given a taken CNPJ",
+         {ifA, ifB},
+         "UPDATE instituicao_financeira SET cnpj = '11.111.111/0001-11' WHERE id_instituicao_financeira = 'b'",
+         cnpjIf},
+        {"institution saved unchanged",
+         {ifA},
+         "UPDATE instituicao_financeira SET padrao = 1 WHERE id_instituicao_financeira = 'a'",
+         {}},
+        {"terminal paired twice",
+         {kPos.arg(QString()) + "('a', 'POS 1', 'S1', 1)"},
+         kPos.arg(QString()) + "('b', 'POS 2', 'S1', 0)",
+         pos},
         {"unpaired terminal paired again",
          {kPos.arg(", data_hora_deletado") + "('a', 'POS 1', 'S1', 1, '2026-01-01')"},
          kPos.arg(QString()) + "('b', 'POS 1', 'S1', 1)",
          {}},
         {"print point description taken", {piA}, kPi + "('b', 'Cozinha ', 'h', '1', 58, 0, 32)", pi},
-        {"print point renamed to a taken description", {piA, piB}, "UPDATE config_ponto_impressao SET descricao = ' Cozinha' WHERE id_config_ponto_impressao = 'b'", pi},
+        {"print point renamed to a taken description",
+         {piA, piB},
+         "UPDATE config_ponto_impressao SET descricao = ' Cozinha' WHERE id_config_ponto_impressao = 'b'",
+         pi},
         {"print point deleted while a product uses it",
          {piA, "INSERT INTO produto (id_produto, id_config_ponto_impressao) VALUES ('p', 'a')"},
          "UPDATE config_ponto_impressao SET data_hora_deletado = '2026-01-01' WHERE id_config_ponto_impressao = 'a'",
          "Há produto(s) utilizando este ponto de impressão.",
-         {}, {}, "produto"},
+         {},
+         {},
+         "produto"},
         {"unused print point deleted",
          {piA},
          "UPDATE config_ponto_impressao SET data_hora_deletado = '2026-01-01' WHERE id_config_ponto_impressao = 'a'",
          {},
-         {}, {}, "produto"},
-        {"purchase invoice imported twice", {nfA}, kNf + "('b', 'F', '1', ' 3526 ', 1, 1, '2026-01-01', NULL, 1, 10, 0)", nf},
-        {"purchase invoice given a taken key", {nfA, nfB}, "UPDATE nota_fiscal_compra SET chave_acesso = '3526' WHERE id_nota_fiscal_compra = 'b'", nf},
+         {},
+         {},
+         "produto"},
+        {"purchase invoice imported twice",
+         {nfA},
+         kNf + "('b', 'F', '1', ' 3526 ', 1, 1, '2026-01-01', NULL, 1, 10, 0)",
+         nf},
+        {"purchase invoice given a taken key",
+         {nfA, nfB},
+         "UPDATE nota_fiscal_compra SET chave_acesso = '3526' WHERE id_nota_fiscal_compra = 'b'",
+         nf},
         {"deleted purchase invoice drops its XML",
          {nfA},
          "UPDATE nota_fiscal_compra SET data_hora_deletado = '2026-01-01' WHERE id_nota_fiscal_compra = 'a'",
@@ -340,7 +395,10 @@ std::vector<TriggerCase> triggerCases()
          {foA, kFo + "('b', 'R', 'N', '12345678000199', '222')"},
          "UPDATE fornecedor SET inscricao_estadual = '111' WHERE id_fornecedor = 'b'",
          fo},
-        {"pending stock count finished", {kBe + "('a', 0, '[]')"}, "UPDATE balanco_estoque SET status = 1 WHERE id_balanco_estoque = 'a'", {}},
+        {"pending stock count finished",
+         {kBe + "('a', 0, '[]')"},
+         "UPDATE balanco_estoque SET status = 1 WHERE id_balanco_estoque = 'a'",
+         {}},
         {"finished stock count changed",
          {kBe + "('a', 1, '[]')"},
          "UPDATE balanco_estoque SET grupos = '[]' WHERE id_balanco_estoque = 'a'",
@@ -349,9 +407,15 @@ std::vector<TriggerCase> triggerCases()
          {kBe + "('a', 1, '[]')"},
          "UPDATE balanco_estoque SET data_hora_deletado = '2026-01-01' WHERE id_balanco_estoque = 'a'",
          "Não é possível excluir um balanço de estoque finalizado."},
-        {"pending stock count deleted", {kBe + "('a', 0, '[]')"}, "UPDATE balanco_estoque SET data_hora_deletado = '2026-01-01' WHERE id_balanco_estoque = 'a'", {}},
+        {"pending stock count deleted",
+         {kBe + "('a', 0, '[]')"},
+         "UPDATE balanco_estoque SET data_hora_deletado = '2026-01-01' WHERE id_balanco_estoque = 'a'",
+         {}},
         {"XML authorisation entered twice", {axA}, kAx.arg(QString()) + "('b', ' 123.456.789-09 ')", ax},
-        {"XML authorisation without punctuation is another entry", {axA}, kAx.arg(QString()) + "('b', '12345678909')", {}},
+        {"XML authorisation without punctuation is another entry",
+         {axA},
+         kAx.arg(QString()) + "('b', '12345678909')",
+         {}},
         {"XML authorisation changed to a taken one",
          {axA, kAx.arg(QString()) + "('b', '98.765.432/0001-10')"},
          "UPDATE autorizacao_obter_xml SET cpf_cnpj = '123.456.789-09' WHERE id_autorizacao_obter_xml = 'b'",
@@ -377,7 +441,8 @@ std::vector<TriggerCase> triggerCases()
 // file is thrown away) and its required columns filled, so only the trigger under test acts.
 void prepareOtherTable(Database& d, const QString& table, const QStringList& keep)
 {
-    for (const Row& r : d.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?"), {table}))
+    for (const Row& r :
+         d.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?"), {table}))
         if (!keep.contains(r.text(u"name"))) d.execute(QStringLiteral("DROP TRIGGER ") + r.text(u"name"));
 }
 
@@ -395,10 +460,12 @@ QString withRequiredColumns(Database& d, const QString& insert, const QString& t
         if (columns.contains(name) || !r.integer(u"notnull") || !r.isNull(u"dflt_value") || r.integer(u"pk")) continue;
         columns << name;
         const QString type = r.text(u"type").toUpper();
-        values << (type.contains(u"INT") || type.contains(u"REAL") || type.contains(u"DOUBLE") ? QStringLiteral("0")
-                                                                                                 : QLatin1Char('\'') + name + QLatin1Char('\''));
+        values << (type.contains(u"INT") || type.contains(u"REAL") || type.contains(u"DOUBLE")
+                       ? QStringLiteral("0")
+                       : QLatin1Char('\'') + name + QLatin1Char('\''));
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
 TEST_F(SchemaRangeCTest, TriggersRefuseWithTheirMessagesAndLetTheRestPass)

@@ -4,22 +4,27 @@
 
 const schema::Table& fornecedorTable()
 {
-    static const schema::Table table{"fornecedor",
-                                     schema::withBase("fornecedor",
-                                                      {
-                                                          {"razao_social", "TEXT", "NOT NULL"},
-                                                          {"nome_fantasia", "TEXT", "NOT NULL"},
-                                                          {"cpf_cnpj", "TEXT", "NOT NULL"},
-                                                          {"inscricao_estadual", "TEXT", {}},
-                                                          {"fone", "TEXT", {}},
-                                                          {"logradouro", "TEXT", {}},
-                                                          {"numero", "TEXT", {}},
-                                                          {"cep", "TEXT", {}},
-                                                          {"complemento", "TEXT", {}},
-                                                          {"bairro", "TEXT", {}},
-                                                          {"id_cidade", "TEXT", "REFERENCES cidade(id_cidade) ON UPDATE CASCADE"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "fornecedor",
+        schema::withBase(
+            "fornecedor",
+            {
+                {"razao_social", "TEXT", "NOT NULL"},
+                {"nome_fantasia", "TEXT", "NOT NULL"},
+                {"cpf_cnpj", "TEXT", "NOT NULL"},
+                {"inscricao_estadual", "TEXT", {}},
+                {"fone", "TEXT", {}},
+                {"logradouro", "TEXT", {}},
+                {"numero", "TEXT", {}},
+                {"cep", "TEXT", {}},
+                {"complemento", "TEXT", {}},
+                {"bairro", "TEXT", {}},
+                {"id_cidade", "TEXT", "REFERENCES cidade(id_cidade) ON UPDATE CASCADE"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }
 
@@ -34,7 +39,8 @@ void createFornecedorTriggers(Batch& batch)
         "WHERE EXISTS (SELECT 1 FROM fornecedor WHERE TRIM(fornecedor.cpf_cnpj) = TRIM(new.cpf_cnpj) "
         "AND TRIM(fornecedor.inscricao_estadual) = TRIM(new.inscricao_estadual) "
         "AND fornecedor.data_hora_deletado IS NULL); "
-        "END");
+        "END"
+    );
     batch.add(
         "CREATE TRIGGER fornecedor_update_validate BEFORE UPDATE ON fornecedor "
         "WHEN new.data_hora_deletado IS NULL BEGIN "
@@ -42,5 +48,6 @@ void createFornecedorTriggers(Batch& batch)
         "WHERE EXISTS (SELECT 1 FROM fornecedor WHERE TRIM(fornecedor.cpf_cnpj) = TRIM(new.cpf_cnpj) "
         "AND TRIM(fornecedor.inscricao_estadual) = TRIM(new.inscricao_estadual) "
         "AND fornecedor.data_hora_deletado IS NULL AND fornecedor.id_fornecedor <> new.id_fornecedor); "
-        "END");
+        "END"
+    );
 }

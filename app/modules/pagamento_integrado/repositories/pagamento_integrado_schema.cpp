@@ -4,26 +4,36 @@
 
 const schema::Table& pagamentoIntegradoPosTable()
 {
-    static const schema::Table table{"config_pagamento_integrado_pos",
-                                     schema::withBase("config_pagamento_integrado_pos",
-                                                      {
-                                                          {"nome", "TEXT", "NOT NULL"},
-                                                          {"serial", "TEXT", "NOT NULL"},
-                                                          {"possui_pix", "INTEGER", "NOT NULL"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "config_pagamento_integrado_pos",
+        schema::withBase(
+            "config_pagamento_integrado_pos",
+            {
+                {"nome", "TEXT", "NOT NULL"},
+                {"serial", "TEXT", "NOT NULL"},
+                {"possui_pix", "INTEGER", "NOT NULL"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }
 
 const schema::Table& pagamentoIntegradoConfigTable()
 {
-    static const schema::Table table{"config_pagamento_integrado",
-                                     schema::withBase("config_pagamento_integrado",
-                                                      {
-                                                          {"nome_dispositivo", "TEXT", "NOT NULL"},
-                                                          {"serial_dispositivo", "TEXT", "NOT NULL"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "config_pagamento_integrado",
+        schema::withBase(
+            "config_pagamento_integrado",
+            {
+                {"nome_dispositivo", "TEXT", "NOT NULL"},
+                {"serial_dispositivo", "TEXT", "NOT NULL"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }
 
@@ -37,5 +47,6 @@ void createPagamentoIntegradoPosTriggers(Batch& batch)
         "WHERE EXISTS (SELECT 1 FROM config_pagamento_integrado_pos "
         "WHERE config_pagamento_integrado_pos.data_hora_deletado IS NULL "
         "AND config_pagamento_integrado_pos.serial = new.serial); "
-        "END");
+        "END"
+    );
 }

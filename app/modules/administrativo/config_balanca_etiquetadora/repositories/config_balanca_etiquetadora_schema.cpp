@@ -4,15 +4,20 @@
 
 const schema::Table& configBalancaEtiquetadoraTable()
 {
-    static const schema::Table table{"config_balanca_etiquetadora",
-                                     schema::withBase("config_balanca_etiquetadora",
-                                                      {
-                                                          // INT, as other installations declare it.
-                                                          {"casas_decimais", "INT", "NOT NULL"},
-                                                          {"habilitado_balanca_etiquetadora", "INTEGER", "NOT NULL DEFAULT 0"},
-                                                          {"modo_utilizacao", "INTEGER", "NOT NULL"},
-                                                          {"modelo_balanca_etiquetadora", "INTEGER", "NOT NULL"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "config_balanca_etiquetadora",
+        schema::withBase(
+            "config_balanca_etiquetadora",
+            {
+                // INT, as other installations declare it.
+                {"casas_decimais", "INT", "NOT NULL"},
+                {"habilitado_balanca_etiquetadora", "INTEGER", "NOT NULL DEFAULT 0"},
+                {"modo_utilizacao", "INTEGER", "NOT NULL"},
+                {"modelo_balanca_etiquetadora", "INTEGER", "NOT NULL"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }

@@ -4,14 +4,19 @@
 
 const schema::Table& contaDigitalConfigTable()
 {
-    static const schema::Table table{"config_conta_digital",
-                                     schema::withBase("config_conta_digital",
-                                                      {
-                                                          {"habilitado", "INTEGER", "NOT NULL DEFAULT 0"},
-                                                          // Stored encrypted by the repository.
-                                                          {"token", "TEXT", "NOT NULL"},
-                                                          {"catalogo_formas_pagamento", "TEXT", "NOT NULL"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "config_conta_digital",
+        schema::withBase(
+            "config_conta_digital",
+            {
+                {"habilitado", "INTEGER", "NOT NULL DEFAULT 0"},
+                // Stored encrypted by the repository.
+                {"token", "TEXT", "NOT NULL"},
+                {"catalogo_formas_pagamento", "TEXT", "NOT NULL"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }

@@ -4,15 +4,20 @@
 
 const schema::Table& taxaServicoTable()
 {
-    static const schema::Table table{"taxa_servico",
-                                     schema::withBase("taxa_servico",
-                                                      {
-                                                          {"nome", "TEXT", "NOT NULL"},
-                                                          {"tipo", "INTEGER", "NOT NULL"},
-                                                          {"valor", "REAL", "NOT NULL DEFAULT 0"},
-                                                          {"obrigatoria", "INTEGER", "NOT NULL DEFAULT 0"},
-                                                          {"gorjeta", "INTEGER", "NOT NULL DEFAULT 0"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "taxa_servico",
+        schema::withBase(
+            "taxa_servico",
+            {
+                {"nome", "TEXT", "NOT NULL"},
+                {"tipo", "INTEGER", "NOT NULL"},
+                {"valor", "REAL", "NOT NULL DEFAULT 0"},
+                {"obrigatoria", "INTEGER", "NOT NULL DEFAULT 0"},
+                {"gorjeta", "INTEGER", "NOT NULL DEFAULT 0"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }

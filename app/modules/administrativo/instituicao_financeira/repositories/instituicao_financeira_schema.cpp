@@ -4,14 +4,19 @@
 
 const schema::Table& instituicaoFinanceiraTable()
 {
-    static const schema::Table table{"instituicao_financeira",
-                                     schema::withBase("instituicao_financeira",
-                                                      {
-                                                          {"nome", "TEXT", "NOT NULL"},
-                                                          {"cnpj", "TEXT", "NOT NULL"},
-                                                          {"padrao", "INTEGER", "NOT NULL DEFAULT 0"},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "instituicao_financeira",
+        schema::withBase(
+            "instituicao_financeira",
+            {
+                {"nome", "TEXT", "NOT NULL"},
+                {"cnpj", "TEXT", "NOT NULL"},
+                {"padrao", "INTEGER", "NOT NULL DEFAULT 0"},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }
 
@@ -28,7 +33,8 @@ void createInstituicaoFinanceiraTriggers(Batch& batch)
         "SELECT RAISE(ABORT, 'Já existe uma instituição financeira cadastrada com este CNPJ.') "
         "WHERE EXISTS (SELECT 1 FROM instituicao_financeira WHERE instituicao_financeira.data_hora_deletado IS NULL "
         "AND TRIM(instituicao_financeira.cnpj) = TRIM(new.cnpj)); "
-        "END");
+        "END"
+    );
     batch.add(
         "CREATE TRIGGER instituicao_financeira_update_validate BEFORE UPDATE ON instituicao_financeira "
         "WHEN new.data_hora_deletado IS NULL BEGIN "
@@ -40,5 +46,6 @@ void createInstituicaoFinanceiraTriggers(Batch& batch)
         "WHERE EXISTS (SELECT 1 FROM instituicao_financeira WHERE instituicao_financeira.data_hora_deletado IS NULL "
         "AND instituicao_financeira.id_instituicao_financeira <> new.id_instituicao_financeira "
         "AND TRIM(instituicao_financeira.cnpj) = TRIM(new.cnpj)); "
-        "END");
+        "END"
+    );
 }

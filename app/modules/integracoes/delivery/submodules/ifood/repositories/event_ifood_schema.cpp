@@ -4,15 +4,20 @@
 
 const schema::Table& eventIFoodTable()
 {
-    static const schema::Table table{"event_ifood",
-                                     schema::withBase("event_ifood",
-                                                      {
-                                                          {"id_poll", "TEXT", {}},
-                                                          {"id_order", "TEXT", {}},
-                                                          {"polling_event_type", "TEXT", {}},
-                                                          {"id_dispute", "TEXT", {}},
-                                                          {"metadata", "TEXT", {}},
-                                                      }),
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "event_ifood",
+        schema::withBase(
+            "event_ifood",
+            {
+                {"id_poll", "TEXT", {}},
+                {"id_order", "TEXT", {}},
+                {"polling_event_type", "TEXT", {}},
+                {"id_dispute", "TEXT", {}},
+                {"metadata", "TEXT", {}},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }

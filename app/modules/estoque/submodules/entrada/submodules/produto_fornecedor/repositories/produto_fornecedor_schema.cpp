@@ -6,15 +6,19 @@ const schema::Table& produtoFornecedorTable()
 {
     static const schema::Table table{
         "produto_fornecedor",
-        schema::withBase("produto_fornecedor",
-                         {
-                             {"cpf_cnpj_fornecedor", "TEXT", "NOT NULL"},
-                             {"id_produto", "TEXT", "NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE"},
-                             {"unidade_nota", "TEXT", "NOT NULL"},
-                             {"quantidade_produto", "REAL", "NOT NULL"},
-                             {"codigo_produto_fornecedor", "TEXT", {}},
-                         }),
-        {}, {}, {}};
+        schema::withBase(
+            "produto_fornecedor",
+            {
+                {"cpf_cnpj_fornecedor", "TEXT", "NOT NULL"},
+                {"id_produto", "TEXT", "NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE"},
+                {"unidade_nota", "TEXT", "NOT NULL"},
+                {"quantidade_produto", "REAL", "NOT NULL"},
+                {"codigo_produto_fornecedor", "TEXT", {}},
+            }
+        ),
+        {},
+        {},
+        {}};
     return table;
 }
 
@@ -26,5 +30,6 @@ void createProdutoFornecedorTriggers(Batch& batch)
         "WHEN new.data_hora_deletado IS NOT NULL BEGIN "
         "UPDATE produto_fornecedor SET data_hora_deletado = datetime('now', 'localtime') "
         "WHERE produto_fornecedor.id_produto = new.id_produto AND produto_fornecedor.data_hora_deletado IS NULL; "
-        "END");
+        "END"
+    );
 }

@@ -6,13 +6,16 @@
 // time.
 const schema::Table& transacaoPendenteTable()
 {
-    static const schema::Table table{"transacao_pendente",
-                                     {
-                                         {"id_transacao_pendente", "INTEGER", "PRIMARY KEY AUTOINCREMENT NOT NULL"},
-                                         {"data_hora_criado", "TEXT", {}},
-                                         {"id_venda_forma_pagamento", "TEXT", "NOT NULL"},
-                                         {"venda_json", "TEXT", "NOT NULL"},
-                                     },
-                                     {}, {}, {}};
+    static const schema::Table table{
+        "transacao_pendente",
+        {
+            {"id_transacao_pendente", "INTEGER", "PRIMARY KEY AUTOINCREMENT NOT NULL"},
+            {"data_hora_criado", "TEXT", {}},
+            {"id_venda_forma_pagamento", "TEXT", "NOT NULL"},
+            {"venda_json", "TEXT", "NOT NULL"},
+        },
+        {},
+        {},
+        {}};
     return table;
 }
