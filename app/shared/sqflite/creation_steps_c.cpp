@@ -82,6 +82,8 @@ StepMap triggerStepsC()
         {30, &createPagamentoIntegradoPosTriggers},
         {31, &createPontoImpressaoConfigTriggers},
         {32, &createNotaFiscalCompraTriggers},
+        // On the product table: a new database needs that table's slot filled.
+        {33, &createProdutoFornecedorTriggers},
         {34, &createFornecedorTriggers},
         {35, &createBalancoEstoqueTriggers},
         {37, &createAutorizacaoObterXmlTriggers},
