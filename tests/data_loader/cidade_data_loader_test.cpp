@@ -86,7 +86,6 @@ TEST_F(CidadeDataLoaderTest, NewDatabaseStartsWithTheCitiesOfTheFileBeforeTheTri
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cidade WHERE descricao = ? AND data_hora_criado IS NOT NULL"),
                     {QStringLiteral("Pau D'Arco")}),
               2);
-    // The city triggers open the trigger list; the other tables' follow.
     EXPECT_EQ(SQFliteUtils::getAllTriggers(d).mid(0, 3), (QStringList{QStringLiteral("cidade_insert_validate"),
                                                             QStringLiteral("cidade_update_validate"),
                                                             QStringLiteral("cidade_delete_validate")}));
