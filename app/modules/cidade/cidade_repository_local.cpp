@@ -11,18 +11,6 @@ QVariant optionalVariant(const std::optional<QString>& text) { return text ? QVa
 
 }  // namespace
 
-void CidadeRepositoryLocal::create(Batch& batch) const
-{
-    batch.add(QStringLiteral("CREATE TABLE cidade ("
-                             "id_cidade TEXT PRIMARY KEY NOT NULL, "
-                             "data_hora_criado TEXT, "
-                             "data_hora_deletado TEXT, "
-                             "data_hora_ultima_alteracao TEXT, "
-                             "codigo_cidade INTEGER NOT NULL, "
-                             "descricao TEXT NOT NULL, "
-                             "sigla_estado TEXT NOT NULL)"));
-}
-
 void CidadeRepositoryLocal::createTrigger(Batch& batch)
 {
     const QString unicidade = QStringLiteral(
@@ -54,25 +42,6 @@ void CidadeRepositoryLocal::createTrigger(Batch& batch)
     batch.add(QStringLiteral("CREATE TRIGGER cidade_delete_validate AFTER UPDATE OF data_hora_deletado ON cidade "
                              "WHEN new.data_hora_deletado IS NOT NULL BEGIN ") +
               emUso + QStringLiteral("END"));
-}
-
-ColumnValues CidadeRepositoryLocal::toMap(const CidadeDto& r) const
-{
-    ColumnValues m = baseToMap(r.base);
-    m.push_back({QStringLiteral("codigo_cidade"), r.codigoCidade ? QVariant(*r.codigoCidade) : QVariant()});
-    m.push_back({QStringLiteral("descricao"), optionalVariant(r.descricao)});
-    m.push_back({QStringLiteral("sigla_estado"), optionalVariant(r.siglaEstado)});
-    return m;
-}
-
-CidadeDto CidadeRepositoryLocal::fromMap(const Row& row) const
-{
-    CidadeDto c;
-    c.base = baseFromMap(row);
-    if (!row.isNull(u"codigo_cidade")) c.codigoCidade = static_cast<int>(row.integer(u"codigo_cidade"));
-    c.descricao = row.optText(u"descricao");
-    c.siglaEstado = row.optText(u"sigla_estado");
-    return c;
 }
 
 void CidadeRepositoryLocal::validate(const CidadeDto& r, bool) const
