@@ -283,6 +283,29 @@ void BM_SaveParent200_PlainStatements(benchmark::State& state)
     sqlite3_finalize(child);
 }
 
+// 2,005 orders with three lines and an add-on each, read back with every level filled: one
+// query per chunk of parents and child table.
+void BM_LoadParentsWithChildren2005(benchmark::State& state)
+{
+    preparePedidos();
+    PedidoRepositoryLocal repo;
+    {
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db);
+        for (int i = 0; i < 2005; ++i) {
+            PedidoDto p = pedidoCom(3);
+            for (LinhaDto& l : p.linhas) l.adicionais.push_back({{}, {}, QStringLiteral("Adicional"), 1});
+            repo.saveInTransaction(p, txn);
+        }
+        txn.commit();
+    }
+    for (auto _ : state) {
+        auto all = repo.getAll();
+        if (all.size() != 2005 || all.back().linhas.size() != 3) state.SkipWithError("wrong result");
+        benchmark::DoNotOptimize(all.data());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CreateRealSchema_Helper)->Unit(benchmark::kMillisecond);
@@ -292,6 +315,7 @@ BENCHMARK(BM_ReadAll_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveParent200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveParent200_PlainStatements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadParentsWithChildren2005)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
