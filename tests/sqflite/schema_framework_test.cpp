@@ -549,3 +549,53 @@ TEST_F(SchemaFrameworkTest, CatalogueCheckerReportsEachDifference)
     EXPECT_TRUE(all.contains(QStringLiteral("gatilho a mais: cidade_insert_validate")));
     EXPECT_FALSE(all.join(QLatin1Char('\n')).contains(QStringLiteral("esquema_banco")));
 }
+
+// The landed tables through the catalogue checker, as the whole-schema test lists all of them.
+namespace {
+class LandedCatalogue : public DbTest {};
+}  // namespace
+
+TEST_F(LandedCatalogue, SettingsNcmAndCityTablesAsDeclared)
+{
+    Database& d = db();
+    auto base = [](const char* table, std::vector<catalogue::Column> own) {
+        std::vector<catalogue::Column> all = {{QStringLiteral("id_") + QString::fromLatin1(table), QStringLiteral("TEXT"), true},
+                                              {QStringLiteral("data_hora_criado"), QStringLiteral("TEXT")},
+                                              {QStringLiteral("data_hora_deletado"), QStringLiteral("TEXT")},
+                                              {QStringLiteral("data_hora_ultima_alteracao"), QStringLiteral("TEXT")}};
+        all.insert(all.end(), own.begin(), own.end());
+        return all;
+    };
+    const QString text = QStringLiteral("TEXT"), integer = QStringLiteral("INTEGER"), real = QStringLiteral("REAL");
+    const std::vector<catalogue::Table> tables = {
+        {QStringLiteral("app_config_default_uf"),
+         base("app_config_default_uf", {{QStringLiteral("sigla_estado"), text, true},
+                                        {QStringLiteral("definir_limite_cpf"), integer, true},
+                                        {QStringLiteral("valor_limite_cpf"), real, true}}),
+         {}},
+        {QStringLiteral("ncm_config"),
+         base("ncm_config", {{QStringLiteral("sigla_estado"), text, true},
+                             {QStringLiteral("codigo_ncm"), text, true},
+                             {QStringLiteral("excecao"), text, true},
+                             {QStringLiteral("valor_tributos_nacional_federal"), real},
+                             {QStringLiteral("valor_tributos_importados_federal"), real},
+                             {QStringLiteral("valor_tributos_estadual"), real},
+                             {QStringLiteral("valor_tributos_municipal"), real}}),
+         {}},
+        {QStringLiteral("cidade"),
+         base("cidade", {{QStringLiteral("codigo_cidade"), integer, true},
+                         {QStringLiteral("descricao"), text, true},
+                         {QStringLiteral("sigla_estado"), text, true}}),
+         {}},
+    };
+    catalogue::Options only;
+    only.onlyListed = true;
+    catalogue::expectCatalogue(d,
+                               tables,
+                               {QStringLiteral("cidade_insert_validate"), QStringLiteral("cidade_update_validate"),
+                                QStringLiteral("cidade_delete_validate")},
+                               only);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM app_config_default_uf")).toInt(), 27);
+    EXPECT_TRUE(d.query(QStringLiteral("PRAGMA foreign_key_check")).empty());
+    EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
