@@ -11,6 +11,7 @@
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_error_log.h"
+#include "shared/sqflite/schema_completion.h"
 #include "shared/sqflite/sqflite_utils.h"
 
 namespace {
@@ -112,6 +113,14 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
             }
             db->setUserVersion(kVersion);
             txn.commit();
+        } else if (stored == kVersion) {
+            // A file made by an earlier build of this version may lack what later builds added.
+            const SchemaCompletion::Result done = SchemaCompletion::complete(*db, !isTest());
+            if (done.changed())
+                console(QStringLiteral("Esquema completado: %1 tabela(s), %2 índice(s), %3 gatilho(s)")
+                            .arg(done.tables.size())
+                            .arg(done.indexes.size())
+                            .arg(done.triggers.size()));
         }
         // A file of a newer release keeps its version, so that release does not run its
         // upgrade steps a second time.
@@ -134,11 +143,17 @@ void SQFLiteHelper::onCreate(Database& db, bool fillDataBase)
 {
     Batch batch;
     CreationBatch::appendTables(batch);
+    const size_t tableStatements = batch.size();
     if (CreationBatch::hasTable("app_config"))
         batch.add(QStringLiteral("UPDATE app_config SET serial_hardware = ?;"), {DeviceInfoPluginBase::instance().serial()});
     if (fillDataBase)
         for (Batch::Statement& s : CreationBatch::cityRows()) batch.add(std::move(s.sql), std::move(s.args));
-    habilitarTriggers(batch);
+    Batch triggers;
+    habilitarTriggers(triggers);
+    for (const Batch::Statement& s : triggers.statements()) batch.add(s.sql, s.args);
+    // The file remembers which schema made it, so a later build can tell whether its triggers differ.
+    const std::vector<Batch::Statement> tables(batch.statements().begin(), batch.statements().begin() + static_cast<std::ptrdiff_t>(tableStatements));
+    SchemaCompletion::appendSchemaId(batch, SchemaCompletion::schemaIdOf(tables, triggers.statements()));
     batch.commit(db);
 }
 
@@ -338,7 +353,7 @@ void SQFLiteHelper::limparTabelasDoBanco()
     static const QStringList mantidas = {
         QStringLiteral("app_config"),       QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
         QStringLiteral("impressora_config"), QStringLiteral("ncm_config"),       QStringLiteral("nfe_web_service"),
-        QStringLiteral("app_config_default_uf"),
+        QStringLiteral("app_config_default_uf"), QString::fromLatin1(SchemaCompletion::kIdTable),
     };
     auto db = getDb();
     std::lock_guard lock(db->mutex());
