@@ -18,6 +18,7 @@
 
 #include "modules/backup/backup_page.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
 
 namespace {
@@ -136,7 +137,9 @@ void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
         } catch (const AppException& e) {
             r.erro = e.message();
         } catch (const std::exception& e) {
-            r.erro = QString::fromUtf8(e.what());
+            // A library's own text (English, technical) goes to the log, not to the user.
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+            r.erro = QStringLiteral("Não foi possível restaurar o backup.");
         }
         return r;
     }));
@@ -229,7 +232,7 @@ void BackupRestauradoSuccesssDialog::atualizarEdicao()
     const QString erro = validar(empresa_);
     aviso_->setText(erro.isEmpty() || editarDadosEmpresa
                         ? QString()
-                        : erro + QStringLiteral(" Complete os dados da empresa nas configurações do sistema."));
+                        : erro + QStringLiteral(" Você poderá completar os dados da empresa depois."));
     aviso_->setVisible(!aviso_->text().isEmpty());
 }
 
