@@ -63,6 +63,8 @@ int start(QMainWindow& window, const QStringList& arguments)
     AutoUpdatePluginLinux::registrar(std::move(deps));
 #endif
     PluginManager::getInstance();
+    // A clean exit lets go of the database, so the next start knows the last session ended well.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { SQFLiteHelper::closeDb(); });
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);
     return 0;

@@ -10,6 +10,7 @@
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/database_health.h"
 #include "shared/sqflite/db_error_log.h"
 #include "shared/sqflite/schema_completion.h"
 #include "shared/sqflite/sqflite_utils.h"
@@ -94,16 +95,31 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
     std::lock_guard openLock(openMutex);
     if (auto db = currentDb()) return db;
 
-    bool created = false;
-    auto db = std::make_shared<Database>(getPath());
+    const QString path = getPath();
+    const bool verificar = DatabaseHealth::precisaVerificar(path);
+    auto db = abrir(path);
+    if (verificar) DatabaseHealth::verificar(*db);
+    DatabaseHealth::marcarAberto(path);
+    std::lock_guard lock(sharedMutex);
+    sharedDb = db;
+    return db;
+}
+
+std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
+{
+    auto db = std::make_shared<Database>(path);
     try {
         desabilitarForeignKeys(*db);
+        // No code stored in a file runs unless the schema is ours (the triggers use built-ins only).
+        db->executeScript(QStringLiteral("PRAGMA trusted_schema = OFF"));
         const int stored = db->userVersion();
+        // A new file gets its vacuum mode before its first table, so no VACUUM is needed.
+        if (stored == 0 && SQFliteUtils::getAllTables(*db).empty())
+            db->executeScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
         if (stored < kVersion) {
             Transaction txn(*db, Transaction::Kind::Exclusive);
             if (stored == 0) {
                 onCreate(*db, !isTest());
-                created = true;
             } else if (upgrader) {
                 upgrader(*db, stored, kVersion);
             } else {
@@ -125,7 +141,8 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
         // A file of a newer release keeps its version, so that release does not run its
         // upgrade steps a second time.
         console(QStringLiteral("DB Version %1").arg(db->userVersion()));
-        if (created && !isTest()) changeDbAutoVacuumToIncremental(*db);
+        // Once for a file left in another mode (an older release, or a kill before its VACUUM).
+        if (getAutoVacuum(*db) != AutoVacuum::incremental) changeDbAutoVacuumToIncremental(*db);
         habilitarForeignKeys(*db);
     } catch (const SqliteException& e) {
         console(e.toString());
@@ -134,8 +151,6 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
         console(QString::fromUtf8(e.what()));
         throw;
     }
-    std::lock_guard lock(sharedMutex);
-    sharedDb = db;
     return db;
 }
 
@@ -209,9 +224,9 @@ QString SQFLiteHelper::chaveUnica(const QString& errorText, const QString& table
     return QStringLiteral(", chave (") + piece + QLatin1Char(')');
 }
 
-QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
-{
-    static const std::pair<const char*, const char*> names[] = {
+namespace {
+// Every table of the system, with the name the user reads for it.
+const std::pair<const char*, const char*> kTableNames[] = {
         {"app_config", "configurações do aplicativo"},
         {"base_centralizada", "configurações da sincronização"},
         {"cidade", "cidade"},
@@ -298,9 +313,20 @@ QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
         {"config_dispositivo", "configurações do dispositivo"},
         {"event_ifood", "log de pollings do iFood"},
     };
-    for (const auto& [table, name] : names)
+}  // namespace
+
+QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
+{
+    for (const auto& [table, name] : kTableNames)
         if (tableName == QLatin1String(table)) return QString::fromUtf8(name);
     return tableName;
+}
+
+bool SQFLiteHelper::tabelaDoSistema(const QString& tableName)
+{
+    for (const auto& entry : kTableNames)
+        if (tableName == QLatin1String(entry.first)) return true;
+    return CreationBatch::hasTable(tableName.toUtf8().constData());
 }
 
 void SQFLiteHelper::throwable(const SqliteException& error, const QString& stackTrace, const QString& tableName,
@@ -418,6 +444,7 @@ void SQFLiteHelper::closeDb()
     }
     // Wait for a transaction in progress on another thread before letting go of the file.
     if (db) std::lock_guard wait(db->mutex());
+    if (db) DatabaseHealth::marcarFechado(db->path());
 }
 
 bool SQFLiteHelper::isOpen()
