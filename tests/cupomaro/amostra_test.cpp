@@ -67,6 +67,26 @@ void gravar(const QString& nome, const QByteArray& dados)
         f.write(dados);
 }
 
+// The raster bands of a stream stacked into one picture, to look at what the printer draws.
+QImage bandasComoImagem(const QByteArray& stream)
+{
+    QList<EscPosToken> bandas;
+    int largura = 0;
+    for (const EscPosToken& t : EscPosDecoder::decode(stream)) {
+        if (t.kind == EscPosToken::Kind::Band) {
+            bandas.append(t);
+            largura = std::max(largura, t.value);
+        }
+    }
+    QImage image(largura, 24 * int(bandas.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < largura; ++x)
+            if (EscPosDecoder::ponto(bandas, x, y))
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
 }  // namespace
 
 TEST(AmostraTest, SameReceiptOnBothBuilders)
@@ -75,6 +95,8 @@ TEST(AmostraTest, SameReceiptOnBothBuilders)
     const QByteArray bytes = aguardar(montar(escpos));
     const QString texto = EscPosDecoder::plainText(bytes);
     gravar(QStringLiteral("amostra_escpos.txt"), texto.toUtf8());
+    if (!qEnvironmentVariableIsEmpty("CUPOMARO_AMOSTRA_DIR"))
+        bandasComoImagem(bytes).save(QDir(qEnvironmentVariable("CUPOMARO_AMOSTRA_DIR")).filePath("amostra_escpos_bandas.png"));
     const QStringList linhas = texto.split(u'\n');
     EXPECT_TRUE(linhas.contains(QStringLiteral("                CUPOM NAO FISCAL")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("2 x Pao frances                          R$ 1,50")));
