@@ -10,6 +10,33 @@
 
 namespace cupomaro {
 
+namespace {
+
+// Qt 6.4 grows a QByteArray by moving its data on many appends, which made long receipts
+// quadratic; the capacity is doubled here instead.
+void garantir(QByteArray& destino, qsizetype mais)
+{
+    const qsizetype preciso = destino.size() + mais;
+    if (preciso > destino.capacity())
+        destino.reserve(std::max<qsizetype>(preciso, 2 * destino.capacity() + 256));
+}
+
+void acrescentar(QByteArray& destino, QByteArrayView dados)
+{
+    garantir(destino, dados.size());
+    destino.append(dados.data(), dados.size());
+}
+
+void acrescentar(QByteArray& destino, qsizetype vezes, char c)
+{
+    if (vezes <= 0)
+        return;
+    garantir(destino, vezes);
+    destino.append(vezes, c);
+}
+
+}  // namespace
+
 Comprovante::Comprovante(int numeroColunas, const IImpressoraConfig& config)
     : m_numeroColunas(numeroColunas > 0 ? numeroColunas : 48), m_config(config)
 {
@@ -18,7 +45,7 @@ Comprovante::Comprovante(int numeroColunas, const IImpressoraConfig& config)
 
 void Comprovante::initialize()
 {
-    m_bytes.append(m_config.comandoInicializar);
+    acrescentar(m_bytes, m_config.comandoInicializar);
 }
 
 void Comprovante::clear()
@@ -29,26 +56,26 @@ void Comprovante::clear()
 void Comprovante::text(const QString& texto, const TextOptions& options)
 {
     if (options.bold || options.dobroAltura || options.dobroLargura)
-        m_bytes.append(
+        acrescentar(m_bytes, 
             m_config.comandoDeFonteAdaptativo(options.bold, options.dobroAltura, options.dobroLargura));
     const int largura = options.dobroLargura ? (m_numeroColunas + 1) / 2 : m_numeroColunas;
     // ASCII only, so one byte is one column.
     const QByteArray todo = textoParaPapel(texto).toLatin1();
     for (QByteArrayView resto : todo.split('\n')) {
         while (resto.size() > largura) {
-            m_bytes.append(resto.first(largura));
-            m_bytes.append(m_config.comandoAvancoLinha);
+            acrescentar(m_bytes, resto.first(largura));
+            acrescentar(m_bytes, m_config.comandoAvancoLinha);
             resto = resto.sliced(largura);
         }
         const auto livre = int(largura - resto.size());
         if (options.alignment == ComprovanteAlignment::center)
-            m_bytes.append((livre + 1) / 2, ' ');
+            acrescentar(m_bytes, (livre + 1) / 2, ' ');
         else if (options.alignment == ComprovanteAlignment::right)
-            m_bytes.append(livre, ' ');
-        m_bytes.append(resto);
-        m_bytes.append(m_config.comandoAvancoLinha);
+            acrescentar(m_bytes, livre, ' ');
+        acrescentar(m_bytes, resto);
+        acrescentar(m_bytes, m_config.comandoAvancoLinha);
     }
-    m_bytes.append(m_config.comandoDeFonteAdaptativo());
+    acrescentar(m_bytes, m_config.comandoDeFonteAdaptativo());
 }
 
 void Comprovante::textLeftAndRight(const QString& esquerdaOriginal, const QString& direitaOriginal,
@@ -68,7 +95,7 @@ void Comprovante::textLeftAndRight(const QString& esquerdaOriginal, const QStrin
 void Comprovante::line(int n)
 {
     for (int i = 0; i < n; ++i)
-        m_bytes.append(m_config.comandoAvancoLinha);
+        acrescentar(m_bytes, m_config.comandoAvancoLinha);
 }
 
 void Comprovante::hr(const QString& caractere)
@@ -81,14 +108,14 @@ void Comprovante::hr(const QString& caractere)
 void Comprovante::cut()
 {
     line(5);
-    m_bytes.append(m_config.comandoCorte);
+    acrescentar(m_bytes, m_config.comandoCorte);
 }
 
 QCoro::Task<void> Comprovante::qrCode(const QString& conteudo, int sizeQrCode)
 {
     // Built aside and appended whole, so a failure leaves the stream as it was.
     const QByteArray faixas = ComprovanteQrCode(conteudo, sizeQrCode, m_numeroColunas, m_config).bytes();
-    m_bytes.append(faixas);
+    acrescentar(m_bytes, faixas);
     co_return;
 }
 
@@ -98,7 +125,7 @@ QCoro::Task<void> Comprovante::addImage(const QByteArray& imagem, const QString&
     if (logo.isNull())
         co_return;
     const QByteArray faixas = ComprovanteLogo(logo, legenda, m_numeroColunas, m_config).bytes();
-    m_bytes.append(faixas);
+    acrescentar(m_bytes, faixas);
 }
 
 QCoro::Task<QByteArray> Comprovante::getBytes()

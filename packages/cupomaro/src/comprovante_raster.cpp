@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include <vector>
+#include <cstring>
 
 namespace cupomaro {
 
@@ -18,55 +18,51 @@ QByteArray faixasRaster(const QImage& imagem, const IImpressoraConfig& config)
             QStringLiteral("Number too large. Can only output up to 8388608 in 2 bytes"));
 
     const QImage fonte = imagem.convertToFormat(QImage::Format_ARGB32);
-    // One flag per pixel: laid on white, luminance 0.299 R + 0.587 G + 0.114 B at most 127.
-    std::vector<unsigned char> pontos(size_t(largura) * size_t(altura));
-    for (int y = 0; y < altura; ++y) {
-        const auto* linha = reinterpret_cast<const QRgb*>(fonte.constScanLine(y));
-        unsigned char* destino = pontos.data() + size_t(y) * largura;
-        for (int x = 0; x < largura; ++x) {
-            const QRgb p = linha[x];
-            const int a = qAlpha(p);
-            int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            if (a != 255) {
-                r = (r * a + 255 * (255 - a)) / 255;
-                g = (g * a + 255 * (255 - a)) / 255;
-                b = (b * a + 255 * (255 - a)) / 255;
-            }
-            destino[x] = (299 * r + 587 * g + 114 * b) <= 127000 ? 1 : 0;
-        }
-    }
+    // Laid on white, a pixel is a dot when its luminance 0.299 R + 0.587 G + 0.114 B is at most 127.
+    auto escuro = [](QRgb p) {
+        const int a = qAlpha(p);
+        if (a == 0)
+            return false;
+        int luminancia = 299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p);
+        if (a != 255)
+            luminancia = (luminancia * a + 255000 * (255 - a)) / 255;
+        return luminancia <= 127000;
+    };
 
     const int faixas = altura / 24 + 1;
+    const QByteArray lf = config.avancoLinhaAposFaixa ? config.comandoAvancoLinha : QByteArray();
+    const qsizetype dadosPorFaixa = qsizetype(3) * largura;
     const qsizetype porFaixa = 3 + config.comandoImagem.size() + config.modoImagem.size() + 2
-        + qsizetype(3) * largura + (config.avancoLinhaAposFaixa ? config.comandoAvancoLinha.size() : 0)
-        + 2;
-    QByteArray out;
-    out.reserve(porFaixa * faixas);
-    QByteArray dados(qsizetype(3) * largura, '\0');
+        + dadosPorFaixa + lf.size() + 2;
+    QByteArray out(porFaixa * faixas, Qt::Uninitialized);
+    char* escrita = out.data();
+    auto escrever = [&escrita](const char* dados, qsizetype n) {
+        std::memcpy(escrita, dados, size_t(n));
+        escrita += n;
+    };
     for (int k = 0; k < faixas; ++k) {
-        dados.fill('\0');
-        char* d = dados.data();
+        escrever("\x1b\x33\x10", 3);
+        escrever(config.comandoImagem.constData(), config.comandoImagem.size());
+        escrever(config.modoImagem.constData(), config.modoImagem.size());
+        const char largura2[2] = {char(largura & 0xFF), char((largura >> 8) & 0xFF)};
+        escrever(largura2, 2);
+        char* d = escrita;
+        std::memset(d, 0, size_t(dadosPorFaixa));
         for (int linhaFaixa = 0; linhaFaixa < 24; ++linhaFaixa) {
             const int y = k * 24 + linhaFaixa;
             if (y >= altura)
                 break;
-            const unsigned char* origem = pontos.data() + size_t(y) * largura;
-            const int byteDaColuna = linhaFaixa / 8;
+            const auto* linha = reinterpret_cast<const QRgb*>(fonte.constScanLine(y));
+            char* coluna = d + linhaFaixa / 8;
             const char bit = char(0x80 >> (linhaFaixa % 8));
-            for (int x = 0; x < largura; ++x) {
-                if (origem[x])
-                    d[3 * x + byteDaColuna] |= bit;
+            for (int x = 0; x < largura; ++x, coluna += 3) {
+                if (escuro(linha[x]))
+                    *coluna |= bit;
             }
         }
-        out.append("\x1b\x33\x10", 3);
-        out.append(config.comandoImagem);
-        out.append(config.modoImagem);
-        out.append(char(largura & 0xFF));
-        out.append(char((largura >> 8) & 0xFF));
-        out.append(dados);
-        if (config.avancoLinhaAposFaixa)
-            out.append(config.comandoAvancoLinha);
-        out.append("\x1b\x32", 2);
+        escrita += dadosPorFaixa;
+        escrever(lf.constData(), lf.size());
+        escrever("\x1b\x32", 2);
     }
     return out;
 }
