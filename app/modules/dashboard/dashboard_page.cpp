@@ -402,8 +402,16 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
         });
         modulos_.push_back(std::make_unique<Modulo>(Modulo{chave, w}));
     }
+    // The tiles follow the grid's own width, known only once it is laid out.
+    grade_->installEventFilter(this);
     layout->addWidget(grade_);
     posicionarGrade();
+}
+
+bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grade_ && event->type() == QEvent::Resize) posicionarGrade();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardPage::posicionarGrade()
@@ -462,8 +470,10 @@ void DashboardPage::montarAlertas(QBoxLayout* layout)
     alertasCabecalho_->setChecked(m_.controller->alertExpanded);
     alertasCabecalho_->setStyleSheet(QStringLiteral("border: none; font-weight: bold;"));
     cab->addWidget(sino);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cab->addWidget(badge_, 0, Qt::AlignTop);
-    cab->addWidget(alertasCabecalho_, 1);
+    cab->addWidget(alertasCabecalho_);
+    cab->addStretch(1);
     v->addLayout(cab);
     alertasCorpo_ = new QWidget(alertas_);
     alertasLinhas_ = new QVBoxLayout(alertasCorpo_);
