@@ -172,7 +172,10 @@ TEST_F(SchemaRangeATest, TablesHaveTheirColumnsKeysIndexesAndTriggers)
         EXPECT_EQ(foreignKeysOf(d, table), t.foreignKeys);
         EXPECT_EQ(uniquesOf(d, table), t.uniques);
         EXPECT_EQ(namesOf(d, QStringLiteral("index"), table), t.indexes);
-        EXPECT_EQ(namesOf(d, QStringLiteral("trigger"), table), t.triggers);
+        // Triggers of the other ranges (sync queue, product satellites) sit on these tables too:
+        // each of this range's must be there.
+        const QStringList onTable = namesOf(d, QStringLiteral("trigger"), table);
+        for (const QString& trigger : t.triggers) EXPECT_TRUE(onTable.contains(trigger)) << trigger.toStdString();
     }
     EXPECT_EQ(d.query(QStringLiteral("PRAGMA foreign_key_check")).size(), 0u);
     EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

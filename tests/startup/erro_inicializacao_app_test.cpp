@@ -100,8 +100,8 @@ TEST_F(ErroInicializacaoTest, TwoDamagedCityPagesLoseOnlyTheirRowsAndTheRepaired
         Database& d = db();
         ASSERT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM cidade")).toInt(), 5571);
         d.executeScript(QStringLiteral(
-            "CREATE TABLE dados_empresa (id_dados_empresa TEXT PRIMARY KEY, data_hora_deletado TEXT, cpf_cnpj TEXT, email TEXT);"
-            "INSERT INTO dados_empresa VALUES ('e1', NULL, '11222333000181', 'loja@exemplo.com.br');"));
+            "INSERT INTO dados_empresa (id_dados_empresa, data_hora_deletado, cpf_cnpj, email) "
+            "VALUES ('e1', NULL, '11222333000181', 'loja@exemplo.com.br');"));
         for (const Row& r : d.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name")))
             (r.text(u"type") == QLatin1String("index") ? indexes : triggers) << r.text(u"name");
         ASSERT_FALSE(triggers.isEmpty());

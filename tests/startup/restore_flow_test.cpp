@@ -66,9 +66,8 @@ protected:
         {
             auto d = SQFLiteHelper::abrir(path);
             d->executeScript(QStringLiteral(
-                "CREATE TABLE dados_empresa (id_dados_empresa TEXT PRIMARY KEY, nome TEXT, razao_social TEXT, cpf_cnpj TEXT, "
-                "email TEXT, data_hora_deletado TEXT);"
-                "INSERT INTO dados_empresa VALUES ('e1', 'Mercearia Sem Email', 'Mercearia LTDA', '11222333000181', '', NULL);"));
+                "INSERT INTO dados_empresa (id_dados_empresa, nome, razao_social, cpf_cnpj, email, data_hora_deletado) "
+                "VALUES ('e1', 'Mercearia Sem Email', 'Mercearia LTDA', '11222333000181', '', NULL);"));
         }
         return path;
     }
