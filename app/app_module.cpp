@@ -17,6 +17,8 @@
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 #include "modules/configuracoes/configuracoes_module.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
+#include "modules/operador/operador_module.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 
@@ -68,6 +70,7 @@ void bindsAplicacao(Injector& i)
     });
     i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
     i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
+    i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
         auto controller = std::make_shared<AppController>(config, [config] {
@@ -109,5 +112,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
     };
 }
