@@ -35,6 +35,7 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRel
     auto* col = new QVBoxLayout(card_);
     col->setContentsMargins(32, 32, 32, 32);
     col->setSpacing(12);
+    col->addStretch();  // the fixed-height large card keeps the form together in its middle
     auto* ola = new QLabel(QStringLiteral("Olá!"), card_);
     ola->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700;"));
     auto* escolha = new QLabel(QStringLiteral("Escolha um usuário."), card_);
@@ -73,6 +74,7 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRel
 
     entrar_ = new ButtonWidget([this] { detach(entrar()); }, QStringLiteral("Entrar"), card_);
     col->addWidget(entrar_);
+    col->addStretch();
     setTabOrder(usuarios_, senhaEdit_);
     setTabOrder(senhaEdit_, entrar_);
 
