@@ -8,6 +8,7 @@
 
 #include "app_module.h"
 #include "app_widget.h"
+#include "shared/classes/background.h"
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -77,6 +78,9 @@ void shutdown(QMainWindow& window)
     rootScope = nullptr;
     rootModule.reset();
     QThreadPool::globalInstance()->waitForDone();
+    // Work still out (a report on its way) gets a moment to end before the database goes;
+    // a server that hangs does not hold the exit.
+    Background::pool().waitForDone(5000);
     SQFLiteHelper::closeDb();
 }
 
