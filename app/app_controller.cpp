@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "app_widget.h"
+#include "shared/classes/background.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
@@ -15,13 +17,45 @@
 AppController::AppController(std::shared_ptr<AppConfigService> appConfigService, DeviceInfoLoader deviceInfoLoader)
     : config(appConfigService), appConfigService_(std::move(appConfigService))
 {
-    // The device information is read once; everyone who needs it waits at the gate.
+    // The device information is read once, on a worker (the machine queries are slow); everyone
+    // who needs it waits at the gate.
+    detach(lerDeviceInfo(std::move(deviceInfoLoader)));
+}
+
+QCoro::Task<void> AppController::lerDeviceInfo(DeviceInfoLoader loader)
+{
+    QPointer<AppController> self(this);
+    std::exception_ptr failure;
+    QVariantMap info;
     try {
-        deviceInfo_ = deviceInfoLoader ? deviceInfoLoader() : QVariantMap();
-        deviceInfoGate_.open();
+        auto read = [loader] { return loader ? loader() : QVariantMap(); };
+        QCoro::Task<QVariantMap> reading = Background::run(read);
+        info = co_await std::move(reading);
     } catch (...) {
-        deviceInfoGate_.fail(std::current_exception());
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    {
+        std::lock_guard lock(deviceInfoMutex_);
+        if (!failure) deviceInfo_ = info;
+        deviceInfoLido_ = true;
+    }
+    deviceInfoLidoCv_.notify_all();
+    if (failure) deviceInfoGate_.fail(failure);
+    else deviceInfoGate_.open();
+}
+
+QVariantMap AppController::deviceInfoNow() const
+{
+    std::lock_guard lock(deviceInfoMutex_);
+    return deviceInfo_;
+}
+
+QVariantMap AppController::deviceInfoAguardando(std::chrono::milliseconds limite) const
+{
+    std::unique_lock lock(deviceInfoMutex_);
+    deviceInfoLidoCv_.wait_for(lock, limite, [this] { return deviceInfoLido_; });
+    return deviceInfo_;
 }
 
 AppController::~AppController() = default;
@@ -43,7 +77,8 @@ void AppController::loadAppVersion() { versaoAplicativo = app_entry::application
 QCoro::Task<QVariantMap> AppController::deviceInfo()
 {
     co_await deviceInfoGate_.wait();
-    co_return QVariantMap(deviceInfo_);  // a copy: QCoro moves from an lvalue given to co_return
+    QVariantMap copia = deviceInfoNow();
+    co_return copia;
 }
 
 QCoro::Task<void> AppController::atualizarInformacoes()

@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include <QDateTime>
@@ -54,7 +57,9 @@ public:
     bool logsApiEnviados = false;
     int diasEmContingencia = 0;
 
-    // True when nobody is logged in or the operator is an administrator.
+    // True for a logged-in administrator, and while nobody is logged in only as long as no
+    // operator exists (then every user is the administrator). Never true for want of the
+    // operators' service.
     bool operadorAdmin() const;
     // True only for a logged-in attendant.
     bool operadorAtendente() const;
@@ -65,7 +70,11 @@ public:
     void loadAppVersion();
     // Waits until the device information was read (or fails with its error).
     QCoro::Task<QVariantMap> deviceInfo();
-    QVariantMap deviceInfoNow() const { return deviceInfo_; }
+    // What was read so far (empty until the gate opens); from any thread.
+    QVariantMap deviceInfoNow() const;
+    // For workers (the REST clients): waits, at most `limite`, until the reading ended. Never
+    // on the UI thread, which awaits deviceInfo() instead.
+    QVariantMap deviceInfoAguardando(std::chrono::milliseconds limite) const;
     QCoro::Task<void> atualizarInformacoes();
     QCoro::Task<void> carregarNovidadesVersao();
     // Saves the settings record and gives it back as stored.
@@ -93,8 +102,8 @@ public:
 
     // ---- Operator session, permission and certificate checks, usage report, panel address ----
     // (app_controller_permissoes.cpp)
-    // The services these read, each set when its module provides it; a missing one reads as
-    // "no record".
+    // The services these read. The operators' and the permissions' are required root bindings;
+    // the others read as "no record" while their modules are not bound.
     struct Servicos {
         std::shared_ptr<IOperadorService> operador;
         std::shared_ptr<IPermissoesService> permissoes;
@@ -103,7 +112,8 @@ public:
         std::shared_ptr<IConfiguracaoIFoodService> configuracaoIFood;
         std::shared_ptr<ISincronizacaoIFoodRepositoryLocal> sincronizacaoIFood;
     } servicos;
-    // Takes the services above from the injector where they are bound.
+    // Takes the services above from the injector; fails with InjectorException, naming the
+    // service, when a required one is not bound.
     void ligarServicos(Injector& injector);
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
     // A line for the console, preceded by the local date and time.
@@ -123,7 +133,7 @@ public:
     void verificaReimpressaoTicket() const;
     // The highest discount percentage the operator may grant alone; reloads the permissions.
     QCoro::Task<double> descontoMaximoPorOperadorCaixa();
-    // False when operators exist and nobody is logged in.
+    // False when operators exist and nobody is logged in, and without the operators' service.
     QCoro::Task<bool> verificaOperadorLogado();
     // Throws ExpiredCertificateException when the NFC-e certificate has expired or expires
     // within 30 days.
@@ -132,7 +142,8 @@ public:
 
     // Forgets the remembered login; with `limparOperadorLogado` also the operator in session.
     QCoro::Task<void> limpaInformacoesOperador(bool limparOperadorLogado = false);
-    void setOperador() { operador = std::nullopt; }
+    // Ends the operator's session in the store.
+    void limparOperador() { operador = std::nullopt; }
     void _removerSessaoUsuario();
     std::optional<QString> atualizarConexaoIdCliente(const QString& conexaoId);
     // Queues a catalogue change for the marketplace when the integration is on and signed in.
@@ -143,7 +154,12 @@ public:
     QCoro::Task<void> enviarLogsApi();
 
 private:
+    QCoro::Task<void> lerDeviceInfo(DeviceInfoLoader loader);
+
     std::shared_ptr<AppConfigService> appConfigService_;
+    mutable std::mutex deviceInfoMutex_;
+    mutable std::condition_variable deviceInfoLidoCv_;
+    bool deviceInfoLido_ = false;
     QVariantMap deviceInfo_;
     Gate deviceInfoGate_;
     Gate dadosEmpresaGate_;

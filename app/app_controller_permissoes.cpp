@@ -4,9 +4,7 @@
 
 #include <cstdio>
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorofuture.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
@@ -15,6 +13,7 @@
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 #include "shared/api/service_urls.h"
+#include "shared/classes/background.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/module/injector.h"
 #include "shared/plugins/device_info_loader.h"
@@ -27,6 +26,15 @@ template <typename I>
 std::shared_ptr<I> seLigado(Injector& injector)
 {
     return injector.isBound<I>() ? injector.get<I>() : nullptr;
+}
+
+template <typename I>
+std::shared_ptr<I> exigido(Injector& injector, const char* descricao)
+{
+    if (!injector.isBound<I>())
+        throw InjectorException(QStringLiteral("O estado global não pode iniciar: %1 (%2) não está registrado no módulo raiz.")
+                                    .arg(QString::fromUtf8(descricao), QString::fromStdString(injector_detail::typeName<I>())));
+    return injector.get<I>();
 }
 
 bool preenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
@@ -43,8 +51,8 @@ constexpr qint64 kMsPorDia = 24LL * 60 * 60 * 1000;
 
 void AppController::ligarServicos(Injector& injector)
 {
-    servicos.operador = seLigado<IOperadorService>(injector);
-    servicos.permissoes = seLigado<IPermissoesService>(injector);
+    servicos.operador = exigido<IOperadorService>(injector, "o serviço de operadores");
+    servicos.permissoes = exigido<IPermissoesService>(injector, "o serviço de permissões");
     servicos.nfeConfig = seLigado<INfeConfigService>(injector);
     servicos.dadosEmpresa = seLigado<IDadosEmpresaService>(injector);
     servicos.configuracaoIFood = seLigado<IConfiguracaoIFoodService>(injector);
@@ -54,7 +62,8 @@ void AppController::ligarServicos(Injector& injector)
 bool AppController::operadorAdmin() const
 {
     const auto& o = operador.value();
-    return !o || o->funcao == EnumFuncaoOperador::admin;
+    if (o) return o->funcao == EnumFuncaoOperador::admin;
+    return servicos.operador && servicos.operador->getAll().empty();
 }
 
 bool AppController::operadorAtendente() const
@@ -100,8 +109,8 @@ QCoro::Task<double> AppController::descontoMaximoPorOperadorCaixa()
 
 QCoro::Task<bool> AppController::verificaOperadorLogado()
 {
-    const bool existemOperadores = servicos.operador && !servicos.operador->getAll().empty();
-    co_return !(existemOperadores && !operador.value());
+    if (operador.value()) co_return true;
+    co_return servicos.operador && servicos.operador->getAll().empty();
 }
 
 QCoro::Task<void> AppController::verificaValidadeCertificado()
@@ -125,13 +134,13 @@ QCoro::Task<void> AppController::limpaInformacoesOperador(bool limparOperadorLog
     if (!c) co_return;
     c->idOperador.reset();
     c->senhaOperadorLogado.reset();
-    if (limparOperadorLogado) setOperador();
+    if (limparOperadorLogado) limparOperador();
     appConfigService_->saveOrUpdate(*c);
 }
 
 void AppController::_removerSessaoUsuario()
 {
-    setOperador();
+    limparOperador();
     permissoes.reset();
 }
 
@@ -192,11 +201,13 @@ QCoro::Task<void> AppController::enviarLogsApi()
     };
     escrever(QStringLiteral("Iniciando envio de Log para API..."));
 
+    // The controller can go while the report is on its way (its scope popped on leaving).
+    QPointer<AppController> self(this);
     Envio envio;
     try {
-        // The snapshot as far as its sources exist: device information, company document and the
-        // NFC-e switch.
+        // The snapshot: device information, company document and the NFC-e switch.
         const QVariantMap info = co_await deviceInfo();
+        if (!self) co_return;
         const std::optional<DadosEmpresaDto> empresa =
             servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
         const std::optional<NfeConfigDto> nfe = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
@@ -213,27 +224,19 @@ QCoro::Task<void> AppController::enviarLogsApi()
         for (const auto& [nome, valor] : ::DeviceInfoLoader::toHeaders(snapshot))
             logInfo.push_back({QString::fromUtf8(nome), QString::fromUtf8(valor)});
         auto service = appConfigService_;
-        auto enviar = [service, logInfo] {
-            Envio e;
-            try {
-                service->enviarLogApi(logInfo);
-            } catch (const AppException& x) {
-                e.erro = x.message();
-                e.stackTrace = Logger::currentStackTrace();
-            } catch (const std::exception& x) {
-                e.erro = QString::fromUtf8(x.what());
-                e.stackTrace = Logger::currentStackTrace();
-            }
-            return e;
-        };
-        QFuture<Envio> futuro = QtConcurrent::run(enviar);
-        envio = co_await futuro;
+        auto enviar = [service, logInfo] { service->enviarLogApi(logInfo); };
+        QCoro::Task<void> envioApi = Background::run(enviar);
+        co_await std::move(envioApi);
     } catch (const AppException& x) {
         envio.erro = x.message();
         envio.stackTrace = Logger::currentStackTrace();
     } catch (const std::exception& x) {
         envio.erro = QString::fromUtf8(x.what());
         envio.stackTrace = Logger::currentStackTrace();
+    }
+    if (!self) {
+        if (!envio.erro.isEmpty()) Logger::saveLogFile(envio.erro, envio.stackTrace);
+        co_return;
     }
     enviandoLogs_ = false;
     if (!envio.erro.isEmpty()) {

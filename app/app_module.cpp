@@ -1,10 +1,14 @@
 #include "app_module.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "app_controller.h"
 #include "shared/api/api_context.h"
 #include "shared/aws/aws_settings.h"
 #include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/device_info_loader.h"
+#include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -13,6 +17,11 @@
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 #include "modules/configuracoes/configuracoes_module.h"
+#include "modules/dashboard/dashboard_module.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
+#include "modules/operador/operador_module.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/operador/services/permissoes_service.h"
 
 namespace {
 
@@ -25,7 +34,9 @@ public:
     {
         HttpHeaders headers;
         if (auto c = controller_.lock()) {
-            const QVariantMap info = c->deviceInfoNow();
+            // A request made while the reading still runs waits for it, except on the UI thread.
+            const bool ui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+            const QVariantMap info = ui ? c->deviceInfoNow() : c->deviceInfoAguardando(std::chrono::seconds(30));
             for (auto it = info.begin(); it != info.end(); ++it) headers.push_back({it.key(), it.value().toString()});
         }
         return headers;
@@ -49,8 +60,7 @@ private:
     std::shared_ptr<AppConfigService> config_;
 };
 
-// One registration function per subsystem, in the root module's order; a subsystem registers
-// its bindings here when it joins the build.
+// One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
 {
     i.bindLazySingleton<IAppConfigRepository>([] { return std::make_shared<AppConfigRepositoryLocal>(); });
@@ -59,9 +69,14 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
                                                   inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
+    i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
+    i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
+    i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
         auto controller = std::make_shared<AppController>(config, [config] {
+            // The machine serial first: creating the database stores it, and then finds it read.
+            (void)DeviceInfoPluginBase::instance().serial();
             DeviceInfoLoader loader(PlatformSources::dadosEmpresa(), [config]() -> std::optional<QString> {
                 auto c = config->getFirst();
                 if (!c || c->serialAplicativo.isEmpty()) return std::nullopt;
@@ -90,8 +105,7 @@ void AppModule::binds(Injector& injector)
     bindsAplicacao(injector);
 }
 
-// The top-level routes, one feature module each, in the table's order; a module joins the
-// table when it joins the build.
+// The top-level routes, one feature module each, in the table's order.
 std::vector<ModuleRoute> AppModule::routes() const
 {
     return {
@@ -99,5 +113,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
     };
 }

@@ -1,16 +1,24 @@
 #include <QApplication>
 
-#include "main_window.h"
+#include "host_main.h"
 #include "shell/app_entry.h"
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    host_windows::attachConsole();
+    host_windows::initialiseCom();
+    const QStringList arguments = host_windows::commandLineArguments();
+#else
+    // Read before the application object takes its own options out of argv.
+    const QStringList arguments = argumentsAfterProgram(argc, argv);
+#endif
     auto application = app_entry::createApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarmelo"));
     QApplication::setApplicationVersion(app_entry::applicationVersion());
-
-    MainWindow window;
-    if (const int rc = app_entry::start(window, QApplication::arguments()); rc != 0) return rc;
-    window.show();
-    return QApplication::exec();
+    const int rc = runHost(*application, arguments, defaultHostHooks());
+#ifdef Q_OS_WIN
+    host_windows::uninitialiseCom();
+#endif
+    return rc;
 }

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include "app_module.h"
 #include "app_widget.h"
+#include "shared/classes/background.h"
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 #include "app_controller.h"
 #include "shared/plugins/auto_update_plugin_linux.h"
@@ -50,6 +53,7 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 int start(QMainWindow& window, const QStringList& arguments)
 {
+    // The entry takes no arguments; the host hands them over all the same.
     Q_UNUSED(arguments);
 #ifndef _WIN32
     AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
@@ -60,9 +64,24 @@ int start(QMainWindow& window, const QStringList& arguments)
     AutoUpdatePluginLinux::registrar(std::move(deps));
 #endif
     PluginManager::getInstance();
+    // A clean exit lets go of the database, so the next start knows the last session ended well.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { SQFLiteHelper::closeDb(); });
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);
     return 0;
+}
+
+void shutdown(QMainWindow& window)
+{
+    delete window.takeCentralWidget();
+    if (rootScope) Injector::instance().popScope(*rootScope);
+    rootScope = nullptr;
+    rootModule.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    // Work still out (a report on its way) gets a moment to end before the database goes;
+    // a server that hangs does not hold the exit.
+    Background::pool().waitForDone(5000);
+    SQFLiteHelper::closeDb();
 }
 
 void buildRoot(QMainWindow& window)

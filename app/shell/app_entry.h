@@ -20,6 +20,10 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
 // application started.
 int start(QMainWindow& window, const QStringList& arguments);
 
+// Before the event loop ends: the root view and its timers go, the root bindings are released,
+// background work is waited for and the shared database connection is closed.
+void shutdown(QMainWindow& window);
+
 // The root view alone; also used to rebuild the application after the database was replaced.
 void buildRoot(QMainWindow& window);
 

@@ -373,10 +373,11 @@ TEST_F(ApiRequestTest, FailuresAreLoggedWithoutCredentials)
 
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("/api/v1/pedidos")));
-    EXPECT_TRUE(log.contains(QStringLiteral("X-Rastreio: visivel")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Accept: application/json")));
     EXPECT_TRUE(log.contains(QStringLiteral("falhou")));
+    // Headers are logged by an allow-list: a header nobody listed as harmless stays out too.
     for (const char* secret : {"valor-da-chave-secreta", "portador-secreto", "conta-secreta", "chave-secreta",
-                               "token-secreto", "senha-secreta", "Authorization"})
+                               "token-secreto", "senha-secreta", "Authorization", "X-Rastreio"})
         EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << secret << " in " << log.toStdString();
 }
 

@@ -4,7 +4,10 @@
 
 #include "app_widget.h"
 #include "shared/components/form/form_fields.h"
+#include "shared/components/form/record_fields.h"
+#include "shared/components/page_ui_widget.h"
 #include "utilvano/extensions/string_extension.h"
+#include "shared/module/router.h"
 #include "shared/sqflite/creation_batch.h"
 
 
@@ -35,42 +38,10 @@ void registerContatoTable()
     CreationBatch::setTableStep(85, [](Batch& b) { ContatoRepositoryLocal().create(b); });
 }
 
-QCoro::Task<std::vector<ContatoDto>> ContatoListController::fetch()
+ContatoListController::Fetcher ContatoListController::fetcher() const
 {
-    if (falhaFetch) throw AppException(*falhaFetch);
-    std::vector<ContatoDto> all = service_->getAll();
-    sort(all);
-    co_return all;
-}
-
-std::vector<ContatoDto> ContatoListController::where(const std::vector<ContatoDto>& list, const QString& text)
-{
-    const QString t = removerAcentos(text).toLower();
-    std::vector<ContatoDto> out;
-    for (const ContatoDto& c : list)
-        if (removerAcentos(c.nome).toLower().contains(t) || c.telefone.contains(t)) out.push_back(c);
-    return out;
-}
-
-void ContatoListController::sort(std::vector<ContatoDto>& list)
-{
-    std::sort(list.begin(), list.end(), [](const ContatoDto& a, const ContatoDto& b) {
-        return QString::localeAwareCompare(a.nome, b.nome) < 0;
-    });
-}
-
-QCoro::Task<void> ContatoListController::onTap(const ContatoDto& record)
-{
-    QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    const QString path = QStringLiteral("/contatos/form");
-    co_await AppWidget::instance()->router().push(path, args);
-}
-
-QCoro::Task<void> ContatoListController::addItem()
-{
-    const QString path = QStringLiteral("/contatos/form");
-    const QVariantMap none;
-    co_await AppWidget::instance()->router().push(path, none);
+    if (falhaFetch) return [falha = *falhaFetch]() -> std::vector<ContatoDto> { throw AppException(falha); };
+    return [service = service_] { return service->getAll(); };
 }
 
 QCoro::Task<void> ContatoFormController::load()
@@ -79,20 +50,31 @@ QCoro::Task<void> ContatoFormController::load()
     co_return;
 }
 
-QCoro::Task<void> ContatoFormController::save()
+ContatoFormController::Storer ContatoFormController::storer() const
 {
-    dto = service_->saveOrUpdate(dto);
-    list_->notifyOnDataChanged(dto, false);
-    AppWidget::instance()->router().pop();
-    co_return;
+    return [service = service_](ContatoDto record) { return service->saveOrUpdate(record); };
 }
 
-QCoro::Task<void> ContatoFormController::deleteRecord()
+ContatoFormController::Storer ContatoFormController::remover() const
 {
-    service_->deleteRecord(dto);
+    return [service = service_](ContatoDto record) {
+        service->deleteRecord(record);
+        return record;
+    };
+}
+
+void ContatoFormController::saved(const ContatoDto& record)
+{
+    dto = record;
+    list_->notifyOnDataChanged(dto, false);
+    if (ui) ui->close();
+}
+
+void ContatoFormController::deleted(const ContatoDto& record)
+{
+    dto = record;
     list_->notifyOnDataChanged(dto, true);
-    AppWidget::instance()->router().pop();
-    co_return;
+    if (ui) ui->close();
 }
 
 ContatoFormPage::ContatoFormPage(std::shared_ptr<ContatoFormController> controller)
@@ -100,27 +82,18 @@ ContatoFormPage::ContatoFormPage(std::shared_ptr<ContatoFormController> controll
 {
     using namespace utilvano;
     ContatoFormController* c = controller.get();
-    TextFormField::Options nome;
-    nome.label = QStringLiteral("Nome");
-    nome.key = QStringLiteral("Nome");
-    nome.initialValue = c->dto.nome;
-    nome.validator = InputValidator({}, true);
-    nome.onSaved = [c](const QString& t) { c->dto.nome = t.trimmed(); };
-    addField(new TextFormField(nome));
-
-    TextFormField::Options telefone;
-    telefone.label = QStringLiteral("Telefone");
-    telefone.key = QStringLiteral("Telefone");
-    telefone.initialValue = c->dto.telefone;
-    telefone.hint = QStringLiteral("(00) 00000-0000");
-    telefone.validator = InputValidator({std::make_shared<CustomValidator>(
-                                            [](const OptionalText& t) {
-                                                const qsizetype n = StringExtension::extractNumbers(t.value_or(QString())).size();
-                                                return n != 0 && n != 10 && n != 11;
-                                            },
-                                            QStringLiteral("Telefone inválido"))});
-    telefone.onSaved = [c](const QString& t) { c->dto.telefone = t.trimmed(); };
-    addField(new TextFormField(telefone));
+    controller->ui = std::make_shared<PageUiWidget>(this);
+    addField(recordTextField(QStringLiteral("Nome"), c->dto.nome, [c](const QString& t) { c->dto.nome = t; },
+                             InputValidator({}, true)));
+    addField(recordTextField(
+        QStringLiteral("Telefone"), c->dto.telefone, [c](const QString& t) { c->dto.telefone = t; },
+        InputValidator({std::make_shared<CustomValidator>(
+                           [](const OptionalText& t) {
+                               const qsizetype n = StringExtension::extractNumbers(t.value_or(QString())).size();
+                               return n != 0 && n != 10 && n != 11;
+                           },
+                           QStringLiteral("Telefone inválido"))}),
+        QStringLiteral("(00) 00000-0000")));
     start();
 }
 
@@ -129,7 +102,7 @@ void ContatoModule::binds(Injector& injector)
     injector_ = &injector;
     injector.bindLazySingleton<ContatoService>([] { return std::make_shared<ContatoService>(); });
     injector.bindLazySingleton<ContatoListController>(
-        [](Injector& i) { return std::make_shared<ContatoListController>(i.get<ContatoService>()); });
+        [](Injector& i) { return std::make_shared<ContatoListController>(i.get<ContatoService>(), i.get<Router>()); });
 }
 
 std::vector<ModuleRoute> ContatoModule::routes() const

@@ -4,13 +4,18 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 #include "app_module.h"
 #include "app_widget.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "demo_contato.h"
+#include "root_view.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/form_fields.h"
@@ -43,29 +48,17 @@ protected:
         DbTest::SetUp();
         UiSound::setBeepErrorHandler([] {});
         registerContatoTable();
-        root = std::make_shared<DemoRoot>();
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1100, 700);
-        window.show();
+        view.start(std::make_shared<DemoRoot>());
         settle();
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        window.setCentralWidget(nullptr);
-        injector.popScope(*scope);
+        view.stop();
         UiSound::setBeepErrorHandler(nullptr);
         DbTest::TearDown();
     }
-    void shot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
-        window.grab().save((dir.isEmpty() ? workDir() : dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-    Router& router() { return widget->router(); }
+    void shot(const QString& name) { view.shot(name, workDir()); }
+    Router& router() { return view.router(); }
     DefaultList<ContatoDto>* list() { return dynamic_cast<DefaultList<ContatoDto>*>(router().currentPage()); }
     ContatoFormPage* form() { return dynamic_cast<ContatoFormPage*>(router().currentPage()); }
     TextFormField* field(const QString& key)
@@ -119,11 +112,8 @@ protected:
     }
     std::vector<ContatoDto> stored() { return ContatoService().getAll(); }
 
-    Injector injector;
-    std::shared_ptr<DemoRoot> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
+    RootView view;
+    Injector& injector = view.injector;
 };
 
 }  // namespace
@@ -225,7 +215,7 @@ TEST_F(DemoFlowTest, BackAfterAChangeAsksAboutTheUnsavedChanges)
     list()->tapRow(0);
     ASSERT_TRUE(waitUntil([&] { return form() != nullptr; }));
     settle();
-    QTest::keyClick(widget, Qt::Key_Escape);
+    QTest::keyClick(view.widget, Qt::Key_Escape);
     EXPECT_NE(list(), nullptr);
 
     list()->tapRow(0);
@@ -244,7 +234,7 @@ TEST_F(DemoFlowTest, BackAfterAChangeAsksAboutTheUnsavedChanges)
     EXPECT_EQ(field(QStringLiteral("Nome"))->text(), QStringLiteral("Bar do Zé e Filhos"));
 
     // "Salvar" saves (the controller closes the page); the sheet itself answers no.
-    QTest::keyClick(widget, Qt::Key_Escape);
+    QTest::keyClick(view.widget, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return sheetButton(QStringLiteral("Salvar")) != nullptr; }));
     sheetButton(QStringLiteral("Salvar"))->click();
     ASSERT_TRUE(waitUntil([&] { return list() != nullptr && ModalRoute::top() == nullptr; }));
@@ -254,7 +244,7 @@ TEST_F(DemoFlowTest, BackAfterAChangeAsksAboutTheUnsavedChanges)
     ASSERT_TRUE(waitUntil([&] { return form() != nullptr; }));
     settle();
     type(QStringLiteral("Nome"), QStringLiteral("rascunho"));
-    QTest::keyClick(widget, Qt::Key_Escape);
+    QTest::keyClick(view.widget, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return sheetButton(QStringLiteral("Descartar")) != nullptr; }));
     sheetButton(QStringLiteral("Descartar"))->click();
     ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
@@ -279,6 +269,36 @@ TEST_F(DemoFlowTest, ARefusedDeleteShowsTheDatabaseMessageAndKeepsThePage)
     error->dismiss();
     settle();
     EXPECT_NE(form(), nullptr);
+}
+
+TEST_F(DemoFlowTest, SavingCallsTheServiceOffTheUiThreadWhileTheScreenKeepsResponding)
+{
+    openList();
+    auto service = injector.get<ContatoService>();
+    // The centralised base answers only once the UI thread has handled a timer: a save that
+    // blocked the UI thread would wait for it in vain.
+    std::atomic<bool> uiTicked{false};
+    std::atomic<QThread*> sentFrom{nullptr};
+    service->aoEnviar = [&] {
+        sentFrom = QThread::currentThread();
+        for (int i = 0; i < 300 && !uiTicked; ++i) QThread::msleep(10);
+        if (!uiTicked) throw AppException(QStringLiteral("A tela ficou parada durante o envio."));
+    };
+    list()->fab()->click();
+    ASSERT_TRUE(waitUntil([&] { return form() != nullptr; }));
+    settle();
+    type(QStringLiteral("Nome"), QStringLiteral("Distribuidora Sul"));
+    BaseCentralizadaContext::install(std::make_shared<CentralizadaAtiva>());
+    QTimer::singleShot(50, [&] { uiTicked = true; });
+    form()->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr && ModalRoute::top() == nullptr; }));
+    BaseCentralizadaContext::install(nullptr);
+    service->aoEnviar = nullptr;
+    EXPECT_NE(sentFrom.load(), nullptr);
+    EXPECT_NE(sentFrom.load(), QThread::currentThread());
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].nome, QStringLiteral("Distribuidora Sul"));
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Distribuidora Sul")});
 }
 
 TEST_F(DemoFlowTest, ProgressTextsFollowTheCentralisedBase)

@@ -11,6 +11,7 @@
 #include "app_widget.h"
 #include "component_test.h"
 #include "db_test.h"
+#include "root_view.h"
 #include "shared/module/router.h"
 
 // A stand-in search page: the test closes it with the record the real page would return.
@@ -60,30 +61,19 @@ protected:
     // Starts the root view; call after filling `root`.
     void start()
     {
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1100, 700);
-        window.show();
+        view.start(root);
         settle();
         router().navigate(QStringLiteral("/tela"));
         settle();
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        if (widget) window.setCentralWidget(nullptr);
-        if (scope) injector.popScope(*scope);
+        view.stop();
         UiSound::setBeepErrorHandler(nullptr);
         DbTest::TearDown();
     }
-    void shot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
-        window.grab().save((dir.isEmpty() ? workDir() : dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-    Router& router() { return widget->router(); }
+    void shot(const QString& name) { view.shot(name, workDir()); }
+    Router& router() { return view.router(); }
     FakeBuscaPage* busca() { return dynamic_cast<FakeBuscaPage*>(router().currentPage()); }
     QWidget* tela() { return router().currentPage(); }
     // Waits for the search page of `path` to be on top.
@@ -97,9 +87,7 @@ protected:
         settle();
     }
 
-    Injector injector;
+    RootView view;
+    Injector& injector = view.injector;
     std::shared_ptr<Root> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
 };

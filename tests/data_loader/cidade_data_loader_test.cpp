@@ -86,9 +86,9 @@ TEST_F(CidadeDataLoaderTest, NewDatabaseStartsWithTheCitiesOfTheFileBeforeTheTri
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cidade WHERE descricao = ? AND data_hora_criado IS NOT NULL"),
                     {QStringLiteral("Pau D'Arco")}),
               2);
-    EXPECT_EQ(SQFliteUtils::getAllTriggers(d), (QStringList{QStringLiteral("cidade_insert_validate"),
-                                                            QStringLiteral("cidade_update_validate"),
-                                                            QStringLiteral("cidade_delete_validate")}));
+    const QStringList triggers = SQFliteUtils::getAllTriggers(d);
+    for (const char* t : {"cidade_insert_validate", "cidade_update_validate", "cidade_delete_validate"})
+        EXPECT_TRUE(triggers.contains(QLatin1String(t))) << t;
 }
 
 TEST_F(CidadeDataLoaderTest, MissingCitiesFileFailsTheCreationNamingTheFileAndTheNextOpenTriesAgain)

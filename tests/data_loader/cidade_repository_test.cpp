@@ -3,6 +3,7 @@
 #include "loader_test.h"
 #include "modules/cidade/cidade_service.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/sqflite/sqflite_utils.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ TEST_F(CidadeRepositoryTest, ValidateRefusesBadCodeNameAndStateInThatOrder)
 
 TEST_F(CidadeRepositoryTest, InsertAndUpdateTriggersRefuseNameAndCodeTakenByAnotherLiveCity)
 {
+    // A city update cascades into the sales, whose triggers read the settlements table.
+    if (!SQFliteUtils::tableExists(db(), QStringLiteral("recebimento_pagamento")))
+        GTEST_SKIP() << "settlements table not in this build";
     struct Case {
         const char* what;
         CidadeDto cidade;

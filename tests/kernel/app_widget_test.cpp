@@ -9,6 +9,7 @@
 #include "app_module.h"
 #include "app_widget.h"
 #include "db_test.h"
+#include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/operador/services/operador_service.h"
@@ -43,26 +44,16 @@ protected:
     {
         ColetaErros::aguardarEnvios();
         qunsetenv("COLETA_DADOS_API_URL");
-        window.setCentralWidget(nullptr);
-        if (scope) injector.popScope(*scope);
+        view.stop();
         DbTest::TearDown();
     }
-    void start()
-    {
-        root = std::make_shared<TestRoot>();
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1280, 720);
-        window.show();
-    }
+    void start() { view.start(std::make_shared<TestRoot>(), QSize(1280, 720)); }
     void settle(int ms = 30) { QTest::qWait(ms); }
 
-    Injector injector;
-    std::shared_ptr<TestRoot> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
+    RootView view;
+    Injector& injector = view.injector;
+    QMainWindow& window = view.window;
+    AppWidget*& widget = view.widget;
 };
 
 class AppWidgetTest : public RootViewTest {
@@ -78,14 +69,15 @@ protected:
 
 TEST_F(AppWidgetTest, AFreshStartCreatesTheDatabaseAndLandsOnTheWelcomeScreen)
 {
-    settle();
+    // The start-up page reads the machine serial on a worker first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->router().currentPath() != QStringLiteral("/"); }, 3000));
     EXPECT_EQ(widget->router().stackPaths(), QStringList{QStringLiteral("/apresentacao_aplicativo/")});
     auto* page = qobject_cast<ApresentacaoAplicativoPage*>(widget->router().currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
     EXPECT_EQ(widget->controller().versaoAplicativo, QStringLiteral("17.1.1"));
-    // The device information that every request carries was read once at construction.
-    EXPECT_TRUE(widget->controller().deviceInfoGate().isOpen());
+    // The device information that every request carries is read once, on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->controller().deviceInfoGate().isOpen(); }, 3000));
     EXPECT_EQ(widget->controller().deviceInfoNow().value(QStringLiteral("appVersion")).toString(), QStringLiteral("17.1.1"));
     EXPECT_EQ(widget->controller().deviceInfoNow().value(QStringLiteral("serial")).toString().size(), 36);
     EXPECT_FALSE(widget->controller().deviceInfoNow().value(QStringLiteral("serialDispositivo")).toString().isEmpty());
@@ -126,7 +118,7 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
 {
     int toggles = 0;
     widget->toggleFullScreen = [&] { ++toggles; };
-    settle();  // the start-up has chosen its first screen
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->router().currentPath() != QStringLiteral("/"); }, 3000));
     widget->router().push(QStringLiteral("/extra"));
     settle();
     EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/extra"));
@@ -162,6 +154,8 @@ protected:
     void startAndSettle()
     {
         start();
+        // The start-up page chooses its first screen once the machine serial was read.
+        (void)QTest::qWaitFor([&] { return widget->router().currentPath() != QStringLiteral("/"); }, 3000);
         settle();
     }
 };
@@ -221,7 +215,7 @@ private:
     int quantidade_;
 };
 
-// Stands for a module that joins the build later: one page per path it is asked for.
+// A module with one plain page per path it is given.
 class StandInModule : public Module {
 public:
     explicit StandInModule(QStringList paths) : paths_(std::move(paths)) {}

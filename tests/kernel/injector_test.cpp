@@ -134,3 +134,62 @@ TEST(InjectorTest, FactoriesGiveANewObjectEachTime)
     m.start(injector, "root");
     EXPECT_NE(injector.get<A>().get(), injector.get<A>().get());
 }
+
+TEST(InjectorTest, ABindingSeesOnlyItsOwnScopeAndThoseBelowIt)
+{
+    Log log;
+    Injector injector;
+    RootModule root(log);
+    root.start(injector, "root");
+    struct FeatureService {
+        std::shared_ptr<IRepo> repo;
+        std::shared_ptr<Service> shared;
+    };
+    struct Feature : Module {
+        explicit Feature(Log& l) : log(l) {}
+        void binds(Injector& i) override
+        {
+            i.bindLazySingleton<IRepo>([this] { return std::make_shared<Repo>(log, "modulo"); });
+            i.bindFactory<FeatureService>([](Injector& inj) {
+                return std::make_shared<FeatureService>(FeatureService{inj.get<IRepo>(), inj.get<Service>()});
+            });
+            // A factory asks whether something is bound the same way it asks for it.
+            i.bindFactory<bool>([](Injector& inj) { return std::make_shared<bool>(inj.isBound<FeatureService>()); });
+        }
+        Log& log;
+    } feature(log);
+    BindingScope& scope = feature.start(injector, "/feature");
+
+    // The root's service, first asked while the feature is open, takes the root's repository ...
+    const FeatureService fs = *injector.get<FeatureService>();
+    EXPECT_EQ(fs.repo->name(), "modulo");
+    EXPECT_EQ(fs.shared->repo->name(), "raiz");
+    EXPECT_TRUE(*injector.get<bool>());
+
+    // ... and keeps a live one after the feature is gone.
+    injector.popScope(scope);
+    EXPECT_EQ(injector.get<Service>()->repo->name(), "raiz");
+    EXPECT_EQ(injector.get<Service>().get(), fs.shared.get());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"create modulo", "create raiz", "create service", "dispose modulo"}));
+}
+
+TEST(InjectorTest, ARootBindingAskingForAFeatureOnlyTypeFailsInsteadOfCapturingIt)
+{
+    Log log;
+    Injector injector;
+    struct Root : Module {
+        void binds(Injector& i) override
+        {
+            i.bindLazySingleton<Service>([](Injector& inj) {
+                static Log unused;
+                return std::make_shared<Service>(unused, inj.get<IRepo>());
+            });
+        }
+    } root;
+    root.start(injector, "root");
+    FeatureModule feature(log);
+    BindingScope& scope = feature.start(injector, "/feature");
+    EXPECT_THROW(injector.get<Service>(), InjectorException);
+    EXPECT_EQ(injector.get<IRepo>()->name(), "modulo");  // the failure left the visibility as it was
+    injector.popScope(scope);
+}

@@ -94,6 +94,40 @@ TEST_F(BaseServiceTest, ActiveBaseWritesTheAnsweredRecordAfterTheHook)
     EXPECT_EQ(itens.calls, (std::vector<std::string>{"post", "put"}));
 }
 
+TEST_F(BaseServiceTest, InsideACallersTransactionTheRemoteCallComesFirstAndOutsideIt)
+{
+    // Without the centralised base a record is simply written inside the caller's transaction.
+    ItemDto local{{}, QStringLiteral("1"), QStringLiteral("Pão"), 1};
+    {
+        Transaction txn(db());
+        itens.saveOrUpdateInTransaction(local, txn);
+        txn.commit();
+    }
+    EXPECT_TRUE(itemRepo->getById(local.base.id).has_value());
+
+    // With it, the one-step form is refused before anything is sent or written ...
+    BaseCentralizadaContext::install(std::make_shared<ActiveBase>());
+    ItemDto a{{}, QStringLiteral("2"), QStringLiteral("Leite"), 1};
+    {
+        Transaction txn(db());
+        EXPECT_THROW(itens.saveOrUpdateInTransaction(a, txn), AppException);
+    }
+    EXPECT_TRUE(itens.calls.empty());
+    EXPECT_TRUE(a.base.isNew());
+
+    // ... and the two halves send first, then write the answer inside the transaction.
+    auto answer = itens.saveRemote(a);
+    EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
+    {
+        Transaction txn(db());
+        a = itens.saveOrUpdateInTransaction(std::move(answer), txn);
+        txn.commit();
+    }
+    EXPECT_EQ(a.base.id, QStringLiteral("id-do-servidor"));
+    EXPECT_TRUE(itemRepo->getById(QStringLiteral("id-do-servidor")).has_value());
+    EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
+}
+
 TEST_F(BaseServiceTest, FailingHookLeavesTheLocalTableUnchanged)
 {
     BaseCentralizadaContext::install(std::make_shared<ActiveBase>());
@@ -107,8 +141,8 @@ TEST_F(BaseServiceTest, FailingHookLeavesTheLocalTableUnchanged)
 TEST_F(BaseServiceTest, FailedLocalWriteCanBeRetried)
 {
     PedidoDto p;
-    p.linhas.push_back({{}, {}, QStringLiteral("ok"), 1});
-    p.linhas.push_back({{}, {}, QStringLiteral("zero"), 0});
+    p.linhas.push_back({{}, {}, QStringLiteral("ok"), 1, {}});
+    p.linhas.push_back({{}, {}, QStringLiteral("zero"), 0, {}});
     EXPECT_THROW(pedidos.saveOrUpdate(p), AppException);
     p.linhas[1].qtd = 2;
     PedidoDto saved = pedidos.saveOrUpdate(p);

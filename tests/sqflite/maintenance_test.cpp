@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "db_test.h"
@@ -79,9 +82,15 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
     const QStringList kept = {QStringLiteral("app_config"), QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
                               QStringLiteral("impressora_config"), QStringLiteral("ncm_config"), QStringLiteral("nfe_web_service"),
                               QStringLiteral("app_config_default_uf")};
-    for (const QString& t : kept + QStringList{QStringLiteral("venda"), QStringLiteral("sincronizacao")})
+    for (const QString& t : kept + QStringList{QStringLiteral("fechamento_caixa"), QStringLiteral("sincronizacao")})
         if (!SQFliteUtils::tableExists(db(), t))
             script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);
+    // Rows in the build's own tables that start empty.
+    script += QStringLiteral("INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj) VALUES ('e1', '11222333000181');"
+                             "INSERT INTO impressora_config (id_impressora_config, tipo_comunicacao_impressora, "
+                             "tamanho_bobina_impressora) VALUES ('i1', 2, 80);"
+                             "INSERT INTO fechamento_caixa (id_fechamento_caixa, data_abertura, id_dispositivo) "
+                             "VALUES ('f1', '2026-01-05T08:00:00', 'd1');");
     script += QStringLiteral("INSERT INTO ncm_config (id_ncm_config, sigla_estado, codigo_ncm, excecao) "
                              "VALUES ('n1', 'SP', '01012100', '');");
     db().executeScript(script);
@@ -92,7 +101,7 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
         EXPECT_GT(before[t], 0) << t.toStdString();
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt(), before[t]) << t.toStdString();
     }
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fechamento_caixa")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM sincronizacao")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 }
@@ -102,6 +111,14 @@ TEST_F(MaintenanceTest, DeviceIdIsStampedOnEveryDeviceBoundTableOrNone)
     const char* tables[] = {"venda", "venda_forma_pagamento", "sangria", "suprimento", "nota_fiscal",
                             "nota_fiscal_inutilizacao", "fechamento_caixa", "fechamento_caixa_forma_pagamento",
                             "prod_ajuste_estoque", "log_autenticacao"};
+    // The test makes the device-bound tables itself, bare, without triggers.
+    for (const CreationBatch::TableSlot& slot : CreationBatch::tables()) {
+        const std::string_view name = slot.table;
+        if (name == "config_catalogo" || name == "config_ifood" ||
+            std::find_if(std::begin(tables), std::end(tables), [&](const char* t) { return name == t; }) != std::end(tables))
+            CreationBatch::setTableStep(slot.order, {});
+    }
+    for (const CreationBatch::TriggerSlot& slot : CreationBatch::triggers()) CreationBatch::setTriggerStep(slot.order, {});
     QString script;
     for (const char* t : tables) script += QStringLiteral("CREATE TABLE %1 (id_dispositivo TEXT); INSERT INTO %1 VALUES ('velho');").arg(QLatin1String(t));
     script += QStringLiteral("CREATE TABLE config_catalogo (id_dispositivo_polling TEXT); INSERT INTO config_catalogo VALUES ('velho');");

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "utilvano/utils/encrypt.h"
+
 #include "api_test.h"
 #include "app_controller.h"
+#include "app_module.h"
+#include "shared/module/module.h"
 #include "component_test.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
@@ -80,8 +84,8 @@ OperadorDto operadorCom(EnumFuncaoOperador funcao)
 }
 
 // The real settings service over a database in the test's folder, the installation's keys and
-// the account service's address of the REST client tests, and small services for the modules
-// that join later.
+// the account service's address of the REST client tests, and small in-memory services whose
+// rows each test sets.
 class AppControllerChecksTest : public api_test::ApiTest {
 protected:
     void SetUp() override
@@ -275,11 +279,96 @@ TEST_F(AppControllerChecksTest, OperatorLoggedInIsFalseOnlyWhenOperatorsExistAnd
     EXPECT_TRUE(run(controller->verificaOperadorLogado()));  // no operators
     operadores->todos = {operadorCom(EnumFuncaoOperador::caixa)};
     EXPECT_FALSE(run(controller->verificaOperadorLogado()));
+    EXPECT_FALSE(controller->operadorAdmin());  // nobody logged in, but operators exist
     controller->operador = operadorCom(EnumFuncaoOperador::caixa);
     EXPECT_TRUE(run(controller->verificaOperadorLogado()));
-    controller->servicos.operador.reset();  // before the operators module exists
-    controller->setOperador();
-    EXPECT_TRUE(run(controller->verificaOperadorLogado()));
+    // Without the operators' service nothing is assumed: not logged in, no administrator.
+    controller->servicos.operador.reset();
+    controller->limparOperador();
+    operadores->todos.clear();
+    EXPECT_FALSE(run(controller->verificaOperadorLogado()));
+    EXPECT_FALSE(controller->operadorAdmin());
+    PermissoesDto p;
+    p.validarCancelamentos = true;
+    permissoes->linha = p;
+    run(controller->loadPermissoes());
+    EXPECT_THROW(controller->verificaOperadorPodeCancelar(), OperadorNaoPodeCancelarException);
+}
+
+TEST_F(AppControllerChecksTest, TheOperatorsAndPermissionsServicesAreRequiredRootBindings)
+{
+    struct Nothing : Module {};
+    struct OnlyOperators : Module {
+        void binds(Injector& i) override { i.bindInstance<IOperadorService>(std::make_shared<Operadores>()); }
+    };
+    auto failure = [&](Module& m) {
+        Injector injector;
+        BindingScope& scope = m.start(injector, "root");
+        QString text;
+        try {
+            controller->ligarServicos(injector);
+        } catch (const InjectorException& e) {
+            text = e.message();
+        }
+        injector.popScope(scope);
+        return text;
+    };
+    Nothing nothing;
+    EXPECT_TRUE(failure(nothing).contains(QStringLiteral("IOperadorService"))) << failure(nothing).toStdString();
+    OnlyOperators onlyOperators;
+    EXPECT_TRUE(failure(onlyOperators).contains(QStringLiteral("IPermissoesService")));
+    EXPECT_TRUE(failure(onlyOperators).startsWith(QStringLiteral("O estado global não pode iniciar")));
+}
+
+TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOperatorTable)
+{
+    Injector injector;
+    AppModule root;
+    BindingScope& scope = root.start(injector, "root");
+    auto global = injector.get<AppController>();
+    // The device reading runs on a worker over the same database; let it end first.
+    ASSERT_TRUE(waitUntil([&] { return global->deviceInfoGate().isOpen() || global->deviceInfoGate().isFailed(); }));
+    EXPECT_NE(global->servicos.operador, nullptr);
+    EXPECT_NE(global->servicos.permissoes, nullptr);
+    EXPECT_EQ(global->servicos.nfeConfig != nullptr, injector.isBound<INfeConfigService>());
+    EXPECT_EQ(global->servicos.dadosEmpresa != nullptr, injector.isBound<IDadosEmpresaService>());
+    EXPECT_EQ(global->servicos.configuracaoIFood != nullptr, injector.isBound<IConfiguracaoIFoodService>());
+    EXPECT_EQ(global->servicos.sincronizacaoIFood != nullptr, injector.isBound<ISincronizacaoIFoodRepositoryLocal>());
+
+    // A database without operators: every user is the administrator.
+    EXPECT_TRUE(global->operadorAdmin());
+    EXPECT_TRUE(run(global->verificaOperadorLogado()));
+    EXPECT_FALSE(global->servicos.permissoes->getFirst().has_value());
+
+    // One operator registered: nobody logged in is no administrator any more.
+    Database& db = *SQFLiteHelper::getDb();
+    db.executeScript(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS operador (id_operador TEXT PRIMARY KEY NOT NULL, data_hora_criado TEXT, "
+        "data_hora_ultima_alteracao TEXT, data_hora_deletado TEXT, nome TEXT NOT NULL, login TEXT NOT NULL, "
+        "senha TEXT NOT NULL, funcao INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS permissoes_operadores (id_permissoes_operadores TEXT PRIMARY KEY NOT NULL, "
+        "data_hora_criado TEXT, data_hora_ultima_alteracao TEXT, data_hora_deletado TEXT, "
+        "validar_cancelamento INTEGER NOT NULL DEFAULT 0, validar_desconto INTEGER NOT NULL DEFAULT 0, "
+        "valor_maximo_desconto REAL NOT NULL DEFAULT 0);"));
+    // The rows below are about what the global state reads, not the operator rules.
+    for (const Row& r : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'operador'")))
+        db.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(r.text(u"name")));
+    db.execute(QStringLiteral("INSERT INTO operador (id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, login, senha, funcao) VALUES ('op-9', '2026-03-01T10:00:00.000', NULL, NULL, 'Joana', 'joana', ?, 1)"), {Encrypt::encrypt(QStringLiteral("x"))});
+    db.execute(QStringLiteral("INSERT INTO operador (id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, login, senha, funcao) VALUES ('op-8', '2026-03-01T10:00:00.000', NULL, '2026-03-02T10:00:00.000', "
+                              "'Ana', 'ana', ?, 0)"), {Encrypt::encrypt(QStringLiteral("x"))});
+    db.execute(QStringLiteral("INSERT INTO permissoes_operadores (id_permissoes_operadores, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, validar_cancelamento, validar_desconto, valor_maximo_desconto, validar_reimpressao_ticket) VALUES ('p-1', NULL, NULL, NULL, 1, 1, 7.5, 0)"));
+    EXPECT_FALSE(global->operadorAdmin());
+    EXPECT_FALSE(run(global->verificaOperadorLogado()));
+    const std::vector<OperadorDto> todos = global->servicos.operador->getAll();
+    ASSERT_EQ(todos.size(), 1u);  // the deleted one is not read
+    EXPECT_EQ(todos[0].login, QStringLiteral("joana"));
+    EXPECT_EQ(todos[0].funcao, EnumFuncaoOperador::caixa);
+    const auto p = global->servicos.permissoes->getFirst();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_TRUE(p->validarCancelamentos);
+    EXPECT_FALSE(p->validarReimpressaoTicket);
+    EXPECT_DOUBLE_EQ(p->valorMaximoDesconto, 7.5);
+    injector.popScope(scope);
 }
 
 TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)

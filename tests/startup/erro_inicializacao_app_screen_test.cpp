@@ -14,6 +14,7 @@
 #include "app_controller.h"
 #include "app_module.h"
 #include "app_widget.h"
+#include "root_view.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "fake_http_server.h"
@@ -79,23 +80,15 @@ protected:
         conta.answer("POST", "/public/api/v1/email/confirmar_email", ScriptedAnswer(200, R"({"data":{"code":"4321"}})"));
         coleta.setDefault(ScriptedAnswer(200, "{}"));
         db();
-        root = std::make_shared<AppModule>();
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1100, 720);
-        window.show();
+        view.start(std::make_shared<AppModule>(), QSize(1100, 720));
         ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
+        view.stop();
         ColetaErros::aguardarEnvios();
         qunsetenv("QUELVO_API_URL");
         qunsetenv("COLETA_DADOS_API_URL");
-        window.setCentralWidget(nullptr);
-        if (scope) injector.popScope(*scope);
         UiSound::setBeepErrorHandler(nullptr);
         DbTest::TearDown();
     }
@@ -107,7 +100,8 @@ protected:
     {
         db().executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS dados_empresa (id_dados_empresa TEXT PRIMARY KEY, "
                                           "data_hora_deletado TEXT, cpf_cnpj TEXT, email TEXT);"));
-        db().execute(QStringLiteral("INSERT INTO dados_empresa VALUES ('e1', NULL, ?, ?)"), {cpfCnpj, email});
+        db().execute(QStringLiteral("INSERT INTO dados_empresa (id_dados_empresa, cpf_cnpj, email) VALUES ('e1', ?, ?)"),
+                     {cpfCnpj, email});
     }
     void fila(int n)
     {
@@ -160,11 +154,10 @@ protected:
 
     FakeHttpServer conta;
     FakeHttpServer coleta;
-    Injector injector;
-    std::shared_ptr<AppModule> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
+    RootView view;
+    Injector& injector = view.injector;
+    QMainWindow& window = view.window;
+    AppWidget*& widget = view.widget;
     int restarts = 0;
 };
 
@@ -199,7 +192,9 @@ TEST_F(ErroScreenTest, TheWaysOutFollowTheKindOfFailure)
         EXPECT_EQ(page->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup")) != nullptr, !c.corrompido);
         auto* restaurar = page->findChild<ButtonWidget*>(QStringLiteral("Restaurar Backup"));
         EXPECT_EQ(restaurar != nullptr, !c.corrompido);
-        if (restaurar) EXPECT_EQ(restaurar->buttonStyle(), ButtonDefaultStyle::secondary);
+        if (restaurar) {
+            EXPECT_EQ(restaurar->buttonStyle(), ButtonDefaultStyle::secondary);
+        }
         auto* redefinir = page->findChild<QPushButton*>(QStringLiteral("Redefinir Dados"));
         ASSERT_NE(redefinir, nullptr);
         EXPECT_FALSE(redefinir->icon().isNull());
@@ -312,7 +307,7 @@ TEST_F(ErroScreenTest, WithoutCompanyContactsTheActionsAskNoCodeAndTheResetStart
                     .hasMatch());
     // The new database is empty: no company, the settings row of a fresh file.
     Database novo(SQFLiteHelper::getPath());
-    EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'dados_empresa'")).toInt(), 0);
+    EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 0);
     EXPECT_EQ(novo.scalar(QStringLiteral("SELECT COUNT(*) FROM app_config")).toInt(), 1);
     EXPECT_FALSE(widget->controller().isLoading.value());
     waitUntil([] { return ModalRoute::openRoutes().isEmpty(); });

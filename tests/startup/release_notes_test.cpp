@@ -10,6 +10,7 @@
 #include "app_controller.h"
 #include "app_module.h"
 #include "app_widget.h"
+#include "root_view.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "fake_http_server.h"
@@ -276,20 +277,12 @@ protected:
     {
         ReleaseNotesTest::SetUp();
         server.answer("GET", kPath, ScriptedAnswer(200, kHistorico));
-        root = std::make_shared<AppModule>();
-        scope = &root->start(injector, "root");
-        widget = new AppWidget(injector, root, &window);
-        window.setCentralWidget(widget);
-        window.resize(1280, 720);
-        window.show();
+        view.start(std::make_shared<AppModule>(), QSize(1280, 720));
         settle();
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        window.setCentralWidget(nullptr);
-        if (scope) injector.popScope(*scope);
+        view.stop();
         ReleaseNotesTest::TearDown();
     }
     AppController& app() { return widget->controller(); }
@@ -313,11 +306,10 @@ protected:
         settle();
     }
 
-    Injector injector;
-    std::shared_ptr<AppModule> root;
-    BindingScope* scope = nullptr;
-    QMainWindow window;
-    AppWidget* widget = nullptr;
+    RootView view;
+    Injector& injector = view.injector;
+    QMainWindow& window = view.window;
+    AppWidget*& widget = view.widget;
 };
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include "shared/module/module.h"
 
-// The settings area, "/configuracoes". Its hub page joins with the dashboard; for now it only
-// mounts the modules reached from elsewhere.
+// The settings area, "/configuracoes": the modules of the settings reached from other screens.
 class ConfiguracoesModule : public Module {
 public:
     std::vector<ModuleRoute> routes() const override;

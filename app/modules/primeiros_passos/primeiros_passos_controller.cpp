@@ -21,7 +21,7 @@ PrimeirosPassosController::PrimeirosPassosController(std::shared_ptr<AppConfigSe
 {
 }
 
-void PrimeirosPassosController::load()
+void PrimeirosPassosController::load(std::optional<QString> serialMaquina)
 {
     RotinasUtils::limparArquivosTemporarios([this](const QString& text) { status = text; });
     status = QStringLiteral("Carregando dados...");
@@ -37,7 +37,7 @@ void PrimeirosPassosController::load()
     appConfig_ = appConfigService_->getFirst();
     if (!appConfig_) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
     // A database carried to another machine gets an installation serial of its own.
-    const QString serial = DeviceInfoPluginBase::instance().serial();
+    const QString serial = serialMaquina ? *serialMaquina : DeviceInfoPluginBase::instance().serial();
     if (serial != appConfig_->serialHardware) {
         appConfig_->serialAplicativo = UuidGenerator::v1();
         appConfig_->serialHardware = serial;

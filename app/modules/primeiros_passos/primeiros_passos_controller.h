@@ -14,15 +14,16 @@
 // The housekeeping of every start and the choice of the first screen.
 class PrimeirosPassosController {
 public:
-    // The company and operator services are given once their modules are in the build; until
-    // then the company is looked up in its table and no operator exists.
+    // Without a company service the company is looked up in its table; without an operators'
+    // service no operator exists.
     explicit PrimeirosPassosController(std::shared_ptr<AppConfigService> appConfigService,
                                        std::shared_ptr<IDadosEmpresaService> dadosEmpresaService = nullptr,
                                        std::shared_ptr<IOperadorService> operadorService = nullptr);
 
     Observable<QString> status{QStringLiteral("Iniciando...")};
-    // Runs the housekeeping; raises the first failure.
-    void load();
+    // Runs the housekeeping; raises the first failure. `serialMaquina` is the machine serial
+    // read beforehand on a worker; without it the cached one of the platform is asked.
+    void load(std::optional<QString> serialMaquina = std::nullopt);
     // The path of the first real screen, once `load` went well: the welcome screen without a
     // company, else the operator login when operators exist, else the dashboard.
     QString primeiraTela() const;

@@ -10,7 +10,7 @@ void PrimeirosPassosModule::binds(Injector& i)
             return std::make_shared<PrimeirosPassosController>(
                 inj.get<IAppConfigService>(),
                 inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr,
-                inj.isBound<IOperadorService>() ? inj.get<IOperadorService>() : nullptr);
+                inj.get<IOperadorService>());
         });
 }
 

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app_widget.h"
+#include "shared/classes/background.h"
+#include "shared/plugins/device_info_plugin.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/module/router.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
@@ -37,16 +40,27 @@ PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosControll
                                                               status_->setText(t);
                                                               status_->repaint();
                                                           });
-    QTimer::singleShot(0, this, &PrimeirosPassosPage::runInitTasks);
+    QTimer::singleShot(0, this, [this] { detach(runInitTasks()); });
 }
 
 QString PrimeirosPassosPage::statusText() const { return status_->text(); }
 
-void PrimeirosPassosPage::runInitTasks()
+QCoro::Task<void> PrimeirosPassosPage::runInitTasks()
 {
+    QPointer<PrimeirosPassosPage> self(this);
+    // The machine serial needs slow system queries: read (once per process) on a worker.
+    auto lerSerial = [] { return DeviceInfoPluginBase::instance().serial(); };
+    std::optional<QString> serial;
+    try {
+        QCoro::Task<QString> leitura = Background::run(lerSerial);
+        serial = co_await std::move(leitura);
+    } catch (...) {
+        // load() asks again and reports the failure with the others.
+    }
+    if (!self) co_return;
     AppWidget* root = AppWidget::instance();
     try {
-        controller_->load();
+        controller_->load(serial);
         if (root) root->router().navigate(controller_->primeiraTela());
     } catch (...) {
         std::exception_ptr erro = std::current_exception();
@@ -58,7 +72,7 @@ void PrimeirosPassosPage::runInitTasks()
             if (e.primaryCode() == 11) erro = std::make_exception_ptr(ErroDbCorrompidoException(e.message()));
         } catch (...) {
         }
-        if (!root) return;
+        if (!root) co_return;
         root->router().navigate(QStringLiteral("/erro_inicializacao_app/"),
                                 {{QStringLiteral("erro"), QVariant::fromValue(erro)}, {QStringLiteral("stackTrace"), stackTrace}});
     }

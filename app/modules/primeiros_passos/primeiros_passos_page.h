@@ -17,7 +17,7 @@ public:
     QString statusText() const;
 
 private:
-    void runInitTasks();
+    QCoro::Task<void> runInitTasks();
     std::shared_ptr<PrimeirosPassosController> controller_;
     QLabel* status_ = nullptr;
     std::unique_ptr<Reaction<QString>> statusReaction_;

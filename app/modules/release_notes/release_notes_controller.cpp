@@ -1,11 +1,9 @@
 #include "modules/release_notes/release_notes_controller.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
 #include "shared/api/api.h"
 #include "shared/api/http_client.h"
 #include "shared/api/service_urls.h"
+#include "shared/classes/background.h"
 
 std::vector<ReleaseNote> ReleaseNotesController::buscarHistorico()
 {
@@ -29,7 +27,7 @@ std::vector<ReleaseNote> ReleaseNotesController::buscarHistorico()
 
 QCoro::Task<std::vector<ReleaseNote>> ReleaseNotesController::fetch()
 {
-    QFuture<std::vector<ReleaseNote>> futuro = QtConcurrent::run(&ReleaseNotesController::buscarHistorico);
-    auto notes = co_await futuro;
+    QCoro::Task<std::vector<ReleaseNote>> busca = Background::run(&ReleaseNotesController::buscarHistorico);
+    std::vector<ReleaseNote> notes = co_await std::move(busca);
     co_return notes;
 }

@@ -21,7 +21,7 @@ struct BaseCentralizadaApiInfo {
 };
 
 // What the service clients read of the global state. The global state store installs the real
-// one; until then every value is empty. Called off the UI thread, so implementations must be
+// one; the default gives empty values. Called off the UI thread, so implementations must be
 // safe to call from a worker.
 class IApiContext {
 public:

@@ -1,35 +1,21 @@
 #include "shared/api/base_centralizada_api.h"
 
-#include <mutex>
-
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/api_settings.h"
 #include "shared/api/service_urls.h"
+#include "shared/api/token_slot.h"
 #include "utilvano/utils/encrypt.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-std::mutex tokenMutex;
-QString& tokenSlot()
-{
-    static QString token;
-    return token;
-}
+TokenSlot bearer;
 }  // namespace
 
-void BaseCentralizadaApi::setBearerToken(const QString& token)
-{
-    std::lock_guard lock(tokenMutex);
-    tokenSlot() = token;
-}
+void BaseCentralizadaApi::setBearerToken(const QString& token) { bearer.set(token); }
 
-QString BaseCentralizadaApi::bearerToken()
-{
-    std::lock_guard lock(tokenMutex);
-    return tokenSlot();
-}
+QString BaseCentralizadaApi::bearerToken() { return bearer.get(); }
 
 QString BaseCentralizadaApi::urlRedeLocal()
 {

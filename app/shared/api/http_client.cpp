@@ -11,6 +11,7 @@
 #include <openssl/x509.h>
 
 #include "shared/api/api_log.h"
+#include "shared/services/log_redaction.h"
 #include "shared/utils/instalacao_settings.h"
 
 namespace HttpClient {
@@ -263,24 +264,22 @@ HttpResponse perform(const HttpRequest& request)
 
 }  // namespace
 
-bool isCredentialHeader(const QString& name)
-{
-    static const QStringList credentials{QStringLiteral("Authorization"), QStringLiteral("Chave"), QStringLiteral("key"),
-                                         QStringLiteral("token"), QStringLiteral("contaDigitalToken")};
-    return credentials.contains(name.trimmed(), Qt::CaseInsensitive);
-}
+bool isCredentialHeader(const QString& name) { return LogRedaction::isSecretHeader(name); }
 
 QString describeForLog(const HttpRequest& request, const HttpFailure& failure)
 {
+    // Every value from outside is put on one line; headers off the allow-list and query values
+    // are left out.
     QStringList shown;
     for (const auto& [name, value] : request.headers)
-        if (!isCredentialHeader(name)) shown.append(name + QStringLiteral(": ") + value);
+        if (LogRedaction::isLoggableHeader(name)) shown.append(name.trimmed() + QStringLiteral(": ") + LogRedaction::singleLine(value));
     QString text = QStringLiteral("Falha na requisição %1 %2: %3")
-                       .arg(QString::fromLatin1(request.method), request.url, failure.message());
+                       .arg(QString::fromLatin1(request.method), LogRedaction::url(request.url),
+                            LogRedaction::singleLine(failure.message()));
     if (!shown.isEmpty()) text += QStringLiteral("\nCabeçalhos: ") + shown.join(QStringLiteral("; "));
     // Request bodies are left out on purpose: sign-ins carry secrets in them.
     if (const auto& r = failure.response(); r && !r->body.isEmpty())
-        text += QStringLiteral("\nResposta %1: %2").arg(r->status).arg(QString::fromUtf8(r->body.left(2000)));
+        text += QStringLiteral("\nResposta %1: %2").arg(r->status).arg(LogRedaction::singleLine(QString::fromUtf8(r->body.left(2000))));
     return text;
 }
 

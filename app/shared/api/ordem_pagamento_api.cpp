@@ -1,33 +1,19 @@
 #include "shared/api/ordem_pagamento_api.h"
 
-#include <mutex>
-
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/service_urls.h"
+#include "shared/api/token_slot.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-std::mutex tokenMutex;
-QString& tokenSlot()
-{
-    static QString token;
-    return token;
-}
+TokenSlot signedIn;
 }  // namespace
 
-QString OrdemPagamentoApi::token()
-{
-    std::lock_guard lock(tokenMutex);
-    return tokenSlot();
-}
+QString OrdemPagamentoApi::token() { return signedIn.get(); }
 
-void OrdemPagamentoApi::setToken(const QString& token)
-{
-    std::lock_guard lock(tokenMutex);
-    tokenSlot() = token;
-}
+void OrdemPagamentoApi::setToken(const QString& token) { signedIn.set(token); }
 
 Api OrdemPagamentoApi::api() const
 {

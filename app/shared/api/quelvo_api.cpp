@@ -1,30 +1,20 @@
 #include "shared/api/quelvo_api.h"
 
-#include <mutex>
-
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/api_log.h"
 #include "shared/api/api_settings.h"
 #include "shared/api/service_urls.h"
+#include "shared/api/token_slot.h"
 #include "utilvano/utils/encrypt.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::mutex tokenMutex;
-QString& tokenSlot()
-{
-    static QString token;
-    return token;
-}
+TokenSlot account;
 
-void setToken(const QString& token)
-{
-    std::lock_guard lock(tokenMutex);
-    tokenSlot() = token;
-}
+void setToken(const QString& token) { account.set(token); }
 
 Json withDefaultQuery(const Json& given)
 {
@@ -54,11 +44,7 @@ Json withNewTokenOnRefusal(bool authenticated, const QString& what, Send&& send,
 
 }  // namespace
 
-QString QuelvoApi::accountToken()
-{
-    std::lock_guard lock(tokenMutex);
-    return tokenSlot();
-}
+QString QuelvoApi::accountToken() { return account.get(); }
 
 void QuelvoApi::resetAccountToken() { setToken(QString()); }
 

@@ -31,14 +31,10 @@ BindingScope::Entry* BindingScope::find(std::type_index type)
 
 void BindingScope::startEager(Injector& injector)
 {
+    const size_t index = injector.indexOf(*this);
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (e.kind == Kind::Singleton && !e.created) {
-            std::any value = e.factory(injector);
-            e.instance = std::move(value);
-            e.created = true;
-            creationOrder_.push_back(&e);
-        }
+        if (e.kind == Kind::Singleton && !e.created) injector.create(index, e);
     }
 }
 
@@ -76,31 +72,47 @@ BindingScope& Injector::current()
     return *scopes_.back();
 }
 
+size_t Injector::indexOf(const BindingScope& scope) const
+{
+    for (size_t i = 0; i < scopes_.size(); ++i)
+        if (scopes_[i].get() == &scope) return i;
+    return scopes_.size();
+}
+
+std::any Injector::create(size_t scopeIndex, BindingScope::Entry& e)
+{
+    if (std::find(resolving_.begin(), resolving_.end(), e.typeName) != resolving_.end()) {
+        std::string chain;
+        for (const auto& n : resolving_) chain += n + " -> ";
+        throw InjectorException(QStringLiteral("Dependência circular: %1").arg(QString::fromStdString(chain + e.typeName)));
+    }
+    struct Restore {
+        Injector& injector;
+        size_t visible;
+        ~Restore()
+        {
+            injector.visible_ = visible;
+            injector.resolving_.pop_back();
+        }
+    };
+    resolving_.push_back(e.typeName);
+    Restore restore{*this, visible_};
+    visible_ = std::min(visible_, scopeIndex + 1);
+    std::any value = e.factory(*this);
+    if (e.kind == BindingScope::Kind::Factory) return value;
+    e.instance = value;
+    e.created = true;
+    if (scopeIndex < scopes_.size()) scopes_[scopeIndex]->creationOrder_.push_back(&e);
+    return value;
+}
+
 std::any Injector::resolve(std::type_index type, const std::string& name)
 {
-    for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-        BindingScope::Entry* e = (*scope)->find(type);
+    for (size_t i = visibleScopes(); i-- > 0;) {
+        BindingScope::Entry* e = scopes_[i]->find(type);
         if (!e) continue;
         if (e->created && e->kind != BindingScope::Kind::Factory) return e->instance;
-        if (std::find(resolving_.begin(), resolving_.end(), name) != resolving_.end()) {
-            std::string chain;
-            for (const auto& n : resolving_) chain += n + " -> ";
-            throw InjectorException(QStringLiteral("Dependência circular: %1").arg(QString::fromStdString(chain + name)));
-        }
-        resolving_.push_back(name);
-        std::any value;
-        try {
-            value = e->factory(*this);
-        } catch (...) {
-            resolving_.pop_back();
-            throw;
-        }
-        resolving_.pop_back();
-        if (e->kind == BindingScope::Kind::Factory) return value;
-        e->instance = value;
-        e->created = true;
-        (*scope)->creationOrder_.push_back(e);
-        return value;
+        return create(i, *e);
     }
     std::string chain;
     for (const auto& n : resolving_) chain += " (pedido por " + n + ")";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <memory>
@@ -93,7 +94,8 @@ private:
 };
 
 // Answers requests by type. Scopes form a stack: the most recently started module answers
-// first, the root module last.
+// first, the root module last. A binding's factory sees only its own scope and those below it,
+// so a root singleton never captures a binding of a feature module that happens to be open.
 class Injector {
 public:
     Injector() = default;
@@ -132,8 +134,8 @@ public:
     template <typename I>
     bool isBound() const
     {
-        for (const auto& s : scopes_)
-            if (s->contains(typeid(I))) return true;
+        for (size_t i = 0; i < visibleScopes(); ++i)
+            if (scopes_[i]->contains(typeid(I))) return true;
         return false;
     }
 
@@ -155,12 +157,18 @@ private:
             return [f = std::move(factory)](Injector&) { return std::shared_ptr<I>(f()); };
         }
     }
+    friend class BindingScope;
     BindingScope& current();
     std::any resolve(std::type_index type, const std::string& name);
+    // Runs the entry's factory with only the scopes up to `scopeIndex` visible.
+    std::any create(size_t scopeIndex, BindingScope::Entry& entry);
+    size_t visibleScopes() const { return std::min(visible_, scopes_.size()); }
+    size_t indexOf(const BindingScope& scope) const;
 
     std::vector<std::unique_ptr<BindingScope>> scopes_;
     BindingScope* building_ = nullptr;
     std::vector<std::string> resolving_;
+    size_t visible_ = static_cast<size_t>(-1);  // how many scopes, from the root, a request sees
 
 public:
     // Sets the scope that bind* calls go to while a module declares its bindings.

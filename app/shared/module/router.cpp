@@ -1,5 +1,7 @@
 #include "shared/module/router.h"
 
+#include <map>
+
 #include <QStackedWidget>
 #include <QWidget>
 #include <qcoro/qcorosignal.h>
@@ -39,9 +41,24 @@ struct Router::Entry {
     std::shared_ptr<ResultSlot> result = std::make_shared<ResultSlot>();
 };
 
+namespace {
+// The scope in which each router offers itself to the feature modules.
+std::map<const Router*, BindingScope*>& routerScopes()
+{
+    static std::map<const Router*, BindingScope*> scopes;
+    return scopes;
+}
+}  // namespace
+
 Router::Router(QStackedWidget* host, Injector& injector, std::shared_ptr<Module> root, QObject* parent)
     : QObject(parent), host_(host), injector_(injector), root_(std::move(root))
 {
+    // The controllers of the feature modules take the router from the injector: a scope of its
+    // own, above the root's (whose bindings exist before any router does).
+    BindingScope& scope = injector_.pushScope("router");
+    scope.add<Router>(BindingScope::Kind::LazySingleton,
+                      [this](Injector&) { return std::shared_ptr<Router>(this, [](Router*) {}); });
+    routerScopes()[this] = &scope;
 }
 
 Router::~Router()
@@ -51,6 +68,10 @@ Router::~Router()
         stack_.pop_back();
         e->result->finish({});
         delete e->page.data();
+    }
+    if (auto it = routerScopes().find(this); it != routerScopes().end()) {
+        injector_.popScope(*it->second);
+        routerScopes().erase(it);
     }
 }
 

@@ -7,8 +7,7 @@
 #include <QString>
 
 // Latest and minimum versions from the account service, and the installer download. The real
-// implementation is installed with `setPlatformFactory`; until then the holder keeps one that
-// reports no update. Calls block on the network: run them off the UI thread.
+// implementation is installed with `setPlatformFactory`; the default one reports no update. Calls block on the network: run them off the UI thread.
 class AutoUpdatePlugin {
 public:
     struct Progress {

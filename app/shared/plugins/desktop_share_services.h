@@ -10,7 +10,7 @@ class IDadosEmpresaSource;
 class QWidget;
 
 // Wiring of the process-wide share services to the rest of the application. Each source may be
-// set once at start-up; until then the built-in defaults apply (no company record, no folder,
+// set once at start-up; an unset one gives the built-in default (no company record, no folder,
 // the storage defaults without credentials).
 namespace PlatformSources {
 void setDadosEmpresa(IDadosEmpresaSource* source);

@@ -1,5 +1,8 @@
 #include "shared/plugins/device_info_plugin.h"
 
+#include <mutex>
+#include <optional>
+
 #include <QFile>
 #include <QSysInfo>
 #include <QtGlobal>
@@ -25,9 +28,45 @@ QString DeviceInfoPluginBase::operationalSystemVersion()
     return QStringLiteral("%1 (%2 %3)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
 }
 
+namespace {
+
+// The machine does not change while the process runs: each value is read once and kept.
+class CachedDeviceInfo : public DeviceInfoPluginBase {
+public:
+    explicit CachedDeviceInfo(std::unique_ptr<DeviceInfoPluginBase> platform) : platform_(std::move(platform)) {}
+    QString serial() override { return serial_.get([this] { return platform_->serial(); }); }
+    QString device() override { return device_.get([this] { return platform_->device(); }); }
+    QString model() override { return model_.get([this] { return platform_->model(); }); }
+    QString manufacturer() override { return manufacturer_.get([this] { return platform_->manufacturer(); }); }
+    QString appVersion() override { return appVersion_.get([this] { return platform_->appVersion(); }); }
+    QString operationalSystem() override { return platform_->operationalSystem(); }
+    QString operationalSystemVersion() override { return platform_->operationalSystemVersion(); }
+
+private:
+    // A value read once; a failed read is tried again by the next caller.
+    class Once {
+    public:
+        template <typename Read>
+        QString get(Read read)
+        {
+            std::lock_guard lock(mutex_);
+            if (!value_) value_ = read();
+            return *value_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::optional<QString> value_;
+    };
+    std::unique_ptr<DeviceInfoPluginBase> platform_;
+    Once serial_, device_, model_, manufacturer_, appVersion_;
+};
+
+}  // namespace
+
 DeviceInfoPluginBase& DeviceInfoPluginBase::instance()
 {
-    static const std::unique_ptr<DeviceInfoPluginBase> one = setPlatform();
+    static const std::unique_ptr<DeviceInfoPluginBase> one = std::make_unique<CachedDeviceInfo>(setPlatform());
     return *one;
 }
 

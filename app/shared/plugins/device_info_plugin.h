@@ -4,7 +4,9 @@
 
 #include <QString>
 
-// What machine and which build the application runs on. Calls read anew each time.
+// What machine and which build the application runs on. A platform class reads anew on each
+// call (on Windows through slow system queries); `instance()` reads each value once per process,
+// on whichever thread asks first, and keeps it.
 class DeviceInfoPluginBase {
 public:
     virtual ~DeviceInfoPluginBase() = default;

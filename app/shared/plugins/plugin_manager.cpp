@@ -4,16 +4,22 @@
 #include "shared/plugins/beep_plugin.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
+#include "shared/plugins/platform_services.h"
 #include "shared/plugins/serial_plugin.h"
 #include "shared/plugins/share_plugin.h"
 
 PluginManager::PluginManager()
-    : beep(BeepPlugin::instance()),
-      autoUpdate(AutoUpdatePlugin::instance()),
-      serial(SerialPlugin::instance()),
-      deviceInfo(DeviceInfoPluginBase::instance()),
+    : serial(SerialPlugin::instance()),
+      usbSerial(UsbSerialPlugin::instance()),
       fullscreen(FullscreenPlugin::instance()),
-      share(SharePlugin::instance())
+      audio(AudioPlugin::instance()),
+      permission(PermissionPlugin::instance()),
+      certificate(CertificateProviderPlugin::instance()),
+      share(SharePlugin::instance()),
+      urlLauncher(UrlLauncherPlugin::instance()),
+      beep(BeepPlugin::instance()),
+      autoUpdate(AutoUpdatePlugin::instance()),
+      deviceInfo(DeviceInfoPluginBase::instance())
 {
 }
 

@@ -6,6 +6,11 @@ class DeviceInfoPluginBase;
 class FullscreenPlugin;
 class SerialPlugin;
 class SharePlugin;
+class UsbSerialPlugin;
+class AudioPlugin;
+class PermissionPlugin;
+class CertificateProviderPlugin;
+class UrlLauncherPlugin;
 
 // The platform services of the process, one implementation each, made on first use and kept
 // until the process ends. Screens and services reach them only through `plugin()`.
@@ -13,12 +18,18 @@ class PluginManager {
 public:
     static PluginManager& getInstance();
 
+    // Made in this order: the host's native services first, then the application's own.
+    SerialPlugin& serial;
+    UsbSerialPlugin& usbSerial;
+    FullscreenPlugin& fullscreen;
+    AudioPlugin& audio;
+    PermissionPlugin& permission;
+    CertificateProviderPlugin& certificate;
+    SharePlugin& share;
+    UrlLauncherPlugin& urlLauncher;
     BeepPlugin& beep;
     AutoUpdatePlugin& autoUpdate;
-    SerialPlugin& serial;
     DeviceInfoPluginBase& deviceInfo;
-    FullscreenPlugin& fullscreen;
-    SharePlugin& share;
 
     PluginManager(const PluginManager&) = delete;
     PluginManager& operator=(const PluginManager&) = delete;

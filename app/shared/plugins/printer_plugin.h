@@ -19,8 +19,8 @@ public:
     // A new driver for the connection type. `sdk` printers belong to the terminal library.
     static std::unique_ptr<IPrinterPlugin> getPrinter(EnumPrinterType type);
 
-    // The drivers register their constructors as they join the build (bluetooth, usbSerial,
-    // network); `sdk` cannot be registered.
+    // Each driver registers its constructor (bluetooth, usbSerial, network); `sdk` cannot be
+    // registered.
     using Constructor = std::function<std::unique_ptr<IPrinterPlugin>()>;
     static void registerDriver(EnumPrinterType type, Constructor constructor);
 };

@@ -48,13 +48,35 @@ public:
         return record;
     }
 
-    // The same inside the caller's transaction; the hooks then run inside it too.
+    // The centralised base's answer to a save, got outside any transaction.
+    struct RemoteSave {
+        T record;
+        bool novo = false;
+    };
+    // The remote half of a save inside a caller's transaction: call it before the transaction
+    // opens, then hand its answer to saveOrUpdateInTransaction. Without the centralised base the
+    // record comes back as it is.
+    RemoteSave saveRemote(const T& record)
+    {
+        RemoteSave answer{record, record.base.isNew()};
+        if (BaseCentralizadaContext::ativada())
+            answer.record = answer.novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, nullptr);
+        return answer;
+    }
+    // The local half, inside the caller's transaction.
+    T saveOrUpdateInTransaction(RemoteSave answer, Transaction& txn)
+    {
+        writeLocal(answer.record, txn, BaseCentralizadaContext::ativada(), answer.novo);
+        return answer.record;
+    }
+    // Inside the caller's transaction, for a record that needs no remote call. While the
+    // centralised base is active this is refused: its call would hold the caller's transaction,
+    // and so the database, across the network (use saveRemote first).
     T saveOrUpdateInTransaction(T& record, Transaction& txn)
     {
-        const bool ativada = BaseCentralizadaContext::ativada();
-        const bool novo = record.base.isNew();
-        if (ativada) record = novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, &txn);
-        writeLocal(record, txn, ativada, novo);
+        if (BaseCentralizadaContext::ativada())
+            throw AppException(QStringLiteral("Com a base centralizada ativa o registro é enviado a ela antes da transação local."));
+        writeLocal(record, txn, false, record.base.isNew());
         return record;
     }
 

@@ -1,8 +1,12 @@
 #include "shared/stores/observable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <qcoro/qcorosignal.h>
+
 
 #include "shared/services/logger.h"
 
@@ -28,24 +32,36 @@ Source::~Source()
     for (Observer* o : observers_) std::erase(o->sources_, this);
 }
 
+namespace {
+bool foraDaThreadDaInterface()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+}  // namespace
+
 void Source::reportRead()
 {
-    if (Observer* reader = currentReader()) reader->track(this);
+    Observer* reader = currentReader();
+    if (!reader) return;
+    // The observer lists belong to the UI thread; a worker reads with peek().
+    if (foraDaThreadDaInterface())
+        throw std::logic_error("Leitura rastreada de um valor observável fora da thread da interface");
+    reader->track(this);
 }
 
 void Source::reportChanged()
 {
     // Copy: an observer may untrack while being told.
     const std::vector<Observer*> observers = observers_;
-    ++batchDepth();
+    Batch batch;
     for (Observer* o : observers)
         if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->markStale();
-    if (--batchDepth() == 0) flush();
 }
 
 Observer*& currentReader()
 {
-    static Observer* reader = nullptr;
+    thread_local Observer* reader = nullptr;
     return reader;
 }
 
@@ -56,7 +72,7 @@ struct Pending {
 };
 std::vector<Pending>& pending()
 {
-    static std::vector<Pending> list;
+    thread_local std::vector<Pending> list;
     return list;
 }
 }  // namespace
@@ -71,18 +87,40 @@ void schedule(std::function<void()> run, const void* key)
 
 int& batchDepth()
 {
-    static int depth = 0;
+    thread_local int depth = 0;
     return depth;
 }
 
-void flush()
+void logFailure(std::exception_ptr error) noexcept
 {
-    // Reactions may write again; keep going until nothing is due.
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        } catch (...) {
+            Logger::saveLogFile(QStringLiteral("Erro desconhecido em uma reação"), Logger::currentStackTrace());
+        }
+    } catch (...) {
+        // The log never throws; nothing else is left to do here.
+    }
+}
+
+void flush() noexcept
+{
+    // Reactions may write again; keep going until nothing is due. The depth is held above zero
+    // meanwhile so those writes only queue.
     ++batchDepth();
     while (!pending().empty()) {
         std::vector<Pending> due;
         due.swap(pending());
-        for (Pending& p : due) p.run();
+        for (Pending& p : due) {
+            try {
+                p.run();
+            } catch (...) {
+                logFailure(std::current_exception());
+            }
+        }
     }
     --batchDepth();
 }

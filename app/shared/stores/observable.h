@@ -15,8 +15,11 @@
 // from what it reads, cached, and recomputed lazily on the next read after a change; an action
 // batches its writes so that reactions run once, at its end; a Reaction runs a side effect when
 // the value it watches changes. Dependencies are tracked while a computed value or a reaction
-// reads. UI thread only. (Qt 6.4's property update groups re-evaluate a binding once per
-// changed dependency, which is why this is not built on QProperty.)
+// reads. Stores live on the UI thread: a tracked read elsewhere is refused (std::logic_error);
+// `peek()` reads without tracking. The tracking state is kept per thread. A reaction whose
+// expression or effect throws while being re-run is logged and skipped; nothing of it reaches
+// the writer. (Qt 6.4's property update groups re-evaluate a binding once per changed
+// dependency, which is why this is not built on QProperty.)
 
 namespace observable_detail {
 
@@ -48,12 +51,40 @@ private:
     std::vector<Observer*> observers_;
 };
 
-// The reader whose dependencies are being collected.
+// The reader whose dependencies are being collected, on this thread.
 Observer*& currentReader();
 // Reactions due at the end of the outermost action.
 void schedule(std::function<void()> run, const void* key);
 int& batchDepth();
-void flush();
+// Runs what is due; a failing reaction is logged and the others still run.
+void flush() noexcept;
+// Writes a reaction's failure to the error log.
+void logFailure(std::exception_ptr error) noexcept;
+
+// Makes `reader` the current reader for its lifetime, also when the reading throws.
+class ReaderScope {
+public:
+    explicit ReaderScope(Observer* reader) : slot_(currentReader()), previous_(slot_) { slot_ = reader; }
+    ~ReaderScope() { slot_ = previous_; }
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+
+private:
+    Observer*& slot_;
+    Observer* previous_;
+};
+
+// Defers reactions to the end of the outermost batch.
+class Batch {
+public:
+    Batch() { ++batchDepth(); }
+    ~Batch()
+    {
+        if (--batchDepth() == 0) flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
 
 }  // namespace observable_detail
 
@@ -68,6 +99,8 @@ public:
         return value_;
     }
     const T& operator()() const { return value(); }
+    // The value without becoming a dependency of the current reader.
+    const T& peek() const { return value_; }
     void setValue(T value)
     {
         if constexpr (requires(const T& a, const T& b) { a == b; }) {
@@ -99,36 +132,38 @@ public:
     explicit Computed(std::function<T()> compute) : compute_(std::move(compute)) {}
     const T& value() const
     {
+        const_cast<Computed*>(this)->reportRead();
+        return peek();
+    }
+    const T& operator()() const { return value(); }
+    // The value without becoming a dependency of the current reader.
+    const T& peek() const
+    {
         auto* self = const_cast<Computed*>(this);
-        self->reportRead();
         if (!cache_) self->recompute();
         return *cache_;
     }
-    const T& operator()() const { return value(); }
 
 private:
     void recompute()
     {
         untrackAll();
-        auto*& reader = observable_detail::currentReader();
-        auto* previous = reader;
-        reader = this;
-        try {
-            cache_ = compute_();
-        } catch (...) {
-            reader = previous;
-            throw;
-        }
-        reader = previous;
+        // Watched from here on, also when the computation throws: a later change of what it
+        // read before failing must still reach its readers.
+        watched_ = true;
+        observable_detail::ReaderScope scope(this);
+        cache_ = compute_();
     }
     void markStale() override
     {
-        if (!cache_) return;
+        if (!watched_) return;
+        watched_ = false;
         cache_.reset();
         reportChanged();
     }
     std::function<T()> compute_;
     std::optional<T> cache_;
+    bool watched_ = false;
 };
 
 // Calls `effect` with the new value each time the watched expression's value changes (not at
@@ -152,16 +187,16 @@ private:
     T evaluate()
     {
         untrackAll();
-        auto*& reader = observable_detail::currentReader();
-        auto* previous = reader;
-        reader = this;
-        T v = expression_();
-        reader = previous;
-        return v;
+        observable_detail::ReaderScope scope(this);
+        return expression_();
     }
     void markStale() override
     {
-        observable_detail::schedule([this, alive = aliveFlag()] {
+        std::shared_ptr<bool> alive = aliveFlag();
+        // Keyed by the flag, not by `this`: a reaction made at the address of one destroyed in
+        // the same batch is still run.
+        const void* key = alive.get();
+        observable_detail::schedule([this, alive = std::move(alive)] {
             if (!*alive) return;
             T v = evaluate();
             if constexpr (requires(const T& a, const T& b) { a == b; }) {
@@ -169,7 +204,7 @@ private:
             }
             last_ = v;
             effect_(last_);
-        }, this);
+        }, key);
     }
     std::shared_ptr<bool> aliveFlag()
     {
@@ -183,17 +218,12 @@ private:
     std::shared_ptr<bool> aliveShared_;
 };
 
-// Runs `fn` with the reactions deferred to its end: they run once, with the final values.
+// Runs `fn` with the reactions deferred to its end: they run once, with the final values, also
+// when `fn` throws (its exception then goes on to the caller).
 template <typename Fn>
 decltype(auto) action(Fn&& fn)
 {
-    struct Batch {
-        Batch() { ++observable_detail::batchDepth(); }
-        ~Batch()
-        {
-            if (--observable_detail::batchDepth() == 0) observable_detail::flush();
-        }
-    } batch;
+    observable_detail::Batch batch;
     return fn();
 }
 

@@ -2,9 +2,8 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// The company-wide permissions row (table permissoes_operadores), as far as the permission
-// checks read it; each flag set means the action needs an administrator. The operators module
-// completes the record.
+// The company-wide permissions row (table permissoes_operadores); each flag set means the action
+// needs an administrator.
 struct PermissoesDto {
     BaseDtoFields base;
     bool validarCancelamentos = false;

@@ -9,10 +9,9 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include "shared/classes/background.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/stores/observable.h"
@@ -105,30 +104,16 @@ QCoro::Task<T> LoadingDialog::inBackground(QWidget* context, const QString& mess
 {
     std::function<QCoro::Task<T>(LoadingDialogController&)> operation =
         [work = std::move(work)](LoadingDialogController& c) -> QCoro::Task<T> {
-            // The worker hands its error back as it is; QtConcurrent would wrap it otherwise.
-            using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-            struct Outcome {
-                std::optional<Value> value;
-                std::exception_ptr error;
-            };
-            auto job = [&c, work] {
-                Outcome o;
-                try {
-                    if constexpr (std::is_void_v<T>) {
-                        work(c);
-                        o.value = true;
-                    } else {
-                        o.value = work(c);
-                    }
-                } catch (...) {
-                    o.error = std::current_exception();
-                }
-                return o;
-            };
-            QFuture<Outcome> future = QtConcurrent::run(job);
-            Outcome out = co_await future;
-            if (out.error) std::rethrow_exception(out.error);
-            if constexpr (!std::is_void_v<T>) co_return std::move(*out.value);
+            // The controller lives until the operation, and so the work, has ended.
+            LoadingDialogController* controller = &c;
+            auto job = [controller, work] { return work(*controller); };
+            QCoro::Task<T> running = Background::run(job);
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(running);
+            } else {
+                T value = co_await std::move(running);
+                co_return value;
+            }
         };
     QCoro::Task<T> running = inProgress<T>(context, message, operation, cancelavel);
     co_return co_await std::move(running);

@@ -2,13 +2,11 @@
 
 #include <exception>
 
-#include <QFuture>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorofuture.h>
 
 #include "shared/api/consulta_cep_api.h"
+#include "shared/classes/background.h"
 
 namespace {
 
@@ -80,33 +78,20 @@ QCoro::Task<void> EnderecoController::procurarCEP(const QString& cep)
 {
     const QString texto = cep;
     const QString digitos = digitsOf(texto);
-    struct Outcome {
-        Json answer;
-        std::exception_ptr error;
-    };
     // The postal-code service is a blocking call: never on the UI thread.
-    auto job = [digitos] {
-        Outcome o;
-        try {
-            o.answer = ConsultaCepApi().get(digitos);
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        return o;
-    };
-    QFuture<Outcome> future = QtConcurrent::run(job);
-    const Outcome out = co_await future;
-    if (out.error) std::rethrow_exception(out.error);
+    auto job = [digitos] { return ConsultaCepApi().get(digitos); };
+    QCoro::Task<Json> consulta = Background::run(job);
+    const Json answer = co_await std::move(consulta);
 
-    const std::optional<CidadeDto> cidade = cidadeDaResposta(out.answer);
+    const std::optional<CidadeDto> cidade = cidadeDaResposta(answer);
     if (!cidade) co_return;
     auto store = std::make_unique<CidadeStore>();
     store->fromDto(cidade);
     action([&] {
         endereco.setCep(texto);
-        endereco.setLogradouro(textOf(out.answer, "logradouro"));
-        endereco.setComplemento(textOf(out.answer, "complemento"));
-        endereco.setBairro(textOf(out.answer, "bairro"));
+        endereco.setLogradouro(textOf(answer, "logradouro"));
+        endereco.setComplemento(textOf(answer, "complemento"));
+        endereco.setBairro(textOf(answer, "bairro"));
         endereco.setCidade(std::move(store));
     });
 }

@@ -19,7 +19,9 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-// What the form frame needs of a page's controller.
+// What the form frame needs of a page's controller. Its coroutines run on the UI thread and must
+// not block there: a record form derives from RecordFormController, which runs the service calls
+// on the background pool.
 class IFormController {
 public:
     virtual ~IFormController() = default;

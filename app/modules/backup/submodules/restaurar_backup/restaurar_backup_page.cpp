@@ -18,6 +18,7 @@
 
 #include "modules/backup/backup_page.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
 
 namespace {
@@ -136,7 +137,9 @@ void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
         } catch (const AppException& e) {
             r.erro = e.message();
         } catch (const std::exception& e) {
-            r.erro = QString::fromUtf8(e.what());
+            // A library's own text (English, technical) goes to the log, not to the user.
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+            r.erro = QStringLiteral("Não foi possível restaurar o backup.");
         }
         return r;
     }));
@@ -153,10 +156,16 @@ void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
 
 void RestaurarBackupPage::mostrarSucesso()
 {
-    const std::optional<DadosEmpresaRestaurada> empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
-    if (!empresa) return;
-    BackupRestauradoSuccesssDialog dialog(*empresa, this);
-    dialog.exec();
+    // The file is replaced by now: whatever the dialog does, the application starts again on it.
+    std::optional<DadosEmpresaRestaurada> empresa;
+    try {
+        empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
+    } catch (const std::exception&) {
+    }
+    if (empresa) {
+        BackupRestauradoSuccesssDialog dialog(*empresa, this);
+        dialog.exec();
+    }
     if (aposRestaurar) aposRestaurar();
 }
 
@@ -183,21 +192,55 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     dados->addRow(QStringLiteral("Email:"), new QLabel(empresa.email, this));
     layout->addLayout(dados);
 
+    // Without a company form to complete the data, what is missing is shown here and
+    // "CONTINUAR" still goes on: the restored file is installed already and the application must
+    // start on it.
+    aviso_ = new QLabel(this);
+    aviso_->setObjectName(QStringLiteral("avisoDadosEmpresa"));
+    aviso_->setWordWrap(true);
+    aviso_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    layout->addWidget(aviso_);
+
     auto* botoes = new QHBoxLayout;
-    // The company form is not part of this build yet.
-    auto* editar = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
-    editar->setEnabled(false);
+    editar_ = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
     auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
     continuar->setDefault(true);
-    botoes->addWidget(editar);
+    botoes->addWidget(editar_);
     botoes->addStretch();
     botoes->addWidget(continuar);
     layout->addLayout(botoes);
+    connect(editar_, &QPushButton::clicked, this, [this] {
+        if (editarDadosEmpresa) editarDadosEmpresa(empresa_);
+    });
     connect(continuar, &QPushButton::clicked, this, [this] {
         const QString erro = validar(empresa_);
-        if (erro.isEmpty()) accept();
+        if (erro.isEmpty() || !editarDadosEmpresa) accept();
         else QMessageBox::critical(this, QStringLiteral("Ops!"), erro);
     });
+    atualizarEdicao();
+}
+
+void BackupRestauradoSuccesssDialog::setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar)
+{
+    editarDadosEmpresa = std::move(editar);
+    atualizarEdicao();
+}
+
+void BackupRestauradoSuccesssDialog::atualizarEdicao()
+{
+    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa));
+    const QString erro = validar(empresa_);
+    aviso_->setText(erro.isEmpty() || editarDadosEmpresa
+                        ? QString()
+                        : erro + QStringLiteral(" Você poderá completar os dados da empresa depois."));
+    aviso_->setVisible(!aviso_->text().isEmpty());
+}
+
+void BackupRestauradoSuccesssDialog::reject()
+{
+    // Escape and the window's close go on like "CONTINUAR"; they are held back only while the
+    // data can still be completed here.
+    if (validar(empresa_).isEmpty() || !editarDadosEmpresa) accept();
 }
 
 QString BackupRestauradoSuccesssDialog::validar(const DadosEmpresaRestaurada& e)

@@ -49,9 +49,16 @@ public:
     BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent = nullptr);
     // The first missing value's message, or empty.
     static QString validar(const DadosEmpresaRestaurada& empresa);
-    // Only "CONTINUAR" closes it.
-    void reject() override {}
+    // With a company form to open, "CONTINUAR" waits for complete data; without one it goes on
+    // and says what is missing.
+    void setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar);
+    void reject() override;
 
 private:
+    void atualizarEdicao();
+
     DadosEmpresaRestaurada empresa_;
+    std::function<void(DadosEmpresaRestaurada&)> editarDadosEmpresa;
+    QLabel* aviso_ = nullptr;
+    QPushButton* editar_ = nullptr;
 };

@@ -3,40 +3,15 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include "app_controller.h"
+#include "shared/classes/background.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/restart_app_utils.h"
 
 namespace {
-
-// Runs blocking work (the direct file reads, the e-mail request) on a worker and hands back its
-// own error, which QtConcurrent would otherwise wrap.
-template <typename T>
-QCoro::Task<T> emSegundoPlano(std::function<T()> work)
-{
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([work] {
-        Outcome o;
-        try {
-            o.value = work();
-        } catch (...) {
-            o.error = std::current_exception();
-        }
-        return o;
-    });
-    Outcome out = co_await future;
-    if (out.error) std::rethrow_exception(out.error);
-    T value = std::move(*out.value);
-    co_return value;
-}
 
 bool preenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
@@ -71,7 +46,8 @@ QCoro::Task<void> ErroInicializacaoAppController::load()
             return Leitura{service->getInfoReenvioEmailRestauracaoBackup(), service->getCpfCnpjEmail(),
                            service->getDadosSincronizacao()};
         };
-        const Leitura lido = co_await emSegundoPlano(ler);
+        QCoro::Task<Leitura> leitura = Background::run(ler);
+        const Leitura lido = co_await std::move(leitura);
         qtdReenvioEmailRestaurarBackup = lido.reenvio.qtdReenvioEmailRestaurarBackup;
         dataHoraUltimoReenvioEmailRestaurarBackup = lido.reenvio.dataHoraUltimoReenvioEmailRestaurarBackup;
         cpfCnpj = lido.empresa.cpfCnpj;
@@ -104,7 +80,8 @@ QCoro::Task<QString> ErroInicializacaoAppController::enviarEmail(QString assunto
     auto service = service_;
     const QString documento = *cpfCnpj;
     std::function<Envio()> enviar = [service, documento, assunto] { return Envio{service->enviarEmail(documento, assunto)}; };
-    const Envio enviado = co_await emSegundoPlano(enviar);
+    QCoro::Task<Envio> envio = Background::run(enviar);
+    const Envio enviado = co_await std::move(envio);
     codigo = enviado.codigo;
     tentativas_->erradas = 0;
     ++qtdReenvioEmailRestaurarBackup;

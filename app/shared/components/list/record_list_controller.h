@@ -1,0 +1,83 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <QStringList>
+#include <QVariant>
+
+#include "shared/classes/background.h"
+#include "shared/components/list/default_list.h"
+#include "shared/module/router.h"
+
+// The list controller of one registration: the records come from the service on the background
+// pool, sorted by a text key; the text search ignores case and accents over the texts a record
+// offers; a tap opens the record's form (argument "dto") and the add button an empty one.
+template <typename T>
+class RecordListController : public IDefaultListController<T> {
+public:
+    // Service calls, run on a worker.
+    using Fetcher = std::function<std::vector<T>()>;
+
+    RecordListController(std::shared_ptr<Router> router, QString formPath)
+        : router_(std::move(router)), formPath_(std::move(formPath)) {}
+
+    QCoro::Task<std::vector<T>> fetch() override
+    {
+        Fetcher read = fetcher();
+        QCoro::Task<std::vector<T>> reading = Background::run(read);
+        std::vector<T> all = co_await std::move(reading);
+        sort(all);
+        co_return all;
+    }
+    std::vector<T> where(const std::vector<T>& list, const QString& text) override
+    {
+        const QString wanted = folded(text);
+        std::vector<T> out;
+        for (const T& record : list) {
+            const QStringList texts = searchTexts(record);
+            if (std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return folded(t).contains(wanted); }))
+                out.push_back(record);
+        }
+        return out;
+    }
+    void sort(std::vector<T>& list) override
+    {
+        std::stable_sort(list.begin(), list.end(), [this](const T& a, const T& b) {
+            return QString::localeAwareCompare(sortKey(a), sortKey(b)) < 0;
+        });
+    }
+    QCoro::Task<void> onTap(const T& record) override
+    {
+        const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
+        QCoro::Task<QVariant> opening = router_->push(formPath_, args);
+        co_await std::move(opening);
+    }
+    QCoro::Task<void> addItem() override
+    {
+        const QVariantMap none;
+        QCoro::Task<QVariant> opening = router_->push(formPath_, none);
+        co_await std::move(opening);
+    }
+
+    // Lower case without accents.
+    static QString folded(const QString& text)
+    {
+        const QString decomposed = text.normalized(QString::NormalizationForm_D);
+        QString out;
+        out.reserve(decomposed.size());
+        for (const QChar c : decomposed)
+            if (c.category() != QChar::Mark_NonSpacing) out.append(c.toLower());
+        return out;
+    }
+
+protected:
+    virtual Fetcher fetcher() const = 0;
+    virtual QStringList searchTexts(const T& record) const = 0;
+    virtual QString sortKey(const T& record) const = 0;
+
+private:
+    std::shared_ptr<Router> router_;
+    QString formPath_;
+};

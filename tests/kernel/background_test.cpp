@@ -1,0 +1,108 @@
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "app_controller.h"
+#include "component_test.h"
+#include "db_test.h"
+#include "shared/classes/background.h"
+#include "shared/classes/connectivity_check.h"
+
+namespace {
+
+class Recusa : public std::runtime_error {
+public:
+    Recusa() : std::runtime_error("recusado pelo servidor") {}
+};
+
+}  // namespace
+
+TEST(BackgroundTest, WorkRunsOnItsOwnPoolAndItsResultOrItsOwnErrorComesBackToTheAwaitingThread)
+{
+    std::atomic<QThread*> ranOn{nullptr};
+    std::atomic<bool> ownPool{false};
+    QSemaphore release;
+    auto work = [&] {
+        ranOn = QThread::currentThread();
+        ownPool = Background::pool().contains(QThread::currentThread()) &&
+                  !QThreadPool::globalInstance()->contains(QThread::currentThread());
+        release.acquire();  // held until the UI thread has handled a timer
+        return 42;
+    };
+    QTimer::singleShot(20, [&] { release.release(); });
+    auto value = startTask(Background::run(work));
+    ASSERT_TRUE(waitUntil([&] { return value->done; }));
+    ASSERT_TRUE(value->value.has_value());
+    EXPECT_EQ(*value->value, 42);
+    EXPECT_NE(ranOn.load(), QThread::currentThread());
+    EXPECT_TRUE(ownPool.load());
+    EXPECT_GE(Background::pool().maxThreadCount(), 4);
+
+    auto failing = [] {
+        throw Recusa();
+        return 0;
+    };
+    auto failed = startTask(Background::run(failing));
+    ASSERT_TRUE(waitUntil([&] { return failed->done; }));
+    EXPECT_THROW(std::rethrow_exception(failed->error), Recusa);
+
+    auto nothing = [] {};
+    auto done = startTask(Background::run(nothing));
+    ASSERT_TRUE(waitUntil([&] { return done->done; }));
+    EXPECT_FALSE(done->error);
+}
+
+TEST(BackgroundTest, TheConnectivityCheckCanBeAwaitedWhileTheUiThreadGoesOn)
+{
+    std::atomic<bool> ticked{false};
+    QTimer::singleShot(10, [&] { ticked = true; });
+    ConnectivityUtils::Resolver slow = [&](const QString&) {
+        for (int i = 0; i < 200 && !ticked; ++i) QThread::msleep(5);
+        return QList<QByteArray>{ticked ? QByteArray("\x7f\x00\x00\x01", 4) : QByteArray()};
+    };
+    auto online = startTask(ConnectivityCheck::isOnline({{QStringLiteral("exemplo.com.br"), 2000}}, slow));
+    ASSERT_TRUE(waitUntil([&] { return online->done; }));
+    ASSERT_TRUE(online->value.has_value());
+    EXPECT_TRUE(*online->value);
+}
+
+namespace {
+class DeviceInfoReadTest : public DbTest {};
+}  // namespace
+
+TEST_F(DeviceInfoReadTest, TheGlobalStateReadsTheDeviceOnAWorkerAndRequestsWaitForIt)
+{
+    auto config = std::make_shared<AppConfigService>(std::make_shared<AppConfigRepositoryLocal>(),
+                                                     std::make_shared<AppConfigDefaultUfRepositoryLocal>());
+    QSemaphore machineAnswers;
+    std::atomic<QThread*> readOn{nullptr};
+    auto controller = std::make_unique<AppController>(config, [&] {
+        readOn = QThread::currentThread();
+        machineAnswers.acquire();  // a slow system query
+        return QVariantMap{{QStringLiteral("serial"), QStringLiteral("serial-instalacao")}};
+    });
+    // Constructed without waiting for the machine.
+    EXPECT_FALSE(controller->deviceInfoGate().isOpen());
+    EXPECT_TRUE(controller->deviceInfoNow().isEmpty());
+
+    // A request on a worker waits for the reading instead of going without the headers.
+    std::atomic<bool> requestHadSerial{false};
+    std::unique_ptr<QThread> request(QThread::create([&] {
+        requestHadSerial = controller->deviceInfoAguardando(std::chrono::seconds(5)).contains(QStringLiteral("serial"));
+    }));
+    request->start();
+    machineAnswers.release();
+    ASSERT_TRUE(waitUntil([&] { return controller->deviceInfoGate().isOpen(); }));
+    request->wait();
+    EXPECT_TRUE(requestHadSerial.load());
+    EXPECT_NE(readOn.load(), QThread::currentThread());
+    auto info = startTask(controller->deviceInfo());
+    ASSERT_TRUE(waitUntil([&] { return info->done; }));
+    EXPECT_EQ(info->value->value(QStringLiteral("serial")).toString(), QStringLiteral("serial-instalacao"));
+}
