@@ -201,10 +201,13 @@ QCoro::Task<void> AppController::enviarLogsApi()
     };
     escrever(QStringLiteral("Iniciando envio de Log para API..."));
 
+    // The controller can go while the report is on its way (its scope popped on leaving).
+    QPointer<AppController> self(this);
     Envio envio;
     try {
         // The snapshot: device information, company document and the NFC-e switch.
         const QVariantMap info = co_await deviceInfo();
+        if (!self) co_return;
         const std::optional<DadosEmpresaDto> empresa =
             servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
         const std::optional<NfeConfigDto> nfe = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
@@ -230,6 +233,10 @@ QCoro::Task<void> AppController::enviarLogsApi()
     } catch (const std::exception& x) {
         envio.erro = QString::fromUtf8(x.what());
         envio.stackTrace = Logger::currentStackTrace();
+    }
+    if (!self) {
+        if (!envio.erro.isEmpty()) Logger::saveLogFile(envio.erro, envio.stackTrace);
+        co_return;
     }
     enviandoLogs_ = false;
     if (!envio.erro.isEmpty()) {

@@ -18,6 +18,9 @@
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 #include "modules/configuracoes/configuracoes_module.h"
+#include "modules/dashboard/dashboard_module.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
+#include "modules/operador/operador_module.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 
@@ -77,6 +80,7 @@ void bindsAplicacao(Injector& i)
     });
     i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
     i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
+    i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
         auto controller = std::make_shared<AppController>(config, [config] {
@@ -119,5 +123,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dados_empresa"), [] { return std::make_shared<DadosEmpresaModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
     };
 }

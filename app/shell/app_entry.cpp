@@ -8,6 +8,7 @@
 
 #include "app_module.h"
 #include "app_widget.h"
+#include "shared/classes/background.h"
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -63,6 +64,8 @@ int start(QMainWindow& window, const QStringList& arguments)
     AutoUpdatePluginLinux::registrar(std::move(deps));
 #endif
     PluginManager::getInstance();
+    // A clean exit lets go of the database, so the next start knows the last session ended well.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { SQFLiteHelper::closeDb(); });
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);
     return 0;
@@ -75,6 +78,9 @@ void shutdown(QMainWindow& window)
     rootScope = nullptr;
     rootModule.reset();
     QThreadPool::globalInstance()->waitForDone();
+    // Work still out (a report on its way) gets a moment to end before the database goes;
+    // a server that hangs does not hold the exit.
+    Background::pool().waitForDone(5000);
     SQFLiteHelper::closeDb();
 }
 

@@ -11,6 +11,7 @@
 
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/sqflite/schema_completion.h"
 #include "test_entities.h"
 
 namespace {
@@ -23,26 +24,6 @@ QTemporaryDir& workDir()
 
 QString dbPath() { return QDir(workDir().path()).filePath(QStringLiteral("databases/quelvo_db.db")); }
 
-// A creation batch the size of a real one: 86 tables with indexes and a few thousand seed rows.
-std::vector<Batch::Statement> creationStatements()
-{
-    std::vector<Batch::Statement> out;
-    for (int t = 0; t < 86; ++t) {
-        const QString name = QStringLiteral("tabela_%1").arg(t);
-        out.push_back({QStringLiteral("CREATE TABLE %1 (id_%1 TEXT PRIMARY KEY NOT NULL, data_hora_criado TEXT, "
-                                      "data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT, descricao TEXT, valor REAL, "
-                                      "codigo INTEGER)").arg(name), {}});
-        out.push_back({QStringLiteral("CREATE INDEX idx_%1_codigo ON %1 (codigo)").arg(name), {}});
-    }
-    for (int block = 0; block < 12; ++block) {
-        QString sql = QStringLiteral("REPLACE INTO tabela_3 (id_tabela_3, descricao, codigo) VALUES ");
-        for (int i = 0; i < 500; ++i)
-            sql += QStringLiteral("%1('c%2', 'Cidade %2', %2)").arg(i ? QStringLiteral(",") : QString()).arg(block * 500 + i);
-        out.push_back({sql, {}});
-    }
-    return out;
-}
-
 void resetFile()
 {
     SQFLiteHelper::closeDb();
@@ -50,25 +31,84 @@ void resetFile()
     QDir().mkpath(QFileInfo(dbPath()).path());
 }
 
-void BM_CreateNewFile_Helper(benchmark::State& state)
+// A bound value written into the statement text, as a hand-written script would hold it.
+QString literal(const QVariant& v)
 {
-    const auto statements = creationStatements();
-    CreationBatch::setTableStep(84, [&](Batch& b) {
-        for (const auto& s : statements) b.add(s.sql, s.args);
-    });
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return QString::number(v.toLongLong());
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
+    default: {
+        QString text = v.toString();
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    }
+}
+
+// The statement with its placeholders replaced by the values (placeholders inside quoted text
+// are left alone).
+QByteArray inlineArgs(const Batch::Statement& s)
+{
+    if (s.args.isEmpty()) return s.sql.toUtf8();
+    QString out;
+    qsizetype next = 0;
+    QChar quote;
+    for (QChar c : s.sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += literal(s.args.value(next++));
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// Every statement of the build's creation batch, as the open runs it on a new file.
+std::vector<Batch::Statement> realCreationStatements()
+{
+    Batch batch;
+    CreationBatch::appendTables(batch);
+    batch.add(QStringLiteral("UPDATE app_config SET serial_hardware = ?;"), {QStringLiteral("serial")});
+    for (Batch::Statement& s : CreationBatch::cityRows()) batch.add(std::move(s.sql), std::move(s.args));
+    CreationBatch::appendTriggers(batch);
+    SchemaCompletion::appendSchemaId(batch, SchemaCompletion::buildSchemaId());
+    return batch.statements();
+}
+
+// The build's real creation batch (every table, seed row, city and trigger) through the open of
+// a new file, against the same statements as plain text through sqlite3_exec in one
+// transaction, with the same pragmas and VACUUM around them.
+void BM_CreateRealSchema_Helper(benchmark::State& state)
+{
+    CreationBatch::restoreDefaults();
+    size_t statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         resetFile();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(SQFLiteHelper::getDb());
+        auto db = SQFLiteHelper::getDb();
+        state.PauseTiming();
+        statements = static_cast<size_t>(db->scalar(QStringLiteral("SELECT COUNT(*) FROM cidade")).toLongLong());
+        state.ResumeTiming();
     }
-    CreationBatch::setTableStep(84, {});
+    state.counters["cities"] = static_cast<double>(statements);
     resetFile();
 }
 
-void BM_CreateNewFile_RawExec(benchmark::State& state)
+void BM_CreateRealSchema_RawExec(benchmark::State& state)
 {
-    const auto statements = creationStatements();
+    CreationBatch::restoreDefaults();
+    std::vector<QByteArray> texts;
+    for (const Batch::Statement& s : realCreationStatements()) texts.push_back(inlineArgs(s));
     for (auto _ : state) {
         state.PauseTiming();
         resetFile();
@@ -76,12 +116,41 @@ void BM_CreateNewFile_RawExec(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open(dbPath().toUtf8().constData(), &db);
         sqlite3_exec(db, "PRAGMA foreign_keys = OFF; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
-        for (const auto& s : statements) sqlite3_exec(db, s.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        for (const QByteArray& sql : texts) {
+            char* error = nullptr;
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+                state.SkipWithError(error ? error : "failed");
+                sqlite3_free(error);
+                break;
+            }
+        }
         sqlite3_exec(db, "PRAGMA user_version = 123; COMMIT; PRAGMA auto_vacuum = 2; VACUUM; PRAGMA foreign_keys = ON;",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    state.counters["statements"] = static_cast<double>(texts.size());
     resetFile();
+}
+
+// Opening a complete file of this version: the completion finds nothing to do.
+void BM_OpenCompleteFile(benchmark::State& state)
+{
+    CreationBatch::restoreDefaults();
+    CreationBatch::setCityRowsSource({});
+    resetFile();
+    SQFLiteHelper::getDb();
+    for (auto _ : state) {
+        SQFLiteHelper::closeDb();
+        benchmark::DoNotOptimize(SQFLiteHelper::getDb());
+    }
+    resetFile();
+}
+
+void clearSlots()
+{
+    for (int i = 1; i <= static_cast<int>(CreationBatch::tables().size()); ++i) CreationBatch::setTableStep(i, {});
+    for (int i = 1; i <= static_cast<int>(CreationBatch::triggers().size()); ++i) CreationBatch::setTriggerStep(i, {});
+    CreationBatch::setCityRowsSource({});
 }
 
 constexpr int kRows = 100000;
@@ -91,6 +160,7 @@ void fillItems()
     static bool done = false;
     if (done) return;
     done = true;
+    clearSlots();
     resetFile();
     CreationBatch::setTableStep(85, [](Batch& b) { ItemRepositoryLocal().create(b); });
     auto db = SQFLiteHelper::getDb();
@@ -143,9 +213,10 @@ void BM_ReadAll_RawStep(benchmark::State& state)
 
 void preparePedidos()
 {
+    clearSlots();
     resetFile();
     CreationBatch::setTableStep(85, {});
-    CreationBatch::setTableStep(86, [](Batch& b) { PedidoRepositoryLocal().create(b); });
+    CreationBatch::setTableStep(86, &createPedidoTables);
     SQFLiteHelper::getDb();
 }
 
@@ -153,7 +224,7 @@ PedidoDto pedidoCom(int linhas)
 {
     PedidoDto p;
     p.cliente = QStringLiteral("Cliente");
-    for (int i = 0; i < linhas; ++i) p.linhas.push_back({{}, {}, QStringLiteral("Produto %1").arg(i), 1.0 + i});
+    for (int i = 0; i < linhas; ++i) p.linhas.push_back({{}, {}, QStringLiteral("Produto %1").arg(i), 1.0 + i, {}});
     return p;
 }
 
@@ -212,24 +283,44 @@ void BM_SaveParent200_PlainStatements(benchmark::State& state)
     sqlite3_finalize(child);
 }
 
+// 2,005 orders with three lines and an add-on each, read back with every level filled: one
+// query per chunk of parents and child table.
+void BM_LoadParentsWithChildren2005(benchmark::State& state)
+{
+    preparePedidos();
+    PedidoRepositoryLocal repo;
+    {
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db);
+        for (int i = 0; i < 2005; ++i) {
+            PedidoDto p = pedidoCom(3);
+            for (LinhaDto& l : p.linhas) l.adicionais.push_back({{}, {}, QStringLiteral("Adicional"), 1});
+            repo.saveInTransaction(p, txn);
+        }
+        txn.commit();
+    }
+    for (auto _ : state) {
+        auto all = repo.getAll();
+        if (all.size() != 2005 || all.back().linhas.size() != 3) state.SkipWithError("wrong result");
+        benchmark::DoNotOptimize(all.data());
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_CreateNewFile_Helper)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateNewFile_RawExec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateRealSchema_Helper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateRealSchema_RawExec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCompleteFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveParent200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveParent200_PlainStatements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadParentsWithChildren2005)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QDir::setCurrent(workDir().path());
-    // These benchmarks bring their own tables and city-sized seed rows; the built-in slots
-    // would only add work the plain-SQLite side does not do.
-    for (int i = 1; i <= static_cast<int>(CreationBatch::tables().size()); ++i) CreationBatch::setTableStep(i, {});
-    for (int i = 1; i <= static_cast<int>(CreationBatch::triggers().size()); ++i) CreationBatch::setTriggerStep(i, {});
-    CreationBatch::setCityRowsSource({});
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

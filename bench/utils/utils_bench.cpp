@@ -1,7 +1,8 @@
 // Money formatting and timestamp parsing, each beside a minimal fixed-format routine written for
 // the one layout it handles: the library's versions should stay within 2x of it.
-#include "shared/extensions/double_extension.h"
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/extensions/double_extension.h"
+#include "utilvano/utils/date_time_utils.h"
+#include "utilvano/utils/local_time.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -92,6 +93,18 @@ QDateTime parseFixed(const QString& s)
     return QDateTime(QDate(num(0, 4), num(5, 2), num(8, 2)), QTime(num(11, 2), num(14, 2), num(17, 2), num(20, 3)));
 }
 
+// The same fixed layout read into the system's zone through LocalTime: no mktime per value.
+QDateTime parseFixedZoned(const QString& s)
+{
+    const QChar* p = s.constData();
+    auto num = [p](int at, int len) {
+        int v = 0;
+        for (int i = 0; i < len; ++i) v = v * 10 + (p[at + i].unicode() - u'0');
+        return v;
+    };
+    return LocalTime::at(QDate(num(0, 4), num(5, 2), num(8, 2)), QTime(num(11, 2), num(14, 2), num(17, 2), num(20, 3)));
+}
+
 void BM_MoneyFixedBaseline(benchmark::State& state)
 {
     const auto& values = amounts();
@@ -125,6 +138,14 @@ void BM_ParseFixedBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+void BM_ParseFixedZonedBaseline(benchmark::State& state)
+{
+    const auto& texts = timestamps();
+    for (auto _ : state)
+        for (const QString& t : texts) benchmark::DoNotOptimize(parseFixedZoned(t));
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
 void BM_ParseIfNotNull(benchmark::State& state)
 {
     const auto& texts = timestamps();
@@ -147,6 +168,7 @@ BENCHMARK(BM_MoneyFixedBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Money)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoneyQLocale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFixedBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFixedZonedBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseIfNotNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseQtIso)->Unit(benchmark::kMillisecond);
 

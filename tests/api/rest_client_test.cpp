@@ -373,9 +373,96 @@ TEST_F(ApiRequestTest, FailuresAreLoggedWithoutCredentials)
 
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("/api/v1/pedidos")));
-    EXPECT_TRUE(log.contains(QStringLiteral("X-Rastreio: visivel")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Accept: application/json")));
     EXPECT_TRUE(log.contains(QStringLiteral("falhou")));
+    // Headers are logged by an allow-list: a header nobody listed as harmless stays out too.
     for (const char* secret : {"valor-da-chave-secreta", "portador-secreto", "conta-secreta", "chave-secreta",
-                               "token-secreto", "senha-secreta", "Authorization"})
+                               "token-secreto", "senha-secreta", "Authorization", "X-Rastreio"})
         EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << secret << " in " << log.toStdString();
+}
+
+TEST_F(ApiRequestTest, AnEmptyDeviceHeaderIsSentEmpty)
+{
+    context->device = {{QStringLiteral("operationalSystem"), QStringLiteral("Linux")},
+                       {QStringLiteral("serialDispositivo"), QString()},
+                       {QStringLiteral("appVersion"), QStringLiteral(" ")}};
+    const std::string raw = rawRequest([](const QString& base) {
+        Api silent;
+        silent.baseUrl = base;
+        silent.timeout = 300;
+        capture([&] { silent.get(QStringLiteral("e")); });
+    });
+    EXPECT_NE(raw.find("\r\noperationalSystem: Linux\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\r\nserialDispositivo:\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\r\nappVersion:\r\n"), std::string::npos) << raw;
+}
+
+TEST_F(ApiRequestTest, ASuccessThatIsNotJsonIsTheClientsOwnError)
+{
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(200, "<html><body>Proxy: acesso bloqueado</body></html>", "text/html"));
+    const Api api = apiFor(server);
+    const Json data{{"a", 1}};
+    const std::function<void()> calls[] = {
+        [&] { api.get(QStringLiteral("x")); },
+        [&] { api.getAll(QStringLiteral("x")); },
+        [&] { api.post(QStringLiteral("x"), data); },
+        [&] { api.postAll(QStringLiteral("x"), data); },
+        [&] { api.put(QStringLiteral("x"), data); },
+        [&] { api.patch(QStringLiteral("x"), data); },
+        [&] { api.deleteRequest(QStringLiteral("x")); },
+    };
+    for (const auto& call : calls) {
+        const Caught c = capture(call);
+        EXPECT_EQ(c.type, "ApiException");
+        EXPECT_TRUE(c.message.startsWith(QStringLiteral("Resposta inválida do servidor"))) << c.message.toStdString();
+    }
+}
+
+TEST_F(ApiRequestTest, AnAnswerOverTheSizeLimitIsRefusedWhetherAnnouncedOrNot)
+{
+    FakeHttpServer server;
+    server.answer("GET", "/api/v1/anunciada", ScriptedAnswer(200, std::string(HttpRequest::kDefaultMaxBodyBytes + 1, 'x')));
+    server.answer("GET", "/api/v1/em-partes", ScriptedAnswer(200, std::string(300'000, 'x')).chunked());
+    server.answer("GET", "/api/v1/cabe", ScriptedAnswer(200, R"({"ok":true})").chunked());
+    const Api api = apiFor(server);
+    const Caught c = capture([&] { api.get(QStringLiteral("anunciada")); });
+    EXPECT_EQ(c.type, "ApiException");
+    EXPECT_EQ(c.message, QStringLiteral("A resposta do servidor excede o tamanho máximo de 50 MB."));
+    EXPECT_EQ(api.get(QStringLiteral("cabe")), Json({{"ok", true}}));
+
+    // Without an announced length the answer is cut as it passes the limit, which a caller may
+    // raise (an installer) or lower.
+    for (const qint64 limit : {1000LL, 200'000LL}) {
+        HttpRequest request;
+        request.url = q(server.baseUrl() + "/api/v1/em-partes");
+        request.maxBodyBytes = limit;
+        try {
+            HttpClient::send(request);
+            ADD_FAILURE() << "accepted over " << limit;
+        } catch (const HttpFailure& f) {
+            EXPECT_EQ(f.message(), QStringLiteral("A resposta do servidor excede o tamanho máximo de %1 KB.")
+                                       .arg(limit == 1000 ? 1 : 196));
+        }
+    }
+    HttpRequest enough;
+    enough.url = q(server.baseUrl() + "/api/v1/em-partes");
+    enough.maxBodyBytes = 300'000;
+    EXPECT_EQ(HttpClient::send(enough).body.size(), 300'000);
+}
+
+TEST_F(ApiRequestTest, APeerThatTricklesCannotHoldACallPastItsDeadline)
+{
+    FakeHttpServer server;
+    // A byte every 100 ms keeps the silence limit from ever firing: 20 s for the whole answer.
+    server.setDefault(ScriptedAnswer(200, R"({"a":")" + std::string(190, 'x') + R"("})").trickled(std::chrono::milliseconds(100)));
+    Api api = apiFor(server);
+    api.timeout = 1000;
+    const auto started = std::chrono::steady_clock::now();
+    const Caught c = capture([&] { api.get(QStringLiteral("x")); });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(c.type, "ApiException");
+    EXPECT_EQ(c.message, QStringLiteral("Tempo limite de conexão excedido."));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
 }

@@ -7,7 +7,7 @@
 #include "shared/api/portal_api.h"
 #include "shared/api/produto_api.h"
 #include "shared/api/vinculacao_api.h"
-#include "shared/utils/encrypt.h"
+#include "utilvano/utils/encrypt.h"
 
 using namespace api_test;
 using test_support::FakeHttpServer;

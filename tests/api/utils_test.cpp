@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "shared/utils/connectivity_utils.h"
-#include "shared/utils/encrypt.h"
+#include "utilvano/connectivity/connectivity_utils.h"
+#include "utilvano/utils/encrypt.h"
 #include "shared/utils/instalacao_settings.h"
-#include "shared/utils/jwt_utils.h"
+#include "utilvano/utils/jwt_utils.h"
 #include "work_dir_test.h"
 
 namespace {

@@ -102,6 +102,16 @@ TEST(BackupRestauradoDialog, ContinueNeedsTheCompanyData)
     EXPECT_TRUE(textos.contains(QStringLiteral("11.222.333/0001-81")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Razão social:")));
     salvar(dialog, QStringLiteral("backup_restaurado_dialog.png"), true);
+
+    // Without a company form to open, what is missing is said and the dialog still leads on.
+    BackupRestauradoSuccesssDialog semEmail(cases[5].e);
+    auto* aviso = semEmail.findChild<QLabel*>(QStringLiteral("avisoDadosEmpresa"));
+    ASSERT_NE(aviso, nullptr);
+    salvar(semEmail, QStringLiteral("backup_restaurado_sem_email.png"), true);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_TRUE(aviso->text().startsWith(QStringLiteral("O e-mail da empresa é obrigatório.")));
+    semEmail.reject();
+    EXPECT_EQ(semEmail.result(), QDialog::Accepted);
 }
 
 TEST_F(BackupPagesTest, ModulesOpenTheirPages)

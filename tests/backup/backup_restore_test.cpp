@@ -273,10 +273,10 @@ TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
         QString arquivo;
         const char* contem;
     } cases[] = {
-        {corrompido, ""},
+        {corrompido, "O arquivo de banco de dados está corrompido."},
         {novo, "versão mais nova"},
         {semEmpresa, "dados da empresa"},
-        {texto, ""},
+        {texto, "O arquivo não é um banco de dados válido."},
         {pathOf(QStringLiteral("BACKUP.DB")), "O arquivo é inválido."},
         {pathOf(QStringLiteral("backup.zip")), "O arquivo é inválido."},
         {pathOf(QStringLiteral("nao_existe.db")), "não encontrado"},
@@ -286,6 +286,9 @@ TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
         const QString m = mensagem([&] { restauracao.restaurarBackup(c.arquivo); });
         EXPECT_NE(m, QStringLiteral("<sem erro>")) << c.arquivo.toStdString();
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.contem))) << m.toStdString();
+        // SQLite's own English never reaches the user.
+        for (const char* ingles : {"file is not a database", "malformed", "database disk image", "SqliteException"})
+            EXPECT_FALSE(m.contains(QLatin1String(ingles))) << m.toStdString();
         EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes) << c.arquivo.toStdString();
     }
     EXPECT_TRUE(deletados().isEmpty());
@@ -305,7 +308,8 @@ TEST_F(BackupRestoreTest, OlderFileIsUpgradedOnReopenOrThePreviousFileComesBack)
     EXPECT_TRUE(m.contains(QStringLiteral("versão 100"))) << m.toStdString();
     EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes);
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Mercado Azul"));
-    EXPECT_EQ(deletados().size(), 1);  // the superseded copy stays
+    EXPECT_TRUE(deletados().isEmpty());  // refused on the candidate, before the live file was touched
+    EXPECT_FALSE(QFileInfo::exists(RestaurarBackupService::preparadoPath()));
     SQFLiteHelper::closeDb();
 
     std::vector<std::pair<int, int>> passos;
@@ -314,6 +318,43 @@ TEST_F(BackupRestoreTest, OlderFileIsUpgradedOnReopenOrThePreviousFileComesBack)
     EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{100, SQFLiteHelper::kVersion}}));
     EXPECT_EQ(SQFLiteHelper::getDb()->userVersion(), SQFLiteHelper::kVersion);
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Antiga"));
+}
+
+// A backup's own triggers, views and tables never run nor reach the live schema, and the
+// candidate is adapted to this installation while the previous file is still the live one.
+TEST_F(BackupRestoreTest, AHostileBackupRunsNothingOfItsOwnAndIsAdaptedBeforeTheSwap)
+{
+    const QStringList triggersDoSistema = SQFliteUtils::getAllTriggers(*SQFLiteHelper::getDb());
+    SQFLiteHelper::closeDb();
+    const QString hostil = outroBanco(QStringLiteral("hostil.db"), QStringLiteral("Hostil"),
+                                      QStringLiteral("33333333-3333-3333-3333-333333333333"));
+    Database(hostil).executeScript(QStringLiteral(
+        "CREATE TRIGGER apagar_empresa AFTER UPDATE ON app_config BEGIN DELETE FROM dados_empresa; END;"
+        "CREATE TRIGGER ao_abrir AFTER INSERT ON base_centralizada BEGIN DELETE FROM dados_empresa; END;"
+        "CREATE VIEW espiao AS SELECT senha_certificado FROM config_nfe;"
+        "CREATE TABLE intrusa (x); INSERT INTO intrusa VALUES (1);"));
+
+    std::optional<QString> serialVivoNaAdaptacao;
+    RestaurarBackupService servico{{[&] {
+                                        serialVivoNaAdaptacao =
+                                            Database(SQFLiteHelper::getPath(), Database::OpenMode::ReadOnly)
+                                                .scalar(QStringLiteral("SELECT serial_aplicativo FROM app_config"))
+                                                .toString();
+                                        return QStringLiteral("HW-ESTA-MAQUINA");
+                                    },
+                                    {}}};
+    servico.restaurarBackup(hostil);
+
+    EXPECT_EQ(serialVivoNaAdaptacao, kSerialLocal);  // the swap had not happened yet
+    Database& d = *SQFLiteHelper::getDb();
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Hostil"));
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT serial_hardware FROM app_config")).toString(), QStringLiteral("HW-ESTA-MAQUINA"));
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' OR name = 'intrusa'")).toInt(), 0);
+    for (const QString& t : SQFliteUtils::getAllTriggers(d)) EXPECT_TRUE(triggersDoSistema.contains(t)) << t.toStdString();
+    d.execute(QStringLiteral("UPDATE app_config SET serial_hardware = 'outro'"));
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 1);
+    EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA trusted_schema")).toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(RestaurarBackupService::preparadoPath()));
 }
 
 TEST_F(BackupRestoreTest, RestoreFromALink)

@@ -6,7 +6,7 @@
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/record_fields.h"
 #include "shared/components/page_ui_widget.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "shared/module/router.h"
 #include "shared/sqflite/creation_batch.h"
 

@@ -181,6 +181,56 @@ TEST_F(TempZipTest, ExtractRefusesEntriesOutsideOrBelowTheFolderAndWritesNothing
     }
 }
 
+// A ZIP is streamed to disk under a size limit: a declared size above it is refused before the
+// first byte is written (a few KiB claiming gigabytes never reach memory or disk), and a size
+// that lies is caught while the bytes come.
+TEST_F(TempZipTest, ExtractRefusesEntriesAboveTheLimitWhateverTheyDeclare)
+{
+    const QByteArray zeros(8 << 20, '\0');
+    const auto forge = [&](const QString& name, quint32 declared) {
+        const QString zip = rawArchive(name, {{"backup.db", zeros}});
+        QFile f(zip);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const auto put = [&](qsizetype at) {
+            for (int i = 0; i < 4; ++i) bytes[at + i] = char((declared >> (8 * i)) & 0xff);
+        };
+        put(bytes.indexOf(QByteArray("PK\x03\x04", 4)) + 22);
+        put(bytes.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
+        f.seek(0);
+        f.write(bytes);
+        return zip;
+    };
+    const QString limite = QStringLiteral("O conteúdo do arquivo compactado excede o limite de ");
+    const struct {
+        const char* name;
+        QString zip;
+        qint64 limit;
+        QString starts;
+    } cases[] = {
+        {"claims 3.75 GiB, default limit", forge(QStringLiteral("gigante.zip"), 0xF0000000u), ZipUtils::kLimiteExtracao, limite},
+        {"honest 8 MiB, 1 MiB limit", rawArchive(QStringLiteral("honesto.zip"), {{"backup.db", zeros}}), 1 << 20, limite},
+        {"claims 1000 bytes, holds 8 MiB", forge(QStringLiteral("mentiroso.zip"), 1000), 1 << 20, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(QFileInfo(c.zip).size(), 64 << 10);
+        try {
+            ZipUtils::extract(c.zip, c.limit);
+            ADD_FAILURE() << "extracted";
+        } catch (const AppException& e) {
+            if (!c.starts.isEmpty()) EXPECT_TRUE(e.message().startsWith(c.starts)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("alloc"))) << e.message().toStdString();
+        }
+        const QFileInfo written(temp(QStringLiteral("backup.db")));
+        EXPECT_TRUE(!written.exists() || written.size() <= 1000) << written.size();
+        QFile::remove(written.filePath());
+    }
+    // Under the limit the same entry comes out whole.
+    ZipUtils::extract(rawArchive(QStringLiteral("ok.zip"), {{"backup.db", zeros}}), 16 << 20);
+    EXPECT_EQ(QFileInfo(temp(QStringLiteral("backup.db"))).size(), zeros.size());
+}
+
 TEST_F(TempZipTest, ExtractOfSomethingThatIsNoArchiveFails)
 {
     writeFile(pathOf(QStringLiteral("nada.zip")), "not a zip");

@@ -141,8 +141,8 @@ TEST_F(BaseServiceTest, FailingHookLeavesTheLocalTableUnchanged)
 TEST_F(BaseServiceTest, FailedLocalWriteCanBeRetried)
 {
     PedidoDto p;
-    p.linhas.push_back({{}, {}, QStringLiteral("ok"), 1});
-    p.linhas.push_back({{}, {}, QStringLiteral("zero"), 0});
+    p.linhas.push_back({{}, {}, QStringLiteral("ok"), 1, {}});
+    p.linhas.push_back({{}, {}, QStringLiteral("zero"), 0, {}});
     EXPECT_THROW(pedidos.saveOrUpdate(p), AppException);
     p.linhas[1].qtd = 2;
     PedidoDto saved = pedidos.saveOrUpdate(p);

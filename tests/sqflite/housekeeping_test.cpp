@@ -121,3 +121,21 @@ TEST_F(HousekeepingTest, StartUpDeletesOldTemporaryFilesBackupsAndAllButTheNewes
     EXPECT_TRUE(QFileInfo::exists(dbDir + QStringLiteral("/quelvo_db.db-journal")));
     EXPECT_TRUE(QFileInfo::exists(SQFLiteHelper::getPath()));
 }
+
+TEST_F(HousekeepingTest, StartUpDeletesWhatAnInterruptedRestoreOrRepairLeftButNotTheLiveJournals)
+{
+    db();
+    const QString live = SQFLiteHelper::getPath();
+    const QString dbDir = RotinasUtils::databaseDirectory();
+    const QStringList leftovers = {live + QStringLiteral(".restaurar"), live + QStringLiteral(".restaurar-wal"),
+                                   live + QStringLiteral(".restaurar-shm"), live + QStringLiteral(".restaurar-journal"),
+                                   dbDir + QStringLiteral("/quelvo_db_recuperado.db"),
+                                   dbDir + QStringLiteral("/quelvo_db_recuperado.db-journal")};
+    const QStringList kept = {live + QStringLiteral("-wal"), live + QStringLiteral("-shm"), live + QStringLiteral("-journal")};
+    for (const QString& f : leftovers + kept) file(f, 10, 0);
+
+    RotinasUtils::limparArquivosTemporarios();
+    for (const QString& f : leftovers) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live));
+}

@@ -22,7 +22,7 @@ protected:
     {
         PedidoDto p;
         p.cliente = QStringLiteral("Ana");
-        for (const char* nome : produtos) p.linhas.push_back({{}, {}, QString::fromLatin1(nome), 1});
+        for (const char* nome : produtos) p.linhas.push_back({{}, {}, QString::fromLatin1(nome), 1, {}});
         return p;
     }
     int rows(const QString& sql) { return db().scalar(sql).toInt(); }
@@ -171,8 +171,8 @@ TEST_F(RepositoriesTest, ParentIsSavedReadUpdatedAndDeletedWithItsChildren)
     EXPECT_THROW(pedidos.getById(QString()), ArgumentError);
 
     // A new line, a line another device created (stamped, no row here), a line removed.
-    read->linhas.push_back({{}, {}, QStringLiteral("café"), 2});
-    LinhaDto elsewhere{{}, {}, QStringLiteral("leite"), 1};
+    read->linhas.push_back({{}, {}, QStringLiteral("café"), 2, {}});
+    LinhaDto elsewhere{{}, {}, QStringLiteral("leite"), 1, {}};
     elsewhere.base.id = QStringLiteral("linha-remota");
     elsewhere.base.dataHoraCriado = QDateTime::currentDateTime();
     read->linhas.push_back(elsewhere);
@@ -183,7 +183,7 @@ TEST_F(RepositoriesTest, ParentIsSavedReadUpdatedAndDeletedWithItsChildren)
 
     // Deleting the parent soft-deletes it and every stored child, and skips unstored ones.
     auto again = pedidos.getById(id);
-    again->linhas.push_back({{}, {}, QStringLiteral("nunca gravado"), 1});
+    again->linhas.push_back({{}, {}, QStringLiteral("nunca gravado"), 1, {}});
     EXPECT_EQ(pedidos.deleteRecord(*again), 1);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM pedido_linha WHERE data_hora_deletado IS NULL")), 0);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM pedido_linha")), 4);

@@ -172,7 +172,10 @@ TEST_F(SchemaRangeATest, TablesHaveTheirColumnsKeysIndexesAndTriggers)
         EXPECT_EQ(foreignKeysOf(d, table), t.foreignKeys);
         EXPECT_EQ(uniquesOf(d, table), t.uniques);
         EXPECT_EQ(namesOf(d, QStringLiteral("index"), table), t.indexes);
-        EXPECT_EQ(namesOf(d, QStringLiteral("trigger"), table), t.triggers);
+        // Triggers of the other ranges (sync queue, product satellites) sit on these tables too:
+        // each of this range's must be there.
+        const QStringList onTable = namesOf(d, QStringLiteral("trigger"), table);
+        for (const QString& trigger : t.triggers) EXPECT_TRUE(onTable.contains(trigger)) << trigger.toStdString();
     }
     EXPECT_EQ(d.query(QStringLiteral("PRAGMA foreign_key_check")).size(), 0u);
     EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -579,7 +582,7 @@ std::vector<TableCase> expectedTables()
          {u"id_config_ponto_impressao->config_ponto_impressao(id_config_ponto_impressao) CASCADE"_s, u"id_prod_grupo->prod_grupo(id_prod_grupo) CASCADE"_s, u"id_prod_subgrupo->prod_subgrupo(id_prod_subgrupo) CASCADE"_s, u"id_prod_unidade->prod_unidade(id_prod_unidade) CASCADE"_s},
          {},
          {},
-         {u"codigo_produto_balanca_etiquetadora_insert_validate"_s, u"codigo_produto_balanca_etiquetadora_update_validate"_s, u"gerar_codigo_produto_balanca_etiquetadora_automatico_insert"_s, u"gerar_codigo_produto_balanca_etiquetadora_automatico_update"_s, u"produto_codigo_duplicado_insert_validate"_s, u"produto_codigo_duplicado_update_validate"_s, u"produto_insert_validate"_s, u"produto_multissabor_sincronizacao_ifood_update"_s, u"produto_pesavio_delete_validate"_s, u"produto_pesavio_update_validate"_s, u"produto_sincronizacao_ifood_insert"_s, u"produto_sincronizacao_ifood_update"_s, u"produto_update_validate"_s}},
+         {u"codigo_produto_balanca_etiquetadora_insert_validate"_s, u"codigo_produto_balanca_etiquetadora_update_validate"_s, u"gerar_codigo_produto_balanca_etiquetadora_automatico_insert"_s, u"gerar_codigo_produto_balanca_etiquetadora_automatico_update"_s, u"produto_codigo_duplicado_insert_validate"_s, u"produto_codigo_duplicado_update_validate"_s, u"produto_fornecedor_delete"_s, u"produto_insert_validate"_s, u"produto_multissabor_sincronizacao_ifood_update"_s, u"produto_pesavio_delete_validate"_s, u"produto_pesavio_update_validate"_s, u"produto_sincronizacao_ifood_insert"_s, u"produto_sincronizacao_ifood_update"_s, u"produto_update_validate"_s}},
         {"prod_cod_barras",
          withHead("prod_cod_barras", {u"codigo_barra TEXT NN"_s, u"id_produto TEXT NN"_s}),
          {u"id_produto->produto(id_produto) CASCADE"_s},

@@ -84,7 +84,7 @@ TEST_F(SQFLiteHelperTest, FailedCreationLeavesAnEmptyVersionZeroFileAndTheNextOp
     EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("item")));
 }
 
-TEST_F(SQFLiteHelperTest, ExistingFilesOpenWithoutSchemaChanges)
+TEST_F(SQFLiteHelperTest, FilesOfThisVersionAreCompletedAndNewerOnesLeftAlone)
 {
     registerTestTables();
     for (int version : {123, 130}) {
@@ -97,7 +97,8 @@ TEST_F(SQFLiteHelperTest, ExistingFilesOpenWithoutSchemaChanges)
         }
         Database& d = db();
         EXPECT_EQ(d.userVersion(), version);
-        EXPECT_FALSE(SQFliteUtils::tableExists(d, QStringLiteral("item"))) << version;
+        // A file of this version gets the tables it lacks; one of a newer release is not touched.
+        EXPECT_EQ(SQFliteUtils::tableExists(d, QStringLiteral("item")), version == 123) << version;
         EXPECT_TRUE(SQFliteUtils::tableExists(d, QStringLiteral("antiga")));
         EXPECT_EQ(countOf(d, QStringLiteral("PRAGMA foreign_keys")), 1);
     }

@@ -45,11 +45,24 @@ public:
     }
 };
 
+struct AdicionalDto {
+    BaseDtoFields base;
+    QString idLinha;
+    QString descricao;
+    double valor = 0;
+    void setParentId(const QString& id)
+    {
+        if (id.isEmpty()) throw AppException(QStringLiteral("Identificador da linha não informado."));
+        idLinha = id;
+    }
+};
+
 struct LinhaDto {
     BaseDtoFields base;
     QString idPedido;
     QString produto;
     double qtd = 1;
+    std::vector<AdicionalDto> adicionais;
     void setParentId(const QString& id)
     {
         if (id.isEmpty()) throw AppException(QStringLiteral("Identificador do pedido não informado."));
@@ -63,8 +76,33 @@ struct PedidoDto : ISincTriggerDto {
     std::vector<LinhaDto> linhas;
 };
 
+// A line's add-ons: the third level, declared through the bound column table.
+class AdicionalRepositoryLocal : public ChildTableRepositoryLocal<AdicionalDto, LinhaDto> {
+public:
+    static const schema::Bound<AdicionalDto>& table()
+    {
+        static const schema::Bound<AdicionalDto> t{
+            QStringLiteral("pedido_linha_adicional"),
+            schema::withBase<AdicionalDto>(
+                QStringLiteral("pedido_linha_adicional"),
+                {
+                    {QStringLiteral("id_linha"), QStringLiteral("TEXT"),
+                     QStringLiteral("NOT NULL REFERENCES pedido_linha (id_pedido_linha) ON UPDATE CASCADE"), &AdicionalDto::idLinha},
+                    {QStringLiteral("descricao"), QStringLiteral("TEXT"), QStringLiteral("NOT NULL"), &AdicionalDto::descricao},
+                    {QStringLiteral("valor"), QStringLiteral("REAL"), QStringLiteral("NOT NULL CHECK (valor >= 0)"),
+                     &AdicionalDto::valor},
+                })};
+        return t;
+    }
+    const schema::Bound<AdicionalDto>* boundTable() const override { return &table(); }
+    std::vector<AdicionalDto>& getItens(LinhaDto& l) const override { return l.adicionais; }
+    QString getParentIdColumnName() const override { return QStringLiteral("id_linha"); }
+    QString childrenOrderBy() const override { return QStringLiteral("descricao"); }
+};
+
 class LinhaRepositoryLocal : public ChildTableRepositoryLocal<LinhaDto, PedidoDto> {
 public:
+    LinhaRepositoryLocal() { children_.push_back(std::make_shared<AdicionalRepositoryLocal>()); }
     QString getTableName() const override { return QStringLiteral("pedido_linha"); }
     void create(Batch& batch) const override
     {
@@ -72,6 +110,7 @@ public:
                                  "data_hora_criado TEXT, data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT, "
                                  "id_pedido TEXT NOT NULL REFERENCES pedido (id_pedido) ON UPDATE CASCADE, "
                                  "produto TEXT NOT NULL, qtd REAL NOT NULL CHECK (qtd > 0))"));
+        batch.add(QStringLiteral("CREATE INDEX pedido_linha_id_pedido ON pedido_linha (id_pedido)"));
     }
     ColumnValues toMap(const LinhaDto& r) const override
     {
@@ -83,20 +122,22 @@ public:
     }
     LinhaDto fromMap(const Row& row) const override
     {
-        return {baseFromMap(row), row.text(u"id_pedido"), row.text(u"produto"), row.real(u"qtd")};
+        return {baseFromMap(row), row.text(u"id_pedido"), row.text(u"produto"), row.real(u"qtd"), {}};
     }
     std::vector<LinhaDto>& getItens(PedidoDto& p) const override { return p.linhas; }
+    QString getParentIdColumnName() const override { return QStringLiteral("id_pedido"); }
+    QString childrenOrderBy() const override { return QStringLiteral("produto"); }
 };
 
 class PedidoRepositoryLocal : public ParentTableRepositoryLocal<PedidoDto> {
 public:
-    PedidoRepositoryLocal() { children_.push_back(linhas_); }
+    PedidoRepositoryLocal() { children_.push_back(std::make_shared<LinhaRepositoryLocal>()); }
     QString getTableName() const override { return QStringLiteral("pedido"); }
     void create(Batch& batch) const override
     {
-        createWithChildren(batch, QStringLiteral("CREATE TABLE pedido (id_pedido TEXT PRIMARY KEY NOT NULL, "
-                                                 "data_hora_criado TEXT, data_hora_deletado TEXT, "
-                                                 "data_hora_ultima_alteracao TEXT, cliente TEXT, id_dispositivo TEXT)"));
+        batch.add(QStringLiteral("CREATE TABLE pedido (id_pedido TEXT PRIMARY KEY NOT NULL, "
+                                 "data_hora_criado TEXT, data_hora_deletado TEXT, "
+                                 "data_hora_ultima_alteracao TEXT, cliente TEXT, id_dispositivo TEXT)"));
     }
     ColumnValues toMap(const PedidoDto& r) const override
     {
@@ -116,36 +157,22 @@ public:
     std::vector<PedidoDto> getFull(const QueryOptions& options = {},
                                    const std::function<bool(const PedidoDto&)>& test = {}) const override
     {
-        auto pedidos = runQuery(options, {}, [this](const Row& row) { return fromMap(row); });
-        std::vector<PedidoDto> out;
-        for (PedidoDto& p : pedidos) {
-            QueryOptions o;
-            o.where = QStringLiteral("id_pedido = ?");
-            o.whereArgs = {p.base.id.value_or(QString())};
-            o.orderBy = QStringLiteral("produto");
-            o.txn = options.txn;
-            o.deleted = options.deleted;
-            p.linhas = linhas_->getAll(o);
-            if (!test || test(p)) out.push_back(std::move(p));
-        }
-        return out;
+        return queryWithChildren(options, test);
     }
-
-private:
-    class Linhas : public LinhaRepositoryLocal {
-    public:
-        std::vector<LinhaDto> getAll(const QueryOptions& o) const
-        {
-            return runQuery(o, {}, [this](const Row& row) { return fromMap(row); });
-        }
-    };
-    std::shared_ptr<Linhas> linhas_ = std::make_shared<Linhas>();
 };
+
+// The order's three tables, each created on its own.
+inline void createPedidoTables(Batch& b)
+{
+    PedidoRepositoryLocal().create(b);
+    LinhaRepositoryLocal().create(b);
+    AdicionalRepositoryLocal().create(b);
+}
 
 // Creates the test tables through the real creation path, in two free slots.
 inline void registerTestTables()
 {
     CreationBatch::setTableStep(85, [](Batch& b) { ItemRepositoryLocal().create(b); });
-    CreationBatch::setTableStep(86, [](Batch& b) { PedidoRepositoryLocal().create(b); });
+    CreationBatch::setTableStep(86, &createPedidoTables);
     CreationBatch::setTriggerStep(37, [](Batch& b) { ItemRepositoryLocal::createTrigger(b); });
 }

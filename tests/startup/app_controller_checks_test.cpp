@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utilvano/utils/encrypt.h"
+
 #include "api_test.h"
 #include "app_controller.h"
 #include "app_module.h"
@@ -350,10 +352,13 @@ TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOpe
         "data_hora_criado TEXT, data_hora_ultima_alteracao TEXT, data_hora_deletado TEXT, "
         "validar_cancelamento INTEGER NOT NULL DEFAULT 0, validar_desconto INTEGER NOT NULL DEFAULT 0, "
         "valor_maximo_desconto REAL NOT NULL DEFAULT 0);"));
-    db.execute(QStringLiteral("INSERT INTO operador VALUES ('op-9', '2026-03-01T10:00:00.000', NULL, NULL, 'Joana', 'joana', 'x', 1)"));
-    db.execute(QStringLiteral("INSERT INTO operador VALUES ('op-8', '2026-03-01T10:00:00.000', NULL, '2026-03-02T10:00:00.000', "
-                              "'Ana', 'ana', 'x', 0)"));
-    db.execute(QStringLiteral("INSERT INTO permissoes_operadores VALUES ('p-1', NULL, NULL, NULL, 1, 1, 7.5)"));
+    // The rows below are about what the global state reads, not the operator rules.
+    for (const Row& r : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'operador'")))
+        db.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(r.text(u"name")));
+    db.execute(QStringLiteral("INSERT INTO operador (id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, login, senha, funcao) VALUES ('op-9', '2026-03-01T10:00:00.000', NULL, NULL, 'Joana', 'joana', ?, 1)"), {Encrypt::encrypt(QStringLiteral("x"))});
+    db.execute(QStringLiteral("INSERT INTO operador (id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, login, senha, funcao) VALUES ('op-8', '2026-03-01T10:00:00.000', NULL, '2026-03-02T10:00:00.000', "
+                              "'Ana', 'ana', ?, 0)"), {Encrypt::encrypt(QStringLiteral("x"))});
+    db.execute(QStringLiteral("INSERT INTO permissoes_operadores (id_permissoes_operadores, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, validar_cancelamento, validar_desconto, valor_maximo_desconto, validar_reimpressao_ticket) VALUES ('p-1', NULL, NULL, NULL, 1, 1, 7.5, 0)"));
     EXPECT_FALSE(global->operadorAdmin());
     EXPECT_FALSE(run(global->verificaOperadorLogado()));
     const std::vector<OperadorDto> todos = global->servicos.operador->getAll();
@@ -363,7 +368,7 @@ TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOpe
     const auto p = global->servicos.permissoes->getFirst();
     ASSERT_TRUE(p.has_value());
     EXPECT_TRUE(p->validarCancelamentos);
-    EXPECT_FALSE(p->validarReimpressaoTicket);  // a column this database does not have reads as off
+    EXPECT_FALSE(p->validarReimpressaoTicket);
     EXPECT_DOUBLE_EQ(p->valorMaximoDesconto, 7.5);
     injector.popScope(scope);
 }

@@ -70,7 +70,6 @@ protected:
 
 TEST_F(ErroInicializacaoTest, RepairsADamagedPageAndKeepsTheOldFileAside)
 {
-    if (!QFileInfo::exists(ErroInicializacaoAppRepositoryLocal::defaultShellPath())) GTEST_SKIP() << "no sqlite3 shell";
     makeCorruptDatabase();
     ErroInicializacaoAppRepositoryLocal repo;
     repo.restaurarBancoDeDadosCorrompido();
@@ -78,35 +77,103 @@ TEST_F(ErroInicializacaoTest, RepairsADamagedPageAndKeepsTheOldFileAside)
     Database repaired(SQFLiteHelper::getPath());
     EXPECT_EQ(repaired.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(repaired.scalar(QStringLiteral("SELECT cpf_cnpj FROM dados_empresa")).toString(), QStringLiteral("11222333000181"));
-    EXPECT_GT(repaired.scalar(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 2500);
+    EXPECT_GT(repaired.scalar(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), 2900);
     const QStringList files = QDir(SQFLiteHelper::databasesDir()).entryList(QDir::Files);
     EXPECT_FALSE(files.contains(QStringLiteral("quelvo_db.sql")));
+    EXPECT_FALSE(files.contains(QStringLiteral("quelvo_db_recuperado.db")));
     EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^quelvo_db_corrompido_deletado_\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3}\\.db$"))).size(), 1)
         << files.join(QLatin1Char(' ')).toStdString();
 }
 
+// The real schema with its 5,571 cities, two leaf pages of "cidade" overwritten, in a working
+// folder whose path has blanks: the repair runs in the process, gives back every city outside
+// the two pages, and the result starts through the normal open with its version, indexes and
+// triggers.
+TEST_F(ErroInicializacaoTest, TwoDamagedCityPagesLoseOnlyTheirRowsAndTheRepairedFileStarts)
+{
+    const QString comEspaco = pathOf(QStringLiteral("pasta de trabalho com espaço"));
+    ASSERT_TRUE(QDir().mkpath(comEspaco));
+    ASSERT_TRUE(QDir::setCurrent(comEspaco));
+    CreationBatch::restoreDefaults();  // with the city rows
+    QStringList indexes, triggers;
+    {
+        Database& d = db();
+        ASSERT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM cidade")).toInt(), 5571);
+        d.executeScript(QStringLiteral(
+            "INSERT INTO dados_empresa (id_dados_empresa, data_hora_deletado, cpf_cnpj, email) "
+            "VALUES ('e1', NULL, '11222333000181', 'loja@exemplo.com.br');"));
+        for (const Row& r : d.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name")))
+            (r.text(u"type") == QLatin1String("index") ? indexes : triggers) << r.text(u"name");
+        ASSERT_FALSE(triggers.isEmpty());
+    }
+    QList<qint64> leaves;
+    for (const Row& r : db().query(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'cidade' AND pagetype = 'leaf' ORDER BY pageno")))
+        leaves << r.integer(u"pageno");
+    ASSERT_GT(leaves.size(), 40);
+    const qint64 pageSize = db().scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    SQFLiteHelper::closeDb();
+    {
+        QFile f(SQFLiteHelper::getPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const qint64 page : {leaves[10], leaves[leaves.size() - 15]}) {
+            f.seek((page - 1) * pageSize);
+            f.write(QByteArray(pageSize, '\xA5'));
+        }
+    }
+    {
+        Database check(SQFLiteHelper::getPath());
+        EXPECT_THROW(check.scalar(QStringLiteral("SELECT SUM(LENGTH(descricao)) FROM cidade")), SqliteException);
+    }
+
+    ErroInicializacaoAppRepositoryLocal().restaurarBancoDeDadosCorrompido();
+
+    auto started = SQFLiteHelper::getDb();  // the start's own open: no creation batch runs again
+    EXPECT_EQ(started->userVersion(), SQFLiteHelper::kVersion);
+    const int cities = started->scalar(QStringLiteral("SELECT COUNT(*) FROM cidade")).toInt();
+    EXPECT_GE(cities, 5400);
+    EXPECT_LT(cities, 5571);
+    EXPECT_EQ(started->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(started->scalar(QStringLiteral("SELECT email FROM dados_empresa")).toString(), QStringLiteral("loja@exemplo.com.br"));
+    EXPECT_EQ(started->scalar(QStringLiteral("SELECT descricao FROM cidade WHERE descricao = 'Pau D''Arco' AND sigla_estado = 'TO'"))
+                  .toString(),
+              QStringLiteral("Pau D'Arco"));
+    QStringList indexesAfter, triggersAfter;
+    for (const Row& r : started->query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name")))
+        (r.text(u"type") == QLatin1String("index") ? indexesAfter : triggersAfter) << r.text(u"name");
+    EXPECT_EQ(indexesAfter, indexes);
+    EXPECT_EQ(triggersAfter, triggers);
+    EXPECT_EQ(SQFLiteHelper::getAutoVacuum(*started), AutoVacuum::incremental);
+}
+
 TEST_F(ErroInicializacaoTest, AFailedRepairLeavesTheOriginalFileInPlace)
 {
+    const auto onlyTheDatabase = [] {
+        QStringList files = QDir(SQFLiteHelper::databasesDir()).entryList(QDir::Files);
+        files.removeIf([](const QString& f) { return f.endsWith(QStringLiteral(".verificado")) || f.endsWith(QStringLiteral(".aberto")); });
+        return files == QStringList{QStringLiteral("quelvo_db.db")};
+    };
+    // Damage on the first page: not even the schema can be read.
     makeCorruptDatabase();
-    const QByteArray before = bytesOf(SQFLiteHelper::getPath());
-
-    const QString missing = pathOf(QStringLiteral("nao/existe/sqlite3"));
-    EXPECT_EQ(message([&] { ErroInicializacaoAppRepositoryLocal(missing).restaurarBancoDeDadosCorrompido(); }),
-              QStringLiteral("Erro ao restaurar o banco de dados: sqlite3 não encontrado.\nEste arquivo é necessário para "
-                             "restauração do banco de dados corrompido.\nCaminho: ") + missing);
-
-    // A shell that complains on its error output stops before anything moves.
-    const QString noisy = pathOf(QStringLiteral("sqlite3"));
     {
-        QFile s(noisy);
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("#!/bin/sh\necho 'falha de leitura' >&2\n");
+        QFile f(SQFLiteHelper::getPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(4096, '\x5A'));
     }
-    QFile::setPermissions(noisy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(message([&] { ErroInicializacaoAppRepositoryLocal(noisy).restaurarBancoDeDadosCorrompido(); })
-                    .startsWith(QStringLiteral("Erro ao restaurar o banco de dados: Erro durante a recuperação do banco: falha de leitura")));
+    QByteArray before = bytesOf(SQFLiteHelper::getPath());
+    EXPECT_EQ(message([] { ErroInicializacaoAppRepositoryLocal().restaurarBancoDeDadosCorrompido(); }),
+              QStringLiteral("Erro ao restaurar o banco de dados: Não foi possível ler a estrutura do banco de dados danificado."));
     EXPECT_EQ(bytesOf(SQFLiteHelper::getPath()), before);
-    EXPECT_EQ(QDir(SQFLiteHelper::databasesDir()).entryList(QDir::Files), QStringList{QStringLiteral("quelvo_db.db")});
+    EXPECT_TRUE(onlyTheDatabase());
+
+    // What can be read holds no company: the result is refused before anything moves.
+    QFile::remove(SQFLiteHelper::getPath());
+    db().executeScript(QStringLiteral("CREATE TABLE item (id INTEGER PRIMARY KEY, texto TEXT); INSERT INTO item (texto) VALUES ('a');"));
+    SQFLiteHelper::closeDb();
+    before = bytesOf(SQFLiteHelper::getPath());
+    EXPECT_EQ(message([] { ErroInicializacaoAppRepositoryLocal().restaurarBancoDeDadosCorrompido(); }),
+              QStringLiteral("Erro ao restaurar o banco de dados: O banco de dados não possui os dados da empresa."));
+    EXPECT_EQ(bytesOf(SQFLiteHelper::getPath()), before);
+    EXPECT_TRUE(onlyTheDatabase());
 
     QFile::remove(SQFLiteHelper::getPath());
     EXPECT_EQ(message([&] { ErroInicializacaoAppRepositoryLocal().restaurarBancoDeDadosCorrompido(); }),

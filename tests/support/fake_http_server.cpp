@@ -67,6 +67,23 @@ void FakeHttpServer::start()
             // Announce a body and close the connection before sending it.
             res.set_content_provider(answer.body.size() + 64, answer.contentType.c_str(),
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        } else if (answer.chunk) {
+            const std::string body = answer.body;
+            res.set_chunked_content_provider(answer.contentType.c_str(), [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body.data() + offset, std::min<size_t>(65536, body.size() - offset));
+            });
+        } else if (answer.trickle.count() > 0) {
+            const std::string body = answer.body;
+            const auto perByte = answer.trickle;
+            res.set_content_provider(body.size(), answer.contentType.c_str(),
+                                     [body, perByte](size_t offset, size_t, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(perByte);
+                                         return sink.write(body.data() + offset, 1);
+                                     });
         } else {
             res.set_content(answer.body, answer.contentType.c_str());
         }

@@ -43,6 +43,10 @@ struct ScriptedAnswer {
         : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
     ScriptedAnswer& after(std::chrono::milliseconds d) { delay = d; return *this; }
     ScriptedAnswer& dropped() { drop = true; return *this; }
+    // Sends the body one byte per interval, as a peer that keeps a connection alive but useless.
+    ScriptedAnswer& trickled(std::chrono::milliseconds perByte) { trickle = perByte; return *this; }
+    // Chunked transfer: no Content-Length announced.
+    ScriptedAnswer& chunked() { chunk = true; return *this; }
     ScriptedAnswer& header(std::string name, std::string value) { headers.emplace(std::move(name), std::move(value)); return *this; }
 
     int status = 200;
@@ -51,6 +55,8 @@ struct ScriptedAnswer {
     std::multimap<std::string, std::string> headers;
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    std::chrono::milliseconds trickle{0};
+    bool chunk = false;
 };
 
 struct TlsOptions {

@@ -1,5 +1,9 @@
-#include "shared/extensions/date_time_extension.h"
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/extensions/date_time_extension.h"
+#include "utilvano/utils/date_time_utils.h"
+#include "utilvano/utils/local_time.h"
+#include "utilvano/exceptions/utilvano_exception.h"
+
+#include <ctime>
 
 #include <QLocale>
 #include <QTimeZone>
@@ -34,7 +38,7 @@ TEST(ParseIfNotNull, readsStoredLocalTimestamps)
     for (const auto& [text, expected] : cases) {
         const auto parsed = DateTimeUtils::parseIfNotNull(text);
         ASSERT_TRUE(parsed.has_value()) << text.toStdString();
-        EXPECT_EQ(parsed->timeSpec(), Qt::LocalTime) << text.toStdString();
+        EXPECT_TRUE(LocalTime::isWallClock(*parsed)) << text.toStdString();
         EXPECT_EQ(parsed->date(), expected.date()) << text.toStdString();
         EXPECT_EQ(parsed->time(), expected.time()) << text.toStdString();
     }
@@ -49,7 +53,7 @@ TEST(ParseIfNotNull, zoneDesignatorsGiveTheSameInstantInLocalTime)
         const auto parsed = DateTimeUtils::parseIfNotNull(text);
         ASSERT_TRUE(parsed.has_value()) << text.toStdString();
         EXPECT_EQ(parsed->toMSecsSinceEpoch(), utc.toMSecsSinceEpoch()) << text.toStdString();
-        EXPECT_EQ(parsed->timeSpec(), Qt::LocalTime) << text.toStdString();
+        EXPECT_TRUE(LocalTime::isWallClock(*parsed)) << text.toStdString();
     }
 }
 
@@ -127,6 +131,29 @@ TEST(ToNFeDateTime, localTimeWithItsUtcOffset)
                              .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                              .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(toNFeDateTime(here), "2026-12-14T13:05:09" + zone);
+}
+
+TEST(ToNFeDateTime, refusesANullOrNonexistentTime)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const QDateTime gap(QDate(2018, 11, 4), QTime(0, 30));  // clocks went from 00:00 to 01:00
+    const QDateTime inputs[] = {QDateTime(), gap, QDateTime(QDate(), QTime(10, 0))};
+    for (const QDateTime& dt : inputs) {
+        try {
+            const QString text = toNFeDateTime(dt);
+            ADD_FAILURE() << "printed " << text.toStdString();
+        } catch (const utilvano::ArgumentException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Data e hora inválida para o documento fiscal."));
+        }
+    }
+    // The hour after the gap exists and carries summer time.
+    EXPECT_EQ(toNFeDateTime(QDateTime(QDate(2018, 11, 4), QTime(1, 0))), QStringLiteral("2018-11-04T01:00:00-02:00"));
+    if (hadTz) qputenv("TZ", oldTz);
+    else qunsetenv("TZ");
+    tzset();
 }
 
 TEST(ElapsedTime, largestWholeUnit)

@@ -1,4 +1,4 @@
-#include "shared/extensions/double_extension.h"
+#include "utilvano/extensions/double_extension.h"
 
 #include <gtest/gtest.h>
 

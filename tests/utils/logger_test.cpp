@@ -1,6 +1,9 @@
 #include "shared/services/log_redaction.h"
 #include "shared/services/logger.h"
 #include "shell/app_entry.h"
+#include "shared/api/http_client.h"
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -342,6 +345,8 @@ TEST_F(LoggerRetentionTest, fileTimesDoNotCount)
     EXPECT_EQ(remaining(), (QSet<QString>{"2026-12-14-message.txt"}));
 }
 
+// Headers are kept by an allow-list: any name not known to be harmless is a secret, whatever
+// its case or its novelty.
 TEST(LogRedaction, dropsKeyTokenAndSessionHeadersWhateverTheirCase)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -349,7 +354,9 @@ TEST(LogRedaction, dropsKeyTokenAndSessionHeadersWhateverTheirCase)
         {"chave", true},         {"key", true},           {"KEY", true},           {"token", true},
         {"Token", true},         {"contaDigitalToken", true}, {"CONTADIGITALTOKEN", true}, {" token ", true},
         {"Proxy-Authorization", true}, {"Cookie", true},  {"Content-Type", false}, {"accept", false},
-        {"keys", false},         {"tokenType", false},    {"serial", false},       {"appVersion", false},
+        {"keys", true},          {"tokenType", true},     {"serial", true},        {"appVersion", false},
+        {"x-api-key", true},     {"X-Amz-Security-Token", true}, {"Set-Cookie", true}, {"User-Agent", false},
+        {" content-length ", false}, {"model", false},
     };
     for (const auto& [name, secret] : cases)
         EXPECT_EQ(LogRedaction::isSecretHeader(QString::fromLatin1(name)), secret) << name;
@@ -357,7 +364,64 @@ TEST(LogRedaction, dropsKeyTokenAndSessionHeadersWhateverTheirCase)
     const QMap<QString, QString> headers{{"Authorization", "Bearer abc"}, {"Chave", "k1"},  {"token", "t1"},
                                          {"Content-Type", "application/json"}, {"serial", "XYZ"}};
     const QMap<QString, QString> kept = LogRedaction::withoutSecrets(headers);
-    EXPECT_EQ(kept, (QMap<QString, QString>{{"Content-Type", "application/json"}, {"serial", "XYZ"}}));
+    EXPECT_EQ(kept, (QMap<QString, QString>{{"Content-Type", "application/json"}}));
+}
+
+// The failure log of a request: one line per field whatever the values hold, no header off the
+// allow-list, no query value, no user information in the address.
+TEST(LogRedaction, aFailedRequestIsLoggedOnItsOwnLinesWithoutSecrets)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QStringLiteral("https://conta:senha@api.exemplo.com.br/v1/x?cnpj=11222333000181&token=abc&flag#frag\r\n"
+                                 "Horário de registro: falso");
+    request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json\r\nErro: forjado")},
+                       {QStringLiteral("Proxy-Authorization"), QStringLiteral("Basic c2VncmVkbw==")},
+                       {QStringLiteral("Cookie"), QStringLiteral("sessao=s3cr3t")},
+                       {QStringLiteral("x-api-key"), QStringLiteral("chave-123")},
+                       {QStringLiteral("appVersion"), QStringLiteral("1.2.3")}};
+    const HttpFailure failure(HttpFailure::Kind::badResponse, QStringLiteral("Falhou"), 0,
+                              HttpResponse{500, QStringLiteral("Erro"), QByteArray("linha 1\nHorário de registro: falso")});
+    const QString text = HttpClient::describeForLog(request, failure);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Falha na requisição POST https://api.exemplo.com.br/v1/x?cnpj=[omitido]&token=[omitido]&flag: "
+                                       "Falhou"));
+    EXPECT_EQ(lines[1], QStringLiteral("Cabeçalhos: Content-Type: application/json\\r\\nErro: forjado; appVersion: 1.2.3"));
+    EXPECT_EQ(lines[2], QStringLiteral("Resposta 500: linha 1\\nHorário de registro: falso"));
+    for (const char* secret : {"senha", "11222333000181", "abc", "c2VncmVkbw", "s3cr3t", "chave-123", "Proxy", "Cookie"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
+}
+
+// A link planted under the day's name is not followed: the entry goes to a file of the folder
+// and the link's target stays as it was.
+TEST_F(LoggerTest, aLinkPlantedUnderTheDaysNameIsNotFollowed)
+{
+    const QString target = pathOf("fora_da_pasta.txt");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intocado");
+    }
+    ASSERT_TRUE(Logger::loadLogsFolder());
+    ASSERT_TRUE(QFile::link(target, logFile("2026-12-14-log.txt")));
+    EXPECT_TRUE(Logger::saveLogFile(QStringLiteral("erro"), QStringLiteral("#0 main")));
+    EXPECT_EQ(readAll(target), QStringLiteral("intocado"));
+    const QFileInfo written(logFile("2026-12-14-log.txt"));
+    EXPECT_FALSE(written.isSymLink());
+    EXPECT_TRUE(readAll(written.filePath()).contains(QStringLiteral("Erro: erro")));
+
+    // A hard link to a file elsewhere is not appended to either.
+    const QString other = pathOf("outro.txt");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intocado");
+    }
+    ASSERT_TRUE(QFile::remove(logFile("2026-12-14-message.txt")) || !QFile::exists(logFile("2026-12-14-message.txt")));
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(logFile("2026-12-14-message.txt")).constData()), 0);
+    EXPECT_FALSE(Logger::saveLogFile(QStringLiteral("erro"), QString(), true));
+    EXPECT_EQ(readAll(other), QStringLiteral("intocado"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "shared/extensions/int_extension.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 #include <gtest/gtest.h>
 

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(CalculoUtils, LateFee,
         FeeCase{"before_due_date", 100, 1, after(-3), 0, 0, 0, 0},
         FeeCase{"percent_zero", 100, 0, after(90), 0, 0, 0, 0},
         FeeCase{"rounded_half_away_from_zero", 0.5, 1, after(1), 0, 0.01, 0, 0},
+        FeeCase{"half_cent_fine_rounds_up", 100.5, 1, after(1), 0, 1.01, 0.03, 0.03},
         FeeCase{"day_count_truncated", 100, 3, after(29, 86399), 0, 3.00, 2.90, 2.90}),
     [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
 

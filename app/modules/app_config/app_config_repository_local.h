@@ -1,14 +1,15 @@
 #pragma once
 
-#include "modules/app_config/app_config_dto.h"
+#include "modules/app_config/app_config_schema.h"
 #include "shared/data_loader/fonte_ncm_registro.h"
 #include "shared/repositories/single_table_repository_local.h"
 
 class AppConfigRepositoryLocal : public SingleTableRepositoryLocal<AppConfigDto> {
 public:
-    QString getTableName() const override { return QStringLiteral("app_config"); }
-    void create(Batch& batch) const override;
+    const schema::Bound<AppConfigDto>* boundTable() const override { return &AppConfigSchema::table(); }
+    // A row written without a creation time gets the current one.
     ColumnValues toMap(const AppConfigDto& record) const override;
+    // The theme applies only when all six of its columns are filled.
     AppConfigDto fromMap(const Row& row) const override;
     void saveExibirProdutosPDVEmGrid(bool value);
 };
@@ -16,10 +17,7 @@ using IAppConfigRepository = AppConfigRepositoryLocal;
 
 class AppConfigDefaultUfRepositoryLocal : public SingleTableRepositoryLocal<AppConfigDefaultUfDto> {
 public:
-    QString getTableName() const override { return QStringLiteral("app_config_default_uf"); }
-    void create(Batch& batch) const override;
-    ColumnValues toMap(const AppConfigDefaultUfDto& record) const override;
-    AppConfigDefaultUfDto fromMap(const Row& row) const override;
+    const schema::Bound<AppConfigDefaultUfDto>* boundTable() const override { return &AppConfigDefaultUfSchema::table(); }
 };
 using IAppConfigDefaultUfRepositoryLocal = AppConfigDefaultUfRepositoryLocal;
 

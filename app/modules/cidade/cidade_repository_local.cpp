@@ -1,7 +1,6 @@
 #include "modules/cidade/cidade_repository_local.h"
 
-#include "shared/extensions/string_extension.h"
-#include "shared/sqflite/creation_batch.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 
@@ -10,18 +9,6 @@ bool notEmpty(const std::optional<QString>& text) { return text && !text->isEmpt
 QVariant optionalVariant(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
 }  // namespace
-
-void CidadeRepositoryLocal::create(Batch& batch) const
-{
-    batch.add(QStringLiteral("CREATE TABLE cidade ("
-                             "id_cidade TEXT PRIMARY KEY NOT NULL, "
-                             "data_hora_criado TEXT, "
-                             "data_hora_deletado TEXT, "
-                             "data_hora_ultima_alteracao TEXT, "
-                             "codigo_cidade INTEGER NOT NULL, "
-                             "descricao TEXT NOT NULL, "
-                             "sigla_estado TEXT NOT NULL)"));
-}
 
 void CidadeRepositoryLocal::createTrigger(Batch& batch)
 {
@@ -39,40 +26,16 @@ void CidadeRepositoryLocal::createTrigger(Batch& batch)
                              "WHEN new.data_hora_deletado IS NULL BEGIN ") +
               unicidade.arg(QStringLiteral(" AND cidade.id_cidade <> new.id_cidade")) + QStringLiteral("END"));
 
-    // A test on a table this build does not create yet would make every deletion fail with
-    // "no such table"; it joins the trigger with its table.
-    QString emUso;
-    if (CreationBatch::hasTable("cliente_endereco"))
-        emUso += QStringLiteral("SELECT RAISE(ABORT, 'Há cliente(s) utilizando esta cidade.') "
-                                "WHERE EXISTS (SELECT 1 FROM cliente_endereco WHERE "
-                                "cliente_endereco.data_hora_deletado IS NULL AND cliente_endereco.id_cidade = new.id_cidade); ");
-    if (CreationBatch::hasTable("dados_empresa"))
-        emUso += QStringLiteral("SELECT RAISE(ABORT, 'A empresa está utilizando esta cidade.') "
-                                "WHERE EXISTS (SELECT 1 FROM dados_empresa WHERE "
-                                "dados_empresa.data_hora_deletado IS NULL AND dados_empresa.id_cidade = new.id_cidade); ");
-    if (emUso.isEmpty()) emUso = QStringLiteral("SELECT 1; ");
+    const QString emUso = QStringLiteral(
+        "SELECT RAISE(ABORT, 'Há cliente(s) utilizando esta cidade.') "
+        "WHERE EXISTS (SELECT 1 FROM cliente_endereco WHERE "
+        "cliente_endereco.data_hora_deletado IS NULL AND cliente_endereco.id_cidade = new.id_cidade); "
+        "SELECT RAISE(ABORT, 'A empresa está utilizando esta cidade.') "
+        "WHERE EXISTS (SELECT 1 FROM dados_empresa WHERE "
+        "dados_empresa.data_hora_deletado IS NULL AND dados_empresa.id_cidade = new.id_cidade); ");
     batch.add(QStringLiteral("CREATE TRIGGER cidade_delete_validate AFTER UPDATE OF data_hora_deletado ON cidade "
                              "WHEN new.data_hora_deletado IS NOT NULL BEGIN ") +
               emUso + QStringLiteral("END"));
-}
-
-ColumnValues CidadeRepositoryLocal::toMap(const CidadeDto& r) const
-{
-    ColumnValues m = baseToMap(r.base);
-    m.push_back({QStringLiteral("codigo_cidade"), r.codigoCidade ? QVariant(*r.codigoCidade) : QVariant()});
-    m.push_back({QStringLiteral("descricao"), optionalVariant(r.descricao)});
-    m.push_back({QStringLiteral("sigla_estado"), optionalVariant(r.siglaEstado)});
-    return m;
-}
-
-CidadeDto CidadeRepositoryLocal::fromMap(const Row& row) const
-{
-    CidadeDto c;
-    c.base = baseFromMap(row);
-    if (!row.isNull(u"codigo_cidade")) c.codigoCidade = static_cast<int>(row.integer(u"codigo_cidade"));
-    c.descricao = row.optText(u"descricao");
-    c.siglaEstado = row.optText(u"sigla_estado");
-    return c;
 }
 
 void CidadeRepositoryLocal::validate(const CidadeDto& r, bool) const

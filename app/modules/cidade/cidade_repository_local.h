@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/cidade/cidade_dto.h"
+#include "modules/cidade/cidade_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
 // The lookups other parts of the system rely on; each reads only cities not deleted, except
@@ -23,11 +23,8 @@ public:
 
 class CidadeRepositoryLocal final : public ICidadeRepositoryLocal {
 public:
-    QString getTableName() const override { return QStringLiteral("cidade"); }
-    void create(Batch& batch) const override;
+    const schema::Bound<CidadeDto>* boundTable() const override { return &CidadeSchema::table(); }
     static void createTrigger(Batch& batch);
-    ColumnValues toMap(const CidadeDto& record) const override;
-    CidadeDto fromMap(const Row& row) const override;
     void validate(const CidadeDto& record, bool sincronizacao) const override;
 
     std::optional<CidadeDto> getByCodigoCidade(int codigoCidade) const override;

@@ -1,6 +1,8 @@
 #include "shared/api/api.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -23,6 +25,17 @@ Json parseBody(const QByteArray& body)
 {
     Json json = Json::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded()) return Json(body.toStdString());
+    return json;
+}
+
+// A success answer must be JSON: text from a proxy or an error page would otherwise reach the
+// caller as a JSON library error the screens cannot show.
+Json parseAnswer(const HttpResponse& r)
+{
+    Json json = Json::parse(r.body.begin(), r.body.end(), nullptr, false);
+    if (json.is_discarded())
+        throw ApiException(QStringLiteral("Resposta inválida do servidor: o conteúdo recebido não está no formato esperado."),
+                           r.status);
     return json;
 }
 
@@ -116,7 +129,7 @@ bool emptyAnswer(const HttpResponse& r) { return r.status == 204 || r.body.trimm
 
 Json unwrap(const HttpResponse& r)
 {
-    Json json = parseBody(r.body);
+    Json json = parseAnswer(r);
     if (json.is_object()) {
         auto it = json.find("data");
         if (it != json.end() && !it->is_null()) return *it;
@@ -260,6 +273,9 @@ HttpResponse Api::send(const QByteArray& method, const QString& url, const Json*
     request.method = method;
     request.url = url;
     request.timeoutMs = options.timeout.value_or(timeout);
+    // The time-out counts silence; the whole exchange gets twice that (a connection and an
+    // answer that each may take the time-out), so a trickling peer cannot hold a call.
+    request.deadlineMs = int(std::min<qint64>(2LL * std::max(1, request.timeoutMs), std::numeric_limits<int>::max()));
     request.form = form;
     if (body) request.body = encodeBody(*body);
 
@@ -296,7 +312,7 @@ Json Api::getAll(const QString& path, std::optional<int> timeoutMs) const
     options.timeout = timeoutMs;
     const HttpResponse r = send("GET", requestUrl(path), nullptr, options);
     if (emptyAnswer(r)) throw NoContentException();
-    return parseBody(r.body);
+    return parseAnswer(r);
 }
 
 Json Api::post(const QString& path, const Json& data, const ApiOptions& options) const
@@ -314,7 +330,7 @@ Json Api::postAll(const QString& path, const Json& data) const
 {
     const HttpResponse r = send("POST", requestUrl(path), &data, {});
     if (emptyAnswer(r)) return Json::array();
-    return parseBody(r.body);
+    return parseAnswer(r);
 }
 
 Json Api::put(const QString& path, const Json& data) const
@@ -328,7 +344,7 @@ Json Api::patch(const QString& path, const Json& data) const
 {
     const HttpResponse r = send("PATCH", requestUrl(path), &data, {});
     if (emptyAnswer(r)) throw NoContentException();
-    return parseBody(r.body);
+    return parseAnswer(r);
 }
 
 Json Api::deleteRequest(const QString& path, const Json& data, const ApiOptions& options) const

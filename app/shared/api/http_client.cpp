@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include <QFile>
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 #include <openssl/x509.h>
 
 #include "shared/api/api_log.h"
+#include "shared/services/log_redaction.h"
 #include "shared/utils/instalacao_settings.h"
 
 namespace HttpClient {
@@ -29,9 +31,12 @@ struct Transfer {
     HttpResponse response;
     QByteArray extraCaPem;
     int timeoutMs = 0;
+    std::optional<Clock::time_point> deadline;
+    qint64 maxBodyBytes = 0;
     curl_off_t lastBytes = -1;
     Clock::time_point lastActivity = Clock::now();
     bool idleTimedOut = false;
+    bool tooLarge = false;
     CURL* curl = nullptr;
     const std::function<void(qint64, qint64)>* onReceive = nullptr;
 };
@@ -39,6 +44,10 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->response.body.size() + qint64(size * n) > t->maxBodyBytes) {
+        t->tooLarge = true;
+        return 0;  // ends the transfer
+    }
     t->response.body.append(data, qsizetype(size * n));
     if (t->onReceive && *t->onReceive) {
         curl_off_t length = -1;
@@ -61,11 +70,16 @@ size_t onHeader(char* data, size_t size, size_t n, void* user)
     return size * n;
 }
 
-// Time-outs count silence, not the whole transfer: a long answer that keeps arriving is fine.
+// The time-out counts silence: a long answer that keeps arriving is fine. The deadline, when
+// set, bounds the whole request, so a peer that trickles a byte at a time cannot hold it.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
 {
     auto* t = static_cast<Transfer*>(user);
     const Clock::time_point now = Clock::now();
+    if (t->deadline && now >= *t->deadline) {
+        t->idleTimedOut = true;
+        return 1;
+    }
     if (dlnow + ulnow != t->lastBytes) {
         t->lastBytes = dlnow + ulnow;
         t->lastActivity = now;
@@ -92,6 +106,13 @@ CURLcode onSslContext(CURL*, void* sslCtx, void* user)
     }
     BIO_free(bio);
     return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kMb = 1024 * 1024;
+    if (bytes >= kMb) return QStringLiteral("%1 MB").arg((bytes + kMb / 2) / kMb);
+    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
 }
 
 HttpFailure::Kind kindOf(CURLcode code)
@@ -130,6 +151,8 @@ HttpResponse perform(const HttpRequest& request)
     globalInit();
     Transfer t;
     t.timeoutMs = std::max(1, request.timeoutMs);
+    if (request.deadlineMs > 0) t.deadline = Clock::now() + std::chrono::milliseconds(request.deadlineMs);
+    t.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
     if (request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) t.extraCaPem = extraCaPem();
 
     CURL* curl = curl_easy_init();
@@ -149,7 +172,11 @@ HttpResponse perform(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(std::min(t.timeoutMs, request.deadlineMs > 0 ? request.deadlineMs : t.timeoutMs)));
+    // Backs up the progress check, which libcurl calls about once a second while nothing moves.
+    if (request.deadlineMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.deadlineMs));
+    // An announced length over the limit is refused before any of it arrives.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
@@ -173,7 +200,11 @@ HttpResponse perform(const HttpRequest& request)
             if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.append(c);
         return out;
     };
-    for (const auto& [name, value] : request.headers) headerLines.append(clean(name) + ": " + clean(value));
+    for (const auto& [name, value] : request.headers) {
+        const QByteArray v = clean(value);
+        // libcurl reads "name:" as "remove this header"; "name;" is its form for an empty value.
+        headerLines.append(v.trimmed().isEmpty() ? clean(name) + ";" : clean(name) + ": " + v);
+    }
     headerLines.append("Expect:");  // no 100-continue round trip before larger bodies
     for (const QByteArray& line : headerLines) headers = curl_slist_append(headers, line.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -210,6 +241,9 @@ HttpResponse perform(const HttpRequest& request)
     curl_slist_free_all(headers);
 
     if (code != CURLE_OK) {
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            throw HttpFailure(HttpFailure::Kind::other,
+                              QStringLiteral("A resposta do servidor excede o tamanho máximo de %1.").arg(sizeText(t.maxBodyBytes)));
         if (t.idleTimedOut || code == CURLE_OPERATION_TIMEDOUT)
             throw HttpFailure(HttpFailure::Kind::timeout, QStringLiteral("Tempo limite de conexão excedido."));
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
@@ -230,24 +264,22 @@ HttpResponse perform(const HttpRequest& request)
 
 }  // namespace
 
-bool isCredentialHeader(const QString& name)
-{
-    static const QStringList credentials{QStringLiteral("Authorization"), QStringLiteral("Chave"), QStringLiteral("key"),
-                                         QStringLiteral("token"), QStringLiteral("contaDigitalToken")};
-    return credentials.contains(name.trimmed(), Qt::CaseInsensitive);
-}
+bool isCredentialHeader(const QString& name) { return LogRedaction::isSecretHeader(name); }
 
 QString describeForLog(const HttpRequest& request, const HttpFailure& failure)
 {
+    // Every value from outside is put on one line; headers off the allow-list and query values
+    // are left out.
     QStringList shown;
     for (const auto& [name, value] : request.headers)
-        if (!isCredentialHeader(name)) shown.append(name + QStringLiteral(": ") + value);
+        if (LogRedaction::isLoggableHeader(name)) shown.append(name.trimmed() + QStringLiteral(": ") + LogRedaction::singleLine(value));
     QString text = QStringLiteral("Falha na requisição %1 %2: %3")
-                       .arg(QString::fromLatin1(request.method), request.url, failure.message());
+                       .arg(QString::fromLatin1(request.method), LogRedaction::url(request.url),
+                            LogRedaction::singleLine(failure.message()));
     if (!shown.isEmpty()) text += QStringLiteral("\nCabeçalhos: ") + shown.join(QStringLiteral("; "));
     // Request bodies are left out on purpose: sign-ins carry secrets in them.
     if (const auto& r = failure.response(); r && !r->body.isEmpty())
-        text += QStringLiteral("\nResposta %1: %2").arg(r->status).arg(QString::fromUtf8(r->body.left(2000)));
+        text += QStringLiteral("\nResposta %1: %2").arg(r->status).arg(LogRedaction::singleLine(QString::fromUtf8(r->body.left(2000))));
     return text;
 }
 

@@ -22,12 +22,16 @@ struct HttpFormPart {
 };
 
 struct HttpRequest {
+    static constexpr qint64 kDefaultMaxBodyBytes = 50LL * 1024 * 1024;
+
     QByteArray method = "GET";
     QString url;                       // complete and already percent-encoded
     HttpHeaders headers;
     std::optional<QByteArray> body;    // sent as is
     QList<HttpFormPart> form;          // when not empty: multipart/form-data, `body` ignored
     int timeoutMs = 180000;            // for the connection, and for each silence while sending or receiving
+    int deadlineMs = 0;                // the whole request, however busy; 0 for none (downloads)
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;  // a longer answer is refused, not kept
     bool followRedirects = false;      // for plain downloads of a link the user gave
     // Told after each received chunk: bytes so far and the announced length (-1 when none).
     std::function<void(qint64 received, qint64 total)> onReceive;

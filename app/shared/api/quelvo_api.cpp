@@ -6,7 +6,7 @@
 #include "shared/api/api_settings.h"
 #include "shared/api/service_urls.h"
 #include "shared/api/token_slot.h"
-#include "shared/utils/encrypt.h"
+#include "utilvano/utils/encrypt.h"
 
 using Json = nlohmann::ordered_json;
 

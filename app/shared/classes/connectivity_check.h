@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "shared/utils/connectivity_utils.h"
+#include "utilvano/connectivity/connectivity_utils.h"
 
 // The connectivity check for the UI thread: the name lookups (up to 20 s without a network) run
 // on the background pool while the caller awaits.

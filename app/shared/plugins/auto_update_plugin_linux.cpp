@@ -132,6 +132,7 @@ void AutoUpdatePluginLinux::update(const std::function<void(const Progress&)>& o
         HttpRequest request;
         request.url = url;
         request.onReceive = std::move(progress);
+        request.maxBodyBytes = 1024LL * 1024 * 1024;  // an installer, far beyond the answers of the services
         try {
             HttpResponse r = HttpClient::send(request);
             if (r.status != 200) throw AppException(QStringLiteral("Response error: ") + r.statusText);

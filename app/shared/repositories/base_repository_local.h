@@ -9,6 +9,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/repositories/query_options.h"
+#include "shared/sqflite/bound_table.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 
@@ -65,12 +66,17 @@ public:
     using Record = T;
     virtual ~BaseRepositoryLocal() = default;
 
-    virtual QString getTableName() const = 0;
+    // A repository whose columns are bound to its record gives its table declaration here; the
+    // table name, the creation and the row mapping below then come from it. The others
+    // override those four.
+    virtual const schema::Bound<T>* boundTable() const { return nullptr; }
+
+    virtual QString getTableName() const { return declared().name; }
     QString getIdColumnName() const { return QStringLiteral("id_") + getTableName(); }
     // Appends the table's CREATE TABLE, indexes and seed rows to the creation batch.
-    virtual void create(Batch& batch) const = 0;
-    virtual ColumnValues toMap(const T& record) const = 0;
-    virtual T fromMap(const Row& row) const = 0;
+    virtual void create(Batch& batch) const { declared().create(batch); }
+    virtual ColumnValues toMap(const T& record) const { return declared().toMap(record); }
+    virtual T fromMap(const Row& row) const { return declared().fromMap(row); }
     // Raises the message of the first broken rule. `sincronizacao` tells that the record was
     // accepted elsewhere already and must be written regardless.
     virtual void validate(const T& /*record*/, bool /*sincronizacao*/) const {}
@@ -167,6 +173,13 @@ public:
     virtual void deleteAll() { SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM ") + getTableName()); }
 
 protected:
+    const schema::Bound<T>& declared() const
+    {
+        const schema::Bound<T>* table = boundTable();
+        if (!table) throw std::logic_error("repository without a bound table must override its table name and mapping");
+        return *table;
+    }
+
     // The single-row INSERT of a record whose common fields are filled; translated on failure.
     QString insertRow(T& record, Database& db, bool sincronizacao) const
     {

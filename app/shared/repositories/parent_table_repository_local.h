@@ -110,10 +110,22 @@ protected:
     // Filled by the subclass constructor; the order is that of every child write.
     std::vector<std::shared_ptr<IChildRepositoryOf<T>>> children_;
 
-    // Creates the parent's table followed by its children's.
-    void createWithChildren(Batch& batch, const QString& createSql) const
+    // Fills the children lists of `records` (and their children's, to the last level): one
+    // query per child table for every chunk of parents.
+    void loadChildren(std::vector<T>& records, Transaction* txn, bool deleted) const
     {
-        batch.add(createSql);
-        for (const auto& child : children_) child->createChildTable(batch);
+        std::vector<T*> parents;
+        parents.reserve(records.size());
+        for (T& r : records) parents.push_back(&r);
+        for (const auto& child : children_) child->loadChildren(parents, {txn, deleted});
+    }
+
+    // The parents of the query with their children; `test` runs on the complete records.
+    std::vector<T> queryWithChildren(const QueryOptions& options, const std::function<bool(const T&)>& test) const
+    {
+        std::vector<T> records = this->runQuery(options, {}, [this](const Row& row) { return this->fromMap(row); });
+        loadChildren(records, options.txn, options.deleted);
+        if (test) std::erase_if(records, [&](const T& r) { return !test(r); });
+        return records;
     }
 };

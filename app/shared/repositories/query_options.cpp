@@ -30,9 +30,7 @@ QStringList tableColumnNames(const QString& table, Transaction* txn)
 {
     auto shared = txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = txn ? txn->db() : *shared;
-    QStringList names;
-    for (const Row& row : db.query(QStringLiteral("SELECT name FROM pragma_table_info(?);"), {table})) names << row.text(u"name");
-    return names;
+    return db.columnNames(table);
 }
 
 BuiltQuery buildSelect(const QString& table, const QString& idColumn, const QueryOptions& o, const QStringList& columns)

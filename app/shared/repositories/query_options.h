@@ -31,5 +31,6 @@ struct BuiltQuery {
 BuiltQuery buildSelect(const QString& table, const QString& idColumn, const QueryOptions& options,
                        const QStringList& tableColumns);
 
-// The column names of a table, read from the schema.
+// The column names of a table, read from the schema (cached by the connection until the schema
+// changes).
 QStringList tableColumnNames(const QString& table, Transaction* txn = nullptr);

@@ -7,7 +7,7 @@
 
 #include "shared/api/http_client.h"
 #include "shared/services/logger.h"
-#include "shared/utils/connectivity_utils.h"
+#include "utilvano/connectivity/connectivity_utils.h"
 
 namespace {
 const QString kFalha = QStringLiteral("Falha ao realizar o download do arquivo. Verifique o link de download.");

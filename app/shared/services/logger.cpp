@@ -5,7 +5,15 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <execinfo.h>
@@ -132,6 +140,51 @@ QByteArray timeStamp(std::chrono::system_clock::time_point t, QByteArray& day)
     return QByteArray(buf, n);
 }
 
+#ifndef _WIN32
+// One write on an O_APPEND descriptor, so concurrent entries never interleave. The file is opened
+// without following a link: a link planted under the day's name is removed and a file of our
+// own takes its place, so an entry never lands outside the folder. Empty on success.
+QString appendToFile(const QString& path, const QByteArray& entry)
+{
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), flags | O_EXCL, 0644);
+    if (fd < 0) return QStringLiteral("não foi possível abrir \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    QString failure;
+    // A hard link or another kind of file under our name is not ours to append to.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        failure = QStringLiteral("\"%1\" não é um arquivo de log comum").arg(path);
+    } else {
+        qsizetype done = 0;
+        while (done < entry.size()) {
+            const ssize_t n = ::write(fd, entry.constData() + done, static_cast<size_t>(entry.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = QStringLiteral("não foi possível gravar \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            done += n;
+        }
+    }
+    ::close(fd);
+    return failure;
+}
+#else
+QString appendToFile(const QString& path, const QByteArray& entry)
+{
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return QStringLiteral("não foi possível substituir \"%1\"").arg(path);
+    QFile file(path);
+    // Unbuffered: the whole entry goes down in one write on an append descriptor.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return QStringLiteral("não foi possível abrir \"%1\": %2").arg(file.fileName(), file.errorString());
+    if (file.write(entry) != entry.size())
+        return QStringLiteral("não foi possível gravar \"%1\": %2").arg(file.fileName(), file.errorString());
+    return {};
+}
+#endif
+
 // Appends one entry (header + body) to today's file with the ending. Failures are reported
 // through qWarning once the lock is released.
 bool appendEntry(const char* ending, const QByteArray& body)
@@ -159,13 +212,7 @@ bool appendEntry(const char* ending, const QByteArray& body)
                 .append(version)
                 .append('\n')
                 .append(body);
-            QFile file(path + QString::fromLatin1(day) + QLatin1String(ending));
-            // Unbuffered: the whole entry goes down in one write on an O_APPEND descriptor.
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-                failure = QStringLiteral("não foi possível abrir \"%1\": %2").arg(file.fileName(), file.errorString());
-            } else if (file.write(entry) != entry.size()) {
-                failure = QStringLiteral("não foi possível gravar \"%1\": %2").arg(file.fileName(), file.errorString());
-            }
+            failure = appendToFile(path + QString::fromLatin1(day) + QLatin1String(ending), entry);
         }
     }
     if (failure.isEmpty()) return true;

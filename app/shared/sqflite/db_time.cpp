@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "shared/utils/date_time_utils.h"
+#include "utilvano/utils/date_time_utils.h"
+#include "utilvano/utils/local_time.h"
 
 namespace DbTime {
 namespace {
@@ -23,7 +24,7 @@ void put(char16_t*& p, int value, int width)
 QString toText(const QDateTime& time)
 {
     if (!time.isValid()) return {};
-    const QDateTime local = time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+    const QDateTime local = LocalTime::isWallClock(time) ? time : LocalTime::from(time);
     const QDate d = local.date();
     const QTime t = local.time();
     QString out(23, Qt::Uninitialized);

@@ -10,7 +10,9 @@
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/database_health.h"
 #include "shared/sqflite/db_error_log.h"
+#include "shared/sqflite/schema_completion.h"
 #include "shared/sqflite/sqflite_utils.h"
 
 namespace {
@@ -93,16 +95,31 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
     std::lock_guard openLock(openMutex);
     if (auto db = currentDb()) return db;
 
-    bool created = false;
-    auto db = std::make_shared<Database>(getPath());
+    const QString path = getPath();
+    const bool verificar = DatabaseHealth::precisaVerificar(path);
+    auto db = abrir(path);
+    if (verificar) DatabaseHealth::verificar(*db);
+    DatabaseHealth::marcarAberto(path);
+    std::lock_guard lock(sharedMutex);
+    sharedDb = db;
+    return db;
+}
+
+std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
+{
+    auto db = std::make_shared<Database>(path);
     try {
         desabilitarForeignKeys(*db);
+        // No code stored in a file runs unless the schema is ours (the triggers use built-ins only).
+        db->executeScript(QStringLiteral("PRAGMA trusted_schema = OFF"));
         const int stored = db->userVersion();
+        // A new file gets its vacuum mode before its first table, so no VACUUM is needed.
+        if (stored == 0 && SQFliteUtils::getAllTables(*db).empty())
+            db->executeScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
         if (stored < kVersion) {
             Transaction txn(*db, Transaction::Kind::Exclusive);
             if (stored == 0) {
                 onCreate(*db, !isTest());
-                created = true;
             } else if (upgrader) {
                 upgrader(*db, stored, kVersion);
             } else {
@@ -112,11 +129,20 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
             }
             db->setUserVersion(kVersion);
             txn.commit();
+        } else if (stored == kVersion) {
+            // A file made by an earlier build of this version may lack what later builds added.
+            const SchemaCompletion::Result done = SchemaCompletion::complete(*db, !isTest());
+            if (done.changed())
+                console(QStringLiteral("Esquema completado: %1 tabela(s), %2 índice(s), %3 gatilho(s)")
+                            .arg(done.tables.size())
+                            .arg(done.indexes.size())
+                            .arg(done.triggers.size()));
         }
         // A file of a newer release keeps its version, so that release does not run its
         // upgrade steps a second time.
         console(QStringLiteral("DB Version %1").arg(db->userVersion()));
-        if (created && !isTest()) changeDbAutoVacuumToIncremental(*db);
+        // Once for a file left in another mode (an older release, or a kill before its VACUUM).
+        if (getAutoVacuum(*db) != AutoVacuum::incremental) changeDbAutoVacuumToIncremental(*db);
         habilitarForeignKeys(*db);
     } catch (const SqliteException& e) {
         console(e.toString());
@@ -125,8 +151,6 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
         console(QString::fromUtf8(e.what()));
         throw;
     }
-    std::lock_guard lock(sharedMutex);
-    sharedDb = db;
     return db;
 }
 
@@ -134,11 +158,17 @@ void SQFLiteHelper::onCreate(Database& db, bool fillDataBase)
 {
     Batch batch;
     CreationBatch::appendTables(batch);
+    const size_t tableStatements = batch.size();
     if (CreationBatch::hasTable("app_config"))
         batch.add(QStringLiteral("UPDATE app_config SET serial_hardware = ?;"), {DeviceInfoPluginBase::instance().serial()});
     if (fillDataBase)
         for (Batch::Statement& s : CreationBatch::cityRows()) batch.add(std::move(s.sql), std::move(s.args));
-    habilitarTriggers(batch);
+    Batch triggers;
+    habilitarTriggers(triggers);
+    for (const Batch::Statement& s : triggers.statements()) batch.add(s.sql, s.args);
+    // The file remembers which schema made it, so a later build can tell whether its triggers differ.
+    const std::vector<Batch::Statement> tables(batch.statements().begin(), batch.statements().begin() + static_cast<std::ptrdiff_t>(tableStatements));
+    SchemaCompletion::appendSchemaId(batch, SchemaCompletion::schemaIdOf(tables, triggers.statements()));
     batch.commit(db);
 }
 
@@ -194,9 +224,9 @@ QString SQFLiteHelper::chaveUnica(const QString& errorText, const QString& table
     return QStringLiteral(", chave (") + piece + QLatin1Char(')');
 }
 
-QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
-{
-    static const std::pair<const char*, const char*> names[] = {
+namespace {
+// Every table of the system, with the name the user reads for it.
+const std::pair<const char*, const char*> kTableNames[] = {
         {"app_config", "configurações do aplicativo"},
         {"base_centralizada", "configurações da sincronização"},
         {"cidade", "cidade"},
@@ -283,9 +313,20 @@ QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
         {"config_dispositivo", "configurações do dispositivo"},
         {"event_ifood", "log de pollings do iFood"},
     };
-    for (const auto& [table, name] : names)
+}  // namespace
+
+QString SQFLiteHelper::nomeEntidadeDoNomeTabela(const QString& tableName)
+{
+    for (const auto& [table, name] : kTableNames)
         if (tableName == QLatin1String(table)) return QString::fromUtf8(name);
     return tableName;
+}
+
+bool SQFLiteHelper::tabelaDoSistema(const QString& tableName)
+{
+    for (const auto& entry : kTableNames)
+        if (tableName == QLatin1String(entry.first)) return true;
+    return CreationBatch::hasTable(tableName.toUtf8().constData());
 }
 
 void SQFLiteHelper::throwable(const SqliteException& error, const QString& stackTrace, const QString& tableName,
@@ -338,7 +379,7 @@ void SQFLiteHelper::limparTabelasDoBanco()
     static const QStringList mantidas = {
         QStringLiteral("app_config"),       QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
         QStringLiteral("impressora_config"), QStringLiteral("ncm_config"),       QStringLiteral("nfe_web_service"),
-        QStringLiteral("app_config_default_uf"),
+        QStringLiteral("app_config_default_uf"), QString::fromLatin1(SchemaCompletion::kIdTable),
     };
     auto db = getDb();
     std::lock_guard lock(db->mutex());
@@ -403,6 +444,7 @@ void SQFLiteHelper::closeDb()
     }
     // Wait for a transaction in progress on another thread before letting go of the file.
     if (db) std::lock_guard wait(db->mutex());
+    if (db) DatabaseHealth::marcarFechado(db->path());
 }
 
 bool SQFLiteHelper::isOpen()

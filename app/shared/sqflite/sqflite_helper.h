@@ -31,6 +31,9 @@ public:
 
     // The shared connection; the first call opens (and creates or upgrades) the file.
     static std::shared_ptr<Database> getDb();
+    // Opens a file the way getDb opens the shared one (version, creation or upgrade, vacuum
+    // mode), as a connection of its own: proves a candidate file before it replaces the live one.
+    static std::shared_ptr<Database> abrir(const QString& path);
     static QString databasesDir();
     static QString getPath();
     static bool isTest();
@@ -50,6 +53,8 @@ public:
                                        const std::optional<QString>& key, Operacao operacao);
     static QString chaveUnica(const QString& errorText, const QString& tableName);
     static QString nomeEntidadeDoNomeTabela(const QString& tableName);
+    // Whether the table belongs to the system's schema (a file from elsewhere may carry others).
+    static bool tabelaDoSistema(const QString& tableName);
 
     // Maintenance.
     static void limparTabelasDoBanco();

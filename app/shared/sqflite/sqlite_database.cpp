@@ -2,7 +2,11 @@
 
 #include <execinfo.h>
 
+#include <cstring>
+
 #include <sqlite3.h>
+
+#include <QStringEncoder>
 
 #include "shared/sqflite/db_time.h"
 
@@ -119,8 +123,7 @@ Database::Database(const QString& path, OpenMode mode) : path_(path)
 Database::~Database()
 {
     std::lock_guard lock(mutex_);
-    for (sqlite3_stmt* stmt : std::as_const(cache_)) sqlite3_finalize(stmt);
-    cache_.clear();
+    evictBeyond(0);
     sqlite3_close_v2(db_);
 }
 
@@ -133,7 +136,8 @@ void Database::fail(int rc, const QString& sql, const QVariantList& args) const
 sqlite3_stmt* Database::prepare(const QString& sql)
 {
     if (auto it = cache_.find(sql); it != cache_.end()) {
-        sqlite3_stmt* stmt = it.value();
+        sqlite3_stmt* stmt = it.value()->second;
+        lru_.erase(it.value());
         cache_.erase(it);  // taken out while in use, so a nested use of the same text prepares anew
         return stmt;
     }
@@ -145,20 +149,92 @@ sqlite3_stmt* Database::prepare(const QString& sql)
     return stmt;
 }
 
+namespace {
+
+// CREATE, DROP and ALTER run once; keeping them would only push useful statements out.
+bool changesSchema(const char* sql)
+{
+    while (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r') ++sql;
+    for (const char* word : {"CREATE", "DROP", "ALTER"}) {
+        const size_t n = std::strlen(word);
+        if (sqlite3_strnicmp(sql, word, static_cast<int>(n)) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Database::release(sqlite3_stmt* stmt, bool reusable)
 {
     if (!stmt) return;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    // Schema statements are not worth keeping; the cache stays small.
-    if (reusable && cache_.size() < 128) {
-        QString key = QString::fromUtf8(sqlite3_sql(stmt));
+    const char* text = sqlite3_sql(stmt);
+    if (reusable && cacheCapacity_ > 0 && text && !changesSchema(text)) {
+        QString key = QString::fromUtf8(text);
         if (!cache_.contains(key)) {
-            cache_.insert(std::move(key), stmt);
+            lru_.emplace_front(key, stmt);
+            cache_.insert(std::move(key), lru_.begin());
+            evictBeyond(cacheCapacity_);
             return;
         }
     }
     sqlite3_finalize(stmt);
+}
+
+namespace {
+
+// The file is UTF-8: a text goes in as UTF-8, converted once straight into the buffer SQLite
+// keeps (UTF-16 would be converted again inside SQLite, and a lone surrogate there swallows the
+// character after it; Qt writes it as U+FFFD).
+int bindUtf8(sqlite3_stmt* stmt, int idx, const QString& s)
+{
+    const qsizetype room = s.size() * 3;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    if (room <= 1024) {
+        char buffer[1024];
+        char* end = encoder.appendToBuffer(buffer, s);
+        return sqlite3_bind_text64(stmt, idx, buffer, static_cast<sqlite3_uint64>(end - buffer), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    auto* buffer = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(room)));
+    if (!buffer) return SQLITE_NOMEM;
+    char* end = encoder.appendToBuffer(buffer, s);
+    return sqlite3_bind_text64(stmt, idx, buffer, static_cast<sqlite3_uint64>(end - buffer), sqlite3_free, SQLITE_UTF8);
+}
+
+}  // namespace
+
+void Database::evictBeyond(size_t capacity)
+{
+    while (lru_.size() > capacity) {
+        sqlite3_finalize(lru_.back().second);
+        cache_.remove(lru_.back().first);
+        lru_.pop_back();
+    }
+}
+
+void Database::setStatementCacheCapacity(size_t capacity)
+{
+    std::lock_guard lock(mutex_);
+    cacheCapacity_ = capacity;
+    evictBeyond(capacity);
+}
+
+size_t Database::cachedStatementCount() const { return lru_.size(); }
+
+bool Database::isStatementCached(const QString& sql) const { return cache_.contains(sql); }
+
+QStringList Database::columnNames(const QString& table)
+{
+    std::lock_guard lock(mutex_);
+    const int version = scalar(QStringLiteral("PRAGMA schema_version;")).toInt();
+    auto it = columnCache_.find(table);
+    if (it != columnCache_.end() && it->schemaVersion == version) return it->names;
+    QStringList names;
+    for (const Row& row : query(QStringLiteral("SELECT name FROM pragma_table_info(?);"), {table})) names << row.text(u"name");
+    columnCache_.insert(table, {version, names});
+    return names;
 }
 
 void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantList& args)
@@ -204,17 +280,12 @@ void Database::bindAll(sqlite3_stmt* stmt, const QString& sql, const QVariantLis
                                          SQLITE_UTF8);
                 break;
             }
-            case QMetaType::QString: {
-                // Straight from the variant: no conversion, no copy.
-                const QString& s = *static_cast<const QString*>(v.constData());
-                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+            case QMetaType::QString:
+                rc = bindUtf8(stmt, idx, *static_cast<const QString*>(v.constData()));
                 break;
-            }
-            default: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(stmt, idx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+            default:
+                rc = bindUtf8(stmt, idx, v.toString());
                 break;
-            }
             }
         }
         if (rc != SQLITE_OK) fail(rc, sql, args);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,12 @@ public:
     explicit RowColumns(QStringList names);
     const QStringList& names() const { return names_; }
     int indexOf(QStringView name) const;
+    // Looks at position `hint` first: a mapping that walks the columns in the table's order
+    // finds each at once.
+    int indexOf(QStringView name, int hint) const
+    {
+        return hint >= 0 && hint < names_.size() && names_[hint] == name ? hint : indexOf(name);
+    }
 
 private:
     QStringList names_;
@@ -57,6 +64,12 @@ public:
         : columns_(std::move(columns)), values_(std::move(values)) {}
     QVariant value(QStringView column) const;
     QVariant value(int index) const { return values_.value(index); }
+    // The value and whether the row has the column at all; `hint` is where it is expected.
+    const QVariant* find(QStringView column, int hint = -1) const
+    {
+        const int i = columns_->indexOf(column, hint);
+        return i < 0 ? nullptr : &values_[i];
+    }
     bool contains(QStringView column) const { return columns_->indexOf(column) >= 0; }
     bool isNull(QStringView column) const { return value(column).isNull(); }
     QString text(QStringView column) const { return value(column).toString(); }
@@ -107,6 +120,17 @@ public:
     bool inTransaction() const { return !transactions_.empty(); }
     std::recursive_mutex& mutex() { return mutex_; }
 
+    // The column names of a table, kept per table until the schema changes (by any connection).
+    QStringList columnNames(const QString& table);
+
+    // Prepared statements kept for reuse; the least recently used goes when the cache is full.
+    // Statements that change the schema are not kept.
+    static constexpr size_t kDefaultStatementCacheCapacity = 128;
+    void setStatementCacheCapacity(size_t capacity);
+    size_t statementCacheCapacity() const { return cacheCapacity_; }
+    size_t cachedStatementCount() const;
+    bool isStatementCached(const QString& sql) const;
+
 private:
     friend class Transaction;
     friend class Batch;
@@ -120,7 +144,18 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
-    QHash<QString, sqlite3_stmt*> cache_;
+    void evictBeyond(size_t capacity);
+
+    // Most recently used first; the hash finds a text's entry in the list.
+    using CacheEntry = std::pair<QString, sqlite3_stmt*>;
+    std::list<CacheEntry> lru_;
+    QHash<QString, std::list<CacheEntry>::iterator> cache_;
+    size_t cacheCapacity_ = kDefaultStatementCacheCapacity;
+    struct TableColumns {
+        int schemaVersion = -1;
+        QStringList names;
+    };
+    QHash<QString, TableColumns> columnCache_;
     std::vector<Transaction*> transactions_;
 };
 

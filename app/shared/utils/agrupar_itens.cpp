@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 

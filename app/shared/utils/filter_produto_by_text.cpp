@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 #include <array>
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
 
 #include "shared/exceptions/app_exception.h"
@@ -12,7 +13,12 @@ namespace RestartAppUtils {
 void restart()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<QMainWindow*>(w)) return restart(*window);
+        if (auto* window = qobject_cast<QMainWindow*>(w)) {
+            // The caller is a screen that the rebuild deletes, often with a dialog of its own on
+            // the stack: the rebuild waits for the next turn of the event loop, after it returned.
+            QTimer::singleShot(0, window, [window] { restart(*window); });
+            return;
+        }
     throw AppException(QStringLiteral("Janela principal não encontrada."));
 }
 

@@ -86,6 +86,20 @@ QFileInfoList carregarPontosRestauracao()
     return allButNewest(entries);
 }
 
+void limparRestosDeSubstituicao()
+{
+    // What an interrupted restore or repair leaves beside the database: a candidate that was
+    // never installed, with its journals. The live file and its own journals are not touched.
+    const QString live = SQFLiteHelper::getPath();
+    QString recuperado = live;
+    recuperado.replace(recuperado.lastIndexOf(QStringLiteral(".db")), 3, QStringLiteral("_recuperado.db"));
+    for (const QString& base : {live + QStringLiteral(".restaurar"), recuperado})
+        for (const char* s : {"", "-journal", "-wal", "-shm"}) {
+            const QString f = base + QLatin1String(s);
+            if (QFileInfo::exists(f) && !QFile::remove(f)) console(QStringLiteral("Falha ao deletar ") + f);
+        }
+}
+
 void limparArquivosTemporarios(const std::function<void(const QString&)>& progresso)
 {
     auto report = [&](const QString& t) {
@@ -103,6 +117,7 @@ void limparArquivosTemporarios(const std::function<void(const QString&)>& progre
             report(QStringLiteral("Deletando arquivos temporários %1 de %2...").arg(i + 1).arg(n));
             if (!QFile::remove(files[i].absoluteFilePath())) console(QStringLiteral("Falha ao deletar ") + files[i].absoluteFilePath());
         }
+        limparRestosDeSubstituicao();
     } catch (const std::exception& e) {
         console(QString::fromUtf8(e.what()));
     }

@@ -19,5 +19,7 @@ QFileInfoList carregarBackupsParaDeletar();
 QFileInfoList carregarBancosDeletados();
 QFileInfoList carregarPontosRestauracao();
 void limparPdfTemporarios();
+// Deletes a restore candidate or repair result left by an interrupted run, with its journals.
+void limparRestosDeSubstituicao();
 
 }  // namespace RotinasUtils

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <zip.h>
 
@@ -115,6 +116,8 @@ void addTree(Writer& writer, const QDir& dir, const QString& prefix, std::set<QS
     onPath.erase(canonical);
 }
 
+constexpr qint64 kFolgaDisco = 16 << 20;  // room left on the disk after an extraction
+
 bool isPlainEntryName(const QString& name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return false;
@@ -152,48 +155,79 @@ QString createWithDirectory(const QStringList& folders, const QString& name)
     return path;
 }
 
-QStringList extract(const QString& archive)
+QStringList extract(const QString& archive, qint64 limiteBytes)
 {
-    QFile in(archive);
-    if (!in.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Não foi possível ler \"%1\": %2").arg(archive, in.errorString()));
-    const QByteArray bytes = in.readAll();
-    in.close();
-
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
-    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
-    if (!za) {
-        const QString text = QString::fromUtf8(zip_error_strerror(&ze));
-        if (src) zip_source_free(src);
-        zip_error_fini(&ze);
-        throw AppException(QStringLiteral("Arquivo compactado inválido: %1").arg(text));
-    }
-    zip_error_fini(&ze);
-    std::unique_ptr<zip_t, int (*)(zip_t*)> guard(za, zip_close);
+    const auto invalido = [] { return AppException(QStringLiteral("O arquivo compactado é inválido ou está danificado.")); };
+    const auto grande = [limiteBytes] {
+        return AppException(QStringLiteral("O conteúdo do arquivo compactado excede o limite de %1 MB para extração.")
+                                .arg(limiteBytes / (1024 * 1024)));
+    };
+    if (!QFileInfo(archive).isFile()) throw AppException(QStringLiteral("Não foi possível ler \"%1\".").arg(archive));
+    int code = 0;
+    // Read from the file as it goes: neither the archive nor an entry is ever held whole in memory.
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    if (!za) throw invalido();
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, zip_discard);
 
     const QString folder = getCustomTemporaryDirectory();
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    // Every name is checked before the first byte is written.
+    // Every name and declared size is checked before the first byte is written.
     QStringList targets;
+    qint64 declarado = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         if (!isPlainEntryName(name))
             throw AppException(QStringLiteral("Entrada recusada no arquivo compactado: \"%1\".").arg(name));
         targets << checkedPathInside(folder, name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) throw invalido();
+        if (st.size > static_cast<zip_uint64_t>(limiteBytes) || declarado + static_cast<qint64>(st.size) > limiteBytes)
+            throw grande();
+        declarado += static_cast<qint64>(st.size);
     }
+    const QStorageInfo disco(folder);
+    if (disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < declarado + kFolgaDisco)
+        throw AppException(QStringLiteral("Não há espaço livre suficiente no disco para extrair o arquivo compactado."));
+
+    // The sizes an archive declares may lie: the bytes are counted as they come.
+    qint64 escrito = 0;
+    QStringList written;
+    const auto abandonar = [&written](const AppException& e) {
+        for (const QString& f : std::as_const(written)) QFile::remove(f);
+        throw e;
+    };
     for (zip_int64_t i = 0; i < count; ++i) {
+        const QString& target = targets[i];
+        QFile::remove(target);  // a link planted there is replaced, not followed
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            abandonar(AppException(QStringLiteral("Não foi possível gravar \"%1\".").arg(target)));
+        written << target;
         zip_file_t* entry = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        if (!entry) fail(QStringLiteral("Não foi possível ler a entrada \"%1\"").arg(targets[i]), za);
-        QByteArray content;
+        if (!entry) abandonar(invalido());
         char buffer[64 * 1024];
         zip_int64_t n = 0;
-        while ((n = zip_fread(entry, buffer, sizeof buffer)) > 0) content.append(buffer, qsizetype(n));
+        bool falhou = false;
+        bool excedeu = false;
+        while ((n = zip_fread(entry, buffer, sizeof buffer)) > 0) {
+            escrito += n;
+            if (escrito > limiteBytes) {
+                excedeu = true;
+                break;
+            }
+            if (out.write(buffer, n) != n) {
+                falhou = true;
+                break;
+            }
+        }
         zip_fclose(entry);
-        if (n < 0) fail(QStringLiteral("Não foi possível ler a entrada \"%1\"").arg(targets[i]), za);
-        writeNewFile(targets[i], content);
+        out.close();
+        if (excedeu) abandonar(grande());
+        if (n < 0) abandonar(invalido());
+        if (falhou || out.error() != QFileDevice::NoError)
+            abandonar(AppException(QStringLiteral("Não foi possível gravar \"%1\".").arg(target)));
     }
     return targets;
 }

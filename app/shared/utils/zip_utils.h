@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +13,14 @@ QString create(const QString& name, const QStringList& files);
 // <temporary folder>/<name>.zip holding each folder (by its base name) with everything under it.
 QString createWithDirectory(const QStringList& folders, const QString& name);
 
-// Writes every entry to the temporary folder and returns the files in entry order. Only plain
+// Room an extraction may take, all entries together.
+inline constexpr qint64 kLimiteExtracao = qint64(2) << 30;
+
+// Streams every entry to the temporary folder and returns the files in entry order. Only plain
 // file names are accepted: an absolute name, a ".." segment, a nested entry or a folder entry
-// fails the whole extraction before anything is written.
-QStringList extract(const QString& archive);
+// fails the whole extraction before anything is written; so do declared sizes above
+// `limiteBytes` or above the free space of the disk. An entry that grows past the limit while it
+// is read stops the extraction and what was written is removed.
+QStringList extract(const QString& archive, qint64 limiteBytes = kLimiteExtracao);
 
 }  // namespace ZipUtils

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "utilvano/exceptions/app_exception.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace utilvano {
 
-// Base of the library's errors; carries the Portuguese text meant for the user.
-class UtilvanoException : public std::runtime_error {
+// Base of the library's errors; carries the Portuguese text meant for the user, so screens that
+// show an AppException show these too.
+class UtilvanoException : public AppException {
 public:
-    explicit UtilvanoException(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using AppException::AppException;
 };
 
 // A text that does not read as the number or time it should hold.

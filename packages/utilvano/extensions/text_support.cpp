@@ -1,26 +1,18 @@
 #include "utilvano/extensions/text_support.h"
 
 #include "utilvano/exceptions/utilvano_exception.h"
+#include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
-#include <QLocale>
+#include <stdexcept>
 
-#include <cmath>
-
+// Thin faces over the one implementation in the extensions, so the validators, masks, payloads
+// and the application can never round or format a value differently.
 namespace utilvano::text {
-
-namespace {
-
-const QLocale& ptBr()
-{
-    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
-    return locale;
-}
-
-}  // namespace
 
 bool isNullOrWhiteSpace(const OptionalText& text)
 {
-    return !text || text->trimmed().isEmpty();
+    return !text || ::isNullOrWhiteSpace(*text);
 }
 
 bool isAsciiDigit(QChar c)
@@ -30,69 +22,36 @@ bool isAsciiDigit(QChar c)
 
 QString extractNumbers(const OptionalText& text)
 {
-    QString digits;
-    if (isNullOrWhiteSpace(text))
-        return digits;
-    digits.reserve(text->size());
-    for (QChar c : *text) {
-        if (isAsciiDigit(c))
-            digits.append(c);
-    }
-    return digits;
+    return text ? StringExtension::extractNumbers(*text) : QString();
 }
 
 double convertToDouble(const QString& text)
 {
-    QString normalised = text;
-    normalised.remove(u'.').replace(u',', u'.');
-    bool ok = false;
-    // QString::toDouble reads the C form and allows surrounding white space, nan and inf.
-    const double value = normalised.toDouble(&ok);
-    if (!ok)
+    try {
+        return StringExtension::convertToDouble(text);
+    } catch (const std::invalid_argument&) {
         throw FormatException(QStringLiteral("Formato de número inválido: \"%1\"").arg(text));
-    return value;
+    }
 }
 
 QString removerAcentos(const OptionalText& text)
 {
-    if (!text)
-        return {};
-    const QString decomposed = text->normalized(QString::NormalizationForm_D);
-    QString result;
-    result.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        const auto category = c.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
-            && category != QChar::Mark_Enclosing)
-            result.append(c);
-    }
-    return result.normalized(QString::NormalizationForm_C);
+    return text ? ::removerAcentos(*text) : QString();
 }
 
 double toRound(double value, int places)
 {
-    const double factor = std::pow(10.0, places);
-    return std::round(value * factor) / factor;
+    return DoubleExtension::toRound(value, places);
 }
 
 QString formatted(double value)
 {
-    QString result = ptBr().toString(value, 'f', 3);
-    const QString decimalPoint = ptBr().decimalPoint();
-    if (result.contains(decimalPoint)) {
-        while (result.endsWith(u'0'))
-            result.chop(1);
-        if (result.endsWith(decimalPoint))
-            result.chop(decimalPoint.size());
-    }
-    if (result == QLatin1String("-0"))
-        result = QStringLiteral("0");
-    return result;
+    return DoubleExtension::formatted(value);
 }
 
 QString numberFormat(double value, int places)
 {
-    return ptBr().toString(value, 'f', places < 1 ? 0 : places);
+    return DoubleExtension::numberFormat(value, places);
 }
 
 }  // namespace utilvano::text

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// The few text and number helpers the validators, masks and payloads lean on. They follow the
-// library's text rules (blank, digits, pt-BR numbers) and stay internal to utilvano.
+// The few text and number helpers the validators, masks and payloads lean on, with optional
+// texts and the library's FormatException. Each calls the one implementation in
+// string_extension.h / double_extension.h.
 namespace utilvano::text {
 
 using OptionalText = std::optional<QString>;
@@ -24,7 +25,8 @@ double convertToDouble(const QString& text);
 // Diacritics removed (NFD minus combining marks); the empty text for null.
 QString removerAcentos(const OptionalText& text);
 
-// Rounded to `places` decimals, halves away from zero.
+// Rounded to `places` decimals, halves away from zero, read on the decimal the value stands for
+// (1.005 -> 1.01): DoubleExtension::toRound.
 double toRound(double value, int places);
 
 // pt-BR "#,##0.###": grouping, up to three decimals, no trailing zeros.

@@ -1,6 +1,6 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 const QString kCnpjFabricante = QStringLiteral("00000000000000");
 

@@ -20,7 +20,7 @@
 #include "shared/components/form/telefone_form_field_widget.h"
 #include "shared/components/page_ui_widget.h"
 #include <QRegularExpressionValidator>
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "utilvano/masked/input_masked.h"
 #include "utilvano/masked/line_edit_formatter.h"
 

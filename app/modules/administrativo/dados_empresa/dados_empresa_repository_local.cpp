@@ -1,7 +1,7 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_repository_local.h"
 
 #include "modules/administrativo/dados_empresa/dados_empresa_schema.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/administrativo/ncm_config/ncm_config_dto.h"
+#include "modules/administrativo/ncm_config/ncm_config_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
 // The table is filled only by the IBPTax load (one state at a time); it has no trigger and is
@@ -13,10 +13,7 @@ public:
 
 class NcmConfigRepositoryLocal final : public INcmConfigRepositoryLocal {
 public:
-    QString getTableName() const override { return QStringLiteral("ncm_config"); }
-    void create(Batch& batch) const override;
-    ColumnValues toMap(const NcmConfigDto& record) const override;
-    NcmConfigDto fromMap(const Row& row) const override;
+    const schema::Bound<NcmConfigDto>* boundTable() const override { return &NcmConfigSchema::table(); }
     void validate(const NcmConfigDto& record, bool sincronizacao) const override;
     std::optional<NcmConfigDto> getByNcm(const QString& codigoNcm, const std::optional<QString>& excecao) const override;
 };

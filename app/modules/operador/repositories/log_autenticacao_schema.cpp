@@ -21,7 +21,8 @@ const schema::Table& logAutenticacaoTable()
             {QStringLiteral("detalhes"), QStringLiteral("TEXT"), {}},
         },
         {},
-        {},
+        // The log page filters by creation time.
+        {QStringLiteral("CREATE INDEX idx_log_autenticacao_data_hora_criado ON log_autenticacao(data_hora_criado)")},
         {},
     };
     return table;

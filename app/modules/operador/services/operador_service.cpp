@@ -1,5 +1,7 @@
 #include "modules/operador/services/operador_service.h"
 
+#include "modules/operador/repositories/operador_repository_local.h"
+#include "shared/repositories/base_service.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -10,41 +12,48 @@ bool tabelaExiste(Database& db, const QString& tabela)
 {
     return !db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {tabela}).empty();
 }
-
-std::optional<QDateTime> dataHora(const Row& row, QStringView coluna)
-{
-    return row.contains(coluna) ? DbTime::fromVariant(row.value(coluna)) : std::nullopt;
-}
-
-BaseDtoFields baseDe(const Row& row, const QString& tabela)
-{
-    BaseDtoFields base;
-    const QVariant id = row.value(QStringLiteral("id_") + tabela);
-    if (id.isValid() && !id.isNull()) base.id = id.toString();
-    base.dataHoraCriado = dataHora(row, u"data_hora_criado");
-    base.dataHoraUltimaAlteracao = dataHora(row, u"data_hora_ultima_alteracao");
-    base.dataHoraDeletado = dataHora(row, u"data_hora_deletado");
-    return base;
-}
 }  // namespace operador_detail
+
+bool IOperadorService::permitirAcesso(const QString& login, const QString& senha)
+{
+    const std::optional<OperadorDto> operador = getByLoginAndSenha(login, senha);
+    if (!operador) throw AppException(QStringLiteral("Login ou senha inválidos."));
+    return operador->funcao == EnumFuncaoOperador::admin;
+}
+
+OperadorService::OperadorService(std::shared_ptr<IOperadorRepositoryLocal> repository)
+    : repository_(repository ? std::move(repository) : std::make_shared<OperadorRepositoryLocal>())
+{
+}
+
+OperadorService::~OperadorService() = default;
 
 std::vector<OperadorDto> OperadorService::getAll()
 {
     auto db = SQFLiteHelper::getDb();
-    std::vector<OperadorDto> out;
-    if (!operador_detail::tabelaExiste(*db, QStringLiteral("operador"))) return out;
-    for (const Row& row : db->query(QStringLiteral("SELECT * FROM operador WHERE data_hora_deletado IS NULL ORDER BY nome"))) {
-        OperadorDto o;
-        o.base = operador_detail::baseDe(row, QStringLiteral("operador"));
-        const QVariant nome = row.value(u"nome");
-        if (nome.isValid() && !nome.isNull()) o.nome = nome.toString();
-        o.login = row.value(u"login").toString();
-        switch (row.value(u"funcao").toInt()) {
-        case 0: o.funcao = EnumFuncaoOperador::admin; break;
-        case 1: o.funcao = EnumFuncaoOperador::caixa; break;
-        default: o.funcao = EnumFuncaoOperador::atendente; break;  // an unknown role gets the fewest rights
-        }
-        out.push_back(std::move(o));
-    }
-    return out;
+    if (!operador_detail::tabelaExiste(*db, repository_->getTableName())) return {};
+    return repository_->getAll();
+}
+
+std::optional<OperadorDto> OperadorService::getByLoginAndSenha(const QString& login, const QString& senha)
+{
+    return repository_->getByLoginAndSenha(login, senha);
+}
+
+std::optional<OperadorDto> OperadorService::getByLogin(const QString& login) { return repository_->getByLogin(login); }
+
+std::optional<OperadorDto> OperadorService::getById(const std::optional<QString>& id) { return repository_->getById(id); }
+
+// The centralised base's hooks keep the record as it is until the operators' synchronisation
+// exists: nothing is sent.
+OperadorDto OperadorService::saveOrUpdate(OperadorDto& record)
+{
+    BaseService<OperadorDto> base(repository_);
+    return base.saveOrUpdate(record);
+}
+
+void OperadorService::deleteRecord(OperadorDto& record)
+{
+    BaseService<OperadorDto> base(repository_);
+    base.deleteRecord(record);
 }

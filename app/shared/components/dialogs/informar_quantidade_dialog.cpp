@@ -14,7 +14,7 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/keyboard/numeric_keyboard_widget.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/extensions/double_extension.h"
+#include "utilvano/extensions/double_extension.h"
 #include "shared/stores/observable.h"
 #include "utilvano/exceptions/valor_maximo_exception.h"
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "shared/components/default_styles.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "utilvano/masked/input_masked.h"
 #include "utilvano/validators/input_validator.h"
 

@@ -12,8 +12,8 @@
 #include "shared/components/default_styles.h"
 #include "shared/components/form/numeric_up_down_formatter.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/extensions/double_extension.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "utilvano/validators/input_validator.h"
 
 namespace {

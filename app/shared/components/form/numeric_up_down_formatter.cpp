@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "shared/extensions/double_extension.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 using utilvano::TextEditValue;
 

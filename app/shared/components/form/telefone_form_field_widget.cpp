@@ -7,7 +7,7 @@
 #include "shared/components/default_styles.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/extensions/string_extension.h"
+#include "utilvano/extensions/string_extension.h"
 #include "shared/plugins/share_services.h"
 #include "shared/stores/observable.h"
 #include "utilvano/masked/input_masked.h"

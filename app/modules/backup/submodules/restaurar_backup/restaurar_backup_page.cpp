@@ -22,6 +22,7 @@
 #include "shared/module/router.h"
 #include "shared/stores/observable.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
 
 namespace {
@@ -140,7 +141,9 @@ void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
         } catch (const AppException& e) {
             r.erro = e.message();
         } catch (const std::exception& e) {
-            r.erro = QString::fromUtf8(e.what());
+            // A library's own text (English, technical) goes to the log, not to the user.
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+            r.erro = QStringLiteral("Não foi possível restaurar o backup.");
         }
         return r;
     }));
@@ -157,19 +160,26 @@ void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
 
 void RestaurarBackupPage::mostrarSucesso()
 {
-    const std::optional<DadosEmpresaRestaurada> empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
-    if (!empresa) return;
-    BackupRestauradoSuccesssDialog dialog(*empresa, this);
-    if (dialog.exec() == BackupRestauradoSuccesssDialog::kEditar) {
-        // The company page edits the restored record; the dialog then shows it read again.
-        detach([](QPointer<RestaurarBackupPage> self) -> QCoro::Task<void> {
-            AppWidget* root = AppWidget::instance();
-            if (!root) co_return;
-            const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
-            co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
-            if (self) self->mostrarSucesso();
-        }(this));
-        return;
+    // The file is replaced by now: whatever the dialog does, the application starts again on it.
+    std::optional<DadosEmpresaRestaurada> empresa;
+    try {
+        empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
+    } catch (const std::exception&) {
+    }
+    if (empresa) {
+        BackupRestauradoSuccesssDialog dialog(*empresa, this);
+        dialog.setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
+        if (dialog.exec() == BackupRestauradoSuccesssDialog::kEditar) {
+            // The company page edits the restored record first; the restart follows when it closes.
+            detach([](std::function<void()> depois) -> QCoro::Task<void> {
+                if (AppWidget* root = AppWidget::instance()) {
+                    const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+                    co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
+                }
+                if (depois) depois();
+            }(aposRestaurar));
+            return;
+        }
     }
     if (aposRestaurar) aposRestaurar();
 }
@@ -197,21 +207,63 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     dados->addRow(QStringLiteral("Email:"), new QLabel(empresa.email, this));
     layout->addLayout(dados);
 
+    // Without a company form to complete the data, what is missing is shown here and
+    // "CONTINUAR" still goes on: the restored file is installed already and the application must
+    // start on it.
+    aviso_ = new QLabel(this);
+    aviso_->setObjectName(QStringLiteral("avisoDadosEmpresa"));
+    aviso_->setWordWrap(true);
+    aviso_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    layout->addWidget(aviso_);
+
     auto* botoes = new QHBoxLayout;
-    auto* editar = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
-    editar->setObjectName(QStringLiteral("Btn editar dados empresa"));
-    connect(editar, &QPushButton::clicked, this, [this] { done(kEditar); });
+    editar_ = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
+    editar_->setObjectName(QStringLiteral("Btn editar dados empresa"));
     auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
     continuar->setDefault(true);
-    botoes->addWidget(editar);
+    botoes->addWidget(editar_);
     botoes->addStretch();
     botoes->addWidget(continuar);
     layout->addLayout(botoes);
+    connect(editar_, &QPushButton::clicked, this, [this] {
+        if (editarDadosEmpresa) editarDadosEmpresa(empresa_);
+        else if (abrirDadosEmpresa_) done(kEditar);
+    });
     connect(continuar, &QPushButton::clicked, this, [this] {
         const QString erro = validar(empresa_);
-        if (erro.isEmpty()) accept();
+        if (erro.isEmpty() || !editarDadosEmpresa) accept();
         else QMessageBox::critical(this, QStringLiteral("Ops!"), erro);
     });
+    atualizarEdicao();
+}
+
+void BackupRestauradoSuccesssDialog::setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar)
+{
+    editarDadosEmpresa = std::move(editar);
+    atualizarEdicao();
+}
+
+void BackupRestauradoSuccesssDialog::setAbrirDadosEmpresa(bool abrir)
+{
+    abrirDadosEmpresa_ = abrir;
+    atualizarEdicao();
+}
+
+void BackupRestauradoSuccesssDialog::atualizarEdicao()
+{
+    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa) || abrirDadosEmpresa_);
+    const QString erro = validar(empresa_);
+    aviso_->setText(erro.isEmpty() || editarDadosEmpresa
+                        ? QString()
+                        : erro + QStringLiteral(" Você poderá completar os dados da empresa depois."));
+    aviso_->setVisible(!aviso_->text().isEmpty());
+}
+
+void BackupRestauradoSuccesssDialog::reject()
+{
+    // Escape and the window's close go on like "CONTINUAR"; they are held back only while the
+    // data can still be completed here.
+    if (validar(empresa_).isEmpty() || !editarDadosEmpresa) accept();
 }
 
 QString BackupRestauradoSuccesssDialog::validar(const DadosEmpresaRestaurada& e)

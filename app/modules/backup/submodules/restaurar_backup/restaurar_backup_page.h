@@ -51,9 +51,20 @@ public:
     static constexpr int kEditar = 2;
     // The first missing value's message, or empty.
     static QString validar(const DadosEmpresaRestaurada& empresa);
-    // Only "CONTINUAR" closes it.
-    void reject() override {}
+    // With a company form to open, "CONTINUAR" waits for complete data; without one it goes on
+    // and says what is missing.
+    void setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar);
+    // "EDITAR DADOS DA EMPRESA" closes the dialog with kEditar so the company page opens; "CONTINUAR"
+    // still goes on with what is missing said, as the data can be completed there later.
+    void setAbrirDadosEmpresa(bool abrir);
+    void reject() override;
 
 private:
+    void atualizarEdicao();
+
     DadosEmpresaRestaurada empresa_;
+    std::function<void(DadosEmpresaRestaurada&)> editarDadosEmpresa;
+    QLabel* aviso_ = nullptr;
+    QPushButton* editar_ = nullptr;
+    bool abrirDadosEmpresa_ = false;
 };

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class Database;
+
 // Replaces the database file with a backup, after the candidate passed the checks, and adapts
 // a backup of another installation to this one.
 class RestaurarBackupService {
@@ -21,7 +23,10 @@ public:
     // "<db name>_deletado_<ISO local time with '-' for ':'>.db", beside the database.
     static QString nomeBancoDeletado(const QDateTime& agora);
 
+    // Where the candidate is prepared, beside the database.
+    static QString preparadoPath();
+
 private:
-    void adaptarOutraInstalacao();
+    void adaptarOutraInstalacao(Database& db);
     Dependencies deps_;
 };

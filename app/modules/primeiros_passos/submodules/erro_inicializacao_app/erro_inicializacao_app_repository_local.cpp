@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include "shared/exceptions/app_exception.h"
+#include "shared/services/logger.h"
 #include "shared/sqflite/database_candidate.h"
+#include "shared/sqflite/database_salvage.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 
@@ -24,28 +25,17 @@ T readOr(T fallback, Fn&& fn)
     }
 }
 
-struct ShellRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
-ShellRun runShell(const QString& shell, const QStringList& args, const QByteArray& input = {})
+void removeCompanions(const QString& path)
 {
-    // Started directly with an argument list: no command interpreter sees the paths.
-    QProcess p;
-    p.start(shell, args);
-    if (!p.waitForStarted(10000)) throw AppException(QStringLiteral("Não foi possível iniciar %1").arg(shell));
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+    for (const char* s : kCompanions) QFile::remove(path + QLatin1String(s));
 }
 
-bool shellHasPageTable(const QString& shell)
+void removeWithCompanions(const QString& path)
 {
-    const ShellRun probe = runShell(shell, {QStringLiteral(":memory:"), QStringLiteral("SELECT count(*) FROM sqlite_dbpage;")});
-    return probe.exitCode == 0 && probe.err.trimmed().isEmpty();
+    QFile::remove(path);
+    removeCompanions(path);
 }
 
 QString replaceDb(const QString& path, const QString& with)
@@ -56,17 +46,6 @@ QString replaceDb(const QString& path, const QString& with)
 }
 
 }  // namespace
-
-ErroInicializacaoAppRepositoryLocal::ErroInicializacaoAppRepositoryLocal(QString shellPath) : shell_(std::move(shellPath)) {}
-
-QString ErroInicializacaoAppRepositoryLocal::defaultShellPath()
-{
-#ifdef _WIN32
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sqlite3.exe"));
-#else
-    return QStringLiteral("/usr/bin/sqlite3");
-#endif
-}
 
 int ErroInicializacaoAppRepositoryLocal::getDadosSincronizacao() const
 {
@@ -111,51 +90,43 @@ void ErroInicializacaoAppRepositoryLocal::restaurarBancoDeDadosCorrompido() cons
     };
     const QString database = SQFLiteHelper::getPath();
     const QString movedAside = replaceDb(database, QStringLiteral("_corrompido.db"));
-    const QString script = replaceDb(database, QStringLiteral(".sql"));
     const QString rebuilt = replaceDb(database, QStringLiteral("_recuperado.db"));
     if (!QFileInfo::exists(database)) fail(QStringLiteral("Banco de dados não encontrado."));
     SQFLiteHelper::closeDb();
-    if (!QFileInfo::exists(shell_))
-        fail(QStringLiteral("%1 não encontrado.\nEste arquivo é necessário para restauração do banco de dados corrompido.\n"
-                            "Caminho: %2")
-                 .arg(QFileInfo(shell_).fileName(), shell_));
 
-    ShellRun recover = runShell(shell_, {database, QStringLiteral(".recover")});
-    if (!recover.err.trimmed().isEmpty() && !shellHasPageTable(shell_)) {
-        // A shell built without the page table cannot ".recover"; ".dump" still gives every
-        // row the damaged b-trees yield, but ends by discarding them, so keep them instead.
-        recover = runShell(shell_, {database, QStringLiteral(".dump")});
-        const QByteArray discard("ROLLBACK; -- due to errors");
-        if (const qsizetype at = recover.out.lastIndexOf(discard); at >= 0) recover.out.replace(at, discard.size(), "COMMIT;");
-    }
-    if (!recover.err.trimmed().isEmpty())
-        fail(QStringLiteral("Erro durante a recuperação do banco: ") + QString::fromUtf8(recover.err));
-    QFile sql(script);
-    if (!sql.open(QIODevice::WriteOnly | QIODevice::Truncate) || sql.write(recover.out) != recover.out.size())
-        fail(QStringLiteral("Não foi possível gravar o script de recuperação."));
-    sql.close();
-
-    // Rebuild beside the live file and check the result before anything is replaced.
-    QFile::remove(rebuilt);
-    const ShellRun rebuild = runShell(shell_, {rebuilt, QStringLiteral(".read %1").arg(script)});
-    QFile::remove(script);
-    if (rebuild.exitCode != 0) {
-        QFile::remove(rebuilt);
-        fail(QString::fromUtf8(rebuild.err));
-    }
+    // Rebuilt beside the live file and proven the way the start opens it before anything is
+    // replaced; a failure leaves the damaged file where it was.
+    DatabaseSalvage::Resultado salvo;
     try {
+        salvo = DatabaseSalvage::recuperar(database, rebuilt);
         DatabaseCandidate::validar(rebuilt);
+        DatabaseCandidate::abrirComoSistema(rebuilt).reset();
     } catch (const AppException& e) {
-        QFile::remove(rebuilt);
+        removeWithCompanions(rebuilt);
         fail(e.message());
     }
-    QFile::remove(movedAside);
-    if (!QFile::rename(database, movedAside)) fail(QStringLiteral("Não foi possível mover o banco de dados corrompido."));
+    Logger::saveLogFile(QStringLiteral("Banco de dados recuperado: %1 registros copiados%2%3")
+                            .arg(salvo.linhas)
+                            .arg(salvo.perdas.isEmpty() ? QString() : QStringLiteral("; perdas em ") + salvo.perdas.join(QStringLiteral(", ")))
+                            .arg(salvo.objetosIgnorados.isEmpty() ? QString()
+                                                                  : QStringLiteral("; não recriados: ") +
+                                                                        salvo.objetosIgnorados.join(QStringLiteral(", "))));
+
+    removeWithCompanions(movedAside);
+    if (!QFile::rename(database, movedAside)) {
+        removeWithCompanions(rebuilt);
+        fail(QStringLiteral("Não foi possível mover o banco de dados corrompido."));
+    }
+    // A journal of the damaged file must never be applied to the rebuilt one.
+    for (const char* s : kCompanions) QFile::rename(database + QLatin1String(s), movedAside + QLatin1String(s));
+    removeCompanions(rebuilt);
     if (!QFile::rename(rebuilt, database)) {
         QFile::rename(movedAside, database);
         fail(QStringLiteral("Não foi possível substituir o banco de dados."));
     }
     QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
-    QFile::rename(movedAside, replaceDb(movedAside, QStringLiteral("_deletado_") + stamp + QStringLiteral(".db")));
+    const QString finalCopy = replaceDb(movedAside, QStringLiteral("_deletado_") + stamp + QStringLiteral(".db"));
+    QFile::rename(movedAside, finalCopy);
+    for (const char* s : kCompanions) QFile::rename(movedAside + QLatin1String(s), finalCopy + QLatin1String(s));
 }

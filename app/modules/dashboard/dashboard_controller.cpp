@@ -1,0 +1,175 @@
+#include "modules/dashboard/dashboard_controller.h"
+
+#include <exception>
+
+#include "utilvano/extensions/date_time_extension.h"
+#include "shared/repositories/base_centralizada_context.h"
+
+DashboardController::DashboardController(std::shared_ptr<IDashboardAmbiente> ambiente) : ambiente_(std::move(ambiente)) {}
+
+QCoro::Task<void> DashboardController::load()
+{
+    loading = true;
+    mudou.emitir();
+    try {
+        // Operators exist and nobody is logged in: the login page, and the refresh goes on.
+        if (!co_await ambiente_->verificaOperadorLogado()) ambiente_->irParaLogin();
+        if (!ambiente_->dadosEmpresaCarregados()) ambiente_->carregarDadosEmpresa();
+        nfcHabilitada = co_await ambiente_->nfcHabilitada();
+        loadConfigMesasComandas();
+        const std::optional<bool> salvo = ambiente_->hideValoresDashboardSalvo();
+        // Only the first load reads the stored preference; the user's toggle wins after it.
+        if (!hideValoresDashboard) hideValoresDashboard = salvo.value_or(false);
+        exibirContaDigitalSaldoCard = co_await ambiente_->contaDigitalHabilitada();
+        ambiente_->verificarServicoSincronizacao();
+        if (ambiente_->precisaAtualizarSenhaCloud()) ambiente_->atualizaSenhaCloud();
+        ambiente_->iniciarPollers();
+        co_await verificarAtualizacoes();
+        co_await ambiente_->atualizarQuantidadeDeliveriesAguardando();
+        ambiente_->enviarLogsApi();
+    } catch (...) {
+        loading = false;
+        mudou.emitir();
+        throw;
+    }
+    loading = false;
+    mudou.emitir();
+}
+
+void DashboardController::loadConfigMesasComandas() { configMesasComandas = ambiente_->configMesasComandas(); }
+
+void DashboardController::setHideValoresDashboard()
+{
+    hideValoresDashboard = !hideValoresDashboard.value_or(false);
+    mudou.emitir();
+    ambiente_->salvarHideValoresDashboard(*hideValoresDashboard);
+}
+
+bool DashboardController::setAlertExpanded(bool valor)
+{
+    alertExpanded = valor;
+    return valor;
+}
+
+QCoro::Task<void> DashboardController::verificarAtualizacoes()
+{
+    // The lookups never fail outwards: each flag falls back to false.
+    try {
+        updateAvailable = co_await ambiente_->needUpdate();
+    } catch (...) {
+        updateAvailable = false;
+    }
+    try {
+        hasToUpdate = co_await ambiente_->hasToUpdate();
+    } catch (...) {
+        hasToUpdate = false;
+    }
+}
+
+namespace {
+QString textoErro(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return QStringLiteral("Exception: ") + QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Exception");
+    }
+}
+}  // namespace
+
+QCoro::Task<void> DashboardCardController::load()
+{
+    error.reset();
+    loading = true;
+    mudou.emitir();
+    std::exception_ptr falha;
+    try {
+        co_await execute();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) error = textoErro(falha);
+    loading = false;
+    mudou.emitir();
+}
+
+QCoro::Task<void> TotalVendasHojeCardController::execute()
+{
+    const TotalVendasHoje r = co_await service_->getTotalVendasHoje();
+    valorTotal = r.valorTotal;
+    quantidade = r.quantidade;
+}
+
+QCoro::Task<void> TotaisCaixaAtualCardController::execute()
+{
+    const TotaisCaixaAtual r = co_await service_->getTotaisCaixaAtual();
+    valorTotal = r.valorTotal;
+    dataHoraAbertura = r.dataAbertura;
+    dataHoraFechamento = r.dataFechamento;
+}
+
+QString TotaisCaixaAtualCardController::textoAbertura() const
+{
+    if (!dataHoraAbertura && !dataHoraFechamento) return QStringLiteral("Nenhum caixa aberto");
+    QString texto = dataHoraAbertura ? DateTimeExtension::formattedOnlyShortDateTime(*dataHoraAbertura) : QString();
+    if (dataHoraFechamento) texto += QStringLiteral(" até ") + DateTimeExtension::formattedOnlyShortDateTime(*dataHoraFechamento);
+    return texto;
+}
+
+QCoro::Task<void> TotalAReceberCardController::execute()
+{
+    const TotalAReceber r = co_await service_->getTotalAReceber();
+    valorTotal = r.valorTotal;
+    numParcelas = r.numParcelas;
+}
+
+DashboardAlertasController::DashboardAlertasController(std::shared_ptr<IDashboardService> service,
+                                                       std::shared_ptr<IDashboardAmbiente> ambiente,
+                                                       std::function<QString()> idDispositivo)
+    : service_(std::move(service)), ambiente_(std::move(ambiente)),
+      idDispositivo_(idDispositivo ? std::move(idDispositivo) : std::function<QString()>([] { return BaseCentralizadaContext::idDispositivo(); }))
+{
+}
+
+int DashboardAlertasController::qtd() const
+{
+    int n = 0;
+    for (const auto& c : {qtdNotasOffline, qtdEstoqueMinimo, qtdProdutosNcmInvalido})
+        if (c.value_or(0) > 0) ++n;
+    return n;
+}
+
+QCoro::Task<void> DashboardAlertasController::load()
+{
+    // Each count is stored as it arrives; the first failure is passed on after all three reads.
+    std::exception_ptr falha;
+    try {
+        qtdNotasOffline = co_await service_->getQtdNotasContingenciaOffline(idDispositivo_());
+        mudou.emitir();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    try {
+        qtdEstoqueMinimo = co_await service_->getQtdProdutosComEstoqueMenorMinimo();
+        mudou.emitir();
+    } catch (...) {
+        if (!falha) falha = std::current_exception();
+    }
+    try {
+        // Invalid NCM is only an alert while NFC-e is issued; no count exists for it yet.
+        (void)co_await ambiente_->nfcHabilitada();
+        qtdProdutosNcmInvalido = 0;
+        mudou.emitir();
+    } catch (...) {
+        if (!falha) falha = std::current_exception();
+    }
+    if (falha) std::rethrow_exception(falha);
+}
+
+QString DashboardAlertasController::textoQuantidade(int quantidade, const QString& singular, const QString& plural)
+{
+    const QString numero = quantidade < 1000 ? QString::number(quantidade) : QStringLiteral("999+");
+    return numero + QStringLiteral(" ") + (quantidade < 2 ? singular : plural);
+}

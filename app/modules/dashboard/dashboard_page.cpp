@@ -1,0 +1,556 @@
+#include "modules/dashboard/dashboard_page.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "modules/operador/dtos/operador_dto.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "utilvano/extensions/double_extension.h"
+#include "shared/utils/perform_action.h"
+
+namespace {
+
+const QString kOculto = QStringLiteral("R$ \u2022\u2022\u2022\u2022\u2022");
+
+QIcon iconeOlho(bool oculto, const QColor& cor)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cor, 4));
+    QPainterPath olho;
+    olho.moveTo(4, 24);
+    olho.quadTo(24, 2, 44, 24);
+    olho.quadTo(24, 46, 4, 24);
+    p.drawPath(olho);
+    p.setBrush(cor);
+    p.drawEllipse(QPointF(24, 24), 6, 6);
+    if (oculto) p.drawLine(8, 42, 40, 6);
+    return QIcon(pm);
+}
+
+void logarFalha(QCoro::Task<void>&& t)
+{
+    std::move(t).then([] {}, [](const std::exception&) {});
+}
+
+}  // namespace
+
+QCoro::Task<void> DashboardManager::load()
+{
+    // Tasks start at once: the six run together and are collected in order.
+    std::vector<QCoro::Task<void>> tarefas;
+    tarefas.push_back(controller->load());
+    tarefas.push_back(totalVendasHoje->load());
+    tarefas.push_back(totaisCaixaAtual->load());
+    tarefas.push_back(totalAReceber->load());
+    tarefas.push_back(alertas->load());
+    std::exception_ptr falha;
+    for (auto& t : tarefas) {
+        try {
+            co_await t;
+        } catch (...) {
+            if (!falha) falha = std::current_exception();
+        }
+    }
+    if (falha) std::rethrow_exception(falha);
+}
+
+struct DashboardPage::Card {
+    QFrame* frame = nullptr;
+    QLabel* titulo = nullptr;
+    QStackedWidget* estado = nullptr;
+    QPushButton* erro = nullptr;
+    QLabel* valor = nullptr;
+    QLabel* legenda = nullptr;
+    DashboardCardController* controller = nullptr;
+    QString rota;
+    std::function<double()> valorAtual;
+    std::function<QString()> legendaAtual;
+};
+
+struct DashboardPage::Modulo {
+    QString chave;
+    QWidget* widget = nullptr;
+};
+
+DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente ambiente, QWidget* parent)
+    : QWidget(parent), m_(std::move(manager)), amb_(std::move(ambiente))
+{
+    setObjectName(QStringLiteral("dashboardPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    montarAppBar(layout);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* fundo = new QWidget;
+    fundo->setObjectName(QStringLiteral("dashboardFundo"));
+    fundo->setStyleSheet(QStringLiteral("#dashboardFundo { background: #f2f2f5; }"));
+    auto* centro = new QHBoxLayout(fundo);
+    centro->setContentsMargins(0, 0, 0, 0);
+    auto* corpo = new QWidget(fundo);
+    corpo->setMaximumWidth(800);
+    centro->addWidget(corpo);
+    auto* corpoLayout = new QVBoxLayout(corpo);
+    corpoLayout->setContentsMargins(0, 15, 0, 35);
+    corpoLayout->setSpacing(15);
+    montarCards(corpoLayout);
+    montarGrade(corpoLayout);
+    montarAlertas(corpoLayout);
+    corpoLayout->addStretch();
+    scroll->setWidget(fundo);
+    layout->addWidget(scroll, 1);
+
+    // The stores outlive the page: each subscription ends with it.
+    inscricoes_.push_back(m_.controller->mudou.ouvir([this] { atualizarAppBar(); atualizarCards(); refazer(); }));
+    for (auto* c : std::initializer_list<DashboardCardController*>{m_.totalVendasHoje.get(), m_.totaisCaixaAtual.get(), m_.totalAReceber.get()})
+        inscricoes_.push_back(c->mudou.ouvir([this] { atualizarCards(); }));
+    inscricoes_.push_back(m_.alertas->mudou.ouvir([this] { atualizarAlertas(); }));
+    atualizarAppBar();
+    atualizarCards();
+    atualizarAlertas();
+}
+
+DashboardPage::~DashboardPage() { inscricoes_.clear(); }
+
+void DashboardPage::montarAppBar(QBoxLayout* layout)
+{
+    appBar_ = new QWidget(this);
+    appBar_->setObjectName(QStringLiteral("dashboardAppBar"));
+    appBar_->setAttribute(Qt::WA_StyledBackground);
+    appBar_->setStyleSheet(QStringLiteral("#dashboardAppBar { background: #2F294E; } #dashboardAppBar QLabel, #dashboardAppBar QPushButton,"
+                                          " #dashboardAppBar QToolButton { color: white; background: transparent; border: none; }"));
+    auto* v = new QVBoxLayout(appBar_);
+    v->setContentsMargins(16, 0, 8, 0);
+    v->setSpacing(0);
+    auto* linha = new QHBoxLayout;
+    titulo_ = new QLabel(appBar_);
+    titulo_->setObjectName(QStringLiteral("dashboardTitulo"));
+    titulo_->setMinimumHeight(56);
+    titulo_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    linha->addWidget(titulo_, 1);
+    atualizacaoTexto_ = new QPushButton(QStringLiteral("ATUALIZAÇÃO DISPONÍVEL"), appBar_);
+    atualizacaoIcone_ = new QToolButton(appBar_);
+    atualizacaoIcone_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    atualizacaoIcone_->setToolTip(QStringLiteral("Atualização disponível"));
+    for (QWidget* w : {static_cast<QWidget*>(atualizacaoTexto_), static_cast<QWidget*>(atualizacaoIcone_)}) {
+        w->hide();
+        linha->addWidget(w);
+    }
+    connect(atualizacaoTexto_, &QPushButton::clicked, this, [this] { if (amb_.atualizar) amb_.atualizar(); });
+    connect(atualizacaoIcone_, &QToolButton::clicked, this, [this] { if (amb_.atualizar) amb_.atualizar(); });
+    olho_ = new QToolButton(appBar_);
+    olho_->setObjectName(QStringLiteral("hideValoresIcon"));
+    olho_->setIconSize(QSize(24, 24));
+    olho_->hide();
+    connect(olho_, &QToolButton::clicked, this, [this] { m_.controller->setHideValoresDashboard(); });
+    linha->addWidget(olho_);
+    v->addLayout(linha);
+
+    faixaOperador_ = new QWidget(appBar_);
+    faixaOperador_->setFixedHeight(48);
+    auto* h = new QHBoxLayout(faixaOperador_);
+    h->setContentsMargins(0, 0, 0, 0);
+    operador_ = new QPushButton(faixaOperador_);
+    operador_->setObjectName(QStringLiteral("operadorLogout"));
+    operador_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    connect(operador_, &QPushButton::clicked, this, [this] { if (amb_.sair) amb_.sair(); });
+    h->addWidget(operador_);
+    h->addStretch();
+    v->addWidget(faixaOperador_);
+    layout->addWidget(appBar_);
+}
+
+void DashboardPage::atualizarAppBar()
+{
+    titulo_->setText(amb_.nomeAplicativo ? amb_.nomeAplicativo() : QString());
+    const bool update = m_.controller->updateAvailable;
+    const QWidget* janela = window();
+    const bool largo = janela->width() > janela->height() && janela->width() > 495;
+    atualizacaoTexto_->setVisible(update && largo);
+    atualizacaoIcone_->setVisible(update && !largo);
+    const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
+    const auto& hide = m_.controller->hideValoresDashboard;
+    olho_->setVisible(admin && hide.has_value());
+    if (hide) olho_->setIcon(iconeOlho(*hide, Qt::white));
+    const std::optional<QString> nome = amb_.operadorNome ? amb_.operadorNome() : std::nullopt;
+    faixaOperador_->setVisible(nome.has_value());
+    operador_->setText(nome.value_or(QString()));
+}
+
+void DashboardPage::montarCards(QBoxLayout* layout)
+{
+    cardsArea_ = new QWidget(this);
+    auto* v = new QVBoxLayout(cardsArea_);
+    v->setContentsMargins(0, 0, 0, 0);
+    cardsGrade_ = new QWidget(cardsArea_);
+    cardsGradeLayout_ = new QGridLayout(cardsGrade_);
+    cardsGradeLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsGradeLayout_->setSpacing(12);
+    cardsFaixa_ = new QScrollArea(cardsArea_);
+    cardsFaixa_->setFrameShape(QFrame::NoFrame);
+    cardsFaixa_->setWidgetResizable(true);
+    cardsFaixa_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cardsFaixa_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* faixa = new QWidget;
+    cardsFaixaLayout_ = new QHBoxLayout(faixa);
+    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsFaixaLayout_->setSpacing(12);
+    cardsFaixa_->setWidget(faixa);
+    v->addWidget(cardsGrade_);
+    v->addWidget(cardsFaixa_);
+
+    auto novo = [this](const QString& titulo, DashboardCardController* c, QString rota, std::function<double()> valor,
+                       std::function<QString()> legenda) {
+        auto card = std::make_unique<Card>();
+        card->controller = c;
+        card->rota = std::move(rota);
+        card->valorAtual = std::move(valor);
+        card->legendaAtual = std::move(legenda);
+        card->frame = new QFrame;
+        card->frame->setObjectName(QStringLiteral("dashboardCard"));
+        card->frame->setStyleSheet(QStringLiteral("#dashboardCard { background: white; border-radius: 8px; }"));
+        card->frame->setMinimumSize(220, 98);
+        auto* cv = new QVBoxLayout(card->frame);
+        cv->setContentsMargins(16, 12, 16, 12);
+        cv->setSpacing(10);
+        card->titulo = new QLabel(titulo, card->frame);
+        card->titulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        cv->addWidget(card->titulo);
+        card->estado = new QStackedWidget(card->frame);
+        auto* progresso = new QProgressBar;
+        progresso->setRange(0, 0);
+        progresso->setFixedSize(20, 20);
+        progresso->setTextVisible(false);
+        auto* pw = new QWidget;
+        auto* pl = new QHBoxLayout(pw);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(progresso);
+        pl->addStretch();
+        card->estado->addWidget(pw);
+        card->erro = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxCritical), QStringLiteral("Erro ao buscar dados"));
+        card->erro->setObjectName(QStringLiteral("cardErro"));
+        card->erro->setFlat(true);
+        card->erro->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px; text-align: left;"));
+        Card* raw = card.get();
+        connect(card->erro, &QPushButton::clicked, this, [this, raw] {
+            logarFalha(ErrorDialog::show(this, raw->controller->error.value_or(QString())));
+        });
+        card->estado->addWidget(card->erro);
+        auto* valores = new QWidget;
+        auto* vl = new QVBoxLayout(valores);
+        vl->setContentsMargins(0, 0, 0, 0);
+        vl->setSpacing(2);
+        card->valor = new QLabel;
+        card->valor->setObjectName(QStringLiteral("cardValor"));
+        card->valor->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt;"));
+        card->legenda = new QLabel;
+        card->legenda->setObjectName(QStringLiteral("cardLegenda"));
+        card->legenda->setStyleSheet(QStringLiteral("font-size: 11px; color: #555;"));
+        vl->addWidget(card->valor);
+        vl->addWidget(card->legenda);
+        card->estado->addWidget(valores);
+        cv->addWidget(card->estado);
+        // A card whose page is not built yet shows its figure only.
+        if (amb_.rotaExiste && amb_.rotaExiste(card->rota)) {
+            card->frame->setCursor(Qt::PointingHandCursor);
+        }
+        cards_.push_back(std::move(card));
+    };
+    auto* vh = m_.totalVendasHoje.get();
+    novo(QStringLiteral("Vendas"), vh, QStringLiteral("/relatorios/vendas"), [vh] { return vh->valorTotal.value_or(0); },
+         [vh] { return QStringLiteral("Hoje - ") + QString::number(vh->quantidade.value_or(0)) + QStringLiteral(" vendas realizadas"); });
+    auto* tc = m_.totaisCaixaAtual.get();
+    novo(QStringLiteral("Totais em caixa"), tc, QStringLiteral("/pdv/fechamento_caixa/totais_caixa"),
+         [tc] { return tc->valorTotal.value_or(0); }, [tc] { return tc->textoAbertura(); });
+    auto* ar = m_.totalAReceber.get();
+    novo(QStringLiteral("Total a receber"), ar, QStringLiteral("/relatorios/contas_receber"), [ar] { return ar->valorTotal.value_or(0); },
+         [ar] { return QString::number(ar->numParcelas.value_or(0)) + QStringLiteral(" parcelas em aberto"); });
+    layout->addWidget(cardsArea_);
+    aplicarLayoutCards();
+}
+
+void DashboardPage::aplicarLayoutCards()
+{
+    const bool duas = DashboardLayout::cardsEmDuasColunas(width());
+    if (cardsMontados_ && duas == duasColunas_) return;
+    cardsMontados_ = true;
+    duasColunas_ = duas;
+    for (auto& c : cards_) {
+        cardsGradeLayout_->removeWidget(c->frame);
+        cardsFaixaLayout_->removeWidget(c->frame);
+    }
+    int i = 0;
+    for (auto& c : cards_) {
+        if (duas) {
+            c->frame->setParent(cardsGrade_);
+            c->frame->setMaximumWidth(QWIDGETSIZE_MAX);
+            cardsGradeLayout_->addWidget(c->frame, i / 2, i % 2);
+        } else {
+            c->frame->setParent(cardsFaixa_->widget());
+            c->frame->setFixedWidth(220);
+            cardsFaixaLayout_->addWidget(c->frame);
+        }
+        c->frame->show();
+        ++i;
+    }
+    if (!duas) cardsFaixaLayout_->addStretch();
+    else
+        for (auto* l = cardsFaixaLayout_->takeAt(0); l; l = cardsFaixaLayout_->takeAt(0)) delete l;
+    if (duas) {
+        for (auto& c : cards_) c->frame->setMinimumWidth(0);
+    }
+    cardsGrade_->setVisible(duas);
+    cardsFaixa_->setVisible(!duas);
+    cardsFaixa_->setFixedHeight(duas ? 0 : 130);
+}
+
+void DashboardPage::atualizarCards()
+{
+    const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
+    cardsArea_->setVisible(admin);
+    const bool oculto = m_.controller->hideValoresDashboard.value_or(false);
+    for (auto& c : cards_) {
+        if (c->controller->loading) {
+            c->estado->setCurrentIndex(0);
+        } else if (c->controller->error && !c->controller->error->trimmed().isEmpty()) {
+            c->estado->setCurrentIndex(1);
+        } else {
+            c->estado->setCurrentIndex(2);
+            c->valor->setText(oculto ? kOculto : DoubleExtension::money(c->valorAtual()));
+            c->legenda->setText(c->legendaAtual());
+        }
+    }
+}
+
+void DashboardPage::montarGrade(QBoxLayout* layout)
+{
+    grade_ = new QWidget(this);
+    grade_->setObjectName(QStringLiteral("gridModulos"));
+    struct Def {
+        const char* chave;
+        QStyle::StandardPixmap icone;
+        const char* legenda;
+        std::vector<EnumFuncaoOperador> funcoes;
+        const char* rota;
+    };
+    using F = EnumFuncaoOperador;
+    const std::vector<Def> defs = {
+        {"BtnCaixa", QStyle::SP_DriveCDIcon, "Caixa", {F::admin, F::caixa}, "/pdv/"},
+        {"BtnMesasComandas", QStyle::SP_FileDialogListView, "Mesas", {F::admin, F::caixa, F::atendente}, "/mesas_comandas/"},
+        {"BtnDelivery", QStyle::SP_ArrowRight, "Delivery", {F::admin, F::caixa}, "/delivery/"},
+        {"BtnEstoque", QStyle::SP_DirIcon, "Estoque", {F::admin}, "/estoque/"},
+        {"BtnProdutos", QStyle::SP_FileDialogContentsView, "Produtos", {F::admin}, "/produto/"},
+        {"BtnClientes", QStyle::SP_DirHomeIcon, "Clientes", {F::admin, F::caixa, F::atendente}, "/cliente/"},
+        {"BtnRelatorios", QStyle::SP_FileDialogDetailedView, "Relatórios", {F::admin}, "/relatorios/"},
+        {"BtnConfig", QStyle::SP_ComputerIcon, "Config", {F::admin}, "/configuracoes/"},
+    };
+    for (const auto& d : defs) {
+        const QString rota = QString::fromLatin1(d.rota);
+        // Only modules that exist get a tile.
+        if (!amb_.rotaExiste || !amb_.rotaExiste(rota)) continue;
+        const auto funcao = amb_.funcaoOperador ? amb_.funcaoOperador() : std::nullopt;
+        bool pode = !funcao.has_value();
+        for (auto f : d.funcoes) pode = pode || (funcao && *funcao == static_cast<int>(f));
+        if (!pode) continue;
+        const QString chave = QString::fromLatin1(d.chave);
+        if (chave == QLatin1String("BtnMesasComandas")) {
+            const auto& cfg = m_.controller->configMesasComandas;
+            if (!cfg || !cfg->habilitado) continue;
+        }
+        auto* w = new QWidget(grade_);
+        w->setObjectName(chave);
+        w->setFixedSize(DashboardLayout::kLarguraModulo, 100);
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+        auto* botao = new QToolButton(w);
+        botao->setFixedSize(65, 65);
+        botao->setIcon(style()->standardIcon(d.icone));
+        botao->setIconSize(QSize(26, 26));
+        botao->setStyleSheet(QStringLiteral("QToolButton { background: white; border: none; border-radius: 16px; }"));
+        QString legenda = QString::fromUtf8(d.legenda);
+        if (chave == QLatin1String("BtnMesasComandas") && !m_.controller->configMesasComandas->isMesa) legenda = QStringLiteral("Comandas");
+        auto* label = new QLabel(legenda, w);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: 500;"));
+        v->addWidget(botao, 0, Qt::AlignHCenter);
+        v->addWidget(label);
+        connect(botao, &QToolButton::clicked, this, [this, rota] {
+            logarFalha(performAction([this, rota]() -> QCoro::Task<void> { co_await toRoute(rota); }));
+        });
+        modulos_.push_back(std::make_unique<Modulo>(Modulo{chave, w}));
+    }
+    // The tiles follow the grid's own width, known only once it is laid out.
+    grade_->installEventFilter(this);
+    layout->addWidget(grade_);
+    posicionarGrade();
+}
+
+bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grade_ && event->type() == QEvent::Resize) posicionarGrade();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardPage::posicionarGrade()
+{
+    const int largura = grade_->width() > 0 ? grade_->width() : std::min(width(), 800);
+    const int n = DashboardLayout::colunasGrade(largura);
+    const int espaco = DashboardLayout::espacamentoGrade(largura);
+    int i = 0;
+    for (auto& m : modulos_) {
+        m->widget->move((i % n) * (DashboardLayout::kLarguraModulo + espaco), (i / n) * (100 + 20));
+        ++i;
+    }
+    const int linhas = modulos_.empty() ? 0 : (static_cast<int>(modulos_.size()) + n - 1) / n;
+    grade_->setFixedHeight(linhas == 0 ? 0 : linhas * 100 + (linhas - 1) * 20);
+}
+
+void DashboardPage::refazer()
+{
+    // The grid follows the role and the tables/tabs settings.
+    for (auto& m : modulos_) delete m->widget;
+    modulos_.clear();
+    auto* layout = static_cast<QBoxLayout*>(grade_->parentWidget()->layout());
+    const int idx = layout->indexOf(grade_);
+    delete grade_;
+    auto* temp = new QVBoxLayout;
+    montarGrade(temp);
+    layout->insertWidget(idx, grade_);
+    delete temp;
+    posicionarGrade();
+}
+
+QStringList DashboardPage::modulosVisiveis() const
+{
+    QStringList r;
+    for (const auto& m : modulos_) r << m->chave;
+    return r;
+}
+
+void DashboardPage::montarAlertas(QBoxLayout* layout)
+{
+    alertas_ = new QFrame(this);
+    alertas_->setObjectName(QStringLiteral("dashboardAlertas"));
+    alertas_->setStyleSheet(QStringLiteral("#dashboardAlertas { background: white; border-radius: 8px; }"));
+    auto* v = new QVBoxLayout(alertas_);
+    v->setContentsMargins(0, 0, 0, 8);
+    auto* cab = new QHBoxLayout;
+    cab->setContentsMargins(16, 8, 16, 8);
+    auto* sino = new QLabel(alertas_);
+    sino->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
+    badge_ = new QLabel(alertas_);
+    badge_->setObjectName(QStringLiteral("alertasBadge"));
+    badge_->setStyleSheet(QStringLiteral("background: #5645AC; color: white; font-size: 11px; border-radius: 8px; padding: 0 5px;"));
+    alertasCabecalho_ = new QToolButton(alertas_);
+    alertasCabecalho_->setText(QStringLiteral("Alertas"));
+    alertasCabecalho_->setCheckable(true);
+    alertasCabecalho_->setChecked(m_.controller->alertExpanded);
+    alertasCabecalho_->setStyleSheet(QStringLiteral("border: none; font-weight: bold;"));
+    cab->addWidget(sino);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    cab->addWidget(badge_, 0, Qt::AlignTop);
+    cab->addWidget(alertasCabecalho_);
+    cab->addStretch(1);
+    v->addLayout(cab);
+    alertasCorpo_ = new QWidget(alertas_);
+    alertasLinhas_ = new QVBoxLayout(alertasCorpo_);
+    alertasLinhas_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(alertasCorpo_);
+    connect(alertasCabecalho_, &QToolButton::toggled, this, [this](bool aberto) {
+        m_.controller->setAlertExpanded(aberto);
+        alertasCorpo_->setVisible(aberto);
+    });
+    alertasCorpo_->setVisible(m_.controller->alertExpanded);
+    auto* margem = new QHBoxLayout;
+    margem->setContentsMargins(16, 0, 16, 0);
+    margem->addWidget(alertas_);
+    layout->addLayout(margem);
+}
+
+void DashboardPage::atualizarAlertas()
+{
+    const auto& a = *m_.alertas;
+    const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
+    alertas_->setVisible(admin && a.qtd() > 0);
+    badge_->setText(QString::number(a.qtd()));
+    while (auto* item = alertasLinhas_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    struct Linha {
+        std::optional<int> qtd;
+        QString titulo, singular, plural;
+    };
+    for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos")},
+                           Linha{a.qtdNotasOffline, QStringLiteral("Notas pendentes"), QStringLiteral("Nota"), QStringLiteral("Notas")},
+                           Linha{a.qtdProdutosNcmInvalido, QStringLiteral("NCM inválido"), QStringLiteral("Produto"), QStringLiteral("Produtos")}}) {
+        if (l.qtd.value_or(0) <= 0) continue;
+        auto* w = new QWidget(alertasCorpo_);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(24, 8, 24, 8);
+        h->setSpacing(12);
+        auto* ponto = new QLabel(w);
+        ponto->setFixedSize(8, 8);
+        ponto->setStyleSheet(QStringLiteral("background: #5645AC; border-radius: 4px;"));
+        auto* texto = new QLabel(l.titulo + QStringLiteral("<br><b>") +
+                                     DashboardAlertasController::textoQuantidade(*l.qtd, l.singular, l.plural) + QStringLiteral("</b>"),
+                                 w);
+        texto->setObjectName(QStringLiteral("alertaLinha"));
+        h->addWidget(ponto);
+        h->addWidget(texto, 1);
+        alertasLinhas_->addWidget(w);
+    }
+}
+
+void DashboardPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    aplicarLayoutCards();
+    posicionarGrade();
+    atualizarAppBar();
+}
+
+QCoro::Task<void> DashboardPage::toRoute(const QString& path)
+{
+    // The stores outlive the page; the page may be gone when the opened one closes.
+    DashboardManager m = m_;
+    if (amb_.abrir) co_await amb_.abrir(path);
+    co_await m.load();
+}
+
+QCoro::Task<void> DashboardPage::iniciar()
+{
+    QPointer<DashboardPage> self(this);
+    DashboardManager m = m_;
+    co_await m.load();
+    if (!self) co_return;
+    if (m.controller->hasToUpdate) {
+        // The running version is below the minimum: nothing else until the installer runs.
+        co_await InfoDialog::ok(this, QStringLiteral("A versão do seu sistema está abaixo da versão mínima permitida."),
+                                QStringLiteral("Sistema desatualizado"));
+        if (self && self->amb_.atualizar) self->amb_.atualizar();
+    }
+}

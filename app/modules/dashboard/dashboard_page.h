@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "modules/dashboard/dashboard_controller.h"
+
+class AppController;
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+// The dashboard's stores, shared by the page and its parts, and the refresh of all of them.
+struct DashboardManager {
+    std::shared_ptr<DashboardController> controller;
+    std::shared_ptr<TotalVendasHojeCardController> totalVendasHoje;
+    std::shared_ptr<TotaisCaixaAtualCardController> totaisCaixaAtual;
+    std::shared_ptr<TotalAReceberCardController> totalAReceber;
+    std::shared_ptr<DashboardAlertasController> alertas;
+    // Starts every load at once and waits for all; the first failure goes on after the others.
+    QCoro::Task<void> load();
+};
+
+// What the page needs of the application around it.
+struct DashboardPageAmbiente {
+    std::function<QString()> nomeAplicativo;
+    std::function<std::optional<QString>()> operadorNome;  // null while nobody is logged in
+    std::function<bool()> isAdmin;
+    std::function<std::optional<int>()> funcaoOperador;  // EnumFuncaoOperador, null without operator
+    std::function<bool(const QString& path)> rotaExiste;
+    // Opens a page over the dashboard; completes when it closes.
+    std::function<QCoro::Task<void>(const QString& path)> abrir;
+    std::function<void()> sair;  // the operator leaves: the login page replaces the stack
+    std::function<void()> atualizar;  // downloads and runs the installer
+};
+
+// The home screen: app bar, value cards, module grid and alerts.
+class DashboardPage : public QWidget {
+public:
+    DashboardPage(DashboardManager manager, DashboardPageAmbiente ambiente, QWidget* parent = nullptr);
+    ~DashboardPage() override;
+
+    // Refreshes everything, then runs the minimum-version check (the page's first show).
+    QCoro::Task<void> iniciar();
+    QCoro::Task<void> toRoute(const QString& path);
+    void refazer();
+
+    // Module grid tiles visible now, in order ("BtnCaixa", ...).
+    QStringList modulosVisiveis() const;
+    bool cardsEmDuasColunas() const { return duasColunas_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Card;
+    struct Modulo;
+    void montarAppBar(QBoxLayout* layout);
+    void montarCards(QBoxLayout* layout);
+    void aplicarLayoutCards();
+    void montarGrade(QBoxLayout* layout);
+    void posicionarGrade();
+    void montarAlertas(QBoxLayout* layout);
+    void atualizarAppBar();
+    void atualizarCards();
+    void atualizarAlertas();
+
+    DashboardManager m_;
+    DashboardPageAmbiente amb_;
+    std::vector<DashboardSinal::Inscricao> inscricoes_;
+
+    QWidget* appBar_ = nullptr;
+    QLabel* titulo_ = nullptr;
+    QPushButton* atualizacaoTexto_ = nullptr;
+    QToolButton* atualizacaoIcone_ = nullptr;
+    QToolButton* olho_ = nullptr;
+    QWidget* faixaOperador_ = nullptr;
+    QPushButton* operador_ = nullptr;
+
+    QWidget* cardsArea_ = nullptr;
+    QWidget* cardsGrade_ = nullptr;
+    QGridLayout* cardsGradeLayout_ = nullptr;
+    QScrollArea* cardsFaixa_ = nullptr;
+    QBoxLayout* cardsFaixaLayout_ = nullptr;
+    std::vector<std::unique_ptr<Card>> cards_;
+    bool duasColunas_ = false;
+    bool cardsMontados_ = false;
+
+    QWidget* grade_ = nullptr;
+    std::vector<std::unique_ptr<Modulo>> modulos_;
+
+    QWidget* alertas_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QToolButton* alertasCabecalho_ = nullptr;
+    QWidget* alertasCorpo_ = nullptr;
+    QBoxLayout* alertasLinhas_ = nullptr;
+};

@@ -1,0 +1,141 @@
+#include "modules/dashboard/dashboard_service.h"
+
+#include "shared/classes/background.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
+
+DashboardService::DashboardService(DbSource db, std::function<QString()> idDispositivo, std::function<QDateTime()> agora)
+    : db_(db ? std::move(db) : DbSource([] { return SQFLiteHelper::getDb(); })),
+      idDispositivo_(idDispositivo ? std::move(idDispositivo) : std::function<QString()>([] { return BaseCentralizadaContext::idDispositivo(); })),
+      agora_(agora ? std::move(agora) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); }))
+{
+}
+
+TotalVendasHoje DashboardService::totalVendasHoje() const
+{
+    // The whole local day, to the last millisecond of the stored text.
+    const QDate hoje = agora_().date();
+    const QString inicio = DbTime::toText(QDateTime(hoje, QTime(0, 0, 0)));
+    const QString fim = DbTime::toText(QDateTime(hoje, QTime(23, 59, 59, 999)));
+    const auto rows = db_()->query(QStringLiteral("SELECT COALESCE(SUM(valor_total_liquido), 0.0) AS valor_total, COUNT(*) AS quantidade "
+                                                  "FROM venda WHERE valor_total_bruto_itens > 0 AND data_hora_finalizada IS NOT NULL "
+                                                  "AND data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?"),
+                                   {inicio, fim});
+    TotalVendasHoje r;
+    if (!rows.empty()) {
+        r.valorTotal = rows.front().value(QStringLiteral("valor_total")).toDouble();
+        r.quantidade = rows.front().value(QStringLiteral("quantidade")).toInt();
+    }
+    return r;
+}
+
+TotaisCaixaAtual DashboardService::totaisCaixaAtual() const
+{
+    auto db = db_();
+    const QString dispositivo = idDispositivo_();
+    // A deleted per-form row must not hide its session: the condition sits in the join.
+    const auto rows = db->query(QStringLiteral("SELECT fc.data_abertura, fc.data_fechamento, COALESCE(SUM(fp.valor), 0.0) AS valor_total "
+                                               "FROM fechamento_caixa fc LEFT JOIN fechamento_caixa_forma_pagamento fp "
+                                               "ON fp.id_fechamento_caixa = fc.id_fechamento_caixa AND fp.data_hora_deletado IS NULL "
+                                               "WHERE fc.id_dispositivo = ? AND fc.data_hora_deletado IS NULL "
+                                               "GROUP BY fc.id_fechamento_caixa ORDER BY fc.data_hora_criado DESC LIMIT 1"),
+                                {dispositivo});
+    TotaisCaixaAtual r;
+    if (rows.empty()) return r;
+    const Row& row = rows.front();
+    r.dataAbertura = DbTime::fromVariant(row.value(QStringLiteral("data_abertura")));
+    r.dataFechamento = DbTime::fromVariant(row.value(QStringLiteral("data_fechamento")));
+    if (r.dataFechamento) {
+        r.valorTotal = row.value(QStringLiteral("valor_total")).toDouble();
+        return r;
+    }
+    // Open: the payments taken since the opening, less the change given on those sales.
+    QString periodo = QStringLiteral("vfp.id_dispositivo = ? AND vfp.data_hora_deletado IS NULL");
+    QVariantList args{dispositivo};
+    if (r.dataAbertura) {
+        periodo += QStringLiteral(" AND vfp.data_hora_criado >= ?");
+        args << DbTime::toText(*r.dataAbertura);
+    }
+    const double recebido = db->scalar(QStringLiteral("SELECT COALESCE(SUM(vfp.valor), 0.0) FROM venda_forma_pagamento vfp "
+                                                      "JOIN venda v ON v.id_venda = vfp.id_venda WHERE v.data_hora_deletado IS NULL AND ") +
+                                           periodo,
+                                       args)
+                                .toDouble();
+    const double troco = db->scalar(QStringLiteral("SELECT COALESCE(SUM(v.valor_troco), 0.0) FROM venda v WHERE v.data_hora_deletado IS NULL "
+                                                   "AND EXISTS (SELECT 1 FROM venda_forma_pagamento vfp WHERE vfp.id_venda = v.id_venda AND ") +
+                                        periodo + QStringLiteral(")"),
+                                    args)
+                             .toDouble();
+    r.valorTotal = recebido - troco;
+    return r;
+}
+
+TotalAReceber DashboardService::totalAReceber() const
+{
+    // Open means no live settlement: a deleted settlement row does not settle the receivable.
+    const auto rows = db_()->query(QStringLiteral("SELECT COALESCE(SUM(cpr.valor), 0.0) AS valor_total, COUNT(*) AS num_parcelas "
+                                                  "FROM conta_pagar_receber cpr LEFT JOIN recebimento_pagamento rp "
+                                                  "ON rp.id_conta_pagar_receber = cpr.id_conta_pagar_receber AND rp.data_hora_deletado IS NULL "
+                                                  "WHERE cpr.data_hora_deletado IS NULL AND rp.id_recebimento_pagamento IS NULL"));
+    TotalAReceber r;
+    if (!rows.empty()) {
+        r.valorTotal = rows.front().value(QStringLiteral("valor_total")).toDouble();
+        r.numParcelas = rows.front().value(QStringLiteral("num_parcelas")).toInt();
+    }
+    return r;
+}
+
+int DashboardService::qtdProdutosComEstoqueMenorMinimo() const
+{
+    return db_()->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE data_hora_deletado IS NULL "
+                                        "AND COALESCE(qtd_estoque, 0) < qtd_estoque_minimo AND qtd_estoque_minimo > 0"))
+        .toInt();
+}
+
+int DashboardService::qtdNotasContingenciaOffline(const QString& idDispositivo) const
+{
+    return db_()->scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal WHERE data_hora_deletado IS NULL AND is_offline = 1 "
+                                        "AND COALESCE(is_arquivada, 0) = 0 AND id_dispositivo = ? AND situacao IN (9, 0)"),
+                         {idDispositivo})
+        .toInt();
+}
+
+QCoro::Task<TotalVendasHoje> DashboardService::getTotalVendasHoje()
+{
+    co_return co_await Background::run([this] { return totalVendasHoje(); });
+}
+
+QCoro::Task<TotaisCaixaAtual> DashboardService::getTotaisCaixaAtual()
+{
+    co_return co_await Background::run([this] { return totaisCaixaAtual(); });
+}
+
+QCoro::Task<TotalAReceber> DashboardService::getTotalAReceber()
+{
+    co_return co_await Background::run([this] { return totalAReceber(); });
+}
+
+QCoro::Task<int> DashboardService::getQtdProdutosComEstoqueMenorMinimo()
+{
+    co_return co_await Background::run([this] { return qtdProdutosComEstoqueMenorMinimo(); });
+}
+
+QCoro::Task<int> DashboardService::getQtdNotasContingenciaOffline(QString idDispositivo)
+{
+    co_return co_await Background::run([this, idDispositivo] { return qtdNotasContingenciaOffline(idDispositivo); });
+}
+
+namespace DashboardLayout {
+
+int colunasGrade(int largura) { return std::max(1, largura / kLarguraModulo); }
+
+int espacamentoGrade(int largura)
+{
+    const int n = colunasGrade(largura);
+    if (n <= 1) return 0;
+    return (largura - kLarguraModulo * n) / (n - 1);
+}
+
+}  // namespace DashboardLayout

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class Database;
+
+struct TotalVendasHoje {
+    int quantidade = 0;
+    double valorTotal = 0.0;
+};
+
+struct TotaisCaixaAtual {
+    std::optional<QDateTime> dataAbertura;
+    std::optional<QDateTime> dataFechamento;
+    double valorTotal = 0.0;
+};
+
+struct TotalAReceber {
+    int numParcelas = 0;
+    double valorTotal = 0.0;
+};
+
+// The figures of the home screen's cards and alerts, one query each. Failures pass unchanged.
+class IDashboardService {
+public:
+    virtual ~IDashboardService() = default;
+    virtual QCoro::Task<TotalVendasHoje> getTotalVendasHoje() = 0;
+    virtual QCoro::Task<TotaisCaixaAtual> getTotaisCaixaAtual() = 0;
+    virtual QCoro::Task<TotalAReceber> getTotalAReceber() = 0;
+    virtual QCoro::Task<int> getQtdProdutosComEstoqueMenorMinimo() = 0;
+    virtual QCoro::Task<int> getQtdNotasContingenciaOffline(QString idDispositivo) = 0;
+};
+
+class DashboardService : public IDashboardService {
+public:
+    using DbSource = std::function<std::shared_ptr<Database>()>;
+    // Defaults: the process's connection, this device's id and the clock.
+    explicit DashboardService(DbSource db = {}, std::function<QString()> idDispositivo = {},
+                              std::function<QDateTime()> agora = {});
+
+    QCoro::Task<TotalVendasHoje> getTotalVendasHoje() override;
+    QCoro::Task<TotaisCaixaAtual> getTotaisCaixaAtual() override;
+    QCoro::Task<TotalAReceber> getTotalAReceber() override;
+    QCoro::Task<int> getQtdProdutosComEstoqueMenorMinimo() override;
+    QCoro::Task<int> getQtdNotasContingenciaOffline(QString idDispositivo) override;
+
+    // The same reads, blocking on the calling thread.
+    TotalVendasHoje totalVendasHoje() const;
+    TotaisCaixaAtual totaisCaixaAtual() const;
+    TotalAReceber totalAReceber() const;
+    int qtdProdutosComEstoqueMenorMinimo() const;
+    int qtdNotasContingenciaOffline(const QString& idDispositivo) const;
+
+private:
+    DbSource db_;
+    std::function<QString()> idDispositivo_;
+    std::function<QDateTime()> agora_;
+};
+
+// The arithmetic of the home screen's layout.
+namespace DashboardLayout {
+constexpr int kLarguraModulo = 80;
+// Tiles per row for a width: floor(W / 80), never below one.
+int colunasGrade(int largura);
+// Space between tiles: trunc((W - 80n) / (n - 1)); none with a single column.
+int espacamentoGrade(int largura);
+// Two-column cards above 800 px, a scrolling row at 800 or less.
+inline bool cardsEmDuasColunas(int largura) { return largura > 800; }
+}  // namespace DashboardLayout

@@ -1,0 +1,23 @@
+#include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_schema.h"
+
+#include "shared/sqflite/table_schema.h"
+
+const schema::Table& eventIFoodTable()
+{
+    static const schema::Table table{
+        "event_ifood",
+        schema::withBase(
+            "event_ifood",
+            {
+                {"id_poll", "TEXT", {}},
+                {"id_order", "TEXT", {}},
+                {"polling_event_type", "TEXT", {}},
+                {"id_dispute", "TEXT", {}},
+                {"metadata", "TEXT", {}},
+            }
+        ),
+        {},
+        {},
+        {}};
+    return table;
+}

@@ -1,0 +1,144 @@
+#include "modules/operador/login/login_controller.h"
+
+#include <algorithm>
+
+#include "app_controller.h"
+#include "modules/app_config/app_config_service.h"
+#include "modules/operador/services/operador_service.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/utils/uuid_generator.h"
+
+LoginDto LoginStore::toDto() const
+{
+    LoginDto d;
+    d.base = base;
+    d.operador.base = baseOperador;
+    d.operador.nome = nome;
+    d.operador.login = login;
+    d.operador.senha = senha;
+    d.operador.funcao = funcao;
+    d.operador.comissaoPercentual = comissaoPercentual;
+    return d;
+}
+
+LoginController::LoginController(std::shared_ptr<LoginService> loginService, std::shared_ptr<IOperadorService> operadorService,
+                                 std::shared_ptr<AppConfigService> appConfigService, AppController* appController)
+    : loginService_(std::move(loginService)),
+      operadorService_(std::move(operadorService)),
+      appConfigService_(std::move(appConfigService)),
+      appController_(appController)
+{
+}
+
+void LoginController::load()
+{
+    const std::vector<LoginDto> lembrados = loginService_->buscarOperadores();
+    const std::vector<OperadorDto> todos = operadorService_->getAll();
+    config_ = appConfigService_ ? appConfigService_->getFirst() : std::nullopt;
+    operadores_.clear();
+    for (const LoginDto& l : lembrados) {
+        LoginStore s;
+        s.base = l.base;
+        s.baseOperador = l.operador.base;
+        s.nome = l.operador.nome;
+        s.login = l.operador.login;
+        s.senha = l.operador.senha;
+        s.funcao = l.operador.funcao;
+        operadores_.push_back(std::move(s));
+    }
+    for (const OperadorDto& o : todos) {
+        const bool listado = std::any_of(operadores_.begin(), operadores_.end(), [&](const LoginStore& s) { return s.login == o.login; });
+        if (listado) continue;
+        LoginStore s;
+        s.base.id = UuidGenerator::v1();
+        s.baseOperador = o.base;
+        if (!s.baseOperador.id) s.baseOperador.id = UuidGenerator::v1();
+        s.nome = o.nome;
+        s.login = o.login;
+        s.funcao = o.funcao;
+        s.comissaoPercentual = o.comissaoPercentual;
+        operadores_.push_back(std::move(s));
+    }
+    selecionado_.reset();
+    if (config_ && config_->idOperador) {
+        for (const LoginStore& s : operadores_)
+            if (s.baseOperador.id == config_->idOperador) {
+                selecionado_ = s;
+                break;
+            }
+    }
+    std::sort(operadores_.begin(), operadores_.end(), [](const LoginStore& a, const LoginStore& b) { return a.login < b.login; });
+    usarNovaConta_ = !selecionado_ || selecionado_->senha.isEmpty();
+    const auto logado = operadorLogado();
+    login_ = logado ? logado->login : QString();
+    senha_ = logado ? logado->senha : QString();
+}
+
+std::optional<LoginStore> LoginController::operadorLogado() const
+{
+    if (selecionado_) return selecionado_;
+    if (config_ && config_->idOperador && config_->senhaOperadorLogado)
+        for (const LoginStore& s : operadores_)
+            if (s.senha == *config_->senhaOperadorLogado && s.baseOperador.id == config_->idOperador) return s;
+    if (!operadores_.empty()) return operadores_.front();
+    return std::nullopt;
+}
+
+void LoginController::setOperadorSelecionado(std::optional<LoginStore> s)
+{
+    selecionado_ = std::move(s);
+    usarNovaConta_ = !selecionado_ || selecionado_->senha.isEmpty();
+}
+
+QString LoginController::realizarLogin()
+{
+    const std::optional<OperadorDto> operador = operadorService_->getByLoginAndSenha(login_, senha_);
+    if (!operador) throw AppException(QStringLiteral("Usuário não encontrado com este login e senha."));
+    // Refused before anything is remembered or the session changes hands.
+    if (irParaRelatorios && operador->funcao == EnumFuncaoOperador::caixa)
+        throw AppException(QStringLiteral("Usuário caixa não tem permissão para acessar os relatórios."));
+
+    if (lembrarLogin_) {
+        auto it = std::find_if(operadores_.begin(), operadores_.end(),
+                               [&](const LoginStore& s) { return s.login == login_ && s.senha == senha_; });
+        LoginDto dto;
+        if (it != operadores_.end() && !it->base.isNew()) {
+            dto = it->toDto();
+        } else {
+            OperadorDto o = *operador;
+            o.senha = senha_;
+            dto = LoginDto::novo(o);
+        }
+        loginService_->saveOrUpdate(dto);
+        if (config_) {
+            config_->idOperador = operador->base.id;
+            config_->senhaOperadorLogado = senha_;
+            *config_ = appConfigService_->saveOrUpdate(*config_);
+        }
+    } else if (config_) {
+        config_->idOperador = operador->base.id;
+        config_->senhaOperadorLogado.reset();
+        *config_ = appConfigService_->saveOrUpdate(*config_);
+    }
+    if (appController_) appController_->operador = *operador;
+    return irParaRelatorios ? QStringLiteral("/relatorios/") : QStringLiteral("/dashboard/");
+}
+
+void LoginController::esquecerOperador(const QString& login, const QString& senha)
+{
+    const std::optional<OperadorDto> operador = operadorService_->getByLoginAndSenha(login, senha);
+    if (!operador) throw AppException(QStringLiteral("Usuário não encontrado."));
+    std::optional<LoginDto> lembrado = loginService_->getByIdOperador(operador->base.id.value_or(QString()));
+    if (!lembrado) return;
+    loginService_->deleteRecord(*lembrado);
+    if (config_ && config_->idOperador == operador->base.id) {
+        config_->idOperador.reset();
+        if (appController_) appController_->limparOperador();
+    }
+    for (LoginStore& s : operadores_)
+        if (s.baseOperador.id == operador->base.id) s.senha.clear();
+    if (selecionado_ && selecionado_->baseOperador.id == operador->base.id) selecionado_->senha.clear();
+    login_ = selecionado_ ? selecionado_->login : QString();
+    senha_ = selecionado_ ? selecionado_->senha : QString();
+    lembrarLogin_ = false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "modules/app_config/app_config_dto.h"
+#include "modules/operador/login/login_repository_local.h"
+
+class AppController;
+class AppConfigService;
+class IOperadorService;
+
+// One user offered on the login page: a remembered login (with its password) or an operator
+// without one (empty password).
+struct LoginStore {
+    BaseDtoFields base;
+    BaseDtoFields baseOperador;
+    std::optional<QString> nome;
+    QString login;
+    QString senha;
+    EnumFuncaoOperador funcao = EnumFuncaoOperador::admin;
+    double comissaoPercentual = 0;
+    LoginDto toDto() const;
+};
+
+// The login page's state and its actions. Passwords stay in memory only; nothing here logs one.
+class LoginController {
+public:
+    LoginController(std::shared_ptr<LoginService> loginService, std::shared_ptr<IOperadorService> operadorService,
+                    std::shared_ptr<AppConfigService> appConfigService, AppController* appController);
+
+    // Reads the remembered logins, the operators and the settings; picks the first user.
+    void load();
+    // Checks the typed login and password and records the session. Gives the route to open.
+    // In reports mode a cashier is refused before anything is written or the session changes.
+    QString realizarLogin();
+    // "Esquecer senha": drops the remembered login of that operator.
+    void esquecerOperador(const QString& login, const QString& senha);
+
+    void setLogin(const QString& v) { login_ = v; }
+    void setSenha(const QString& v) { senha_ = v; }
+    const QString& login() const { return login_; }
+    const QString& senha() const { return senha_; }
+    void setOperadorSelecionado(std::optional<LoginStore> s);
+    void setLembrarLogin(bool v) { lembrarLogin_ = v; }
+    void setMostrarSenha() { mostrarSenha_ = !mostrarSenha_; }
+    void setUsarNovaConta(bool v) { usarNovaConta_ = v; }
+
+    bool lembrarLogin() const { return lembrarLogin_; }
+    bool mostrarSenha() const { return mostrarSenha_; }
+    bool usarNovaConta() const { return usarNovaConta_; }
+    const std::vector<LoginStore>& operadores() const { return operadores_; }
+    std::optional<LoginStore> operadorLogado() const;
+
+    bool irParaRelatorios = false;
+
+private:
+    std::shared_ptr<LoginService> loginService_;
+    std::shared_ptr<IOperadorService> operadorService_;
+    std::shared_ptr<AppConfigService> appConfigService_;
+    AppController* appController_;
+    QString login_;
+    QString senha_;
+    std::optional<AppConfigDto> config_;
+    std::vector<LoginStore> operadores_;
+    std::optional<LoginStore> selecionado_;
+    bool lembrarLogin_ = false;
+    bool mostrarSenha_ = false;
+    bool usarNovaConta_ = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "modules/operador/dtos/operador_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The lookups of login, password recovery and the administrator's authorisation. Deleted
+// operators are invisible to all of them.
+class IOperadorRepositoryLocal : public SingleTableRepositoryLocal<OperadorDto> {
+public:
+    // Exact comparisons of the login and of the stored (encrypted) password.
+    virtual std::optional<OperadorDto> getByLoginAndSenha(const QString& login, const QString& senha) const = 0;
+    virtual std::optional<OperadorDto> getByLogin(const QString& login) const = 0;
+};
+
+class OperadorRepositoryLocal final : public IOperadorRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("operador"); }
+    void create(Batch& batch) const override;
+    static void createTrigger(Batch& batch);
+    ColumnValues toMap(const OperadorDto& record) const override;
+    OperadorDto fromMap(const Row& row) const override;
+    void validate(const OperadorDto& record, bool sincronizacao) const override;
+
+    // Always by name: an ordering given by the caller is ignored.
+    std::vector<OperadorDto> getAll(const QueryOptions& options = {},
+                                    const std::function<bool(const OperadorDto&)>& test = {}) const override;
+    std::optional<OperadorDto> getByLoginAndSenha(const QString& login, const QString& senha) const override;
+    std::optional<OperadorDto> getByLogin(const QString& login) const override;
+};

@@ -1,0 +1,180 @@
+#include "utilvano/extensions/string_extension.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+QString emptyText() { return QStringLiteral(""); }
+
+}  // namespace
+
+bool isNullOrWhiteSpace(const QString& text)
+{
+    for (QChar c : text)
+        if (!c.isSpace()) return false;
+    return true;
+}
+
+bool notIsNullOrWhiteSpace(const QString& text) { return !isNullOrWhiteSpace(text); }
+
+QString removerAcentos(const QString& text)
+{
+    if (text.isNull()) return emptyText();
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return text;
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        const auto category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+            && category != QChar::Mark_Enclosing)
+            out.append(c);
+    }
+    // Letters that decompose without marks (Hangul, compatibility forms) come back whole.
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+namespace StringExtension {
+
+QString extractNumbers(const QString& text)
+{
+    QString out = emptyText();
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (isAsciiDigit(c)) out.append(c);
+    return out;
+}
+
+bool isOnlyNumber(const QString& text)
+{
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (!isAsciiDigit(c)) return false;
+    return true;
+}
+
+QString stringValue(const QString& text)
+{
+    if (isNullOrWhiteSpace(text)) return emptyText();
+    return text.trimmed();
+}
+
+double convertToDouble(const QString& text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok) throw std::invalid_argument(QStringLiteral("Número inválido: \"%1\"").arg(text).toStdString());
+    return value;
+}
+
+QString capitalize(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(first).toUpper() + text.mid(first);
+}
+
+QString concat(const QString& text, const QString& other, bool blank)
+{
+    return blank ? text + QLatin1Char(' ') + other : text + other;
+}
+
+QString concatIf(const QString& text, const QString& other, bool condition, bool blank)
+{
+    return condition ? concat(text, other, blank) : text;
+}
+
+QString replaceAllList(const QString& text, const QStringList& patterns)
+{
+    QString out = text;
+    for (const QString& pattern : patterns)
+        if (!pattern.isEmpty()) out.remove(pattern);
+    return out;
+}
+
+QString truncate(const QString& text, qsizetype length)
+{
+    if (length < 0) length = 0;
+    return text.size() > length ? text.left(length) : text;
+}
+
+QString formatCpfCnpj(const QString& text)
+{
+    if ((text.size() != 11 && text.size() != 14) || !isOnlyNumber(text)) return text;
+    // Masks: '#' takes the next digit.
+    const char16_t* mask = text.size() == 11 ? u"###.###.###-##" : u"##.###.###/####-##";
+    QString out;
+    out.reserve(18);
+    qsizetype next = 0;
+    for (const char16_t* m = mask; *m; ++m) out.append(*m == u'#' ? text.at(next++) : QChar(*m));
+    return out;
+}
+
+QString wordWrap(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && i % 4 == 0) out.append(QLatin1Char(' '));
+        out.append(text.at(i));
+    }
+    return out;
+}
+
+QString useCorrectEllipsis(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    constexpr QChar zeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() * 2 + 1);
+    out.append(zeroWidthSpace);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.append(text.at(i));
+        // A surrogate pair is one character: nothing goes between its halves.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) continue;
+        out.append(zeroWidthSpace);
+    }
+    return out;
+}
+
+QString toXmlString(const QString& text)
+{
+    QString flat;
+    flat.reserve(text.size());
+    for (QChar c : text)
+        if (c != u'\n' && c != u'\t' && c != u'\r') flat.append(c);
+
+    // ">" + white space + "<" becomes "><".
+    QString out;
+    out.reserve(flat.size());
+    const qsizetype n = flat.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        out.append(flat.at(i));
+        if (flat.at(i) != u'>') continue;
+        qsizetype j = i + 1;
+        while (j < n && flat.at(j).isSpace()) ++j;
+        if (j > i + 1 && j < n && flat.at(j) == u'<') i = j - 1;
+    }
+    out.replace(QLatin1String(">-<"), QLatin1String("><"));
+    return out;
+}
+
+QString hexToString(const QString& text)
+{
+    QString out = text;
+    return out.remove(QLatin1Char('#'));
+}
+
+QString toStringHex(const QString& text) { return QLatin1Char('#') + text; }
+
+}  // namespace StringExtension

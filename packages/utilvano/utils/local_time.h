@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+// Wall-clock times of the system's time zone without the C library: building a local QDateTime
+// calls mktime, which re-reads the zone file on every call when TZ is unset. The zone is read
+// once per thread and again when TZ changes or a minute has passed (the user may change the
+// system's zone while the application runs); its rules carry the daylight-saving changes.
+namespace LocalTime {
+
+QTimeZone zone();
+// `time` on `date` as the system's wall clock shows it. In a daylight-saving gap the time does
+// not exist and the result is invalid, as a local QDateTime is.
+QDateTime at(QDate date, QTime time);
+// The same instant on the system's wall clock.
+QDateTime from(const QDateTime& other);
+// Whether `dateTime` already shows the system's wall clock (local, or in the system's zone).
+bool isWallClock(const QDateTime& dateTime);
+
+}  // namespace LocalTime

@@ -1,0 +1,393 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include "db_test.h"
+#include "task_helpers.h"
+#include "modules/dashboard/dashboard_controller.h"
+#include "modules/dashboard/dashboard_page.h"
+#include "modules/dashboard/dashboard_service.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqlite_database.h"
+
+namespace {
+
+const QString kDispositivo = QStringLiteral("11111111-2222-3333-4444-555555555555");
+const QDateTime kAgora(QDate(2026, 12, 15), QTime(14, 30, 0));
+
+// Inserts a row giving every NOT NULL column without a default a neutral value, then the
+// columns the test cares about.
+void inserir(Database& db, const QString& tabela, QVariantMap valores)
+{
+    for (const Row& c : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+        const QString nome = c.value(QStringLiteral("name")).toString();
+        if (valores.contains(nome) || c.value(QStringLiteral("notnull")).toInt() == 0 || !c.value(QStringLiteral("dflt_value")).isNull())
+            continue;
+        const QString tipo = c.value(QStringLiteral("type")).toString().toUpper();
+        valores[nome] = tipo.contains(QStringLiteral("TEXT")) ? QVariant(QStringLiteral("x")) : QVariant(0);
+    }
+    QStringList nomes, marcas;
+    QVariantList args;
+    for (auto it = valores.begin(); it != valores.end(); ++it) {
+        nomes << it.key();
+        marcas << QStringLiteral("?");
+        args << it.value();
+    }
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, nomes.join(','), marcas.join(',')), args);
+}
+
+QString t(const QDateTime& d) { return DbTime::toText(d); }
+
+class DashboardServiceTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    }
+    DashboardService service()
+    {
+        return DashboardService([] { return SQFLiteHelper::getDb(); }, [] { return kDispositivo; }, [] { return kAgora; });
+    }
+    void venda(const QString& id, const QDateTime& criado, double liquido, double bruto = 10, bool finalizada = true, bool deletada = false,
+               double troco = 0)
+    {
+        inserir(db(), QStringLiteral("venda"),
+                {{"id_venda", id}, {"data_hora_criado", t(criado)}, {"valor_total_liquido", liquido}, {"valor_total_bruto_itens", bruto},
+                 {"data_hora_finalizada", finalizada ? QVariant(t(criado)) : QVariant()}, {"valor_troco", troco},
+                 {"data_hora_deletado", deletada ? QVariant(t(criado)) : QVariant()}, {"id_dispositivo", kDispositivo}});
+    }
+};
+
+TEST_F(DashboardServiceTest, VendasDeHojeContamSoAsFinalizadasVivasDoDiaInteiro)
+{
+    const QDate hoje = kAgora.date();
+    venda("a", QDateTime(hoje, QTime(0, 0, 0)), 10);
+    venda("b", QDateTime(hoje, QTime(23, 59, 59, 500)), 20);  // the day's last second counts whole
+    venda("c", QDateTime(hoje.addDays(-1), QTime(23, 59, 59, 999)), 100);
+    venda("d", QDateTime(hoje.addDays(1), QTime(0, 0, 0)), 100);
+    venda("e", QDateTime(hoje, QTime(12, 0)), 100, 10, false);       // not finished
+    venda("f", QDateTime(hoje, QTime(12, 0)), 100, 10, true, true);  // deleted
+    venda("g", QDateTime(hoje, QTime(12, 0)), 100, 0);               // no items
+    const TotalVendasHoje r = service().totalVendasHoje();
+    EXPECT_EQ(r.quantidade, 2);
+    EXPECT_DOUBLE_EQ(r.valorTotal, 30.0);
+}
+
+TEST_F(DashboardServiceTest, TotaisDoCaixa)
+{
+    EXPECT_FALSE(service().totaisCaixaAtual().dataAbertura.has_value());
+    EXPECT_DOUBLE_EQ(service().totaisCaixaAtual().valorTotal, 0.0);
+
+    // A closed session: the sum of its live per-form rows.
+    const QDateTime abertura1 = kAgora.addDays(-1);
+    inserir(db(), "fechamento_caixa", {{"id_fechamento_caixa", "f1"}, {"data_abertura", t(abertura1)}, {"data_fechamento", t(abertura1.addSecs(3600))},
+                                        {"id_dispositivo", kDispositivo}, {"data_hora_criado", t(abertura1)}});
+    inserir(db(), "fechamento_caixa_forma_pagamento", {{"id_fechamento_caixa_forma_pagamento", "p1"}, {"id_fechamento_caixa", "f1"}, {"valor", 40.0}});
+    inserir(db(), "fechamento_caixa_forma_pagamento", {{"id_fechamento_caixa_forma_pagamento", "p2"}, {"id_fechamento_caixa", "f1"}, {"valor", 5.0},
+                                                        {"data_hora_deletado", t(abertura1)}});
+    TotaisCaixaAtual r = service().totaisCaixaAtual();
+    ASSERT_TRUE(r.dataFechamento.has_value());
+    EXPECT_DOUBLE_EQ(r.valorTotal, 40.0);
+    TotaisCaixaAtualCardController card(nullptr);
+    card.dataHoraAbertura = r.dataAbertura;
+    card.dataHoraFechamento = r.dataFechamento;
+    EXPECT_EQ(card.textoAbertura(), QStringLiteral("14/12/26 14:30 até 14/12/26 15:30"));
+
+    // A later open session of another device does not count; this device's open one does.
+    inserir(db(), "fechamento_caixa", {{"id_fechamento_caixa", "outro"}, {"data_abertura", t(kAgora)}, {"id_dispositivo", "outro"},
+                                        {"data_hora_criado", t(kAgora.addSecs(60))}});
+    const QDateTime abertura2 = kAgora.addSecs(-7200);
+    inserir(db(), "fechamento_caixa", {{"id_fechamento_caixa", "f2"}, {"data_abertura", t(abertura2)}, {"id_dispositivo", kDispositivo},
+                                        {"data_hora_criado", t(abertura2)}});
+    venda("v1", kAgora, 50, 10, true, false, 7.70);
+    inserir(db(), "venda_forma_pagamento", {{"id_venda_forma_pagamento", "vp1"}, {"id_venda", "v1"}, {"valor", 57.70}, {"id_dispositivo", kDispositivo},
+                                             {"data_hora_criado", t(kAgora)}});
+    venda("v0", abertura2.addSecs(-60), 99, 10, true, false, 1);  // paid before the opening
+    inserir(db(), "venda_forma_pagamento", {{"id_venda_forma_pagamento", "vp0"}, {"id_venda", "v0"}, {"valor", 99.0}, {"id_dispositivo", kDispositivo},
+                                             {"data_hora_criado", t(abertura2.addSecs(-60))}});
+    r = service().totaisCaixaAtual();
+    EXPECT_FALSE(r.dataFechamento.has_value());
+    ASSERT_TRUE(r.dataAbertura.has_value());
+    EXPECT_EQ(*r.dataAbertura, abertura2);
+    EXPECT_NEAR(r.valorTotal, 50.0, 1e-9);
+}
+
+TEST_F(DashboardServiceTest, TotalAReceberContaComoAbertaAParcelaDeLiquidacaoApagada)
+{
+    auto conta = [&](const QString& id, double valor, bool deletada = false) {
+        inserir(db(), "conta_pagar_receber", {{"id_conta_pagar_receber", id}, {"valor", valor}, {"data_hora_deletado", deletada ? QVariant(t(kAgora)) : QVariant()}});
+    };
+    auto liquidacao = [&](const QString& id, const QString& conta, bool deletada) {
+        inserir(db(), "recebimento_pagamento", {{"id_recebimento_pagamento", id}, {"id_conta_pagar_receber", conta}, {"id_venda", "v"},
+                                                 {"data_liquidacao", t(kAgora)}, {"data_hora_deletado", deletada ? QVariant(t(kAgora)) : QVariant()}});
+    };
+    EXPECT_EQ(service().totalAReceber().numParcelas, 0);
+    conta("aberta", 10);
+    conta("liquidada", 20);
+    liquidacao("r1", "liquidada", false);
+    conta("estornada", 30);  // its settlement was deleted: open again
+    liquidacao("r2", "estornada", true);
+    conta("apagada", 40, true);
+    const TotalAReceber r = service().totalAReceber();
+    EXPECT_EQ(r.numParcelas, 2);
+    EXPECT_DOUBLE_EQ(r.valorTotal, 40.0);
+}
+
+TEST_F(DashboardServiceTest, ContagensDosAlertas)
+{
+    auto produto = [&](const QString& id, QVariant estoque, QVariant minimo, bool deletado = false) {
+        static int codigo = 0;
+        inserir(db(), "produto", {{"id_produto", id}, {"descricao", id}, {"codigo_produto", ++codigo}, {"qtd_estoque", estoque},
+                                   {"qtd_estoque_minimo", minimo}, {"data_hora_deletado", deletado ? QVariant(t(kAgora)) : QVariant()}});
+    };
+    produto("abaixo", 1.0, 5.0);
+    produto("sem_estoque", QVariant(), 2.0);  // missing stock counts as 0
+    produto("igual", 5.0, 5.0);
+    produto("sem_minimo", -3.0, 0.0);
+    produto("apagado", 1.0, 5.0, true);
+    EXPECT_EQ(service().qtdProdutosComEstoqueMenorMinimo(), 2);
+
+    auto nota = [&](const QString& id, int situacao, int offline, QVariant arquivada, const QString& dispositivo) {
+        inserir(db(), "nota_fiscal", {{"id_nota_fiscal", id}, {"situacao", situacao}, {"is_offline", offline}, {"is_arquivada", arquivada},
+                                       {"id_dispositivo", dispositivo}});
+    };
+    nota("n1", 9, 1, QVariant(), kDispositivo);
+    nota("n2", 0, 1, 0, kDispositivo);
+    nota("n3", 1, 1, 0, kDispositivo);   // authorised
+    nota("n4", 9, 1, 1, kDispositivo);   // archived
+    nota("n5", 9, 1, 0, QStringLiteral("outro"));
+    nota("n6", 9, 0, 0, kDispositivo);   // issued online
+    EXPECT_EQ(service().qtdNotasContingenciaOffline(kDispositivo), 2);
+}
+
+TEST_F(DashboardServiceTest, PeriodoDasVendasUsaIndice)
+{
+    const auto plano = db().query(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM venda WHERE valor_total_bruto_itens > 0 AND "
+                                                 "data_hora_finalizada IS NOT NULL AND data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?"),
+                                  {QStringLiteral("a"), QStringLiteral("b")});
+    QString texto;
+    for (const Row& r : plano) texto += r.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(texto.contains(QStringLiteral("USING INDEX"))) << texto.toStdString();
+}
+
+TEST(DashboardLayoutTest, ColunasEEspacamentoDaGrade)
+{
+    struct Caso {
+        int largura, colunas, espaco;
+    };
+    for (const Caso c : {Caso{400, 5, 0}, Caso{500, 6, 4}, Caso{100, 1, 0}, Caso{159, 1, 0}, Caso{160, 2, 0}, Caso{0, 1, 0}, Caso{799, 9, 9}}) {
+        EXPECT_EQ(DashboardLayout::colunasGrade(c.largura), c.colunas) << c.largura;
+        EXPECT_EQ(DashboardLayout::espacamentoGrade(c.largura), c.espaco) << c.largura;
+    }
+    EXPECT_FALSE(DashboardLayout::cardsEmDuasColunas(800));
+    EXPECT_TRUE(DashboardLayout::cardsEmDuasColunas(801));
+}
+
+TEST(DashboardAlertasTest, TextoDaQuantidade)
+{
+    EXPECT_EQ(DashboardAlertasController::textoQuantidade(1, "Nota", "Notas"), QStringLiteral("1 Nota"));
+    EXPECT_EQ(DashboardAlertasController::textoQuantidade(2, "Nota", "Notas"), QStringLiteral("2 Notas"));
+    EXPECT_EQ(DashboardAlertasController::textoQuantidade(999, "Nota", "Notas"), QStringLiteral("999 Notas"));
+    EXPECT_EQ(DashboardAlertasController::textoQuantidade(1000, "Nota", "Notas"), QStringLiteral("999+ Notas"));
+}
+
+// Records the order of the refresh's steps.
+class AmbienteFake : public IDashboardAmbiente {
+public:
+    QStringList chamadas;
+    bool logado = true;
+    std::optional<bool> hideSalvo = true;
+    bool falharNfe = false;
+    bool falharUpdate = false;
+    QCoro::Task<bool> verificaOperadorLogado() override { chamadas << "verificaOperadorLogado"; co_return logado; }
+    void irParaLogin() override { chamadas << "irParaLogin"; }
+    bool dadosEmpresaCarregados() override { chamadas << "dadosEmpresaCarregados"; return false; }
+    void carregarDadosEmpresa() override { chamadas << "carregarDadosEmpresa"; }
+    QCoro::Task<bool> nfcHabilitada() override
+    {
+        chamadas << "nfcHabilitada";
+        if (falharNfe) throw std::runtime_error("sem banco");
+        co_return false;
+    }
+    std::optional<ConfigMesasComandasResumo> configMesasComandas() override { chamadas << "configMesasComandas"; return std::nullopt; }
+    std::optional<bool> hideValoresDashboardSalvo() override { chamadas << "hideValoresDashboardSalvo"; return hideSalvo; }
+    void salvarHideValoresDashboard(bool v) override { chamadas << QStringLiteral("salvar:%1").arg(v); hideSalvo = v; }
+    QCoro::Task<bool> contaDigitalHabilitada() override { chamadas << "contaDigitalHabilitada"; co_return false; }
+    void verificarServicoSincronizacao() override { chamadas << "verificarServicoSincronizacao"; }
+    bool precisaAtualizarSenhaCloud() override { chamadas << "precisaAtualizarSenhaCloud"; return false; }
+    void iniciarPollers() override { chamadas << "iniciarPollers"; }
+    QCoro::Task<bool> needUpdate() override
+    {
+        chamadas << "needUpdate";
+        if (falharUpdate) throw std::runtime_error("sem rede");
+        co_return true;
+    }
+    QCoro::Task<bool> hasToUpdate() override { chamadas << "hasToUpdate"; co_return false; }
+    QCoro::Task<void> atualizarQuantidadeDeliveriesAguardando() override { chamadas << "deliveries"; co_return; }
+    void enviarLogsApi() override { chamadas << "enviarLogsApi"; }
+};
+
+TEST(DashboardControllerTest, LoadNaOrdemELoginSemInterromper)
+{
+    auto amb = std::make_shared<AmbienteFake>();
+    amb->logado = false;
+    DashboardController c(amb);
+    QCoro::waitFor(c.load());
+    EXPECT_EQ(amb->chamadas, (QStringList{"verificaOperadorLogado", "irParaLogin", "dadosEmpresaCarregados", "carregarDadosEmpresa",
+                                          "nfcHabilitada", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
+                                          "verificarServicoSincronizacao", "precisaAtualizarSenhaCloud", "iniciarPollers", "needUpdate",
+                                          "hasToUpdate", "deliveries", "enviarLogsApi"}));
+    EXPECT_FALSE(c.loading);
+    EXPECT_TRUE(c.updateAvailable);
+    EXPECT_EQ(c.hideValoresDashboard, std::optional<bool>(true));
+
+    // The toggle is saved at once and a later load keeps it.
+    c.setHideValoresDashboard();
+    EXPECT_EQ(amb->hideSalvo, std::optional<bool>(false));
+    amb->hideSalvo = true;
+    QCoro::waitFor(c.load());
+    EXPECT_EQ(c.hideValoresDashboard, std::optional<bool>(false));
+}
+
+TEST(DashboardControllerTest, FalhasDoLoad)
+{
+    auto amb = std::make_shared<AmbienteFake>();
+    amb->falharUpdate = true;
+    DashboardController c(amb);
+    QCoro::waitFor(c.load());  // the update lookup never fails outwards
+    EXPECT_FALSE(c.updateAvailable);
+
+    amb->falharNfe = true;
+    EXPECT_TRUE(values_test::runToEnd(c.load()));
+    EXPECT_FALSE(c.loading);
+}
+
+// A service answering from memory, or failing.
+class ServiceFake : public IDashboardService {
+public:
+    bool falhar = false;
+    QCoro::Task<TotalVendasHoje> getTotalVendasHoje() override
+    {
+        if (falhar) throw std::runtime_error("banco indisponível");
+        co_return TotalVendasHoje{3, 150.5};
+    }
+    QCoro::Task<TotaisCaixaAtual> getTotaisCaixaAtual() override { co_return TotaisCaixaAtual{}; }
+    QCoro::Task<TotalAReceber> getTotalAReceber() override { co_return TotalAReceber{2, 80}; }
+    QCoro::Task<int> getQtdProdutosComEstoqueMenorMinimo() override { co_return 1200; }
+    QCoro::Task<int> getQtdNotasContingenciaOffline(QString) override { co_return 1; }
+};
+
+struct Tela {
+    std::shared_ptr<AmbienteFake> amb = std::make_shared<AmbienteFake>();
+    std::shared_ptr<ServiceFake> service = std::make_shared<ServiceFake>();
+    DashboardManager m;
+    std::optional<int> funcao;
+    Tela()
+    {
+        m = DashboardManager{std::make_shared<DashboardController>(amb), std::make_shared<TotalVendasHojeCardController>(service),
+                             std::make_shared<TotaisCaixaAtualCardController>(service), std::make_shared<TotalAReceberCardController>(service),
+                             std::make_shared<DashboardAlertasController>(service, amb, [] { return kDispositivo; })};
+    }
+    std::unique_ptr<DashboardPage> page()
+    {
+        DashboardPageAmbiente a;
+        a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+        a.operadorNome = [this]() -> std::optional<QString> { return funcao ? std::optional<QString>("Maria") : std::nullopt; };
+        a.isAdmin = [this] { return !funcao || *funcao == 0; };
+        a.funcaoOperador = [this] { return funcao; };
+        a.rotaExiste = [](const QString& p) { return p.startsWith("/configuracoes") || p.startsWith("/cliente") || p.startsWith("/pdv/"); };
+        return std::make_unique<DashboardPage>(m, a);
+    }
+};
+
+QStringList textos(QWidget* w, const QString& nome)
+{
+    QStringList r;
+    for (auto* l : w->findChildren<QLabel*>(nome))
+        if (l->isVisibleTo(w)) r << l->text();
+    return r;
+}
+
+void salvar(QWidget* w, const QString& nome)
+{
+    w->grab().save(QStringLiteral("/tmp/dashboard_%1.png").arg(nome));
+}
+
+TEST(DashboardPageTest, CardsAlertasEGradeDoAdministrador)
+{
+    Tela tela;
+    tela.amb->hideSalvo = false;
+    auto page = tela.page();
+    QCoro::waitFor(tela.m.load());
+    page->resize(1000, 700);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->cardsEmDuasColunas());
+    EXPECT_EQ(textos(page.get(), "cardLegenda"),
+              (QStringList{"Hoje - 3 vendas realizadas", "Nenhum caixa aberto", "2 parcelas em aberto"}));
+    EXPECT_EQ(page->modulosVisiveis(), (QStringList{"BtnCaixa", "BtnClientes", "BtnConfig"}));
+    EXPECT_EQ(page->findChild<QLabel*>("alertasBadge")->text(), QStringLiteral("2"));
+    const QStringList alertas = textos(page.get(), "alertaLinha");
+    ASSERT_EQ(alertas.size(), 2);
+    EXPECT_TRUE(alertas[0].contains("999+ Produtos"));
+    EXPECT_TRUE(alertas[1].contains("1 Nota"));
+    salvar(page.get(), "admin_1000");
+
+    page->resize(800, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(page->cardsEmDuasColunas());
+    salvar(page.get(), "admin_800");
+
+    page->findChild<QToolButton*>("hideValoresIcon")->click();
+    QApplication::processEvents();
+    for (const QString& v : textos(page.get(), "cardValor")) EXPECT_EQ(v, QStringLiteral("R$ \u2022\u2022\u2022\u2022\u2022"));
+    EXPECT_EQ(tela.amb->hideSalvo, std::optional<bool>(true));
+    salvar(page.get(), "oculto");
+}
+
+TEST(DashboardPageTest, CardEmErroEAtendente)
+{
+    Tela tela;
+    tela.service->falhar = true;
+    tela.funcao = 2;  // attendant
+    auto page = tela.page();
+    QCoro::waitFor(tela.m.load());
+    EXPECT_TRUE(tela.m.totalVendasHoje->error->contains("banco indisponível"));
+    page->resize(1000, 700);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->modulosVisiveis(), QStringList{"BtnClientes"});
+    EXPECT_FALSE(page->findChild<QToolButton*>("hideValoresIcon")->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget*>("dashboardAlertas")->isVisible());
+    salvar(page.get(), "atendente");
+
+    tela.funcao.reset();
+    auto admin = tela.page();
+    admin->resize(1000, 700);
+    admin->show();
+    QApplication::processEvents();
+    bool erroVisivel = false;
+    for (auto* b : admin->findChildren<QPushButton*>("cardErro")) erroVisivel = erroVisivel || b->isVisible();
+    EXPECT_TRUE(erroVisivel);
+    salvar(admin.get(), "erro");
+}
+
+TEST(DashboardPageTest, PaginaDestruidaNaoRecebeMaisAvisos)
+{
+    Tela tela;
+    {
+        auto page = tela.page();
+        EXPECT_GT(tela.m.controller->mudou.quantidade(), 0u);
+    }
+    EXPECT_EQ(tela.m.controller->mudou.quantidade(), 0u);
+    EXPECT_EQ(tela.m.totalVendasHoje->mudou.quantidade(), 0u);
+    QCoro::waitFor(tela.m.load());  // no call into the destroyed page
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "utilvano/extensions/date_time_extension.h"
+#include "utilvano/utils/date_time_utils.h"
+#include "utilvano/utils/local_time.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <ctime>
+
+namespace {
+
+// Runs with TZ set to `zone` (tzset too, for the C library's local time), then restores it.
+class WithZone {
+public:
+    explicit WithZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~WithZone()
+    {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// Stored texts read back on the wall clock of the system's zone, on both sides of each
+// daylight-saving change, agree with the C library's local time.
+TEST(LocalTime, StoredTimesAcrossDaylightSavingAgreeWithTheCLibrary)
+{
+    struct Case {
+        const char* zone;
+        const char* text;
+        int offsetMinutes;
+    };
+    const Case cases[] = {
+        {"America/Sao_Paulo", "2018-11-03T23:59:59.000", -180},  // last minute before summer time (2018)
+        {"America/Sao_Paulo", "2018-11-04T01:00:00.000", -120},
+        {"America/Sao_Paulo", "2019-02-16T22:30:00.000", -120},  // the hour before the clocks went back
+        {"America/Sao_Paulo", "2026-12-14T13:05:09.123", -180},  // no summer time any more
+        {"America/Manaus", "2026-07-01T08:00:00.000", -240},
+        {"Europe/Lisbon", "2026-03-29T00:59:59.000", 0},
+        {"Europe/Lisbon", "2026-03-29T02:00:00.000", 60},
+        {"Europe/Lisbon", "2026-10-25T00:30:00.000", 60},
+        {"UTC", "2026-06-01T12:00:00.000", 0},
+    };
+    for (const Case& c : cases) {
+        WithZone zone(c.zone);
+        const auto parsed = DateTimeUtils::parseIfNotNull(QString::fromLatin1(c.text));
+        ASSERT_TRUE(parsed && parsed->isValid()) << c.zone << " " << c.text;
+        EXPECT_EQ(parsed->offsetFromUtc(), c.offsetMinutes * 60) << c.zone << " " << c.text;
+        EXPECT_EQ(parsed->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), QString::fromLatin1(c.text));
+        // The same instant as a local QDateTime (mktime) gives.
+        const QDateTime local(parsed->date(), parsed->time());
+        EXPECT_EQ(parsed->toMSecsSinceEpoch(), local.toMSecsSinceEpoch()) << c.zone << " " << c.text;
+        EXPECT_TRUE(LocalTime::isWallClock(*parsed));
+        // A day later by the calendar keeps the wall-clock time through a change.
+        EXPECT_EQ(parsed->addDays(1).time(), parsed->time()) << c.zone << " " << c.text;
+    }
+}
+
+TEST(LocalTime, UtcAndOffsetTextsComeBackOnTheWallClock)
+{
+    WithZone zone("America/Sao_Paulo");
+    const auto summer = DateTimeUtils::parseIfNotNull(QStringLiteral("2019-01-10T15:00:00Z"));
+    ASSERT_TRUE(summer);
+    EXPECT_EQ(summer->time(), QTime(13, 0));
+    EXPECT_EQ(DateTimeExtension::toNFeDateTime(*summer), QStringLiteral("2019-01-10T13:00:00-02:00"));
+    const auto winter = DateTimeUtils::parseIfNotNull(QStringLiteral("2019-07-10T15:00:00+00:00"));
+    ASSERT_TRUE(winter);
+    EXPECT_EQ(DateTimeExtension::toNFeDateTime(*winter), QStringLiteral("2019-07-10T12:00:00-03:00"));
+}
+
+// A wall-clock time in a spring-forward gap never existed: it reads as an invalid time, as a
+// local QDateTime is, and the fiscal text refuses it.
+TEST(LocalTime, ATimeInTheGapIsNoTime)
+{
+    WithZone zone("America/Sao_Paulo");
+    const auto gap = DateTimeUtils::parseIfNotNull(QStringLiteral("2018-11-04T00:30:00"));
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_FALSE(gap->isValid());
+}
+
+}  // namespace
