@@ -6,11 +6,13 @@
 #include <QPointer>
 
 #include "app_widget.h"
+#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/classes/background.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
+#include "shared/plugins/wake_lock.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shell/app_entry.h"
@@ -65,6 +67,19 @@ void AppController::load()
 {
     detach(atualizarInformacoes());
     detach(carregarNovidadesVersao());
+    detach(aplicarConfigDispositivo());
+}
+
+QCoro::Task<void> AppController::aplicarConfigDispositivo()
+{
+    auto service = servicos.configDispositivo;
+    if (!service) co_return;
+    try {
+        const std::optional<ConfigDispositivoDto> config = co_await Background::run([service] { return service->getFirst(); });
+        if (config) WakeLock::instance().toggle(config->manterTelaSempreAtiva);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
 }
 
 QCoro::Task<void> AppController::initPOS()

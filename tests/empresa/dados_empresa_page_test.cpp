@@ -18,25 +18,6 @@
 
 namespace {
 
-class StandIn : public Module {
-public:
-    std::vector<ModuleRoute> routes() const override
-    {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new QLabel(QStringLiteral("dashboard")); })};
-    }
-};
-
-// The real root module with a stand-in for the home dashboard.
-class RootComDashboard : public AppModule {
-public:
-    std::vector<ModuleRoute> routes() const override
-    {
-        auto r = AppModule::routes();
-        r.push_back(ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<StandIn>(); }));
-        return r;
-    }
-};
-
 class DadosEmpresaPageTest : public DbTest {
 protected:
     void SetUp() override
@@ -66,7 +47,7 @@ protected:
 
 TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEndsOnTheDashboard)
 {
-    view.start(std::make_shared<RootComDashboard>());
+    view.start(std::make_shared<AppModule>());
     ASSERT_EQ(view.router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
     shot(QStringLiteral("empresa_welcome"));
     auto* cadastrar = findIn<QWidget>(view.router().currentPage(), QStringLiteral("Btn cadastrar empresa"));
@@ -116,7 +97,7 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
     auto* continuar = findIn<QWidget>(page, QStringLiteral("btnScaffoldForm"));
     ASSERT_TRUE(continuar);
     QTest::mouseClick(continuar, Qt::LeftButton);
-    // No operator step in this build: the path ends on the dashboard, alone on the stack.
+    // No operator first-run step in this build: the path ends on the dashboard, alone on the stack.
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << view.router().stackPaths().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(view.router().stackPaths(), QStringList{QStringLiteral("/dashboard/")});
@@ -141,6 +122,14 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
     ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 5000));
     EXPECT_EQ(view.router().currentPath(), QStringLiteral("/dashboard/"));
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT fone FROM dados_empresa")).isNull());
+
+    // The next start finds the company and goes to the dashboard.
+    view.stop();
+    RootView outra;
+    outra.start(std::make_shared<AppModule>());
+    EXPECT_TRUE(waitUntil([&] { return outra.router().currentPath() == QStringLiteral("/dashboard/"); }, 5000))
+        << outra.router().currentPath().toStdString();
+    outra.stop();
 }
 
 TEST_F(DadosEmpresaPageTest, TheCataloguePhoneRuleRefusesBeforeAnythingIsWritten)
