@@ -54,6 +54,21 @@ inline void restoreOnRollback(Transaction& txn, BaseDtoFields& base, const BaseD
     txn.onRollback([&base, before] { base = before; });
 }
 
+// Fills a new record's common fields and inserts it; a refused insert (validation or the
+// database) gives the record back as it was, so the corrected record is saved as new again.
+template <typename R, typename Insert>
+QString insertAsNew(R& record, Insert&& insert)
+{
+    const BaseDtoFields before = record.base;
+    record.base.generateInitialFields();
+    try {
+        return insert();
+    } catch (...) {
+        record.base = before;
+        throw;
+    }
+}
+
 inline QVariant idVariant(const std::optional<QString>& id) { return id ? QVariant(*id) : QVariant(); }
 
 }  // namespace repo_detail
@@ -190,7 +205,6 @@ protected:
         try {
             db.execute(sql, args);
         } catch (const SqliteException& e) {
-            record.base.dataHoraCriado.reset();
             SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), record.base.id, Operacao::Insert);
         }
         const QVariant* id = findColumn(map, getIdColumnName());

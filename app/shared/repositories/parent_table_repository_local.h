@@ -35,8 +35,7 @@ public:
     QString saveInTransaction(T& record, Transaction& txn, bool sincronizacao = false) override
     {
         const BaseDtoFields before = record.base;
-        record.base.generateInitialFields();
-        const QString id = this->insertRow(record, txn.db(), sincronizacao);
+        const QString id = repo_detail::insertAsNew(record, [&] { return this->insertRow(record, txn.db(), sincronizacao); });
         repo_detail::restoreOnRollback(txn, record.base, before);
         for (auto& child : children_) child->insertChildren(record, id, txn, sincronizacao);
         return id;

@@ -24,15 +24,13 @@ public:
 
     QString save(T& record, bool sincronizacao = false)
     {
-        record.base.generateInitialFields();
-        return this->insertRow(record, *SQFLiteHelper::getDb(), sincronizacao);
+        return repo_detail::insertAsNew(record, [&] { return this->insertRow(record, *SQFLiteHelper::getDb(), sincronizacao); });
     }
 
     QString saveInTransaction(T& record, Transaction& txn, bool sincronizacao = false) override
     {
         const BaseDtoFields before = record.base;
-        record.base.generateInitialFields();
-        QString id = this->insertRow(record, txn.db(), sincronizacao);
+        QString id = repo_detail::insertAsNew(record, [&] { return this->insertRow(record, txn.db(), sincronizacao); });
         repo_detail::restoreOnRollback(txn, record.base, before);
         return id;
     }
