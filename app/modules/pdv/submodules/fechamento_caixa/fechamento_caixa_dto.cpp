@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/sqflite/db_time.h"
+
 QString TipoOperacaoFechamentoCaixa::descricao(TipoOperacaoFechamentoCaixaEnum tipo)
 {
     switch (tipo) {
@@ -24,6 +26,13 @@ QString TipoOperacaoFechamentoCaixa::toString(TipoOperacaoFechamentoCaixaEnum ti
 {
     constexpr const char* kNomes[] = {"venda", "sangria", "suprimento"};
     return QStringLiteral("TipoOperacaoFechamentoCaixaEnum.") + QString::fromLatin1(kNomes[static_cast<int>(tipo)]);
+}
+
+std::optional<QDateTime> FechamentoCaixaOperacaoItem::dataHoraCriado() const { return DbTime::parse(dataHoraCriadoTexto); }
+
+void FechamentoCaixaOperacaoItem::setDataHoraCriado(const std::optional<QDateTime>& quando)
+{
+    dataHoraCriadoTexto = quando ? DbTime::toText(*quando) : QString();
 }
 
 QString FechamentoCaixaOperacaoItem::getDescricao() const

@@ -23,11 +23,16 @@ QString toString(TipoOperacaoFechamentoCaixaEnum tipo);
 struct FechamentoCaixaOperacaoItem {
     TipoOperacaoFechamentoCaixaEnum tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
     std::optional<QString> identificadorVenda;
-    std::optional<QDateTime> dataHoraCriado;
+    // Kept as stored (a session reads thousands of them); read it through dataHoraCriado().
+    QString dataHoraCriadoTexto;
     EnumFormaPagamento formaPagamento = EnumFormaPagamento::dinheiro;
     double valor = 0;
     std::optional<EnumFormaPagamentoCartaoCredito> tipoParcelamento;
     std::optional<int> parcela;
+
+    // When the payment, deposit or withdrawal was created (local time).
+    std::optional<QDateTime> dataHoraCriado() const;
+    void setDataHoraCriado(const std::optional<QDateTime>& quando);
 
     bool possuiIdentificador() const { return identificadorVenda && !identificadorVenda->isEmpty(); }
     // "Troco da Negociação: 1.25", "Sangria", ...

@@ -107,7 +107,7 @@ public:
             FechamentoCaixaOperacaoItem item;
             item.tipoOperacao = tipo().tipoOperacao;
             item.identificadorVenda = tipo().identificador;
-            item.dataHoraCriado = r.base.dataHoraCriado;
+            item.setDataHoraCriado(r.base.dataHoraCriado);
             item.formaPagamento = EnumFormaPagamento::dinheiro;
             item.valor = r.valor;
             out.push_back(std::move(item));
