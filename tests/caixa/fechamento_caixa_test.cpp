@@ -281,6 +281,48 @@ TEST_F(FechamentoCaixaServiceTest, FutureOperationsCountWhileOpenAndArePostDated
     EXPECT_EQ(cartao[2].valor, 5);
 }
 
+TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChange)
+{
+    venda(QStringLiteral("vb"), 2, 0, disp, 1, "2026-03-01T09:00:00.000");
+    venda(QStringLiteral("va"), 1, 3, disp, 1, "2026-03-01T10:00:00.000");
+    venda(QStringLiteral("vc"), 3, 0, disp, 1, "2026-03-01T11:00:00.000");
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = NULL WHERE id_venda = 'vc'"));
+    venda(QStringLiteral("vd"), 4, 9, disp, 1, "2026-03-01T09:30:00.000");
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-03-01T12:00:00.000' WHERE id_venda = 'vd'"));
+    pagamento(QStringLiteral("a2"), QStringLiteral("va"), F::dinheiro, 5, "2026-03-01T10:05:00.000");
+    pagamento(QStringLiteral("a1"), QStringLiteral("va"), F::cartaoCredito, 20, "2026-03-01T10:01:00.000", disp, 2);
+    pagamento(QStringLiteral("b1"), QStringLiteral("vb"), F::pix, 7, "2026-03-01T09:00:00.000");
+    pagamento(QStringLiteral("c1"), QStringLiteral("vc"), F::outros, 1, "2026-03-01T11:00:00.000");
+    pagamento(QStringLiteral("d1"), QStringLiteral("vd"), F::dinheiro, 50, "2026-03-01T09:30:00.000");
+    pagamento(QStringLiteral("x1"), QStringLiteral("vb"), F::dinheiro, 70, "2026-03-02T09:00:00.000");
+    pagamento(QStringLiteral("y1"), QStringLiteral("vb"), F::dinheiro, 80, "2026-03-01T09:10:00.000");
+    db().execute(QStringLiteral("UPDATE venda_forma_pagamento SET data_hora_deletado = '2026-03-01T12:00:00.000' WHERE id_venda_forma_pagamento = 'y1'"));
+
+    const auto ops = VendaOperacoesCaixaRepositoryLocal().getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"),
+                                                                               caixaHora("2026-03-01T08:00:00.000"), disp);
+    ASSERT_EQ(ops.size(), 5u);
+    const std::pair<const char*, double> esperado[] = {{"1.3", 1}, {"1.2", 7}, {"1.1", 20}, {"1.1", 5}, {"1.1", -3}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(ops[i].identificadorVenda, QString::fromLatin1(esperado[i].first)) << i;
+        EXPECT_EQ(ops[i].valor, esperado[i].second) << i;
+    }
+    EXPECT_EQ(ops[2].tipoParcelamento, EnumFormaPagamentoCartaoCredito::parcelado);
+    EXPECT_EQ(ops[2].getParcelasToDisplay(), QStringLiteral("em 2X"));
+    EXPECT_EQ(ops[1].tipoParcelamento, EnumFormaPagamentoCartaoCredito::indefinido);
+    EXPECT_EQ(ops[4].formaPagamento, F::dinheiro);
+    EXPECT_EQ(ops[4].dataHoraCriado(), caixaHora("2026-03-01T10:01:00.000"));
+    EXPECT_EQ(ops[4].getDescricao(), QStringLiteral("Troco da Negociação: 1.1"));
+    // Another device's payments are left out when a device is given, counted when none is.
+    EXPECT_TRUE(VendaOperacoesCaixaRepositoryLocal()
+                    .getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"), caixaHora("2026-03-01T08:00:00.000"),
+                                          QStringLiteral("disp-2"))
+                    .empty());
+    EXPECT_EQ(VendaOperacoesCaixaRepositoryLocal()
+                  .getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"), caixaHora("2026-03-01T08:00:00.000"), std::nullopt)
+                  .size(),
+              5u);
+}
+
 // Sessions written directly, created in an order their ids do not follow.
 class FechamentoCaixaRepositoryTest : public CaixaDbTest {
 protected:
