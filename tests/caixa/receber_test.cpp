@@ -33,9 +33,10 @@ protected:
     }
     std::vector<ContaPagarReceberDto> salva(const VendaContasReceberDados& v)
     {
+        std::vector<ContaPagarReceberDto> out;  // outlives the transaction
         auto conn = SQFLiteHelper::getDb();
         Transaction txn(*conn);
-        auto out = service.salvarContasReceberVenda(v, txn);
+        service.salvarContasReceberVenda(v, txn, out);
         txn.commit();
         return out;
     }

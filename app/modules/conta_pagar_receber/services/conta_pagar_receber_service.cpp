@@ -78,16 +78,15 @@ std::vector<ContaPagarReceberDto> ContaPagarReceberService::gerarContasReceberVe
     return out;
 }
 
-std::vector<ContaPagarReceberDto> ContaPagarReceberService::salvarContasReceberVenda(const VendaContasReceberDados& venda,
-                                                                                     Transaction& txn)
+void ContaPagarReceberService::salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
+                                                        std::vector<ContaPagarReceberDto>& novas)
 {
     // A payment keeps its one receivable, open or settled: generating again once every receivable
     // is settled would duplicate them (and the unique index would then refuse the whole sale).
     const QStringList comConta = contas_->pagamentosComConta(venda.idVenda, &txn);
-    std::vector<ContaPagarReceberDto> novas = gerarContasReceberVenda(venda);
+    novas = gerarContasReceberVenda(venda);
     std::erase_if(novas, [&](const ContaPagarReceberDto& c) { return comConta.contains(c.idVendaFormaPagamento.value_or(QString())); });
-    for (auto& c : novas) c = saveOrUpdateInTransaction(saveRemote(c), txn);
-    return novas;
+    for (auto& c : novas) contas_->saveInTransaction(c, txn, BaseCentralizadaContext::ativada());
 }
 
 void ContaPagarReceberService::desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn)

@@ -24,7 +24,8 @@ public:
     virtual std::vector<ContaPagarReceberDto> get(const std::optional<QString>& idCliente = {},
                                                   const std::optional<QString>& idVenda = {}, Transaction* txn = nullptr) = 0;
     virtual std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaContasReceberDados& venda) = 0;
-    virtual std::vector<ContaPagarReceberDto> salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn) = 0;
+    virtual void salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
+                                          std::vector<ContaPagarReceberDto>& novas) = 0;
     virtual void desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn) = 0;
     virtual void validarContasPagarReceberSelecionadas(const std::vector<ContaPagarReceberDto>& contas) = 0;
 };
@@ -39,8 +40,10 @@ public:
                                           Transaction* txn = nullptr) override;
     // One receivable per store-credit payment, numbered by due date; nothing is saved.
     std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaContasReceberDados& venda) override;
-    // Inside the sale's saving transaction: the receivables of the payments that have none yet.
-    std::vector<ContaPagarReceberDto> salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn) override;
+    // Inside the sale's saving transaction: the receivables of the payments that have none yet,
+    // written into `novas`, which must outlive the transaction (a rollback restores them).
+    void salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
+                                  std::vector<ContaPagarReceberDto>& novas) override;
     // Inside the sale's deleting transaction: its open receivables go; settled ones stay.
     void desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn) override;
     void validarContasPagarReceberSelecionadas(const std::vector<ContaPagarReceberDto>& contas) override;

@@ -177,8 +177,9 @@ FechamentoCaixaDto FechamentoCaixaService::abrirCaixa(const QString& idDispositi
 
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db);
-    // No remote hook of its own: the synchronisation triggers queue the row.
-    sessao = saveOrUpdateInTransaction(saveRemote(sessao), txn);
+    // No remote hook of its own: the synchronisation triggers queue the row. Written through the
+    // repository so the rollback's restore points at `sessao`, which outlives the transaction.
+    caixas_->saveInTransaction(sessao, txn, BaseCentralizadaContext::ativada());
     if (!suprimentos) throw AppException(QStringLiteral("Não foi possível abrir o caixa.\nErro: Suprimento repository não encontrado."));
     if (valorAbertura > 0) suprimentos->saveInTransaction(suprimento, txn);
     txn.commit();
@@ -202,7 +203,7 @@ FechamentoCaixaDto FechamentoCaixaService::fecharCaixa(const QString& idDisposit
     fechado.idDispositivo = este;
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db);
-    fechado = saveOrUpdateInTransaction(saveRemote(fechado), txn);
+    caixas_->updateInTransaction(fechado, txn, BaseCentralizadaContext::ativada());
     txn.commit();
     return fechado;
 }
