@@ -1,8 +1,120 @@
 #pragma once
 
-// The payment methods of a sale. The codes stored in the tables are the sale model's; code here
-// compares the values.
+#include <array>
+#include <optional>
+
+#include <QString>
+
+// The payment methods of a sale, in their declared order (the order of every list of forms).
+// The integer kept in the tables and exchanged with the centralised base is not the position:
+// convert with FormaPagamento::value / getByValue at the edges only.
 enum class EnumFormaPagamento { dinheiro, cartaoCredito, cartaoDebito, crediario, valeAlimentacao, valeRefeicao, pix, outros };
+
+// How a credit-card payment was split; follows from its transaction's instalment count, never stored.
+enum class EnumFormaPagamentoCartaoCredito { aVista, parcelado, indefinido };
+
+namespace FormaPagamento {
+
+inline constexpr std::array<EnumFormaPagamento, 8> kTodas = {
+    EnumFormaPagamento::dinheiro,        EnumFormaPagamento::cartaoCredito, EnumFormaPagamento::cartaoDebito,
+    EnumFormaPagamento::crediario,       EnumFormaPagamento::valeAlimentacao, EnumFormaPagamento::valeRefeicao,
+    EnumFormaPagamento::pix,             EnumFormaPagamento::outros,
+};
+
+inline constexpr int posicao(EnumFormaPagamento forma) { return static_cast<int>(forma); }
+
+// The stored integer.
+inline constexpr int value(EnumFormaPagamento forma)
+{
+    constexpr int kValores[] = {0, 1, 4, 2, 5, 6, 3, 7};
+    return kValores[posicao(forma)];
+}
+
+inline QString descricao(EnumFormaPagamento forma)
+{
+    switch (forma) {
+    case EnumFormaPagamento::dinheiro: return QStringLiteral("Dinheiro");
+    case EnumFormaPagamento::cartaoCredito: return QStringLiteral("Cartão de crédito");
+    case EnumFormaPagamento::cartaoDebito: return QStringLiteral("Cartão de débito");
+    case EnumFormaPagamento::crediario: return QStringLiteral("Crediário");
+    case EnumFormaPagamento::valeAlimentacao: return QStringLiteral("Vale Alimentação");
+    case EnumFormaPagamento::valeRefeicao: return QStringLiteral("Vale Refeição");
+    case EnumFormaPagamento::pix: return QStringLiteral("Pix");
+    case EnumFormaPagamento::outros: return QStringLiteral("Outros");
+    }
+    return {};
+}
+
+inline QString nome(EnumFormaPagamento forma)
+{
+    constexpr const char* kNomes[] = {"dinheiro", "cartaoCredito", "cartaoDebito", "crediario",
+                                      "valeAlimentacao", "valeRefeicao", "pix", "outros"};
+    return QString::fromLatin1(kNomes[posicao(forma)]);
+}
+
+// "EnumFormaPagamento.<name>".
+inline QString toString(EnumFormaPagamento forma) { return QStringLiteral("EnumFormaPagamento.") + nome(forma); }
+
+// Meal and food vouchers are card forms; pix is not.
+inline constexpr bool isCartao(EnumFormaPagamento forma)
+{
+    return forma == EnumFormaPagamento::cartaoCredito || forma == EnumFormaPagamento::cartaoDebito ||
+           forma == EnumFormaPagamento::valeAlimentacao || forma == EnumFormaPagamento::valeRefeicao;
+}
+
+// Only store credit carries a due date.
+inline constexpr bool isFlutuante(EnumFormaPagamento forma) { return forma == EnumFormaPagamento::crediario; }
+
+// The first form, in declared order, stored as `stored`; none for an unknown integer.
+inline constexpr std::optional<EnumFormaPagamento> getByValue(qint64 stored)
+{
+    for (EnumFormaPagamento f : kTodas)
+        if (value(f) == stored) return f;
+    return std::nullopt;
+}
+
+// Exact match of the display text, case and accents included.
+inline std::optional<EnumFormaPagamento> getByDescription(const QString& texto)
+{
+    for (EnumFormaPagamento f : kTodas)
+        if (descricao(f) == texto) return f;
+    return std::nullopt;
+}
+
+}  // namespace FormaPagamento
+
+namespace FormaPagamentoCartaoCredito {
+
+inline constexpr std::array<EnumFormaPagamentoCartaoCredito, 3> kTodas = {
+    EnumFormaPagamentoCartaoCredito::aVista, EnumFormaPagamentoCartaoCredito::parcelado,
+    EnumFormaPagamentoCartaoCredito::indefinido};
+
+inline constexpr int value(EnumFormaPagamentoCartaoCredito tipo) { return static_cast<int>(tipo); }
+
+inline QString descricao(EnumFormaPagamentoCartaoCredito tipo)
+{
+    switch (tipo) {
+    case EnumFormaPagamentoCartaoCredito::aVista: return QStringLiteral("À vista");
+    case EnumFormaPagamentoCartaoCredito::parcelado: return QStringLiteral("Parcelado");
+    case EnumFormaPagamentoCartaoCredito::indefinido: return QStringLiteral("Indefinido");
+    }
+    return {};
+}
+
+inline QString toString(EnumFormaPagamentoCartaoCredito tipo)
+{
+    constexpr const char* kNomes[] = {"aVista", "parcelado", "indefinido"};
+    return QStringLiteral("EnumFormaPagamentoCartaoCredito.") + QString::fromLatin1(kNomes[value(tipo)]);
+}
+
+// No transaction (no count) is undefined; fewer than 2 instalments is a single payment.
+inline constexpr EnumFormaPagamentoCartaoCredito fromParcelas(std::optional<qint64> parcelas)
+{
+    if (!parcelas) return EnumFormaPagamentoCartaoCredito::indefinido;
+    return *parcelas < 2 ? EnumFormaPagamentoCartaoCredito::aVista : EnumFormaPagamentoCartaoCredito::parcelado;
+}
+
+}  // namespace FormaPagamentoCartaoCredito
 
 // Card brands of a payment, numbered by the fiscal documents' brand codes.
 enum class EnumBandeiraCartao : int {
