@@ -1,6 +1,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
-#include <nlohmann/json.hpp>
+#include <array>
+
 
 #include "modules/produto/repositories/prod_cod_barras_repository_local.h"
 #include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
@@ -201,13 +202,23 @@ const QString& selectProduto(bool deleted)
 }
 
 // Reads the query's columns by position, or by name for a row shaped otherwise.
+const std::array<QString, pCount>& aliases()
+{
+    static const std::array<QString, pCount> nomes = [] {
+        std::array<QString, pCount> out;
+        for (int i = 0; i < pCount; ++i) out[i] = QString::fromUtf16(kColunas[i].alias);
+        return out;
+    }();
+    return nomes;
+}
+
 class Leitor {
 public:
-    explicit Leitor(const Row& row) : row_(row) {}
+    Leitor(const Row& row, ProdutoCacheHoras& horas) : row_(row), horas_(horas), nomes_(aliases()) {}
     const QVariant& operator[](P p) const
     {
         static const QVariant nulo;
-        const QVariant* v = row_.find(QStringView(kColunas[p].alias), p);
+        const QVariant* v = row_.find(nomes_[p], p);
         return v ? *v : nulo;
     }
     std::optional<QString> text(P p) const
@@ -228,49 +239,192 @@ public:
         return static_cast<int>(v.toLongLong());
     }
     bool flag(P p) const { return integer(p) == 1; }
-    std::optional<QDateTime> time(P p) const { return DbTime::fromVariant((*this)[p]); }
+    std::optional<QDateTime> time(P p) const;
 
 private:
     const Row& row_;
+    ProdutoCacheHoras& horas_;
+    const std::array<QString, pCount>& nomes_;
 };
 
-// A time inside the JSON of a child list: 'NULL' or blank is none.
-std::optional<QDateTime> jsonTime(const nlohmann::json& obj, const char* key)
+// One value of the flat objects the child aggregates give: text, number or null.
+struct ValorJson {
+    bool nulo = true;
+    bool numero = false;
+    QString texto;
+    double valor = 0;
+};
+
+// Reads the JSON arrays of flat objects that json_group_array(json_object(...)) writes, straight
+// from the UTF-16 text: one pass, no tree. A text that is not such an array fails the read.
+class LeitorJson {
+public:
+    explicit LeitorJson(QStringView text) : s_(text) {}
+
+    // Calls `onObject` with the fields of each object, in order.
+    template <typename Fn>
+    void forEachObject(Fn&& onObject)
+    {
+        skip();
+        expect(u'[');
+        skip();
+        if (peek() == u']') return;
+        std::vector<std::pair<QString, ValorJson>> campos;
+        for (;;) {
+            skip();
+            expect(u'{');
+            campos.clear();
+            skip();
+            if (peek() != u'}') {
+                for (;;) {
+                    skip();
+                    QString key = string();
+                    skip();
+                    expect(u':');
+                    skip();
+                    campos.emplace_back(std::move(key), value());
+                    skip();
+                    if (peek() == u',') {
+                        ++i_;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            expect(u'}');
+            onObject(campos);
+            skip();
+            if (peek() == u',') {
+                ++i_;
+                continue;
+            }
+            expect(u']');
+            return;
+        }
+    }
+
+private:
+    [[noreturn]] static void fail() { throw AppException(QStringLiteral("Erro ao converter valores.")); }
+    QChar peek() const { return i_ < s_.size() ? s_[i_] : QChar(); }
+    void skip()
+    {
+        while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
+    }
+    void expect(char16_t c)
+    {
+        if (peek() != c) fail();
+        ++i_;
+    }
+    QString string()
+    {
+        expect(u'"');
+        QString out;
+        const qsizetype from = i_;
+        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\') ++i_;
+        out = s_.mid(from, i_ - from).toString();
+        while (i_ < s_.size() && s_[i_] != u'"') {
+            QChar c = s_[i_++];
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) fail();
+            const char16_t e = s_[i_++].unicode();
+            switch (e) {
+            case u'"': out += u'"'; break;
+            case u'\\': out += u'\\'; break;
+            case u'/': out += u'/'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                if (i_ + 4 > s_.size()) fail();
+                bool ok = false;
+                const ushort code = s_.mid(i_, 4).toString().toUShort(&ok, 16);
+                if (!ok) fail();
+                out += QChar(code);
+                i_ += 4;
+                break;
+            }
+            default: fail();
+            }
+        }
+        expect(u'"');
+        return out;
+    }
+    ValorJson value()
+    {
+        ValorJson v;
+        const QChar c = peek();
+        if (c == u'"') {
+            v.nulo = false;
+            v.texto = string();
+            return v;
+        }
+        const qsizetype from = i_;
+        while (i_ < s_.size() && s_[i_] != u',' && s_[i_] != u'}' && s_[i_] != u']' && !s_[i_].isSpace()) ++i_;
+        const QStringView word = s_.mid(from, i_ - from);
+        if (word == u"null") return v;
+        v.nulo = false;
+        if (word == u"true" || word == u"false") {
+            v.numero = true;
+            v.valor = word == u"true" ? 1 : 0;
+            v.texto = word.toString();
+            return v;
+        }
+        bool ok = false;
+        v.valor = word.toDouble(&ok);
+        if (!ok) fail();
+        v.numero = true;
+        v.texto = word.toString();
+        return v;
+    }
+
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
+using CamposJson = std::vector<std::pair<QString, ValorJson>>;
+
+const ValorJson& campo(const CamposJson& campos, QStringView key)
 {
-    const auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string()) return std::nullopt;
-    const std::string& s = it->get_ref<const std::string&>();
-    if (s == "NULL") return std::nullopt;
-    return DbTime::parse(QString::fromStdString(s));
+    static const ValorJson nulo;
+    for (const auto& [k, v] : campos)
+        if (k == key) return v;
+    return nulo;
 }
 
-std::optional<QString> jsonText(const nlohmann::json& obj, const char* key)
-{
-    const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>());
-    return QString::fromStdString(it->dump());
-}
+}  // namespace
 
-// The JSON array of a child list; none or empty gives no elements.
-nlohmann::json jsonArray(const QVariant& value)
-{
-    if (value.isNull()) return nlohmann::json::array();
-    const QByteArray utf8 = value.toString().toUtf8();
-    if (utf8.isEmpty() || utf8 == "[]") return nlohmann::json::array();
-    nlohmann::json parsed = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size());
-    if (!parsed.is_array()) return nlohmann::json::array();
-    return parsed;
-}
+// Times repeat across the rows of one query (a unit's, a group's, a batch of saves): each text
+// is read once.
+class ProdutoCacheHoras {
+public:
+    std::optional<QDateTime> of(const QVariant& value)
+    {
+        if (value.isNull()) return std::nullopt;
+        if (value.typeId() != QMetaType::QString) return DbTime::fromVariant(value);
+        return of(value.toString());
+    }
+    std::optional<QDateTime> of(const QString& text)
+    {
+        if (text.isEmpty() || text == u"NULL") return std::nullopt;
+        auto it = horas_.constFind(text);
+        if (it != horas_.constEnd()) return *it;
+        if (horas_.size() > 4096) horas_.clear();
+        const std::optional<QDateTime> lida = DbTime::parse(text);
+        horas_.insert(text, lida);
+        return lida;
+    }
 
-double jsonNumber(const nlohmann::json& obj, const char* key)
-{
-    const auto it = obj.find(key);
-    if (it == obj.end()) return 0;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>()).toDouble();
-    return 0;
-}
+private:
+    QHash<QString, std::optional<QDateTime>> horas_;
+};
+
+namespace {
+std::optional<QDateTime> Leitor::time(P p) const { return horas_.of((*this)[p]); }
 
 QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 template <typename I>
@@ -339,36 +493,61 @@ ColumnValues ProdutoRepositoryLocal::toMap(const ProdutoDto& r) const
 
 ProdutoDto ProdutoRepositoryLocal::fromMap(const Row& row) const
 {
-    const Leitor c(row);
+    ProdutoCacheHoras horas;
+    return mapear(row, horas);
+}
+
+namespace {
+
+std::optional<QString> textoJson(const ValorJson& v)
+{
+    if (v.nulo) return std::nullopt;
+    return v.texto;
+}
+
+}  // namespace
+
+ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& horas) const
+{
+    const Leitor c(row, horas);
     ProdutoDto p;
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
-    for (const auto& obj : jsonArray(c[pCodigosBarras])) {
-        const std::optional<QString> valor = jsonText(obj, "codigo_barras_value");
-        if (valor == QStringLiteral("NULL")) continue;
+    const auto lista = [&](P coluna, auto&& onObject) {
+        const QVariant& v = c[coluna];
+        if (v.isNull()) return;
+        const QString texto = v.toString();
+        if (texto.isEmpty() || texto == u"[]") return;
+        LeitorJson(texto).forEachObject(onObject);
+    };
+    lista(pCodigosBarras, [&](const CamposJson& obj) {
+        const std::optional<QString> valor = textoJson(campo(obj, u"codigo_barras_value"));
+        if (valor == u"NULL") return;
         ProdCodBarrasDto b;
         b.codigoBarra = valor;
-        b.base.id = jsonText(obj, "codigo_barras_id");
-        b.base.dataHoraCriado = jsonTime(obj, "codigo_barras_data_criado");
-        b.base.dataHoraDeletado = jsonTime(obj, "codigo_barras_data_deletado");
-        b.base.dataHoraUltimaAlteracao = jsonTime(obj, "codigo_barras_data_alterado");
+        b.base.id = textoJson(campo(obj, u"codigo_barras_id"));
+        b.base.dataHoraCriado = horas.of(campo(obj, u"codigo_barras_data_criado").texto);
+        b.base.dataHoraDeletado = horas.of(campo(obj, u"codigo_barras_data_deletado").texto);
+        b.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"codigo_barras_data_alterado").texto);
         b.idProduto = idProduto;
         p.codigosBarras.push_back(std::move(b));
-    }
-    for (const auto& obj : jsonArray(c[pPlataformas])) {
+    });
+    lista(pPlataformas, [&](const CamposJson& obj) {
         ProdPrecoPlataformaDto pp;
-        pp.base.id = jsonText(obj, "id_prod_preco_plataforma");
-        pp.base.dataHoraCriado = jsonTime(obj, "prod_preco_plataforma_data_criado");
-        pp.base.dataHoraUltimaAlteracao = jsonTime(obj, "prod_preco_plataforma_data_alterado");
-        pp.base.dataHoraDeletado = jsonTime(obj, "prod_preco_plataforma_data_deletado");
-        const qint64 valor = static_cast<qint64>(jsonNumber(obj, "plataforma_venda"));
+        pp.base.id = textoJson(campo(obj, u"id_prod_preco_plataforma"));
+        pp.base.dataHoraCriado = horas.of(campo(obj, u"prod_preco_plataforma_data_criado").texto);
+        pp.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"prod_preco_plataforma_data_alterado").texto);
+        pp.base.dataHoraDeletado = horas.of(campo(obj, u"prod_preco_plataforma_data_deletado").texto);
+        const ValorJson& plataformaLida = campo(obj, u"plataforma_venda");
+        const qint64 valor = plataformaLida.numero ? static_cast<qint64>(plataformaLida.valor) : 0;
         const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
         if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
         pp.plataformaVenda = *plataforma;
-        pp.precoVenda = jsonNumber(obj, "prod_preco_plataforma_preco_venda");
+        const ValorJson& preco = campo(obj, u"prod_preco_plataforma_preco_venda");
+        pp.precoVenda = preco.numero ? preco.valor : preco.texto.toDouble();
         pp.idProduto = idProduto;
         p.precosPlataforma.push_back(std::move(pp));
-    }
+    });
 
     p.base.id = idProduto;
     p.base.dataHoraCriado = c.time(pDataHoraCriado);
@@ -520,8 +699,9 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
     std::vector<ProdutoDto> out;
+    ProdutoCacheHoras horas;
     db.forEachRow(sql, args, [&](const Row& row) {
-        ProdutoDto p = fromMap(row);
+        ProdutoDto p = mapear(row, horas);
         if (!test || test(p)) out.push_back(std::move(p));
     });
     return out;
