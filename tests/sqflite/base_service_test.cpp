@@ -120,7 +120,7 @@ TEST_F(BaseServiceTest, InsideACallersTransactionTheRemoteCallComesFirstAndOutsi
     EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
     {
         Transaction txn(db());
-        a = itens.saveOrUpdateInTransaction(std::move(answer), txn);
+        a = itens.saveOrUpdateInTransaction(answer, txn);
         txn.commit();
     }
     EXPECT_EQ(a.base.id, QStringLiteral("id-do-servidor"));

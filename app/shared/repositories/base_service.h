@@ -63,8 +63,9 @@ public:
             answer.record = answer.novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, nullptr);
         return answer;
     }
-    // The local half, inside the caller's transaction.
-    T saveOrUpdateInTransaction(RemoteSave answer, Transaction& txn)
+    // The local half, inside the caller's transaction. The answer is the caller's: if the
+    // transaction rolls back, its record is put back as new there.
+    T saveOrUpdateInTransaction(RemoteSave& answer, Transaction& txn)
     {
         writeLocal(answer.record, txn, BaseCentralizadaContext::ativada(), answer.novo);
         return answer.record;

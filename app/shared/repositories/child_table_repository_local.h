@@ -47,8 +47,7 @@ public:
     QString saveInTransaction(C& child, Transaction& txn, bool sincronizacao = false)
     {
         const BaseDtoFields before = child.base;
-        child.base.generateInitialFields();
-        QString id = this->insertRow(child, txn.db(), sincronizacao);
+        QString id = repo_detail::insertAsNew(child, [&] { return this->insertRow(child, txn.db(), sincronizacao); });
         repo_detail::restoreOnRollback(txn, child.base, before);
         return id;
     }
