@@ -35,9 +35,10 @@ public:
     QString saveInTransaction(T& record, Transaction& txn, bool sincronizacao = false) override
     {
         const BaseDtoFields before = record.base;
+        // Registered first: a refusal of the rules (before any row) rolls the fields back too.
+        repo_detail::restoreOnRollback(txn, record.base, before);
         record.base.generateInitialFields();
         const QString id = this->insertRow(record, txn.db(), sincronizacao);
-        repo_detail::restoreOnRollback(txn, record.base, before);
         for (auto& child : children_) child->insertChildren(record, id, txn, sincronizacao);
         return id;
     }
