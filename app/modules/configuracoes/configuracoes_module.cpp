@@ -1,8 +1,10 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
+#include "modules/administrativo/financeiro_config/financeiro_config_module.h"
 #include "modules/release_notes/release_notes_module.h"
 
 std::vector<ModuleRoute> ConfiguracoesModule::routes() const
 {
-    return {ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); })};
+    return {ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); }),
+            ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); })};
 }

@@ -11,13 +11,14 @@ ClienteService::ClienteService(std::shared_ptr<IClienteRepositoryLocal> reposito
 std::optional<ClienteDto> ClienteService::getByCpfCnpj(const std::optional<QString>& documento) const
 {
     if (!documento) return std::nullopt;
-    // Exact text, as stored: the order intakes pass the punctuated form.
-    QueryOptions o;
-    o.where = QStringLiteral("cliente.cpf = ? OR cliente.cnpj = ?");
-    o.whereArgs = {*documento, *documento};
-    auto found = clientes_->getFull(o);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
+    // Exact text, as stored: the order intakes pass the punctuated form. The customer is found
+    // first and read whole by its id, so the address join never runs over the whole table.
+    const QVariant id = SQFLiteHelper::getDb()->scalar(
+        QStringLiteral("SELECT id_cliente FROM cliente WHERE data_hora_deletado IS NULL AND (cpf = ? OR cnpj = ?) "
+                       "ORDER BY nome, id_cliente LIMIT 1"),
+        {*documento, *documento});
+    if (id.isNull()) return std::nullopt;
+    return clientes_->getById(id.toString());
 }
 
 std::vector<ClienteDto> ClienteService::getByTelefone(const std::optional<QString>& fone) const
