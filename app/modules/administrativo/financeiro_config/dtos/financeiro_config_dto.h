@@ -2,32 +2,29 @@
 
 #include <optional>
 
-#include <QString>
+#include <QMetaType>
 
+#include "modules/administrativo/financeiro_config/dtos/enum_tipo_juros.h"
 #include "shared/dtos/base_dto_fields.h"
 
-// Interest of a late instalment; stored as its value.
-enum class EnumTipoJuros { simples = 0, composto = 1 };
-
-namespace TipoJuros {
-inline std::optional<EnumTipoJuros> getByValue(std::optional<qint64> value)
-{
-    if (value == 0) return EnumTipoJuros::simples;
-    if (value == 1) return EnumTipoJuros::composto;
-    return std::nullopt;
-}
-inline int value(EnumTipoJuros tipo) { return static_cast<int>(tipo); }
-inline QString descricao(EnumTipoJuros tipo)
-{
-    return tipo == EnumTipoJuros::simples ? QStringLiteral("Simples") : QStringLiteral("Composto");
-}
-}  // namespace TipoJuros
-
-// The company's rules for late instalments: rates in percent, grace in days.
+// The charges for a late store-credit receivable; one row for the whole database.
 struct FinanceiroConfigDto {
     BaseDtoFields base;
-    EnumTipoJuros tipoJuros = EnumTipoJuros::simples;
-    double jurosPercentual = 0;
-    double multaPercentual = 0;
+    std::optional<EnumTipoJuros> tipoJuros = EnumTipoJuros::simples;
+    // Percent per 30 days of delay.
+    double jurosPercentual = 0.0;
+    // Percent of the amount, charged once.
+    double multaPercentual = 0.0;
+    // Whole days after the due date without charges.
     int carencia = 0;
+};
+Q_DECLARE_METATYPE(FinanceiroConfigDto)
+
+// The record as the centralised base exchanges it, with the device that changed it.
+struct FinanceiroConfigContract {
+    FinanceiroConfigDto record;
+    QString idDispositivo;
+
+    // Absent charges read as simple interest and zeros; "idDispositivo" is required.
+    static FinanceiroConfigContract fromJson(const QByteArray& json);
 };

@@ -1,22 +1,39 @@
 #include "modules/administrativo/financeiro_config/services/financeiro_config_service.h"
 
-#include "shared/exceptions/app_exception.h"
-#include "shared/sqflite/db_time.h"
-#include "shared/sqflite/sqflite_helper.h"
-
-FinanceiroConfigDto FinanceiroConfigService::get()
+FinanceiroConfigService::FinanceiroConfigService(std::shared_ptr<IFinanceiroConfigRepositoryLocal> repository,
+                                                 std::shared_ptr<IFinanceiroConfigSincService> sinc)
+    : BaseService<FinanceiroConfigDto>(repository), sinc_(std::move(sinc)), configs_(std::move(repository))
 {
-    const auto rows = SQFLiteHelper::getDb()->query(
-        QStringLiteral("SELECT * FROM financeiro_config WHERE data_hora_deletado IS NULL ORDER BY data_hora_criado LIMIT 1"));
-    if (rows.empty()) throw AppException(QStringLiteral("Configurações financeiras não encontradas."));
-    const Row& r = rows.front();
-    FinanceiroConfigDto d;
-    d.base.id = r.optText(u"id_financeiro_config");
-    d.base.dataHoraCriado = DbTime::fromVariant(r.value(u"data_hora_criado"));
-    d.base.dataHoraUltimaAlteracao = DbTime::fromVariant(r.value(u"data_hora_ultima_alteracao"));
-    d.tipoJuros = TipoJuros::getByValue(r.integer(u"tipo_juros")).value_or(EnumTipoJuros::simples);
-    d.jurosPercentual = r.real(u"juros_percentual");
-    d.multaPercentual = r.real(u"multa_percentual");
-    d.carencia = static_cast<int>(r.integer(u"carencia"));
-    return d;
+}
+
+FinanceiroConfigDto FinanceiroConfigService::get() const
+{
+    auto first = getFirst();
+    if (!first) throw AppException(QStringLiteral("Configurações financeiras não encontradas."));
+    return *first;
+}
+
+IFinanceiroConfigSincService& FinanceiroConfigService::sinc() const
+{
+    if (!sinc_)
+        throw AppException(
+            QStringLiteral("A sincronização das configurações financeiras com a base centralizada não está disponível."));
+    return *sinc_;
+}
+
+FinanceiroConfigDto FinanceiroConfigService::onPostBaseCentralizada(const FinanceiroConfigDto& record)
+{
+    configs_->validate(record, false);
+    return sinc().post(record);
+}
+
+FinanceiroConfigDto FinanceiroConfigService::onPutBaseCentralizada(const FinanceiroConfigDto& record, Transaction*)
+{
+    configs_->validate(record, false);
+    return sinc().put(record);
+}
+
+std::optional<FinanceiroConfigDto> FinanceiroConfigService::onDeleteBaseCentralizada(const FinanceiroConfigDto&)
+{
+    throw AppException(QStringLiteral("Não é permitido deletar a configuração financeira."));
 }
