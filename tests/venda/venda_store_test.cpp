@@ -1,0 +1,6 @@
+#include <gtest/gtest.h>
+
+#include "venda_test_support.h"
+
+namespace {
+}  // namespace
