@@ -24,7 +24,26 @@ struct VendaClienteSnapshotDto {
     std::optional<QString> idClienteEndereco = std::nullopt;
 
     bool isCpfOrCnpj() const { return cpfCliente && !cpfCliente->trimmed().isEmpty(); }
-    bool operator==(const VendaClienteSnapshotDto&) const = default;
+    bool operator==(const VendaClienteSnapshotDto& o) const
+    {
+        return idCliente == o.idCliente && cpfCliente == o.cpfCliente && cnpjCliente == o.cnpjCliente &&
+               inscricaoEstadualCliente == o.inscricaoEstadualCliente && nomeCliente == o.nomeCliente &&
+               mesmoEndereco(endereco, o.endereco) && foneCliente == o.foneCliente && emailCliente == o.emailCliente &&
+               idClienteEndereco == o.idClienteEndereco;
+    }
+
+private:
+    static bool mesmoEndereco(const std::optional<EnderecoDto>& a, const std::optional<EnderecoDto>& b)
+    {
+        if (!a || !b) return !a && !b;
+        const bool mesmaCidade = (!a->cidade && !b->cidade) ||
+                                 (a->cidade && b->cidade && a->cidade->base == b->cidade->base &&
+                                  a->cidade->codigoCidade == b->cidade->codigoCidade &&
+                                  a->cidade->descricao == b->cidade->descricao && a->cidade->siglaEstado == b->cidade->siglaEstado);
+        return a->logradouro == b->logradouro && a->numero == b->numero && a->cep == b->cep &&
+               a->complemento == b->complemento && a->bairro == b->bairro && a->pontoReferencia == b->pontoReferencia &&
+               mesmaCidade;
+    }
 };
 
 class VendaClienteSnapshot {

@@ -677,7 +677,9 @@ void VendaStore::recriarIds(std::optional<BaseStoreFields> baseVenda)
         i->base.setValue(identidadeNova(i->base.peek()));
         i->idVenda = s;
         const QString idItem = *i->base.peek().id;
-        for (const auto& c : i->complementoItens()) {
+        // A copy: renewing an entry's common fields recomputes the item's list.
+        const std::vector<ComplementoItemPtr> entradas = i->complementoItens();
+        for (const auto& c : entradas) {
             c->base.setValue(std::make_shared<BaseStoreFields>(identidadeNova(*c->base.peek())));
             c->idVendaItem = idItem;
         }
@@ -686,7 +688,8 @@ void VendaStore::recriarIds(std::optional<BaseStoreFields> baseVenda)
             i->itemTransferencia->setIdVendaItem(idItem);
         }
     }
-    for (const auto& c : composicoes()) {
+    const std::vector<ComposicaoPtr> comps = composicoes();
+    for (const auto& c : comps) {
         c->base = identidadeNova(c->base);
         c->idVenda = s;
     }
