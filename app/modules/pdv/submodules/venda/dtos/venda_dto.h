@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
@@ -66,7 +67,7 @@ struct VendaDto {
     int versao = 1;
     QList<VendaTaxaServicoDto> taxasServico;
     bool finalizacaoAtendimentos = false;
-    QList<VendaOrdemPagamentoDto> ordensPagamento;
+    std::vector<VendaOrdemPagamentoDto> ordensPagamento;
     std::optional<bool> notaFiscalComSituacaoParaExcluirVenda = std::nullopt;
     std::optional<bool> pertenceAoCaixaAberto = std::nullopt;
     std::optional<bool> existeCrediarioLiquidado = std::nullopt;

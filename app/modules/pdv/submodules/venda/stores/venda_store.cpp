@@ -621,7 +621,7 @@ VendaDto VendaStore::toDto() const
     for (const auto& rec : listaRecebimentos()) dto.recebimentosPagamentos.append(rec->toDto());
     const double baseTaxas = valorTotalLiquidoItens();
     for (const auto& t : taxasServico.peek()->items()) dto.taxasServico.append(t->toDto(baseTaxas));
-    for (const auto& o : ordensPagamento.peek()->items()) dto.ordensPagamento.append(o->toDto());
+    for (const auto& o : ordensPagamento.peek()->items()) dto.ordensPagamento.push_back(o->toDto());
     VendaConversao::aplicarRestoDesconto(dto);
     VendaConversao::aplicarRestoTaxaEntrega(dto);
     return dto;
