@@ -5,10 +5,19 @@
 
 #include <QString>
 
-// The payment methods of a sale, in their declared order (the order of every list of forms).
-// The integer kept in the tables and exchanged with the centralised base is not the position:
-// convert with FormaPagamento::value / getByValue at the edges only.
-enum class EnumFormaPagamento { dinheiro, cartaoCredito, cartaoDebito, crediario, valeAlimentacao, valeRefeicao, pix, outros };
+// The payment methods of a sale. Each carries the integer stored in the tables and the
+// synchronisation records; the declaration order below is the order of the screens (and of every
+// list of forms) and differs from those integers, so code always stores the value, never a position.
+enum class EnumFormaPagamento : int {
+    dinheiro = 0,
+    cartaoCredito = 1,
+    cartaoDebito = 4,
+    crediario = 2,
+    valeAlimentacao = 5,
+    valeRefeicao = 6,
+    pix = 3,
+    outros = 7,
+};
 
 // How a credit-card payment was split; follows from its transaction's instalment count, never stored.
 enum class EnumFormaPagamentoCartaoCredito { aVista, parcelado, indefinido };
@@ -21,14 +30,16 @@ inline constexpr std::array<EnumFormaPagamento, 8> kTodas = {
     EnumFormaPagamento::pix,             EnumFormaPagamento::outros,
 };
 
-inline constexpr int posicao(EnumFormaPagamento forma) { return static_cast<int>(forma); }
+// The place in the declared order.
+inline constexpr int posicao(EnumFormaPagamento forma)
+{
+    for (size_t i = 0; i < kTodas.size(); ++i)
+        if (kTodas[i] == forma) return static_cast<int>(i);
+    return 0;
+}
 
 // The stored integer.
-inline constexpr int value(EnumFormaPagamento forma)
-{
-    constexpr int kValores[] = {0, 1, 4, 2, 5, 6, 3, 7};
-    return kValores[posicao(forma)];
-}
+inline constexpr int value(EnumFormaPagamento forma) { return static_cast<int>(forma); }
 
 inline QString descricao(EnumFormaPagamento forma)
 {
@@ -83,6 +94,20 @@ inline std::optional<EnumFormaPagamento> getByDescription(const QString& texto)
 
 }  // namespace FormaPagamento
 
+// The same operations under the names the sale records use.
+namespace EnumFormaPagamentoHelper {
+inline constexpr const auto& values = FormaPagamento::kTodas;
+inline int valor(EnumFormaPagamento f) { return FormaPagamento::value(f); }
+inline std::optional<EnumFormaPagamento> getByValue(std::optional<int> v)
+{
+    if (!v) return std::nullopt;
+    return FormaPagamento::getByValue(*v);
+}
+inline QString descricao(EnumFormaPagamento f) { return FormaPagamento::descricao(f); }
+inline bool isCartao(EnumFormaPagamento f) { return FormaPagamento::isCartao(f); }
+inline bool isFlutuante(EnumFormaPagamento f) { return FormaPagamento::isFlutuante(f); }
+}  // namespace EnumFormaPagamentoHelper
+
 namespace FormaPagamentoCartaoCredito {
 
 inline constexpr std::array<EnumFormaPagamentoCartaoCredito, 3> kTodas = {
@@ -123,3 +148,12 @@ enum class EnumBandeiraCartao : int {
     hiper = 17, jcB = 18, mais = 19, maxVan = 20, policard = 21, redeCompras = 22, sodexo = 23, valeCard = 24,
     verocheque = 25, vr = 26, ticket = 27, outros = 99,
 };
+
+namespace EnumBandeiraCartaoHelper {
+inline std::optional<EnumBandeiraCartao> getByValue(std::optional<int> v)
+{
+    if (!v) return std::nullopt;
+    if ((*v >= 1 && *v <= 27) || *v == 99) return static_cast<EnumBandeiraCartao>(*v);
+    return std::nullopt;
+}
+}  // namespace EnumBandeiraCartaoHelper
