@@ -2,15 +2,13 @@
 
 #include <optional>
 
-// Kind of a composite product line: a plain composition or a mix of flavours.
-enum class EnumTipoProdutoComposicao : int { normal = 1, multissabor = 2 };
+#include "modules/produto/dtos/enum_tipo_produto_composicao.h"
 
+// The product's kind under the names the sale records use.
 namespace EnumTipoProdutoComposicaoHelper {
 inline std::optional<EnumTipoProdutoComposicao> getByValue(std::optional<int> v)
 {
-    if (v == 1) return EnumTipoProdutoComposicao::normal;
-    if (v == 2) return EnumTipoProdutoComposicao::multissabor;
-    return std::nullopt;
+    return tipoProdutoComposicaoByValue(v ? std::optional<qint64>(*v) : std::nullopt);
 }
 inline const char* nome(EnumTipoProdutoComposicao t)
 {
