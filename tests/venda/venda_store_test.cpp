@@ -463,9 +463,9 @@ TEST_F(VendaStoreTest, RecordDisplays)
     EXPECT_EQ(EnumVendaSituacaoHelper::getByValue(0), std::nullopt);
     EXPECT_EQ(EnumVendaSituacaoHelper::getByValue(1), EnumVendaSituacao::qualquer);
     // The stored integers of the forms of payment are not their positions.
-    EXPECT_EQ(EnumFormaPagamentoHelper::getByValue(4), EnumFormaPagamento::cartaoDebito);
-    EXPECT_EQ(EnumFormaPagamentoHelper::valor(EnumFormaPagamento::pix), 3);
-    EXPECT_EQ(EnumFormaPagamentoHelper::getByValue(8), std::nullopt);
+    EXPECT_EQ(FormaPagamento::getByValue(4), EnumFormaPagamento::cartaoDebito);
+    EXPECT_EQ(FormaPagamento::value(EnumFormaPagamento::pix), 3);
+    EXPECT_EQ(FormaPagamento::getByValue(8), std::nullopt);
 }
 
 }  // namespace

@@ -54,21 +54,6 @@ inline void restoreOnRollback(Transaction& txn, BaseDtoFields& base, const BaseD
     txn.onRollback([&base, before] { base = before; });
 }
 
-// Fills a new record's common fields and inserts it; a refused insert (validation or the
-// database) gives the record back as it was, so the corrected record is saved as new again.
-template <typename R, typename Insert>
-QString insertAsNew(R& record, Insert&& insert)
-{
-    const BaseDtoFields before = record.base;
-    record.base.generateInitialFields();
-    try {
-        return insert();
-    } catch (...) {
-        record.base = before;
-        throw;
-    }
-}
-
 inline QVariant idVariant(const std::optional<QString>& id) { return id ? QVariant(*id) : QVariant(); }
 
 }  // namespace repo_detail
@@ -193,6 +178,24 @@ protected:
         const schema::Bound<T>* table = boundTable();
         if (!table) throw std::logic_error("repository without a bound table must override its table name and mapping");
         return *table;
+    }
+
+    // A new record's common fields filled and its row inserted. A refused insert (the rules or the
+    // database), or a rollback of the transaction it joined, gives the record back as it was, so
+    // the corrected record is saved as new again.
+    QString insertNew(T& record, Database& db, bool sincronizacao, Transaction* txn = nullptr) const
+    {
+        const BaseDtoFields before = record.base;
+        record.base.generateInitialFields();
+        QString id;
+        try {
+            id = insertRow(record, db, sincronizacao);
+        } catch (...) {
+            record.base = before;
+            throw;
+        }
+        if (txn) repo_detail::restoreOnRollback(*txn, record.base, before);
+        return id;
     }
 
     // The single-row INSERT of a record whose common fields are filled; translated on failure.

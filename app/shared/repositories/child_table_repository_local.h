@@ -46,10 +46,7 @@ public:
 
     QString saveInTransaction(C& child, Transaction& txn, bool sincronizacao = false)
     {
-        const BaseDtoFields before = child.base;
-        QString id = repo_detail::insertAsNew(child, [&] { return this->insertRow(child, txn.db(), sincronizacao); });
-        repo_detail::restoreOnRollback(txn, child.base, before);
-        return id;
+        return this->insertNew(child, txn.db(), sincronizacao, &txn);
     }
 
     void saveInBatch(std::vector<C>& children, Batch& batch)

@@ -94,20 +94,6 @@ inline std::optional<EnumFormaPagamento> getByDescription(const QString& texto)
 
 }  // namespace FormaPagamento
 
-// The same operations under the names the sale records use.
-namespace EnumFormaPagamentoHelper {
-inline constexpr const auto& values = FormaPagamento::kTodas;
-inline int valor(EnumFormaPagamento f) { return FormaPagamento::value(f); }
-inline std::optional<EnumFormaPagamento> getByValue(std::optional<int> v)
-{
-    if (!v) return std::nullopt;
-    return FormaPagamento::getByValue(*v);
-}
-inline QString descricao(EnumFormaPagamento f) { return FormaPagamento::descricao(f); }
-inline bool isCartao(EnumFormaPagamento f) { return FormaPagamento::isCartao(f); }
-inline bool isFlutuante(EnumFormaPagamento f) { return FormaPagamento::isFlutuante(f); }
-}  // namespace EnumFormaPagamentoHelper
-
 namespace FormaPagamentoCartaoCredito {
 
 inline constexpr std::array<EnumFormaPagamentoCartaoCredito, 3> kTodas = {

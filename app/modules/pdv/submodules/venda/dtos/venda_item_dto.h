@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "modules/pdv/submodules/venda/dtos/enum_tipo_produto_composicao.h"
+#include "modules/produto/dtos/enum_tipo_produto_composicao.h"
 #include "modules/pdv/submodules/venda/submodules/venda_item_transferencia/dtos/venda_item_transferencia_dto.h"
 #include "shared/dtos/base_dto_fields.h"
 

@@ -198,7 +198,7 @@ bool VendaPagamentoStore::temPagamentoEm(EnumFormaPagamento forma) const
 bool VendaPagamentoStore::temPagamentoEmCartao() const
 {
     for (const auto& f : formasPagamentos())
-        if (EnumFormaPagamentoHelper::isCartao(f->formaPagamento())) return true;
+        if (FormaPagamento::isCartao(f->formaPagamento())) return true;
     return false;
 }
 

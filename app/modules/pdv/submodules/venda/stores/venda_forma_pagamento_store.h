@@ -65,10 +65,10 @@ public:
 
     bool fixada() const;
     QString vencimentoDisplay() const;
-    bool isFlutuante() const { return EnumFormaPagamentoHelper::isFlutuante(formaPagamento()); }
+    bool isFlutuante() const { return FormaPagamento::isFlutuante(formaPagamento()); }
     bool compativelComPOS() const
     {
-        return EnumFormaPagamentoHelper::isCartao(formaPagamento()) || formaPagamento() == EnumFormaPagamento::pix;
+        return FormaPagamento::isCartao(formaPagamento()) || formaPagamento() == EnumFormaPagamento::pix;
     }
     bool transacaoAtiva() const;
     bool transacaoNovaOrdemPagamento() const;

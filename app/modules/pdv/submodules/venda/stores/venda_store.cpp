@@ -487,7 +487,7 @@ void VendaStore::calcularValorFormasPagamentoOperacao()
     std::vector<Entrada> entradas;
     auto grupo = [](EnumFormaPagamento f) {
         if (f == EnumFormaPagamento::crediario) return 0;
-        if (EnumFormaPagamentoHelper::isCartao(f)) return 1;
+        if (FormaPagamento::isCartao(f)) return 1;
         if (f == EnumFormaPagamento::dinheiro) return 2;
         if (f == EnumFormaPagamento::pix) return 3;
         return 4;
@@ -516,7 +516,7 @@ void VendaStore::calcularValorFormasPagamentoOperacao()
         e.forma->addValorOperacao(o.op->tipoOperacao(), valor);
         e.usado += valor;
         o.coberto += valor;
-        if (!EnumFormaPagamentoHelper::isFlutuante(e.forma->formaPagamento.peek()) && liquidado > 0)
+        if (!FormaPagamento::isFlutuante(e.forma->formaPagamento.peek()) && liquidado > 0)
             o.op->setValorLiquidadoOperacao(o.op->valorLiquidadoOperacao() + liquidado);
     };
     for (size_t k = 0; k + 1 < ops.size(); ++k) {
