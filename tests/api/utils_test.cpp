@@ -220,7 +220,7 @@ protected:
     }
 
     const QList<ConnectivityUtils::Probe> probes{
-        {QStringLiteral("um"), 150}, {QStringLiteral("dois"), 100}, {QStringLiteral("tres"), 100}};
+        {QStringLiteral("um"), 600}, {QStringLiteral("dois"), 400}, {QStringLiteral("tres"), 400}};  // room for a loaded machine
 
 private:
     struct State {

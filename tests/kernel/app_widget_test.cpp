@@ -120,8 +120,7 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
     widget->toggleFullScreen = [&] { ++toggles; };
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget->router().currentPath() != QStringLiteral("/"); }, 3000));
     widget->router().push(QStringLiteral("/extra"));
-    settle();
-    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/extra"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->controller().rotaAtual.value() == QStringLiteral("/extra"); }, 3000));
 
     QTest::keyClick(widget, Qt::Key_F11);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier, QString(), true);
@@ -130,8 +129,8 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
 
     QTest::keyClick(widget, Qt::Key_Escape);
     EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
-    settle();
-    EXPECT_EQ(widget->controller().rotaAtual.value(), QStringLiteral("/apresentacao_aplicativo/"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return widget->controller().rotaAtual.value() == QStringLiteral("/apresentacao_aplicativo/"); }, 3000));
     QTest::keyClick(widget, Qt::Key_Escape);  // nothing to go back to
     EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
 }

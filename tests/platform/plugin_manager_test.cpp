@@ -11,7 +11,6 @@
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
 #include "shared/plugins/plugin_manager.h"
-#include "shared/plugins/printer_plugin.h"
 #include "shared/plugins/serial_plugin.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/utils/restart_app_utils.h"
@@ -94,38 +93,6 @@ TEST(FullscreenPlugin, MainWindowGoesFullScreenAndBackWithTheToast)
     window.grab().save(QStringLiteral("fullscreen_toast.png"));
     host.setFullScreen(false);
     EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
-}
-
-class Driver : public IPrinterPlugin {
-public:
-    explicit Driver(QString name) : name(std::move(name)) {}
-    void print(const QByteArray&) override {}
-    QStringList printers() override { return {name}; }
-    QString name;
-};
-
-TEST(PrinterPlugin, EachConnectionTypeGetsANewDriverOfItsKind)
-{
-    const struct {
-        EnumPrinterType type;
-        const char* name;
-    } cases[] = {{EnumPrinterType::bluetooth, "bt"}, {EnumPrinterType::usbSerial, "usb"}, {EnumPrinterType::network, "rede"}};
-    for (const auto& c : cases) {
-        EXPECT_THROW(IPrinterPlugin::getPrinter(c.type), AppException) << "not registered yet: " << c.name;
-        IPrinterPlugin::registerDriver(c.type, [n = QString::fromLatin1(c.name)] { return std::make_unique<Driver>(n); });
-    }
-    for (const auto& c : cases) {
-        auto a = IPrinterPlugin::getPrinter(c.type);
-        auto b = IPrinterPlugin::getPrinter(c.type);
-        EXPECT_NE(a.get(), b.get());
-        EXPECT_EQ(a->printers(), QStringList{QString::fromLatin1(c.name)});
-    }
-    try {
-        IPrinterPlugin::getPrinter(EnumPrinterType::sdk);
-        FAIL() << "sdk must be refused";
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Para o tipo SDK, utilize o posquin."));
-    }
 }
 
 TEST(BeepPlugin, ErrorToneIsTwoTonesOf1200HzFor265ms)

@@ -120,12 +120,28 @@ TEST_F(BaseServiceTest, InsideACallersTransactionTheRemoteCallComesFirstAndOutsi
     EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
     {
         Transaction txn(db());
-        a = itens.saveOrUpdateInTransaction(std::move(answer), txn);
+        a = itens.saveOrUpdateInTransaction(answer, txn);
         txn.commit();
     }
     EXPECT_EQ(a.base.id, QStringLiteral("id-do-servidor"));
     EXPECT_TRUE(itemRepo->getById(QStringLiteral("id-do-servidor")).has_value());
     EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
+
+    // Deletes likewise: refused inside the transaction, the remote half first otherwise.
+    {
+        Transaction txn(db());
+        EXPECT_THROW(itens.deleteRecord(a, &txn), AppException);
+    }
+    EXPECT_EQ(itens.calls, std::vector<std::string>{"post"});
+    EXPECT_EQ(itemRepo->getNumberOfRows(), 2);
+    ItemDto answered = itens.deleteRemote(a);
+    EXPECT_EQ(itens.calls, (std::vector<std::string>{"post", "delete"}));
+    {
+        Transaction txn(db());
+        itens.deleteInTransaction(answered, txn);
+        txn.commit();
+    }
+    EXPECT_EQ(itemRepo->getNumberOfRows(), 1);
 }
 
 TEST_F(BaseServiceTest, FailingHookLeavesTheLocalTableUnchanged)

@@ -145,16 +145,31 @@ TEST_F(RepositoriesTest, UpdatesAndSoftDeletes)
     EXPECT_EQ(itens.getNumberOfRows(true), 0);
 }
 
-TEST_F(RepositoriesTest, ValidationStopsTheWriteBeforeAnyStatement)
+TEST_F(RepositoriesTest, ValidationStopsTheWriteBeforeAnyStatementAndTheCorrectedRecordIsSavedAsNew)
 {
     ItemDto semDescricao{{}, QStringLiteral("1"), QStringLiteral("  "), 1};
-    try {
-        itens.save(semDescricao);
-        FAIL();
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Informe uma descrição para o item."));
+    for (bool emTransacao : {false, true}) {
+        SCOPED_TRACE(emTransacao);
+        try {
+            if (emTransacao) {
+                Transaction txn(db());
+                itens.saveInTransaction(semDescricao, txn);
+                txn.commit();
+            } else {
+                itens.save(semDescricao);
+            }
+            FAIL();
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Informe uma descrição para o item."));
+        }
+        EXPECT_EQ(itens.getNumberOfRows(true), 0);
+        // Nothing of the refused attempt stays on the record.
+        EXPECT_FALSE(semDescricao.base.id.has_value());
+        EXPECT_TRUE(semDescricao.base.isNew());
     }
-    EXPECT_EQ(itens.getNumberOfRows(true), 0);
+    semDescricao.descricao = QStringLiteral("Pão");
+    EXPECT_NO_THROW(itens.save(semDescricao));
+    EXPECT_EQ(itens.getNumberOfRows(), 1);
 }
 
 TEST_F(RepositoriesTest, ParentIsSavedReadUpdatedAndDeletedWithItsChildren)

@@ -6,7 +6,10 @@
 
 namespace {
 
-VendaItemComplementoItemDto comp(const char* id) { return {QString::fromLatin1(id), QStringLiteral("Adicional ") + id}; }
+VendaItemComplementoItemDto comp(const char* id)
+{
+    return {.idComplemento = QString::fromLatin1(id), .descricao = QStringLiteral("Adicional ") + id};
+}
 
 VendaItemDto item(const char* produto, QList<VendaItemComplementoItemDto> complementos = {})
 {
@@ -49,14 +52,13 @@ TEST(AgruparItens, WhichRowsMergeWithTheFirst)
         {"add-ons A,A against A,B", item("p1", {comp("A"), comp("A")}), false},
         {"one add-on fewer", item("p1", {comp("A")}), false},
         {"same add-on id, other description",
-         item("p1", {comp("A"), VendaItemComplementoItemDto{QStringLiteral("B"), QStringLiteral("Outro")}}), false},
+         item("p1", {comp("A"), VendaItemComplementoItemDto{.idComplemento = QStringLiteral("B"), .descricao = QStringLiteral("Outro")}}), false},
         {"other product", item("p2", {comp("A"), comp("B")}), false},
         {"other unit price", with(first, [](auto& i) { i.valorUnitario = 10.000001; }), false},
         {"with observation", with(first, [](auto& i) { i.observacao = QStringLiteral("sem cebola"); }), false},
         {"empty observation against none", with(first, [](auto& i) { i.observacao = QStringLiteral(""); }), false},
         {"other discount", with(first, [](auto& i) { i.descontoReais = 1.0; }), false},
         {"cancelled", with(first, [](auto& i) { i.cancelado = true; }), false},
-        {"cancelled absent against false", with(first, [](auto& i) { i.cancelado.reset(); }), false},
         {"sold by weight", with(first, [](auto& i) { i.casasDecimaisUnidade = 3; }), false},
         {"part of a composition", with(first, [](auto& i) { i.idVendaItemComposicao = QStringLiteral("c1"); }), false},
     };

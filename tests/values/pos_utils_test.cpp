@@ -66,7 +66,7 @@ TEST(POSUtils, PaymentRequestIsDatedByTheCreationTimeOrNow)
     EXPECT_EQ(novo.valor, 37.9);
 
     const QDateTime criado(QDate(2024, 1, 2), QTime(3, 4, 5));
-    pagamento.base.dataHoraCriado = criado;
+    pagamento.base->dataHoraCriado = criado;
     EXPECT_EQ(POSUtils::vendaFormaPagamentoToPagamentoPOS(pagamento).dataHora, criado);
 }
 
@@ -77,10 +77,10 @@ TEST(POSUtils, StoredTransactionForCancellation)
     stored.codigoAutorizacao = QStringLiteral("AUT");
     stored.nsuTransacao = QStringLiteral("NSU");
     stored.tipoParcelamento = EnumTipoParcelamentoPos::parceladoEmissor;
-    stored.parcelas = 3;
+    stored.parcela = 3;
     stored.idVendaFormaPagamento = QStringLiteral("pg1");
     stored.serialDispositivo = QStringLiteral("SER");
-    stored.idPagamentoIntegradoAplicativo = QStringLiteral("app");
+    stored.idConfigPagamentoIntegradoPos = QStringLiteral("app");
 
     EXPECT_FALSE(failureOf([&] {
                      POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(stored, 1, std::nullopt, std::nullopt,
@@ -141,10 +141,10 @@ TEST(POSUtils, CompletedTransactionBecomesANewRecord)
     EXPECT_EQ(a.dataHoraTransacao, t.dataHoraTransacao);
     EXPECT_EQ(a.modeloPos, t.modeloPos);
     EXPECT_EQ(a.tipoParcelamento, t.tipoParcelamento);
-    EXPECT_EQ(a.parcelas, 1);
+    EXPECT_EQ(a.parcela, 1);
     EXPECT_EQ(a.idVendaFormaPagamento, t.idVendaFormaPagamento);
     EXPECT_EQ(a.serialDispositivo, t.serialDispositivo);
-    EXPECT_FALSE(a.idPagamentoIntegradoAplicativo || a.serialPagamentoIntegradoAplicativo);
+    EXPECT_FALSE(a.idConfigPagamentoIntegradoPos || a.serialPagamentoIntegradoAplicativo);
 }
 
 }  // namespace

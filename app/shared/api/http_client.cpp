@@ -27,6 +27,11 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Done when the library loads, on the main thread: the TLS library registers its exit cleanup
+// then, so it runs after the pools that may still finish a request at exit (a report sent in
+// the last moments would otherwise start it during the exit, after that cleanup).
+const bool kGlobalInitDone = (globalInit(), true);
+
 struct Transfer {
     HttpResponse response;
     QByteArray extraCaPem;

@@ -180,6 +180,24 @@ protected:
         return *table;
     }
 
+    // A new record's common fields filled and its row inserted. A refused insert (the rules or the
+    // database), or a rollback of the transaction it joined, gives the record back as it was, so
+    // the corrected record is saved as new again.
+    QString insertNew(T& record, Database& db, bool sincronizacao, Transaction* txn = nullptr) const
+    {
+        const BaseDtoFields before = record.base;
+        record.base.generateInitialFields();
+        QString id;
+        try {
+            id = insertRow(record, db, sincronizacao);
+        } catch (...) {
+            record.base = before;
+            throw;
+        }
+        if (txn) repo_detail::restoreOnRollback(*txn, record.base, before);
+        return id;
+    }
+
     // The single-row INSERT of a record whose common fields are filled; translated on failure.
     QString insertRow(T& record, Database& db, bool sincronizacao) const
     {
@@ -190,7 +208,6 @@ protected:
         try {
             db.execute(sql, args);
         } catch (const SqliteException& e) {
-            record.base.dataHoraCriado.reset();
             SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), record.base.id, Operacao::Insert);
         }
         const QVariant* id = findColumn(map, getIdColumnName());

@@ -63,8 +63,9 @@ public:
             answer.record = answer.novo ? onPostBaseCentralizada(record) : onPutBaseCentralizada(record, nullptr);
         return answer;
     }
-    // The local half, inside the caller's transaction.
-    T saveOrUpdateInTransaction(RemoteSave answer, Transaction& txn)
+    // The local half, inside the caller's transaction. The answer is the caller's: if the
+    // transaction rolls back, its record is put back as new there.
+    T saveOrUpdateInTransaction(RemoteSave& answer, Transaction& txn)
     {
         writeLocal(answer.record, txn, BaseCentralizadaContext::ativada(), answer.novo);
         return answer.record;
@@ -80,6 +81,9 @@ public:
         return record;
     }
 
+    // Soft-deletes the record: with the centralised base active, there first and then here in a
+    // short transaction of its own. Inside a caller's transaction that call is refused, as for
+    // saves: use deleteRemote before the transaction opens, then deleteInTransaction.
     void deleteRecord(T& record, Transaction* txn = nullptr)
     {
         if (!BaseCentralizadaContext::ativada()) {
@@ -87,21 +91,30 @@ public:
             else repository->deleteRecord(record);
             return;
         }
+        if (txn)
+            throw AppException(QStringLiteral("Com a base centralizada ativa o registro é enviado a ela antes da transação local."));
+        record = deleteRemote(record);
+        auto db = SQFLiteHelper::getDb();
+        Transaction own(*db);
+        repository->deleteInTransaction(record, own);
+        own.commit();
+    }
+
+    // The remote half of a delete inside a caller's transaction: the record as the centralised
+    // base answered it (without the base, the record as it is).
+    T deleteRemote(const T& record)
+    {
+        if (!BaseCentralizadaContext::ativada()) return record;
+        T sent = record;
         // Device-stamped records get their time and device from the soft delete itself, and
         // their triggers queue the change.
-        if constexpr (!isSincTriggerDto<T>) record.base.dataHoraDeletado = QDateTime::currentDateTime();
-        std::optional<T> answered = onDeleteBaseCentralizada(record);
+        if constexpr (!isSincTriggerDto<T>) sent.base.dataHoraDeletado = QDateTime::currentDateTime();
+        std::optional<T> answered = onDeleteBaseCentralizada(sent);
         if (!answered) throw AppException(QStringLiteral("A base centralizada não devolveu o registro excluído."));
-        record = std::move(*answered);
-        if (txn) {
-            repository->deleteInTransaction(record, *txn);
-        } else {
-            auto db = SQFLiteHelper::getDb();
-            Transaction own(*db);
-            repository->deleteInTransaction(record, own);
-            own.commit();
-        }
+        return std::move(*answered);
     }
+    // The local half, inside the caller's transaction, with deleteRemote's answer.
+    void deleteInTransaction(T& answered, Transaction& txn) { repository->deleteInTransaction(answered, txn); }
 
     // Changes single fields of many records in the centralised base.
     void updatePatch(std::vector<Operations> operations)

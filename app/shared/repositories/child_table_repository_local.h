@@ -46,11 +46,7 @@ public:
 
     QString saveInTransaction(C& child, Transaction& txn, bool sincronizacao = false)
     {
-        const BaseDtoFields before = child.base;
-        child.base.generateInitialFields();
-        QString id = this->insertRow(child, txn.db(), sincronizacao);
-        repo_detail::restoreOnRollback(txn, child.base, before);
-        return id;
+        return this->insertNew(child, txn.db(), sincronizacao, &txn);
     }
 
     void saveInBatch(std::vector<C>& children, Batch& batch)

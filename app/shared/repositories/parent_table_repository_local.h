@@ -34,10 +34,7 @@ public:
 
     QString saveInTransaction(T& record, Transaction& txn, bool sincronizacao = false) override
     {
-        const BaseDtoFields before = record.base;
-        record.base.generateInitialFields();
-        const QString id = this->insertRow(record, txn.db(), sincronizacao);
-        repo_detail::restoreOnRollback(txn, record.base, before);
+        const QString id = this->insertNew(record, txn.db(), sincronizacao, &txn);
         for (auto& child : children_) child->insertChildren(record, id, txn, sincronizacao);
         return id;
     }

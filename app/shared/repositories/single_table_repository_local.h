@@ -24,17 +24,12 @@ public:
 
     QString save(T& record, bool sincronizacao = false)
     {
-        record.base.generateInitialFields();
-        return this->insertRow(record, *SQFLiteHelper::getDb(), sincronizacao);
+        return this->insertNew(record, *SQFLiteHelper::getDb(), sincronizacao);
     }
 
     QString saveInTransaction(T& record, Transaction& txn, bool sincronizacao = false) override
     {
-        const BaseDtoFields before = record.base;
-        record.base.generateInitialFields();
-        QString id = this->insertRow(record, txn.db(), sincronizacao);
-        repo_detail::restoreOnRollback(txn, record.base, before);
-        return id;
+        return this->insertNew(record, txn.db(), sincronizacao, &txn);
     }
 
     void saveInBatch(std::vector<T>& records, Batch& batch) override

@@ -36,7 +36,7 @@ PagamentoPOS POSUtils::vendaFormaPagamentoToPagamentoPOS(const VendaFormaPagamen
     PagamentoPOS pos;
     pos.formaPagamento = formaPagamentoPos(pagamento.formaPagamento());
     pos.valor = pagamento.valor();
-    pos.dataHora = pagamento.base.dataHoraCriado.value_or(QDateTime::currentDateTime());
+    pos.dataHora = pagamento.base->dataHoraCriado.value_or(QDateTime::currentDateTime());
     return pos;
 }
 
@@ -55,7 +55,7 @@ TransacaoPOS POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(const VendaFor
     pos.codigoTransacao = transacao.codigoTransacao;
     pos.nsuTransacao = transacao.nsuTransacao;
     pos.tipoParcelamento = transacao.tipoParcelamento;
-    pos.parcelas = transacao.parcelas;
+    pos.parcelas = transacao.parcela;
     pos.modeloPos = *transacao.modeloPos;
     pos.idVendaFormaPagamento = transacao.idVendaFormaPagamento;
     pos.serialDispositivo = transacao.serialDispositivo;
@@ -69,14 +69,14 @@ VendaFormaPagamentoTransacaoDto POSUtils::transacaoPosToVendaFormaPagamentoTrans
 {
     VendaFormaPagamentoTransacaoDto dto;
     dto.base.id = UuidGenerator::v1();
-    dto.codigoAutorizacao = transacao.codigoAutorizacao;
+    dto.codigoAutorizacao = transacao.codigoAutorizacao.value_or(QString());
     dto.codigoTransacao = transacao.codigoTransacao;
     dto.dataHoraTransacao = transacao.dataHoraTransacao;
-    dto.idTransacao = transacao.idTransacao;
-    dto.idVendaFormaPagamento = transacao.idVendaFormaPagamento;
+    dto.idTransacao = transacao.idTransacao.value_or(QString());
+    dto.idVendaFormaPagamento = transacao.idVendaFormaPagamento.value_or(QString());
     dto.modeloPos = transacao.modeloPos;
-    dto.nsuTransacao = transacao.nsuTransacao;
-    dto.parcelas = transacao.parcelas;
+    dto.nsuTransacao = transacao.nsuTransacao.value_or(QString());
+    dto.parcela = transacao.parcelas.value_or(0);
     dto.serialDispositivo = transacao.serialDispositivo;
     dto.tipoParcelamento = transacao.tipoParcelamento;
     return dto;

@@ -12,7 +12,9 @@ const schema::Table& prodCodBarrasTable()
                              {"id_produto", "TEXT", "NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE"},
                          }),
         {},
-        {},
+        // The product query reads a product's codes, and the counter finds a product by its code.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prod_cod_barras_id_produto ON prod_cod_barras (id_produto)"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prod_cod_barras_codigo_barra ON prod_cod_barras (codigo_barra)")},
         {}};
     return table;
 }

@@ -14,7 +14,9 @@ const schema::Table& prodPrecoPlataformaTable()
                               QStringLiteral("NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE")},
                          }),
         {},
-        {},
+        // The product query reads a product's prices.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prod_preco_plataforma_id_produto ON prod_preco_plataforma "
+                        "(id_produto)")},
         {},
     };
     return table;

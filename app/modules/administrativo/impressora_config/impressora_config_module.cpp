@@ -1,0 +1,37 @@
+#include "modules/administrativo/impressora_config/impressora_config_module.h"
+
+#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/impressora_config/comprovante_teste_service.h"
+#include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
+#include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "shared/module/router.h"
+
+std::vector<ModuleRoute> ImpressoraConfigModule::routes() const
+{
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+        Injector& i = *a.injector;
+        ImpressoraConfigController::Dependencias d;
+        d.service = std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>());
+        d.comprovantes = i.isBound<IComprovanteService>()
+                             ? i.get<IComprovanteService>()
+                             : std::make_shared<ComprovanteTesteService>(
+                                   i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr);
+        if (i.isBound<ISolicitarPermissaoAdmin>()) d.supervisor = i.get<ISolicitarPermissaoAdmin>();
+        if (i.isBound<AppController>()) {
+            std::weak_ptr<AppController> app = i.get<AppController>();
+            d.precisaSupervisor = [app] {
+                auto c = app.lock();
+                return !c || !c->operadorAdmin();
+            };
+        }
+        if (i.isBound<Router>()) {
+            std::weak_ptr<Router> router = i.get<Router>();
+            d.fechar = [router] {
+                if (auto r = router.lock()) r->pop();
+            };
+        }
+        return new ImpressoraConfigPage(std::make_shared<ImpressoraConfigController>(std::move(d)));
+    })};
+}

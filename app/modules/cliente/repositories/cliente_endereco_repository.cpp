@@ -1,0 +1,78 @@
+#include "modules/cliente/repositories/cliente_endereco_repository.h"
+
+#include "modules/cliente/repositories/cliente_endereco_schema.h"
+#include "shared/sqflite/table_schema.h"
+
+namespace {
+
+QVariant aparado(const std::optional<QString>& text) { return text ? QVariant(text->trimmed()) : QVariant(); }
+
+// Hints: where the customer's joined query lists each column.
+std::optional<QString> enderecoOpcional(const Row& row, QStringView coluna, int hint)
+{
+    const QVariant* v = row.find(coluna, hint);
+    if (!v || v->isNull()) return std::nullopt;
+    return v->toString();
+}
+
+QVariant valorEndereco(const Row& row, QStringView coluna, int hint)
+{
+    const QVariant* v = row.find(coluna, hint);
+    return v ? *v : QVariant();
+}
+
+}  // namespace
+
+void ClienteEnderecoRepository::create(Batch& batch) const { clienteEnderecoTable().create(batch); }
+
+ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.reserve(m.size() + 10);
+    m.push_back({QStringLiteral("id_cliente"), r.idCliente ? QVariant(*r.idCliente) : QVariant()});
+    m.push_back({QStringLiteral("logradouro"), aparado(r.logradouro)});
+    m.push_back({QStringLiteral("numero"), aparado(r.numero)});
+    m.push_back({QStringLiteral("cep"), aparado(r.cep)});
+    m.push_back({QStringLiteral("complemento"), aparado(r.complemento)});
+    m.push_back({QStringLiteral("bairro"), aparado(r.bairro)});
+    m.push_back({QStringLiteral("id_cidade"), r.cidade && r.cidade->base.id ? QVariant(*r.cidade->base.id) : QVariant()});
+    m.push_back({QStringLiteral("ponto_referencia"), aparado(r.pontoReferencia)});
+    m.push_back({QStringLiteral("principal"), r.principal ? 1 : 0});
+    m.push_back({QStringLiteral("nome"), r.nome.trimmed()});
+    return m;
+}
+
+ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
+{
+    ClienteEnderecoDto e;
+    e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
+    e.base.id = enderecoOpcional(row, u"cliente_endereco_id_cliente_endereco", 11);
+    e.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_criado", 12));
+    e.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_deletado", 13));
+    e.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14));
+    e.nome = valorEndereco(row, u"cliente_endereco_nome", 23).toString();
+    e.bairro = enderecoOpcional(row, u"cliente_endereco_bairro", 19);
+    e.cep = enderecoOpcional(row, u"cliente_endereco_cep", 17);
+    e.complemento = enderecoOpcional(row, u"cliente_endereco_complemento", 18);
+    e.logradouro = enderecoOpcional(row, u"cliente_endereco_logradouro", 15);
+    e.numero = enderecoOpcional(row, u"cliente_endereco_numero", 16);
+    e.pontoReferencia = enderecoOpcional(row, u"cliente_endereco_ponto_referencia", 20);
+    const QVariant principal = valorEndereco(row, u"cliente_endereco_principal", 22);
+    // Only the integer 1: anything else stored there is not principal.
+    const int tipo = principal.typeId();
+    e.principal = (tipo == QMetaType::LongLong || tipo == QMetaType::Int) && principal.toLongLong() == 1;
+    const QVariant idCidade = valorEndereco(row, u"cidade_id_cidade", 24);
+    if (!idCidade.isNull()) {
+        CidadeDto c;
+        c.base.id = idCidade.toString();
+        c.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_criado", 25));
+        c.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_deletado", 26));
+        c.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_ultima_alteracao", 27));
+        const QVariant codigo = valorEndereco(row, u"cidade_codigo_cidade", 28);
+        if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
+        c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);
+        c.siglaEstado = enderecoOpcional(row, u"cidade_sigla_estado", 30);
+        e.cidade = std::move(c);
+    }
+    return e;
+}

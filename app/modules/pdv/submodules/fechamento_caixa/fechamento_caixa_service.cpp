@@ -1,0 +1,213 @@
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+#include "modules/pdv/submodules/sangria/sangria_repository_local.h"
+#include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/analytics/coleta_erros.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/services/logger.h"
+#include "shared/utils/uuid_generator.h"
+
+namespace {
+
+std::string textoJson(const std::optional<QDateTime>& t) { return t ? DbTime::toText(*t).toStdString() : std::string(); }
+
+// The analytics event of a stale open session; sent without waiting.
+void relatarCaixaAbertoAnalytics(const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo)
+{
+    DadosErro dados;
+    dados.evento = QStringLiteral("Fechamento de Caixa");
+    dados.erro = QStringLiteral("Já existe um caixa aberto para este dispositivo.");
+    dados.detalhe = {
+        {"idFechamentoCaixa", novo.base.id.value_or(QString()).toStdString()},
+        {"dataAbertura", textoJson(novo.dataAbertura)},
+        {"dataFechamento", textoJson(novo.dataFechamento)},
+        {"valorTotal", novo.valorTotal()},
+        {"idCaixaAberto", aberto.base.id.value_or(QString()).toStdString()},
+        {"dataAberturaCaixaAberto", textoJson(aberto.dataAbertura)},
+        {"valorTotalCaixaAberto", aberto.valorTotal()},
+    };
+    ColetaErros::enviar(std::move(dados));
+}
+
+// An open session's period runs to 999 days from now, so post-dated movements already count.
+constexpr qint64 kSegundosPeriodoAberto = 999LL * 24 * 60 * 60;
+
+}  // namespace
+
+FechamentoCaixaService::FechamentoCaixaService(std::shared_ptr<IFechamentoCaixaRepositoryLocal> repository,
+                                               std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes, Relogio relogio,
+                                               RelatorCaixaAberto relator)
+    : BaseService<FechamentoCaixaDto>(repository), caixas_(std::move(repository)), fontes_(std::move(fontes)),
+      agora_(relogio ? std::move(relogio) : Relogio([] { return QDateTime::currentDateTime(); })),
+      relator_(relator ? std::move(relator) : RelatorCaixaAberto(relatarCaixaAbertoAnalytics))
+{
+}
+
+std::shared_ptr<FechamentoCaixaService> FechamentoCaixaService::criar()
+{
+    return std::make_shared<FechamentoCaixaService>(
+        std::make_shared<FechamentoCaixaRepositoryLocal>(),
+        std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{std::make_shared<SuprimentoRepositoryLocal>(),
+                                                               std::make_shared<SangriaRepositoryLocal>(),
+                                                               std::make_shared<VendaOperacoesCaixaRepositoryLocal>()});
+}
+
+std::vector<FechamentoCaixaOperacaoItem> FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao,
+                                                                                   const QString& idDispositivo)
+{
+    const QDateTime inicio = sessao.dataAbertura.isValid() ? sessao.dataAbertura : agora_();
+    const QDateTime fim = sessao.dataFechamento ? *sessao.dataFechamento : agora_().addSecs(kSegundosPeriodoAberto);
+    const std::optional<QString> dispositivo = idDispositivo.isEmpty() ? std::nullopt : std::optional<QString>(idDispositivo);
+    std::vector<FechamentoCaixaOperacaoItem> encontradas;
+    for (const auto& fonte : fontes_) {
+        auto ops = fonte->getOperacoesByPeriod(fim, inicio, dispositivo);
+        encontradas.insert(encontradas.end(), ops.begin(), ops.end());
+    }
+    sessao.operacoes.insert(sessao.operacoes.end(), encontradas.begin(), encontradas.end());
+    operacoes_.insert(operacoes_.end(), encontradas.begin(), encontradas.end());
+    return encontradas;
+}
+
+void FechamentoCaixaService::ordenarFormas(FechamentoCaixaDto& sessao)
+{
+    std::stable_sort(sessao.fechamentoCaixaFormaPagamentos.begin(), sessao.fechamentoCaixaFormaPagamentos.end(),
+                     [](const auto& a, const auto& b) {
+                         return FormaPagamento::posicao(a.formaPagamento) < FormaPagamento::posicao(b.formaPagamento);
+                     });
+}
+
+bool FechamentoCaixaService::temCaixaAberto(const QString& idDispositivo)
+{
+    const auto sessao = caixas_->getCurrent(idDispositivo);
+    return sessao && sessao->aberto();
+}
+
+void FechamentoCaixaService::validarCaixaAberto()
+{
+    if (!temCaixaAberto(BaseCentralizadaContext::idDispositivo()))
+        throw AppException(QStringLiteral("Não é possível realizar esta operação com o caixa fechado."));
+}
+
+std::optional<FechamentoCaixaDto> FechamentoCaixaService::getCurrent(const QString& idDispositivo)
+{
+    auto sessao = caixas_->getCurrent(idDispositivo);
+    operacoes_.clear();
+    if (!sessao) return std::nullopt;
+    sessao->operacoes.clear();
+    // The totals come from this call's own operations: the gathered list may also hold those of
+    // sessions browsed before, which must not count here.
+    const auto encontradas = carregarOperacoes(*sessao, idDispositivo);
+    if (sessao->aberto()) {
+        for (EnumFormaPagamento forma : FormaPagamento::kTodas) {
+            FechamentoCaixaFormaPagamentoDto total;
+            total.formaPagamento = forma;
+            total.idDispositivo = idDispositivo;
+            for (const auto& op : encontradas)
+                if (op.formaPagamento == forma) total.valor += op.valor;
+            sessao->fechamentoCaixaFormaPagamentos.push_back(total);
+        }
+    }
+    ordenarFormas(*sessao);
+    return sessao;
+}
+
+std::optional<FechamentoCaixaDto> FechamentoCaixaService::getPrevious(const QString& id, const QString& idDispositivo)
+{
+    auto sessao = caixas_->getPrevious(id, idDispositivo);
+    if (!sessao) return std::nullopt;
+    ordenarFormas(*sessao);
+    carregarOperacoes(*sessao, idDispositivo);
+    return sessao;
+}
+
+std::optional<FechamentoCaixaDto> FechamentoCaixaService::getNext(const QString& id, const QString& idDispositivo)
+{
+    auto sessao = caixas_->getNext(id, idDispositivo);
+    if (!sessao) return std::nullopt;
+    ordenarFormas(*sessao);
+    carregarOperacoes(*sessao, idDispositivo);
+    return sessao;
+}
+
+bool FechamentoCaixaService::getPostDated(const QString& idDispositivo)
+{
+    const QDateTime inicio = agora_();
+    const QDateTime fim(QDate(2099, 12, 31), QTime(23, 59));
+    const std::optional<QString> dispositivo = idDispositivo.isEmpty() ? std::nullopt : std::optional<QString>(idDispositivo);
+    for (const auto& fonte : fontes_)
+        if (!fonte->getOperacoesByPeriod(fim, inicio, dispositivo).empty()) return true;
+    return false;
+}
+
+FechamentoCaixaDto FechamentoCaixaService::abrirCaixa(const QString& idDispositivo, double valorAbertura,
+                                                      const QDateTime& dataAbertura)
+{
+    if (const auto atual = getCurrent(idDispositivo); atual && atual->aberto())
+        throw AppException(QStringLiteral("Já existe um caixa aberto."));
+
+    FechamentoCaixaDto sessao;
+    sessao.base.id = UuidGenerator::v1();
+    sessao.dataAbertura = dataAbertura;
+    sessao.idDispositivo = idDispositivo;
+
+    SuprimentoDto suprimento;
+    suprimento.base.id = UuidGenerator::v1();
+    suprimento.valor = valorAbertura;
+    suprimento.idDispositivo = idDispositivo;
+    // Stamped by the service's clock, so the float falls in the session it opens.
+    suprimento.base.dataHoraCriado = agora_();
+
+    try {
+        if (const auto aberto = caixas_->getCaixaAberto(idDispositivo)) relator_(*aberto, sessao);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QString::fromUtf8(e.what()), QString(), true);
+    }
+
+    std::shared_ptr<ISuprimentoRepositoryLocal> suprimentos;
+    for (const auto& fonte : fontes_)
+        if (auto s = std::dynamic_pointer_cast<ISuprimentoRepositoryLocal>(fonte)) {
+            suprimentos = s;
+            break;
+        }
+
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    // No remote hook of its own: the synchronisation triggers queue the row. Written through the
+    // repository so the rollback's restore points at `sessao`, which outlives the transaction.
+    caixas_->saveInTransaction(sessao, txn, BaseCentralizadaContext::ativada());
+    if (!suprimentos) throw AppException(QStringLiteral("Não foi possível abrir o caixa.\nErro: Suprimento repository não encontrado."));
+    if (valorAbertura > 0) suprimentos->saveInTransaction(suprimento, txn);
+    txn.commit();
+    return sessao;
+}
+
+FechamentoCaixaDto FechamentoCaixaService::fecharCaixa(const QString& idDispositivo)
+{
+    auto sessao = getCurrent(idDispositivo);
+    if (!sessao) throw AppException(QStringLiteral("Não foi possível busca informações do caixa."));
+    const QString este = BaseCentralizadaContext::idDispositivo();
+    if (sessao->idDispositivo != este) throw AppException(QStringLiteral("Não é possível fechar o caixa de outro dispositivo."));
+    // A closed session keeps its closing time and its stored totals; closing it again would
+    // overwrite the one and add a second set of the other.
+    if (!sessao->aberto()) throw AppException(QStringLiteral("O caixa já está fechado."));
+    const QDateTime agora = agora_();
+    if (sessao->dataAbertura > agora) throw AppException(QStringLiteral("A data de fechamento é anterior a de abertura."));
+
+    FechamentoCaixaDto fechado = *sessao;
+    fechado.dataFechamento = agora;
+    fechado.idDispositivo = este;
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    caixas_->updateInTransaction(fechado, txn, BaseCentralizadaContext::ativada());
+    txn.commit();
+    return fechado;
+}
+
+void FechamentoCaixaService::verificarCaixasAbertos(const QString& idDispositivo) { caixas_->verificarCaixasAbertos(idDispositivo); }
+
+TotaisCaixaAtual FechamentoCaixaService::getTotaisCaixaAtual() { return caixas_->getTotaisCaixaAtual(); }

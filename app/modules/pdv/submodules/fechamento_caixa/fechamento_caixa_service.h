@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
+#include "shared/repositories/base_service.h"
+
+class ISuprimentoRepositoryLocal;
+
+// The rules of a device's cash register: opening with a float, the open test, the current
+// session with its totals as of now, browsing, closing.
+class IFechamentoCaixaService {
+public:
+    virtual ~IFechamentoCaixaService() = default;
+    virtual bool temCaixaAberto(const QString& idDispositivo) = 0;
+    virtual void validarCaixaAberto() = 0;
+    virtual std::optional<FechamentoCaixaDto> getCurrent(const QString& idDispositivo) = 0;
+    virtual std::optional<FechamentoCaixaDto> getPrevious(const QString& idFechamentoCaixa, const QString& idDispositivo) = 0;
+    virtual std::optional<FechamentoCaixaDto> getNext(const QString& idFechamentoCaixa, const QString& idDispositivo) = 0;
+    virtual bool getPostDated(const QString& idDispositivo) = 0;
+    virtual FechamentoCaixaDto abrirCaixa(const QString& idDispositivo, double valorAbertura, const QDateTime& dataAbertura) = 0;
+    virtual FechamentoCaixaDto fecharCaixa(const QString& idDispositivo) = 0;
+    virtual void verificarCaixasAbertos(const QString& idDispositivo) = 0;
+    virtual TotaisCaixaAtual getTotaisCaixaAtual() = 0;
+};
+
+class FechamentoCaixaService final : public BaseService<FechamentoCaixaDto>, public IFechamentoCaixaService {
+public:
+    using Relogio = std::function<QDateTime()>;
+    // A stale open session found while a new one opens: (stale, new).
+    using RelatorCaixaAberto = std::function<void(const FechamentoCaixaDto&, const FechamentoCaixaDto&)>;
+
+    // `fontes` in their counting order: deposits, withdrawals, sales.
+    FechamentoCaixaService(std::shared_ptr<IFechamentoCaixaRepositoryLocal> repository,
+                           std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes, Relogio relogio = {},
+                           RelatorCaixaAberto relator = {});
+    // The production wiring: the local repositories and the sale tables.
+    static std::shared_ptr<FechamentoCaixaService> criar();
+
+    bool temCaixaAberto(const QString& idDispositivo) override;
+    void validarCaixaAberto() override;
+    std::optional<FechamentoCaixaDto> getCurrent(const QString& idDispositivo) override;
+    std::optional<FechamentoCaixaDto> getPrevious(const QString& idFechamentoCaixa, const QString& idDispositivo) override;
+    std::optional<FechamentoCaixaDto> getNext(const QString& idFechamentoCaixa, const QString& idDispositivo) override;
+    bool getPostDated(const QString& idDispositivo) override;
+    FechamentoCaixaDto abrirCaixa(const QString& idDispositivo, double valorAbertura, const QDateTime& dataAbertura) override;
+    FechamentoCaixaDto fecharCaixa(const QString& idDispositivo) override;
+    void verificarCaixasAbertos(const QString& idDispositivo) override;
+    TotaisCaixaAtual getTotaisCaixaAtual() override;
+
+    // What the latest loads gathered; the cash page reads it to know whether there was any movement.
+    const std::vector<FechamentoCaixaOperacaoItem>& operacoes() const { return operacoes_; }
+
+private:
+    // Appends the session's operations to it and to the gathered list; returns what it found.
+    std::vector<FechamentoCaixaOperacaoItem> carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo);
+    static void ordenarFormas(FechamentoCaixaDto& sessao);
+
+    std::shared_ptr<IFechamentoCaixaRepositoryLocal> caixas_;
+    std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes_;
+    Relogio agora_;
+    RelatorCaixaAberto relator_;
+    std::vector<FechamentoCaixaOperacaoItem> operacoes_;
+};

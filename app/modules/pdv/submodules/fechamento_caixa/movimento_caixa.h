@@ -1,0 +1,178 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
+#include "shared/repositories/base_service.h"
+#include "shared/repositories/single_table_repository_local.h"
+#include "shared/sqflite/db_time.h"
+
+// Filter of the withdrawal and deposit listings.
+enum class EnumStatusOperacoesFiltradas { concluidas, canceladas, qualquer };
+
+namespace StatusOperacoesFiltradas {
+QString descricao(EnumStatusOperacoesFiltradas status);
+}
+
+// A withdrawal or a deposit: same shape, own table. The value is signed (withdrawals negative).
+struct MovimentoCaixaDto : ISincTriggerDto {
+    BaseDtoFields base;
+    double valor = 0;
+    std::optional<QString> motivoExclusao;
+    std::optional<QString> observacao;
+    std::optional<QString> idOperador;
+};
+
+struct SangriaDto : MovimentoCaixaDto {};
+struct SuprimentoDto : MovimentoCaixaDto {};
+
+// What tells the two kinds apart.
+struct MovimentoCaixaTipo {
+    QString tabela;
+    TipoOperacaoFechamentoCaixaEnum tipoOperacao;
+    std::optional<QString> identificador;  // withdrawals carry the empty text, deposits none
+    QString mensagemCaixaFechado;
+};
+
+template <typename Dto>
+class MovimentoCaixaRepositoryLocal : public SingleTableRepositoryLocal<Dto>, public IFechamentoCaixaOperacao {
+public:
+    virtual const MovimentoCaixaTipo& tipo() const = 0;
+    QString getTableName() const override { return tipo().tabela; }
+
+    ColumnValues toMap(const Dto& r) const override
+    {
+        auto opt = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
+        ColumnValues m = this->baseToMap(r.base);
+        m.push_back({QStringLiteral("valor"), r.valor});
+        m.push_back({QStringLiteral("id_dispositivo"), r.idDispositivo});
+        m.push_back({QStringLiteral("motivo_exclusao"), opt(r.motivoExclusao)});
+        m.push_back({QStringLiteral("observacao"), opt(r.observacao)});
+        m.push_back({QStringLiteral("id_operador"), opt(r.idOperador)});
+        return m;
+    }
+
+    Dto fromMap(const Row& row) const override
+    {
+        Dto d;
+        d.base = this->baseFromMap(row);
+        d.valor = row.real(u"valor");
+        d.idDispositivo = row.text(u"id_dispositivo");
+        d.motivoExclusao = row.optText(u"motivo_exclusao");
+        d.observacao = row.optText(u"observacao");
+        d.idOperador = row.optText(u"id_operador");
+        return d;
+    }
+
+    // Rows created in the period (both ends included), in table order; the status alone decides about cancelled rows.
+    std::vector<Dto> getBetweenDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                    const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador = {},
+                                    EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
+    {
+        QStringList cond;
+        QueryOptions o;
+        if (inicio && fim) {
+            cond << QStringLiteral("data_hora_criado BETWEEN ? and ?");
+            o.whereArgs << DbTime::toText(*inicio) << DbTime::toText(*fim);
+        } else if (inicio) {
+            cond << QStringLiteral("data_hora_criado >= ?");
+            o.whereArgs << DbTime::toText(*inicio);
+        } else if (fim) {
+            cond << QStringLiteral("data_hora_criado <= ?");
+            o.whereArgs << DbTime::toText(*fim);
+        }
+        if (status == EnumStatusOperacoesFiltradas::concluidas) cond << QStringLiteral("data_hora_deletado IS NULL");
+        if (status == EnumStatusOperacoesFiltradas::canceladas) cond << QStringLiteral("data_hora_deletado IS NOT NULL");
+        if (idOperador) {
+            cond << QStringLiteral("id_operador = ?");
+            o.whereArgs << *idOperador;
+        }
+        if (idDispositivo) {
+            cond << QStringLiteral("id_dispositivo = ?");
+            o.whereArgs << *idDispositivo;
+        }
+        o.where = cond.join(QStringLiteral(" AND "));
+        o.deleted = true;
+        return this->getFull(o);
+    }
+
+    std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
+                                                                  const std::optional<QString>& idDispositivo) const override
+    {
+        std::vector<FechamentoCaixaOperacaoItem> out;
+        for (const Dto& r : getBetweenDate(inicio, fim, idDispositivo)) {
+            FechamentoCaixaOperacaoItem item;
+            item.tipoOperacao = tipo().tipoOperacao;
+            item.identificadorVenda = tipo().identificador;
+            item.setDataHoraCriado(r.base.dataHoraCriado);
+            item.formaPagamento = EnumFormaPagamento::dinheiro;
+            item.valor = r.valor;
+            out.push_back(std::move(item));
+        }
+        return out;
+    }
+
+    // Cancelling writes the whole row (so a reason set just before goes too) under the delete stamp.
+    int deleteInTransaction(const Dto& record, Transaction& txn) override
+    {
+        ColumnValues map = toMap(record);
+        for (const auto& [coluna, valor] : this->generateDeleteMap(record))
+            for (auto& par : map)
+                if (par.first == coluna) par.second = valor;
+        try {
+            QVariantList args;
+            const QString sql = repo_detail::updateSql(getTableName(), map, this->getIdColumnName(),
+                                                       repo_detail::idVariant(record.base.id), args);
+            return txn.db().execute(sql, args);
+        } catch (const SqliteException& e) {
+            SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), record.base.id, Operacao::Delete);
+        }
+    }
+};
+
+// The service of one kind: listing, saving and the guarded cancellation.
+template <typename Dto>
+class MovimentoCaixaService : public BaseService<Dto> {
+public:
+    explicit MovimentoCaixaService(std::shared_ptr<MovimentoCaixaRepositoryLocal<Dto>> repository)
+        : BaseService<Dto>(repository), movimentos_(std::move(repository))
+    {
+    }
+
+    std::vector<Dto> getByDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                               const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador = {},
+                               EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
+    {
+        return movimentos_->getBetweenDate(inicio, fim, idDispositivo, idOperador, status);
+    }
+
+    // Cancels the row with its reason. The table's guard compares with the device's latest opening
+    // only, so a row of a session that has since been closed (with no newer opening) would pass it
+    // and leave the stored totals of that session wrong: a local cancellation is refused then.
+    // Rows cancelled elsewhere (they carry their deletion time) are taken as they come.
+    void cancelar(Dto& record, const std::optional<QString>& motivo = {}, Transaction* txn = nullptr)
+    {
+        if (!record.base.dataHoraDeletado) {
+            if (motivo) record.motivoExclusao = motivo;
+            validarCaixaDoMovimento(record);
+        }
+        this->deleteRecord(record, txn);
+    }
+
+private:
+    void validarCaixaDoMovimento(const Dto& record) const
+    {
+        if (!record.base.dataHoraCriado) return;
+        const auto rows = SQFLiteHelper::getDb()->query(
+            QStringLiteral("SELECT data_fechamento FROM fechamento_caixa WHERE id_dispositivo = ? AND data_abertura <= ? "
+                           "ORDER BY data_abertura DESC LIMIT 1"),
+            {record.idDispositivo, DbTime::toText(*record.base.dataHoraCriado)});
+        if (!rows.empty() && !rows.front().isNull(u"data_fechamento"))
+            throw AppException(movimentos_->tipo().mensagemCaixaFechado);
+    }
+
+    std::shared_ptr<MovimentoCaixaRepositoryLocal<Dto>> movimentos_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
+#include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_transacao_dto.h"
+#include "shared/repositories/child_table_repository_local.h"
+
+// The card transactions of a sale's payments. They hang off the payments, not off the sale:
+// each row keeps naming its own payment, whatever id the sale's child walk passes.
+class VendaFormaPagamentoTransacaoRepositoryLocal : public BaseRepositoryLocal<VendaFormaPagamentoTransacaoDto>,
+                                                   public IChildRepositoryOf<VendaDto> {
+public:
+    QString getTableName() const override { return QStringLiteral("venda_forma_pagamento_transacao"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const VendaFormaPagamentoTransacaoDto& record) const override;
+    // A model value that matches no model fails the read.
+    VendaFormaPagamentoTransacaoDto fromMap(const Row& row) const override;
+    // The transaction part of a payment row of the sale queries; an unknown model reads as none.
+    VendaFormaPagamentoTransacaoDto fromMapVendaFormaPagamento(const Row& row) const;
+
+    // The transaction of every payment that has one, in payment order.
+    std::vector<VendaFormaPagamentoTransacaoDto*> getItens(VendaDto& venda) const;
+
+    QString saveInTransaction(VendaFormaPagamentoTransacaoDto& record, Transaction& txn, bool sincronizacao = false);
+    QString updateInTransaction(VendaFormaPagamentoTransacaoDto& record, Transaction& txn, bool sincronizacao = false);
+
+    void insertChildren(VendaDto& parent, const QString& parentId, Transaction& txn, bool sincronizacao) override;
+    void saveOrUpdateChildren(VendaDto& parent, const QString& parentId, Transaction& txn, bool sincronizacao) override;
+    void deleteStoredChildren(VendaDto& parent, Transaction& txn) override;
+    void appendChildrenToBatch(VendaDto& parent, const QString& parentId, Batch& batch) override;
+    void stampChildrenDeleted(VendaDto& parent, const QDateTime& time) override;
+    void clearChildTable() override { deleteAll(); }
+    void loadChildren(const std::vector<VendaDto*>& parents, const ChildLoadOptions& options) const override;
+};
+
+// The table of pending transactions carries no behaviour of its own: only its creation.
+class TransacaoPendenteRepositoryLocal {
+public:
+    QString getTableName() const { return tableName_; }
+    QString getIdColumnName() const { return QStringLiteral("id_") + tableName_; }
+    void create(Batch& batch) const;
+
+private:
+    QString tableName_ = QStringLiteral("transacao_pendente");
+};
+
+class TransacaoPendenteService {};

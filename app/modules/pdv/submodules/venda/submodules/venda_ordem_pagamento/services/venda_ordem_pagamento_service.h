@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+class VendaOrdemPagamentoRepositoryLocal;
+
+// A payment order as the payment-order service returns it; the answer is kept whole for the
+// payment page, which turns its payments into payments of the sale.
+struct OrdemPagamentoDto {
+    std::optional<int> id;
+    std::optional<QDateTime> dataHoraFinalizado;
+    std::optional<QString> serialPOS;
+    QByteArray json;
+};
+
+class VendaOrdemPagamentoService {
+public:
+    explicit VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository);
+    bool ordemPagamentoPendenteByIdVenda(const QString& idVenda) const;
+    // GET "ordemPagamento/<id>"; failures of the client reach the caller unchanged.
+    OrdemPagamentoDto buscarOrdensPagamentoApi(int idOrdemPagamento) const;
+    // DELETE "ordemPagamento/<id>".
+    void removerOrdemPagamentoApi(int idOrdemPagamento) const;
+
+private:
+    std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository_;
+};

@@ -1,0 +1,961 @@
+#include "modules/produto/repositories/produto_repository_local.h"
+
+#include <array>
+
+
+#include "modules/produto/repositories/prod_cod_barras_repository_local.h"
+#include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
+#include "modules/produto/repositories/produto_schema.h"
+#include "shared/exceptions/shared_exceptions.h"
+#include "shared/sqflite/table_schema.h"
+#include "utilvano/extensions/double_extension.h"
+
+namespace {
+
+// The columns of the product query, in order; `P` reads them by position first.
+enum P : int {
+    pIdProduto,
+    pIdProdUnidade,
+    pIdProdGrupo,
+    pIdProdSubgrupo,
+    pDataHoraCriado,
+    pDataHoraDeletado,
+    pDataHoraUltimaAlteracao,
+    pDescricao,
+    pQtdEstoque,
+    pQtdEstoqueMinimo,
+    pPrecoCusto,
+    pOutrosCustos,
+    pMargem,
+    pProducaoPropria,
+    pProdutoFinanceiro,
+    pPrecoVenda,
+    pNcm,
+    pCest,
+    pCstIcms,
+    pCstPisCofins,
+    pExTipi,
+    pOrigemMercadoria,
+    pPAliqEfetIcms,
+    pPRedBcEfetIcms,
+    pCodigoProduto,
+    pCodigoBalanca,
+    pCodigoBalancaHabilitado,
+    pVendidoNoIfood,
+    pIdProdutoIfood,
+    pVendidoNoCatalogo,
+    pDescricaoDetalhada,
+    pLimiteSabores,
+    pFormaCalculoMultissabor,
+    pTipoProdutoComposicao,
+    pExibidoNoMenuDigital,
+    pIngredientes,
+    pModoPreparo,
+    pUnidadeCriado,
+    pUnidadeDeletado,
+    pUnidadeAlterado,
+    pUnidadeDescricao,
+    pUnidadeCasas,
+    pUnidadePesada,
+    pGrupoCriado,
+    pGrupoDeletado,
+    pGrupoAlterado,
+    pGrupoDescricao,
+    pGrupoIfood,
+    pSubgrupoCriado,
+    pSubgrupoDeletado,
+    pSubgrupoAlterado,
+    pSubgrupoDescricao,
+    pSubgrupoIfood,
+    pCodigosBarras,
+    pPlataformas,
+    pPontoId,
+    pPontoCriado,
+    pPontoDeletado,
+    pPontoAlterado,
+    pPontoDescricao,
+    pPontoServidor,
+    pPontoPorta,
+    pPontoBobina,
+    pPontoColunas,
+    pPontoFonte,
+    pPontoHabilitada,
+    pPontoKds,
+    pPontoKdsVinculacao,
+    pCount
+};
+
+struct Coluna {
+    const char16_t* alias;
+    const char16_t* expr;  // null: produto's column of that name
+};
+
+constexpr Coluna kColunas[pCount] = {
+    {u"id_produto", nullptr},
+    {u"id_prod_unidade", nullptr},
+    {u"id_prod_grupo", nullptr},
+    {u"id_prod_subgrupo", nullptr},
+    {u"data_hora_criado", nullptr},
+    {u"data_hora_deletado", nullptr},
+    {u"data_hora_ultima_alteracao", nullptr},
+    {u"descricao", nullptr},
+    {u"qtd_estoque", nullptr},
+    {u"qtd_estoque_minimo", nullptr},
+    {u"preco_custo", nullptr},
+    {u"outros_custos", nullptr},
+    {u"margem", nullptr},
+    {u"producao_propria", nullptr},
+    {u"produto_financeiro", nullptr},
+    {u"preco_venda", nullptr},
+    {u"ncm", nullptr},
+    {u"cest", nullptr},
+    {u"cst_icms", nullptr},
+    {u"cst_pis_cofins", nullptr},
+    {u"ex_tipi", nullptr},
+    {u"origem_mercadoria", nullptr},
+    {u"p_aliq_efet_icms", nullptr},
+    {u"p_red_bc_efet_icms", nullptr},
+    {u"codigo_produto", nullptr},
+    {u"codigo_produto_balanca_etiquetadora", nullptr},
+    {u"codigo_produto_balanca_etiquetadora_habilitado", nullptr},
+    {u"vendido_no_ifood", nullptr},
+    {u"id_produto_ifood", nullptr},
+    {u"vendido_no_catalogo", nullptr},
+    {u"descricao_detalhada", nullptr},
+    {u"limite_sabores", nullptr},
+    {u"forma_calculo_multissabor", nullptr},
+    {u"tipo_produto_composicao", nullptr},
+    {u"exibido_no_menu_digital", nullptr},
+    {u"ingredientes", nullptr},
+    {u"modo_preparo", nullptr},
+    {u"unidade_data_hora_criado", u"prod_unidade.data_hora_criado"},
+    {u"unidade_data_hora_deletado", u"prod_unidade.data_hora_deletado"},
+    {u"unidade_data_hora_ultima_alteracao", u"prod_unidade.data_hora_ultima_alteracao"},
+    {u"unidade_descricao", u"prod_unidade.descricao"},
+    {u"unidade_numero_casas_decimais", u"prod_unidade.numero_casas_decimais"},
+    {u"unidade_pesada_no_caixa", u"prod_unidade.pesada_no_caixa"},
+    {u"grupo_data_hora_criado", u"prod_grupo.data_hora_criado"},
+    {u"grupo_data_hora_deletado", u"prod_grupo.data_hora_deletado"},
+    {u"grupo_data_hora_ultima_alteracao", u"prod_grupo.data_hora_ultima_alteracao"},
+    {u"grupo_descricao", u"prod_grupo.descricao"},
+    {u"id_prod_grupo_ifood", u"prod_grupo.id_prod_grupo_ifood"},
+    {u"subgrupo_data_hora_criado", u"prod_subgrupo.data_hora_criado"},
+    {u"subgrupo_data_hora_deletado", u"prod_subgrupo.data_hora_deletado"},
+    {u"subgrupo_data_hora_ultima_alteracao", u"prod_subgrupo.data_hora_ultima_alteracao"},
+    {u"subgrupo_descricao", u"prod_subgrupo.descricao"},
+    {u"subgrupo_id_prod_subgrupo_ifood", u"prod_subgrupo.id_prod_subgrupo_ifood"},
+    {u"codigos_barras",
+     u"(SELECT json_group_array(json_object('codigo_barras_value', b.codigo_barra, 'codigo_barras_id', "
+     u"b.id_prod_cod_barras, 'codigo_barras_data_criado', COALESCE(b.data_hora_criado, 'NULL'), "
+     u"'codigo_barras_data_deletado', COALESCE(b.data_hora_deletado, 'NULL'), 'codigo_barras_data_alterado', "
+     u"COALESCE(b.data_hora_ultima_alteracao, 'NULL'))) FROM prod_cod_barras b WHERE b.id_produto = produto.id_produto "
+     u"AND b.data_hora_deletado IS NULL)"},
+    {u"plataformas", nullptr},  // built per query: the deleted filter depends on it
+    {u"id_config_ponto_impressao", u"config_ponto_impressao.id_config_ponto_impressao"},
+    {u"ponto_impressao_data_hora_criado", u"config_ponto_impressao.data_hora_criado"},
+    {u"ponto_impressao_data_hora_deletado", u"config_ponto_impressao.data_hora_deletado"},
+    {u"ponto_impressao_data_hora_ultima_alteracao", u"config_ponto_impressao.data_hora_ultima_alteracao"},
+    {u"ponto_impressao_descricao", u"config_ponto_impressao.descricao"},
+    {u"ponto_impressao_servidor", u"config_ponto_impressao.servidor"},
+    {u"ponto_impressao_porta", u"config_ponto_impressao.porta"},
+    {u"ponto_impressao_tamanho_bobina_impressora", u"config_ponto_impressao.tamanho_bobina_impressora"},
+    {u"ponto_impressao_numero_colunas", u"config_ponto_impressao.numero_colunas"},
+    {u"ponto_impressao_aumentar_fonte_impressao", u"config_ponto_impressao.aumentar_fonte_impressao"},
+    {u"ponto_impressao_impressao_habilitada", u"config_ponto_impressao.impressao_habilitada"},
+    {u"ponto_impressao_monitor_kds_habilitado", u"config_ponto_impressao.monitor_kds_habilitado"},
+    {u"ponto_impressao_monitor_kds_id_vinculacao", u"config_ponto_impressao.monitor_kds_id_vinculacao"},
+};
+
+QString plataformasSql(bool deleted)
+{
+    return QStringLiteral(
+               "(SELECT json_group_array(json_object('id_prod_preco_plataforma', pp.id_prod_preco_plataforma, "
+               "'prod_preco_plataforma_data_criado', COALESCE(pp.data_hora_criado, 'NULL'), "
+               "'prod_preco_plataforma_data_alterado', COALESCE(pp.data_hora_ultima_alteracao, 'NULL'), "
+               "'prod_preco_plataforma_data_deletado', COALESCE(pp.data_hora_deletado, 'NULL'), 'plataforma_venda', "
+               "pp.plataforma_venda, 'prod_preco_plataforma_preco_venda', pp.preco_venda)) FROM prod_preco_plataforma pp "
+               "WHERE pp.id_produto = produto.id_produto") +
+           (deleted ? QString() : QStringLiteral(" AND pp.data_hora_deletado IS NULL")) + QLatin1Char(')');
+}
+
+// "SELECT <columns> FROM produto <fixed joins>", per value of the deleted flag.
+const QString& selectProduto(bool deleted)
+{
+    static const auto build = [](bool comDeletados) {
+        QStringList cols;
+        for (int i = 0; i < pCount; ++i) {
+            const QString alias = QString::fromUtf16(kColunas[i].alias);
+            if (i == pPlataformas) cols << plataformasSql(comDeletados) + QStringLiteral(" AS plataformas");
+            else if (kColunas[i].expr) cols << QString::fromUtf16(kColunas[i].expr) + QStringLiteral(" AS ") + alias;
+            else cols << QStringLiteral("produto.") + alias;
+        }
+        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM produto INNER JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
+                              "INNER JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
+                              "INNER JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
+                              "LEFT JOIN config_ponto_impressao ON config_ponto_impressao.id_config_ponto_impressao = "
+                              "produto.id_config_ponto_impressao");
+    };
+    static const QString semDeletados = build(false);
+    static const QString comDeletados = build(true);
+    return deleted ? comDeletados : semDeletados;
+}
+
+// Reads the query's columns by position, or by name for a row shaped otherwise.
+const std::array<QString, pCount>& aliases()
+{
+    static const std::array<QString, pCount> nomes = [] {
+        std::array<QString, pCount> out;
+        for (int i = 0; i < pCount; ++i) out[i] = QString::fromUtf16(kColunas[i].alias);
+        return out;
+    }();
+    return nomes;
+}
+
+class Leitor {
+public:
+    Leitor(const Row& row, ProdutoCacheHoras& horas) : row_(row), horas_(horas), nomes_(aliases()) {}
+    const QVariant& operator[](P p) const
+    {
+        static const QVariant nulo;
+        const QVariant* v = row_.find(nomes_[p], p);
+        return v ? *v : nulo;
+    }
+    std::optional<QString> text(P p) const
+    {
+        const QVariant& v = (*this)[p];
+        if (v.isNull()) return std::nullopt;
+        return v.toString();
+    }
+    double real(P p) const
+    {
+        const QVariant& v = (*this)[p];
+        return v.isNull() ? 0 : v.toDouble();
+    }
+    std::optional<int> integer(P p) const
+    {
+        const QVariant& v = (*this)[p];
+        if (v.isNull()) return std::nullopt;
+        return static_cast<int>(v.toLongLong());
+    }
+    bool flag(P p) const { return integer(p) == 1; }
+    std::optional<QDateTime> time(P p) const;
+
+private:
+    const Row& row_;
+    ProdutoCacheHoras& horas_;
+    const std::array<QString, pCount>& nomes_;
+};
+
+// One value of the flat objects the child aggregates give: text, number or null.
+struct ValorJson {
+    bool nulo = true;
+    bool numero = false;
+    QString texto;
+    double valor = 0;
+};
+
+// Reads the JSON arrays of flat objects that json_group_array(json_object(...)) writes, straight
+// from the UTF-16 text: one pass, no tree. A text that is not such an array fails the read.
+class LeitorJson {
+public:
+    explicit LeitorJson(QStringView text) : s_(text) {}
+
+    // Calls `onObject` with the fields of each object, in order.
+    template <typename Fn>
+    void forEachObject(Fn&& onObject)
+    {
+        skip();
+        expect(u'[');
+        skip();
+        if (peek() == u']') return;
+        std::vector<std::pair<QString, ValorJson>> campos;
+        for (;;) {
+            skip();
+            expect(u'{');
+            campos.clear();
+            skip();
+            if (peek() != u'}') {
+                for (;;) {
+                    skip();
+                    QString key = string();
+                    skip();
+                    expect(u':');
+                    skip();
+                    campos.emplace_back(std::move(key), value());
+                    skip();
+                    if (peek() == u',') {
+                        ++i_;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            expect(u'}');
+            onObject(campos);
+            skip();
+            if (peek() == u',') {
+                ++i_;
+                continue;
+            }
+            expect(u']');
+            return;
+        }
+    }
+
+private:
+    [[noreturn]] static void fail() { throw AppException(QStringLiteral("Erro ao converter valores.")); }
+    QChar peek() const { return i_ < s_.size() ? s_[i_] : QChar(); }
+    void skip()
+    {
+        while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
+    }
+    void expect(char16_t c)
+    {
+        if (peek() != c) fail();
+        ++i_;
+    }
+    QString string()
+    {
+        expect(u'"');
+        QString out;
+        const qsizetype from = i_;
+        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\') ++i_;
+        out = s_.mid(from, i_ - from).toString();
+        while (i_ < s_.size() && s_[i_] != u'"') {
+            QChar c = s_[i_++];
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) fail();
+            const char16_t e = s_[i_++].unicode();
+            switch (e) {
+            case u'"': out += u'"'; break;
+            case u'\\': out += u'\\'; break;
+            case u'/': out += u'/'; break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                if (i_ + 4 > s_.size()) fail();
+                bool ok = false;
+                const ushort code = s_.mid(i_, 4).toString().toUShort(&ok, 16);
+                if (!ok) fail();
+                out += QChar(code);
+                i_ += 4;
+                break;
+            }
+            default: fail();
+            }
+        }
+        expect(u'"');
+        return out;
+    }
+    ValorJson value()
+    {
+        ValorJson v;
+        const QChar c = peek();
+        if (c == u'"') {
+            v.nulo = false;
+            v.texto = string();
+            return v;
+        }
+        const qsizetype from = i_;
+        while (i_ < s_.size() && s_[i_] != u',' && s_[i_] != u'}' && s_[i_] != u']' && !s_[i_].isSpace()) ++i_;
+        const QStringView word = s_.mid(from, i_ - from);
+        if (word == u"null") return v;
+        v.nulo = false;
+        if (word == u"true" || word == u"false") {
+            v.numero = true;
+            v.valor = word == u"true" ? 1 : 0;
+            v.texto = word.toString();
+            return v;
+        }
+        bool ok = false;
+        v.valor = word.toDouble(&ok);
+        if (!ok) fail();
+        v.numero = true;
+        v.texto = word.toString();
+        return v;
+    }
+
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
+using CamposJson = std::vector<std::pair<QString, ValorJson>>;
+
+const ValorJson& campo(const CamposJson& campos, QStringView key)
+{
+    static const ValorJson nulo;
+    for (const auto& [k, v] : campos)
+        if (k == key) return v;
+    return nulo;
+}
+
+}  // namespace
+
+// Times repeat across the rows of one query (a unit's, a group's, a batch of saves): each text
+// is read once.
+class ProdutoCacheHoras {
+public:
+    std::optional<QDateTime> of(const QVariant& value)
+    {
+        if (value.isNull()) return std::nullopt;
+        if (value.typeId() != QMetaType::QString) return DbTime::fromVariant(value);
+        return of(value.toString());
+    }
+    std::optional<QDateTime> of(const QString& text)
+    {
+        if (text.isEmpty() || text == u"NULL") return std::nullopt;
+        auto it = horas_.constFind(text);
+        if (it != horas_.constEnd()) return *it;
+        if (horas_.size() > 4096) horas_.clear();
+        const std::optional<QDateTime> lida = DbTime::parse(text);
+        horas_.insert(text, lida);
+        return lida;
+    }
+
+private:
+    QHash<QString, std::optional<QDateTime>> horas_;
+};
+
+namespace {
+std::optional<QDateTime> Leitor::time(P p) const { return horas_.of((*this)[p]); }
+
+QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+template <typename I>
+QVariant optVariant(const std::optional<I>& v)
+{
+    return v ? QVariant::fromValue(static_cast<qint64>(*v)) : QVariant();
+}
+
+bool vazio(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+}  // namespace
+
+ProdutoRepositoryLocal::ProdutoRepositoryLocal()
+    : codigosBarras_(std::make_shared<ProdCodBarrasRepositoryLocal>()),
+      precosPlataforma_(std::make_shared<ProdPrecoPlataformaRepositoryLocal>())
+{
+    children_.push_back(codigosBarras_);
+    children_.push_back(precosPlataforma_);
+}
+
+void ProdutoRepositoryLocal::create(Batch& batch) const { produtoTable().create(batch); }
+
+void ProdutoRepositoryLocal::createTrigger(Batch& batch) { createProdutoTriggers(batch); }
+
+ColumnValues ProdutoRepositoryLocal::toMap(const ProdutoDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.reserve(40);
+    m.push_back({QStringLiteral("descricao"), optVariant(r.descricao)});
+    m.push_back({QStringLiteral("id_prod_unidade"), optVariant(r.prodUnidade->base.id)});
+    m.push_back({QStringLiteral("id_prod_subgrupo"), optVariant(r.prodSubgrupo->base.id)});
+    m.push_back({QStringLiteral("id_prod_grupo"), optVariant(r.prodGrupo->base.id)});
+    m.push_back({QStringLiteral("preco_custo"), r.precoCusto});
+    m.push_back({QStringLiteral("outros_custos"), r.outrosCustos});
+    m.push_back({QStringLiteral("margem"), r.margem});
+    m.push_back({QStringLiteral("producao_propria"), r.producaoPropria ? 1 : 0});
+    m.push_back({QStringLiteral("produto_financeiro"), r.produtoFinanceiro ? 1 : 0});
+    m.push_back({QStringLiteral("preco_venda"), r.precoVenda});
+    m.push_back({QStringLiteral("qtd_estoque_minimo"), r.qtdEstoqueMinimo});
+    m.push_back({QStringLiteral("cst_icms"), r.sitTribIcms ? QVariant(r.sitTribIcms->codigo) : QVariant()});
+    m.push_back({QStringLiteral("cst_pis_cofins"), r.sitTribPisCofins ? QVariant(r.sitTribPisCofins->codigo) : QVariant()});
+    m.push_back({QStringLiteral("p_red_bc_efet_icms"), r.pRedBcEfetIcms});
+    m.push_back({QStringLiteral("p_aliq_efet_icms"), r.pAliqEfetIcms});
+    m.push_back({QStringLiteral("ncm"), optVariant(r.ncm)});
+    m.push_back({QStringLiteral("ex_tipi"), optVariant(r.exTipi)});
+    m.push_back({QStringLiteral("cest"), optVariant(r.cest)});
+    m.push_back({QStringLiteral("origem_mercadoria"), r.origemMercadoria ? QVariant(r.origemMercadoria->codigo) : QVariant()});
+    m.push_back({QStringLiteral("vendido_no_ifood"), r.vendidoNoIFood ? 1 : 0});
+    m.push_back({QStringLiteral("id_produto_ifood"), optVariant(r.idProdutoIFood)});
+    m.push_back({QStringLiteral("vendido_no_catalogo"), r.vendidoNoCatalogo ? 1 : 0});
+    m.push_back({QStringLiteral("descricao_detalhada"), optVariant(r.descricaoDetalhada)});
+    m.push_back({QStringLiteral("limite_sabores"), r.prodMultissabor ? optVariant(r.prodMultissabor->limiteSabores) : QVariant()});
+    m.push_back({QStringLiteral("forma_calculo_multissabor"),
+                 r.prodMultissabor ? QVariant(static_cast<int>(r.prodMultissabor->formaCalculoMultissabor)) : QVariant()});
+    m.push_back({QStringLiteral("tipo_produto_composicao"), static_cast<int>(r.tipoProdutoComposicao)});
+    m.push_back({QStringLiteral("codigo_produto"), optVariant(r.codigoProduto)});
+    m.push_back({QStringLiteral("codigo_produto_balanca_etiquetadora"), optVariant(r.codigoProdutoBalancaEtiquetadora)});
+    m.push_back({QStringLiteral("codigo_produto_balanca_etiquetadora_habilitado"),
+                 r.codigoProdutoBalancaEtiquetadoraHabilitado ? 1 : 0});
+    m.push_back({QStringLiteral("exibido_no_menu_digital"), r.exibidoNoMenuDigital ? 1 : 0});
+    m.push_back({QStringLiteral("id_config_ponto_impressao"), r.pontoImpressao ? optVariant(r.pontoImpressao->base.id) : QVariant()});
+    m.push_back({QStringLiteral("ingredientes"), optVariant(r.ingredientes)});
+    m.push_back({QStringLiteral("modo_preparo"), optVariant(r.modoPreparo)});
+    return m;
+}
+
+ProdutoDto ProdutoRepositoryLocal::fromMap(const Row& row) const
+{
+    ProdutoCacheHoras horas;
+    return mapear(row, horas);
+}
+
+namespace {
+
+std::optional<QString> textoJson(const ValorJson& v)
+{
+    if (v.nulo) return std::nullopt;
+    return v.texto;
+}
+
+}  // namespace
+
+ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& horas) const
+{
+    const Leitor c(row, horas);
+    ProdutoDto p;
+    const std::optional<QString> idProduto = c.text(pIdProduto);
+
+    const auto lista = [&](P coluna, auto&& onObject) {
+        const QVariant& v = c[coluna];
+        if (v.isNull()) return;
+        const QString texto = v.toString();
+        if (texto.isEmpty() || texto == u"[]") return;
+        LeitorJson(texto).forEachObject(onObject);
+    };
+    lista(pCodigosBarras, [&](const CamposJson& obj) {
+        const std::optional<QString> valor = textoJson(campo(obj, u"codigo_barras_value"));
+        if (valor == u"NULL") return;
+        ProdCodBarrasDto b;
+        b.codigoBarra = valor;
+        b.base.id = textoJson(campo(obj, u"codigo_barras_id"));
+        b.base.dataHoraCriado = horas.of(campo(obj, u"codigo_barras_data_criado").texto);
+        b.base.dataHoraDeletado = horas.of(campo(obj, u"codigo_barras_data_deletado").texto);
+        b.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"codigo_barras_data_alterado").texto);
+        b.idProduto = idProduto;
+        p.codigosBarras.push_back(std::move(b));
+    });
+    lista(pPlataformas, [&](const CamposJson& obj) {
+        ProdPrecoPlataformaDto pp;
+        pp.base.id = textoJson(campo(obj, u"id_prod_preco_plataforma"));
+        pp.base.dataHoraCriado = horas.of(campo(obj, u"prod_preco_plataforma_data_criado").texto);
+        pp.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"prod_preco_plataforma_data_alterado").texto);
+        pp.base.dataHoraDeletado = horas.of(campo(obj, u"prod_preco_plataforma_data_deletado").texto);
+        const ValorJson& plataformaLida = campo(obj, u"plataforma_venda");
+        const qint64 valor = plataformaLida.numero ? static_cast<qint64>(plataformaLida.valor) : 0;
+        const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
+        if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
+        pp.plataformaVenda = *plataforma;
+        const ValorJson& preco = campo(obj, u"prod_preco_plataforma_preco_venda");
+        pp.precoVenda = preco.numero ? preco.valor : preco.texto.toDouble();
+        pp.idProduto = idProduto;
+        p.precosPlataforma.push_back(std::move(pp));
+    });
+
+    p.base.id = idProduto;
+    p.base.dataHoraCriado = c.time(pDataHoraCriado);
+    p.base.dataHoraDeletado = c.time(pDataHoraDeletado);
+    p.base.dataHoraUltimaAlteracao = c.time(pDataHoraUltimaAlteracao);
+
+    ProdUnidadeDto& u = *p.prodUnidade;
+    u.base.id = c.text(pIdProdUnidade);
+    u.base.dataHoraCriado = c.time(pUnidadeCriado);
+    u.base.dataHoraDeletado = c.time(pUnidadeDeletado);
+    u.base.dataHoraUltimaAlteracao = c.time(pUnidadeAlterado);
+    u.descricao = c.text(pUnidadeDescricao);
+    u.numeroCasasDecimais = c.integer(pUnidadeCasas);
+    u.pesadaNoCaixa = c.flag(pUnidadePesada);
+
+    ProdSubgrupoDto& s = *p.prodSubgrupo;
+    s.base.id = c.text(pIdProdSubgrupo);
+    s.base.dataHoraCriado = c.time(pSubgrupoCriado);
+    s.base.dataHoraDeletado = c.time(pSubgrupoDeletado);
+    s.base.dataHoraUltimaAlteracao = c.time(pSubgrupoAlterado);
+    s.idProdGrupo = c.text(pIdProdGrupo);
+    s.descricao = c.text(pSubgrupoDescricao);
+    s.idSubgrupoIFood = c.text(pSubgrupoIfood);
+
+    ProdGrupoDto& g = *p.prodGrupo;
+    g.base.id = c.text(pIdProdGrupo);
+    g.base.dataHoraCriado = c.time(pGrupoCriado);
+    g.base.dataHoraDeletado = c.time(pGrupoDeletado);
+    g.base.dataHoraUltimaAlteracao = c.time(pGrupoAlterado);
+    g.descricao = c.text(pGrupoDescricao);
+    g.idProdGrupoIFood = c.text(pGrupoIfood);
+
+    p.descricao = c.text(pDescricao);
+    p.precoCusto = c.real(pPrecoCusto);
+    p.outrosCustos = c.real(pOutrosCustos);
+    p.margem = c.real(pMargem);
+    p.qtdEstoque = c.real(pQtdEstoque);
+    p.qtdEstoqueMinimo = c.real(pQtdEstoqueMinimo);
+    p.precoVenda = DoubleExtension::toRound(c.real(pPrecoVenda), 2);
+    p.producaoPropria = c.flag(pProducaoPropria);
+    p.produtoFinanceiro = c.flag(pProdutoFinanceiro);
+
+    if (const auto cst = c.text(pCstIcms)) p.sitTribIcms = &SituacaoTributariaIcmsDto::getByCodigo(*cst);
+    if (const auto cst = c.text(pCstPisCofins)) p.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(*cst);
+    p.pAliqEfetIcms = c.real(pPAliqEfetIcms);
+    p.pRedBcEfetIcms = c.real(pPRedBcEfetIcms);
+    p.ncm = c.text(pNcm);
+    p.exTipi = c.text(pExTipi);
+    p.cest = c.text(pCest);
+    p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(c.integer(pOrigemMercadoria));
+
+    p.codigoProduto = c.integer(pCodigoProduto);
+    p.idProdutoIFood = c.text(pIdProdutoIfood);
+    p.descricaoDetalhada = c.text(pDescricaoDetalhada);
+    p.codigoProdutoBalancaEtiquetadora = c.integer(pCodigoBalanca);
+    p.ingredientes = c.text(pIngredientes);
+    p.modoPreparo = c.text(pModoPreparo);
+    p.vendidoNoIFood = c.flag(pVendidoNoIfood);
+    p.vendidoNoCatalogo = c.flag(pVendidoNoCatalogo);
+    p.exibidoNoMenuDigital = c.flag(pExibidoNoMenuDigital);
+    p.codigoProdutoBalancaEtiquetadoraHabilitado = c.flag(pCodigoBalancaHabilitado);
+
+    const std::optional<int> tipo = c.integer(pTipoProdutoComposicao);
+    if (tipo) {
+        const auto lido = tipoProdutoComposicaoByValue(*tipo);
+        if (!lido) throw ErroEnumException(QStringLiteral("EnumTipoProdutoComposicao"), QString::number(*tipo));
+        p.tipoProdutoComposicao = *lido;
+    }
+    if (p.tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) {
+        const std::optional<int> forma = c.integer(pFormaCalculoMultissabor);
+        const auto lida = formaCalculoMultissaborByValue(forma);
+        if (!lida)
+            throw ErroEnumException(QStringLiteral("EnumFormaCalculoMultissabor"), forma ? QString::number(*forma) : QString());
+        auto m = std::make_shared<ProdMultissaborDto>();
+        m->idProduto = idProduto;
+        m->limiteSabores = c.integer(pLimiteSabores);
+        m->formaCalculoMultissabor = *lida;
+        m->tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
+        p.prodMultissabor = std::move(m);
+    }
+
+    if (const auto idPonto = c.text(pPontoId)) {
+        auto ponto = std::make_shared<PontoImpressaoConfigDto>();
+        ponto->base.id = idPonto;
+        ponto->base.dataHoraCriado = c.time(pPontoCriado);
+        ponto->base.dataHoraDeletado = c.time(pPontoDeletado);
+        ponto->base.dataHoraUltimaAlteracao = c.time(pPontoAlterado);
+        ponto->descricao = c.text(pPontoDescricao);
+        ponto->servidor = c.text(pPontoServidor);
+        ponto->porta = c.text(pPontoPorta);
+        const std::optional<int> bobina = c.integer(pPontoBobina);
+        ponto->tamanhoBobinaImpressora = bobina == PontoImpressaoConfigDto::kBobina58MM ? PontoImpressaoConfigDto::kBobina58MM
+                                                                                         : PontoImpressaoConfigDto::kBobina80MM;
+        ponto->numeroColunas = c.integer(pPontoColunas);
+        ponto->aumentarFonteImpressao = c.flag(pPontoFonte);
+        ponto->impressaoHabilitada = c.flag(pPontoHabilitada);
+        ponto->monitorKdsHabilitado = c.flag(pPontoKds);
+        ponto->monitorKdsIdVinculacao = c.text(pPontoKdsVinculacao);
+        p.pontoImpressao = std::move(ponto);
+    }
+
+    p.calcularCasasDecimais();
+    return p;
+}
+
+void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
+{
+    if (vazio(r.descricao)) throw AppException(QStringLiteral("Informe uma descrição para o produto."));
+    if (r.precoCusto < 0) throw AppException(QStringLiteral("Informe um preço de custo maior ou igual a zero para o produto."));
+    if (r.outrosCustos < 0) throw AppException(QStringLiteral("Informe outros custos maior ou igual a zero para o produto."));
+    if (r.precoVenda < 0) throw AppException(QStringLiteral("Informe um preço de venda maior ou igual a zero para o produto."));
+    if (!r.origemMercadoria) throw AppException(QStringLiteral("Informe a origem da mercadoria para o produto."));
+    if (r.tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) {
+        if (!r.prodMultissabor) throw AppException(QStringLiteral("Multissabor não informado."));
+        if (r.prodMultissabor->limiteSabores && *r.prodMultissabor->limiteSabores < 2)
+            throw AppException(QStringLiteral("O limite de sabores deve ser de pelo menos 2."));
+    }
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QueryOptions& options,
+                                                        const std::function<bool(const ProdutoDto&)>& test) const
+{
+    return getFull(QString(), options, test);
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, const QueryOptions& options,
+                                                        const std::function<bool(const ProdutoDto&)>& test) const
+{
+    QStringList conditions;
+    QVariantList args;
+    if (!options.where.trimmed().isEmpty()) {
+        conditions << options.where;
+        args = options.whereArgs;
+    }
+    if (!options.deleted) conditions << QStringLiteral("produto.data_hora_deletado IS NULL");
+    if (options.id) {
+        conditions << QStringLiteral("produto.id_produto = ?");
+        args << *options.id;
+    }
+    QString sql = selectProduto(options.deleted);
+    if (!join.isEmpty()) sql += QLatin1Char(' ') + join;
+    if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (options.limit) sql += QStringLiteral(" LIMIT %1").arg(*options.limit);
+    if (options.offset) {
+        if (!options.limit) sql += QStringLiteral(" LIMIT -1");
+        sql += QStringLiteral(" OFFSET %1").arg(*options.offset);
+    }
+
+    auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = options.txn ? options.txn->db() : *shared;
+    std::vector<ProdutoDto> out;
+    ProdutoCacheHoras horas;
+    db.forEachRow(sql, args, [&](const Row& row) {
+        ProdutoDto p = mapear(row, horas);
+        if (!test || test(p)) out.push_back(std::move(p));
+    });
+    return out;
+}
+
+void ProdutoRepositoryLocal::retirarPrecosSemPlataforma(ProdutoDto& record, Transaction& txn) const
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (ProdPrecoPlataformaDto& preco : record.precosPlataforma) {
+        if (preco.base.isDeleted() || record.ofereceNaPlataforma(preco.plataformaVenda)) continue;
+        const BaseDtoFields antes = preco.base;
+        preco.base.dataHoraDeletado = agora;
+        repo_detail::restoreOnRollback(txn, preco.base, antes);
+    }
+}
+
+void ProdutoRepositoryLocal::lerCodigoBalanca(ProdutoDto& record, Transaction& txn) const
+{
+    if (!record.base.id) return;
+    const std::optional<int> antes = record.codigoProdutoBalancaEtiquetadora;
+    if (const auto codigo = getCodigoProdutoBalancaEtiquetadoraById(*record.base.id, &txn)) {
+        record.codigoProdutoBalancaEtiquetadora = codigo;
+        txn.onRollback([&record, antes] { record.codigoProdutoBalancaEtiquetadora = antes; });
+    }
+}
+
+QString ProdutoRepositoryLocal::saveInTransaction(ProdutoDto& record, Transaction& txn, bool sincronizacao)
+{
+    if (!record.codigoProduto) {
+        record.codigoProduto = getProximoCodigoProduto(&txn);
+        txn.onRollback([&record] { record.codigoProduto.reset(); });
+    }
+    retirarPrecosSemPlataforma(record, txn);
+    const QString id = ParentTableRepositoryLocal<ProdutoDto>::saveInTransaction(record, txn, sincronizacao);
+    lerCodigoBalanca(record, txn);
+    return id;
+}
+
+int ProdutoRepositoryLocal::updateInTransaction(ProdutoDto& record, Transaction& txn, bool sincronizacao)
+{
+    retirarPrecosSemPlataforma(record, txn);
+    const int n = ParentTableRepositoryLocal<ProdutoDto>::updateInTransaction(record, txn, sincronizacao);
+    lerCodigoBalanca(record, txn);
+    return n;
+}
+
+int ProdutoRepositoryLocal::getProximoCodigoProduto(Transaction* txn) const
+{
+    auto shared = txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = txn ? txn->db() : *shared;
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo_produto), 0) + 1 FROM produto")).toInt();
+}
+
+std::optional<int> ProdutoRepositoryLocal::getCodigoProdutoBalancaEtiquetadoraById(const QString& id, Transaction* txn) const
+{
+    auto shared = txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = txn ? txn->db() : *shared;
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT codigo_produto_balanca_etiquetadora FROM produto WHERE id_produto = ?"), {id});
+    if (v.isNull()) return std::nullopt;
+    return v.toInt();
+}
+
+namespace {
+
+void atualizarUmProduto(Transaction& txn, const QString& sql, const QVariantList& args, const std::optional<QString>& id)
+{
+    int n = 0;
+    try {
+        n = txn.db().execute(sql, args);
+    } catch (const SqliteException& e) {
+        SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("produto"), id, Operacao::Update);
+    }
+    if (n == 0) throw AppException(QStringLiteral("Nenhum registro atualizado."));
+}
+
+}  // namespace
+
+void ProdutoRepositoryLocal::updateNcm(const ProdutoDto& record, Transaction& txn)
+{
+    if (!record.base.id) throw AppException(QStringLiteral("É necessário salvar o produto primeiro."));
+    atualizarUmProduto(txn,
+                       QStringLiteral("UPDATE produto SET ncm = ?, data_hora_ultima_alteracao = ? WHERE id_produto = ?"),
+                       {optVariant(record.ncm), DbTime::nowText(), *record.base.id}, record.base.id);
+}
+
+void ProdutoRepositoryLocal::updateCest(const ProdutoDto& record, Transaction& txn)
+{
+    if (!record.base.id || record.base.isNew()) throw AppException(QStringLiteral("É necessário salvar o produto primeiro."));
+    atualizarUmProduto(txn,
+                       QStringLiteral("UPDATE produto SET cest = ?, data_hora_ultima_alteracao = ? WHERE id_produto = ?"),
+                       {optVariant(record.cest), DbTime::nowText(), *record.base.id}, record.base.id);
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getProdutosComNcmInvalido() const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("ncm_config.codigo_ncm IS NULL");
+    return getFull(QStringLiteral("LEFT JOIN (SELECT codigo_ncm FROM ncm_config WHERE data_hora_deletado IS NULL) ncm_config "
+                                  "ON ncm_config.codigo_ncm = produto.ncm"),
+                   o);
+}
+
+void ProdutoRepositoryLocal::recarregarProdutosParaSincronizacaoIFood()
+{
+    SQFLiteHelper::getDb()->execute(QStringLiteral(
+        "INSERT INTO sincronizacao_ifood (nome_entidade, id_entidade) "
+        "SELECT 'produto', p.id_produto FROM produto p WHERE p.data_hora_deletado IS NULL AND p.vendido_no_ifood = 1 "
+        "AND p.tipo_produto_composicao = 1 AND NOT EXISTS (SELECT 1 FROM sincronizacao_ifood s WHERE s.nome_entidade = "
+        "'produto' AND s.id_entidade = p.id_produto) "
+        "UNION ALL "
+        "SELECT DISTINCT 'prod_subgrupo', p.id_prod_subgrupo FROM produto p WHERE p.data_hora_deletado IS NULL "
+        "AND p.vendido_no_ifood = 1 AND p.tipo_produto_composicao = 2 AND NOT EXISTS (SELECT 1 FROM sincronizacao_ifood s "
+        "WHERE s.nome_entidade = 'prod_subgrupo' AND s.id_entidade = p.id_prod_subgrupo)"));
+}
+
+void ProdutoRepositoryLocal::removerTodosIdIFood()
+{
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL"));
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getProdutosVendidoNoIFood() const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("produto.vendido_no_ifood = ?");
+    o.whereArgs = {1};
+    return getFull(o);
+}
+
+void ProdutoRepositoryLocal::updateIdIFood(const ProdutoDto& record)
+{
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    atualizarUmProduto(txn, QStringLiteral("UPDATE produto SET id_produto_ifood = ? WHERE id_produto = ?"),
+                       {optVariant(record.idProdutoIFood), repo_detail::idVariant(record.base.id)}, record.base.id);
+    txn.commit();
+}
+
+void ProdutoRepositoryLocal::removerTodosIdPizzaIFood(const std::optional<QStringList>& idsProdutos)
+{
+    auto db = SQFLiteHelper::getDb();
+    if (!idsProdutos) {
+        db->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL"));
+        return;
+    }
+    if (idsProdutos->isEmpty()) return;
+    Transaction txn(*db);
+    constexpr qsizetype kPorVez = 500;
+    for (qsizetype from = 0; from < idsProdutos->size(); from += kPorVez) {
+        const QStringList parte = idsProdutos->mid(from, kPorVez);
+        QVariantList args;
+        for (const QString& id : parte) args << id;
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < parte.size(); ++i) marks += QStringLiteral(",?");
+        txn.db().execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL WHERE id_produto IN (%1)").arg(marks), args);
+    }
+    txn.commit();
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::produtosConfiguradosEmOutroPontoImpressao(const QString& idPontoImpressao) const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("produto.id_config_ponto_impressao <> ?");
+    o.whereArgs = {idPontoImpressao};
+    return getFull(o);
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getProdutosByIdPontoImpressao(const QString& idPontoImpressao) const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("produto.id_config_ponto_impressao = ?");
+    o.whereArgs = {idPontoImpressao};
+    return getFull(o);
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getByFilters(const std::optional<QString>& codigoBarras,
+                                                             bool somenteComEstoqueAbaixoMinimo) const
+{
+    QStringList conditions;
+    QueryOptions o;
+    if (somenteComEstoqueAbaixoMinimo)
+        conditions << QStringLiteral("COALESCE(produto.qtd_estoque, 0) < produto.qtd_estoque_minimo AND "
+                                     "produto.qtd_estoque_minimo > 0");
+    if (codigoBarras && !codigoBarras->trimmed().isEmpty()) {
+        // Driven by the barcode index: the catalogue is never scanned for one code.
+        conditions << QStringLiteral("produto.id_produto IN (SELECT cb.id_produto FROM prod_cod_barras cb WHERE "
+                                     "cb.codigo_barra = ? AND cb.data_hora_deletado IS NULL)");
+        o.whereArgs << *codigoBarras;
+    }
+    o.where = conditions.join(QStringLiteral(" AND "));
+    return getFull(o);
+}
+
+bool ProdutoRepositoryLocal::existsProdutoAtivo(const std::optional<QString>& idSubgrupo,
+                                                const std::optional<QString>& codBarras) const
+{
+    QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM produto LEFT JOIN prod_cod_barras ON "
+                                 "prod_cod_barras.id_produto = produto.id_produto WHERE produto.data_hora_deletado IS NULL");
+    QVariantList args;
+    if (idSubgrupo) {
+        sql += QStringLiteral(" AND produto.id_prod_subgrupo = ?");
+        args << *idSubgrupo;
+    }
+    if (codBarras) {
+        sql += QStringLiteral(" AND prod_cod_barras.codigo_barra = ? AND prod_cod_barras.data_hora_deletado IS NULL");
+        args << *codBarras;
+    }
+    sql += QLatin1Char(')');
+    return SQFLiteHelper::getDb()->scalar(sql, args).toInt() == 1;
+}
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getByListCodigoBarras(const QStringList& codigos) const
+{
+    std::vector<ProdutoDto> out;
+    constexpr qsizetype kPorVez = 500;
+    for (qsizetype from = 0; from < codigos.size(); from += kPorVez) {
+        const QStringList parte = codigos.mid(from, kPorVez);
+        QueryOptions o;
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < parte.size(); ++i) marks += QStringLiteral(",?");
+        for (const QString& c : parte) o.whereArgs << c;
+        o.where = QStringLiteral("produto.id_produto IN (SELECT cb.id_produto FROM prod_cod_barras cb WHERE "
+                                 "cb.data_hora_deletado IS NULL AND cb.codigo_barra IN (%1))")
+                      .arg(marks);
+        for (ProdutoDto& p : getFull(o)) {
+            // A product found by codes of two chunks comes once.
+            const bool repetido = from > 0 && std::any_of(out.begin(), out.end(), [&](const ProdutoDto& q) {
+                                      return q.base.id == p.base.id;
+                                  });
+            if (!repetido) out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+void ProdutoRepositoryLocal::salvarGerenciaCusto(const std::vector<ProdutoGerenciaCustoDto>& custos, Transaction& txn)
+{
+    for (const ProdutoGerenciaCustoDto& c : custos) {
+        try {
+            txn.db().execute(
+                QStringLiteral("UPDATE produto SET preco_custo = ?, margem = ?, preco_venda = ? WHERE id_produto = ?"),
+                {c.precoCusto, c.margem, c.precoVenda, c.idProduto});
+        } catch (const SqliteException& e) {
+            SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("produto"), c.idProduto, Operacao::Update);
+        }
+    }
+}
+
+void ProdutoRepositoryLocal::deletarCodigosBarras(const std::vector<ProdCodBarrasDto>& codigos, Transaction& txn)
+{
+    for (const ProdCodBarrasDto& c : codigos) codigosBarras_->deleteInTransaction(c, txn);
+}
+
+void ProdutoRepositoryLocal::salvarCodigoBarras(ProdCodBarrasDto& codigo, Transaction& txn)
+{
+    codigosBarras_->saveInTransaction(codigo, txn);
+}

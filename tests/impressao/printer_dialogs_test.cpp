@@ -1,0 +1,128 @@
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "component_test.h"
+#include "impressao_fixture.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/printer_error_dialog.h"
+#include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
+#include "shared/comprovante/comprovante_documento.h"
+#include "shared/plugins/printer_plugin.h"
+#include "tcp_sink.h"
+
+namespace {
+
+class PrinterDialogsTest : public ComponentTest {
+protected:
+    QStringList botoes(ModalRoute* r)
+    {
+        QStringList l;
+        for (auto* b : r->findChildren<QPushButton*>())
+            if (b->isVisible()) l << b->text();
+        return l;
+    }
+    bool temTexto(ModalRoute* r, const QString& t)
+    {
+        for (auto* l : r->findChildren<QLabel*>())
+            if (l->text() == t && l->isVisible()) return true;
+        return false;
+    }
+};
+
+template <typename E>
+std::exception_ptr erro(E e)
+{
+    return std::make_exception_ptr(std::move(e));
+}
+
+}  // namespace
+
+TEST_F(PrinterDialogsTest, SettingsErrorsByTheirExactClassLeadToTheSettings)
+{
+    for (auto e : {erro(PrinterDisabledException()), erro(PrinterNotConfiguredException()),
+                   erro(GavetaDinheiroNaoHabilitadaException())}) {
+        auto out = startTask(PrinterErrorDialog::show(&host, e, [] () -> QCoro::Task<void> { co_return; }));
+        ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+        EXPECT_TRUE(temTexto(top(), QStringLiteral("Ops!")));
+        EXPECT_TRUE(temTexto(top(), ErrorDialog::textOf(e)));
+        EXPECT_EQ(botoes(top()), (QStringList{"CANCELAR", "CONFIGURAR"}));
+        if (ErrorDialog::textOf(e) == QStringLiteral("Impressora não configurada.")) shot(&host, QStringLiteral("impressora_erro_configurar"));
+        for (auto* b : top()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("CANCELAR")) b->click();
+        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        EXPECT_FALSE(out->value->has_value());
+    }
+    // A subclass or the same text as a plain error is a printing failure.
+    EXPECT_FALSE(PrinterErrorDialog::levaParaConfiguracao(erro(PrinterException(QStringLiteral("Impressora não habilitada.")))));
+    EXPECT_FALSE(PrinterErrorDialog::levaParaConfiguracao(erro(PrinterCommunicationErrorException(QStringLiteral("x")))));
+}
+
+TEST_F(PrinterDialogsTest, OtherFailuresShowDetailsRetryAndContinue)
+{
+    const QString texto = QStringLiteral("O tempo limite de conexão foi alcançado. Verifique a sua impressora.\nIP configurado: \"10.0.0.5:9100\"");
+    int tentativas = 0;
+    bool dialogoAbertoNaTentativa = true;
+    auto out = startTask(PrinterErrorDialog::show(&host, erro(PrinterException(texto)), [&]() -> QCoro::Task<void> {
+        ++tentativas;
+        dialogoAbertoNaTentativa = top() != nullptr;
+        throw PrinterException(QStringLiteral("Falhou de novo."));
+        co_return;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+    ModalRoute* d = top();
+    EXPECT_TRUE(temTexto(d, QStringLiteral("Não foi possível realizar a impressão")));
+    EXPECT_TRUE(temTexto(d, QStringLiteral("Ocorreu algum problema na impressão.\nAcesse \"DETALHES\" para mais informações.")));
+    EXPECT_EQ(botoes(d), (QStringList{"DETALHES", "TENTAR NOVAMENTE", "CONTINUAR"}));
+    shot(&host, QStringLiteral("impressora_erro_geral"));
+
+    findIn<QPushButton>(d, QStringLiteral("Btn detalhes"))->click();
+    ASSERT_TRUE(waitUntil([&] { return top() != d; }));
+    EXPECT_TRUE(temTexto(top(), texto));
+    shot(&host, QStringLiteral("impressora_erro_detalhes"));
+    top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return top() == d; }));
+
+    findIn<QPushButton>(d, QStringLiteral("Btn reimprimir"))->click();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    EXPECT_FALSE(out->value->has_value());
+    ASSERT_TRUE(waitUntil([&] { return tentativas == 1 && top() != nullptr; }));
+    EXPECT_FALSE(dialogoAbertoNaTentativa);
+    EXPECT_TRUE(temTexto(top(), QStringLiteral("Falhou de novo.")));  // the retry's failure, in the error dialog
+    top()->dismiss();
+    settle();
+
+    // Given as text, even a settings message gets this dialog; without a retry, no retry button.
+    auto semRetry = startTask(PrinterErrorDialog::show(&host, QStringLiteral("Impressora não habilitada.")));
+    ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+    EXPECT_EQ(botoes(top()), (QStringList{"DETALHES", "CONTINUAR"}));
+    findIn<QPushButton>(top(), QStringLiteral("Btn confirmar"))->click();
+    ASSERT_TRUE(waitUntil([&] { return semRetry->done; }));
+    EXPECT_EQ(*semRetry->value, std::optional<bool>(true));
+}
+
+TEST_F(PrinterDialogsTest, APrintStepAgainstAPrinterThatDoesNotAnswerEndsWithTheTimeOut)
+{
+    TempoLimiteCurto limite(std::chrono::milliseconds(300));
+    test_support::TcpSink surda(test_support::TcpSink::Modo::naoAceita);
+    ImpressoraConfigDto r;
+    r.impressoraHabilitada = true;
+    r.tipoComunicacaoImpressora = EnumPrinterType::network;
+    r.ipComunicacao = QStringLiteral("127.0.0.1:%1").arg(surda.port());
+    r.numeroColunas = 32;
+    auto passo = std::make_shared<StepImpressora>([r]() -> QCoro::Task<void> {
+        ComprovanteDocumento doc(DadosEmpresaDto{}, r);
+        doc.comprovante->text(QStringLiteral("VENDA 1"));
+        QCoro::Task<bool> imprimindo = doc.imprimir();
+        co_await std::move(imprimindo);
+    });
+    auto out = startTask(StepperLoadingDialog::show(&host, {passo}, {}, false));
+    ASSERT_TRUE(waitUntil([&] { return passo->statusError(); }, 5000));
+    auto* d = qobject_cast<StepperLoadingDialog*>(top());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->errorShown(0).startsWith(QStringLiteral("O tempo limite de conexão foi alcançado.")));
+    EXPECT_TRUE(findIn<QPushButton>(d, QStringLiteral("btnConfigImpressora")));
+    waitUntil([] { return false; }, 350);
+    shot(&host, QStringLiteral("impressora_passo_tempo_limite"));
+}
