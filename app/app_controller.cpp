@@ -75,7 +75,9 @@ QCoro::Task<void> AppController::aplicarConfigDispositivo()
     auto service = servicos.configDispositivo;
     if (!service) co_return;
     try {
-        const std::optional<ConfigDispositivoDto> config = co_await Background::run([service] { return service->getFirst(); });
+        // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+        auto leitura = Background::run([service] { return service->getFirst(); });
+        const std::optional<ConfigDispositivoDto> config = co_await std::move(leitura);
         if (config) WakeLock::instance().toggle(config->manterTelaSempreAtiva);
     } catch (const std::exception& e) {
         Logger::saveLogFile(e, Logger::currentStackTrace());

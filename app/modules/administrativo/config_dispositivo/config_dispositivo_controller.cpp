@@ -57,7 +57,8 @@ QCoro::Task<void> ConfigDispositivoController::load()
     std::exception_ptr error;
     try {
         auto service = service_;
-        const std::optional<ConfigDispositivoDto> lido = co_await Background::run([service] { return service->getFirst(); });
+        auto leitura = Background::run([service] { return service->getFirst(); });
+        const std::optional<ConfigDispositivoDto> lido = co_await std::move(leitura);
         if (lido) configStore.fromDto(*lido);
     } catch (...) {
         error = std::current_exception();
@@ -71,7 +72,8 @@ QCoro::Task<void> ConfigDispositivoController::onManterTelaSempreAtivaChanged(bo
     configStore.setManterTelaSempreAtiva(value);
     ConfigDispositivoDto dto = configStore.toDto();
     auto service = service_;
-    const ConfigDispositivoDto salvo = co_await Background::run([service, dto]() mutable { return service->saveOrUpdate(dto); });
+    auto gravacao = Background::run([service, dto]() mutable { return service->saveOrUpdate(dto); });
+    const ConfigDispositivoDto salvo = co_await std::move(gravacao);
     configStore.base = salvo.base;
 }
 
@@ -85,6 +87,7 @@ QCoro::Task<int> ConfigDispositivoController::onConfirmLimparXmls(QString texto,
         throw AppException(QStringLiteral(
             "Existem dados pendentes de sincronização. Por favor, sincronize os dados antes de limpar os XMLs."));
     auto notas = notas_;
-    const int limpas = co_await Background::run([notas, progresso] { return notas->limparXmls(progresso); });
+    auto limpeza = Background::run([notas, progresso] { return notas->limparXmls(progresso); });
+    const int limpas = co_await std::move(limpeza);
     co_return limpas;
 }

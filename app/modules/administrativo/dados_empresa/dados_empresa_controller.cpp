@@ -53,7 +53,8 @@ QCoro::Task<void> DadosEmpresaController::load()
     std::exception_ptr error;
     try {
         auto service = service_;
-        std::optional<DadosEmpresaDto> lido = co_await Background::run([service] { return service->getFirst(); });
+        auto leitura = Background::run([service] { return service->getFirst(); });
+        std::optional<DadosEmpresaDto> lido = co_await std::move(leitura);
         if (lido) empresa = std::move(*lido);
     } catch (...) {
         error = std::current_exception();
@@ -78,7 +79,7 @@ QCoro::Task<void> DadosEmpresaController::save()
     auto service = service_;
     auto ncm = ncm_;
     auto catalogo = catalogo_;
-    DadosEmpresaDto stored = co_await Background::run([service, ncm, catalogo, record] {
+    auto gravacao = Background::run([service, ncm, catalogo, record] {
         const std::optional<DadosEmpresaDto> anterior = service->getFirst();
         if (catalogo && catalogo().value_or(false) && record.fone.value_or(QString()).trimmed().isEmpty())
             throw AppException(QStringLiteral("O telefone é obrigatório quando o Catálogo Online estiver habilitado."));
@@ -93,6 +94,7 @@ QCoro::Task<void> DadosEmpresaController::save()
         if (uf(anterior) != uf(salvo) && ncm) ncm->fillNcmConfig(uf(salvo));
         return salvo;
     });
+    DadosEmpresaDto stored = co_await std::move(gravacao);
     empresa = std::move(stored);
     formChanged = false;
     if (app_) app_->carregarDadosEmpresa();

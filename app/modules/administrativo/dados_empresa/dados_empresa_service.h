@@ -13,10 +13,18 @@ public:
     virtual ~IDadosEmpresaService() = default;
     // With the full city.
     virtual std::optional<DadosEmpresaDto> getFirst() = 0;
-    // The city carries only its id.
-    virtual std::optional<DadosEmpresaDto> getById(const QString& id) = 0;
+    // The city carries only its id. Readers that only need the current record (most of the
+    // system, and their test doubles) leave the two below alone.
+    virtual std::optional<DadosEmpresaDto> getById(const QString& id)
+    {
+        auto atual = getFirst();
+        return atual && atual->base.id == id ? atual : std::nullopt;
+    }
     // Writes the record (to the centralised base first when it is active) and returns it as stored.
-    virtual DadosEmpresaDto saveOrUpdate(DadosEmpresaDto record) = 0;
+    virtual DadosEmpresaDto saveOrUpdate(DadosEmpresaDto)
+    {
+        throw AppException(QStringLiteral("Os dados da empresa não podem ser gravados por este serviço."));
+    }
 };
 
 // The company contract of the synchronisation ("dadosempresas"): each call answers the record
