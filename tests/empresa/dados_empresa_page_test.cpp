@@ -12,6 +12,8 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
 #include "root_view.h"
 #include "shared/components/app_theme.h"
+#include "shared/components/endereco/endereco_widget.h"
+#include "shared/components/form/cep_form_field_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/telefone_form_field_widget.h"
 #include "shared/exceptions/app_exception.h"
@@ -83,15 +85,17 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
 
     digitar(page->nome()->edit(), QStringLiteral("Fulano Lanches"));
     digitar(page->email()->edit(), QStringLiteral("fulano@lanches.com.br"));
-    EnderecoStore& e = page->endereco();
-    e.setLogradouro(QStringLiteral("Rua das Flores"));
-    e.setNumero(QStringLiteral("10"));
-    e.setCep(QStringLiteral("88000-000"));
-    e.setBairro(QStringLiteral("Centro"));
+    // The city as the city search leaves it; the rest typed as the user types it.
+    EnderecoWidget* endereco = page->enderecoWidget();
     auto cidade = std::make_unique<CidadeStore>();
     cidade->fromDto(CidadeDto{.base = {.id = QStringLiteral("floripa")}, .codigoCidade = 4205407,
                               .descricao = QStringLiteral("Florianópolis"), .siglaEstado = QStringLiteral("SC")});
-    e.setCidade(std::move(cidade));
+    page->endereco().setCidade(std::move(cidade));
+    endereco->preencher();
+    digitar(endereco->cep()->edit(), QStringLiteral("88000-000"));
+    digitar(endereco->logradouro()->edit(), QStringLiteral("Rua das Flores"));
+    digitar(endereco->numero()->edit(), QStringLiteral("10"));
+    digitar(endereco->bairro()->edit(), QStringLiteral("Centro"));
     settle();
 
     auto* continuar = findIn<QWidget>(page, QStringLiteral("btnScaffoldForm"));

@@ -180,9 +180,9 @@ DefaultDialog::Options LimparXmlsDialog::opcoes(LimparXmlsDialog* self)
         b->setObjectName(QStringLiteral("btn confirmar"));
         b->setProperty("variant", "text");
         b->setCursor(Qt::PointingHandCursor);
+        // Built while the base dialog is made, before this dialog's members exist: the
+        // dialog finds the button once it is constructed.
         QObject::connect(b, &QPushButton::clicked, &dialog, [self] { detach(self->confirmarLimpeza()); });
-        self->confirmar_ = b;
-        self->atualizarConfirmar();
         return b;
     }}};
     return o;
@@ -221,14 +221,17 @@ LimparXmlsDialog::LimparXmlsDialog(QWidget* context, std::shared_ptr<ConfigDispo
     campo_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), campo_));
     col->addWidget(campo_);
     connect(campo_, &QLineEdit::textChanged, this, [this] { atualizarConfirmar(); });
+    confirmar_ = findChild<QPushButton*>(QStringLiteral("btn confirmar"));
     atualizarConfirmar();
 
     auto* ctrl = controller_.get();
-    pendentesReaction_ = std::make_unique<Reaction<int>>([ctrl] { return ctrl->qtdDadosPendentes(); },
-                                                         [this](const int& qtd) {
-                                                             banner_->setText(textoPendentes(qtd));
-                                                             bannerBox_->setVisible(qtd > 0);
-                                                         });
+    auto mostrarPendentes = [this](const int& qtd) {
+        banner_->setText(textoPendentes(qtd));
+        bannerBox_->setVisible(qtd > 0);
+    };
+    // A reaction runs on changes only: the count as it is now is shown first.
+    mostrarPendentes(ctrl->qtdDadosPendentes());
+    pendentesReaction_ = std::make_unique<Reaction<int>>([ctrl] { return ctrl->qtdDadosPendentes(); }, mostrarPendentes);
     QTimer::singleShot(0, campo_, [campo = QPointer<QLineEdit>(campo_)] {
         if (campo) campo->setFocus();
     });

@@ -243,6 +243,7 @@ void DadosEmpresaPage::preencher()
     contato_->setText(e.contato.value_or(QString()));
     fone_->edit()->setText(e.fone.value_or(QString()));
     endereco_.fromDto(e.endereco);
+    enderecoWidget_->preencher();
     setLogo(e.logoEmpresa);
     controller_->setIsPessoaJuridica(StringExtension::extractNumbers(e.cpfCnpj.value_or(QString())).size() > 11);
     atualizarVisibilidade();

@@ -36,6 +36,7 @@ public:
     QWidget* ramos() const { return ramos_; }
     QWidget* pularButton() const { return pular_; }
     EnderecoStore& endereco() { return endereco_; }
+    EnderecoWidget* enderecoWidget() const { return enderecoWidget_; }
     void setLogo(const std::optional<QByteArray>& logo);
 
 private:
