@@ -9,7 +9,17 @@
 
 #include "db_test.h"
 #include "task_helpers.h"
+#include <QTest>
+#include <qcoro/qcorotimer.h>
+#include "component_test.h"
+#include "modules/app_config/customizacao_app.h"
+#include "shared/components/app_theme.h"
 #include "modules/dashboard/dashboard_controller.h"
+#include "modules/dashboard/dashboard_dialogs.h"
+#include "shared/components/dialogs/app_updating_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/stores/observable.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/dashboard/dashboard_service.h"
 #include "shared/sqflite/db_time.h"
@@ -391,3 +401,106 @@ TEST(DashboardPageTest, PaginaDestruidaNaoRecebeMaisAvisos)
 }
 
 }  // namespace
+
+// The update control asks first, downloads behind the progress dialog and always closes it.
+TEST(DashboardPageTest, AtualizacaoPerguntaBaixaComProgressoEFechaOProgresso)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Tela tela;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.operadorNome = [] { return std::optional<QString>(); };
+    a.isAdmin = [] { return true; };
+    a.funcaoOperador = [] { return std::optional<int>(); };
+    a.rotaExiste = [](const QString&) { return false; };
+    int downloads = 0;
+    bool falhar = false;
+    a.versaoDisponivel = []() -> QCoro::Task<QString> { co_return QStringLiteral("17.2.0"); };
+    a.baixarAtualizacao = [&](std::function<void(qint64, qint64)> progresso) -> QCoro::Task<void> {
+        ++downloads;
+        progresso(5'000'000, 10'000'000);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        if (falhar) throw AppException(QStringLiteral("Erro de conexão durante o download da atualização, tente novamente."));
+    };
+    QWidget janela;
+    janela.resize(900, 650);
+    auto* page = new DashboardPage(tela.m, a, &janela);
+    page->resize(janela.size());
+    janela.show();
+    QApplication::processEvents();
+
+    const auto dialogoAberto = [](const QString& chave) {
+        ModalRoute* top = ModalRoute::top();
+        return top && top->objectName() == chave ? top : nullptr;
+    };
+    // Cancelled: nothing downloaded.
+    detach(page->update());
+    ASSERT_TRUE(waitUntil([&] { return dialogoAberto("atualizacaoDisponivelDialog") != nullptr; }));
+    EXPECT_TRUE(textos(ModalRoute::top(), "dialogContent").contains("Atualizar para a versão 17.2.0?"));
+    janela.grab().save(QStringLiteral("/tmp/dashboard_atualizacao_dialog.png"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(downloads, 0);
+
+    // Accepted: the progress dialog shows the half received, then goes.
+    for (bool comFalha : {false, true}) {
+        falhar = comFalha;
+        detach(page->update());
+        ASSERT_TRUE(waitUntil([&] { return dialogoAberto("atualizacaoDisponivelDialog") != nullptr; }));
+        ModalRoute::top()->findChild<QPushButton*>("btn atualizar")->click();
+        ASSERT_TRUE(waitUntil([&] { return dialogoAberto("appUpdatingDialog") != nullptr; }));
+        auto* progresso = qobject_cast<AppUpdatingDialog*>(ModalRoute::top());
+        ASSERT_TRUE(waitUntil([&] { return progresso->percentual() == QStringLiteral("50%"); }));
+        if (!comFalha) janela.grab().save(QStringLiteral("/tmp/dashboard_baixando.png"));
+        QTest::keyClick(progresso, Qt::Key_Escape);
+        EXPECT_FALSE(progresso->isClosed());
+        if (comFalha) {
+            ASSERT_TRUE(waitUntil([] { return qobject_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }, 3000));
+            EXPECT_EQ(ModalRoute::openRoutes().size(), 1);  // the progress dialog went first
+            ModalRoute::top()->dismiss();
+        }
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }, 3000));
+    }
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(AppUpdatingDialog::textoPercentual(0, 0), QStringLiteral("0%"));
+}
+
+// The minimum version cannot be left; its button runs the update and the dialog stays.
+TEST(DashboardPageTest, VersaoMinimaNaoSaiECertificadoVencidoMostraOAviso)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    QWidget janela;
+    janela.resize(900, 650);
+    janela.show();
+    int atualizacoes = 0;
+    detach([](QWidget* w, int* n) -> QCoro::Task<void> {
+        co_await VersaoMinimaDialog::show([n]() -> QCoro::Task<void> { ++*n; co_return; }, w);
+    }(&janela, &atualizacoes));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    ModalRoute* dialogo = ModalRoute::top();
+    EXPECT_TRUE(textos(dialogo, "dialogContent").contains("A versão do seu sistema está abaixo da versão mínima permitida."));
+    QTest::keyClick(dialogo, Qt::Key_Escape);
+    dialogo->tapOutside();
+    auto* atualizar = dialogo->findChild<QPushButton*>("btn atualizar versao minima");
+    ASSERT_TRUE(atualizar);
+    atualizar->click();
+    atualizar->click();
+    settle();
+    EXPECT_EQ(atualizacoes, 2);
+    EXPECT_FALSE(dialogo->isClosed());
+    EXPECT_EQ(dialogo->findChildren<QPushButton*>().size(), 1);  // no cancel button
+    janela.grab().save(QStringLiteral("/tmp/dashboard_versao_minima.png"));
+    dialogo->closeWith(true);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+
+    bool fechou = false;
+    detach([](QWidget* w, bool* f) -> QCoro::Task<void> {
+        co_await CertificadoVencidoDialog::show(w, QStringLiteral("Certificado digital está vencido."));
+        *f = true;
+    }(&janela, &fechou));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    EXPECT_TRUE(textos(ModalRoute::top(), "dialogContent").contains("Certificado digital está vencido."));
+    janela.grab().save(QStringLiteral("/tmp/dashboard_certificado_vencido.png"));
+    ModalRoute::top()->findChild<QPushButton*>("btn ok dialog certificado vencido")->click();
+    ASSERT_TRUE(waitUntil([&] { return fechou; }));
+}

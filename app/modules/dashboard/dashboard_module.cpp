@@ -12,6 +12,32 @@
 
 namespace {
 
+// Coroutines take what they use as parameters: a lambda's captures would die with it.
+QCoro::Task<QString> versaoPublicada()
+{
+    auto leitura = Background::run([] { return AutoUpdatePlugin::instance().latestVersionAvailable(); });
+    co_return co_await std::move(leitura);
+}
+
+QCoro::Task<void> baixarInstalador(std::function<void(qint64, qint64)> progresso)
+{
+    auto download = Background::run([progresso] {
+        AutoUpdatePlugin::instance().update([progresso](const AutoUpdatePlugin::Progress& p) {
+            if (progresso) progresso(p.downloaded, p.size);
+        });
+    });
+    co_await std::move(download);
+}
+
+QCoro::Task<void> validadeCertificado(std::shared_ptr<AppController> app)
+{
+    co_await app->verificaValidadeCertificado();
+}
+
+}  // namespace
+
+namespace {
+
 bool rotaExiste(const QString& path)
 {
     const QString primeiro = QStringLiteral("/") + path.section(QLatin1Char('/'), 1, 1, QString::SectionSkipEmpty);
@@ -125,6 +151,9 @@ std::vector<ModuleRoute> DashboardModule::routes() const
                 Logger::saveLogFile(e, Logger::currentStackTrace());
             }
         };
+        amb.versaoDisponivel = [] { return versaoPublicada(); };
+        amb.baixarAtualizacao = [](std::function<void(qint64, qint64)> progresso) { return baixarInstalador(std::move(progresso)); };
+        amb.verificarCertificado = [app] { return validadeCertificado(app); };
         auto* page = new DashboardPage(std::move(m), std::move(amb));
         page->iniciar().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
         return page;

@@ -16,10 +16,15 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/operador/dtos/operador_dto.h"
+#include "shared/services/logger.h"
+#include "shared/components/dialogs/app_updating_dialog.h"
+#include "shared/exceptions/certificate_exceptions.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "utilvano/extensions/double_extension.h"
 #include "shared/utils/perform_action.h"
@@ -158,8 +163,8 @@ void DashboardPage::montarAppBar(QBoxLayout* layout)
         w->hide();
         linha->addWidget(w);
     }
-    connect(atualizacaoTexto_, &QPushButton::clicked, this, [this] { if (amb_.atualizar) amb_.atualizar(); });
-    connect(atualizacaoIcone_, &QToolButton::clicked, this, [this] { if (amb_.atualizar) amb_.atualizar(); });
+    connect(atualizacaoTexto_, &QPushButton::clicked, this, [this] { detach(update()); });
+    connect(atualizacaoIcone_, &QToolButton::clicked, this, [this] { detach(update()); });
     olho_ = new QToolButton(appBar_);
     olho_->setObjectName(QStringLiteral("hideValoresIcon"));
     olho_->setIconSize(QSize(24, 24));
@@ -541,16 +546,73 @@ QCoro::Task<void> DashboardPage::toRoute(const QString& path)
     co_await m.load();
 }
 
+QCoro::Task<void> DashboardPage::update()
+{
+    QPointer<DashboardPage> self(this);
+    std::exception_ptr falha;
+    try {
+        const QString versao = amb_.versaoDisponivel ? co_await amb_.versaoDisponivel() : QString();
+        if (!self) co_return;
+        const bool atualizar = co_await AtualizacaoDisponivelDialog::show(this, versao);
+        if (!self || !atualizar) co_return;
+        co_await getUpdate();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && self) co_await ErrorDialog::show(this, falha);
+}
+
+QCoro::Task<void> DashboardPage::getUpdate()
+{
+    QPointer<DashboardPage> self(this);
+    QPointer<AppUpdatingDialog> progresso(new AppUpdatingDialog(this));
+    detach([](QPointer<AppUpdatingDialog> d) -> QCoro::Task<void> {
+        if (d) co_await d->showAndWait();
+    }(progresso));
+    std::exception_ptr falha;
+    try {
+        if (!amb_.baixarAtualizacao) throw AppException(QStringLiteral("Não foi possível carregar o Link de download."));
+        auto download = amb_.baixarAtualizacao([progresso](qint64 baixado, qint64 tamanho) {
+            if (progresso) progresso->progresso(baixado, tamanho);
+        });
+        co_await std::move(download);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // The progress dialog always goes; a failure is shown after it.
+    if (progresso) progresso->closeWith(true);
+    if (falha && self) co_await ErrorDialog::show(this, falha);
+}
+
 QCoro::Task<void> DashboardPage::iniciar()
 {
     QPointer<DashboardPage> self(this);
     DashboardManager m = m_;
     co_await m.load();
     if (!self) co_return;
+    // Half a second after opening: the certificate check.
+    QTimer::singleShot(500, this, [this] {
+        detach([](QPointer<DashboardPage> page) -> QCoro::Task<void> {
+            if (!page || !page->amb_.verificarCertificado) co_return;
+            QString aviso;
+            try {
+                auto verificacao = page->amb_.verificarCertificado();
+                co_await std::move(verificacao);
+            } catch (const ExpiredCertificateException& e) {
+                aviso = e.message();
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+            if (page && !aviso.isEmpty()) co_await CertificadoVencidoDialog::show(page, aviso);
+        }(QPointer<DashboardPage>(this)));
+    });
     if (m.controller->hasToUpdate) {
         // The running version is below the minimum: nothing else until the installer runs.
-        co_await InfoDialog::ok(this, QStringLiteral("A versão do seu sistema está abaixo da versão mínima permitida."),
-                                QStringLiteral("Sistema desatualizado"));
-        if (self && self->amb_.atualizar) self->amb_.atualizar();
+        // The coroutine takes the page as a parameter: a lambda's captures die with the lambda.
+        auto baixar = [](QPointer<DashboardPage> page) -> QCoro::Task<void> {
+            if (page) co_await page->getUpdate();
+        };
+        auto dialogo = VersaoMinimaDialog::show([self, baixar] { return baixar(self); }, this);
+        co_await std::move(dialogo);
     }
 }

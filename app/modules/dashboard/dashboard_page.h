@@ -39,7 +39,12 @@ struct DashboardPageAmbiente {
     // Opens a page over the dashboard; completes when it closes.
     std::function<QCoro::Task<void>(const QString& path)> abrir;
     std::function<void()> sair;  // the operator leaves: the login page replaces the stack
-    std::function<void()> atualizar;  // downloads and runs the installer
+    // The update: the newest published version, and the download that starts the installer
+    // (reports bytes received and total, from any thread).
+    std::function<QCoro::Task<QString>()> versaoDisponivel;
+    std::function<QCoro::Task<void>(std::function<void(qint64, qint64)> progresso)> baixarAtualizacao;
+    // The certificate check: throws its warning when the certificate is expired or near it.
+    std::function<QCoro::Task<void>()> verificarCertificado;
 };
 
 // The home screen: app bar, value cards, module grid and alerts.
@@ -51,6 +56,9 @@ public:
     // Refreshes everything, then runs the minimum-version check (the page's first show).
     QCoro::Task<void> iniciar();
     QCoro::Task<void> toRoute(const QString& path);
+    // The update control: asks, then downloads behind the progress dialog.
+    QCoro::Task<void> update();
+    QCoro::Task<void> getUpdate();
     void refazer();
 
     // Module grid tiles visible now, in order ("BtnCaixa", ...).

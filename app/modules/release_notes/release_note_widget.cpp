@@ -27,8 +27,10 @@ QLabel* texto(const QString& text, const QString& style, const QString& name, QW
     return label;
 }
 
+}  // namespace
+
 // Hides the dialog while the history page is open over it; it comes back when the page closes.
-QCoro::Task<void> verHistoricoCompleto(QPointer<DefaultDialog> dialog)
+QCoro::Task<void> ReleaseNoteWidget::verHistoricoSobre(QPointer<DefaultDialog> dialog)
 {
     AppWidget* root = AppWidget::instance();
     if (!root || !dialog) co_return;
@@ -42,8 +44,6 @@ QCoro::Task<void> verHistoricoCompleto(QPointer<DefaultDialog> dialog)
         dialog->setFocus();
     }
 }
-
-}  // namespace
 
 ReleaseNoteWidget::ReleaseNoteWidget(ReleaseNote note, bool detalhado, QWidget* parent)
     : QWidget(parent), note_(std::move(note)), detalhado_(detalhado)
@@ -101,7 +101,7 @@ QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note)
     options.key = QStringLiteral("dialog novidades da versao");
     options.actions = {
         DialogAction::text(QStringLiteral("VER HISTÓRICO COMPLETO"),
-                           [](DefaultDialog& d) { detach(verHistoricoCompleto(QPointer<DefaultDialog>(&d))); },
+                           [](DefaultDialog& d) { detach(verHistoricoSobre(QPointer<DefaultDialog>(&d))); },
                            QStringLiteral("btn ver historico completo")),
         DialogAction::text(QStringLiteral("OK"), [](DefaultDialog& d) { d.closeWith(true); },
                            QStringLiteral("btn ok dialog novidades da versao")),

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QPointer>
+
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include "modules/release_notes/release_note.h"
 
 class AppController;
+class DefaultDialog;
 
 // One version's note. `detalhado` (the history page) adds the version, the date and the
 // section headings, and indents the first level of items.
@@ -28,6 +31,8 @@ public:
     static QCoro::Task<void> exibirNovidadesSeNecessario(QWidget* context, AppController& controller);
 
     static inline const QString kRotaHistorico = QStringLiteral("/configuracoes/release_notes");
+    // Opens the version history over `dialog`, which hides meanwhile and comes back open.
+    static QCoro::Task<void> verHistoricoSobre(QPointer<DefaultDialog> dialog);
 
 private:
     void addItem(class QVBoxLayout* layout, const ReleaseNoteItem& item, int indent, bool firstLevel);
