@@ -12,7 +12,9 @@ function(quelvo_write_suites program workdir out prefix xmldir)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "Could not list the tests of ${program} (${rc}):\n${listing}")
   endif()
-  string(REPLACE ";" "" listing "${listing}")
+  # A list element must not hold an unmatched bracket (parameter values print them), or the lines
+  # after it join into one element.
+  string(REGEX REPLACE "[][;]" "" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
   set(suites)
   set(suite)
