@@ -38,7 +38,7 @@ std::shared_ptr<I> exigido(Injector& injector, const char* descricao)
     return injector.get<I>();
 }
 
-bool preenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
+bool textoPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
 // Base64url of the UTF-8 bytes, "=" padding kept: the panel decodes it that way.
 QString base64Url(const QString& v)
@@ -159,7 +159,7 @@ void AppController::gerarSincronizacaoIFood(const QString& nomeEntidade, const Q
     const std::vector<ConfiguracaoIFoodDto> configs = servicos.configuracaoIFood->getAll(txn);
     if (configs.empty()) return;
     const ConfiguracaoIFoodDto& c = configs.front();
-    if (!c.ifoodHabilitado || !preenchido(c.accessToken)) return;
+    if (!c.ifoodHabilitado || !textoPreenchido(c.accessToken)) return;
     SincronizacaoIFoodDto registro;
     registro.nomeEntidade = nomeEntidade;
     registro.idEntidade = idEntidade;
@@ -171,18 +171,18 @@ QString AppController::contaDigitalPainelUrl(bool registerApp) const
     const QString base = ServiceUrls::contaDigitalUrl();
     if (!registerApp) return base;
     const std::optional<DadosEmpresaDto>& empresa = dadosEmpresa.value();
-    if (!empresa || !preenchido(empresa->cpfCnpj))
+    if (!empresa || !textoPreenchido(empresa->cpfCnpj))
         throw DadosEmpresaIncompletoException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
     QString url = base + QStringLiteral("admin/register") + QStringLiteral("?new-app=") +
                   base64Url(customizacaoApp.value().appName) + QStringLiteral("&cpf-cnpj=") + base64Url(*empresa->cpfCnpj);
-    if (preenchido(empresa->nome)) url += QStringLiteral("&nome=") + base64Url(*empresa->nome);
-    if (preenchido(empresa->email)) url += QStringLiteral("&email=") + base64Url(*empresa->email);
-    if (preenchido(empresa->fone)) url += QStringLiteral("&fone=") + base64Url(*empresa->fone);
+    if (textoPreenchido(empresa->nome)) url += QStringLiteral("&nome=") + base64Url(*empresa->nome);
+    if (textoPreenchido(empresa->email)) url += QStringLiteral("&email=") + base64Url(*empresa->email);
+    if (textoPreenchido(empresa->fone)) url += QStringLiteral("&fone=") + base64Url(*empresa->fone);
     return url;
 }
 
 namespace {
-struct Envio {
+struct EnvioLogsApi {
     QString erro;
     QString stackTrace;
 };
@@ -205,7 +205,7 @@ QCoro::Task<void> AppController::enviarLogsApi()
 
     // The controller can go while the report is on its way (its scope popped on leaving).
     QPointer<AppController> self(this);
-    Envio envio;
+    EnvioLogsApi envio;
     try {
         // The snapshot: device information, company document and the NFC-e switch.
         const QVariantMap info = co_await deviceInfo();

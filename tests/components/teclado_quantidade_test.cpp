@@ -14,7 +14,7 @@
 namespace {
 using Calls = std::vector<std::optional<QString>>;
 
-bool sendKey(QWidget* target, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier,
+bool sendTecladoKey(QWidget* target, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier,
              bool autoRepeat = false)
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text, autoRepeat);
@@ -61,7 +61,7 @@ TEST_F(NumericKeyboardTest, PhysicalKeysGiveDigitsAndBackspaceOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        sendKey(k->focusNode(), c.key, QString::fromLatin1(c.text), c.mods);
+        sendTecladoKey(k->focusNode(), c.key, QString::fromLatin1(c.text), c.mods);
         if (c.called) {
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls.front(), c.expected);
@@ -98,7 +98,7 @@ TEST_F(NumericKeyboardTest, ScreenKeysGiveTheSameCallsAsThePhysicalKeys)
         EXPECT_EQ(findIn<QAbstractButton>(k, QStringLiteral("btn teclado %1").arg(d))->focusPolicy(), Qt::NoFocus);
 
     calls.clear();
-    sendKey(k->focusNode(), Qt::Key_5, QStringLiteral("5"));
+    sendTecladoKey(k->focusNode(), Qt::Key_5, QStringLiteral("5"));
     QTest::mouseClick(findIn<QAbstractButton>(k, QStringLiteral("btn teclado 5")), Qt::LeftButton);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], calls[1]);
@@ -142,8 +142,8 @@ TEST_F(NumericKeyboardTest, AGivenFocusNodeIsHeardAndRequestedFocusIsTaken)
     auto* k = make(o);
     EXPECT_EQ(k->focusNode(), field);
     ASSERT_TRUE(waitUntil([&] { return host.focusWidget() == field; }));
-    sendKey(field, Qt::Key_8, QStringLiteral("8"));
-    sendKey(k, Qt::Key_9, QStringLiteral("9"));
+    sendTecladoKey(field, Qt::Key_8, QStringLiteral("8"));
+    sendTecladoKey(k, Qt::Key_9, QStringLiteral("9"));
     EXPECT_EQ(calls, Calls{QStringLiteral("8")});
 }
 
@@ -151,7 +151,7 @@ TEST_F(NumericKeyboardTest, AFailingCallbackOnAPhysicalKeyIsCaught)
 {
     auto* k = new NumericKeyboardWidget([](const std::optional<QString>&) { throw std::runtime_error("falhou"); }, {}, &host);
     k->show();
-    EXPECT_NO_THROW(sendKey(k->focusNode(), Qt::Key_1, QStringLiteral("1")));
+    EXPECT_NO_THROW(sendTecladoKey(k->focusNode(), Qt::Key_1, QStringLiteral("1")));
 }
 
 namespace {
@@ -172,15 +172,15 @@ protected:
     void type(InformarQuantidadeDialog* d, const QString& keys)
     {
         for (QChar c : keys) {
-            if (c == QLatin1Char('<')) sendKey(keypad(d), Qt::Key_Backspace, QStringLiteral("\b"));
-            else if (c == QLatin1Char('+')) sendKey(keypad(d), Qt::Key_Plus, QStringLiteral("+"));
-            else if (c == QLatin1Char('-')) sendKey(keypad(d), Qt::Key_Minus, QStringLiteral("-"));
-            else sendKey(keypad(d), Qt::Key(Qt::Key_0 + (c.unicode() - '0')), QString(c));
+            if (c == QLatin1Char('<')) sendTecladoKey(keypad(d), Qt::Key_Backspace, QStringLiteral("\b"));
+            else if (c == QLatin1Char('+')) sendTecladoKey(keypad(d), Qt::Key_Plus, QStringLiteral("+"));
+            else if (c == QLatin1Char('-')) sendTecladoKey(keypad(d), Qt::Key_Minus, QStringLiteral("-"));
+            else sendTecladoKey(keypad(d), Qt::Key(Qt::Key_0 + (c.unicode() - '0')), QString(c));
         }
     }
     QString shown(InformarQuantidadeDialog* d) { return findIn<QLabel>(d, QStringLiteral("quantidade"))->text(); }
     QPushButton* confirm(InformarQuantidadeDialog* d) { return findIn<QPushButton>(d, QStringLiteral("Btn Confirmar")); }
-    void enter(InformarQuantidadeDialog* d) { sendKey(keypad(d), Qt::Key_Return, QStringLiteral("\r")); }
+    void enter(InformarQuantidadeDialog* d) { sendTecladoKey(keypad(d), Qt::Key_Return, QStringLiteral("\r")); }
 
     std::shared_ptr<Outcome<std::optional<double>>> result;
 };
@@ -473,7 +473,7 @@ TEST_F(QuantidadeDialogTest, TheCallerPartsAreShownAndATapOutsideDoesNotClose)
     for (QWidget* w : d->actionWidgets()) labels << qobject_cast<QPushButton*>(w)->text();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("CANCELAR"), QStringLiteral("ADICIONAR")}));
     d->tapOutside();
-    sendKey(keypad(d), Qt::Key_Escape, QString());
+    sendTecladoKey(keypad(d), Qt::Key_Escape, QString());
     settle();
     EXPECT_FALSE(result->done);
     shot(d, QStringLiteral("informar_quantidade_resumo"));

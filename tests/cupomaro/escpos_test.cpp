@@ -18,7 +18,7 @@ using namespace cupomaro;
 
 namespace {
 
-QByteArray b(std::initializer_list<int> values)
+QByteArray escposBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -34,7 +34,7 @@ QByteArray corpo(const Comprovante& c)
     return c.bytes().mid(c.impressoraConfig().comandoInicializar.size());
 }
 
-QByteArray png(const QImage& image, const char* format = "PNG")
+QByteArray escposPng(const QImage& image, const char* format = "PNG")
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -43,11 +43,11 @@ QByteArray png(const QImage& image, const char* format = "PNG")
     return data;
 }
 
-QByteArray logoPreto()
+QByteArray escposLogoPreto()
 {
     QImage image(50, 30, QImage::Format_RGB32);
     image.fill(Qt::black);
-    return png(image);
+    return escposPng(image);
 }
 
 QList<EscPosToken> bandas(const QByteArray& stream)
@@ -68,12 +68,12 @@ TEST(ImpressoraConfigTest, ModesChangeOnlyTheirCommands)
         QByteArray init, corte, modoImagem;
         bool condensada, lfAposFaixa, envioRapido;
     };
-    const QByteArray init = b({27, 64}), corte = b({27, 109}), modo = b({33});
+    const QByteArray init = escposBytes({27, 64}), corte = escposBytes({27, 109}), modo = escposBytes({33});
     const Caso casos[] = {
         {0, init, corte, modo, false, true, true},
-        {1, b({10, 27, 33, 1}), b({0}), b({51}), true, false, false},
+        {1, escposBytes({10, 27, 33, 1}), escposBytes({0}), escposBytes({51}), true, false, false},
         {2, init, corte, modo, false, true, false},
-        {3, init, b({29, 86, 1}), modo, false, true, true},
+        {3, init, escposBytes({29, 86, 1}), modo, false, true, true},
         {4, init, corte, modo, false, false, true},
         {5, init, corte, modo, false, true, true},
         {6, init, corte, modo, false, false, true},
@@ -84,22 +84,22 @@ TEST(ImpressoraConfigTest, ModesChangeOnlyTheirCommands)
         SCOPED_TRACE(c.modo);
         const ImpressoraConfig config(c.modo);
         EXPECT_EQ(config.comandoInicializar, c.init);
-        EXPECT_EQ(config.comandoAvancoLinha, b({10}));
+        EXPECT_EQ(config.comandoAvancoLinha, escposBytes({10}));
         EXPECT_EQ(config.comandoCorte, c.corte);
-        EXPECT_EQ(config.comandoImagem, b({27, 42}));
+        EXPECT_EQ(config.comandoImagem, escposBytes({27, 42}));
         EXPECT_EQ(config.modoImagem, c.modoImagem);
         EXPECT_EQ(config.fonteCondensada, c.condensada);
         EXPECT_EQ(config.avancoLinhaAposFaixa, c.lfAposFaixa);
         EXPECT_EQ(config.envioRapido, c.envioRapido);
     }
-    EXPECT_EQ(ImpressoraConfig(0).comandoDeFonteAdaptativo(true, true, true), b({27, 33, 56}));
-    EXPECT_EQ(ImpressoraConfig(1).comandoDeFonteAdaptativo(), b({27, 33, 1}));
+    EXPECT_EQ(ImpressoraConfig(0).comandoDeFonteAdaptativo(true, true, true), escposBytes({27, 33, 56}));
+    EXPECT_EQ(ImpressoraConfig(1).comandoDeFonteAdaptativo(), escposBytes({27, 33, 1}));
 }
 
 TEST(ComprovanteTest, TextLayoutBytes)
 {
     using A = ComprovanteAlignment;
-    const QByteArray lf = b({10}), reset = b({27, 33, 0});
+    const QByteArray lf = escposBytes({10}), reset = escposBytes({27, 33, 0});
     struct Caso {
         const char* nome;
         int colunas, modo;
@@ -116,12 +116,12 @@ TEST(ComprovanteTest, TextLayoutBytes)
         {"centro 6", 48, 0, "ABCDEF", {.alignment = A::center}, rep(21, ' ') + "ABCDEF" + lf + reset},
         {"direita", 48, 0, "FIM", {.alignment = A::right}, rep(45, ' ') + "FIM" + lf + reset},
         {"TOTAL largura dupla", 48, 0, "TOTAL", {.alignment = A::center, .dobroLargura = true},
-         b({27, 33, 32}) + rep(10, ' ') + "TOTAL" + lf + reset},
+         escposBytes({27, 33, 32}) + rep(10, ' ') + "TOTAL" + lf + reset},
         {"41 colunas em largura dupla sao 21", 41, 0, "ABC", {.alignment = A::right, .dobroLargura = true},
-         b({27, 33, 32}) + rep(18, ' ') + "ABC" + lf + reset},
-        {"negrito e altura", 48, 0, "X", {.bold = true, .dobroAltura = true}, b({27, 33, 24}) + "X" + lf + reset},
-        {"modo1 negrito", 48, 1, "A", {.bold = true}, b({27, 33, 9}) + "A" + lf + b({27, 33, 1})},
-        {"modo1 sem opcoes", 48, 1, "A", {}, "A" + lf + b({27, 33, 1})},
+         escposBytes({27, 33, 32}) + rep(18, ' ') + "ABC" + lf + reset},
+        {"negrito e altura", 48, 0, "X", {.bold = true, .dobroAltura = true}, escposBytes({27, 33, 24}) + "X" + lf + reset},
+        {"modo1 negrito", 48, 1, "A", {.bold = true}, escposBytes({27, 33, 9}) + "A" + lf + escposBytes({27, 33, 1})},
+        {"modo1 sem opcoes", 48, 1, "A", {}, "A" + lf + escposBytes({27, 33, 1})},
         {"pedacos", 48, 0, "A\n\nB", {.alignment = A::right},
          rep(47, ' ') + "A" + lf + rep(48, ' ') + lf + rep(47, ' ') + "B" + lf + reset},
     };
@@ -135,7 +135,7 @@ TEST(ComprovanteTest, TextLayoutBytes)
 
 TEST(ComprovanteTest, PaperTextIsPrintableAscii)
 {
-    const QByteArray lf = b({10}), reset = b({27, 33, 0});
+    const QByteArray lf = escposBytes({10}), reset = escposBytes({27, 33, 0});
     struct Caso {
         const char* nome;
         QString texto;
@@ -173,7 +173,7 @@ TEST(ComprovanteTest, PaperTextIsPrintableAscii)
 
 TEST(ComprovanteTest, LeftAndRightPairs)
 {
-    const QByteArray lf = b({10}), reset = b({27, 33, 0});
+    const QByteArray lf = escposBytes({10}), reset = escposBytes({27, 33, 0});
     struct Caso {
         const char* nome;
         int colunas;
@@ -187,7 +187,7 @@ TEST(ComprovanteTest, LeftAndRightPairs)
         {"esquerda cortada", 48, QString(50, u'x'), "10,00", {}, rep(42, 'x') + " 10,00" + lf + reset},
         {"direita de w-1", 32, "Item", QString(31, u'9'), {}, " " + rep(31, '9') + lf + reset},
         {"negrito e altura, nunca largura", 32, "A", "B", {.bold = true, .dobroAltura = true},
-         b({27, 33, 24}) + "A" + rep(30, ' ') + "B" + lf + reset},
+         escposBytes({27, 33, 24}) + "A" + rep(30, ' ') + "B" + lf + reset},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -199,7 +199,7 @@ TEST(ComprovanteTest, LeftAndRightPairs)
 
 TEST(ComprovanteTest, RulesLinesCutAndLifecycle)
 {
-    const QByteArray lf = b({10}), reset = b({27, 33, 0});
+    const QByteArray lf = escposBytes({10}), reset = escposBytes({27, 33, 0});
     Comprovante igual(42);
     igual.hr(QStringLiteral("="));
     EXPECT_EQ(corpo(igual), rep(42, '=') + lf + reset);
@@ -213,19 +213,19 @@ TEST(ComprovanteTest, RulesLinesCutAndLifecycle)
 
     Comprovante elgin(48, ImpressoraConfig(3));
     elgin.cut();
-    EXPECT_EQ(corpo(elgin), b({10, 10, 10, 10, 10, 29, 86, 1}));
+    EXPECT_EQ(corpo(elgin), escposBytes({10, 10, 10, 10, 10, 29, 86, 1}));
     Comprovante modo1(48, ImpressoraConfig(1));
-    EXPECT_EQ(modo1.bytes(), b({10, 27, 33, 1}));
+    EXPECT_EQ(modo1.bytes(), escposBytes({10, 27, 33, 1}));
     modo1.cut();
-    EXPECT_EQ(corpo(modo1), b({10, 10, 10, 10, 10, 0}));
+    EXPECT_EQ(corpo(modo1), escposBytes({10, 10, 10, 10, 10, 0}));
 
     Comprovante ciclo;
-    EXPECT_EQ(ciclo.bytes(), b({27, 64}));
+    EXPECT_EQ(ciclo.bytes(), escposBytes({27, 64}));
     ciclo.text(QStringLiteral("x"));
     ciclo.clear();
     EXPECT_TRUE(ciclo.bytes().isEmpty());
     ciclo.initialize();
-    EXPECT_EQ(ciclo.bytes(), b({27, 64}));
+    EXPECT_EQ(ciclo.bytes(), escposBytes({27, 64}));
     ciclo.text(QStringLiteral("y"));
     EXPECT_EQ(aguardar(ciclo.getBytes()), ciclo.bytes());
     EXPECT_EQ(Comprovante(0).numeroColunas(), 48);
@@ -311,14 +311,14 @@ TEST(ComprovanteTest, LogoWithCaption)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.legenda.toStdString());
-        const ComprovanteLogo logo(QImage::fromData(logoPreto()), c.legenda, c.colunas, ImpressoraConfig());
+        const ComprovanteLogo logo(QImage::fromData(escposLogoPreto()), c.legenda, c.colunas, ImpressoraConfig());
         EXPECT_EQ(logo.linhas().size(), c.linhas);
         const QImage combinada = logo.imagemCombinada();
         EXPECT_EQ(combinada.width(), c.largura);
         EXPECT_EQ(combinada.height(), std::max(96, logo.imagemDaLegenda().height()));
 
         Comprovante comprovante(c.colunas);
-        aguardar(comprovante.addImage(logoPreto(), c.legenda));
+        aguardar(comprovante.addImage(escposLogoPreto(), c.legenda));
         const QList<EscPosToken> faixas = bandas(corpo(comprovante));
         ASSERT_EQ(faixas.size(), combinada.height() / 24 + 1);
         EXPECT_EQ(faixas.first().value, c.largura);
@@ -328,9 +328,9 @@ TEST(ComprovanteTest, LogoWithCaption)
     }
 
     // Five lines: the caption picture is three lines high and holds the first three.
-    const ComprovanteLogo cinco(QImage::fromData(logoPreto()), QStringLiteral("A\nB\nC\nD\nE"), 48,
+    const ComprovanteLogo cinco(QImage::fromData(escposLogoPreto()), QStringLiteral("A\nB\nC\nD\nE"), 48,
                                 ImpressoraConfig());
-    const int l = ComprovanteLogo(QImage::fromData(logoPreto()), QStringLiteral("A"), 48, ImpressoraConfig())
+    const int l = ComprovanteLogo(QImage::fromData(escposLogoPreto()), QStringLiteral("A"), 48, ImpressoraConfig())
                       .imagemDaLegenda().height() / 2;
     EXPECT_EQ(cinco.imagemDaLegenda().height(), 3 * l);
 

@@ -11,7 +11,7 @@ using namespace cupomaro;
 
 namespace {
 
-QByteArray b(std::initializer_list<int> values)
+QByteArray rasterBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -53,7 +53,7 @@ TEST(RasterTest, BandBytesTopDotFirst)
     image.setPixel(1, 0, qRgba(0, 0, 0, 0));     // transparent black counts as white
     image.setPixel(1, 9, qRgb(200, 0, 0));       // red, luminance about 60: dot
     image.setPixel(1, 7, qRgba(0, 0, 0, 255));
-    const QByteArray esperado = b({27, 51, 16, 27, 42, 33, 2, 0,
+    const QByteArray esperado = rasterBytes({27, 51, 16, 27, 42, 33, 2, 0,
                                    0xA0, 0x00, 0x00,   // column 0: rows 0 and 2
                                    0x01, 0x40, 0x00,   // column 1: rows 7 and 9
                                    10, 27, 50});
@@ -61,7 +61,7 @@ TEST(RasterTest, BandBytesTopDotFirst)
 
     // modo1: its mode byte, no LF after the band.
     const QByteArray modo1 = faixasRaster(image, ImpressoraConfig(1));
-    EXPECT_EQ(modo1, b({27, 51, 16, 27, 42, 51, 2, 0, 0xA0, 0, 0, 0x01, 0x40, 0, 27, 50}));
+    EXPECT_EQ(modo1, rasterBytes({27, 51, 16, 27, 42, 51, 2, 0, 0xA0, 0, 0, 0x01, 0x40, 0, 27, 50}));
 }
 
 TEST(RasterTest, WidthBeyondTwoBytesIsRefused)
@@ -69,7 +69,7 @@ TEST(RasterTest, WidthBeyondTwoBytesIsRefused)
     QImage larga(65535, 1, QImage::Format_RGB32);
     larga.fill(Qt::white);
     const QByteArray bytes = faixasRaster(larga, ImpressoraConfig());
-    EXPECT_EQ(bytes.mid(6, 2), b({0xFF, 0xFF}));
+    EXPECT_EQ(bytes.mid(6, 2), rasterBytes({0xFF, 0xFF}));
 
     QImage demais(65536, 1, QImage::Format_RGB32);
     demais.fill(Qt::white);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QByteArray kHeader =
+const QByteArray kNcmHeader =
     "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;vigenciafim;chave;versao;fonte\n";
 
 QByteArray linha(const QByteArray& codigo, const QByteArray& ex, const QByteArray& taxas, const QByteArray& fonte = "IBPT/teste")
@@ -26,7 +26,7 @@ protected:
     }
     void writeTable(const QString& uf, const QByteArray& body)
     {
-        writeAsset(NcmConfigDataLoader::assetPath(uf), kHeader + body);
+        writeAsset(NcmConfigDataLoader::assetPath(uf), kNcmHeader + body);
     }
     // A database that already holds Rio de Janeiro's table and its source.
     void loadRj()
@@ -67,7 +67,7 @@ TEST_F(NcmConfigDataLoaderTest, LinesAreTakenOnlyWithAnEightCharacterCodeAndEver
     };
     QByteArray body;
     for (const Case& c : cases) body += c.line;
-    const auto leitura = NcmConfigDataLoader::readNcmsConfigFromFile(kHeader + body, QStringLiteral("SP"));
+    const auto leitura = NcmConfigDataLoader::readNcmsConfigFromFile(kNcmHeader + body, QStringLiteral("SP"));
 
     QStringList taken;
     for (const auto& r : leitura.registros) taken << r.codigoNcm;

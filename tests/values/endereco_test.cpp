@@ -30,7 +30,7 @@ EnderecoDto completo()
 }
 
 template <typename Fn>
-EnderecoDto with(EnderecoDto e, Fn&& change)
+EnderecoDto enderecoWith(EnderecoDto e, Fn&& change)
 {
     change(e);
     return e;
@@ -49,32 +49,32 @@ TEST(EnderecoDto, EmptinessCompletenessAndText)
     const Case cases[] = {
         {"all absent", EnderecoDto{}, false, true, QStringLiteral("\n\n")},
         {"empty texts, no city", vazio(), true, true, QStringLiteral("\n\n")},
-        {"empty texts, city without code", with(vazio(), [](auto& e) { e.cidade = cidade(std::nullopt); }), true, true,
+        {"empty texts, city without code", enderecoWith(vazio(), [](auto& e) { e.cidade = cidade(std::nullopt); }), true, true,
          QStringLiteral("\n\n")},
-        {"empty texts, coded city", with(vazio(), [](auto& e) { e.cidade = cidade(3509502); }), false, true,
+        {"empty texts, coded city", enderecoWith(vazio(), [](auto& e) { e.cidade = cidade(3509502); }), false, true,
          QStringLiteral("\nCampinas, SP\n")},
-        {"spaces are not empty", with(vazio(), [](auto& e) { e.numero = QStringLiteral(" "); }), false, true,
+        {"spaces are not empty", enderecoWith(vazio(), [](auto& e) { e.numero = QStringLiteral(" "); }), false, true,
          QStringLiteral("\n\n")},
-        {"example", with(completo(), [](auto& e) { e.pontoReferencia = QStringLiteral("Portão azul"); }), false, false,
+        {"example", enderecoWith(completo(), [](auto& e) { e.pontoReferencia = QStringLiteral("Portão azul"); }), false, false,
          QStringLiteral("Rua A, 10\nCentro, Campinas, SP, - CEP: 13010-000\nReferência: Portão azul")},
         {"no reference ends with a newline", completo(), false, false,
          QStringLiteral("Rua A, 10\nCentro, Campinas, SP, - CEP: 13010-000\n")},
         {"city without code hides district, city and state",
-         with(completo(), [](auto& e) { e.cidade = cidade(std::nullopt); }), false, true,
+         enderecoWith(completo(), [](auto& e) { e.cidade = cidade(std::nullopt); }), false, true,
          QStringLiteral("Rua A, 10\nCEP: 13010-000\n")},
         {"postal code alone has no prefix", EnderecoDto{.cep = QStringLiteral("01001-000")}, false, true,
          QStringLiteral("\nCEP: 01001-000\n")},
         {"blank district still chooses the prefix",
-         with(completo(), [](auto& e) { e.bairro = QStringLiteral("  "); e.cidade = cidade(1, kEmpty, kAbsent); }), false,
+         enderecoWith(completo(), [](auto& e) { e.bairro = QStringLiteral("  "); e.cidade = cidade(1, kEmpty, kAbsent); }), false,
          false, QStringLiteral("Rua A, 10\n- CEP: 13010-000\n")},
         {"blank parts of the street line are skipped, untrimmed values kept",
-         with(completo(), [](auto& e) { e.numero = QStringLiteral(" "); e.complemento = QStringLiteral(" ap 2 "); }),
+         enderecoWith(completo(), [](auto& e) { e.numero = QStringLiteral(" "); e.complemento = QStringLiteral(" ap 2 "); }),
          false, false, QStringLiteral("Rua A,  ap 2 \nCentro, Campinas, SP, - CEP: 13010-000\n")},
-        {"empty postal code is incomplete and not shown", with(completo(), [](auto& e) { e.cep = kEmpty; }), false, true,
+        {"empty postal code is incomplete and not shown", enderecoWith(completo(), [](auto& e) { e.cep = kEmpty; }), false, true,
          QStringLiteral("Rua A, 10\nCentro, Campinas, SP\n")},
-        {"missing district is incomplete", with(completo(), [](auto& e) { e.bairro = kAbsent; }), false, true,
+        {"missing district is incomplete", enderecoWith(completo(), [](auto& e) { e.bairro = kAbsent; }), false, true,
          QStringLiteral("Rua A, 10\nCampinas, SP, - CEP: 13010-000\n")},
-        {"blank reference shows nothing", with(completo(), [](auto& e) { e.pontoReferencia = QStringLiteral("  "); }),
+        {"blank reference shows nothing", enderecoWith(completo(), [](auto& e) { e.pontoReferencia = QStringLiteral("  "); }),
          false, false, QStringLiteral("Rua A, 10\nCentro, Campinas, SP, - CEP: 13010-000\n")},
     };
     for (const auto& c : cases) {
@@ -107,7 +107,7 @@ TEST(EnderecoStore, RoundTripThroughTheRecord)
 
     store.fromDto(std::nullopt);
     EXPECT_NE(store.cidade(), nullptr);
-    store.fromDto(with(dto, [](auto& e) { e.cidade.reset(); e.numero.reset(); }));
+    store.fromDto(enderecoWith(dto, [](auto& e) { e.cidade.reset(); e.numero.reset(); }));
     EXPECT_EQ(store.cidade(), nullptr);
     EXPECT_EQ(store.numero(), kAbsent);
 }

@@ -11,7 +11,7 @@ using namespace posquin;
 
 namespace {
 
-QString failureOf(const std::function<void()>& fn)
+QString posFailureOf(const std::function<void()>& fn)
 {
     try {
         fn();
@@ -44,9 +44,9 @@ TEST(POSUtils, OnlyCardVoucherAndPixReachATerminal)
             EXPECT_EQ(POSUtils::vendaFormaPagamentoToPagamentoPOS(pagamento).formaPagamento, *pos);
             EXPECT_NO_THROW(POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(stored, 1, std::nullopt, std::nullopt, forma));
         } else {
-            EXPECT_EQ(failureOf([&] { POSUtils::vendaFormaPagamentoToPagamentoPOS(pagamento); }),
+            EXPECT_EQ(posFailureOf([&] { POSUtils::vendaFormaPagamentoToPagamentoPOS(pagamento); }),
                       QStringLiteral("Forma de pagamento inválida."));
-            EXPECT_EQ(failureOf([&] {
+            EXPECT_EQ(posFailureOf([&] {
                           POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(stored, 1, std::nullopt, std::nullopt, forma);
                       }),
                       QStringLiteral("Forma de pagamento inválida."));
@@ -82,12 +82,12 @@ TEST(POSUtils, StoredTransactionForCancellation)
     stored.serialDispositivo = QStringLiteral("SER");
     stored.idConfigPagamentoIntegradoPos = QStringLiteral("app");
 
-    EXPECT_FALSE(failureOf([&] {
+    EXPECT_FALSE(posFailureOf([&] {
                      POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(stored, 1, std::nullopt, std::nullopt,
                                                                           EnumFormaPagamento::pix);
                  }).isEmpty());
     stored.dataHoraTransacao = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
-    EXPECT_FALSE(failureOf([&] {
+    EXPECT_FALSE(posFailureOf([&] {
                      POSUtils::vendaFormaPagamentoTransacaoToTransacaoPOS(stored, 1, std::nullopt, std::nullopt,
                                                                           EnumFormaPagamento::pix);
                  }).isEmpty());

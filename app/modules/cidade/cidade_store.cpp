@@ -1,7 +1,7 @@
 #include "modules/cidade/cidade_store.h"
 
 namespace {
-QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral("null"); }
+QString cidadeOrNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral("null"); }
 }  // namespace
 
 void CidadeStore::fromDto(const std::optional<CidadeDto>& dto)
@@ -37,6 +37,6 @@ QString CidadeStore::toString() const
     const auto& codigo = codCidade();
     const auto& uf = estado();
     return QStringLiteral("codCidade: %1,\ndescricao: %2,\nestado: %3\n    ")
-        .arg(codigo ? QString::number(*codigo) : QStringLiteral("null"), orNull(descricao()),
+        .arg(codigo ? QString::number(*codigo) : QStringLiteral("null"), cidadeOrNull(descricao()),
              uf ? uf->sigla() : QStringLiteral("null"));
 }

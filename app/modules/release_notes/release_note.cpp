@@ -4,7 +4,7 @@
 
 namespace {
 
-QString requiredText(const nlohmann::ordered_json& json, const char* key)
+QString releaseNoteText(const nlohmann::ordered_json& json, const char* key)
 {
     auto it = json.find(key);
     if (it == json.end() || !it->is_string()) throw std::invalid_argument(std::string("release note without ") + key);
@@ -37,8 +37,8 @@ ReleaseNote ReleaseNote::fromJson(const nlohmann::ordered_json& json)
 {
     if (!json.is_object()) throw std::invalid_argument("release note is no object");
     ReleaseNote note;
-    note.versao = requiredText(json, "versao");
-    note.data = requiredText(json, "data");
+    note.versao = releaseNoteText(json, "versao");
+    note.data = releaseNoteText(json, "data");
     note.melhorias = items(json, "melhorias");
     note.correcoes = items(json, "correcoes");
     return note;

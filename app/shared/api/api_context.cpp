@@ -4,8 +4,8 @@
 
 namespace ApiContext {
 namespace {
-std::mutex mutex;
-std::shared_ptr<IApiContext>& current()
+std::mutex apiContextMutex;
+std::shared_ptr<IApiContext>& currentApiContext()
 {
     static std::shared_ptr<IApiContext> context = std::make_shared<IApiContext>();
     return context;
@@ -14,14 +14,14 @@ std::shared_ptr<IApiContext>& current()
 
 void install(std::shared_ptr<IApiContext> context)
 {
-    std::lock_guard lock(mutex);
-    current() = context ? std::move(context) : std::make_shared<IApiContext>();
+    std::lock_guard lock(apiContextMutex);
+    currentApiContext() = context ? std::move(context) : std::make_shared<IApiContext>();
 }
 
 std::shared_ptr<IApiContext> get()
 {
-    std::lock_guard lock(mutex);
-    return current();
+    std::lock_guard lock(apiContextMutex);
+    return currentApiContext();
 }
 
 }  // namespace ApiContext

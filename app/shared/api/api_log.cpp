@@ -6,8 +6,8 @@
 
 namespace ApiLog {
 namespace {
-std::mutex mutex;
-std::function<void(const QString&)>& sink()
+std::mutex apiLogMutex;
+std::function<void(const QString&)>& apiLogSink()
 {
     static std::function<void(const QString&)> s;
     return s;
@@ -18,8 +18,8 @@ void write(const QString& text)
 {
     std::function<void(const QString&)> s;
     {
-        std::lock_guard lock(mutex);
-        s = sink();
+        std::lock_guard lock(apiLogMutex);
+        s = apiLogSink();
     }
     if (s) {
         s(text);
@@ -30,8 +30,8 @@ void write(const QString& text)
 
 std::function<void(const QString&)> setSink(std::function<void(const QString&)> s)
 {
-    std::lock_guard lock(mutex);
-    std::swap(sink(), s);
+    std::lock_guard lock(apiLogMutex);
+    std::swap(apiLogSink(), s);
     return s;
 }
 

@@ -7,14 +7,14 @@
 
 namespace {
 
-QString extensionOf(const QString& path)
+QString fileExtensionOf(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-[[noreturn]] void fail(const QFile& file)
+[[noreturn]] void failFileExtension(const QFile& file)
 {
     throw AppException(QStringLiteral("Erro no arquivo \"%1\": %2").arg(file.fileName(), file.errorString()));
 }
@@ -24,22 +24,22 @@ QString extensionOf(const QString& path)
 void FileExtension::copyFromOtherFile(const QString& destino, const QString& origem)
 {
     QFile in(origem);
-    if (!in.open(QIODevice::ReadOnly)) fail(in);
+    if (!in.open(QIODevice::ReadOnly)) failFileExtension(in);
     QFile out(destino);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) failFileExtension(out);
     constexpr qint64 kChunk = 1 << 16;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) fail(in);
-        if (out.write(chunk) != chunk.size()) fail(out);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) failFileExtension(in);
+        if (out.write(chunk) != chunk.size()) failFileExtension(out);
     }
-    if (!out.flush()) fail(out);
+    if (!out.flush()) failFileExtension(out);
 }
 
 qint64 FileExtension::daysSinceLastModified(const QString& path, const QDateTime& agora)
 {
     const QFileInfo info(path);
-    if (!info.exists()) fail(QFile(path));
+    if (!info.exists()) failFileExtension(QFile(path));
     return info.lastModified().msecsTo(agora) / (24LL * 60 * 60 * 1000);
 }
 
@@ -68,7 +68,7 @@ std::optional<QFileInfo> ListFileExtension::biggest(const QList<QFileInfo>& file
 
 bool FileSystemEntityExtension::isOfExtension(const QString& path, const QString& extensao)
 {
-    return extensionOf(path).toLower() == extensao.toLower();
+    return fileExtensionOf(path).toLower() == extensao.toLower();
 }
 
 bool FileSystemEntityExtension::nameContains(const QString& path, const QString& texto)

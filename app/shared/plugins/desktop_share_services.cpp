@@ -93,7 +93,7 @@ std::optional<qint64> idCliente()
 
 namespace {
 
-QWidget* mainWindow()
+QWidget* shareMainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(w)) return w;
@@ -108,21 +108,21 @@ public:
 
 }  // namespace
 
-bool DesktopShareUi::hasContext() const { return mainWindow() != nullptr; }
+bool DesktopShareUi::hasContext() const { return shareMainWindow() != nullptr; }
 
-std::optional<EnumSharingMode> DesktopShareUi::chooseShareMode() { return ChooseShareDialog::show(mainWindow()); }
+std::optional<EnumSharingMode> DesktopShareUi::chooseShareMode() { return ChooseShareDialog::show(shareMainWindow()); }
 
 QString DesktopShareUi::getSaveFileName(const QString& title, const QString& proposedName)
 {
     // The system dialog asks before replacing an existing file.
-    return QFileDialog::getSaveFileName(mainWindow(), title, proposedName);
+    return QFileDialog::getSaveFileName(shareMainWindow(), title, proposedName);
 }
 
-QString DesktopShareUi::getExistingDirectory() { return QFileDialog::getExistingDirectory(mainWindow()); }
+QString DesktopShareUi::getExistingDirectory() { return QFileDialog::getExistingDirectory(shareMainWindow()); }
 
 void DesktopShareUi::showDownloadLink(const QString& link, const QString& documentName)
 {
-    QWidget* parent = mainWindow();
+    QWidget* parent = shareMainWindow();
     auto showError = [parent](const QString& text) {
         plugin().beep.beepError();
         QMessageBox::critical(parent, QStringLiteral("Ops!"), text);
@@ -133,7 +133,7 @@ void DesktopShareUi::showDownloadLink(const QString& link, const QString& docume
 
 void DesktopShareUi::showFileSaved(const QString& path)
 {
-    if (QWidget* host = mainWindow()) SnackBarOpenFile::show(host, path, defaultShareServices().urls);
+    if (QWidget* host = shareMainWindow()) SnackBarOpenFile::show(host, path, defaultShareServices().urls);
 }
 
 bool DesktopUrlOpener::open(const QUrl& url) { return QDesktopServices::openUrl(url); }

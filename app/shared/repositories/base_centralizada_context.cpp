@@ -5,8 +5,8 @@
 namespace BaseCentralizadaContext {
 namespace {
 
-std::mutex mutex;
-std::shared_ptr<IBaseCentralizadaContext>& current()
+std::mutex baseCentralizadaContextMutex;
+std::shared_ptr<IBaseCentralizadaContext>& currentBaseCentralizadaContext()
 {
     static std::shared_ptr<IBaseCentralizadaContext> context;
     return context;
@@ -14,16 +14,16 @@ std::shared_ptr<IBaseCentralizadaContext>& current()
 
 std::shared_ptr<IBaseCentralizadaContext> get()
 {
-    std::lock_guard lock(mutex);
-    return current();
+    std::lock_guard lock(baseCentralizadaContextMutex);
+    return currentBaseCentralizadaContext();
 }
 
 }  // namespace
 
 void install(std::shared_ptr<IBaseCentralizadaContext> context)
 {
-    std::lock_guard lock(mutex);
-    current() = std::move(context);
+    std::lock_guard lock(baseCentralizadaContextMutex);
+    currentBaseCentralizadaContext() = std::move(context);
 }
 
 bool ativada()

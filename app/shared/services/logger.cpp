@@ -61,7 +61,7 @@ private:
     bool entered_;
 };
 
-std::chrono::system_clock::time_point now()
+std::chrono::system_clock::time_point loggerNow()
 {
     const Logger::Clock clock = clockSource.load();
     return clock ? clock() : std::chrono::system_clock::now();
@@ -202,7 +202,7 @@ bool appendEntry(const char* ending, const QByteArray& body)
             failure = QStringLiteral("não foi possível criar a pasta de logs \"%1\"").arg(path);
         } else {
             QByteArray day;
-            const QByteArray stamp = timeStamp(now(), day);
+            const QByteArray stamp = timeStamp(loggerNow(), day);
             QByteArray entry;
             entry.reserve(160 + version.size() + body.size());
             entry.append(kHyphens)
@@ -322,7 +322,7 @@ bool Logger::check()
 
 void Logger::deleteLogExcess(bool isMessage)
 {
-    const qint64 nowUs = microsSinceEpoch(now());
+    const qint64 nowUs = microsSinceEpoch(loggerNow());
     QStringList& files = isMessage ? messageFiles_ : logFiles_;
     const QString ending = isMessage ? QStringLiteral("-message.txt") : QStringLiteral("-log.txt");
     const qint64 retentionDays = isMessage ? 1 : 30;

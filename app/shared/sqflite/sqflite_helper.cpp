@@ -28,14 +28,14 @@ std::shared_ptr<Database> currentDb()
     return sharedDb;
 }
 
-void console(const QString& line)
+void sqfliteConsole(const QString& line)
 {
     std::fputs(line.toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-QString quoted(const QString& identifier)
+QString sqfliteQuoted(const QString& identifier)
 {
     QString escaped = identifier;
     escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -85,7 +85,7 @@ QString SQFLiteHelper::databasesDir() { return QDir::current().filePath(QStringL
 QString SQFLiteHelper::getPath()
 {
     const QString dir = databasesDir();
-    if (!QDir().mkpath(dir)) console(QStringLiteral("Erro ao criar diretório: ") + dir);
+    if (!QDir().mkpath(dir)) sqfliteConsole(QStringLiteral("Erro ao criar diretório: ") + dir);
     return QDir(dir).filePath(QString::fromLatin1(kFileName));
 }
 
@@ -133,22 +133,22 @@ std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
             // A file made by an earlier build of this version may lack what later builds added.
             const SchemaCompletion::Result done = SchemaCompletion::complete(*db, !isTest());
             if (done.changed())
-                console(QStringLiteral("Esquema completado: %1 tabela(s), %2 índice(s), %3 gatilho(s)")
+                sqfliteConsole(QStringLiteral("Esquema completado: %1 tabela(s), %2 índice(s), %3 gatilho(s)")
                             .arg(done.tables.size())
                             .arg(done.indexes.size())
                             .arg(done.triggers.size()));
         }
         // A file of a newer release keeps its version, so that release does not run its
         // upgrade steps a second time.
-        console(QStringLiteral("DB Version %1").arg(db->userVersion()));
+        sqfliteConsole(QStringLiteral("DB Version %1").arg(db->userVersion()));
         // Once for a file left in another mode (an older release, or a kill before its VACUUM).
         if (getAutoVacuum(*db) != AutoVacuum::incremental) changeDbAutoVacuumToIncremental(*db);
         habilitarForeignKeys(*db);
     } catch (const SqliteException& e) {
-        console(e.toString());
+        sqfliteConsole(e.toString());
         throw;
     } catch (const std::exception& e) {
-        console(QString::fromUtf8(e.what()));
+        sqfliteConsole(QString::fromUtf8(e.what()));
         throw;
     }
     return db;
@@ -388,8 +388,8 @@ void SQFLiteHelper::limparTabelasDoBanco()
         // All or nothing: a half-emptied database is worse than the old one.
         Transaction txn(*db);
         for (const auto& table : SQFliteUtils::getAllTables(*db, mantidas)) {
-            console(QStringLiteral("Deletando a tabela ") + table.name);
-            db->execute(QStringLiteral("DELETE FROM %1;").arg(quoted(table.name)));
+            sqfliteConsole(QStringLiteral("Deletando a tabela ") + table.name);
+            db->execute(QStringLiteral("DELETE FROM %1;").arg(sqfliteQuoted(table.name)));
         }
         txn.commit();
     } catch (...) {
@@ -401,7 +401,7 @@ void SQFLiteHelper::limparTabelasDoBanco()
 
 void SQFLiteHelper::limparTabelaDeSincronizacao(Transaction& txn)
 {
-    console(QStringLiteral("Limpando tabela de sincronizacao"));
+    sqfliteConsole(QStringLiteral("Limpando tabela de sincronizacao"));
     txn.db().execute(QStringLiteral("DELETE FROM sincronizacao"));
 }
 

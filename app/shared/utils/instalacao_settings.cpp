@@ -16,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-std::mutex mutex;
+std::mutex instalacaoMutex;
 QString cachedPath;
 Json cached;
 
@@ -51,7 +51,7 @@ void writeFile(const QString& path, const Json& json)
 }
 
 // Called with the lock held.
-Json& current()
+Json& currentInstalacao()
 {
     const QString path = InstalacaoSettings::filePath();
     if (path != cachedPath) {
@@ -71,8 +71,8 @@ QString InstalacaoSettings::filePath()
 
 QString InstalacaoSettings::value(const QString& key, const std::function<QString()>& makeDefault)
 {
-    std::lock_guard lock(mutex);
-    Json& json = current();
+    std::lock_guard lock(instalacaoMutex);
+    Json& json = currentInstalacao();
     const std::string k = key.toStdString();
     if (auto it = json.find(k); it != json.end())
         return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
@@ -86,8 +86,8 @@ QString InstalacaoSettings::value(const QString& key, const std::function<QStrin
 
 void InstalacaoSettings::setValue(const QString& key, const QString& value)
 {
-    std::lock_guard lock(mutex);
-    Json next = current();
+    std::lock_guard lock(instalacaoMutex);
+    Json next = currentInstalacao();
     next[key.toStdString()] = value.toStdString();
     writeFile(cachedPath, next);
     cached = std::move(next);
@@ -95,7 +95,7 @@ void InstalacaoSettings::setValue(const QString& key, const QString& value)
 
 void InstalacaoSettings::reload()
 {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(instalacaoMutex);
     cachedPath.clear();
     cached = Json();
 }

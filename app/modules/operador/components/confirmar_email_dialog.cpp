@@ -20,7 +20,7 @@ namespace {
 
 const QString kLimiteTentativas = QStringLiteral("Limite de tentativas atingido. Reenvie o código.");
 
-DefaultDialog::Options frameOptions()
+DefaultDialog::Options confirmarEmailFrameOptions()
 {
     DefaultDialog::Options o;
     o.title = QStringLiteral("Verifique seu e-mail!");
@@ -46,7 +46,7 @@ QString ConfirmarEmailDialog::mascararEmail(const QString& email)
 
 ConfirmarEmailDialog::ConfirmarEmailDialog(QWidget* context, QString codigo, const QString& email, Reenviar reenviar,
                                            std::shared_ptr<Tentativas> tentativas)
-    : DefaultDialog(context, new QWidget, frameOptions()), codigo_(std::move(codigo)), reenviar_(std::move(reenviar)),
+    : DefaultDialog(context, new QWidget, confirmarEmailFrameOptions()), codigo_(std::move(codigo)), reenviar_(std::move(reenviar)),
       tentativas_(tentativas ? std::move(tentativas) : std::make_shared<Tentativas>())
 {
     setObjectName(QStringLiteral("confirmarEmailDialog"));

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<QString> textOf(const Json& answer, const char* key)
+std::optional<QString> enderecoTextOf(const Json& answer, const char* key)
 {
     if (!answer.is_object()) return std::nullopt;
     auto it = answer.find(key);
@@ -21,7 +21,7 @@ std::optional<QString> textOf(const Json& answer, const char* key)
     return QString::fromStdString(it->dump());
 }
 
-QString digitsOf(const std::optional<QString>& text)
+QString enderecoDigitsOf(const std::optional<QString>& text)
 {
     if (!text) return QString();
     QString d = *text;
@@ -35,7 +35,7 @@ std::optional<QString> filled(const std::optional<QString>& t)
     return t;
 }
 
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString enderecoBoolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -58,15 +58,15 @@ void EnderecoController::setEnabledCep(bool value)
 
 std::optional<CidadeDto> EnderecoController::cidadeDaResposta(const Json& resposta) const
 {
-    const QString ibge = digitsOf(textOf(resposta, "codigoIbge"));
+    const QString ibge = enderecoDigitsOf(enderecoTextOf(resposta, "codigoIbge"));
     bool ok = false;
     const int codigo = ibge.left(9).toInt(&ok);
     if (ok) {
         const std::vector<CidadeDto> porCodigo = cidadeService_->getContainsCodigoCidade(codigo);
         if (!porCodigo.empty()) return porCodigo.front();
     }
-    const std::optional<QString> nome = filled(textOf(resposta, "cidade"));
-    const std::optional<QString> uf = filled(textOf(resposta, "uf"));
+    const std::optional<QString> nome = filled(enderecoTextOf(resposta, "cidade"));
+    const std::optional<QString> uf = filled(enderecoTextOf(resposta, "uf"));
     // Without name and state a search would list every city; none of them is this address's.
     if (!nome && !uf) return std::nullopt;
     const std::vector<CidadeDto> porNome = cidadeService_->getByFilters(nome, uf);
@@ -77,7 +77,7 @@ std::optional<CidadeDto> EnderecoController::cidadeDaResposta(const Json& respos
 QCoro::Task<void> EnderecoController::procurarCEP(const QString& cep)
 {
     const QString texto = cep;
-    const QString digitos = digitsOf(texto);
+    const QString digitos = enderecoDigitsOf(texto);
     // The postal-code service is a blocking call: never on the UI thread.
     auto job = [digitos] { return ConsultaCepApi().get(digitos); };
     QCoro::Task<Json> consulta = Background::run(job);
@@ -89,9 +89,9 @@ QCoro::Task<void> EnderecoController::procurarCEP(const QString& cep)
     store->fromDto(cidade);
     action([&] {
         endereco.setCep(texto);
-        endereco.setLogradouro(textOf(answer, "logradouro"));
-        endereco.setComplemento(textOf(answer, "complemento"));
-        endereco.setBairro(textOf(answer, "bairro"));
+        endereco.setLogradouro(enderecoTextOf(answer, "logradouro"));
+        endereco.setComplemento(enderecoTextOf(answer, "complemento"));
+        endereco.setBairro(enderecoTextOf(answer, "bairro"));
         endereco.setCidade(std::move(store));
     });
 }
@@ -100,7 +100,7 @@ QString EnderecoController::toString() const
 {
     return QStringLiteral("endereco: %1\nlogradouroRequired: %2\nnumeroRequired: %3\ncepRequired: %4\n"
                           "complementoRequired: %5\nbairroRequired: %6\ncidadeRequired: %7\nenabledCep: %8")
-        .arg(endereco.toString(), boolText(logradouroRequired()), boolText(numeroRequired()), boolText(cepRequired()),
-             boolText(complementoRequired()), boolText(bairroRequired()), boolText(cidadeRequired()),
-             boolText(enabledCep()));
+        .arg(endereco.toString(), enderecoBoolText(logradouroRequired()), enderecoBoolText(numeroRequired()), enderecoBoolText(cepRequired()),
+             enderecoBoolText(complementoRequired()), enderecoBoolText(bairroRequired()), enderecoBoolText(cidadeRequired()),
+             enderecoBoolText(enabledCep()));
 }

@@ -9,7 +9,7 @@
 #include "utilvano/validators/input_validator.h"
 
 namespace {
-const QColor kIconColor(0x61, 0x61, 0x61);
+const QColor kSenhaIconColor(0x61, 0x61, 0x61);
 const QString kAsterisks = QStringLiteral("********");
 }  // namespace
 
@@ -86,7 +86,7 @@ void SenhaFormFieldWidget::refresh()
     if (toggle_) {
         toggle_->raise();
         const bool obscured = options_.obscured;
-        toggle_->setIcon(AppIcons::icon(obscured ? AppIcons::Kind::eye : AppIcons::Kind::eyeOff, kIconColor, 22));
+        toggle_->setIcon(AppIcons::icon(obscured ? AppIcons::Kind::eye : AppIcons::Kind::eyeOff, kSenhaIconColor, 22));
         toggle_->setToolTip(obscured ? QStringLiteral("Mostrar") : QStringLiteral("Esconder"));
         toggle_->setAccessibleName(toggle_->toolTip());
     }
