@@ -8,6 +8,7 @@
 
 #include "app_controller.h"
 #include "app_module.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
@@ -73,7 +74,8 @@ protected:
     {
         DadosEmpresaDto e;
         e.cpfCnpj = cpfCnpj;
-        view.injector.get<AppController>()->dadosEmpresa = e;
+        e.nome = QStringLiteral("Padaria Teste");
+        view.injector.get<IDadosEmpresaService>()->saveOrUpdate(e);
     }
     RootView view;
 };
@@ -193,7 +195,12 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     secao->findChild<QCheckBox*>(QStringLiteral("Produção própria"))->click();
     digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pão de queijo"));
     settle();
+    // Tall enough to show the whole form down to the fiscal section.
+    view.window.resize(1100, 1900);
+    settle();
     shot(QStringLiteral("produto_novo_cnpj"));
+    view.window.resize(1100, 700);
+    settle();
     // The product rules of the database refuse the combination (a trigger of this test stands for them).
     db().execute(QStringLiteral("CREATE TRIGGER teste_csosn BEFORE INSERT ON produto WHEN new.producao_propria = 1 "
                                 "BEGIN SELECT RAISE(ABORT, 'CSOSN inválido para produtos de produção própria.'); END"));

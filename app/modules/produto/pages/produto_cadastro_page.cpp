@@ -505,7 +505,7 @@ void ProdutoCadastroPage::reagir()
     reacaoEmpresa_ = std::make_unique<Reaction<bool>>(
         [c] {
             const auto& e = c->dadosEmpresa();
-            return e && StringExtension::extractNumbers(e->cpfCnpj.value_or(QString())).size() == 14;
+            return e && e->isPessoaJuridica();
         },
         [self](const bool& cnpj) {
             if (!self) return;
