@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QMetaType>
 #include <QString>
 
 #include "modules/administrativo/fiscal/dtos/situacao_tributaria_dto.h"
@@ -87,6 +88,7 @@ struct ProdutoDto {
     // Whether the product is offered on the platform (its flag).
     bool ofereceNaPlataforma(EnumPlataformaVenda plataforma) const;
 };
+Q_DECLARE_METATYPE(ProdutoDto)
 
 // Raised by the automatic registration by barcode when the lookup knows no product.
 class CadastroAutomaticoProdutoNaoEncontradoException : public AppException {

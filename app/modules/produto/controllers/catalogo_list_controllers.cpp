@@ -1,0 +1,245 @@
+#include "modules/produto/controllers/catalogo_list_controllers.h"
+
+#include <algorithm>
+
+#include "shared/classes/background.h"
+#include "shared/module/router.h"
+#include "utilvano/extensions/string_extension.h"
+
+namespace catalogo_busca {
+QString dobrar(const QString& text) { return ::removerAcentos(text).toLower(); }
+
+QStringList palavras(const QString& text)
+{
+    QStringList out;
+    for (const QString& w : ::removerAcentos(text).split(QLatin1Char(' ')))
+        if (!w.trimmed().isEmpty()) out << w.toLower();
+    return out;
+}
+
+bool antes(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (!a) return b.has_value();
+    if (!b) return false;
+    return *a < *b;
+}
+}  // namespace catalogo_busca
+
+using namespace catalogo_busca;
+
+namespace {
+template <typename T>
+void ordenarPorDescricao(std::vector<T>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return antes(a.descricao, b.descricao); });
+}
+}  // namespace
+
+QCoro::Task<std::vector<ProdGrupoDto>> ProdGrupoController::fetch()
+{
+    auto service = service_;
+    auto ler = [service] {
+        std::vector<ProdGrupoDto> grupos = service->getAll();
+        ordenarPorDescricao(grupos);
+        return grupos;
+    };
+    QCoro::Task<std::vector<ProdGrupoDto>> lendo = Background::run(ler);
+    std::vector<ProdGrupoDto> grupos = co_await std::move(lendo);
+    co_return grupos;
+}
+
+const ProdGrupoController::Dobrado& ProdGrupoController::dobrado(const ProdGrupoDto& g)
+{
+    QString chave = g.descricao.value_or(QString());
+    for (const ProdSubgrupoDto& s : g.prodSubgrupos) chave += QChar(0x1F) + s.descricao.value_or(QString());
+    const QString id = g.base.id.value_or(QString());
+    auto it = cache_.find(id);
+    if (it == cache_.end() || it->chave != chave) {
+        Dobrado d{dobrar(g.descricao.value_or(QString())), chave, {}};
+        for (const ProdSubgrupoDto& s : g.prodSubgrupos) d.subgrupos << dobrar(s.descricao.value_or(QString()));
+        it = cache_.insert(id, d);
+    }
+    return *it;
+}
+
+std::vector<ProdGrupoDto> ProdGrupoController::where(const std::vector<ProdGrupoDto>& list, const QString& text)
+{
+    const QStringList ws = palavras(text);
+    if (ws.isEmpty()) return list;
+    std::vector<ProdGrupoDto> out;
+    for (const ProdGrupoDto& g : list) {
+        const Dobrado& d = dobrado(g);
+        const bool todas = std::all_of(ws.begin(), ws.end(), [&](const QString& w) {
+            return d.descricao.contains(w) || d.subgrupos.contains(w);
+        });
+        if (todas) out.push_back(g);
+    }
+    return out;
+}
+
+void ProdGrupoController::sort(std::vector<ProdGrupoDto>& list) { ordenarPorDescricao(list); }
+
+QCoro::Task<void> ProdGrupoController::onTap(const ProdGrupoDto& record)
+{
+    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/atualizar"), args);
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<void> ProdGrupoController::addItem()
+{
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/adicionar"));
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<std::vector<ProdUnidadeDto>> ProdUnidadeController::fetch()
+{
+    auto service = service_;
+    auto ler = [service] {
+        std::vector<ProdUnidadeDto> unidades = service->getAll();
+        ordenarPorDescricao(unidades);
+        return unidades;
+    };
+    QCoro::Task<std::vector<ProdUnidadeDto>> lendo = Background::run(ler);
+    std::vector<ProdUnidadeDto> unidades = co_await std::move(lendo);
+    co_return unidades;
+}
+
+std::vector<ProdUnidadeDto> ProdUnidadeController::where(const std::vector<ProdUnidadeDto>& list, const QString& text)
+{
+    const QStringList ws = palavras(text);
+    if (ws.isEmpty()) return list;
+    std::vector<ProdUnidadeDto> out;
+    for (const ProdUnidadeDto& u : list) {
+        const QString d = dobrar(u.descricao.value_or(QString()));
+        const QString casas = QString::number(u.numeroCasasDecimais.value_or(0));
+        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w) || casas.contains(w); }))
+            out.push_back(u);
+    }
+    return out;
+}
+
+void ProdUnidadeController::sort(std::vector<ProdUnidadeDto>& list) { ordenarPorDescricao(list); }
+
+QCoro::Task<void> ProdUnidadeController::onTap(const ProdUnidadeDto& record)
+{
+    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/atualizar"), args);
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<void> ProdUnidadeController::addItem()
+{
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/adicionar"));
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<std::vector<ProdSubgrupoDto>> ProdSubgrupoController::fetch()
+{
+    auto service = service_;
+    const std::optional<QString> id = grupo.base.id;
+    auto ler = [service, id] {
+        std::vector<ProdSubgrupoDto> out;
+        if (!id) return out;
+        const std::optional<ProdGrupoDto> g = service->getById(id);
+        if (g)
+            for (const ProdSubgrupoDto& s : g->prodSubgrupos)
+                if (!s.base.dataHoraDeletado) out.push_back(s);
+        return out;
+    };
+    QCoro::Task<std::vector<ProdSubgrupoDto>> lendo = Background::run(ler);
+    std::vector<ProdSubgrupoDto> subgrupos = co_await std::move(lendo);
+    co_return subgrupos;
+}
+
+std::vector<ProdSubgrupoDto> ProdSubgrupoController::where(const std::vector<ProdSubgrupoDto>& list, const QString& text)
+{
+    const QStringList ws = palavras(text);
+    if (ws.isEmpty()) return list;
+    std::vector<ProdSubgrupoDto> out;
+    for (const ProdSubgrupoDto& s : list) {
+        const QString d = dobrar(s.descricao.value_or(QString()));
+        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w); })) out.push_back(s);
+    }
+    return out;
+}
+
+void ProdSubgrupoController::sort(std::vector<ProdSubgrupoDto>& list) { ordenarPorDescricao(list); }
+
+void ProdSubgrupoController::validaDescricao(const QString& descricao) const
+{
+    const QString u = descricao.trimmed().toUpper();
+    for (const ProdSubgrupoDto& s : grupo.prodSubgrupos)
+        if (!s.base.dataHoraDeletado && s.descricao.value_or(QString()).trimmed().toUpper() == u)
+            throw AppException(QStringLiteral("Já existe um subgrupo com esta descrição."));
+}
+
+ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subgrupo)
+{
+    auto service = std::dynamic_pointer_cast<ProdGrupoService>(service_);
+    if (!service) throw AppException(QStringLiteral("Não é possível adicionar subgrupos por esta busca."));
+    // A copy of the group is stored: on failure `grupo` is untouched, and a retry is no duplicate.
+    ProdGrupoDto copia = grupo;
+    copia.prodSubgrupos = SharedList<ProdSubgrupoDto>(grupo.prodSubgrupos.items());
+    ProdSubgrupoDto novo = subgrupo;
+    novo.idProdGrupo = grupo.base.id;
+    copia.prodSubgrupos.append(novo);
+    ProdGrupoDto salvo = service->saveOrUpdate(copia);
+    grupo = salvo;
+    for (const ProdSubgrupoDto& s : grupo.prodSubgrupos)
+        if (s.descricao == subgrupo.descricao) return s;
+    return novo;
+}
+
+QCoro::Task<std::vector<ProdutoDto>> ProdutoBuscaController::fetch()
+{
+    auto service = service_;
+    auto ler = [service] { return service->getAll(); };
+    QCoro::Task<std::vector<ProdutoDto>> lendo = Background::run(ler);
+    std::vector<ProdutoDto> produtos = co_await std::move(lendo);
+    sort(produtos);
+    co_return produtos;
+}
+
+std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoDto>& list, const QString& text)
+{
+    const QString semAcentos = ::removerAcentos(text);
+    if (!semAcentos.trimmed().isEmpty()) {
+        std::vector<ProdutoDto> porCodigo;
+        for (const ProdutoDto& p : list)
+            for (const ProdCodBarrasDto& c : p.codigosBarras)
+                if (!c.base.dataHoraDeletado && c.codigoBarra == semAcentos) {
+                    porCodigo.push_back(p);
+                    break;
+                }
+        if (porCodigo.size() == 1) return porCodigo;
+    }
+    const QStringList ws = palavras(text);
+    if (ws.isEmpty()) return list;
+    std::vector<ProdutoDto> out;
+    for (const ProdutoDto& p : list) {
+        const QString d = dobrar(p.descricao.value_or(QString()));
+        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w); })) out.push_back(p);
+    }
+    return out;
+}
+
+void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const ProdutoDto& a, const ProdutoDto& b) {
+        return QString::localeAwareCompare(a.descricao.value_or(QString()), b.descricao.value_or(QString())) < 0;
+    });
+}
+
+QCoro::Task<void> ProdutoBuscaController::onTap(const ProdutoDto& record)
+{
+    const QVariantMap args{{QStringLiteral("produto"), QVariant::fromValue(record)}};
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/atualizar"), args);
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<void> ProdutoBuscaController::addItem()
+{
+    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/adicionar"));
+    co_await std::move(abrindo);
+}

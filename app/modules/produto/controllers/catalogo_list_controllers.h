@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "modules/produto/dtos/produto_dto.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/prod_unidade_service.h"
+#include "modules/produto/services/produto_service.h"
+#include "shared/components/list/default_list.h"
+
+class Router;
+
+namespace catalogo_busca {
+// Lower case, accents removed.
+QString dobrar(const QString& text);
+// The non-blank words of a search text, folded.
+QStringList palavras(const QString& text);
+// Plain code-point order, a missing text first.
+bool antes(const std::optional<QString>& a, const std::optional<QString>& b);
+}  // namespace catalogo_busca
+
+// The group list: a word matches a group by part of its name or a subgroup by its whole name.
+// Names are folded once per record, not on every keystroke.
+class ProdGrupoController : public IDefaultListController<ProdGrupoDto> {
+public:
+    ProdGrupoController(std::shared_ptr<ProdGrupoService> service, std::shared_ptr<Router> router)
+        : service_(std::move(service)), router_(std::move(router)) {}
+    QCoro::Task<std::vector<ProdGrupoDto>> fetch() override;
+    std::vector<ProdGrupoDto> where(const std::vector<ProdGrupoDto>& list, const QString& text) override;
+    void sort(std::vector<ProdGrupoDto>& list) override;
+    QCoro::Task<void> onTap(const ProdGrupoDto& record) override;
+    QCoro::Task<void> addItem() override;
+    std::shared_ptr<ProdGrupoService> service() const { return service_; }
+
+private:
+    struct Dobrado {
+        QString descricao;
+        QString chave;  // the name and subgroup names it was folded from
+        QStringList subgrupos;
+    };
+    const Dobrado& dobrado(const ProdGrupoDto& g);
+    std::shared_ptr<ProdGrupoService> service_;
+    std::shared_ptr<Router> router_;
+    QHash<QString, Dobrado> cache_;
+};
+
+class ProdUnidadeController : public IDefaultListController<ProdUnidadeDto> {
+public:
+    ProdUnidadeController(std::shared_ptr<ProdUnidadeService> service, std::shared_ptr<Router> router)
+        : service_(std::move(service)), router_(std::move(router)) {}
+    QCoro::Task<std::vector<ProdUnidadeDto>> fetch() override;
+    std::vector<ProdUnidadeDto> where(const std::vector<ProdUnidadeDto>& list, const QString& text) override;
+    void sort(std::vector<ProdUnidadeDto>& list) override;
+    QCoro::Task<void> onTap(const ProdUnidadeDto& record) override;
+    QCoro::Task<void> addItem() override;
+
+private:
+    std::shared_ptr<ProdUnidadeService> service_;
+    std::shared_ptr<Router> router_;
+};
+
+// The subgroups of one group, always a lookup; new subgroups are stored with their group.
+class ProdSubgrupoController : public IDefaultListController<ProdSubgrupoDto> {
+public:
+    ProdSubgrupoController(std::shared_ptr<IProdGrupoService> service, ProdGrupoDto grupo)
+        : grupo(std::move(grupo)), service_(std::move(service)) {}
+    QCoro::Task<std::vector<ProdSubgrupoDto>> fetch() override;
+    std::vector<ProdSubgrupoDto> where(const std::vector<ProdSubgrupoDto>& list, const QString& text) override;
+    void sort(std::vector<ProdSubgrupoDto>& list) override;
+    QCoro::Task<void> onTap(const ProdSubgrupoDto&) override { co_return; }
+    QCoro::Task<void> addItem() override { co_return; }
+    // Appends the subgroup to `grupo` and stores the whole group; `grupo` stays as it was when
+    // that fails. Runs on the caller's thread.
+    ProdSubgrupoDto saveOrUpdate(const ProdSubgrupoDto& subgrupo);
+    // "Já existe um subgrupo com esta descrição." for a name the group already has.
+    void validaDescricao(const QString& descricao) const;
+    bool podeAdicionar() const { return std::dynamic_pointer_cast<ProdGrupoService>(service_) != nullptr; }
+
+    ProdGrupoDto grupo;
+
+private:
+    std::shared_ptr<IProdGrupoService> service_;
+};
+
+// The product list: one product whose barcode is the whole text, else every word in the name.
+class ProdutoBuscaController : public IDefaultListController<ProdutoDto> {
+public:
+    ProdutoBuscaController(std::shared_ptr<ProdutoService> service, std::shared_ptr<Router> router)
+        : service_(std::move(service)), router_(std::move(router)) {}
+    QCoro::Task<std::vector<ProdutoDto>> fetch() override;
+    std::vector<ProdutoDto> where(const std::vector<ProdutoDto>& list, const QString& text) override;
+    void sort(std::vector<ProdutoDto>& list) override;
+    QCoro::Task<void> onTap(const ProdutoDto& record) override;
+    QCoro::Task<void> addItem() override;
+
+private:
+    std::shared_ptr<ProdutoService> service_;
+    std::shared_ptr<Router> router_;
+};

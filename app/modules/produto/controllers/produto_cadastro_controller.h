@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
+#include "modules/produto/services/prod_ajuste_estoque_service.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/prod_unidade_service.h"
+#include "modules/produto/services/produto_service.h"
+#include "modules/produto/stores/produto_store.h"
+#include "shared/classes/page_ui.h"
+#include "shared/components/scaffolds/scaffold_form.h"
+#include "shared/repositories/on_data_changed_controller.h"
+
+class Transaction;
+
+// The product registration form's store: prepares a new product with the defaults, keeps the
+// fiscal situation on the company default or on the product's own, and saves the product with
+// its stock adjustment and photos in one transaction.
+class ProdutoCadastroController : public IFormController {
+public:
+    struct Servicos {
+        std::shared_ptr<ProdutoService> produto;
+        std::shared_ptr<IProdAjusteEstoqueService> ajusteEstoque;
+        std::shared_ptr<ProdGrupoService> grupo;
+        std::shared_ptr<ProdUnidadeService> unidade;
+        std::shared_ptr<ProdFotoService> foto;
+        // The product list that follows saves and deletions.
+        std::shared_ptr<OnDataChangedController<ProdutoDto>> lista;
+        // The company record, read by `load`.
+        std::function<std::optional<DadosEmpresaDto>()> dadosEmpresa;
+        // Queues a catalogue entity for the marketplace inside the given transaction.
+        std::function<void(const QString& entidade, const QString& id, Transaction* txn)> filaIFood;
+        // Whether a fiscal-document configuration with a certificate exists.
+        std::function<bool()> possuiNFCe;
+    };
+    explicit ProdutoCadastroController(Servicos servicos);
+
+    Observable<std::shared_ptr<ProdutoStore>> produto;
+    std::shared_ptr<ProdAjusteEstoqueStore> ajusteEstoque;
+    Observable<bool> possuiNFCe{false};
+    Observable<bool> jaFoiClonado{false};
+    Observable<bool> icmsConfigPadrao{true};
+    Observable<bool> pisCofinsConfigPadrao{true};
+    Observable<bool> iFoodConfigurado{false};
+    Observable<bool> catalogoOnlineAtivado{false};
+    Observable<bool> menuDigitalHabilitado{false};
+    Observable<bool> codigoProdutoBalancaEtiquetadoraHabilitado{false};
+    Observable<std::optional<DadosEmpresaDto>> dadosEmpresa;
+
+    // The record the form was opened with; none for a new product.
+    std::optional<ProdutoDto> registroAbertura;
+    std::function<void()> onAfterLoad;
+    std::shared_ptr<IPageUi> ui;
+    // Price texts of the platforms (online catalogue, digital menu, iFood).
+    std::map<EnumPlataformaVenda, QString> precoTexto;
+
+    QCoro::Task<void> load() override;
+    QCoro::Task<void> carregarConfiguracaoPadrao();
+    QCoro::Task<void> save() override;
+    QCoro::Task<void> deleteRecord() override;
+    bool canDelete() const override { return produto.peek()->base.dataHoraCriado.has_value(); }
+    // The saved record of the last successful save.
+    std::optional<ProdutoDto> salvo;
+
+    void setIcmsConfigPadrao(bool v);
+    void setPisCofinsConfigPadrao(bool v);
+    // No default tax row exists yet: a product on the default shows no situation.
+    void atualizarIcmsPadrao();
+    void atualizarPisCofinsPadrao();
+    bool setJaFoiClonado() { return jaFoiClonado = true, true; }
+
+    // Group and subgroup kept consistent with each other.
+    void setGrupo(std::shared_ptr<ProdGrupoStore> grupo);
+    QCoro::Task<void> setSubGrupo(std::shared_ptr<ProdSubgrupoStore> subgrupo);
+    // The lookups; each answers the store chosen, none when the search closed without one.
+    QCoro::Task<std::shared_ptr<ProdUnidadeStore>> selecionarUnidade();
+    QCoro::Task<std::shared_ptr<ProdGrupoStore>> selecionarGrupo();
+    QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> selecionarSubgrupo();
+    // Fills a new product from one picked in the product search.
+    QCoro::Task<void> clonarProduto();
+    // The route of the product search the clone opens; empty while it does not exist.
+    QString rotaBuscaProduto;
+
+    void setUsarPrecoDiferentePlataforma(bool usar, EnumPlataformaVenda plataforma);
+    void setPrecoDiferentePlataforma(const QString& texto, EnumPlataformaVenda plataforma);
+    bool usarPrecoDiferente(EnumPlataformaVenda plataforma) const;
+
+    // The barcode the form edits: the first one not deleted.
+    QString codigoBarrasPrincipal() const;
+    void setCodigoBarrasPrincipal(const QString& codigo);
+
+    const Servicos& servicos() const { return s_; }
+
+private:
+    std::shared_ptr<ProdPrecoPlataformaStore> linhaPlataforma(EnumPlataformaVenda plataforma) const;
+    QCoro::Task<ProdutoDto> gravar(std::shared_ptr<ProdutoStore> copia);
+    Servicos s_;
+};

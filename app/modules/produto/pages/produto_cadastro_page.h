@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "shared/components/scaffolds/scaffold_form.h"
+#include "shared/stores/observable.h"
+
+class BuscaWidget;
+class NumeroFormField;
+class ProdutoCadastroController;
+class ProdutoStore;
+class QCheckBox;
+class QLabel;
+class QToolButton;
+class TextFormField;
+class SecaoExpansivel;
+
+// The product registration page ("Produto"): general, stock and price fields, the barcode and
+// the fiscal section (for a company with a CNPJ).
+class ProdutoCadastroPage : public ScaffoldForm {
+    Q_OBJECT
+public:
+    ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroController> controller, QWidget* parent = nullptr);
+    ~ProdutoCadastroPage() override;
+
+    std::shared_ptr<ProdutoCadastroController> controller() const { return c_; }
+    // Every field's text again from the product.
+    void atualizarTextos();
+    void atualizarTextosFiscais();
+    QToolButton* clonarButton() const { return clonar_; }
+    QWidget* fiscal() const;
+
+private:
+    void montarFiscal();
+    QCoro::Task<void> salvarComCsosn();
+    QCoro::Task<void> escolherGrupo();
+    QCoro::Task<void> escolherSubgrupo();
+    QCoro::Task<void> escolherUnidade();
+    QCoro::Task<void> escolherOrigem();
+    QCoro::Task<void> escolherIcms();
+    QCoro::Task<void> escolherPisCofins();
+    QCoro::Task<void> clonarProduto();
+    void adiarAtualizacao(const std::function<void()>& atualizar);
+    void alterouMargem(const QString& texto);
+    void alterouPrecoVenda(const QString& texto);
+    void reagir();
+    ProdutoStore& p() const;
+
+    std::shared_ptr<ProdutoCadastroController> c_;
+    // The product's own fiscal choices while a switch puts it on the default.
+    std::shared_ptr<ProdutoStore> copiaConfigFiscal_;
+    TextFormField* descricao_ = nullptr;
+    TextFormField* descricaoDetalhada_ = nullptr;
+    BuscaWidget* unidade_ = nullptr;
+    BuscaWidget* grupo_ = nullptr;
+    BuscaWidget* subgrupo_ = nullptr;
+    NumeroFormField* estoque_ = nullptr;
+    NumeroFormField* estoqueMinimo_ = nullptr;
+    NumeroFormField* precoCusto_ = nullptr;
+    NumeroFormField* outrosCustos_ = nullptr;
+    NumeroFormField* margem_ = nullptr;
+    NumeroFormField* precoVenda_ = nullptr;
+    TextFormField* codigoBarras_ = nullptr;
+    QToolButton* clonar_ = nullptr;
+    SecaoExpansivel* fiscal_ = nullptr;
+    QCheckBox* producaoPropria_ = nullptr;
+    QCheckBox* produtoFinanceiro_ = nullptr;
+    TextFormField* ncm_ = nullptr;
+    TextFormField* exTipi_ = nullptr;
+    TextFormField* cest_ = nullptr;
+    BuscaWidget* origem_ = nullptr;
+    QCheckBox* icmsPadrao_ = nullptr;
+    BuscaWidget* icms_ = nullptr;
+    NumeroFormField* pRedBc_ = nullptr;
+    NumeroFormField* pAliq_ = nullptr;
+    QCheckBox* pisCofinsPadrao_ = nullptr;
+    BuscaWidget* pisCofins_ = nullptr;
+    QLabel* notaMultissabor_ = nullptr;
+    QWidget* camposFiscais_ = nullptr;
+    std::vector<std::unique_ptr<Reaction<double>>> reacoesNumero_;
+    std::vector<std::unique_ptr<Reaction<int>>> reacoesInt_;
+    std::unique_ptr<Reaction<bool>> reacaoEmpresa_;
+};
+
+// A titled section that opens and closes on a tap of its header.
+class SecaoExpansivel : public QWidget {
+    Q_OBJECT
+public:
+    SecaoExpansivel(const QString& titulo, QWidget* conteudo, bool aberta, QWidget* parent = nullptr);
+    bool aberta() const;
+    void setAberta(bool aberta);
+    QToolButton* cabecalho() const { return cabecalho_; }
+
+private:
+    QToolButton* cabecalho_;
+    QWidget* conteudo_;
+};

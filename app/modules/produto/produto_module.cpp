@@ -1,0 +1,169 @@
+#include "modules/produto/produto_module.h"
+
+#include <QVariantList>
+
+#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/produto/controllers/catalogo_cadastro_controllers.h"
+#include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/catalogo_pages.h"
+#include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
+#include "shared/module/router.h"
+
+namespace {
+template <typename I>
+std::shared_ptr<I> seLigado(Injector& i)
+{
+    return i.isBound<I>() ? i.get<I>() : nullptr;
+}
+
+template <typename T>
+std::optional<T> argumento(const RouteArgs& a, const QString& chave)
+{
+    const QVariant v = a.data.value(chave);
+    if (v.metaType() != QMetaType::fromType<T>()) return std::nullopt;
+    return v.value<T>();
+}
+
+ProdGrupoCadastroController::FilaIFood filaIFood(Injector& i)
+{
+    if (!i.isBound<AppController>()) return {};
+    std::weak_ptr<AppController> app = i.get<AppController>();
+    return [app](const QString& entidade, const QString& id, Transaction* txn) {
+        if (auto a = app.lock()) a->gerarSincronizacaoIFood(entidade, id, txn);
+    };
+}
+}  // namespace
+
+void bindsCatalogo(Injector& injector)
+{
+    injector.bindLazySingleton<ProdutoRepositoryLocal>([] { return std::make_shared<ProdutoRepositoryLocal>(); });
+    injector.bindLazySingleton<ProdutoService>([](Injector& i) {
+        return std::make_shared<ProdutoService>(i.get<ProdutoRepositoryLocal>(), seLigado<IProdutoSincService>(i));
+    });
+    injector.bindLazySingleton<ProdGrupoService>([](Injector& i) {
+        return std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>(), seLigado<IGrupoSincService>(i));
+    });
+    injector.bindLazySingleton<IProdGrupoService>([](Injector& i) { return i.get<ProdGrupoService>(); });
+    injector.bindLazySingleton<ProdUnidadeService>([](Injector& i) {
+        return std::make_shared<ProdUnidadeService>(std::make_shared<ProdUnidadeRepositoryLocal>(), seLigado<IUnidadeSincService>(i));
+    });
+    injector.bindLazySingleton<IProdUnidadeService>([](Injector& i) { return i.get<ProdUnidadeService>(); });
+    injector.bindLazySingleton<ProdFotoService>([](Injector& i) {
+        return std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigado<IProdFotoSincService>(i));
+    });
+    injector.bindLazySingleton<IProdAjusteEstoqueService>(
+        [] { return std::make_shared<ProdAjusteEstoqueService>(std::make_shared<ProdAjusteEstoqueRepositoryLocal>()); });
+}
+
+void ProdutoModule::binds(Injector& injector)
+{
+    bindsCatalogo(injector);
+    injector.bindLazySingleton<ProdutoBuscaController>(
+        [](Injector& i) { return std::make_shared<ProdutoBuscaController>(i.get<ProdutoService>(), i.get<Router>()); });
+}
+
+std::vector<ModuleRoute> ProdutoModule::routes() const
+{
+    auto cadastro = [](const RouteArgs& a) -> QWidget* {
+        Injector& i = *a.injector;
+        ProdutoCadastroController::Servicos s;
+        s.produto = i.get<ProdutoService>();
+        s.ajusteEstoque = i.get<IProdAjusteEstoqueService>();
+        s.grupo = i.get<ProdGrupoService>();
+        s.unidade = i.get<ProdUnidadeService>();
+        s.foto = i.get<ProdFotoService>();
+        s.lista = i.get<ProdutoBuscaController>();
+        std::shared_ptr<IDadosEmpresaService> empresa = seLigado<IDadosEmpresaService>(i);
+        std::weak_ptr<AppController> app;
+        if (i.isBound<AppController>()) app = i.get<AppController>();
+        s.dadosEmpresa = [empresa, app]() -> std::optional<DadosEmpresaDto> {
+            if (empresa) return empresa->getFirst();
+            if (auto a = app.lock()) return a->dadosEmpresa.peek();
+            return std::nullopt;
+        };
+        auto fila = filaIFood(i);
+        if (fila) s.filaIFood = fila;
+        auto controller = std::make_shared<ProdutoCadastroController>(s);
+        controller->rotaBuscaProduto = QStringLiteral("/produto/buscar");
+        if (auto dto = argumento<ProdutoDto>(a, QStringLiteral("produto"))) {
+            controller->produto = ProdutoStoreFactory::fromDto(*dto);
+            controller->registroAbertura = *dto;
+        }
+        return new ProdutoCadastroPage(controller);
+    };
+    return {
+        ModuleRoute::child(QStringLiteral("/"),
+                           [](const RouteArgs& a) {
+                               return catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), false, true);
+                           }),
+        ModuleRoute::child(QStringLiteral("buscar"),
+                           [](const RouteArgs& a) {
+                               const QVariant fab = a.data.value(QStringLiteral("visibilityFloatActionButton"));
+                               return catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), true,
+                                                                    !fab.isValid() || fab.toBool());
+                           }),
+        ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
+        ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
+        ModuleRoute::child(QStringLiteral("buscar_subgrupo"),
+                           [](const RouteArgs& a) {
+                               const QVariantList lista = a.data.value(QStringLiteral("arguments")).toList();
+                               ProdGrupoDto grupo;
+                               std::shared_ptr<IProdGrupoService> service;
+                               if (lista.size() > 0 && lista[0].canConvert<ProdGrupoDto>()) grupo = lista[0].value<ProdGrupoDto>();
+                               if (lista.size() > 1) service = lista[1].value<std::shared_ptr<IProdGrupoService>>();
+                               if (!service) service = a.injector->get<IProdGrupoService>();
+                               return catalogo_pages::listaSubgrupos(std::make_shared<ProdSubgrupoController>(service, grupo));
+                           }),
+    };
+}
+
+void ProdGrupoModule::binds(Injector& injector)
+{
+    bindsCatalogo(injector);
+    injector.bindLazySingleton<ProdGrupoController>(
+        [](Injector& i) { return std::make_shared<ProdGrupoController>(i.get<ProdGrupoService>(), i.get<Router>()); });
+}
+
+std::vector<ModuleRoute> ProdGrupoModule::routes() const
+{
+    auto cadastro = [](const RouteArgs& a) -> QWidget* {
+        Injector& i = *a.injector;
+        auto controller = std::make_shared<ProdGrupoCadastroController>(i.get<ProdGrupoService>(), i.get<ProdGrupoController>(),
+                                                                        i.get<ProdutoRepositoryLocal>(), filaIFood(i));
+        return new ProdGrupoCadastroPage(controller, argumento<ProdGrupoDto>(a, QStringLiteral("dto")));
+    };
+    return {
+        ModuleRoute::child(QStringLiteral("/"),
+                           [](const RouteArgs& a) { return catalogo_pages::listaGrupos(a.injector->get<ProdGrupoController>(), false); }),
+        ModuleRoute::child(QStringLiteral("buscar"),
+                           [](const RouteArgs& a) { return catalogo_pages::listaGrupos(a.injector->get<ProdGrupoController>(), true); }),
+        ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
+        ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
+    };
+}
+
+void ProdUnidadeModule::binds(Injector& injector)
+{
+    bindsCatalogo(injector);
+    injector.bindLazySingleton<ProdUnidadeController>(
+        [](Injector& i) { return std::make_shared<ProdUnidadeController>(i.get<ProdUnidadeService>(), i.get<Router>()); });
+}
+
+std::vector<ModuleRoute> ProdUnidadeModule::routes() const
+{
+    auto cadastro = [](const RouteArgs& a) -> QWidget* {
+        Injector& i = *a.injector;
+        auto controller = std::make_shared<ProdUnidadeCadastroController>(i.get<ProdUnidadeService>(), i.get<ProdUnidadeController>());
+        return new ProdUnidadeCadastroPage(controller, argumento<ProdUnidadeDto>(a, QStringLiteral("dto")));
+    };
+    return {
+        ModuleRoute::child(QStringLiteral("/"),
+                           [](const RouteArgs& a) { return catalogo_pages::listaUnidades(a.injector->get<ProdUnidadeController>(), false); }),
+        ModuleRoute::child(QStringLiteral("buscar"),
+                           [](const RouteArgs& a) { return catalogo_pages::listaUnidades(a.injector->get<ProdUnidadeController>(), true); }),
+        ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
+        ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
+    };
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "modules/produto/dtos/prod_foto_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The photos of products, the picture bytes stored unchanged. A deleted photo loses its picture.
+class ProdFotoRepositoryLocal : public SingleTableRepositoryLocal<ProdFotoDto> {
+public:
+    QString getTableName() const override { return QStringLiteral("prod_foto"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const ProdFotoDto& record) const override;
+    ProdFotoDto fromMap(const Row& row) const override;
+    void validate(const ProdFotoDto& record, bool sincronizacao) const override;
+    int deleteInTransaction(const ProdFotoDto& record, Transaction& txn) override;
+
+    // The product's live photos that have a picture, the principal one first.
+    std::vector<ProdFotoDto> getAllByIdProduto(const QString& idProduto) const;
+};

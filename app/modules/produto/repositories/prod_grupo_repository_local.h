@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "modules/produto/dtos/prod_grupo_dto.h"
+#include "shared/repositories/child_table_repository_local.h"
+#include "shared/repositories/parent_table_repository_local.h"
+
+// The subgroups of a group, written and read with it.
+class ProdSubgrupoRepositoryLocal final : public ChildTableRepositoryLocal<ProdSubgrupoDto, ProdGrupoDto> {
+public:
+    QString getTableName() const override { return QStringLiteral("prod_subgrupo"); }
+    void create(Batch& batch) const override;
+    std::vector<ProdSubgrupoDto>& getItens(ProdGrupoDto& grupo) const override { return grupo.prodSubgrupos.items(); }
+    QString getParentIdColumnName() const override { return QStringLiteral("id_prod_grupo"); }
+    QString childrenOrderBy() const override { return QStringLiteral("data_hora_criado"); }
+    ColumnValues toMap(const ProdSubgrupoDto& record) const override;
+    ProdSubgrupoDto fromMap(const Row& row) const override;
+    void validate(const ProdSubgrupoDto& record, bool sincronizacao) const override;
+};
+
+// Product groups with their subgroups, saved in one transaction. Unique names and the in-use
+// guards are the tables' triggers.
+class ProdGrupoRepositoryLocal : public ParentTableRepositoryLocal<ProdGrupoDto> {
+public:
+    ProdGrupoRepositoryLocal();
+    QString getTableName() const override { return QStringLiteral("prod_grupo"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const ProdGrupoDto& record) const override;
+    ProdGrupoDto fromMap(const Row& row) const override;
+    void validate(const ProdGrupoDto& record, bool sincronizacao) const override;
+    std::vector<ProdGrupoDto> getFull(const QueryOptions& options = {},
+                                      const std::function<bool(const ProdGrupoDto&)>& test = {}) const override;
+    // Live groups in creation order.
+    std::vector<ProdGrupoDto> getAtivos() const;
+};

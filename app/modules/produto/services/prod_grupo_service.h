@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/produto/services/i_prod_grupo_service.h"
+#include "modules/produto/services/i_produto_sinc_services.h"
+#include "shared/repositories/base_service.h"
+
+// Groups with their subgroups, written through to the centralised base while it is active;
+// without its synchronisation service the save is refused then, never stored only here.
+class ProdGrupoService : public BaseService<ProdGrupoDto>, public IProdGrupoService {
+public:
+    explicit ProdGrupoService(std::shared_ptr<ProdGrupoRepositoryLocal> repository,
+                              std::shared_ptr<IGrupoSincService> sinc = nullptr);
+
+    std::optional<ProdGrupoDto> getById(const std::optional<QString>& id, bool deleted = false) const override
+    {
+        return BaseService<ProdGrupoDto>::getById(id, deleted);
+    }
+    // The only live group, none while there are two or more.
+    std::optional<ProdGrupoDto> getGrupoPadrao() const;
+
+    ProdGrupoDto onPostBaseCentralizada(const ProdGrupoDto& record) override;
+    ProdGrupoDto onPutBaseCentralizada(const ProdGrupoDto& record, Transaction* txn) override;
+    std::optional<ProdGrupoDto> onDeleteBaseCentralizada(const ProdGrupoDto& record) override;
+
+private:
+    IGrupoSincService& sinc() const;
+    std::shared_ptr<IGrupoSincService> sinc_;
+};

@@ -1,0 +1,296 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app_controller.h"
+#include "app_module.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "component_test.h"
+#include "db_test.h"
+#include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/catalogo_pages.h"
+#include "modules/produto/pages/produto_cadastro_page.h"
+#include "root_view.h"
+#include "shared/components/busca/busca_widget.h"
+#include "shared/components/dialogs/modal_route.h"
+#include "shared/components/form/form_fields.h"
+#include "shared/components/ui_sound.h"
+
+namespace {
+
+// The real root view: the catalogue pages reached as the dashboard reaches them.
+class ProdutoPagesTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        UiSound::setBeepErrorHandler([] {});
+        view.start(std::make_shared<AppModule>());
+        settle();
+    }
+    void TearDown() override
+    {
+        view.stop();
+        UiSound::setBeepErrorHandler(nullptr);
+        DbTest::TearDown();
+    }
+    Router& router() { return view.router(); }
+    void shot(const QString& name) { view.shot(name, workDir()); }
+    template <typename P>
+    P* pagina() { return dynamic_cast<P*>(router().currentPage()); }
+    void abrir(const QString& path, const QVariantMap& args = {})
+    {
+        detach([](Router* r, QString p, QVariantMap a) -> QCoro::Task<void> { co_await r->push(p, a); }(&router(), path, args));
+        settle();
+    }
+    QLineEdit* campo(const QString& key)
+    {
+        for (QLineEdit* e : router().currentPage()->findChildren<QLineEdit*>())
+            if (e->objectName() == key) return e;
+        return nullptr;
+    }
+    void digitar(const QString& key, const QString& text)
+    {
+        QLineEdit* e = campo(key);
+        ASSERT_NE(e, nullptr) << key.toStdString();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &press);
+        }
+    }
+    ProdutoCadastroPage* formulario()
+    {
+        auto* f = pagina<ProdutoCadastroPage>();
+        return f && !f->controller()->isLoading.peek() ? f : nullptr;
+    }
+    void empresa(const QString& cpfCnpj)
+    {
+        DadosEmpresaDto e;
+        e.cpfCnpj = cpfCnpj;
+        e.nome = QStringLiteral("Padaria Teste");
+        view.injector.get<IDadosEmpresaService>()->saveOrUpdate(e);
+    }
+    RootView view;
+};
+
+}  // namespace
+
+// The counter's main road: a shop owner on a bare install adds a product from the list.
+TEST_F(ProdutoPagesTest, CadastraProdutoPelaListaEmInstalacaoNova)
+{
+    abrir(QStringLiteral("/produto/"));
+    auto* lista = pagina<DefaultList<ProdutoDto>>();
+    ASSERT_NE(lista, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lista->bodyState() == QStringLiteral("empty"); }));
+    lista->fab()->click();
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    EXPECT_EQ(campo(QStringLiteral("Busca widget unidade"))->text(), QStringLiteral("UN"));
+    EXPECT_EQ(campo(QStringLiteral("Busca widget grupo"))->text(), QStringLiteral("Geral"));
+    EXPECT_EQ(campo(QStringLiteral("Busca widget subgrupo"))->text(), QStringLiteral("Geral"));
+
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Café coado"));
+    digitar(QStringLiteral("TextForm preco custo"), QStringLiteral("200"));
+    digitar(QStringLiteral("TextForm margem"), QStringLiteral("5000"));
+    ASSERT_TRUE(waitUntil([&] { return campo(QStringLiteral("TextForm preco venda"))->text() == QStringLiteral("3,00"); }));
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("450"));
+    EXPECT_EQ(campo(QStringLiteral("TextForm preco venda"))->text(), QStringLiteral("4,50"));
+    ASSERT_TRUE(waitUntil([&] { return campo(QStringLiteral("TextForm margem"))->text() == QStringLiteral("125,00"); }));
+    digitar(QStringLiteral("TextForm estoque"), QStringLiteral("12"));
+    digitar(QStringLiteral("TextForm codigo barras"), QStringLiteral("7896005800016"));
+    settle();
+    shot(QStringLiteral("produto_novo"));
+
+    formulario()->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000));
+    lista = pagina<DefaultList<ProdutoDto>>();
+    ASSERT_EQ(lista->shown().size(), 1u);
+    const ProdutoDto& p = lista->shown().front();
+    EXPECT_EQ(p.descricao, QStringLiteral("Café coado"));
+    EXPECT_EQ(p.precoVenda, 4.5);
+    EXPECT_EQ(p.precoCusto, 2);
+    EXPECT_EQ(p.prodUnidade->descricao, QStringLiteral("UN"));
+    EXPECT_EQ(p.prodGrupo->descricao, QStringLiteral("Geral"));
+    settle();
+    shot(QStringLiteral("produto_lista"));
+
+    // Stored: the row, its barcode and the first stock adjustment.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_cod_barras WHERE codigo_barra = '7896005800016'")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT qtd_estoque FROM produto")).toDouble(), 12);
+
+    // The search finds it by word (accents folded) and by its barcode.
+    EXPECT_EQ(lista->shown().size(), 1u);
+    lista->search(QStringLiteral("cafe"));
+    EXPECT_EQ(lista->shown().size(), 1u);
+    lista->search(QStringLiteral("7896005800016"));
+    EXPECT_EQ(lista->shown().size(), 1u);
+    lista->search(QStringLiteral("chá"));
+    EXPECT_EQ(lista->shown().size(), 0u);
+    lista->search(QString());
+
+    // Edited from the list: the same product, with "Excluir".
+    lista->tapRow(0);
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    EXPECT_NE(formulario()->excluirButton(), nullptr);
+    EXPECT_EQ(formulario()->clonarButton(), nullptr);
+    EXPECT_EQ(campo(QStringLiteral("TextForm estoque"))->text(), QStringLiteral("12"));
+    EXPECT_EQ(campo(QStringLiteral("TextForm codigo barras"))->text(), QStringLiteral("7896005800016"));
+    shot(QStringLiteral("produto_editado_cpf"));
+}
+
+TEST_F(ProdutoPagesTest, CamposRecusamValoresInvalidos)
+{
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("100000000000000"));
+    formulario()->salvarButton()->click();
+    settle();
+    QStringList erros;
+    for (FormField* f : formulario()->form().fields())
+        if (auto e = f->errorText()) erros << *e;
+    EXPECT_TRUE(erros.contains(QStringLiteral("Campo obrigatório")));
+    EXPECT_TRUE(erros.contains(QStringLiteral("O valor máximo é 999.999.999.999")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+
+    // The margin keeps a leading minus; -0,00 is 0,00.
+    digitar(QStringLiteral("TextForm preco custo"), QStringLiteral("1000"));
+    digitar(QStringLiteral("TextForm margem"), QStringLiteral("1200"));
+    QLineEdit* margem = campo(QStringLiteral("TextForm margem"));
+    margem->setCursorPosition(0);
+    QKeyEvent menos(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+    QApplication::sendEvent(margem, &menos);
+    EXPECT_EQ(campo(QStringLiteral("TextForm margem"))->text(), QStringLiteral("-12,00"));
+    EXPECT_EQ(formulario()->controller()->produto.peek()->margem.peek(), -12);
+    EXPECT_EQ(formulario()->controller()->produto.peek()->precoVenda.peek(), 8.8);
+}
+
+TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
+{
+    empresa(QStringLiteral("11.222.333/0001-81"));
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
+    auto* f = formulario();
+    auto* secao = f->fiscal();
+    secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    settle();
+    auto* icmsPadrao = secao->findChild<QCheckBox*>(QStringLiteral("Utilizar ICMS padrão"));
+    ASSERT_NE(icmsPadrao, nullptr);
+    EXPECT_TRUE(icmsPadrao->isChecked());
+    icmsPadrao->click();
+    settle();
+    EXPECT_FALSE(f->controller()->icmsConfigPadrao.peek());
+    // Own production with a CSOSN outside the allowed ones is refused by the product rules.
+    f->controller()->produto.peek()->setSitTribIcms(&SituacaoTributariaIcmsDto::getByCodigo(QStringLiteral("500")));
+    f->atualizarTextosFiscais();
+    EXPECT_TRUE(campo(QStringLiteral("TextForm aliquota icms efetiva"))->isVisibleTo(f));
+    secao->findChild<QCheckBox*>(QStringLiteral("Produção própria"))->click();
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pão de queijo"));
+    settle();
+    // Tall enough to show the whole form down to the fiscal section.
+    view.window.resize(1100, 1900);
+    settle();
+    shot(QStringLiteral("produto_novo_cnpj"));
+    view.window.resize(1100, 700);
+    settle();
+    // The product rules of the database refuse the combination (a trigger of this test stands for them).
+    db().execute(QStringLiteral("CREATE TRIGGER teste_csosn BEFORE INSERT ON produto WHEN new.producao_propria = 1 "
+                                "BEGIN SELECT RAISE(ABORT, 'CSOSN inválido para produtos de produção própria.'); END"));
+    f->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr && ModalRoute::top()->findChildren<QPushButton*>().size() > 0; }));
+    QPushButton* detalhes = nullptr;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("DETALHES")) detalhes = b;
+    ASSERT_NE(detalhes, nullptr) << "the CSOSN error shows its details";
+    shot(QStringLiteral("produto_csosn"));
+    detalhes->click();
+    settle();
+    shot(QStringLiteral("produto_csosn_detalhes"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+}
+
+TEST_F(ProdutoPagesTest, CpfNaoMostraFiscal)
+{
+    empresa(QStringLiteral("123.456.789-09"));
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    EXPECT_FALSE(formulario()->fiscal()->isVisibleTo(formulario()));
+    shot(QStringLiteral("produto_novo_cpf"));
+}
+
+TEST_F(ProdutoPagesTest, GruposSubgruposEUnidades)
+{
+    abrir(QStringLiteral("/prod_grupo/"));
+    auto* grupos = pagina<DefaultList<ProdGrupoDto>>();
+    ASSERT_NE(grupos, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return grupos->bodyState() == QStringLiteral("rows"); }));
+    grupos->fab()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoCadastroPage>() != nullptr; }));
+    settle();
+    auto* form = pagina<ProdGrupoCadastroPage>();
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Bebidas"));
+    // No subgroup yet: refused.
+    form->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->dismiss();
+    settle();
+    form->subgrupos()->findChild<QToolButton*>(QStringLiteral("Adicionar subgrupo"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    QLineEdit* e = ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao subgrupo"));
+    ASSERT_NE(e, nullptr);
+    e->setText(QStringLiteral("Sucos"));
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    shot(QStringLiteral("grupo_cadastro"));
+    form->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdGrupoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000));
+    grupos = pagina<DefaultList<ProdGrupoDto>>();
+    ASSERT_EQ(grupos->shown().size(), 2u);
+    settle();
+    shot(QStringLiteral("grupo_lista"));
+
+    // The subgroup lookup of the new group, with its own add button.
+    const ProdGrupoDto bebidas = grupos->shown().front();
+    EXPECT_EQ(bebidas.descricao, QStringLiteral("Bebidas"));
+    abrir(QStringLiteral("/produto/buscar_subgrupo"), {{QStringLiteral("arguments"), QVariantList{QVariant::fromValue(bebidas)}}});
+    auto* subgrupos = pagina<DefaultList<ProdSubgrupoDto>>();
+    ASSERT_NE(subgrupos, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return subgrupos->bodyState() == QStringLiteral("rows"); }));
+    settle();
+    shot(QStringLiteral("subgrupo_lista"));
+    router().pop();
+    settle();
+
+    abrir(QStringLiteral("/prod_unidade/"));
+    auto* unidades = pagina<DefaultList<ProdUnidadeDto>>();
+    ASSERT_NE(unidades, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return unidades->bodyState() == QStringLiteral("rows"); }));
+    unidades->search(QStringLiteral("3"));
+    QStringList achadas;
+    for (const auto& u : unidades->shown()) achadas << u.descricao.value_or(QString());
+    EXPECT_TRUE(achadas.contains(QStringLiteral("KG")));
+    unidades->search(QString());
+    settle();
+    shot(QStringLiteral("unidade_lista"));
+    unidades->fab()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdUnidadeCadastroPage>() != nullptr; }));
+    settle();
+    auto* unidade = pagina<ProdUnidadeCadastroPage>();
+    EXPECT_FALSE(unidade->pesarNoCaixa()->isEnabled());
+    digitar(QStringLiteral("TextForm casas decimais"), QStringLiteral("3"));
+    settle();
+    EXPECT_TRUE(unidade->pesarNoCaixa()->isEnabled());
+    EXPECT_TRUE(unidade->pesarNoCaixa()->isChecked());
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pacote"));
+    shot(QStringLiteral("unidade_cadastro"));
+}
