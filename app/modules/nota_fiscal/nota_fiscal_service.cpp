@@ -31,18 +31,26 @@ int NotaFiscalService::limparXmls(Database& db, const Progresso& progresso, int 
     const int total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal WHERE %1;").arg(condicao)).toInt();
     if (total == 0) return 0;
 
-    // Each batch is its own statement: an error keeps what was cleared before it.
+    // Each batch is its own statement: an error keeps what was cleared before it. The batches
+    // walk the table by rowid, so none reads again the rows an earlier one already cleared.
+    const QString fim = QStringLiteral(
+                            "SELECT MAX(rowid) FROM (SELECT rowid FROM nota_fiscal WHERE rowid > ? AND %1 "
+                            "ORDER BY rowid LIMIT %2);")
+                            .arg(condicao)
+                            .arg(lote);
     const QString update = QStringLiteral(
                                "UPDATE nota_fiscal SET xml_enviado_autorizacao = NULL, xml_retornado_autorizacao = NULL, "
                                "xml_enviado_cancelamento = NULL, xml_retornado_cancelamento = NULL "
-                               "WHERE rowid IN (SELECT rowid FROM nota_fiscal WHERE %1 LIMIT %2);")
-                               .arg(condicao)
-                               .arg(lote);
+                               "WHERE rowid > ? AND rowid <= ? AND %1;")
+                               .arg(condicao);
     int limpas = 0;
+    qint64 ultimo = 0;
     while (true) {
         if (progresso) progresso(QStringLiteral("Excluindo notas fiscais\n%1 de %2").arg(limpas).arg(total));
-        const int alteradas = db.execute(update);
-        if (alteradas <= 0) break;
+        const QVariant ate = db.scalar(fim, {ultimo});
+        if (ate.isNull()) break;
+        const int alteradas = db.execute(update, {ultimo, ate.toLongLong()});
+        ultimo = ate.toLongLong();
         db.executeScript(QStringLiteral("PRAGMA incremental_vacuum(4000);"));
         limpas += alteradas;
     }
