@@ -22,6 +22,7 @@
 #include "modules/operador/operador_module.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "modules/pdv/pdv_module.h"
 
 namespace {
 
@@ -115,5 +116,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),
     };
 }
