@@ -295,6 +295,7 @@ TEST_F(PdvPageTest, PriceKeypadBuildsCentsAndNamesItsBound)
         d->tecla(k);
         EXPECT_EQ(valor(), esperado);
     }
+    settle();
     shot(QStringLiteral("pdv_preco_dialog"));
     d->tecla(std::nullopt);
     d->tecla(std::nullopt);

@@ -33,15 +33,16 @@ ConfirmarQuantidadeDialog::ConfirmarQuantidadeDialog(QWidget* context, int casas
                         DefaultDialog::Options o;
                         o.textCancelButton = QStringLiteral("CANCELAR");
                         o.width = 380;
+                        o.actions = {DialogAction::text(
+                            QStringLiteral("CONFIRMAR"), [](DefaultDialog& d) { static_cast<ConfirmarQuantidadeDialog&>(d).confirmar(); },
+                            QStringLiteral("Btn Confirmar"))};
                         return o;
                     }()),
       casas_(casasDecimais)
 {
     setObjectName(QStringLiteral("ConfirmarQuantidadeDialog"));
     setBarrierDismissible(false);
-    options_.actions = {DialogAction::text(QStringLiteral("CONFIRMAR"), [this](DefaultDialog&) { confirmar(); }, QStringLiteral("Btn Confirmar"))};
     options_.onKey = [this](QKeyEvent* e) { onKey(e); };
-    redraw();
     auto* col = new QVBoxLayout(content());
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
@@ -108,15 +109,17 @@ InformarPrecoVendaDialog::InformarPrecoVendaDialog(QWidget* context, VendaItemPt
                     [] {
                         DefaultDialog::Options o;
                         o.textCancelButton = QStringLiteral("CANCELAR");
+                        o.width = 440;
+                        o.actions = {DialogAction::text(
+                            QStringLiteral("CONFIRMAR"), [](DefaultDialog& d) { static_cast<InformarPrecoVendaDialog&>(d).confirmar(); },
+                            QStringLiteral("Btn Confirmar"))};
                         return o;
                     }()),
       item_(std::move(item))
 {
     setObjectName(QStringLiteral("InformarPrecoVendaDialog"));
     setBarrierDismissible(false);
-    options_.actions = {DialogAction::text(QStringLiteral("CONFIRMAR"), [this](DefaultDialog&) { confirmar(); }, QStringLiteral("Btn Confirmar"))};
     options_.onKey = [this](QKeyEvent* e) { onKey(e); };
-    redraw();
 
     auto* info = new QWidget;
     auto* infoCol = new QVBoxLayout(info);
@@ -220,6 +223,13 @@ ObservacaoVendaDialog::ObservacaoVendaDialog(QWidget* context, const QString& ti
                         o.title = titulo;
                         o.width = 400;
                         o.textCancelButton = QStringLiteral("CANCELAR");
+                        o.actions = {DialogAction::text(
+                            QStringLiteral("CONFIRMAR"),
+                            [](DefaultDialog& d) {
+                                auto& self = static_cast<ObservacaoVendaDialog&>(d);
+                                self.closeWith(self.campo()->toPlainText());
+                            },
+                            QStringLiteral("Btn confirmar"))};
                         return o;
                     }())
 {
@@ -235,9 +245,6 @@ ObservacaoVendaDialog::ObservacaoVendaDialog(QWidget* context, const QString& ti
     campo_->setPlainText(observacao.value_or(QString()));
     campo_->setFixedHeight(campo_->fontMetrics().lineSpacing() * 4 + 22);
     col->addWidget(campo_);
-    options_.actions = {DialogAction::text(QStringLiteral("CONFIRMAR"), [this](DefaultDialog&) { closeWith(campo_->toPlainText()); },
-                                           QStringLiteral("Btn confirmar"))};
-    redraw();
     campo_->setFocus();
 }
 

@@ -137,7 +137,7 @@ void BuscaProdutosPdv::atualizar()
     const int n = c_->quantidadeItemAInserir.peek();
     chip_->setText(QString::number(n) + QStringLiteral("x"));
     const QColor sec = AppTheme::secondary();
-    chip_->setStyleSheet(n < 2 ? QStringLiteral("QPushButton { background: %1; border-radius: 14px; padding: 4px 10px; border: none; }").arg(corHex(sec, 0.2))
+    chip_->setStyleSheet(n < 2 ? QStringLiteral("QPushButton { background: %1; color: #1d1d1f; border-radius: 14px; padding: 4px 10px; border: none; }").arg(corHex(sec, 0.2))
                                : QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 4px 10px; border: none; "
                                                 "font-weight: 700; }")
                                      .arg(corHex(sec)));
@@ -247,7 +247,10 @@ ListaGruposWidget::ListaGruposWidget(std::shared_ptr<PdvController> controller, 
 void ListaGruposWidget::montar()
 {
     while (QLayoutItem* it = linha_->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
+        if (QWidget* w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete it;
     }
     const std::vector<ProdGrupoDto> grupos = c_->grupos.items();
@@ -265,7 +268,7 @@ void ListaGruposWidget::montar()
         const bool selecionado = g.base.id == idSel;
         chip->setProperty("selecionado", selecionado);
         chip->setStyleSheet(selecionado ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 16px; padding: 6px 14px; border: none; }").arg(corHex(sec))
-                                        : QStringLiteral("QPushButton { background: %1; border-radius: 16px; padding: 6px 14px; border: none; }").arg(corHex(sec, 0.1)));
+                                        : QStringLiteral("QPushButton { background: %1; color: #1d1d1f; border-radius: 16px; padding: 6px 14px; border: none; }").arg(corHex(sec, 0.1)));
         QObject::connect(chip, &QPushButton::clicked, this, [this, g, selecionado] {
             if (!selecionado) detach(c_->selecionarGrupo(g));
             if (aoEscolher_) aoEscolher_();
@@ -410,6 +413,7 @@ ProdutosView::ProdutosView(std::shared_ptr<PdvController> controller, bool multi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSpacing(0);
     recarregar();
 }
 
@@ -432,7 +436,8 @@ void ProdutosView::ajustarGrade()
         setWrapping(true);
         const auto [colunas, w] = colunasParaLargura(largura);
         (void)colunas;
-        const QSize tile(static_cast<int>(std::floor(w)), c_->exibirEstoque ? 180 : 160);
+        // A pixel short of the share, so rounding never wraps the last column.
+        const QSize tile(static_cast<int>(std::floor(w)) - 1, c_->exibirEstoque ? 180 : 160);
         delegate_->tamanho = tile;
         setGridSize(tile);
     } else {

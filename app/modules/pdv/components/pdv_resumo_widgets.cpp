@@ -98,11 +98,21 @@ ResumoItemWidget::ResumoItemWidget(VendaItemPtr item, Opcoes opcoes, QWidget* pa
 
 void ResumoItemWidget::atualizar()
 {
-    QLayout* col = layout();
-    while (QLayoutItem* it = col->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
+    // The line is drawn into a new body that takes the old one's place at once.
+    auto* corpo = new QWidget;
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    QLayout* externo = layout();
+    while (QLayoutItem* it = externo->takeAt(0)) {
+        if (QWidget* w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete it;
     }
+    externo->addWidget(corpo);
+    corpo->show();
     const auto& c = item_->composicao;
     const QString descricao = c ? c->descricao.value_or(QString()) : item_->descricao.peek();
     const double qtd = c ? c->qtd.peek() : item_->qtd.peek();
@@ -140,7 +150,7 @@ void ResumoItemWidget::atualizar()
     valor->setObjectName(QStringLiteral("total"));
     linha1->addSpacing(8);
     linha1->addWidget(valor);
-    static_cast<QVBoxLayout*>(col)->addLayout(linha1);
+    col->addLayout(linha1);
 
     auto* linha2 = new QHBoxLayout;
     QString qtdTexto = DoubleExtension::numberFormat(qtd, casas) + QStringLiteral(" ") + unidade + QStringLiteral(" x ") +
@@ -158,7 +168,7 @@ void ResumoItemWidget::atualizar()
     if (temDesconto)
         linha2->addWidget(rotulo(QStringLiteral("Desc. (- ") + DoubleExtension::numberFormat(desconto, 2) + QStringLiteral("%)"),
                                  QStringLiteral("color: #d32f2f; font-size: 12px;")));
-    static_cast<QVBoxLayout*>(col)->addLayout(linha2);
+    col->addLayout(linha2);
 
     if (!complementos.trimmed().isEmpty()) col->addWidget(rotulo(complementos, fraco));
     if (o_.exibirOperador && item_->operador.peek())

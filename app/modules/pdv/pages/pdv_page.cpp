@@ -154,7 +154,7 @@ PdvProdutosPage::PdvProdutosPage(std::shared_ptr<PdvController> controller, bool
         auto* b = new QPushButton(texto);
         b->setFocusPolicy(Qt::NoFocus);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 700; font-size: 15px; border: none; padding: 8px; "
-                                        "background: transparent; }"));
+                                        "background: transparent; color: #1d1d1f; }"));
         return b;
     };
     auto* cabMulti = cabecalho(QStringLiteral("Multissabores ▾"));
@@ -356,7 +356,10 @@ void PdvResumoPage::atualizarPartes()
     valores_->setVisible(c_->botaoConcluirVisible());
     QLayout* ul = ultimaVendaHost_->layout();
     while (QLayoutItem* it = ul->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
+        if (QWidget* w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete it;
     }
     if (ultima) ul->addWidget(new UltimaVendaWidget(c_, false));
@@ -515,8 +518,13 @@ void PdvPage::escolherLayout()
 
 QWidget* PdvPage::novaAppBar(const QString& chaveMenu)
 {
-    auto* menu = AppBarWidget::action(0, QStringLiteral("Menu"), chaveMenu);
+    auto* menu = new QToolButton;
+    menu->setObjectName(chaveMenu);
+    menu->setToolTip(QStringLiteral("Menu"));
     menu->setText(QStringLiteral("☰"));
+    menu->setAutoRaise(true);
+    menu->setCursor(Qt::PointingHandCursor);
+    menu->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; padding: 4px 10px; border: none; }"));
     menu->setFocusPolicy(Qt::NoFocus);
     QObject::connect(menu, &QToolButton::clicked, this, [this] { detach(abrirMenuLateral()); });
     AppBarWidget::Options o;
