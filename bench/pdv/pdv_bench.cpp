@@ -33,7 +33,7 @@ QTemporaryDir& workDir()
 }
 
 const char* const kTipos[] = {"Arroz", "Feijão", "Açúcar", "Café", "Macarrão", "Óleo", "Farinha", "Leite", "Biscoito", "Suco",
-                              "Refrigerante", "Sabão", "Detergente", "Queijo", "Presunto", "Pão", "Bolo", "Chocolate"};
+                              "Refrigerante", "Sabão", "Detergente", "Queijo", "Presunto", "Pão de Queijo", "Bolo", "Chocolate"};
 const char* const kMarcas[] = {"Tio João", "Camil", "União", "Pilão", "Renata", "Soya", "Dona Benta", "Italac", "Piraquê",
                                "Maguary", "Guaraná", "Ypê", "Limpol", "Tirolez", "Sadia", "Pullman", "Seara", "Garoto"};
 
@@ -159,6 +159,10 @@ void BM_ScanToLine_Page(benchmark::State& state)
         if (t.controller->venda.peek()->listaItens().size() != antes + 1 ||
             t.page->resumo()->linhas().size() != static_cast<qsizetype>(antes + 1))
             state.SkipWithError("the line did not reach the item list");
+        // Between two scans the event loop turns (deferred deletes, paint), as at a counter.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         if (antes + 1 >= 20) {
             // A counter sale of twenty lines, then a fresh one.
             state.PauseTiming();
@@ -167,6 +171,37 @@ void BM_ScanToLine_Page(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+}
+
+// The parts of a scan: the thirteen digits alone, and the controller's entry without the page.
+void BM_ScanParts_DigitsThroughThePage(benchmark::State& state)
+{
+    Tela& t = tela();
+    for (auto _ : state) {
+        QTest::keyClicks(t.page, codigoBarras(4242, 0));
+        state.PauseTiming();
+        t.controller->setTextoPesquisa(QString());
+        state.ResumeTiming();
+    }
+}
+
+void BM_ScanParts_ControllerEntryOnly(benchmark::State& state)
+{
+    Tela& t = tela();
+    t.controller->setUi(nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        const QString codigo = codigoBarras((i * 7919) % kCatalogo, i % 2);
+        ++i;
+        auto entrada = t.controller->adicionarItemCodigoBarras(codigo);
+        if (t.controller->venda.peek()->listaItens().size() >= 20) {
+            state.PauseTiming();
+            t.controller->limparOperacao();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    t.controller->setUi(t.page);
 }
 
 void BM_ScanToLine_RawIndexedSelect(benchmark::State& state)
@@ -226,6 +261,8 @@ void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ScanToLine_Page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanParts_DigitsThroughThePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanParts_ControllerEntryOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterKeystroke_KeysNormalisedAtLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillisecond);

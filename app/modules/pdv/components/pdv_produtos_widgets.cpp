@@ -289,8 +289,9 @@ void ProdutosListModel::setProdutos(std::vector<ProdutoPtr> produtos)
 
 void ProdutosListModel::setQuantidades(QHash<QString, double> quantidades)
 {
+    // No dataChanged over every row: the icon view walks each changed index, 50,000 of them
+    // on a big catalogue; the view repaints what it shows instead.
     quantidades_ = std::move(quantidades);
-    if (!produtos_.empty()) emit dataChanged(index(0), index(static_cast<int>(produtos_.size()) - 1), {QuantidadeRole});
 }
 
 int ProdutosListModel::rowCount(const QModelIndex& parent) const
@@ -469,6 +470,7 @@ void ProdutosView::atualizarQuantidades()
     for (const auto& comp : v->composicoes())
         if (!comp->cancelado() && comp->idProduto) q[*comp->idProduto] += comp->qtd.peek();
     model_->setQuantidades(std::move(q));
+    viewport()->update();
 }
 
 void ProdutosView::resizeEvent(QResizeEvent* event)

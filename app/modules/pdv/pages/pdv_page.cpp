@@ -142,6 +142,7 @@ PdvProdutosPage::PdvProdutosPage(std::shared_ptr<PdvController> controller, bool
         if (onCadastrarProduto) onCadastrarProduto();
     }, QStringLiteral("CADASTRAR PRODUTO"), opcoesCadastrar);
     cadastrar->setFocusPolicy(Qt::NoFocus);
+    cadastrar->setMinimumWidth(280);
     auto* vazio = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum produto cadastrado."), {cadastrar});
     vazio->setObjectName(QStringLiteral("Nenhum produto cadastrado"));
     area_->addWidget(vazio);
@@ -311,36 +312,49 @@ QList<ResumoItemWidget*> PdvResumoPage::linhas() const
 
 void PdvResumoPage::montarLista()
 {
-    while (QLayoutItem* it = listaLayout_->takeAt(0)) {
-        if (it->widget()) {
-            it->widget()->hide();
-            it->widget()->deleteLater();
-        }
-        delete it;
-    }
+    // A line is drawn again only when its item changed; a scan adds one line, not all of them.
     const VendaStorePtr v = c_->venda.peek();
+    std::vector<LinhaDesenhada> novas;
     QSet<QString> composicoes;
-    int n = 0;
     for (const VendaItemPtr& item : v->listaItens()) {
         if (item->composicao) {
             const QString id = item->composicao->base.id.value_or(QString());
             if (composicoes.contains(id)) continue;
             composicoes.insert(id);
         }
-        auto* linha = new ResumoItemWidget(item, {.riscado = false, .salvo = item->base.peek().dataHoraCriado.has_value(), .exibirOperador = c_->isAtendimento()});
-        linha->setObjectName(QStringLiteral("item %1").arg(n++));
-        linha->onTap = [this, item](const QPoint& p) {
-            if (onItem) onItem(item, p);
-        };
-        if (n > 1) {
-            auto* divisor = new QFrame;
-            divisor->setFrameShape(QFrame::HLine);
-            divisor->setStyleSheet(QStringLiteral("color: #f0f0f3;"));
-            listaLayout_->addWidget(divisor);
+        // A composition's line shows its flavours: their texts count too.
+        std::string texto = item->texto();
+        if (item->composicao)
+            for (const VendaItemPtr& sabor : item->composicao->itensVivos()) texto += sabor->texto();
+        const bool salvo = item->base.peek().dataHoraCriado.has_value();
+        LinhaDesenhada linha{item, std::move(texto), salvo, nullptr};
+        for (LinhaDesenhada& antiga : desenhadas_)
+            if (antiga.widget && antiga.item == item && antiga.texto == linha.texto && antiga.salvo == salvo) {
+                linha.widget = antiga.widget;
+                antiga.widget = nullptr;
+                break;
+            }
+        if (!linha.widget) {
+            linha.widget = new ResumoItemWidget(item, {.riscado = false, .salvo = salvo, .exibirOperador = c_->isAtendimento()});
+            linha.widget->setStyleSheet(QStringLiteral("#ResumoItemWidget { border-bottom: 1px solid #f0f0f3; }"));
+            linha.widget->onTap = [this, item](const QPoint& p) {
+                if (onItem) onItem(item, p);
+            };
         }
-        listaLayout_->addWidget(linha);
+        novas.push_back(std::move(linha));
+    }
+    for (LinhaDesenhada& antiga : desenhadas_)
+        if (antiga.widget) {
+            antiga.widget->hide();
+            antiga.widget->deleteLater();
+        }
+    while (QLayoutItem* it = listaLayout_->takeAt(0)) delete it;
+    for (const LinhaDesenhada& l : novas) {
+        listaLayout_->addWidget(l.widget);
+        l.widget->show();
     }
     listaLayout_->addStretch(1);
+    desenhadas_ = std::move(novas);
     atualizarPartes();
 }
 

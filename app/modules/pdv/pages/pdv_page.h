@@ -85,6 +85,14 @@ private:
     QScrollArea* scroll_;
     QWidget* lista_;
     QVBoxLayout* listaLayout_;
+    // The lines drawn, kept while their item and its text stay the same.
+    struct LinhaDesenhada {
+        VendaItemPtr item;
+        std::string texto;
+        bool salvo = false;
+        ResumoItemWidget* widget = nullptr;
+    };
+    std::vector<LinhaDesenhada> desenhadas_;
     QLabel* vazio_;
     QWidget* valores_;
     QWidget* ultimaVendaHost_;
