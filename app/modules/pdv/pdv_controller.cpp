@@ -169,9 +169,9 @@ QCoro::Task<void> PdvController::load(EnumTipoVenda tipoVenda, std::optional<int
         if (!dadosEmpresa) throw AppException(QStringLiteral("Os dados da empresa não foram cadastrados."));
         carregarNfeConfig();
         const auto& endereco = dadosEmpresa->endereco;
-        if (!endereco || !endereco->cidade || !endereco->cidade->siglaEstado || endereco->cidade->siglaEstado->trimmed().isEmpty())
+        if (!endereco.cidade || !endereco.cidade->siglaEstado || endereco.cidade->siglaEstado->trimmed().isEmpty())
             throw AppException(QStringLiteral("A cidade do endereço da empresa não foi cadastrada nos dados da empresa."));
-        const QString uf = *endereco->cidade->siglaEstado;
+        const QString uf = *endereco.cidade->siglaEstado;
         definirLimiteCpf = config ? config->definirLimiteValorOrDefault(uf).value_or(false) : false;
         valorLimiteCpf = config ? config->valorLimiteCpfOrDefault(uf).value_or(0.0) : 0.0;
         configMesasComandas = s_.configMesasComandas ? s_.configMesasComandas->getFirst() : std::nullopt;
