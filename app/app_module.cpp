@@ -26,6 +26,7 @@
 #include "modules/operador/operador_module.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "modules/pdv/pdv_module.h"
 
 namespace {
 
@@ -133,5 +134,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/produto"), [] { return std::make_shared<ProdutoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),
     };
 }

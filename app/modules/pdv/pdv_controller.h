@@ -1,0 +1,236 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "modules/administrativo/config_mesas_comandas/dtos/config_mesas_comandas_dto.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
+#include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_dto.h"
+#include "modules/pdv/services/pdv_balancas.h"
+#include "modules/pdv/stores/ultima_venda_store.h"
+#include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/produto/dtos/produto_dto.h"
+#include "shared/stores/observable.h"
+
+class AppConfigService;
+class IConfigMesasComandasService;
+class IDadosEmpresaService;
+class IFechamentoCaixaService;
+class INfeConfigService;
+class IPdvProdutoService;
+class VendaClienteSnapshot;
+
+using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
+
+// What the controller asks of the sale screen: the dialogs of item entry, the supervisor and
+// the error display. The page implements it; tests give one of their own.
+class IPdvUi {
+public:
+    virtual ~IPdvUi() = default;
+    // The shared quantity dialog over a copy of the item; nothing when cancelled.
+    virtual QCoro::Task<std::optional<double>> informarQuantidade(VendaItemPtr copia, std::function<void(double)> validar) = 0;
+    // A quantity above 999 confirmed (and maybe corrected); nothing when cancelled.
+    virtual QCoro::Task<std::optional<double>> confirmarQuantidade(int casasDecimais, double quantidade) = 0;
+    // The price of a 0-priced item, typed on the keypad; the dialog writes the item's unit price.
+    virtual QCoro::Task<std::optional<double>> informarPrecoVenda(VendaItemPtr item) = 0;
+    // The weight on the checkout scale, with the operator's fallback; nothing when given up.
+    virtual QCoro::Task<std::optional<double>> lerPesoBalanca(BalancaCheckoutConfigDto config, VendaItemPtr item) = 0;
+    virtual QCoro::Task<bool> confirmarDeletarItem() = 0;
+    // The confirmed note, or nothing when cancelled.
+    virtual QCoro::Task<std::optional<QString>> informarObservacao(QString titulo, std::optional<QString> atual) = 0;
+    virtual QCoro::Task<bool> solicitarPermissaoAdmin(QString detalhes, QString mensagem, EnumTipoAutenticacao tipo) = 0;
+    // The cash opening of this device; completes when it closed.
+    virtual QCoro::Task<void> abrirCaixa() = 0;
+    // "Descartar operação e sair do caixa?": true to discard and leave.
+    virtual QCoro::Task<bool> confirmarDescarteSaida() = 0;
+    virtual QCoro::Task<void> showError(std::exception_ptr error) = 0;
+    // Takes the focus away from the search field when it has it (the page listener takes it).
+    virtual void desfocarBusca() = 0;
+    virtual void rolarAteUltimoItem() = 0;
+};
+
+// What the controller reads of the global state.
+class IPdvAmbiente {
+public:
+    virtual ~IPdvAmbiente() = default;
+    virtual QString idDispositivo() = 0;
+    virtual bool operadorAtendente() = 0;
+    // Reloads the permissions and throws the refusal when the operator may not cancel.
+    virtual QCoro::Task<void> verificaOperadorPodeCancelar() = 0;
+};
+
+// A pending one-shot timer; the debounce of the search goes through it so tests drive time.
+class IPdvTimer {
+public:
+    virtual ~IPdvTimer() = default;
+    virtual void cancel() = 0;
+    virtual bool isActive() const = 0;
+};
+using PdvTimerFactory = std::function<std::unique_ptr<IPdvTimer>(int ms, std::function<void()> onTimeout)>;
+
+// The sale screen's controller: the open sale, the catalogue beside it, the last sale and the
+// flags the screen reads. One instance per opening of the sale screen.
+class PdvController {
+public:
+    struct Servicos {
+        std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
+        std::shared_ptr<IPdvProdutoService> produtos;
+        std::shared_ptr<IFechamentoCaixaService> fechamentoCaixa;
+        std::shared_ptr<AppConfigService> appConfig;
+        std::shared_ptr<IPdvAmbiente> ambiente;
+        // Optional: a missing service reads as "no settings row".
+        std::shared_ptr<INfeConfigService> nfeConfig;
+        std::shared_ptr<IConfigMesasComandasService> configMesasComandas;
+        std::shared_ptr<IConfigBalancaEtiquetadoraService> configBalancaEtiquetadora;
+        std::shared_ptr<IBalancaCheckoutConfigService> balancaCheckoutConfig;
+        PdvTimerFactory timer;  // event-loop timers when empty
+    };
+    static constexpr int kDebounceMs = 300;
+
+    explicit PdvController(Servicos servicos);
+    ~PdvController();
+    PdvController(const PdvController&) = delete;
+    PdvController& operator=(const PdvController&) = delete;
+
+    void setUi(IPdvUi* ui) { ui_ = ui; }
+    IPdvUi* ui() const { return ui_; }
+
+    // ---- observable state ----
+    Observable<int> quantidadeItemAInserir{1};
+    Observable<std::optional<ConfigMesasComandasDto>> configMesasComandas;
+    Observable<int> pageViewItemActive{0};
+    ObservableList<ProdutoPtr> produtosFiltrados;
+    Observable<VendaStorePtr> venda;
+    UltimaVendaStore ultimaVendaStore;
+    Observable<bool> visibleMultissabores{true};
+    ObservableList<ProdGrupoDto> grupos;
+    Observable<std::optional<ProdGrupoDto>> grupoSelecionado;
+    Observable<QString> ultimoTextoPesquisado;
+    Observable<QString> textoPesquisa;
+    Observable<bool> showTextFieldBuscaProduto{false};
+    Observable<bool> isLoading{false};
+    Observable<bool> temCaixaAberto{false};
+    Observable<bool> filtrando{false};
+    Observable<std::optional<int>> qtdVendasCliente;
+    Observable<bool> exibirProdutosEmGrid{true};
+    Observable<std::optional<NfeConfigDto>> nfeConfig;
+    // Bumped on every catalogue load, so views of the product list know it was replaced.
+    Observable<int> versaoCatalogo{0};
+    // Bumped on every filtering, so views of produtosFiltrados redraw once per result.
+    Observable<int> versaoFiltro{0};
+
+    // ---- plain state ----
+    std::optional<DadosEmpresaDto> dadosEmpresa;
+    std::optional<int> statusMesaComanda;
+    bool exibirEstoque = false;
+    bool apenasProdutosComEstoque = false;
+    bool solicitarCpf = false;
+    bool definirLimiteCpf = false;
+    double valorLimiteCpf = 0.0;
+    const std::vector<ProdutoPtr>& produtos() const { return produtos_; }
+
+    // ---- computed ----
+    bool isNegociacao() const { return venda()->tipoVenda() == EnumTipoVenda::negociacao; }
+    bool isDelivery() const { return venda()->tipoVenda() == EnumTipoVenda::delivery; }
+    bool isAtendimento() const { return venda()->tipoVenda() == EnumTipoVenda::atendimento; }
+    bool enableOpcaoImprimir() const;
+    bool botaoConcluirVisible() const;
+    bool ultimaVendaVisible() const;
+    std::vector<ProdutoPtr> produtosNormais() const;
+    std::vector<ProdutoPtr> produtosMultissabores() const;
+    bool visibleFinalizarAtendimentos() const;
+    bool enabledExcluirNegociacao() const { return enableOpcaoImprimir(); }
+    bool visibleCaixaFechadoNegociacao() const { return !temCaixaAberto() && isNegociacao(); }
+    bool visibleCaixaFechadoMesasDelivery() const;
+    bool visibleCaixaAbertoMesasDelivery() const;
+    bool atendimentoComCaixaAberto() const;
+    bool showAppBar() const { return true; }
+    bool notaFiscalHabilitada() const;
+    bool notaFiscalConfigurada() const;
+    // Quantity of the product in the open sale, as its tile badge shows it.
+    double quantidadeNaVenda(const ProdutoDto& produto) const;
+
+    // ---- loading ----
+    QCoro::Task<void> load(EnumTipoVenda tipoVenda, std::optional<int> statusMesaComanda, VendaStorePtr venda,
+                           std::shared_ptr<VendaClienteSnapshot> vendaCliente);
+    std::optional<NfeConfigDto> carregarNfeConfig();
+    void verificarCaixaAberto();
+    void validarCaixaAberto();
+    // Offers the cash opening when this device's register is closed, then reads its state again.
+    QCoro::Task<void> abrirCaixaDialog();
+    // A new empty sale of the same kind.
+    void limparOperacao();
+
+    // ---- search ----
+    void setTextoPesquisa(const QString& texto);
+    QCoro::Task<void> filtrarProdutos(bool forcarCarregamentoProdutos = false);
+    QCoro::Task<void> selecionarGrupo(ProdGrupoDto grupo);
+    QCoro::Task<void> enterPressed();
+    QCoro::Task<bool> adicionarProdutoFiltrado();
+    QCoro::Task<void> adicionarItemCodigoBarras(QString codigo);
+    // `precoVenda` stands for the product's price (a price typed for a value label).
+    QCoro::Task<void> adicionarProduto(ProdutoPtr produto, std::optional<double> peso = std::nullopt,
+                                       std::optional<double> precoVenda = std::nullopt);
+    double getQuantidadeProdutoBalancaEtiquetadora(const QString& codigo, const ConfigBalancaEtiquetadoraDto& config) const;
+    // Whether a debounced search is pending.
+    bool pesquisaPendente() const;
+
+    // ---- quantities and prices on entry ----
+    QCoro::Task<std::optional<double>> showDialogInformarQuantidade(VendaItemPtr item);
+    QCoro::Task<void> informarQuantidadeComAtalho(QString texto);
+    QCoro::Task<std::optional<double>> showDialogConfirmarPrecoVenda(VendaItemPtr item);
+
+    // ---- item menu ----
+    // Refuses changes while the attendance is being closed.
+    void validarAlteracaoVenda();
+    QCoro::Task<void> alterarQuantidadeItem(VendaItemPtr item);
+    QCoro::Task<void> observacaoItem(VendaItemPtr item);
+    QCoro::Task<void> deletarItem(VendaItemPtr item);
+
+    // ---- display actions ----
+    bool setShowTextFieldBuscaProduto(bool v);
+    int setQuantidadeItemAInserir(int v);
+    void alterarLayoutProdutos(bool emGrid);
+    bool setVisibleMultissabores();
+    void setPageViewItemActive(int index);
+
+    // ---- payment hand-off (paying and finishing come with their own screens) ----
+    QCoro::Task<void> pagamento();
+    QCoro::Task<void> salvarAtendimento();
+    // Whether the operator may leave: asks before dropping unsaved changes, with the cancel
+    // right or a supervisor. Nothing is written.
+    QCoro::Task<bool> sairCaixaOptionMenu(bool requestConfirmation = true);
+
+    // The add-on group hint of the add-on dialog.
+    static QString setSubtitulo(double minimo, double maximo);
+    // The lines of the observable fields and computed values.
+    QString toString() const;
+
+private:
+    QCoro::Task<void> pesquisarTexto();
+    void atualizaGrupos();
+    void aplicarFiltro();
+    void indexarCatalogo(std::vector<ProdutoDto> lista);
+    std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
+
+    Servicos s_;
+    IPdvUi* ui_ = nullptr;
+    std::vector<ProdutoPtr> produtos_;
+    // Parallel to produtos_: the description without accents, lower-cased, made once per load.
+    std::vector<QString> chaves_;
+    QHash<QString, std::vector<int>> porCodigoBarras_;
+    std::unique_ptr<IPdvTimer> debounceTimer_;
+    bool carregando_ = false;
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+    Computed<bool> ultimaVendaVisible_;
+    Computed<bool> botaoConcluirVisible_;
+};

@@ -1,0 +1,390 @@
+// Product search and entry of the sale screen.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include <QSet>
+
+#include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/services/pdv_produto_service.h"
+#include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
+#include "shared/classes/background.h"
+#include "shared/exceptions/app_exception.h"
+#include "utilvano/exceptions/valor_maximo_exception.h"
+#include "utilvano/extensions/string_extension.h"
+
+namespace {
+
+QString chaveOrdenacao(const std::optional<QString>& texto) { return removerAcentos(texto.value_or(QString())).toLower(); }
+
+ProdutoVenda produtoVenda(const ProdutoDto& p, std::optional<double> precoVenda)
+{
+    ProdutoVenda v;
+    v.id = p.base.id;
+    v.descricao = p.descricao.value_or(QString());
+    v.unidadeDescricao = p.prodUnidade->descricao.value_or(QString());
+    v.unidadeNumeroCasasDecimais = p.prodUnidade->numeroCasasDecimais;
+    v.precoCusto = p.precoCusto;
+    v.outrosCustos = p.outrosCustos;
+    v.margem = p.margem;
+    v.precoVenda = precoVenda.value_or(p.precoVenda);
+    if (p.pontoImpressao) v.idPontoImpressaoConfig = p.pontoImpressao->base.id;
+    return v;
+}
+
+}  // namespace
+
+// ---- search text and debounce ----
+
+void PdvController::setTextoPesquisa(const QString& texto)
+{
+    if (debounceTimer_) debounceTimer_->cancel();
+    textoPesquisa = texto;
+    std::weak_ptr<bool> vivo = vivo_;
+    debounceTimer_ = iniciarTimer(kDebounceMs, [this, vivo] {
+        auto v = vivo.lock();
+        if (!v || !*v) return;
+        detach(pesquisarTexto());
+    });
+}
+
+bool PdvController::pesquisaPendente() const { return debounceTimer_ && debounceTimer_->isActive(); }
+
+QCoro::Task<void> PdvController::pesquisarTexto()
+{
+    if (ultimoTextoPesquisado.peek() == textoPesquisa.peek()) co_return;
+    ultimoTextoPesquisado = textoPesquisa.peek();
+    auto filtro = filtrarProdutos();
+    co_await filtro;
+}
+
+// ---- catalogue and filter ----
+
+void PdvController::indexarCatalogo(std::vector<ProdutoDto> lista)
+{
+    std::vector<QString> chaves;
+    chaves.reserve(lista.size());
+    for (const ProdutoDto& p : lista) chaves.push_back(chaveOrdenacao(p.descricao));
+    std::vector<size_t> ordem(lista.size());
+    std::iota(ordem.begin(), ordem.end(), size_t{0});
+    std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
+
+    produtos_.clear();
+    chaves_.clear();
+    porCodigoBarras_.clear();
+    produtos_.reserve(lista.size());
+    chaves_.reserve(lista.size());
+    for (size_t k : ordem) {
+        const int pos = static_cast<int>(produtos_.size());
+        produtos_.push_back(std::make_shared<const ProdutoDto>(std::move(lista[k])));
+        chaves_.push_back(std::move(chaves[k]));
+        for (const ProdCodBarrasDto& c : produtos_.back()->codigosBarras) {
+            if (!c.codigoBarra || c.base.dataHoraDeletado) continue;
+            std::vector<int>& lugares = porCodigoBarras_[*c.codigoBarra];
+            // A product carrying one code twice is still one product with that code.
+            if (lugares.empty() || lugares.back() != pos) lugares.push_back(pos);
+        }
+    }
+    versaoCatalogo = versaoCatalogo.peek() + 1;
+}
+
+void PdvController::atualizaGrupos()
+{
+    std::vector<ProdGrupoDto> lista;
+    QSet<QString> vistos;
+    for (const ProdutoPtr& p : produtos_) {
+        const QString id = p->prodGrupo->base.id.value_or(QString());
+        if (vistos.contains(id)) continue;
+        vistos.insert(id);
+        lista.push_back(*p->prodGrupo);
+    }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const ProdGrupoDto& a, const ProdGrupoDto& b) { return chaveOrdenacao(a.descricao) < chaveOrdenacao(b.descricao); });
+    ProdGrupoDto todos;
+    todos.base.id = std::nullopt;
+    todos.descricao = QStringLiteral("Todos");
+    lista.insert(lista.begin(), todos);
+    const std::optional<ProdGrupoDto> atual = grupoSelecionado.peek();
+    std::optional<ProdGrupoDto> novo = lista.front();
+    if (atual)
+        for (const ProdGrupoDto& g : lista)
+            if (g == *atual) novo = g;
+    action([&] {
+        grupos.set(std::move(lista));
+        grupoSelecionado = novo;
+    });
+}
+
+void PdvController::aplicarFiltro()
+{
+    const std::optional<ProdGrupoDto>& grupo = grupoSelecionado.peek();
+    const std::optional<QString> idGrupo = grupo ? grupo->base.id : std::nullopt;
+    std::vector<ProdutoPtr> out;
+    if (!isNullOrWhiteSpace(ultimoTextoPesquisado.peek())) {
+        const QString texto = removerAcentos(ultimoTextoPesquisado.peek());
+        ultimoTextoPesquisado = texto;
+        // A whole barcode of exactly one product lists it alone, whatever the group.
+        const auto it = porCodigoBarras_.constFind(texto);
+        if (it != porCodigoBarras_.constEnd() && it->size() == 1) {
+            produtosFiltrados.set({produtos_[static_cast<size_t>(it->front())]});
+            versaoFiltro = versaoFiltro.peek() + 1;
+            return;
+        }
+        QStringList palavras;
+        for (const QString& w : texto.split(QLatin1Char(' ')))
+            if (!w.trimmed().isEmpty()) palavras << w.toLower();
+        for (size_t i = 0; i < produtos_.size(); ++i) {
+            if (idGrupo && produtos_[i]->prodGrupo->base.id != idGrupo) continue;
+            const QString& chave = chaves_[i];
+            bool todas = true;
+            for (const QString& w : palavras)
+                if (!chave.contains(w)) {
+                    todas = false;
+                    break;
+                }
+            if (todas) out.push_back(produtos_[i]);
+        }
+    } else if (idGrupo) {
+        for (const ProdutoPtr& p : produtos_)
+            if (p->prodGrupo->base.id == idGrupo) out.push_back(p);
+    } else {
+        out = produtos_;
+    }
+    // produtos_ is kept in the list's order, so the result already is.
+    produtosFiltrados.set(std::move(out));
+    versaoFiltro = versaoFiltro.peek() + 1;
+}
+
+QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos)
+{
+    auto vivo = vivo_;
+    filtrando = true;
+    try {
+        if ((produtos_.empty() || forcarCarregamentoProdutos) && !carregando_) {
+            carregando_ = true;
+            auto servico = s_.produtos;
+            const bool apenas = apenasProdutosComEstoque;
+            std::vector<ProdutoDto> lista;
+            try {
+                auto leitura = Background::run([servico, apenas] { return apenas ? servico->getApenasProdutosComEstoque() : servico->getAll(); });
+                lista = co_await leitura;
+            } catch (...) {
+                if (*vivo) carregando_ = false;
+                throw;
+            }
+            if (!*vivo) co_return;
+            carregando_ = false;
+            action([&] {
+                indexarCatalogo(std::move(lista));
+                atualizaGrupos();
+            });
+        }
+        action([&] { aplicarFiltro(); });
+    } catch (...) {
+        if (*vivo) filtrando = false;
+        throw;
+    }
+    filtrando = false;
+}
+
+QCoro::Task<void> PdvController::selecionarGrupo(ProdGrupoDto grupo)
+{
+    grupoSelecionado = grupo;
+    auto filtro = filtrarProdutos();
+    co_await filtro;
+}
+
+// ---- Enter and barcodes ----
+
+QCoro::Task<void> PdvController::enterPressed()
+{
+    if (debounceTimer_) debounceTimer_->cancel();
+    const QString texto = textoPesquisa.peek();
+    if (isNullOrWhiteSpace(texto)) co_return;
+    if (StringExtension::isOnlyNumber(texto)) {
+        auto entrada = adicionarItemCodigoBarras(texto);
+        co_await entrada;
+        co_return;
+    }
+    auto vivo = vivo_;
+    auto pesquisa = pesquisarTexto();
+    co_await pesquisa;
+    if (!*vivo) co_return;
+    auto adicao = adicionarProdutoFiltrado();
+    co_await adicao;
+}
+
+QCoro::Task<bool> PdvController::adicionarProdutoFiltrado()
+{
+    const std::vector<ProdutoPtr> lista = produtosFiltrados.items();
+    if (lista.empty()) throw AppException(QStringLiteral("Nenhum produto encontrado."));
+    if (lista.size() > 1) throw AppException(QStringLiteral("Mais de um produto encontrado.\nSelecione qual deseja inserir."));
+    auto vivo = vivo_;
+    auto adicao = adicionarProduto(lista.front());
+    co_await adicao;
+    if (!*vivo) co_return true;
+    setTextoPesquisa(QString());
+    auto pesquisa = pesquisarTexto();
+    co_await pesquisa;
+    co_return true;
+}
+
+double PdvController::getQuantidadeProdutoBalancaEtiquetadora(const QString& codigo, const ConfigBalancaEtiquetadoraDto& config) const
+{
+    const double numero = TratarCodigoBalancaEtiquetadoraUtils::getPesoOuValor(codigo);
+    return config.modoUtilizacao == EnumModoUtilizacaoBalancaEtiquetadora::Peso ? numero / 1000.0 : numero / 100.0;
+}
+
+QCoro::Task<void> PdvController::adicionarItemCodigoBarras(QString codigo)
+{
+    // The text is emptied before anything can wait, so keys of the next scan that arrive while
+    // this one is still at a prompt start a text of their own.
+    setTextoPesquisa(QString());
+    if (codigo.startsWith(QLatin1Char('2')) && codigo.size() == 13) {
+        const std::optional<ConfigBalancaEtiquetadoraDto> config =
+            s_.configBalancaEtiquetadora ? s_.configBalancaEtiquetadora->getFirst() : std::nullopt;
+        if (!config || !config->habilitadoBalancaEtiquetadora)
+            throw AppException(QStringLiteral("Balança etiquetadora não habilitada nas configurações."));
+        double numero = getQuantidadeProdutoBalancaEtiquetadora(codigo, *config);
+        const int codigoBalanca = TratarCodigoBalancaEtiquetadoraUtils::getCodigoProdutoBalancaEtiquetadora(codigo);
+        ProdutoPtr produto;
+        for (const ProdutoPtr& p : produtos_)
+            if (p->codigoProdutoBalancaEtiquetadora == codigoBalanca) {
+                produto = p;
+                break;
+            }
+        if (!produto)
+            throw AppException(QStringLiteral("Produto não encontrado com o código de barras: '") + codigo + QStringLiteral("'"));
+        std::optional<double> preco;
+        if (config->modoUtilizacao == EnumModoUtilizacaoBalancaEtiquetadora::Valor) {
+            double unitario = produto->precoVenda;
+            if (!(unitario > 0)) {
+                VendaItemPtr provisorio = VendaItemStoreFactory::novo(produtoVenda(*produto, std::nullopt), 1,
+                                                                      venda.peek()->base.peek().id.value_or(QString()));
+                auto vivo = vivo_;
+                auto pergunta = showDialogConfirmarPrecoVenda(provisorio);
+                const std::optional<double> informado = co_await pergunta;
+                if (!*vivo) co_return;
+                if (!informado || !(*informado > 0)) throw AppException(QStringLiteral("Preço do produto deve ser informado."));
+                // The typed price is this item's: the catalogue keeps its 0, so the next label
+                // of the same product asks again instead of silently reusing it.
+                unitario = *informado;
+                preco = unitario;
+            }
+            numero = numero / unitario;
+        }
+        auto adicao = adicionarProduto(produto, numero, preco);
+        co_await adicao;
+        co_return;
+    }
+    const auto it = porCodigoBarras_.constFind(codigo);
+    const size_t encontrados = it == porCodigoBarras_.constEnd() ? 0 : it->size();
+    if (encontrados == 0)
+        throw AppException(QStringLiteral("Nenhum produto encontrado com o código de barras: '") + codigo + QStringLiteral("'"));
+    if (encontrados > 1)
+        throw AppException(QStringLiteral("Mais de um produto foi encontrado com o mesmo código de barras: '") + codigo +
+                           QStringLiteral("'"));
+    auto adicao = adicionarProduto(produtos_[static_cast<size_t>(it->front())]);
+    co_await adicao;
+}
+
+// ---- adding a product ----
+
+QCoro::Task<void> PdvController::adicionarProduto(ProdutoPtr produto, std::optional<double> peso, std::optional<double> precoVenda)
+{
+    validarAlteracaoVenda();
+    if (isNegociacao()) validarCaixaAberto();
+    auto vivo = vivo_;
+    if (produto->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) {
+        setQuantidadeItemAInserir(1);
+        throw AppException(QStringLiteral("Escolha de sabores ainda não disponível."));
+    }
+    // Asked before any prompt, so nobody types a quantity or a price for an item refused anyway.
+    if (s_.produtos->temComplementoObrigatorio(produto->prodSubgrupo->base.id))
+        throw AppException(QStringLiteral("Escolha de complementos ainda não disponível."));
+    const VendaStorePtr vendaAberta = venda.peek();
+    VendaItemPtr item = VendaItemStoreFactory::novo(produtoVenda(*produto, precoVenda), 1, vendaAberta->base.peek().id.value_or(QString()));
+    const int casas = produto->prodUnidade->numeroCasasDecimais.value_or(0);
+    if (casas < 1 && !peso) {
+        item->setQtd(quantidadeItemAInserir.peek());
+    } else if (peso) {
+        item->setQtd(*peso);
+    } else {
+        const std::optional<BalancaCheckoutConfigDto> balanca =
+            s_.balancaCheckoutConfig ? s_.balancaCheckoutConfig->getFirst() : std::nullopt;
+        std::optional<double> qtd;
+        if (produto->prodUnidade->pesadaNoCaixa.value_or(false) && balanca && balanca->habilitada.value_or(false) && ui_) {
+            auto leitura = ui_->lerPesoBalanca(*balanca, item);
+            qtd = co_await leitura;
+        } else {
+            auto pergunta = showDialogInformarQuantidade(item);
+            qtd = co_await pergunta;
+        }
+        if (!*vivo || !qtd) co_return;
+        item->setQtd(*qtd);
+    }
+    if (precoVenda.value_or(produto->precoVenda) == 0) {
+        auto pergunta = showDialogConfirmarPrecoVenda(item);
+        const std::optional<double> preco = co_await pergunta;
+        if (!*vivo || !preco) co_return;
+    }
+    if (venda.peek() != vendaAberta) co_return;  // the sale was replaced while a prompt was open
+    vendaAberta->adicionarItem(item);
+    if (ui_) {
+        ui_->desfocarBusca();
+        ui_->rolarAteUltimoItem();
+    }
+    setQuantidadeItemAInserir(1);
+}
+
+// ---- quantities and prices on entry ----
+
+QCoro::Task<std::optional<double>> PdvController::showDialogInformarQuantidade(VendaItemPtr item)
+{
+    if (item->base.peek().dataHoraCriado)
+        throw AppException(QStringLiteral("Não é possível alterar a quantidade do produto salvo."));
+    if (!ui_) co_return std::nullopt;
+    VendaItemPtr copia = item->clone();
+    std::function<void(double)> validar = [copia](double) {
+        if (copia->valorUnitario.peek() > 0 && !(copia->valorTotalLiquido() > 0))
+            throw AppException(QStringLiteral("Quantidade muito baixa.\nValor em reais deve ser maior ou igual a 1 centavo."));
+    };
+    auto pergunta = ui_->informarQuantidade(copia, validar);
+    const std::optional<double> qtd = co_await pergunta;
+    co_return qtd;
+}
+
+QCoro::Task<void> PdvController::informarQuantidadeComAtalho(QString texto)
+{
+    double qtd = 0;
+    try {
+        qtd = StringExtension::convertToDouble(texto);
+    } catch (const std::exception&) {
+        throw AppException(QStringLiteral("Quantidade deve ser maior que zero."));
+    }
+    if (!(qtd > 0)) throw AppException(QStringLiteral("Quantidade deve ser maior que zero."));
+    if (qtd > 9'999'999'999.99) throw utilvano::ValorMaximoException();
+    if (qtd > 999) {
+        if (!ui_) co_return;
+        auto vivo = vivo_;
+        auto pergunta = ui_->confirmarQuantidade(0, qtd);
+        const std::optional<double> confirmada = co_await pergunta;
+        if (!*vivo || !confirmada) co_return;
+        qtd = *confirmada;
+    }
+    if (qtd > std::numeric_limits<int>::max()) throw utilvano::ValorMaximoException(std::numeric_limits<int>::max());
+    action([&] {
+        setQuantidadeItemAInserir(static_cast<int>(std::trunc(qtd)));
+        setTextoPesquisa(QString());
+        setShowTextFieldBuscaProduto(false);
+    });
+}
+
+QCoro::Task<std::optional<double>> PdvController::showDialogConfirmarPrecoVenda(VendaItemPtr item)
+{
+    if (!ui_) co_return std::nullopt;
+    auto pergunta = ui_->informarPrecoVenda(item);
+    const std::optional<double> preco = co_await pergunta;
+    co_return preco;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include <QMetaType>
+
+#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "shared/module/module.h"
+
+// Route arguments that carry a sale or a sale's customer.
+Q_DECLARE_METATYPE(std::shared_ptr<VendaStore>)
+Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteSnapshot>)
+
+// The sale screen at "/pdv/": its bindings and routes. The controller is one instance while the
+// sale screen is open, shared by every page and dialog of the module.
+class PdvModule : public Module {
+public:
+    void binds(Injector& injector) override;
+    std::vector<ModuleRoute> routes() const override;
+};

@@ -1,0 +1,28 @@
+#include "modules/pdv/services/pdv_produto_service.h"
+
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
+
+PdvProdutoService::PdvProdutoService(std::shared_ptr<ProdutoRepositoryLocal> repository) : repository_(std::move(repository)) {}
+
+std::vector<ProdutoDto> PdvProdutoService::getAll() { return repository_->getFull(); }
+
+std::vector<ProdutoDto> PdvProdutoService::getApenasProdutosComEstoque()
+{
+    QueryOptions o;
+    o.where = QStringLiteral("(produto.qtd_estoque > ? OR produto.tipo_produto_composicao <> ?)");
+    o.whereArgs = {0, static_cast<int>(EnumTipoProdutoComposicao::normal)};
+    return repository_->getFull(o);
+}
+
+bool PdvProdutoService::temComplementoObrigatorio(const std::optional<QString>& idSubgrupo)
+{
+    if (!idSubgrupo || idSubgrupo->isEmpty()) return false;
+    const QVariant existe = SQFLiteHelper::getDb()->scalar(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM prod_complemento c WHERE c.id_prod_subgrupo = ? AND c.data_hora_deletado IS NULL "
+                       "AND COALESCE(c.limite_minimo, 0) > 0 AND EXISTS (SELECT 1 FROM prod_complemento_item i "
+                       "WHERE i.id_prod_complemento = c.id_prod_complemento AND i.data_hora_deletado IS NULL))"),
+        {*idSubgrupo});
+    return existe.toInt() != 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "modules/produto/dtos/produto_dto.h"
+
+class ProdutoRepositoryLocal;
+
+// What the sale screen reads of the catalogue: the whole of it once per load, and whether a
+// subgroup has an add-on group the customer must choose from.
+class IPdvProdutoService {
+public:
+    virtual ~IPdvProdutoService() = default;
+    // Every live product with its unit, group, subgroup and barcodes.
+    virtual std::vector<ProdutoDto> getAll() = 0;
+    // The same, only products with stock above 0, and every product that is not a plain one.
+    virtual std::vector<ProdutoDto> getApenasProdutosComEstoque() = 0;
+    // A live add-on group of the subgroup with a minimum above 0 and at least one live item.
+    virtual bool temComplementoObrigatorio(const std::optional<QString>& idSubgrupo) = 0;
+};
+
+class PdvProdutoService : public IPdvProdutoService {
+public:
+    explicit PdvProdutoService(std::shared_ptr<ProdutoRepositoryLocal> repository);
+    std::vector<ProdutoDto> getAll() override;
+    std::vector<ProdutoDto> getApenasProdutosComEstoque() override;
+    bool temComplementoObrigatorio(const std::optional<QString>& idSubgrupo) override;
+
+private:
+    std::shared_ptr<ProdutoRepositoryLocal> repository_;
+};

@@ -1,0 +1,282 @@
+// The counter's two hot paths at 50,000 products of two barcodes each: a scan through the sale
+// page until the new line is in the item list (beside a raw indexed SELECT of the same product),
+// and one filter keystroke (beside normalising every description at every keystroke).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/app_config/app_config_repository_local.h"
+#include "modules/app_config/app_config_service.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/services/pdv_produto_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
+#include "utilvano/extensions/string_extension.h"
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const char* const kTipos[] = {"Arroz", "Feijão", "Açúcar", "Café", "Macarrão", "Óleo", "Farinha", "Leite", "Biscoito", "Suco",
+                              "Refrigerante", "Sabão", "Detergente", "Queijo", "Presunto", "Pão de Queijo", "Bolo", "Chocolate"};
+const char* const kMarcas[] = {"Tio João", "Camil", "União", "Pilão", "Renata", "Soya", "Dona Benta", "Italac", "Piraquê",
+                               "Maguary", "Guaraná", "Ypê", "Limpol", "Tirolez", "Sadia", "Pullman", "Seara", "Garoto"};
+
+QString descricao(int i)
+{
+    return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(kTipos[i % 18]), QString::fromUtf8(kMarcas[(i / 18) % 18])).arg(i);
+}
+QString codigoBarras(int i, int n) { return QString::number(7890000000000LL + i * 2 + n); }
+
+constexpr int kCatalogo = 50000;
+
+void catalogo()
+{
+    static bool feito = false;
+    if (feito) return;
+    feito = true;
+    SQFLiteHelper::closeDb();
+    QFile::remove(SQFLiteHelper::getPath());
+    auto db = SQFLiteHelper::getDb();
+    const QString unidade = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+    const QString grupo = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo")).toString();
+    const QString subgrupo = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo")).toString();
+    const QString agora = DbTime::nowText();
+    db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1"));
+    {
+        Transaction txn(*db);
+        for (int i = 0; i < kCatalogo; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            txn.db().execute(QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, "
+                                            "id_prod_subgrupo, id_prod_grupo, preco_custo, margem, preco_venda, "
+                                            "qtd_estoque_minimo, cst_icms, cst_pis_cofins, origem_mercadoria, codigo_produto) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, 5, 50, 7.5, 0, '102', '99', 0, ?)"),
+                             {id, agora, descricao(i), unidade, subgrupo, grupo, i + 1});
+            for (int b = 0; b < 2; ++b)
+                txn.db().execute(QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, codigo_barra, "
+                                                "id_produto) VALUES (?, ?, ?, ?)"),
+                                 {QStringLiteral("b%1-%2").arg(i).arg(b), agora, codigoBarras(i, b), id});
+        }
+        txn.commit();
+    }
+    db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 0"));
+    db->execute(QStringLiteral("ANALYZE"));
+}
+
+class EmpresaBench : public IDadosEmpresaService {
+public:
+    std::optional<DadosEmpresaDto> getFirst() override
+    {
+        DadosEmpresaDto d;
+        EnderecoDto e;
+        CidadeDto c;
+        c.siglaEstado = QStringLiteral("SC");
+        e.cidade = c;
+        d.endereco = e;
+        return d;
+    }
+};
+
+class AmbienteBench : public IPdvAmbiente {
+public:
+    QString idDispositivo() override { return BaseCentralizadaContext::idDispositivo(); }
+    bool operadorAtendente() override { return false; }
+    QCoro::Task<void> verificaOperadorPodeCancelar() override { co_return; }
+};
+
+struct TimerParado : IPdvTimer {
+    void cancel() override { ativo = false; }
+    bool isActive() const override { return ativo; }
+    bool ativo = true;
+};
+
+// The sale page over the catalogue, loaded once.
+struct Tela {
+    std::shared_ptr<PdvController> controller;
+    std::unique_ptr<QWidget> host;
+    PdvPage* page = nullptr;
+    std::function<void()> pendente;
+};
+
+Tela& tela()
+{
+    static Tela t;
+    if (t.controller) return t;
+    catalogo();
+    auto fechamento = FechamentoCaixaService::criar();
+    if (!fechamento->temCaixaAberto(BaseCentralizadaContext::idDispositivo()))
+        fechamento->abrirCaixa(BaseCentralizadaContext::idDispositivo(), 0, QDateTime::currentDateTime());
+    PdvController::Servicos s;
+    s.dadosEmpresa = std::make_shared<EmpresaBench>();
+    s.produtos = std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>());
+    s.fechamentoCaixa = fechamento;
+    s.appConfig = std::make_shared<AppConfigService>(std::make_shared<AppConfigRepositoryLocal>(),
+                                                     std::make_shared<AppConfigDefaultUfRepositoryLocal>());
+    s.ambiente = std::make_shared<AmbienteBench>();
+    // The debounce never fires by itself here: each benchmark decides when the filter runs.
+    s.timer = [](int, std::function<void()> fn) {
+        tela().pendente = std::move(fn);
+        return std::make_unique<TimerParado>();
+    };
+    t.controller = std::make_shared<PdvController>(std::move(s));
+    t.host = std::make_unique<QWidget>();
+    auto* l = new QVBoxLayout(t.host.get());
+    t.page = new PdvPage(t.controller, PdvPageArgs{}, PdvPageAmbiente{});
+    l->addWidget(t.page);
+    t.host->resize(1280, 720);
+    t.host->show();
+    auto init = t.page->init();
+    while (t.controller->produtos().size() != kCatalogo || t.controller->filtrando.peek()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return t;
+}
+
+void BM_ScanToLine_Page(benchmark::State& state)
+{
+    Tela& t = tela();
+    int i = 0;
+    for (auto _ : state) {
+        const QString codigo = codigoBarras((i * 7919) % kCatalogo, i % 2);
+        ++i;
+        const size_t antes = t.controller->venda.peek()->listaItens().size();
+        QTest::keyClicks(t.page, codigo);
+        QTest::keyClick(t.page, Qt::Key_Return);
+        if (t.controller->venda.peek()->listaItens().size() != antes + 1 ||
+            t.page->resumo()->linhas().size() != static_cast<qsizetype>(antes + 1))
+            state.SkipWithError("the line did not reach the item list");
+        // Between two scans the event loop turns (deferred deletes, paint), as at a counter.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (antes + 1 >= 20) {
+            // A counter sale of twenty lines, then a fresh one.
+            state.PauseTiming();
+            t.controller->limparOperacao();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The parts of a scan: the thirteen digits alone, and the controller's entry without the page.
+void BM_ScanParts_DigitsThroughThePage(benchmark::State& state)
+{
+    Tela& t = tela();
+    for (auto _ : state) {
+        QTest::keyClicks(t.page, codigoBarras(4242, 0));
+        state.PauseTiming();
+        t.controller->setTextoPesquisa(QString());
+        state.ResumeTiming();
+    }
+}
+
+void BM_ScanParts_ControllerEntryOnly(benchmark::State& state)
+{
+    Tela& t = tela();
+    t.controller->setUi(nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        const QString codigo = codigoBarras((i * 7919) % kCatalogo, i % 2);
+        ++i;
+        auto entrada = t.controller->adicionarItemCodigoBarras(codigo);
+        if (t.controller->venda.peek()->listaItens().size() >= 20) {
+            state.PauseTiming();
+            t.controller->limparOperacao();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    t.controller->setUi(t.page);
+}
+
+void BM_ScanToLine_RawIndexedSelect(benchmark::State& state)
+{
+    catalogo();
+    auto db = SQFLiteHelper::getDb();
+    int i = 0;
+    for (auto _ : state) {
+        const QString codigo = codigoBarras((i * 7919) % kCatalogo, i % 2);
+        ++i;
+        const QVariant id = db->scalar(QStringLiteral("SELECT p.id_produto FROM prod_cod_barras cb JOIN produto p ON p.id_produto = cb.id_produto "
+                                                      "WHERE cb.codigo_barra = ? AND cb.data_hora_deletado IS NULL"),
+                                       {codigo});
+        if (!id.isValid()) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(id);
+    }
+}
+
+// One filter keystroke: the keys were normalised when the catalogue was loaded.
+void BM_FilterKeystroke_KeysNormalisedAtLoad(benchmark::State& state)
+{
+    Tela& t = tela();
+    bool alterna = false;
+    for (auto _ : state) {
+        // Two texts of the same words, so every keystroke filters anew.
+        t.controller->setTextoPesquisa(alterna ? QStringLiteral("pao queijo") : QStringLiteral("queijo pao"));
+        alterna = !alterna;
+        auto f = std::move(t.pendente);
+        f();
+        if (t.controller->produtosFiltrados.items().empty()) state.SkipWithError("nothing found");
+    }
+    state.counters["found"] = static_cast<double>(t.controller->produtosFiltrados.items().size());
+}
+
+// The same filter normalising every description at every keystroke.
+void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
+{
+    Tela& t = tela();
+    const auto& produtos = t.controller->produtos();
+    for (auto _ : state) {
+        const QStringList palavras = removerAcentos(QStringLiteral("pao queijo")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::vector<ProdutoPtr> out;
+        for (const ProdutoPtr& p : produtos) {
+            const QString chave = removerAcentos(p->descricao.value_or(QString())).toLower();
+            bool todas = true;
+            for (const QString& w : palavras)
+                if (!chave.contains(w)) {
+                    todas = false;
+                    break;
+                }
+            if (todas) out.push_back(p);
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScanToLine_Page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanParts_DigitsThroughThePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanParts_ControllerEntryOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToLine_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterKeystroke_KeysNormalisedAtLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QDir::setCurrent(workDir().path());
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    tela().host.reset();
+    tela().controller.reset();
+    SQFLiteHelper::closeDb();
+    return 0;
+}

@@ -1,0 +1,374 @@
+#include "pdv_test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "modules/pdv/components/pdv_dialogs.h"
+#include "modules/pdv/components/pdv_produtos_widgets.h"
+#include "modules/pdv/components/pdv_resumo_widgets.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_module.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/ui_sound.h"
+
+using namespace pdv_test;
+
+namespace {
+
+class PdvPageTest : public PdvFixture {
+protected:
+    void SetUp() override
+    {
+        PdvFixture::SetUp();
+        AppTheme::apply(CustomizacaoApp::padrao());
+        UiSound::setBeepErrorHandler([this] { ++beeps; });
+        host = std::make_unique<QWidget>();
+        host->setProperty("page", true);
+        host->setAttribute(Qt::WA_StyledBackground);
+        auto* l = new QVBoxLayout(host.get());
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        settle();
+        host.reset();
+        settle();
+        UiSound::setBeepErrorHandler(nullptr);
+        PdvFixture::TearDown();
+    }
+    // The sale screen of a counter sale in a window of `tamanho`, loaded with its catalogue.
+    PdvPage* abrir(QSize tamanho = QSize(1100, 700))
+    {
+        novoController();
+        controller->setUi(nullptr);
+        page = new PdvPage(controller, PdvPageArgs{}, PdvPageAmbiente{});
+        host->layout()->addWidget(page);
+        host->resize(tamanho);
+        host->show();
+        EXPECT_EQ(rodar(page->init()), QString());
+        waitUntil([&] { return !controller->filtrando.peek(); });
+        settle();
+        return page;
+    }
+    void shot(const QString& nome)
+    {
+        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        host->window()->grab().save((dir.isEmpty() ? workDir() : dir) + QLatin1Char('/') + nome + QStringLiteral(".png"));
+    }
+    static QString textoModal()
+    {
+        QStringList l;
+        if (ModalRoute* r = ModalRoute::top())
+            for (QLabel* label : r->findChildren<QLabel*>()) l << label->text();
+        return l.join(QLatin1Char('|'));
+    }
+    ProdutoPtr produto(const QString& id)
+    {
+        for (const ProdutoPtr& p : controller->produtos())
+            if (p->base.id == id) return p;
+        return nullptr;
+    }
+
+    std::unique_ptr<QWidget> host;
+    PdvPage* page = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(PdvPageTest, AScannerTypingFastAddsEveryCodeAndStartsEachScanClean)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    // Two scans back to back, no event-loop turn between the keys.
+    for (int vez = 0; vez < 2; ++vez) {
+        QTest::keyClicks(page, QStringLiteral("7890000000017"));
+        QTest::keyClick(page, Qt::Key_Return);
+    }
+    ASSERT_EQ(itens().size(), 2u);
+    EXPECT_EQ(itens()[0]->descricao.peek(), QStringLiteral("Café Expresso"));
+    EXPECT_EQ(itens()[1]->descricao.peek(), QStringLiteral("Café Expresso"));
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+    EXPECT_EQ(page->resumo()->linhas().size(), 2);
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+    // A third scan whose code is unknown is refused with its own digits, not mixed with others.
+    QTest::keyClicks(page, QStringLiteral("7890000000999"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(textoModal().contains(QStringLiteral("Nenhum produto encontrado com o código de barras: '7890000000999'")))
+        << textoModal().toStdString();
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+}
+
+TEST_F(PdvPageTest, KeysBuildTheSearchTextAndTheQuantityShortcut)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    QTest::keyClicks(page, QStringLiteral("caf"));
+    EXPECT_EQ(controller->textoPesquisa.peek(), QStringLiteral("caf"));
+    EXPECT_TRUE(controller->showTextFieldBuscaProduto.peek());
+    EXPECT_EQ(page->busca()->campo()->text(), QStringLiteral("caf"));
+    EXPECT_FALSE(page->busca()->campo()->hasFocus());
+    QTest::keyClick(page, Qt::Key_Backspace);
+    EXPECT_EQ(controller->textoPesquisa.peek(), QStringLiteral("ca"));
+    QTest::keyClick(page, Qt::Key_Backspace);
+    QTest::keyClick(page, Qt::Key_Backspace);
+    QTest::keyClick(page, Qt::Key_Backspace);  // on an empty text: nothing
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+
+    // A repeated key is ignored.
+    QKeyEvent repetida(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(page, &repetida);
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+
+    QTest::keyClicks(page, QStringLiteral("12*"));
+    EXPECT_EQ(controller->quantidadeItemAInserir.peek(), 12);
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+    EXPECT_EQ(page->busca()->chipQuantidade()->text(), QStringLiteral("12x"));
+    QTest::keyClick(page, '*');  // "*" on an empty text is a character
+    EXPECT_EQ(controller->textoPesquisa.peek(), QStringLiteral("*"));
+
+    // F9 on an empty sale does nothing; with an item it starts the payment hand-off.
+    controller->setTextoPesquisa(QString());
+    QTest::keyClick(page, Qt::Key_F9);
+    settle();
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    ASSERT_EQ(itens().size(), 1u);
+    EXPECT_DOUBLE_EQ(itens()[0]->qtd.peek(), 12.0);
+    QTest::keyClick(page, Qt::Key_F9);
+    settle();
+    EXPECT_TRUE(textoModal().contains(QStringLiteral("Pagamento ainda não disponível nesta tela."))) << textoModal().toStdString();
+}
+
+TEST_F(PdvPageTest, WhileTheSearchFieldHasFocusOnlyF9AndCtrlSActHere)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    controller->setShowTextFieldBuscaProduto(true);
+    settle();
+    QLineEdit* campo = page->busca()->campo();
+    campo->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return campo->hasFocus(); }));
+    QTest::keyClicks(campo, QStringLiteral("pao"));
+    EXPECT_EQ(controller->textoPesquisa.peek(), QStringLiteral("pao"));  // the field types, not the page
+    QTest::keyClick(page, 'x');
+    QTest::keyClick(page, Qt::Key_Backspace);
+    EXPECT_EQ(controller->textoPesquisa.peek(), QStringLiteral("pao"));
+    // Digits then "*" in the field set the quantity; the star never reaches the text.
+    campo->clear();
+    controller->setTextoPesquisa(QString());
+    QTest::keyClicks(campo, QStringLiteral("3*"));
+    EXPECT_EQ(controller->quantidadeItemAInserir.peek(), 3);
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+    // Leaving the field gives the focus back to the page.
+    campo->clearFocus();
+    EXPECT_TRUE(waitUntil([&] { return page->hasFocus(); }));
+}
+
+TEST_F(PdvPageTest, LayoutFollowsTheShapeOfTheWindow)
+{
+    catalogo();
+    abrirCaixa();
+    abrir(QSize(1100, 700));
+    EXPECT_TRUE(page->landscape());
+    EXPECT_EQ(page->abas(), nullptr);
+    QTest::keyClicks(page, QStringLiteral("7891000100103"));
+    QTest::keyClick(page, Qt::Key_Return);
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    shot(QStringLiteral("pdv_landscape"));
+    host->resize(700, 700);  // a square is portrait
+    settle();
+    EXPECT_FALSE(page->landscape());
+    ASSERT_NE(page->abas(), nullptr);
+    EXPECT_EQ(page->abas()->tabText(0), QStringLiteral("Produtos"));
+    EXPECT_EQ(page->abas()->tabText(1), QStringLiteral("Resumo (2)"));
+    shot(QStringLiteral("pdv_portrait_produtos"));
+    page->abas()->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(controller->pageViewItemActive.peek(), 1);
+    shot(QStringLiteral("pdv_portrait_resumo"));
+    host->resize(701, 700);
+    settle();
+    EXPECT_TRUE(page->landscape());
+}
+
+TEST_F(PdvPageTest, GridColumnsFollowTheWidth)
+{
+    const std::vector<std::tuple<int, int, double>> casos = {{599, 5, 119.8}, {600, 4, 150.0}, {100, 1, 100.0}, {1200, 8, 150.0}};
+    for (const auto& [largura, colunas, tile] : casos) {
+        const auto [c, w] = ProdutosView::colunasParaLargura(largura);
+        EXPECT_EQ(c, colunas) << largura;
+        EXPECT_DOUBLE_EQ(w, tile) << largura;
+    }
+}
+
+TEST_F(PdvPageTest, AnEmptyCatalogueOffersToRegisterAProduct)
+{
+    abrirCaixa();
+    abrir();
+    auto* vazio = page->findChild<QWidget*>(QStringLiteral("Nenhum produto cadastrado"));
+    ASSERT_NE(vazio, nullptr);
+    EXPECT_TRUE(vazio->isVisible());
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("Nenhum item adicionado"))->isVisible());
+    shot(QStringLiteral("pdv_catalogo_vazio"));
+}
+
+TEST_F(PdvPageTest, ClosedRegisterShowsItsNoticeAndNoPaymentButton)
+{
+    catalogo();
+    abrir();
+    settle();
+    // These widgets have no meta-object of their own: found by name.
+    auto* aviso = dynamic_cast<CaixaFechadoWidget*>(page->resumo()->findChild<QWidget*>(QStringLiteral("CaixaFechadoWidget")));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isVisible());
+    auto* bar = dynamic_cast<PdvBottomWidget*>(page->resumo()->findChild<QWidget*>(QStringLiteral("PDV Bottom Widget")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->botaoPagamento()->isVisibleTo(bar));
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    settle();
+    shot(QStringLiteral("pdv_caixa_fechado"));
+}
+
+TEST_F(PdvPageTest, ItemMenuAndTheDeleteQuestion)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(page->resumo()->linhas().size(), 1);
+    ResumoItemWidget* linha = page->resumo()->linhas().first();
+    auto menu = startTask(page->abrirMenuItem(linha->item(), linha->mapToGlobal(QPoint(20, 20))));
+    settle();
+    ASSERT_NE(ModalRoute::top(), nullptr);
+    QStringList textos;
+    for (auto* b : ModalRoute::top()->findChildren<QWidget*>())
+        if (!b->objectName().isEmpty()) textos << b->objectName();
+    EXPECT_TRUE(textos.contains(QStringLiteral("menu Quantidade"))) << textos.join(',').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("menu Deletar item")));
+    shot(QStringLiteral("pdv_menu_item"));
+    auto* deletar = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar item"));
+    ASSERT_NE(deletar, nullptr);
+    QTest::mouseClick(deletar, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Deletar item"); }));
+    shot(QStringLiteral("pdv_deletar_item"));
+    auto* botao = ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("Btn deletar item"));
+    ASSERT_NE(botao, nullptr);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }));
+    EXPECT_TRUE(itens()[0]->cancelado.peek());
+    settle();
+    // A cancelled line opens no menu.
+    auto outra = startTask(page->abrirMenuItem(itens()[0], QPoint(10, 10)));
+    EXPECT_TRUE(outra->done);
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+}
+
+TEST_F(PdvPageTest, PriceKeypadBuildsCentsAndNamesItsBound)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    auto adicao = startTask(controller->adicionarProduto(produto(sacola)));
+    ASSERT_TRUE(waitUntil([] { return dynamic_cast<InformarPrecoVendaDialog*>(ModalRoute::top()) != nullptr; }));
+    auto* d = dynamic_cast<InformarPrecoVendaDialog*>(ModalRoute::top());
+    auto valor = [&] { return d->findChild<QLabel*>(QStringLiteral("valorProduto"))->text(); };
+    const std::vector<std::pair<std::optional<QString>, QString>> teclas = {
+        {QStringLiteral("1"), QStringLiteral("R$\u00a00,01")}, {QStringLiteral("2"), QStringLiteral("R$\u00a00,12")},
+        {QStringLiteral("5"), QStringLiteral("R$\u00a01,25")}, {QStringLiteral("00"), QStringLiteral("R$\u00a0125,00")},
+        {std::nullopt, QStringLiteral("R$\u00a012,50")},
+    };
+    for (const auto& [k, esperado] : teclas) {
+        d->tecla(k);
+        EXPECT_EQ(valor(), esperado);
+    }
+    settle();
+    shot(QStringLiteral("pdv_preco_dialog"));
+    d->tecla(std::nullopt);
+    d->tecla(std::nullopt);
+    d->tecla(std::nullopt);
+    EXPECT_EQ(valor(), QStringLiteral("R$\u00a00,01"));
+    d->tecla(std::nullopt);  // one digit left: 0,00
+    EXPECT_EQ(valor(), QStringLiteral("R$\u00a00,00"));
+    for (int i = 0; i < 12; ++i) d->tecla(QStringLiteral("9"));
+    EXPECT_EQ(valor(), QStringLiteral("R$\u00a09.999.999.999,99"));
+    EXPECT_EQ(falha([&] { d->tecla(QStringLiteral("9")); }), QStringLiteral("O valor máximo é 9.999.999.999,99"));
+    EXPECT_EQ(valor(), QStringLiteral("R$\u00a09.999.999.999,99"));
+    for (int i = 0; i < 12; ++i) d->tecla(std::nullopt);
+    d->confirmar();  // 0,00: refused, the dialog stays
+    settle();
+    EXPECT_FALSE(adicao->done);
+    for (ModalRoute* r : ModalRoute::openRoutes())
+        if (r != d) r->dismiss();
+    settle();
+    d->tecla(QStringLiteral("3"));
+    d->tecla(QStringLiteral("50"));
+    d->confirmar();
+    ASSERT_TRUE(waitUntil([&] { return adicao->done; }));
+    ASSERT_EQ(itens().size(), 1u);
+    EXPECT_DOUBLE_EQ(itens()[0]->valorUnitario.peek(), 3.5);
+}
+
+TEST_F(PdvPageTest, LargeQuantityConfirmationBeepsOnEnter)
+{
+    abrirCaixa();
+    abrir();
+    auto r = startTask(ConfirmarQuantidadeDialog::show(page, 0, 1500));
+    ASSERT_TRUE(waitUntil([] { return dynamic_cast<ConfirmarQuantidadeDialog*>(ModalRoute::top()) != nullptr; }));
+    auto* d = dynamic_cast<ConfirmarQuantidadeDialog*>(ModalRoute::top());
+    EXPECT_EQ(d->campo()->text(), QStringLiteral("1.500"));
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(r->done);
+    d->confirmar();
+    ASSERT_TRUE(waitUntil([&] { return r->done; }));
+    EXPECT_EQ(r->value, std::optional<std::optional<double>>(1500.0));
+}
+
+TEST_F(PdvPageTest, ModuleSharesOneControllerAndOpensACounterSale)
+{
+    catalogo();
+    abrirCaixa();
+    Injector inj;
+    BindingScope& raiz = inj.pushScope("root");
+    inj.setBuilding(&raiz);
+    inj.bindInstance<IDadosEmpresaService>(empresa);
+    inj.bindInstance<IAppConfigService>(appConfig);
+    inj.bindInstance<IConfigBalancaEtiquetadoraService>(balanca);
+    inj.setBuilding(nullptr);
+    PdvModule modulo;
+    BindingScope& escopo = modulo.start(inj, "pdv");
+    EXPECT_EQ(inj.get<PdvController>(), inj.get<PdvController>());
+    RouteArgs a;
+    a.path = QStringLiteral("/pdv/");
+    a.injector = &inj;
+    QWidget* w = modulo.routes().front().page(a);
+    auto* p = dynamic_cast<PdvPage*>(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->controller(), inj.get<PdvController>());
+    host->layout()->addWidget(p);
+    host->resize(1000, 640);
+    host->show();
+    ASSERT_TRUE(waitUntil([&] { return !p->controller()->produtos().empty() && !p->controller()->filtrando.peek(); }, 5000));
+    EXPECT_TRUE(p->controller()->isNegociacao());
+    EXPECT_TRUE(p->controller()->temCaixaAberto.peek());
+    delete p;
+    settle();
+    inj.popScope(escopo);
+    inj.popScope(raiz);
+}
+
+}  // namespace
