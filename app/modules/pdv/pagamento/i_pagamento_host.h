@@ -10,6 +10,7 @@
 #include "shared/utils/permissoes_operador_utils.h"
 
 class ISolicitarPermissaoAdmin;
+class OrdemPagamentoLoadController;
 class InstituicaoFinanceiraStore;
 class QWidget;
 class VendaFormaPagamentoStore;
@@ -78,4 +79,7 @@ public:
     // The permission flags and the logged operator, for the cancel check.
     virtual PermissoesOperadorFonte permissoes() const = 0;
     virtual ISolicitarPermissaoAdmin& permissaoAdmin() = 0;
+
+    // The payment-order element's store shared while the sale screen lives; none hides it.
+    virtual std::shared_ptr<OrdemPagamentoLoadController> ordemPagamentoLoadController() { return nullptr; }
 };

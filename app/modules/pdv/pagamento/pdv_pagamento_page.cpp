@@ -15,6 +15,8 @@
 #include "app_widget.h"
 #include "modules/pdv/pagamento/i_pagamento_host.h"
 #include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
+#include "modules/pdv/pagamento/ordem_pagamento_load_controller.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -135,6 +137,8 @@ QString PdvPagamentoPage::assinatura() const
                  f->nomeOrdemPagamentoAplicativo().value_or(QString());
         }
     if (const auto& a = v->atendimento()) s += a->emFechamento() ? u'E' : u'a';
+    if (const auto& o = v->ordensPagamento())
+        for (const auto& ordem : o->items()) s += QString::number(static_cast<int>(ordem->status()));
     return s;
 }
 
@@ -210,6 +214,10 @@ void PdvPagamentoPage::montar()
     direita->setSpacing(10);
     auto* cardPag = cartao(QStringLiteral("Card forma Pagamento"));
     auto* pagLayout = new QVBoxLayout(cardPag);
+    if (auto ordens = host_.ordemPagamentoLoadController(); ordens && v->ordensPagamento() && v->ordensPagamento()->size() > 0) {
+        ordemPagamento_ = new OrdemPagamentoLoadWidget(ordens, v);
+        pagLayout->addWidget(ordemPagamento_);
+    }
     scroll_ = new QScrollArea;
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -426,6 +434,15 @@ void PdvPagamentoPage::redesenhar()
         linhasLayout_->addWidget(linha);
     }
 
+    if (ordemPagamento_) {
+        // The newest order by creation time; the element stays while it is neither cancelled nor finished.
+        std::shared_ptr<VendaOrdemPagamentoStore> ultima;
+        for (const auto& o : v->ordensPagamento()->items())
+            if (!ultima || o->base.dataHoraCriado.value_or(QDateTime()) >= ultima->base.dataHoraCriado.value_or(QDateTime()))
+                ultima = o;
+        ordemPagamento_->setVisible(ultima && !ultima->cancelada() && !ultima->finalizada() &&
+                                    host_.ordemPagamentoLoadController()->status().toLower() != QStringLiteral("excluida"));
+    }
     totalPago_->setText(money(p ? p->valorTotalPago() : 0));
     if (v->temTroco()) {
         rotuloRestante_->setText(QStringLiteral("Troco"));

@@ -18,6 +18,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class AppBarWidget;
+class OrdemPagamentoLoadWidget;
 
 struct PdvPagamentoPageOptions {
     // A sale handed to the page (the delivery desk); none for the sale screen's own sale.
@@ -100,4 +101,5 @@ private:
     QPushButton* btnFecharConta_ = nullptr;
     QPushButton* btnTaxas_ = nullptr;
     QPushButton* btnDesconto_ = nullptr;
+    OrdemPagamentoLoadWidget* ordemPagamento_ = nullptr;
 };
