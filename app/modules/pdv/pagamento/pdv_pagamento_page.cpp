@@ -91,6 +91,14 @@ private:
 
 QString money(double v) { return DoubleExtension::money(v); }
 
+DefaultPopupMenuItem menuItem(const QString& texto, std::function<QCoro::Task<QVariant>()> onTap)
+{
+    DefaultPopupMenuItem item;
+    item.text = texto;
+    item.onTap = std::move(onTap);
+    return item;
+}
+
 }  // namespace
 
 PdvPagamentoPage::PdvPagamentoPage(IPagamentoHost& host, Options options, QWidget* parent)
@@ -171,7 +179,9 @@ void PdvPagamentoPage::montar()
 
     QList<QWidget*> acoes;
     for (auto* b : botoesTopo_) acoes << b;
-    appBar_ = new AppBarWidget(QStringLiteral("Pagamento"), AppBarOptions{.actions = acoes});
+    AppBarOptions opBar;
+    opBar.actions = acoes;
+    appBar_ = new AppBarWidget(QStringLiteral("Pagamento"), opBar);
     raiz->addWidget(appBar_);
     connect(appBar_->backButton(), &QToolButton::clicked, this, [this] { detach(sair()); });
     barraRetrato_ = new QWidget;
@@ -267,8 +277,11 @@ void PdvPagamentoPage::montar()
     direita->addLayout(formas);
 
     linhaFinal_ = new QHBoxLayout;
-    btnSalvar_ = new ButtonWidget([this] { iniciarFinalizacao(false); }, ShortcutText{QStringLiteral("Salvar"), QStringLiteral("CTRL+S")}.value(),
-                                  ButtonOptions{.style = ButtonDefaultStyle::secondary, .key = QStringLiteral("Btn Salvar")});
+    ButtonOptions opSalvar;
+    opSalvar.style = ButtonDefaultStyle::secondary;
+    opSalvar.key = QStringLiteral("Btn Salvar");
+    btnSalvar_ = new ButtonWidget([this] { iniciarFinalizacao(false); },
+                                  ShortcutText{QStringLiteral("Salvar"), QStringLiteral("CTRL+S")}.value(), opSalvar);
     btnSalvar_->setObjectName(QStringLiteral("Btn Salvar"));
     btnSalvar_->setFocusPolicy(Qt::NoFocus);
     linhaFinal_->addWidget(btnSalvar_);
@@ -293,9 +306,11 @@ void PdvPagamentoPage::montar()
     cl->addWidget(abrir);
     caixaFechado_ = caixa;
     linhaFinal_->addWidget(caixaFechado_);
+    ButtonOptions opFinalizar;
+    opFinalizar.key = QStringLiteral("Btn Finalizar");
     btnFinalizar_ = new ButtonWidget([this] { if (controller_->podeFinalizarPeloBotao()) iniciarFinalizacao(true); },
                                      ShortcutText{QStringLiteral("Finalizar"), QStringLiteral("Enter ou F9")}.value(),
-                                     ButtonOptions{.key = QStringLiteral("Btn Finalizar")});
+                                     opFinalizar);
     btnFinalizar_->setObjectName(QStringLiteral("Btn Finalizar"));
     btnFinalizar_->setFocusPolicy(Qt::NoFocus);
     btnFinalizar_->setMinimumHeight(48);
@@ -501,12 +516,12 @@ void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoS
         return;
     }
     QList<DefaultPopupMenuItem> itens;
-    itens.append(DefaultPopupMenuItem{.text = QStringLiteral("Alterar valor"), .onTap = [this, pagamento]() -> QCoro::Task<QVariant> {
+    itens.append(menuItem(QStringLiteral("Alterar valor"), [this, pagamento]() -> QCoro::Task<QVariant> {
         co_await controller_->alterarValor(pagamento);
         co_return QVariant();
-    }});
+    }));
     if (forma == EnumFormaPagamento::crediario) {
-        itens.append(DefaultPopupMenuItem{.text = QStringLiteral("Alterar vencimento"), .onTap = [this, pagamento]() -> QCoro::Task<QVariant> {
+        itens.append(menuItem(QStringLiteral("Alterar vencimento"), [this, pagamento]() -> QCoro::Task<QVariant> {
             const QDate inicial = pagamento->vencimento() ? pagamento->vencimento()->date() : QDate::currentDate();
             const QDate primeira(1900, 1, 1);
             const QDate ultima(2100, 1, 1);
@@ -518,12 +533,12 @@ void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoS
                 controller_->alterarVencimento(pagamento, QDateTime(*data, hora));
             }
             co_return QVariant();
-        }});
+        }));
     } else {
-        itens.append(DefaultPopupMenuItem{.text = QStringLiteral("Informações POS"), .onTap = [this, pagamento]() -> QCoro::Task<QVariant> {
+        itens.append(menuItem(QStringLiteral("Informações POS"), [this, pagamento]() -> QCoro::Task<QVariant> {
             co_await controller_->alterarInformacoesPos(pagamento);
             co_return QVariant();
-        }});
+        }));
     }
     detach([](QWidget* ctx, QList<DefaultPopupMenuItem> i, QPoint pos) -> QCoro::Task<void> {
         QCoro::Task<QVariant> menu = showPopupMenu(ctx, std::move(i), pos);
