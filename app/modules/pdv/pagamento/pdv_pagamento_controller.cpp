@@ -10,6 +10,7 @@
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/stores/base_store_fields.h"
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 
