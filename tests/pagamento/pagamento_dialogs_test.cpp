@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
+#include "modules/pdv/pagamento/bandeira_cartao_page.h"
 #include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/pagamento/pagamento_rateio.h"
@@ -243,4 +244,26 @@ TEST(PagamentoRateioTest, StoreCreditDueDatesFollowTheCalendar)
     c->setVencimento(QDateTime(QDate(2026, 2, 28), QTime(10, 0)));
     venda.setPagamento(std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{c}));
     EXPECT_EQ(PagamentoRateio::proximoVencimento(venda, agora), QDateTime(QDate(2026, 3, 28), QTime(10, 0)));
+}
+
+TEST_F(PagamentoDialogs, BrandPageListsTwentyEightAndSearchesWithoutAccentsOrCase)
+{
+    auto controller = std::make_shared<BandeiraCartaoController>();
+    auto* page = criarBandeiraCartaoPage(controller);
+    page->setParent(&host);
+    page->resize(host.size());
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->full().size() == 28; }));
+    EXPECT_EQ(page->shown().front().descricao, QStringLiteral("Alelo"));
+    const struct {
+        const char* busca;
+        size_t achados;
+    } casos[] = {{"   ", 28}, {"CARD", 8}, {"card", 8}, {"vérô", 1}, {"VISA", 1}, {"zzz", 0}};
+    for (const auto& c : casos) {
+        page->search(QString::fromUtf8(c.busca));
+        EXPECT_EQ(page->shown().size(), c.achados) << c.busca;
+    }
+    page->search(QStringLiteral("elo"));
+    shot(page, QStringLiteral("bandeiras"));
+    delete page;
 }
