@@ -143,3 +143,55 @@ inline std::optional<EnumBandeiraCartao> getByValue(std::optional<int> v)
     return std::nullopt;
 }
 }  // namespace EnumBandeiraCartaoHelper
+
+namespace BandeiraCartao {
+inline constexpr EnumBandeiraCartao kTodas[] = {
+    EnumBandeiraCartao::visa,        EnumBandeiraCartao::mastercard, EnumBandeiraCartao::americanExpress,
+    EnumBandeiraCartao::sorocred,    EnumBandeiraCartao::dinersClub, EnumBandeiraCartao::elo,
+    EnumBandeiraCartao::hipercard,   EnumBandeiraCartao::aura,       EnumBandeiraCartao::cabal,
+    EnumBandeiraCartao::alelo,       EnumBandeiraCartao::banesCard,  EnumBandeiraCartao::calCard,
+    EnumBandeiraCartao::credz,       EnumBandeiraCartao::discover,   EnumBandeiraCartao::goodCard,
+    EnumBandeiraCartao::greenCard,   EnumBandeiraCartao::hiper,      EnumBandeiraCartao::jcB,
+    EnumBandeiraCartao::mais,        EnumBandeiraCartao::maxVan,     EnumBandeiraCartao::policard,
+    EnumBandeiraCartao::redeCompras, EnumBandeiraCartao::sodexo,     EnumBandeiraCartao::valeCard,
+    EnumBandeiraCartao::verocheque,  EnumBandeiraCartao::vr,         EnumBandeiraCartao::ticket,
+    EnumBandeiraCartao::outros,
+};
+
+inline constexpr int value(EnumBandeiraCartao b) { return static_cast<int>(b); }
+
+inline QString descricao(EnumBandeiraCartao b)
+{
+    switch (b) {
+    case EnumBandeiraCartao::visa: return QStringLiteral("Visa");
+    case EnumBandeiraCartao::mastercard: return QStringLiteral("Mastercard");
+    case EnumBandeiraCartao::americanExpress: return QStringLiteral("American Express");
+    case EnumBandeiraCartao::sorocred: return QStringLiteral("Sorocred");
+    case EnumBandeiraCartao::dinersClub: return QStringLiteral("Diners Club");
+    case EnumBandeiraCartao::elo: return QStringLiteral("Elo");
+    case EnumBandeiraCartao::hipercard: return QStringLiteral("Hipercard");
+    case EnumBandeiraCartao::aura: return QStringLiteral("Aura");
+    case EnumBandeiraCartao::cabal: return QStringLiteral("Cabal");
+    case EnumBandeiraCartao::alelo: return QStringLiteral("Alelo");
+    case EnumBandeiraCartao::banesCard: return QStringLiteral("Banes Card");
+    case EnumBandeiraCartao::calCard: return QStringLiteral("CalCard");
+    case EnumBandeiraCartao::credz: return QStringLiteral("Credz");
+    case EnumBandeiraCartao::discover: return QStringLiteral("Discover");
+    case EnumBandeiraCartao::goodCard: return QStringLiteral("GoodCard");
+    case EnumBandeiraCartao::greenCard: return QStringLiteral("GreenCard");
+    case EnumBandeiraCartao::hiper: return QStringLiteral("Hiper");
+    case EnumBandeiraCartao::jcB: return QStringLiteral("JcB");
+    case EnumBandeiraCartao::mais: return QStringLiteral("Mais");
+    case EnumBandeiraCartao::maxVan: return QStringLiteral("MaxVan");
+    case EnumBandeiraCartao::policard: return QStringLiteral("Policard");
+    case EnumBandeiraCartao::redeCompras: return QStringLiteral("RedeCompras");
+    case EnumBandeiraCartao::sodexo: return QStringLiteral("Sodexo");
+    case EnumBandeiraCartao::valeCard: return QStringLiteral("ValeCard");
+    case EnumBandeiraCartao::verocheque: return QStringLiteral("Verocheque");
+    case EnumBandeiraCartao::vr: return QStringLiteral("VR");
+    case EnumBandeiraCartao::ticket: return QStringLiteral("Ticket");
+    case EnumBandeiraCartao::outros: return QStringLiteral("Outros");
+    }
+    return {};
+}
+}  // namespace BandeiraCartao

@@ -1,0 +1,703 @@
+#include "modules/pdv/pagamento/pdv_pagamento_page.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app_widget.h"
+#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
+#include "modules/pdv/pagamento/ordem_pagamento_load_controller.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "modules/pdv/pagamento/pagamento_dialogs.h"
+#include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/form/date_time_form_field_widget.h"
+#include "shared/components/popup_menu/popup_menu.h"
+#include "shared/components/widgets/app_icons.h"
+#include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/button_widget.h"
+#include "shared/utils/perform_action.h"
+#include "utilvano/extensions/double_extension.h"
+
+namespace {
+
+constexpr QRgb kVermelho = 0xFFD32F2F;
+constexpr QRgb kTealEscuro = 0xFF00695C;
+
+QFrame* cartao(const QString& nome)
+{
+    auto* f = new QFrame;
+    f->setObjectName(nome);
+    f->setAttribute(Qt::WA_StyledBackground);
+    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 10px; }").arg(nome.simplified().replace(' ', '_')));
+    f->setObjectName(nome.simplified().replace(' ', '_'));
+    return f;
+}
+
+QPushButton* botaoTopo(const QString& texto, const QString& atalho, const QString& nome)
+{
+    auto* b = new QPushButton(ShortcutText{texto, atalho}.value());
+    b->setObjectName(nome);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("variant", "text");
+    return b;
+}
+
+// A payment-form button: its icon above its shortcut label; never takes the focus.
+QPushButton* botaoForma(const QString& texto, const QString& atalho, AppIcons::Kind icone)
+{
+    auto* b = new QPushButton(ShortcutText{texto, atalho}.value());
+    b->setObjectName(QStringLiteral("forma ") + texto);
+    b->setIcon(AppIcons::icon(icone, AppTheme::primary(), 22));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(56);
+    b->setMinimumWidth(90);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px;"
+                                    " color: %1; font-weight: 600; padding: 6px; } QPushButton:hover { background: %2; }")
+                         .arg(AppTheme::primary().name(), AppTheme::primary().lighter(190).name()));
+    return b;
+}
+
+// One payment row; taps on an editable payment open its change.
+class LinhaPagamento : public QFrame {
+public:
+    LinhaPagamento(std::function<void(QPoint)> onTap, QWidget* parent = nullptr) : QFrame(parent), onTap_(std::move(onTap)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (onTap_ && e->button() == Qt::LeftButton) onTap_(e->globalPosition().toPoint());
+    }
+
+private:
+    std::function<void(QPoint)> onTap_;
+};
+
+QString money(double v) { return DoubleExtension::money(v); }
+
+DefaultPopupMenuItem menuItem(const QString& texto, std::function<QCoro::Task<QVariant>()> onTap)
+{
+    DefaultPopupMenuItem item;
+    item.text = texto;
+    item.onTap = std::move(onTap);
+    return item;
+}
+
+}  // namespace
+
+PdvPagamentoPage::PdvPagamentoPage(IPagamentoHost& host, Options options, QWidget* parent)
+    : QWidget(parent), host_(host), options_(std::move(options))
+{
+    setObjectName(QStringLiteral("pdv_pagamento"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_StyledBackground);
+    if (options_.venda) {
+        host_.verificarCaixaAberto();
+        host_.setVenda(options_.venda);
+        detach(host_.carregarNfeConfig());
+    }
+    controller_ = std::make_unique<PdvPagamentoController>(host_, *this, options_.venda, options_.popToPDV);
+    montar();
+    reacao_ = std::make_unique<Reaction<QString>>([this] { return assinatura(); }, [this](const QString&) { redesenhar(); });
+    redesenhar();
+    QPointer<PdvPagamentoPage> self(this);
+    QTimer::singleShot(options_.atrasoPronto, this, [self] {
+        if (!self) return;
+        self->setFocus();
+        self->controller_->setPronto(true);
+    });
+}
+
+PdvPagamentoPage::~PdvPagamentoPage()
+{
+    reacao_.reset();
+}
+
+// What the page shows, read through the observables so that any change redraws it.
+QString PdvPagamentoPage::assinatura() const
+{
+    auto v = host_.venda();
+    QString s;
+    s += QString::number(v->valorTotal(), 'f', 2) + QLatin1Char('|') + QString::number(v->valorPago(), 'f', 2);
+    s += QLatin1Char('|') + QString::number(v->qtdItensNaoCancelados());
+    if (const auto& p = v->pagamento())
+        for (const auto& f : p->formasPagamentos()) {
+            s += QLatin1Char(';') + *f->base->id + QString::number(FormaPagamento::value(f->formaPagamento())) +
+                 QString::number(f->valor(), 'f', 2) + (f->fixada() ? u'F' : u'-') +
+                 (f->vencimento() ? f->vencimento()->toString(Qt::ISODate) : QString()) +
+                 QString::number(f->bandeiraCartao() ? static_cast<int>(*f->bandeiraCartao()) : 0) +
+                 f->nomeOrdemPagamentoAplicativo().value_or(QString());
+        }
+    if (const auto& a = v->atendimento()) s += a->emFechamento() ? u'E' : u'a';
+    if (const auto& o = v->ordensPagamento())
+        for (const auto& ordem : o->items()) s += QString::number(static_cast<int>(ordem->status()));
+    return s;
+}
+
+void PdvPagamentoPage::montar()
+{
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    auto v = host_.venda();
+    const bool atendimento = v->isAtendimento();
+    if (atendimento) {
+        btnFecharConta_ = botaoTopo(QStringLiteral("Fechar conta"), QStringLiteral("F7"), QStringLiteral("Btn Fechar conta"));
+        connect(btnFecharConta_, &QPushButton::clicked, this, [this] {
+            detach([](PdvPagamentoPage* self) -> QCoro::Task<void> {
+                try {
+                    co_await self->host_.fecharContaOptionMenu(self);
+                } catch (...) {
+                    detach(self->showError(std::current_exception()));
+                }
+            }(this));
+        });
+        btnTaxas_ = botaoTopo(QStringLiteral("Taxas"), QStringLiteral("F4"), QStringLiteral("Btn Taxas"));
+        connect(btnTaxas_, &QPushButton::clicked, this, [this] { detach(controller_->onTaxaPressed()); });
+        botoesTopo_ << btnFecharConta_ << btnTaxas_;
+    }
+    btnDesconto_ = botaoTopo(QStringLiteral("Desconto na venda"), QStringLiteral("F6"), QStringLiteral("Btn Desconto"));
+    connect(btnDesconto_, &QPushButton::clicked, this, [this] { detach(controller_->onDescontoPressed()); });
+    botoesTopo_ << btnDesconto_;
+
+    QList<QWidget*> acoes;
+    for (auto* b : botoesTopo_) acoes << b;
+    AppBarOptions opBar;
+    opBar.actions = acoes;
+    appBar_ = new AppBarWidget(QStringLiteral("Pagamento"), opBar);
+    raiz->addWidget(appBar_);
+    connect(appBar_->backButton(), &QToolButton::clicked, this, [this] { detach(sair()); });
+    barraRetrato_ = new QWidget;
+    auto* br = new QHBoxLayout(barraRetrato_);
+    auto* voltar = new QPushButton(QStringLiteral("Voltar"));
+    voltar->setFocusPolicy(Qt::NoFocus);
+    voltar->setProperty("variant", "text");
+    connect(voltar, &QPushButton::clicked, this, [this] { detach(sair()); });
+    br->addWidget(voltar);
+    br->addStretch();
+    raiz->addWidget(barraRetrato_);
+
+    auto* corpo = new QHBoxLayout;
+    corpo->setContentsMargins(15, 15, 15, 15);
+    corpo->setSpacing(15);
+    raiz->addLayout(corpo, 1);
+
+    // Left: the sale's lines and totals.
+    cardItens_ = cartao(QStringLiteral("card itens"));
+    auto* esquerda = new QVBoxLayout(cardItens_);
+    auto* scrollItens = new QScrollArea;
+    scrollItens->setWidgetResizable(true);
+    scrollItens->setFrameShape(QFrame::NoFrame);
+    auto* itens = new QWidget;
+    itensLayout_ = new QVBoxLayout(itens);
+    itensLayout_->setAlignment(Qt::AlignTop);
+    scrollItens->setWidget(itens);
+    esquerda->addWidget(scrollItens, 1);
+    auto* div = new QFrame;
+    div->setFrameShape(QFrame::HLine);
+    esquerda->addWidget(div);
+    totaisEsquerda_ = new QLabel;
+    totaisEsquerda_->setObjectName(QStringLiteral("totais"));
+    totaisEsquerda_->setTextFormat(Qt::RichText);
+    esquerda->addWidget(totaisEsquerda_);
+    corpo->addWidget(cardItens_, 45);
+
+    // Right: payments, their buttons and the bottom row.
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(10);
+    auto* cardPag = cartao(QStringLiteral("Card forma Pagamento"));
+    auto* pagLayout = new QVBoxLayout(cardPag);
+    if (auto ordens = host_.ordemPagamentoLoadController(); ordens && v->ordensPagamento() && v->ordensPagamento()->size() > 0) {
+        ordemPagamento_ = new OrdemPagamentoLoadWidget(ordens, v);
+        pagLayout->addWidget(ordemPagamento_);
+    }
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* linhas = new QWidget;
+    linhasLayout_ = new QVBoxLayout(linhas);
+    linhasLayout_->setAlignment(Qt::AlignTop);
+    linhasLayout_->setSpacing(0);
+    scroll_->setWidget(linhas);
+    pagLayout->addWidget(scroll_, 1);
+    auto* div2 = new QFrame;
+    div2->setFrameShape(QFrame::HLine);
+    pagLayout->addWidget(div2);
+    auto* rodape = new QGridLayout;
+    auto* rotuloPago = new QLabel(QStringLiteral("Total pago"));
+    rotuloPago->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    totalPago_ = new QLabel;
+    totalPago_->setObjectName(QStringLiteral("total pago"));
+    totalPago_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    rotuloRestante_ = new QLabel;
+    rotuloRestante_->setObjectName(QStringLiteral("rotulo restante"));
+    valorRestante_ = new QLabel;
+    valorRestante_->setObjectName(QStringLiteral("valor restante"));
+    rodape->addWidget(rotuloPago, 0, 0);
+    rodape->addWidget(totalPago_, 0, 1, Qt::AlignRight);
+    rodape->addWidget(rotuloRestante_, 1, 0);
+    rodape->addWidget(valorRestante_, 1, 1, Qt::AlignRight);
+    pagLayout->addLayout(rodape);
+    direita->addWidget(cardPag, 1);
+
+    auto* formas = new QHBoxLayout;
+    formas->setSpacing(8);
+    auto* bDinheiro = botaoForma(QStringLiteral("Dinheiro"), QStringLiteral("D"), AppIcons::Kind::add);
+    auto* bCartao = botaoForma(QStringLiteral("Cartão"), QStringLiteral("C"), AppIcons::Kind::add);
+    auto* bPix = botaoForma(QStringLiteral("Pix"), QStringLiteral("P"), AppIcons::Kind::add);
+    connect(bDinheiro, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::dinheiro)); });
+    connect(bCartao, &QPushButton::clicked, this, [this] { detach(controller_->onCartaoPressed()); });
+    connect(bPix, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::pix)); });
+    formas->addWidget(bDinheiro);
+    formas->addWidget(bCartao);
+    if (!atendimento) {
+        btnCrediario_ = botaoForma(QStringLiteral("Crediário"), QStringLiteral("N"), AppIcons::Kind::add);
+        connect(btnCrediario_, &QPushButton::clicked, this,
+                [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::crediario)); });
+        formas->addWidget(btnCrediario_);
+    }
+    formas->addWidget(bPix);
+    direita->addLayout(formas);
+
+    linhaFinal_ = new QHBoxLayout;
+    ButtonOptions opSalvar;
+    opSalvar.style = ButtonDefaultStyle::secondary;
+    opSalvar.key = QStringLiteral("Btn Salvar");
+    btnSalvar_ = new ButtonWidget([this] { iniciarFinalizacao(false); },
+                                  ShortcutText{QStringLiteral("Salvar"), QStringLiteral("CTRL+S")}.value(), opSalvar);
+    btnSalvar_->setObjectName(QStringLiteral("Btn Salvar"));
+    btnSalvar_->setFocusPolicy(Qt::NoFocus);
+    linhaFinal_->addWidget(btnSalvar_);
+    auto* caixa = new QWidget;
+    caixa->setObjectName(QStringLiteral("caixa fechado"));
+    auto* cl = new QHBoxLayout(caixa);
+    auto* cTexto = new QLabel(QStringLiteral("Caixa fechado"));
+    cTexto->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold;"));
+    auto* abrir = new QPushButton(QStringLiteral("ABRIR CAIXA"));
+    abrir->setFocusPolicy(Qt::NoFocus);
+    connect(abrir, &QPushButton::clicked, this, [this] {
+        detach([](QPointer<PdvPagamentoPage> self) -> QCoro::Task<void> {
+            try {
+                co_await self->host_.abrirCaixaDialog(self);
+            } catch (...) {
+                if (self) detach(self->showError(std::current_exception()));
+            }
+            if (self) self->redesenhar();
+        }(this));
+    });
+    cl->addWidget(cTexto);
+    cl->addWidget(abrir);
+    caixaFechado_ = caixa;
+    linhaFinal_->addWidget(caixaFechado_);
+    ButtonOptions opFinalizar;
+    opFinalizar.key = QStringLiteral("Btn Finalizar");
+    btnFinalizar_ = new ButtonWidget([this] { if (controller_->podeFinalizarPeloBotao()) iniciarFinalizacao(true); },
+                                     ShortcutText{QStringLiteral("Finalizar"), QStringLiteral("Enter ou F9")}.value(),
+                                     opFinalizar);
+    btnFinalizar_->setObjectName(QStringLiteral("Btn Finalizar"));
+    btnFinalizar_->setFocusPolicy(Qt::NoFocus);
+    btnFinalizar_->setMinimumHeight(48);
+    linhaFinal_->addWidget(btnFinalizar_, 1);
+    direita->addLayout(linhaFinal_);
+    corpo->addLayout(direita, 55);
+}
+
+void PdvPagamentoPage::redesenharItens()
+{
+    while (QLayoutItem* it = itensLayout_->takeAt(0)) {
+        if (QWidget* w = it->widget()) w->deleteLater();
+        delete it;
+    }
+    auto v = host_.venda();
+    int n = 0;
+    for (const auto& i : v->itensNaoCancelados()) {
+        auto* l = new QLabel(QStringLiteral("%1 x %2").arg(DoubleExtension::numberFormat(i->qtd(), i->casasDecimaisUnidade()),
+                                                           i->descricao()));
+        auto* linha = new QWidget;
+        auto* hl = new QHBoxLayout(linha);
+        hl->setContentsMargins(0, 4, 0, 4);
+        hl->addWidget(l, 1);
+        hl->addWidget(new QLabel(money(i->valorTotalLiquido())));
+        itensLayout_->addWidget(linha);
+        ++n;
+    }
+    if (n == 0) itensLayout_->addWidget(new QLabel(QStringLiteral("Nenhum item adicionado")));
+    const QString totais =
+        QStringLiteral("<table width='100%'><tr><td>Subtotal</td><td align='right'>%1</td></tr>"
+                       "<tr><td>Desconto na venda</td><td align='right'>%2</td></tr>%3"
+                       "<tr><td><b>Total</b></td><td align='right'><b>%4</b></td></tr></table>")
+            .arg(money(v->preco.baseCalculoDesconto()), money(v->preco.descontoReaisTotal()),
+                 v->tipoVenda() == EnumTipoVenda::negociacao
+                     ? QString()
+                     : QStringLiteral("<tr><td>Taxas</td><td align='right'>%1</td></tr>").arg(money(v->valorTotalTaxas())),
+                 money(v->valorTotal()));
+    totaisEsquerda_->setText(totais);
+}
+
+void PdvPagamentoPage::redesenhar()
+{
+    ++redesenhos_;
+    auto v = host_.venda();
+    while (QLayoutItem* it = linhasLayout_->takeAt(0)) {
+        if (QWidget* w = it->widget()) w->deleteLater();
+        delete it;
+    }
+    const bool retrato = height() >= width() && width() > 0;
+    if (retrato) {
+        auto* t = new QLabel(QStringLiteral("Total: ") + money(v->valorTotal()));
+        t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding: 6px 0;"));
+        linhasLayout_->addWidget(t);
+    }
+    const auto& p = v->pagamento();
+    const std::vector<FormaPagamentoPtr> vazia;
+    const auto& lista = p ? p->formasPagamentos() : vazia;
+    if (lista.empty()) {
+        auto* nenhum = new QLabel(QStringLiteral("Nenhuma forma de pagamento inserida"));
+        nenhum->setObjectName(QStringLiteral("nenhuma forma"));
+        nenhum->setAlignment(Qt::AlignCenter);
+        nenhum->setMinimumHeight(80);
+        linhasLayout_->addWidget(nenhum);
+    }
+    int totalCrediario = 0;
+    for (const auto& f : lista)
+        if (f->formaPagamento() == EnumFormaPagamento::crediario) ++totalCrediario;
+    int posCrediario = 0;
+    const int tamanho = destaque_ ? 20 : 15;
+    for (const auto& f : lista) {
+        std::weak_ptr<VendaFormaPagamentoStore> fraco = f;
+        auto* linha = new LinhaPagamento(f->podeEditar() ? std::function<void(QPoint)>([this, fraco](QPoint pos) {
+                                             if (auto pg = fraco.lock()) abrirAlteracao(pg, pos);
+                                         })
+                                                         : std::function<void(QPoint)>());
+        linha->setObjectName(QStringLiteral("linha pagamento"));
+        linha->setMinimumHeight(48);
+        linha->setAttribute(Qt::WA_StyledBackground);
+        if (f->nomeOrdemPagamentoAplicativo()) linha->setStyleSheet(QStringLiteral("background: rgba(0,150,136,33);"));
+        const QString cor = f->fechadoEmCaixa ? QStringLiteral("#9E9E9E")
+                            : f->pagamentoSalvo() ? QStringLiteral("#757575")
+                                                  : AppTheme::font().name();
+        auto* hl = new QHBoxLayout(linha);
+        hl->setContentsMargins(4, 4, 4, 4);
+        if (f->fechadoEmCaixa) {
+            auto* cadeado = new QLabel;
+            cadeado->setPixmap(AppIcons::pixmap(AppIcons::Kind::warning, QColor(0xFF9E9E9E), 18));
+            cadeado->setToolTip(QStringLiteral("Pagamento incluso em fechamento de caixa"));
+            hl->addWidget(cadeado);
+        }
+        auto* col = new QVBoxLayout;
+        col->setSpacing(0);
+        QString titulo = FormaPagamento::descricao(f->formaPagamento());
+        if (f->formaPagamento() == EnumFormaPagamento::crediario)
+            titulo += QStringLiteral(" %1 / %2").arg(++posCrediario).arg(totalCrediario);
+        auto* lt = new QLabel(titulo);
+        lt->setObjectName(QStringLiteral("forma"));
+        lt->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cor).arg(tamanho));
+        col->addWidget(lt);
+        if (FormaPagamento::isCartao(f->formaPagamento()) && f->bandeiraCartao())
+            col->addWidget(new QLabel(BandeiraCartao::descricao(*f->bandeiraCartao())));
+        if (const auto& app = f->nomeOrdemPagamentoAplicativo()) {
+            auto* la = new QLabel(*app);
+            la->setStyleSheet(QStringLiteral("color: #%1;").arg(QColor(kTealEscuro).name().mid(1)));
+            col->addWidget(la);
+        }
+        if (f->isFlutuante() && f->vencimento()) col->addWidget(new QLabel(f->vencimentoDisplay()));
+        hl->addLayout(col, 1);
+        if (f->pagamentoSalvo()) {
+            auto* ok = new QLabel;
+            ok->setPixmap(AppIcons::pixmap(AppIcons::Kind::check, QColor(0xFF757575), 18));
+            hl->addWidget(ok);
+        } else if (f->fixada()) {
+            auto* pino = new QLabel(QStringLiteral("fixo"));
+            pino->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 7px; padding: 1px 6px;"
+                                               " font-size: 11px;").arg(AppTheme::primary().name()));
+            pino->setObjectName(QStringLiteral("fixado"));
+            pino->setToolTip(QStringLiteral("Valor fixado manualmente"));
+            hl->addWidget(pino);
+        }
+        auto* lv = new QLabel(money(f->valor()));
+        lv->setObjectName(QStringLiteral("valor"));
+        lv->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cor).arg(tamanho));
+        hl->addWidget(lv);
+        auto* remover = new QToolButton;
+        remover->setObjectName(QStringLiteral("Btn Remover"));
+        remover->setToolTip(QStringLiteral("Remover"));
+        remover->setAutoRaise(true);
+        remover->setFocusPolicy(Qt::NoFocus);
+        remover->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(kVermelho), 20));
+        remover->setEnabled(!f->fechadoEmCaixa);
+        connect(remover, &QToolButton::clicked, this, [this, fraco] {
+            if (auto pg = fraco.lock()) detach(controller_->removerPagamento(pg));
+        });
+        hl->addWidget(remover);
+        linhasLayout_->addWidget(linha);
+    }
+
+    if (ordemPagamento_) {
+        // The newest order by creation time; the element stays while it is neither cancelled nor finished.
+        std::shared_ptr<VendaOrdemPagamentoStore> ultima;
+        for (const auto& o : v->ordensPagamento()->items())
+            if (!ultima || o->base.dataHoraCriado.value_or(QDateTime()) >= ultima->base.dataHoraCriado.value_or(QDateTime()))
+                ultima = o;
+        ordemPagamento_->setVisible(ultima && !ultima->cancelada() && !ultima->finalizada() &&
+                                    host_.ordemPagamentoLoadController()->status().toLower() != QStringLiteral("excluida"));
+    }
+    totalPago_->setText(money(p ? p->valorTotalPago() : 0));
+    if (v->temTroco()) {
+        rotuloRestante_->setText(QStringLiteral("Troco"));
+        valorRestante_->setText(money(v->valorTroco()));
+        const QString vermelho = QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16px;");
+        rotuloRestante_->setStyleSheet(vermelho);
+        valorRestante_->setStyleSheet(vermelho);
+    } else {
+        rotuloRestante_->setText(QStringLiteral("Falta pagar"));
+        valorRestante_->setText(money(v->valorRestante()));
+        rotuloRestante_->setStyleSheet(QStringLiteral("font-size: 16px;"));
+        valorRestante_->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    }
+
+    // Bottom row and top buttons.
+    const bool salvar = host_.atendimentoComCaixaAberto();
+    const bool fechado = host_.visibleCaixaFechadoMesasDelivery();
+    btnSalvar_->setVisible(salvar);
+    caixaFechado_->setVisible(fechado);
+    btnFinalizar_->setVisible(!fechado);
+    const bool habilitado = controller_->podeFinalizarPeloBotao();
+    btnFinalizar_->setEnabled(habilitado);
+    btnFinalizar_->setProperty("buttonStyle", static_cast<int>(habilitado ? ButtonDefaultStyle::primary : ButtonDefaultStyle::disabled));
+    btnFinalizar_->update();
+    btnDesconto_->setEnabled(controller_->temItemAtivo());
+    if (btnFecharConta_) {
+        const auto& a = v->atendimento();
+        btnFecharConta_->setText(ShortcutText{a && a->emFechamento() ? QStringLiteral("Reabrir conta") : QStringLiteral("Fechar conta"),
+                                              QStringLiteral("F7")}
+                                     .value());
+        btnFecharConta_->setEnabled(a && a->base.dataHoraCriado.has_value());
+    }
+    redesenharItens();
+}
+
+void PdvPagamentoPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool paisagem = width() > height();
+    appBar_->setVisible(paisagem);
+    barraRetrato_->setVisible(!paisagem);
+    cardItens_->setVisible(paisagem);
+    if (!paisagem) {
+        // The top buttons join the portrait bar.
+        auto* l = static_cast<QHBoxLayout*>(barraRetrato_->layout());
+        for (auto* b : botoesTopo_) l->addWidget(b);
+    }
+    redesenhar();
+}
+
+void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoStore>& pagamento, QPoint posicao)
+{
+    const EnumFormaPagamento forma = pagamento->formaPagamento();
+    if (forma != EnumFormaPagamento::crediario && !FormaPagamento::isCartao(forma)) {
+        detach(controller_->alterarValor(pagamento));
+        return;
+    }
+    QList<DefaultPopupMenuItem> itens;
+    itens.append(menuItem(QStringLiteral("Alterar valor"), [this, pagamento]() -> QCoro::Task<QVariant> {
+        co_await controller_->alterarValor(pagamento);
+        co_return QVariant();
+    }));
+    if (forma == EnumFormaPagamento::crediario) {
+        itens.append(menuItem(QStringLiteral("Alterar vencimento"), [this, pagamento]() -> QCoro::Task<QVariant> {
+            const QDate inicial = pagamento->vencimento() ? pagamento->vencimento()->date() : QDate::currentDate();
+            const QDate primeira(1900, 1, 1);
+            const QDate ultima(2100, 1, 1);
+            const QDate hoje = QDate::currentDate();
+            QCoro::Task<std::optional<QDate>> escolhendo = DateTimeFormFieldWidget::pickDate(this, inicial, primeira, ultima, hoje);
+            const auto data = co_await std::move(escolhendo);
+            if (data) {
+                const QTime hora = pagamento->vencimento() ? pagamento->vencimento()->time() : QTime::currentTime();
+                controller_->alterarVencimento(pagamento, QDateTime(*data, hora));
+            }
+            co_return QVariant();
+        }));
+    } else {
+        itens.append(menuItem(QStringLiteral("Informações POS"), [this, pagamento]() -> QCoro::Task<QVariant> {
+            co_await controller_->alterarInformacoesPos(pagamento);
+            co_return QVariant();
+        }));
+    }
+    detach([](QWidget* ctx, QList<DefaultPopupMenuItem> i, QPoint pos) -> QCoro::Task<void> {
+        QCoro::Task<QVariant> menu = showPopupMenu(ctx, std::move(i), pos);
+        co_await std::move(menu);
+    }(this, itens, window()->mapFromGlobal(posicao)));
+}
+
+void PdvPagamentoPage::iniciarFinalizacao(bool finalizarVenda)
+{
+    if (!PerformAction::tryStart()) return;
+    detach(finalizar(finalizarVenda));
+}
+
+QCoro::Task<void> PdvPagamentoPage::finalizar(bool finalizarVenda)
+{
+    QPointer<PdvPagamentoPage> self(this);
+    const bool saiu = co_await controller_->salvarOuFinalizar(finalizarVenda);
+    if (!self || !saiu || !controller_->vendaEntregue()) co_return;
+    saindo_ = true;
+    if (options_.sair) options_.sair(true, options_.popToPDV);
+    else if (auto* app = AppWidget::instance()) {
+        if (options_.popToPDV) app->router().pushReplacement(QStringLiteral("/pdv/"), {}, true);
+        else if (app->router().currentPage() == this) app->router().pop(true);
+    }
+}
+
+void PdvPagamentoPage::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->isAutoRepeat() || !controller_->pronto.peek()) return;
+    const int k = event->key();
+    const bool numpad = event->modifiers() & Qt::KeypadModifier;
+    auto v = host_.venda();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+        controller_->digitar(QChar(u'0' + (k - Qt::Key_0)));
+        return;
+    }
+    switch (k) {
+    case Qt::Key_Backspace: controller_->apagarDigito(); return;
+    case Qt::Key_D: detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::dinheiro)); return;
+    case Qt::Key_C: detach(controller_->onCartaoPressed()); return;
+    case Qt::Key_N: detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::crediario)); return;
+    case Qt::Key_P: detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::pix)); return;
+    case Qt::Key_F6:
+        if (controller_->temItemAtivo()) detach(controller_->onDescontoPressed());
+        return;
+    case Qt::Key_F4: detach(controller_->onTaxaPressed()); return;
+    case Qt::Key_F7:
+        detach([](QPointer<PdvPagamentoPage> self) -> QCoro::Task<void> {
+            try {
+                co_await self->host_.fecharContaOptionMenu(self);
+            } catch (...) {
+                if (self) detach(self->showError(std::current_exception()));
+            }
+        }(this));
+        return;
+    case Qt::Key_Delete: controller_->removerUltimo(); return;
+    case Qt::Key_S:
+        if ((event->modifiers() & Qt::ControlModifier) && v->isAtendimento() && !v->finalizacaoAtendimentos)
+            detach(finalizar(false));
+        return;
+    case Qt::Key_F9:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The keypad's Enter is not the finish key.
+        if ((k == Qt::Key_Enter || numpad) && k != Qt::Key_F9) return;
+        if (controller_->podeFinalizarPeloTeclado()) detach(finalizar(true));
+        return;
+    default: return;
+    }
+}
+
+bool PdvPagamentoPage::podeSair()
+{
+    if (saindo_) return true;
+    detach(sair());
+    return false;
+}
+
+QCoro::Task<void> PdvPagamentoPage::sair()
+{
+    QPointer<PdvPagamentoPage> self(this);
+    const bool pode = co_await controller_->podeSair();
+    if (!self || !pode) co_return;
+    saindo_ = true;
+    if (options_.sair) {
+        options_.sair(QVariant(), options_.popToPDV);
+    } else if (auto* app = AppWidget::instance()) {
+        if (options_.popToPDV) app->router().pushReplacement(QStringLiteral("/pdv/"));
+        else if (app->router().currentPage() == this) app->router().pop();
+    }
+}
+
+// ---- IPagamentoUi ----
+
+QCoro::Task<double> PdvPagamentoPage::informarValor(double restante, double proposto, bool dinheiro)
+{
+    const auto valor = co_await InformarValorFormaPagamentoDialog::show(this, restante, proposto, dinheiro);
+    co_return valor.value_or(0);
+}
+
+QCoro::Task<std::optional<EnumFormaPagamento>> PdvPagamentoPage::selecionarTipoCartao()
+{
+    co_return co_await SelecionarTipoCartaoDialog::show(this);
+}
+
+QCoro::Task<bool> PdvPagamentoPage::confirmar(const QString& titulo, const QString& texto, const QString& botao)
+{
+    co_return co_await ConfirmDialog::confirm(this, titulo, texto, botao);
+}
+
+QCoro::Task<bool> PdvPagamentoPage::cancelarPagamentos(const QString& mensagem, std::optional<EnumFormaPagamento> forma)
+{
+    co_return co_await CancelarPagamentosDialog::show(this, mensagem, forma);
+}
+
+QCoro::Task<bool> PdvPagamentoPage::informarDadosPos(std::shared_ptr<VendaFormaPagamentoStore> pagamento)
+{
+    const auto instituicoes = host_.getInstituicoesFinanceiras();
+    const auto config = host_.dadosPosConfig();
+    const auto r = co_await InformarDadosPosDialog::show(this, instituicoes, config, pagamento);
+    co_return r != nullptr;
+}
+
+QCoro::Task<void> PdvPagamentoPage::showError(std::exception_ptr error)
+{
+    co_await ErrorDialog::show(this, error);
+}
+
+QCoro::Task<void> PdvPagamentoPage::inProgress(const QString& mensagem, std::function<QCoro::Task<void>()> operacao)
+{
+    std::function<QCoro::Task<void>(LoadingDialogController&)> op = [operacao](LoadingDialogController&) { return operacao(); };
+    co_await LoadingDialog::inProgress<void>(this, mensagem, op);
+}
+
+void PdvPagamentoPage::destacar()
+{
+    destaque_ = true;
+    redesenhar();
+    QPointer<PdvPagamentoPage> self(this);
+    QTimer::singleShot(300, this, [self] {
+        if (!self) return;
+        self->destaque_ = false;
+        self->redesenhar();
+    });
+}
+
+void PdvPagamentoPage::rolarParaFim()
+{
+    auto v = host_.venda();
+    if (!v->pagamento() || v->pagamento()->formasPagamentos().size() <= 1) return;
+    QPointer<PdvPagamentoPage> self(this);
+    QTimer::singleShot(400, this, [self] {
+        if (!self) return;
+        auto* bar = self->scroll_->verticalScrollBar();
+        auto* anim = new QPropertyAnimation(bar, "value", self);
+        anim->setDuration(350);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setEndValue(bar->maximum());
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
