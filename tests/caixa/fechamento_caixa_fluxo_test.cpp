@@ -10,6 +10,7 @@
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
 #include "modules/conta_pagar_receber/repositories/recebimento_pagamento_repository_local.h"
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
+#include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
@@ -253,6 +254,85 @@ TEST_F(FechamentoCaixaFluxoTest, SharingWritesTheReportAndHandsItToTheExport)
     empresa->empresa.reset();
     EXPECT_EQ(falhaCaixa([&] { aguardar(controller->compartilharFechamento()); }), QStringLiteral("Dados da empresa não encontrados."));
     EXPECT_EQ(exportados.size(), 1u);
+}
+
+TEST_F(FechamentoCaixaFluxoTest, TheConferenceOfOneFormListsItsOperationsOldestFirstAndExportsThem)
+{
+    service->abrirCaixa(disp, 100, agora);
+    venda(QStringLiteral("v1"), 26, 5);
+    // Gathered in sale order, listed by time.
+    pagamento(QStringLiteral("p2"), QStringLiteral("v1"), F::cartaoCredito, 90, "2026-03-01T10:00:00.000", disp, 3);
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::cartaoCredito, 10, "2026-03-01T09:00:00.000", disp, 1);
+    pagamento(QStringLiteral("p3"), QStringLiteral("v1"), F::dinheiro, 20, "2026-03-01T09:30:00.000");
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    std::vector<std::tuple<F, QString, size_t>> abertas;
+    FechamentoCaixaController::Dependencias dc;
+    dc.service = service;
+    dc.abrirConferencia = [&](std::shared_ptr<FechamentoCaixaStore> s, F forma, QString nome) {
+        abertas.push_back({forma, nome, s ? s->operacoes.size() : 0});
+    };
+    FechamentoCaixaController caixa(dc);
+    caixa.idDispositivo = disp;
+    caixa.nomeDispositivo = QStringLiteral("Caixa 2");
+    aguardar(caixa.load());
+    caixa.visualizarConferenciaFormaPagamento(F::cartaoCredito);
+    ASSERT_EQ(abertas.size(), 1u);
+    EXPECT_EQ(abertas[0], std::make_tuple(F::cartaoCredito, QStringLiteral("Caixa 2"), size_t(5)));
+
+    std::vector<FechamentoCaixaDto> impressas;
+    ConferenciaFechamentoCaixaController::Dependencias d;
+    d.dadosEmpresa = empresa;
+    d.pastaRelatorios = pasta.path();
+    d.exportarPdf = [this](const QString& arquivo, const QString& titulo) { exportados.push_back({arquivo, titulo}); };
+    ConferenciaFechamentoCaixaController conferencia(d);
+    conferencia.setInfo(caixa.current.peek(), F::cartaoCredito, QStringLiteral("Caixa 2"));
+    ASSERT_EQ(conferencia.operacoes.size(), 2u);
+    EXPECT_EQ(conferencia.operacoes[0].valor, 10);
+    const auto linhas = conferencia.linhasRelatorio();
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[0].data, QStringLiteral("01/03/2026 09:00"));
+    EXPECT_EQ(linhas[0].descricao, QStringLiteral("Negociação: 1.26  À vista "));
+    EXPECT_EQ(linhas[1].descricao, QStringLiteral("Negociação: 1.26  Parcelado em 3X"));
+    EXPECT_EQ(linhas[1].total, QStringLiteral("90,00"));
+    EXPECT_EQ(linhas[2].descricao, QStringLiteral("Qtd. de operações no período: 2"));
+    EXPECT_EQ(linhas[2].total, QStringLiteral("100,00"));
+    const auto filtros = conferencia.filtrosPdf();
+    ASSERT_EQ(filtros.size(), 3u);
+    EXPECT_EQ(filtros[0], std::make_pair(QStringLiteral("Período: "), QStringLiteral("a partir de 01/03/2026 08:00")));
+    EXPECT_EQ(filtros[1].second, QStringLiteral("Cartão de crédito"));
+    EXPECT_EQ(filtros[2].second, QStringLiteral("Caixa 2"));
+
+    aguardar(conferencia.compartilharFechamentoCaixa());
+    ASSERT_EQ(exportados.size(), 1u);
+    EXPECT_EQ(exportados[0].second, QStringLiteral("Conferência de Caixa"));
+    EXPECT_TRUE(QFile::exists(exportados[0].first));
+    EXPECT_EQ(falhaCaixa([&] { aguardar(conferencia.imprimirConferenciaCaixa()); }), QStringLiteral("Impressora não configurada."));
+    empresa->empresa.reset();
+    EXPECT_EQ(falhaCaixa([&] { aguardar(conferencia.compartilharFechamentoCaixa()); }),
+              QStringLiteral("Não foi possível carregar os dados da empresa."));
+
+    // A form without operations; no device name gives no device line.
+    ConferenciaFechamentoCaixaController::Dependencias comImpressora = d;
+    comImpressora.imprimir = [&](FechamentoCaixaDto s, F, QString) -> QCoro::Task<void> {
+        impressas.push_back(s);
+        co_return;
+    };
+    ConferenciaFechamentoCaixaController pix(comImpressora);
+    pix.setInfo(caixa.current.peek(), F::pix, QString());
+    EXPECT_EQ(pix.filtrosPdf().size(), 2u);
+    const QString semOperacoes = QStringLiteral("Não existem operações no período para a forma de pagamento selecionada.");
+    EXPECT_EQ(falhaCaixa([&] { aguardar(pix.compartilharFechamentoCaixa()); }), semOperacoes);
+    EXPECT_EQ(falhaCaixa([&] { aguardar(pix.imprimirConferenciaCaixa()); }), semOperacoes);
+    ConferenciaFechamentoCaixaController dinheiro(comImpressora);
+    dinheiro.setInfo(caixa.current.peek(), F::dinheiro, QString());
+    aguardar(dinheiro.imprimirConferenciaCaixa());
+    ASSERT_EQ(impressas.size(), 1u);
+    // The printed session carries only that form's operations: the float, the payment, the change.
+    ASSERT_EQ(impressas[0].operacoes.size(), 3u);
+    EXPECT_EQ(impressas[0].operacoes[0].tipoOperacao, TipoOperacaoFechamentoCaixaEnum::suprimento);
+    QStringList descricoes;
+    for (const auto& op : impressas[0].operacoes) descricoes << op.getDescricao();
+    EXPECT_TRUE(descricoes.contains(QStringLiteral("Troco da Negociação: 1.26"))) << qPrintable(descricoes.join('|'));
 }
 
 TEST(FechamentoCaixaStoreTest, FactoriesKeepTheRecordAndRefuseASessionWithoutDevice)

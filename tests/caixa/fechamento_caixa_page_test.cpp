@@ -7,7 +7,9 @@
 #include "caixa_fixture.h"
 #include "component_test.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/pages/conferencia_fechamento_caixa_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
@@ -121,6 +123,39 @@ TEST_F(FechamentoCaixaPageTest, FromNeverOpenedToOpenToClosedOnTheScreen)
     EXPECT_FALSE(page->imprimir->isVisible());  // no receipt layout bound
     EXPECT_TRUE(page->linhas().contains(QStringLiteral("Fechamento: 01/03/2026 18:00")));
     shot(QStringLiteral("caixa_fechado"));
+}
+
+TEST_F(FechamentoCaixaPageTest, TheConferencePageListsTheCashOperationsWithTheNegativeOnesInRed)
+{
+    service->abrirCaixa(QStringLiteral("disp-1"), 100, agora);
+    venda(QStringLiteral("v1"), 25, 7.70);
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::dinheiro, 50, "2026-03-01T09:00:00.000");
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    controller->idDispositivo = QStringLiteral("disp-1");
+    aguardar(controller->load());
+    auto* page = new ConferenciaFechamentoCaixaPage(std::make_shared<ConferenciaFechamentoCaixaController>(
+                                                        ConferenciaFechamentoCaixaController::Dependencias{}),
+                                                    controller->current.peek(), F::dinheiro, QString(), &host);
+    page->resize(host.size());
+    page->show();
+    settle();
+    QStringList descricoes, estilos;
+    for (auto* l : page->findChildren<QLabel*>(QStringLiteral("descricaoOperacao"))) {
+        descricoes << l->text();
+        estilos << l->styleSheet();
+    }
+    EXPECT_EQ(descricoes, (QStringList{QStringLiteral("Suprimento"), QStringLiteral("Negociação: 1.25"), QStringLiteral("Troco da Negociação: 1.25")}));
+    EXPECT_FALSE(estilos[1].contains(QStringLiteral("#D32F2F")));
+    EXPECT_TRUE(estilos[2].contains(QStringLiteral("#D32F2F")));
+    shot(QStringLiteral("caixa_conferencia_dinheiro"));
+    delete page;
+
+    auto* vazia = new ConferenciaFechamentoCaixaPage(std::make_shared<ConferenciaFechamentoCaixaController>(
+                                                         ConferenciaFechamentoCaixaController::Dependencias{}),
+                                                     controller->current.peek(), F::pix, QString(), &host);
+    EXPECT_EQ(vazia->findChild<QLabel*>(QStringLiteral("listaVazia"))->text(),
+              QStringLiteral("Nenhuma operação realizada com a forma de pagamento selecionada."));
+    delete vazia;
 }
 
 TEST_F(FechamentoCaixaPageTest, ReadOnlyHasNoOpeningOrClosingButton)

@@ -60,7 +60,8 @@ CampoCpfCnpj campoCpfCnpj(bool obrigatorio, const QString& inicial, bool comLimp
     c.erro = new QLabel;
     c.erro->setObjectName(QStringLiteral("erroCpfCnpj"));
     c.erro->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    c.erro->hide();
+    // Room kept for the message, so the dialog does not grow a scroll bar when it shows.
+    c.erro->setMinimumHeight(c.erro->fontMetrics().height() + 2);
     col->addWidget(c.erro);
     return c;
 }
@@ -69,7 +70,6 @@ bool validarCampo(const CampoCpfCnpj& c, bool obrigatorio)
 {
     const auto msg = CpfCnpjNota::validar(c.edit->text(), obrigatorio);
     c.erro->setText(msg.value_or(QString()));
-    c.erro->setVisible(msg.has_value());
     return !msg;
 }
 }  // namespace

@@ -150,6 +150,11 @@ QCoro::Task<void> FechamentoCaixaController::compartilharFechamento()
     service->exportarRelatorioFechamento(arquivo);
 }
 
+void FechamentoCaixaController::visualizarConferenciaFormaPagamento(EnumFormaPagamento forma)
+{
+    if (deps_.abrirConferencia && current.peek()) deps_.abrirConferencia(current.peek(), forma, nomeDispositivo);
+}
+
 std::vector<std::shared_ptr<StepStore>> FechamentoCaixaController::passosFechamento()
 {
     std::vector<std::shared_ptr<StepStore>> passos;

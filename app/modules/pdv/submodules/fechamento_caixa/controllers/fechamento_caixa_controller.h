@@ -27,6 +27,9 @@ public:
         std::function<QCoro::Task<void>(FechamentoCaixaDto sessao, QString nomeDispositivo)> imprimirFechamento;
         // Whether a closing prints its report by itself (printer enabled and the receipt setting on).
         std::function<bool()> imprimirAoFechar;
+        // Opens the conference of one form of payment of the session shown.
+        std::function<void(std::shared_ptr<FechamentoCaixaStore> sessao, EnumFormaPagamento forma, QString nomeDispositivo)>
+            abrirConferencia;
     };
 
     explicit FechamentoCaixaController(Dependencias dependencias);
@@ -58,6 +61,7 @@ public:
     QCoro::Task<void> fecharCaixa(QString idDispositivo);
     QCoro::Task<void> imprimirFechamento();
     QCoro::Task<void> compartilharFechamento();
+    void visualizarConferenciaFormaPagamento(EnumFormaPagamento forma);
     // The steps of a closing: "Fechar caixa", then the report when it prints by itself.
     std::vector<std::shared_ptr<StepStore>> passosFechamento();
 

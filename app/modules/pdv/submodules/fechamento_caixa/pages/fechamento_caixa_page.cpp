@@ -290,10 +290,8 @@ void FechamentoCaixaPage::atualizar()
                     sub.emplace_back(TipoOperacaoFechamentoCaixa::descricao(l.tipoOperacao), l.valor, false);
             }
             const EnumFormaPagamento forma = f->formaPagamento;
-            corpo_->addWidget(linhaForma(FormaPagamento::descricao(forma), valor, sub, [this, forma] {
-                // The conference of one form comes with its own page.
-                (void)forma;
-            }));
+            corpo_->addWidget(linhaForma(FormaPagamento::descricao(forma), valor, sub,
+                                         [this, forma] { c_->visualizarConferenciaFormaPagamento(forma); }));
             corpo_->addWidget(divisorCaixa());
         }
     }
