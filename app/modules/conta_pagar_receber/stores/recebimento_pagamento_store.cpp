@@ -130,6 +130,31 @@ std::unique_ptr<RecebimentoPagamentoStore> RecebimentoPagamentoStoreFactory::con
     return s;
 }
 
+size_t RecebimentoPagamentoStore::hashCode() const
+{
+    auto texto = [](const std::optional<QString>& t) { return t ? qHash(*t) : size_t(0x9e3779b9); };
+    auto hora = [](const std::optional<QDateTime>& t) { return t ? qHash(t->toMSecsSinceEpoch()) : size_t(0x85ebca6b); };
+    size_t h = 0;
+    auto junta = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    junta(texto(base.id));
+    junta(hora(base.dataHoraCriado));
+    junta(hora(base.dataHoraDeletado));
+    junta(hora(base.dataHoraUltimaAlteracao));
+    junta(texto(idVenda));
+    junta(cliente ? texto(cliente->base.id) : size_t(0x27d4eb2f));
+    junta(texto(contaPagarReceber.base.id));
+    junta(qHash(contaPagarReceber.valor));
+    junta(hora(contaPagarReceber.vencimento));
+    junta(qHash(valor));
+    junta(qHash(carencia));
+    junta(tipoJuros ? qHash(int(*tipoJuros)) : size_t(0x165667b1));
+    junta(qHash(jurosPercentual));
+    junta(qHash(multaPercentual));
+    junta(hora(dataLiquidacao));
+    junta(qHash(selecionado.peek()));
+    return h;
+}
+
 // ---- row mapping ----
 
 ColumnValues RecebimentoPagamentoRow::toMap(const RecebimentoPagamentoDto& r)

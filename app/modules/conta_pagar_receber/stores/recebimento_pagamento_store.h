@@ -5,12 +5,13 @@
 
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/conta_pagar_receber/dtos/recebimento_pagamento_dto.h"
+#include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "shared/stores/base_store_fields.h"
 #include "shared/stores/observable.h"
 
 // The settlement of one instalment while a sale is paid: its interest, fine and net value
 // follow from the instalment, the copied rates and the settlement moment.
-class RecebimentoPagamentoStore {
+class RecebimentoPagamentoStore : public IPdvOperacao {
 public:
     using Relogio = std::function<QDateTime()>;
 
@@ -46,10 +47,16 @@ public:
     std::optional<QDateTime> dataEmissao() const { return contaPagarReceber.base.dataHoraCriado; }
     // Shown as overdue from the day after the last day of grace.
     bool isVencida() const;
-    // As an operation of the sale it is paid for its net value.
-    double valorOperacao() const { return valorLiquido(); }
+    // As an operation of the sale it is paid for its net value; what forms other than store
+    // credit cover of it is its valorLiquidado.
+    double valorOperacao() const override { return valorLiquido(); }
+    TipoPdvOperacao tipoOperacao() const override { return TipoPdvOperacao::Recebimento; }
+    double valorLiquidadoOperacao() const override { return valorLiquidado; }
+    void setValorLiquidadoOperacao(double v) override { valorLiquidado = v; }
 
     RecebimentoPagamentoDto toDto() const;
+    // What the settlement page compares to see a change: every input but valorLiquidado.
+    size_t hashCode() const;
 
 private:
     QDateTime vencimentoEfetivo() const;

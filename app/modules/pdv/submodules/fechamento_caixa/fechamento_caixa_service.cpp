@@ -4,12 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
 #include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
+#include "shared/utils/export_utils.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {
@@ -211,3 +213,15 @@ FechamentoCaixaDto FechamentoCaixaService::fecharCaixa(const QString& idDisposit
 void FechamentoCaixaService::verificarCaixasAbertos(const QString& idDispositivo) { caixas_->verificarCaixasAbertos(idDispositivo); }
 
 TotaisCaixaAtual FechamentoCaixaService::getTotaisCaixaAtual() { return caixas_->getTotaisCaixaAtual(); }
+
+QString FechamentoCaixaService::gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
+                                                         const QString& nomeDispositivo)
+{
+    return FechamentoCaixaRelatorio::gerar(empresa, sessao, nomeDispositivo, pastaRelatorios_);
+}
+
+void FechamentoCaixaService::exportarRelatorioFechamento(const QString& arquivo)
+{
+    if (exportador_) exportador_(arquivo, QStringLiteral("Fechamento de caixa"));
+    else PdfUtils::exportar(arquivo, QStringLiteral("Fechamento de caixa"));
+}

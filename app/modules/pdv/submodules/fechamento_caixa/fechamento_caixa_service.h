@@ -8,6 +8,7 @@
 #include "shared/repositories/base_service.h"
 
 class ISuprimentoRepositoryLocal;
+struct DadosEmpresaDto;
 
 // The rules of a device's cash register: opening with a float, the open test, the current
 // session with its totals as of now, browsing, closing.
@@ -24,6 +25,16 @@ public:
     virtual FechamentoCaixaDto fecharCaixa(const QString& idDispositivo) = 0;
     virtual void verificarCaixasAbertos(const QString& idDispositivo) = 0;
     virtual TotaisCaixaAtual getTotaisCaixaAtual() = 0;
+    // Writes the cash-closing PDF and returns its path (file work: off the UI thread).
+    virtual QString gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
+                                             const QString& nomeDispositivo) = 0;
+    // Hands a written report to the PDF export under "Fechamento de caixa" (asks the user: UI thread).
+    virtual void exportarRelatorioFechamento(const QString& arquivo) = 0;
+    // Both of the above.
+    void compartilharFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao, const QString& nomeDispositivo)
+    {
+        exportarRelatorioFechamento(gerarRelatorioFechamento(empresa, sessao, nomeDispositivo));
+    }
 };
 
 class FechamentoCaixaService final : public BaseService<FechamentoCaixaDto>, public IFechamentoCaixaService {
@@ -31,6 +42,8 @@ public:
     using Relogio = std::function<QDateTime()>;
     // A stale open session found while a new one opens: (stale, new).
     using RelatorCaixaAberto = std::function<void(const FechamentoCaixaDto&, const FechamentoCaixaDto&)>;
+    // Offers a written PDF (path, title) for saving or sharing.
+    using ExportadorPdf = std::function<void(const QString&, const QString&)>;
 
     // `fontes` in their counting order: deposits, withdrawals, sales.
     FechamentoCaixaService(std::shared_ptr<IFechamentoCaixaRepositoryLocal> repository,
@@ -49,6 +62,12 @@ public:
     FechamentoCaixaDto fecharCaixa(const QString& idDispositivo) override;
     void verificarCaixasAbertos(const QString& idDispositivo) override;
     TotaisCaixaAtual getTotaisCaixaAtual() override;
+    QString gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
+                                     const QString& nomeDispositivo) override;
+    void exportarRelatorioFechamento(const QString& arquivo) override;
+    // Where reports are written (the temporary folder when empty) and how they are offered.
+    void setPastaRelatorios(const QString& pasta) { pastaRelatorios_ = pasta; }
+    void setExportadorPdf(ExportadorPdf exportador) { exportador_ = std::move(exportador); }
 
     // What the latest loads gathered; the cash page reads it to know whether there was any movement.
     const std::vector<FechamentoCaixaOperacaoItem>& operacoes() const { return operacoes_; }
@@ -63,4 +82,6 @@ private:
     Relogio agora_;
     RelatorCaixaAberto relator_;
     std::vector<FechamentoCaixaOperacaoItem> operacoes_;
+    QString pastaRelatorios_;
+    ExportadorPdf exportador_;
 };

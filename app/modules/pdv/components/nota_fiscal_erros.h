@@ -1,0 +1,79 @@
+#pragma once
+
+#include <exception>
+
+#include <QString>
+
+#include "shared/exceptions/app_exception.h"
+
+// The model of a fiscal note as the finishing steps speak of it.
+enum class EnumModelo { NFe, NFCe };
+
+namespace Modelo {
+inline QString descricao(EnumModelo m) { return m == EnumModelo::NFCe ? QStringLiteral("NFC-e") : QStringLiteral("NF-e"); }
+}  // namespace Modelo
+
+// The failures of issuing that the note step tells apart. The issuing layers raise them; the
+// step only reads their kind, code and XML.
+
+// The tax authority refused the note: its status code (cStat) and the XML it returned.
+class ExcRejeicao : public AppException {
+public:
+    ExcRejeicao(const QString& message, QString codigo, QString xml = QString())
+        : AppException(message), codigo_(std::move(codigo)), xml_(std::move(xml)) {}
+    const QString& codigo() const noexcept { return codigo_; }
+    const QString& xml() const noexcept { return xml_; }
+    // Rejections after which an offline note would be refused as well.
+    static bool podeEmitirOfflineByCodigo(const QString& codigo)
+    {
+        static const QStringList kCodigos{QStringLiteral("539"), QStringLiteral("680"), QStringLiteral("204"),
+                                          QStringLiteral("485"), QStringLiteral("502"), QStringLiteral("227")};
+        return !kCodigos.contains(codigo);
+    }
+
+private:
+    QString codigo_;
+    QString xml_;
+};
+
+class ExcRejeicaoConsumoIndevido : public ExcRejeicao {
+public:
+    using ExcRejeicao::ExcRejeicao;
+};
+
+// Any failure of validating or sending the note, with what caused it.
+class ExcEmissaoNotaFiscal : public AppException {
+public:
+    explicit ExcEmissaoNotaFiscal(std::exception_ptr cause, bool erroTransmissao = true)
+        : AppException(textoDe(cause)), cause_(std::move(cause)), erroTransmissao_(erroTransmissao) {}
+    const std::exception_ptr& cause() const noexcept { return cause_; }
+    bool erroTransmissao() const noexcept { return erroTransmissao_; }
+
+private:
+    static QString textoDe(const std::exception_ptr& e)
+    {
+        try {
+            if (e) std::rethrow_exception(e);
+        } catch (const AppException& a) {
+            return a.message();
+        } catch (const std::exception& s) {
+            return QString::fromUtf8(s.what());
+        } catch (...) {
+        }
+        return QStringLiteral("Erro ao emitir a nota fiscal.");
+    }
+    std::exception_ptr cause_;
+    bool erroTransmissao_;
+};
+
+// A field the note needs is empty (raised while the note is built).
+class CampoObrigatorioException : public AppException {
+public:
+    using AppException::AppException;
+};
+
+// The company record is not fit for the note (rejection 209).
+class ExcDadosEmpresaInvalido : public AppException {
+public:
+    using AppException::AppException;
+};

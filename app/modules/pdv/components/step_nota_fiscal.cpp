@@ -1,0 +1,310 @@
+#include "modules/pdv/components/step_nota_fiscal.h"
+
+#include <QDomDocument>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "shared/exceptions/shared_exceptions.h"
+#include "shared/utils/export_utils.h"
+#include "utilvano/exceptions/expired_certificate_exception.h"
+
+namespace {
+
+// The cause inside an emission failure, or the error itself.
+std::exception_ptr desembrulharNota(std::exception_ptr bruto)
+{
+    try {
+        if (bruto) std::rethrow_exception(bruto);
+    } catch (const ExcEmissaoNotaFiscal& e) {
+        return e.cause() ? e.cause() : bruto;
+    } catch (...) {
+    }
+    return bruto;
+}
+
+template <typename E>
+const E* comoNota(const std::exception_ptr& e)
+{
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const E& x) {
+        return &x;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+template <typename E>
+bool ehNota(const std::exception_ptr& e)
+{
+    return comoNota<E>(e) != nullptr;
+}
+
+bool certificadoVencido(const std::exception_ptr& e)
+{
+    return ehNota<ExpiredCertificateException>(e) || ehNota<utilvano::ExpiredCertificateException>(e);
+}
+
+// Keeps a reaction for as long as the widget it updates.
+class ReacaoDoWidget : public QObject {
+public:
+    ReacaoDoWidget(QWidget* dono, std::function<QString()> sinal, std::function<void()> efeito) : QObject(dono)
+    {
+        reacao_ = std::make_unique<Reaction<QString>>(std::move(sinal), [efeito](const QString&) { efeito(); });
+        efeito();
+    }
+
+private:
+    std::unique_ptr<Reaction<QString>> reacao_;
+};
+
+}  // namespace
+
+StepNotaFiscal::StepNotaFiscal(EnumModelo modelo, Emissao emitir, EmissaoOffline emitirOffline, bool pularPermitido,
+                               StepNotaFiscalTrail trail, std::function<QString()> ufEmpresa)
+    : StepStore(QStringLiteral("Emitir ") + Modelo::descricao(modelo),
+                QStringLiteral("Emitindo ") + Modelo::descricao(modelo) + QStringLiteral("..."),
+                [emitir = std::move(emitir)](StepStore&, bool tentarNovamente) -> QCoro::Task<void> {
+                    if (!emitir) throw AppException(QStringLiteral("Emissão de nota fiscal indisponível."));
+                    QCoro::Task<void> emitindo = emitir(tentarNovamente);
+                    co_await std::move(emitindo);
+                },
+                QStringLiteral("Emitir ") + Modelo::descricao(modelo), true),
+      modelo(modelo), pularPermitido(pularPermitido), emissaoOffline_(std::move(emitirOffline)), trail_(std::move(trail)),
+      uf_(std::move(ufEmpresa))
+{
+}
+
+bool StepNotaFiscal::podeHabilitarEmissaoOffline(EnumModelo modelo, std::exception_ptr bruto, const QString& ufEmpresa)
+{
+    if (modelo != EnumModelo::NFCe) return false;
+    if (ufEmpresa.toUpper() == QStringLiteral("CE")) return false;
+    if (!bruto) return false;
+    if (ehNota<NoNcmException>(bruto) || ehNota<NoCestException>(bruto) || ehNota<CampoObrigatorioException>(bruto)) return true;
+    if (!ehNota<ExcEmissaoNotaFiscal>(bruto)) return false;
+    const std::exception_ptr causa = desembrulharNota(bruto);
+    if (const auto* r = comoNota<ExcRejeicao>(causa)) return ExcRejeicao::podeEmitirOfflineByCodigo(r->codigo());
+    if (certificadoVencido(causa) || ehNota<ExcDadosEmpresaInvalido>(causa)) return false;
+    return true;
+}
+
+bool StepNotaFiscal::podeHabilitarEmissaoOffline() const
+{
+    return emissaoOffline_ && podeHabilitarEmissaoOffline(modelo, exception.peek(), uf_ ? uf_() : QString());
+}
+
+bool StepNotaFiscal::podeHabilitarPularPasso() const
+{
+    // Where offline emission is possible the operator must retry or emit offline.
+    // With no offline emission bound there is nothing else to offer.
+    return pularPermitido && !podeHabilitarEmissaoOffline();
+}
+
+std::vector<StepNotaFiscal::Opcao> StepNotaFiscal::opcoes() const
+{
+    std::vector<Opcao> out;
+    const std::exception_ptr bruto = exception.peek();
+    if (!bruto) return out;
+    const std::exception_ptr causa = desembrulharNota(bruto);
+    const auto* rejeicao = comoNota<ExcRejeicao>(causa);
+    const bool semNcmOuCest = ehNota<NoNcmException>(bruto) || ehNota<NoCestException>(bruto);
+    if (trail_.configNfe && (rejeicao || certificadoVencido(causa) || semNcmOuCest)) out.push_back(Opcao::config);
+    if (trail_.editarProduto && (ehNota<NoNcmException>(causa) || ehNota<NoCestException>(causa))) out.push_back(Opcao::editarProduto);
+    if (trail_.noNcmProducts && rejeicao && rejeicao->codigo() == QStringLiteral("778")) out.push_back(Opcao::editarNcm);
+    if (rejeicao) out.push_back(Opcao::compartilharXml);
+    if (const auto* cliente = comoNota<ClienteVendaNotaFiscalException>(causa)) {
+        const bool temCliente = trail_.vendaTemCliente ? trail_.vendaTemCliente(*cliente) : false;
+        if (trail_.buscarCliente && cliente->ofereceBuscarCliente(temCliente)) out.push_back(Opcao::buscarCliente);
+        if (trail_.editarCliente && cliente->ofereceEditarCliente(temCliente)) out.push_back(Opcao::editarCliente);
+    }
+    if (trail_.dadosEmpresa && ehNota<ExcDadosEmpresaInvalido>(causa)) out.push_back(Opcao::editarDadosEmpresa);
+    if (podeHabilitarPularPasso()) out.push_back(Opcao::pularPasso);
+    return out;
+}
+
+QString StepNotaFiscal::textoOpcao(Opcao opcao) const
+{
+    switch (opcao) {
+    case Opcao::config: return QStringLiteral("CONFIG. ") + Modelo::descricao(modelo);
+    case Opcao::editarProduto: return QStringLiteral("EDITAR PRODUTO");
+    case Opcao::editarNcm: return QStringLiteral("EDITAR NCM");
+    case Opcao::compartilharXml: return QStringLiteral("COMPARTILHAR XML");
+    case Opcao::buscarCliente: return QStringLiteral("BUSCAR CLIENTE");
+    case Opcao::editarCliente: return QStringLiteral("EDITAR CLIENTE");
+    case Opcao::editarDadosEmpresa: return QStringLiteral("EDITAR DADOS DA EMPRESA");
+    case Opcao::pularPasso: return QStringLiteral("PULAR PASSO");
+    }
+    return {};
+}
+
+void StepNotaFiscal::retomar()
+{
+    if (controller) detach(controller->init(false));
+}
+
+QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
+{
+    if (statusLoading()) co_return;
+    const std::exception_ptr bruto = exception.peek();
+    const std::exception_ptr causa = desembrulharNota(bruto);
+    bool retoma = true;
+    std::exception_ptr falha;
+    try {
+        switch (opcao) {
+        case Opcao::config: {
+            QCoro::Task<bool> abrindo = trail_.configNfe(context);
+            const bool habilitada = co_await std::move(abrindo);
+            if (habilitada) co_return;
+            // The note was switched off: nothing to issue, the finishing goes on.
+            setStatus(EnumStepStatus::success);
+            setException();
+            break;
+        }
+        case Opcao::editarProduto: {
+            QCoro::Task<void> editando = trail_.editarProduto(context, causa);
+            co_await std::move(editando);
+            break;
+        }
+        case Opcao::editarNcm: {
+            retoma = false;
+            QCoro::Task<void> abrindo = trail_.noNcmProducts(context);
+            co_await std::move(abrindo);
+            break;
+        }
+        case Opcao::compartilharXml: {
+            retoma = false;
+            if (const auto* r = comoNota<ExcRejeicao>(causa)) {
+                if (trail_.compartilharXml) {
+                    trail_.compartilharXml(*r);
+                } else {
+                    QDomDocument doc;
+                    doc.setContent(r->xml());
+                    XmlUtils::shareXML(doc.documentElement());
+                }
+            }
+            break;
+        }
+        case Opcao::buscarCliente:
+        case Opcao::editarCliente: {
+            const auto* c = comoNota<ClienteVendaNotaFiscalException>(causa);
+            if (!c) co_return;
+            // `causa` holds the error alive across the await, whatever the step stores meanwhile.
+            QCoro::Task<void> acao = opcao == Opcao::buscarCliente ? trail_.buscarCliente(context, *c) : trail_.editarCliente(context, *c);
+            co_await std::move(acao);
+            break;
+        }
+        case Opcao::editarDadosEmpresa: {
+            QCoro::Task<void> abrindo = trail_.dadosEmpresa(context);
+            co_await std::move(abrindo);
+            break;
+        }
+        case Opcao::pularPasso: {
+            QCoro::Task<bool> perguntando = ConfirmDialog::confirm(
+                context, QStringLiteral("Nota fiscal ainda não emitida"),
+                QStringLiteral("A nota poderá ser emitida posteriormente no menu \"Buscar negociações\"."),
+                QStringLiteral("CONTINUAR SEM EMITIR"), QStringLiteral("VOLTAR"));
+            if (!co_await std::move(perguntando)) co_return;
+            setStatus(EnumStepStatus::success);
+            setException();
+            break;
+        }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        // A mending action's own failure is shown; the run resumes as usual.
+        QCoro::Task<void> mostrando = ErrorDialog::show(context, falha);
+        co_await std::move(mostrando);
+    }
+    if (retoma) retomar();
+}
+
+QCoro::Task<void> StepNotaFiscal::emitirOffline()
+{
+    if (!emissaoOffline_ || statusLoading()) co_return;
+    setStatus(EnumStepStatus::loading);
+    bool ok = true;
+    try {
+        QCoro::Task<void> emitindo = emissaoOffline_();
+        co_await std::move(emitindo);
+    } catch (...) {
+        ok = false;
+    }
+    setStatus(ok ? EnumStepStatus::success : EnumStepStatus::error);
+    if (!ok) co_return;
+    setException();
+    retomar();
+}
+
+QWidget* StepNotaFiscal::trailOptions(QWidget* parent)
+{
+    auto* caixa = new QWidget(parent);
+    auto* linha = new QHBoxLayout(caixa);
+    linha->setContentsMargins(0, 0, 0, 0);
+    auto* botao = new QToolButton(caixa);
+    botao->setObjectName(QStringLiteral("btn opcoes nota fiscal"));
+    botao->setText(QStringLiteral("⋮"));
+    botao->setAutoRaise(true);
+    botao->setPopupMode(QToolButton::InstantPopup);
+    botao->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; font-weight: 700; padding: 0 6px; }"
+                                        "QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto* menu = new QMenu(botao);
+    menu->setObjectName(QStringLiteral("menu opcoes nota fiscal"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    botao->setMenu(menu);
+    linha->addWidget(botao);
+    menu_ = menu;
+    QPointer<QWidget> contexto = parent;
+    auto preencher = [this, menu, contexto] {
+        menu->clear();
+        for (Opcao o : opcoes()) {
+            QAction* a = menu->addAction(textoOpcao(o));
+            a->setObjectName(textoOpcao(o));
+            a->setEnabled(!statusLoading());
+            QObject::connect(a, &QAction::triggered, menu, [this, o, contexto] {
+                detach(executarOpcao(o, contexto ? contexto->window() : nullptr));
+            });
+        }
+    };
+    new ReacaoDoWidget(
+        caixa,
+        [this] {
+            return QString::number(int(status())) + rawMessageError();
+        },
+        [this, botao, preencher, caixa] {
+            preencher();
+            const bool tem = !opcoes().empty() && !statusSuccess();
+            botao->setVisible(tem);
+            caixa->setFixedWidth(tem ? botao->sizeHint().width() : 0);
+        });
+    return caixa;
+}
+
+QWidget* StepNotaFiscal::errorDetails(QWidget* parent)
+{
+    auto* caixa = new QWidget(parent);
+    auto* linha = new QHBoxLayout(caixa);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(20);
+    auto* offline = new QPushButton(QStringLiteral("EMITIR OFFLINE"), caixa);
+    offline->setObjectName(QStringLiteral("btn emitir offline"));
+    offline->setProperty("variant", "text");
+    offline->setCursor(Qt::PointingHandCursor);
+    linha->addWidget(offline);
+    linha->addStretch();
+    QObject::connect(offline, &QPushButton::clicked, caixa, [this] { detach(emitirOffline()); });
+    new ReacaoDoWidget(
+        caixa, [this] { return QString::number(int(status())) + rawMessageError(); },
+        [this, offline] {
+            offline->setVisible(podeHabilitarEmissaoOffline());
+            offline->setEnabled(!statusLoading());
+        });
+    return caixa;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "shared/components/dialogs/stepper_loading/step_store.h"
+
+class ClienteVendaNotaFiscalException;
+class QMenu;
+
+// The ways to mend the cause of a failed note and come back. Each is given by the screen that
+// has the page it opens; an option whose way is not given is not offered.
+struct StepNotaFiscalTrail {
+    // Opens the fiscal settings; answers whether the note is still to be issued.
+    std::function<QCoro::Task<bool>(QWidget* context)> configNfe;
+    // Opens the product of a missing NCM or CEST (the raw error says which).
+    std::function<QCoro::Task<void>(QWidget* context, std::exception_ptr erro)> editarProduto;
+    // The products with an invalid NCM.
+    std::function<QCoro::Task<void>(QWidget* context)> noNcmProducts;
+    std::function<QCoro::Task<void>(QWidget* context, const ClienteVendaNotaFiscalException& erro)> buscarCliente;
+    std::function<QCoro::Task<void>(QWidget* context, const ClienteVendaNotaFiscalException& erro)> editarCliente;
+    std::function<QCoro::Task<void>(QWidget* context)> dadosEmpresa;
+    // Whether the sale of a customer error has a customer.
+    std::function<bool(const ClienteVendaNotaFiscalException& erro)> vendaTemCliente;
+    // Shares a rejection's XML; the system share when not given.
+    std::function<void(const ExcRejeicao& rejeicao)> compartilharXml;
+};
+
+// Issues the fiscal note of a finished sale as a step. By the kind of failure it offers the way
+// to mend its cause, the offline contingency where the rules allow it, or skipping the note.
+class StepNotaFiscal : public StepStore {
+public:
+    enum class Opcao { config, editarProduto, editarNcm, compartilharXml, buscarCliente, editarCliente, editarDadosEmpresa, pularPasso };
+    // The sale service's emission entry; `tentarNovamente` is the run's retry flag.
+    using Emissao = std::function<QCoro::Task<void>(bool tentarNovamente)>;
+    using EmissaoOffline = std::function<QCoro::Task<void>()>;
+
+    // Without `emitir` the step fails with "Emissão de nota fiscal indisponível.": a note is
+    // never reported issued when it was not.
+    StepNotaFiscal(EnumModelo modelo, Emissao emitir, EmissaoOffline emitirOffline, bool pularPermitido, StepNotaFiscalTrail trail,
+                   std::function<QString()> ufEmpresa);
+
+    const EnumModelo modelo;
+    const bool pularPermitido;
+
+    // NFC-e only, not in CE, and not after the causes that an offline note would repeat.
+    static bool podeHabilitarEmissaoOffline(EnumModelo modelo, std::exception_ptr erroBruto, const QString& ufEmpresa);
+    bool podeHabilitarEmissaoOffline() const;
+    bool podeHabilitarPularPasso() const;
+    // The options the menu holds now, in its order.
+    std::vector<Opcao> opcoes() const;
+    QString textoOpcao(Opcao opcao) const;
+    QCoro::Task<void> executarOpcao(Opcao opcao, QWidget* context);
+    // "EMITIR OFFLINE": success clears the error and goes on; a failure keeps the earlier error.
+    QCoro::Task<void> emitirOffline();
+
+    QWidget* trailOptions(QWidget* parent) override;
+    QWidget* errorDetails(QWidget* parent) override;
+    // The menu of the last drawn options button (for its look).
+    QMenu* menu() const { return menu_; }
+
+private:
+    void retomar();
+    EmissaoOffline emissaoOffline_;
+    StepNotaFiscalTrail trail_;
+    std::function<QString()> uf_;
+    QMenu* menu_ = nullptr;
+};

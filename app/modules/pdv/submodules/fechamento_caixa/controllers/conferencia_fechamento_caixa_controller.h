@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
+
+class IDadosEmpresaService;
+
+// The conference of one form of payment of a session: its operations oldest first, as a PDF
+// to share and as a printed conference.
+class ConferenciaFechamentoCaixaController {
+public:
+    struct Dependencias {
+        std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
+        // Prints the conference (session with the chosen operations, form, device name);
+        // absent while no receipt layout does.
+        std::function<QCoro::Task<void>(FechamentoCaixaDto sessao, EnumFormaPagamento forma, QString nomeDispositivo)> imprimir;
+        // Offers a written PDF (path, title); the system export when not given.
+        std::function<void(const QString& arquivo, const QString& titulo)> exportarPdf;
+        QString pastaRelatorios;
+    };
+    struct LinhaRelatorio {
+        QString data;
+        QString descricao;
+        QString total;
+    };
+
+    explicit ConferenciaFechamentoCaixaController(Dependencias dependencias);
+
+    std::vector<FechamentoCaixaOperacaoItem> operacoes;
+    std::shared_ptr<FechamentoCaixaStore> fechamentoCaixa;
+    std::optional<EnumFormaPagamento> formaPagamento;
+    QString nomeDispositivo;
+
+    void setInfo(std::shared_ptr<FechamentoCaixaStore> sessao, EnumFormaPagamento forma, const QString& nome);
+    // The report's filter lines (label, value).
+    std::vector<std::pair<QString, QString>> filtrosPdf() const;
+    // One row per operation, then the totals line.
+    std::vector<LinhaRelatorio> linhasRelatorio() const;
+    QCoro::Task<void> compartilharFechamentoCaixa();
+    QCoro::Task<void> imprimirConferenciaCaixa();
+
+private:
+    void validarOperacoes() const;
+    Dependencias deps_;
+};

@@ -1,0 +1,224 @@
+#include <QMenu>
+#include <QPushButton>
+
+#include "component_test.h"
+#include "modules/pdv/components/step_nota_fiscal.h"
+#include "modules/pdv/components/stepper_negociacao_dialog.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "shared/exceptions/shared_exceptions.h"
+
+namespace {
+
+using Opcao = StepNotaFiscal::Opcao;
+
+std::exception_ptr emissao(std::exception_ptr causa) { return std::make_exception_ptr(ExcEmissaoNotaFiscal(std::move(causa))); }
+std::exception_ptr rejeicao(const char* codigo)
+{
+    return emissao(std::make_exception_ptr(ExcRejeicao(QStringLiteral("Rejeição %1").arg(QLatin1String(codigo)), QString::fromLatin1(codigo))));
+}
+std::shared_ptr<const void> vendaFicticia() { return std::make_shared<int>(1); }
+
+TEST(StepNotaFiscalRegraTest, OfflineIsOfferedOnlyForAnNfceOutsideCeAndAfterCausesItWouldNotRepeat)
+{
+    struct Caso {
+        const char* nome;
+        EnumModelo modelo;
+        std::exception_ptr erro;
+        const char* uf;
+        bool offline;
+    };
+    const Caso casos[] = {
+        {"rejeição 539 em SP", EnumModelo::NFCe, rejeicao("539"), "SP", false},
+        {"rejeição 680", EnumModelo::NFCe, rejeicao("680"), "SP", false},
+        {"rejeição 204", EnumModelo::NFCe, rejeicao("204"), "SP", false},
+        {"rejeição 485", EnumModelo::NFCe, rejeicao("485"), "SP", false},
+        {"rejeição 502", EnumModelo::NFCe, rejeicao("502"), "SP", false},
+        {"rejeição 227", EnumModelo::NFCe, rejeicao("227"), "SP", false},
+        {"rejeição 999", EnumModelo::NFCe, rejeicao("999"), "SP", true},
+        {"consumo indevido 656", EnumModelo::NFCe,
+         emissao(std::make_exception_ptr(ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo indevido"), QStringLiteral("656")))), "MG", true},
+        {"falha de transmissão", EnumModelo::NFCe, emissao(std::make_exception_ptr(AppException(QStringLiteral("Sem conexão")))), "SP", true},
+        {"Ceará em maiúsculas", EnumModelo::NFCe, rejeicao("999"), "CE", false},
+        {"Ceará em minúsculas", EnumModelo::NFCe, rejeicao("999"), "ce", false},
+        {"NF-e", EnumModelo::NFe, rejeicao("999"), "SP", false},
+        {"certificado vencido", EnumModelo::NFCe, emissao(std::make_exception_ptr(ExpiredCertificateException())), "SP", false},
+        {"dados da empresa", EnumModelo::NFCe, emissao(std::make_exception_ptr(ExcDadosEmpresaInvalido(QStringLiteral("Rejeição 209")))), "SP", false},
+        {"sem NCM", EnumModelo::NFCe, std::make_exception_ptr(NoNcmException(QStringLiteral("Pão"))), "SP", true},
+        {"sem CEST", EnumModelo::NFCe, std::make_exception_ptr(NoCestException(QStringLiteral("Pão"))), "SP", true},
+        {"campo obrigatório", EnumModelo::NFCe, std::make_exception_ptr(CampoObrigatorioException(QStringLiteral("Campo"))), "SP", true},
+        {"erro solto", EnumModelo::NFCe, std::make_exception_ptr(AppException(QStringLiteral("Outro"))), "SP", false},
+        {"sem UF", EnumModelo::NFCe, rejeicao("999"), "", true},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(StepNotaFiscal::podeHabilitarEmissaoOffline(c.modelo, c.erro, QString::fromLatin1(c.uf)), c.offline) << c.nome;
+}
+
+// A step whose error is set by hand, with every mending way given.
+struct PassoNota {
+    std::shared_ptr<StepNotaFiscal> passo;
+    bool temCliente = true;
+    explicit PassoNota(EnumModelo modelo, bool pular = true, bool comOffline = true)
+    {
+        StepNotaFiscalTrail t;
+        t.configNfe = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        t.editarProduto = [](QWidget*, std::exception_ptr) -> QCoro::Task<void> { co_return; };
+        t.noNcmProducts = [](QWidget*) -> QCoro::Task<void> { co_return; };
+        t.buscarCliente = [](QWidget*, const ClienteVendaNotaFiscalException&) -> QCoro::Task<void> { co_return; };
+        t.editarCliente = [](QWidget*, const ClienteVendaNotaFiscalException&) -> QCoro::Task<void> { co_return; };
+        t.dadosEmpresa = [](QWidget*) -> QCoro::Task<void> { co_return; };
+        t.vendaTemCliente = [this](const ClienteVendaNotaFiscalException&) { return temCliente; };
+        passo = std::make_shared<StepNotaFiscal>(
+            modelo, [](bool) -> QCoro::Task<void> { co_return; },
+            comOffline ? StepNotaFiscal::EmissaoOffline([]() -> QCoro::Task<void> { co_return; }) : StepNotaFiscal::EmissaoOffline(),
+            pular, t, [] { return QStringLiteral("SP"); });
+    }
+    std::vector<Opcao> com(std::exception_ptr e)
+    {
+        passo->exception = e;
+        passo->setStatus(EnumStepStatus::error);
+        return passo->opcoes();
+    }
+};
+
+TEST(StepNotaFiscalMenuTest, TheOptionsFollowTheKindOfFailure)
+{
+    using O = Opcao;
+    struct Caso {
+        const char* nome;
+        EnumModelo modelo;
+        std::exception_ptr erro;
+        bool temCliente;
+        bool pular;
+        std::vector<O> opcoes;
+    };
+    auto cliente = [](bool editar, bool buscar) {
+        return std::make_exception_ptr(ClienteVendaNotaFiscalException(vendaFicticia(), QStringLiteral("NF-e"), editar, buscar));
+    };
+    const Caso casos[] = {
+        {"539 NFC-e", EnumModelo::NFCe, rejeicao("539"), true, true, {O::config, O::compartilharXml, O::pularPasso}},
+        {"539 sem pular", EnumModelo::NFCe, rejeicao("539"), true, false, {O::config, O::compartilharXml}},
+        {"999 offline, sem pular", EnumModelo::NFCe, rejeicao("999"), true, true, {O::config, O::compartilharXml}},
+        {"778 NCM inválido", EnumModelo::NFe, rejeicao("778"), true, true, {O::config, O::editarNcm, O::compartilharXml, O::pularPasso}},
+        {"certificado", EnumModelo::NFCe, emissao(std::make_exception_ptr(ExpiredCertificateException())), true, true, {O::config, O::pularPasso}},
+        {"sem NCM", EnumModelo::NFCe, std::make_exception_ptr(NoNcmException(QStringLiteral("Pão"))), true, true, {O::config, O::editarProduto}},
+        {"sem CEST NF-e", EnumModelo::NFe, std::make_exception_ptr(NoCestException(QStringLiteral("Pão"))), true, true,
+         {O::config, O::editarProduto, O::pularPasso}},
+        {"726 com cliente", EnumModelo::NFe, cliente(true, false), true, true, {O::editarCliente, O::pularPasso}},
+        {"726 sem cliente", EnumModelo::NFe, cliente(true, false), false, true, {O::buscarCliente, O::pularPasso}},
+        {"719 com cliente", EnumModelo::NFe, cliente(true, true), true, true, {O::buscarCliente, O::editarCliente, O::pularPasso}},
+        {"mesmo do emitente", EnumModelo::NFe,
+         std::make_exception_ptr(DestinatarioMesmoDoEmitenteNotaFiscalException(vendaFicticia())), true, true, {O::buscarCliente, O::pularPasso}},
+        {"dados da empresa", EnumModelo::NFCe, emissao(std::make_exception_ptr(ExcDadosEmpresaInvalido(QStringLiteral("209")))), true, true,
+         {O::editarDadosEmpresa, O::pularPasso}},
+        {"transmissão", EnumModelo::NFCe, emissao(std::make_exception_ptr(AppException(QStringLiteral("Sem rede")))), true, true, {}},
+    };
+    for (const Caso& c : casos) {
+        PassoNota p(c.modelo, c.pular);
+        p.temCliente = c.temCliente;
+        EXPECT_EQ(p.com(c.erro), c.opcoes) << c.nome;
+    }
+    // An option whose page is not given is not offered.
+    StepNotaFiscal semPaginas(EnumModelo::NFCe, {}, {}, true, StepNotaFiscalTrail{}, [] { return QStringLiteral("SP"); });
+    semPaginas.exception = std::make_exception_ptr(NoNcmException(QStringLiteral("Pão")));
+    EXPECT_EQ(semPaginas.opcoes(), std::vector<O>{O::pularPasso});  // no offline emission bound either
+    PassoNota p(EnumModelo::NFCe);
+    EXPECT_EQ(p.passo->textoOpcao(O::config), QStringLiteral("CONFIG. NFC-e"));
+    EXPECT_EQ(p.passo->label, QStringLiteral("Emitir NFC-e"));
+    EXPECT_EQ(p.passo->labelLoading.peek(), QStringLiteral("Emitindo NFC-e..."));
+    EXPECT_EQ(p.passo->labelSuccess, QStringLiteral("Emitir NFC-e"));
+}
+
+// The step in the finishing stepper against a fake emitter that gives the outcomes in turn.
+class StepNotaFiscalDialogTest : public ComponentTest {
+protected:
+    StepperNegociacaoDialog* dialog() { return qobject_cast<StepperNegociacaoDialog*>(top()); }
+};
+
+TEST_F(StepNotaFiscalDialogTest, WithoutAnEmitterTheNoteStaysFailedAndIsNeverReportedIssued)
+{
+    auto nota = std::make_shared<StepNotaFiscal>(EnumModelo::NFCe, StepNotaFiscal::Emissao{}, StepNotaFiscal::EmissaoOffline{}, true,
+                                                 StepNotaFiscalTrail{}, [] { return QStringLiteral("SP"); });
+    auto out = startTask(StepperFinalizarNegociacaoDialog::show(&host, {nota}));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && nota->statusError(); }));
+    EXPECT_EQ(dialog()->errorShown(0), QStringLiteral("Emissão de nota fiscal indisponível."));
+    dialog()->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return nota->statusError(); }));
+    EXPECT_FALSE(nota->statusSuccess());
+    EXPECT_FALSE(out->done);
+}
+
+TEST_F(StepNotaFiscalDialogTest, OfflineEmissionAfterATransmissionFailureGoesOnAndAFailedOneKeepsTheError)
+{
+    int online = 0, offline = 0;
+    bool offlineFalha = true;
+    auto nota = std::make_shared<StepNotaFiscal>(
+        EnumModelo::NFCe,
+        [&](bool) -> QCoro::Task<void> {
+            ++online;
+            throw ExcEmissaoNotaFiscal(std::make_exception_ptr(AppException(QStringLiteral("Falha de comunicação com a SEFAZ."))));
+            co_return;
+        },
+        [&]() -> QCoro::Task<void> {
+            ++offline;
+            if (offlineFalha) throw AppException(QStringLiteral("Contingência indisponível."));
+            co_return;
+        },
+        true, StepNotaFiscalTrail{}, [] { return QStringLiteral("SP"); });
+    int imprimir = 0;
+    auto impressao = std::make_shared<StepImpressora>([&]() -> QCoro::Task<void> {
+        ++imprimir;
+        co_return;
+    });
+    auto out = startTask(StepperFinalizarNegociacaoDialog::show(&host, {nota, impressao}));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && nota->statusError(); }));
+    auto* botao = dialog()->findChild<QPushButton*>(QStringLiteral("btn emitir offline"));
+    ASSERT_TRUE(botao);
+    EXPECT_TRUE(botao->isVisible());
+    EXPECT_FALSE(nota->podeHabilitarPularPasso());
+    botao->click();
+    ASSERT_TRUE(waitUntil([&] { return offline == 1 && nota->statusError(); }));
+    EXPECT_EQ(nota->rawMessageError(), QStringLiteral("Falha de comunicação com a SEFAZ."));
+    EXPECT_EQ(imprimir, 0);
+    offlineFalha = false;
+    botao->click();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }, 3000));
+    EXPECT_EQ(online, 1);
+    EXPECT_EQ(offline, 2);
+    EXPECT_EQ(imprimir, 1);
+    EXPECT_FALSE(nota->exception.peek());
+}
+
+TEST_F(StepNotaFiscalDialogTest, SkippingAsksFirstAndTurningTheNoteOffInTheSettingsCountsAsDone)
+{
+    for (const bool porConfig : {false, true}) {
+        SCOPED_TRACE(porConfig);
+        StepNotaFiscalTrail t;
+        t.configNfe = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
+        auto nota = std::make_shared<StepNotaFiscal>(
+            EnumModelo::NFe,
+            [](bool) -> QCoro::Task<void> {
+                throw ExcEmissaoNotaFiscal(std::make_exception_ptr(ExcRejeicao(QStringLiteral("Rejeição 539"), QStringLiteral("539"))));
+                co_return;
+            },
+            StepNotaFiscal::EmissaoOffline{}, true, t, [] { return QStringLiteral("SP"); });
+        auto out = startTask(StepperFinalizarNegociacaoDialog::show(&host, {nota}));
+        ASSERT_TRUE(waitUntil([&] { return dialog() && nota->statusError(); }));
+        StepperNegociacaoDialog* d = dialog();
+        if (porConfig) {
+            detach(nota->executarOpcao(Opcao::config, &host));
+        } else {
+            detach(nota->executarOpcao(Opcao::pularPasso, &host));
+            ASSERT_TRUE(waitUntil([&] { return top() != d; }));
+            auto* confirmar = findIn<QPushButton>(top(), QStringLiteral("btn confirmar"));
+            ASSERT_TRUE(confirmar);
+            EXPECT_EQ(confirmar->text(), QStringLiteral("CONTINUAR SEM EMITIR"));
+            shot(&host, QStringLiteral("nota_pular_passo"));
+            confirmar->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return out->done; }, 3000));
+        EXPECT_TRUE(nota->statusSuccess());
+        EXPECT_FALSE(nota->exception.peek());
+    }
+}
+
+}  // namespace
