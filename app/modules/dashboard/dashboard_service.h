@@ -8,6 +8,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
+
 class Database;
 
 struct TotalVendasHoje {
@@ -15,11 +17,6 @@ struct TotalVendasHoje {
     double valorTotal = 0.0;
 };
 
-struct TotaisCaixaAtual {
-    std::optional<QDateTime> dataAbertura;
-    std::optional<QDateTime> dataFechamento;
-    double valorTotal = 0.0;
-};
 
 struct TotalAReceber {
     int numParcelas = 0;

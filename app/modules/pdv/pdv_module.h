@@ -8,8 +8,7 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/module/module.h"
 
-// Route arguments that carry a sale or a sale's customer.
-Q_DECLARE_METATYPE(std::shared_ptr<VendaStore>)
+// Route arguments that carry a sale's customer (the sale's own type is declared with it).
 Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteSnapshot>)
 
 // The sale screen at "/pdv/": its bindings and routes. The controller is one instance while the

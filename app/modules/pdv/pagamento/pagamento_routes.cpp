@@ -6,7 +6,6 @@
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 
-Q_DECLARE_METATYPE(std::shared_ptr<VendaStore>)
 
 std::vector<ModuleRoute> pagamentoRoutes(std::function<IPagamentoHost&(Injector&)> host)
 {

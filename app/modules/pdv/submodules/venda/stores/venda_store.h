@@ -17,6 +17,8 @@
 #include "shared/stores/base_store_fields.h"
 #include "shared/stores/observable.h"
 
+#include <QMetaType>
+
 class IVendaTimer;
 class VendaAtendimentoStore;
 class VendaClienteSnapshot;
@@ -223,6 +225,9 @@ private:
     Computed<double> valorTotal_;
     std::unique_ptr<IVendaTimer> hashTimer_;
 };
+
+// Route arguments carry a sale by this type.
+Q_DECLARE_METATYPE(std::shared_ptr<VendaStore>)
 
 using VendaStorePtr = std::shared_ptr<VendaStore>;
 
