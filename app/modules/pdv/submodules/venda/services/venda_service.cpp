@@ -112,7 +112,15 @@ int VendaService::reservarCodigoVenda(Transaction* txn)
     std::lock_guard lock(numeros_);
     const int n = std::max(repo_->getProximoCodigoVenda(txn), ultimoCodigoDado_ + 1);
     ultimoCodigoDado_ = n;
+    // A save that fails gives its number back while no later one was handed out.
+    if (txn) txn->onRollback([this, n] { liberarCodigoVenda(n); });
     return n;
+}
+
+void VendaService::liberarCodigoVenda(int n)
+{
+    std::lock_guard lock(numeros_);
+    if (ultimoCodigoDado_ == n) ultimoCodigoDado_ = n - 1;
 }
 
 VendaDto VendaService::onPostBaseCentralizada(const VendaDto& venda)
@@ -173,13 +181,27 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
 {
     VendaDto v = venda;
     VendaRepositoryLocal::recusarFilhosSemRepositorio(v);
+    std::optional<int> reservado;
+    struct Devolver {
+        VendaService* s;
+        std::optional<int>& n;
+        ~Devolver()
+        {
+            if (n) s->liberarCodigoVenda(*n);
+        }
+    } devolver{this, reservado};
     if (compartilhadaNaHora(v)) {
         if (!v.codigoVenda) {
             if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo();
             v.codigoVenda = reservarCodigoVenda();
+            reservado = v.codigoVenda;
         }
         VendaRepositoryLocal::incrementarVersao(&v);
-        if (v.finalizacaoAtendimentos && !vendasFinalizadas.empty()) return finalizarAtendimentos(std::move(v), vendasFinalizadas);
+        if (v.finalizacaoAtendimentos && !vendasFinalizadas.empty()) {
+            VendaDto salva = finalizarAtendimentos(std::move(v), vendasFinalizadas);
+            reservado.reset();
+            return salva;
+        }
     }
     for (auto& o : v.ordensPagamento)
         if (o.status == EnumStatusOrdemPagamento::importada) o.status = EnumStatusOrdemPagamento::finalizada;
@@ -200,6 +222,7 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
     escreverLocal(v, novo, ativa, txn);
     salvarContas(v, txn, novas);
     txn.commit();
+    reservado.reset();
     return v;
 }
 

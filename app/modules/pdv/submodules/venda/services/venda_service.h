@@ -114,6 +114,7 @@ public:
     // A sale number of this device no other save of this process holds: one more than the
     // highest stored or already given.
     int reservarCodigoVenda(Transaction* txn = nullptr);
+    void liberarCodigoVenda(int codigo);
 
     VendaRepositoryLocal& repository() { return *repo_; }
 
