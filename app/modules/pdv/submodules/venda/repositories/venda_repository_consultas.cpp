@@ -428,23 +428,23 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
         cond << QStringLiteral("venda_atendimento.identificador LIKE ? ESCAPE '\\'");
         args << vcLikeEscapado(*f.identificador) + QLatin1Char('%');
     }
+    // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
+    // payments summed per sale through their index, and only the most recent referencing note.
     const QString sql =
-        QStringLiteral("SELECT venda.*, pagamentos.formas AS formas_pagamento, pagamentos.valores AS valores_pagamento, "
+        QStringLiteral("SELECT venda.*, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
+                       "venda.id_venda AND (p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS formas_pagamento, "
+                       "(SELECT group_concat(valor) FROM venda_forma_pagamento p WHERE p.id_venda = venda.id_venda AND "
+                       "(p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS valores_pagamento, "
                        "nota_fiscal.serie AS nfce_serie, nota_fiscal.numero AS nfce_numero, nota_fiscal.modelo AS nfce_modelo, "
                        "nota_fiscal_referenciada.serie AS nfe_serie, nota_fiscal_referenciada.numero AS nfe_numero, "
                        "nota_fiscal_referenciada.modelo AS nfe_modelo, venda_atendimento.identificador, "
                        "venda_atendimento.id_mesa_config AS id_mesa, venda_atendimento.id_comanda_config AS id_comanda "
-                       "FROM venda LEFT JOIN (SELECT id_venda, group_concat(valor) AS valores, group_concat(forma_pagamento) AS formas "
-                       "FROM venda_forma_pagamento WHERE data_hora_deletado IS NULL OR pagamento_cancelado_pelo_usuario = 0 "
-                       "GROUP BY id_venda) AS pagamentos ON pagamentos.id_venda = venda.id_venda "
-                       "LEFT JOIN nota_fiscal ON nota_fiscal.id_nota_fiscal = venda.id_nota_fiscal "
+                       "FROM venda LEFT JOIN nota_fiscal ON nota_fiscal.id_nota_fiscal = venda.id_nota_fiscal "
                        "LEFT JOIN venda_atendimento ON venda_atendimento.id_venda = venda.id_venda "
-                       "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal_referenciada = "
-                       "venda.id_nota_fiscal WHERE ") +
-        cond.join(QStringLiteral(" AND ")) +
-        QStringLiteral(" GROUP BY venda.id_venda HAVING nota_fiscal_referenciada.data_hora_criado = "
-                       "MAX(nota_fiscal_referenciada.data_hora_criado) OR nota_fiscal_referenciada.data_hora_criado IS NULL "
-                       "ORDER BY venda.data_hora_criado DESC");
+                       "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal = "
+                       "(SELECT n.id_nota_fiscal FROM nota_fiscal n WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal "
+                       "ORDER BY n.data_hora_criado DESC LIMIT 1) WHERE ") +
+        cond.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY venda.data_hora_criado DESC");
     std::vector<VendaSimpleDto> out;
     SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& r) {
         VendaSimpleDto s;
