@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include "modules/conta_pagar_receber/dtos/conta_pagar_receber_dto.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/dtos/venda_delivery_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_dto.h"
@@ -19,12 +20,14 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/dtos/venda_ordem_pagamento_dto.h"
 #include "shared/dtos/base_dto_fields.h"
 
-// A receivable created by the sale's store-credit payments; the receivables module completes it.
-struct VendaContaPagarReceberDto {
-    BaseDtoFields base;
-    std::optional<QDateTime> vencimento = std::nullopt;
-    double valor = 0;
-    bool operator==(const VendaContaPagarReceberDto&) const = default;
+// A receivable of the sale (its store-credit payments), carried with it while it is saved.
+struct VendaContaPagarReceberDto : ContaPagarReceberDto {
+    bool operator==(const VendaContaPagarReceberDto& o) const
+    {
+        return base == o.base && tipoConta == o.tipoConta && idCliente == o.idCliente && idVenda == o.idVenda &&
+               idVendaFormaPagamento == o.idVendaFormaPagamento && positivaNegativa == o.positivaNegativa &&
+               valor == o.valor && vencimento == o.vencimento && documento == o.documento;
+    }
 };
 
 // The plain record of one sale with every child record.

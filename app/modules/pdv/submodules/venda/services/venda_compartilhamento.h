@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QStringList>
+
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
+#include "shared/plugins/share_plugin.h"
+
+// The PDF receipts of a sale; each gives the path of the file it wrote.
+class IVendaComprovantesPdf {
+public:
+    virtual ~IVendaComprovantesPdf() = default;
+    virtual QString comprovanteNaoFiscal(const DadosEmpresaDto& empresa, const VendaDto& venda) = 0;
+    virtual QString conferencia(const DadosEmpresaDto& empresa, const VendaDto& venda) = 0;
+    virtual QString recebimento(const DadosEmpresaDto& empresa, const VendaDto& venda) = 0;
+    virtual QString carne(const DadosEmpresaDto& empresa, const VendaDto& venda, const std::vector<ContaPagarReceberDto>& contas) = 0;
+};
+
+// The fiscal note of a sale as sharing and reprinting use it.
+class IVendaDanfe {
+public:
+    virtual ~IVendaDanfe() = default;
+    virtual bool notaExiste(const QString& idNotaFiscal) = 0;
+    // The DANFE and XML files of the note.
+    virtual QStringList arquivosDanfe(const QString& idNotaFiscal, const std::optional<QString>& observacao,
+                                      std::optional<int> numeroAtendimento) = 0;
+    // The most recent note that references this one (authorised, cancelled or in processing).
+    virtual std::optional<QString> notaQueReferencia(const QString& idNotaFiscal) = 0;
+    // The note's DANFE on the receipt printer; printer failures are raised.
+    virtual void imprimirDanfe(const QString& idNotaFiscal, bool imprimirLogo, std::optional<int> numeroAtendimento,
+                               const std::optional<QString>& observacao) = 0;
+};
+
+// Sharing a sale's documents as files and printing its note again.
+class VendaCompartilhamento {
+public:
+    struct Dependencias {
+        std::shared_ptr<IVendaComprovantesPdf> comprovantes;  // none: sharing receipts is refused
+        std::shared_ptr<IVendaDanfe> danfe;                   // none: notes cannot be shared or reprinted
+        SharePlugin* share = nullptr;                         // none: the process's share facility
+        std::function<bool()> imprimirLogo;                   // the receipt setting; default: read from the database
+    };
+    explicit VendaCompartilhamento(Dependencias d);
+
+    std::optional<SharePluginResponse> compartilharVendaNaoFiscal(const DadosEmpresaDto& empresa,
+                                                                  const std::vector<ContaPagarReceberDto>& contas, const VendaDto& venda);
+    std::optional<SharePluginResponse> compartilharNFCeOuRecebimento(const VendaDto& venda, const DadosEmpresaDto& empresa,
+                                                                     const std::vector<ContaPagarReceberDto>& contas);
+    void reimprimirVenda(const VendaDto& venda);
+
+    // The files of a share, before they are handed over (for the callers that need them).
+    QStringList generateFiles(const VendaDto& venda, const DadosEmpresaDto& empresa, const std::vector<ContaPagarReceberDto>& contas,
+                              QStringList arquivos);
+
+private:
+    std::optional<SharePluginResponse> shareFiles(const QStringList& arquivos, const VendaDto& venda);
+    IVendaComprovantesPdf& comprovantes();
+    Dependencias d_;
+};

@@ -1,0 +1,419 @@
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shared/analytics/coleta_erros.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/services/logger.h"
+#include "utilvano/extensions/double_extension.h"
+
+namespace {
+
+const QString kNegociacaoMin = QStringLiteral("Negociação").toLower();
+
+QString vsId(const std::optional<QString>& id) { return id.value_or(QString()); }
+
+// The stored items keep the operator records they were sent with.
+void vsManterOperadores(VendaDto& resposta, const VendaDto& enviada)
+{
+    for (auto& item : resposta.vendaItens) {
+        item.operador.reset();
+        for (const auto& e : enviada.vendaItens)
+            if (e.base.id == item.base.id) {
+                item.operador = e.operador;
+                break;
+            }
+    }
+}
+
+VendaContasReceberDados vsDadosContas(const VendaDto& v)
+{
+    VendaContasReceberDados d;
+    d.idVenda = vsId(v.base.id);
+    d.idCliente = v.idCliente();
+    d.codigoDispositivo = v.codigoDispositivo.value_or(0);
+    d.codigoVenda = v.codigoVenda.value_or(0);
+    for (const auto& p : v.pagamento.formasPagamento) {
+        if (p.base.isDeleted() || !p.formaPagamento) continue;
+        d.pagamentos.push_back({vsId(p.base.id), *p.formaPagamento, p.valor, p.vencimento});
+    }
+    return d;
+}
+
+nlohmann::ordered_json vsTempo(const std::optional<QDateTime>& t)
+{
+    if (!t) return nullptr;
+    return DbTime::toText(*t).toStdString();
+}
+
+}  // namespace
+
+void VendaAnalyticsColetaErros::validacaoVenda(const VendaDto& venda, const QString& mensagem)
+{
+    DadosErro d;
+    d.evento = QStringLiteral("validacaoVenda");
+    d.erro = mensagem;
+    d.detalhe["idVenda"] = vsId(venda.base.id).toStdString();
+    d.detalhe["codigoVenda"] = venda.codigoVendaDisplay().toStdString();
+    d.detalhe["tipoVenda"] = venda.tipoVenda ? static_cast<int>(*venda.tipoVenda) : 0;
+    d.detalhe["valorTotal"] = venda.valorTotal;
+    d.detalhe["itens"] = venda.vendaItens.size();
+    ColetaErros::enviar(std::move(d));
+}
+
+void VendaAnalyticsColetaErros::vendaComFormasPagamentoIndevidas(const VendaDto& salva, const VendaDto& enviada)
+{
+    auto ids = [](const VendaDto& v) {
+        nlohmann::ordered_json a = nlohmann::ordered_json::array();
+        for (const auto& p : v.pagamento.formasPagamento)
+            a.push_back({{"id", vsId(p.base.id).toStdString()},
+                         {"forma", p.formaPagamento ? static_cast<int>(*p.formaPagamento) : -1},
+                         {"valor", p.valor},
+                         {"deletado", p.base.isDeleted()}});
+        return a;
+    };
+    DadosErro d;
+    d.evento = QStringLiteral("vendaComFormasPagamentoIndevidas");
+    d.erro = QStringLiteral("Formas de pagamento não carregadas");
+    d.detalhe["idVenda"] = vsId(enviada.base.id).toStdString();
+    d.detalhe["versaoSalva"] = salva.versao;
+    d.detalhe["versaoEnviada"] = enviada.versao;
+    d.detalhe["pagamentosSalvos"] = ids(salva);
+    d.detalhe["pagamentosEnviados"] = ids(enviada);
+    ColetaErros::enviar(std::move(d));
+}
+
+VendaService::VendaService(Dependencias d)
+    : BaseService<VendaDto>(d.repository),
+      repo_(std::move(d.repository)),
+      contas_(d.contas ? std::move(d.contas) : std::make_shared<ContaPagarReceberService>()),
+      sinc_(std::move(d.sinc)),
+      notas_(std::move(d.notas)),
+      catalogo_(std::move(d.catalogo)),
+      analytics_(d.analytics ? std::move(d.analytics) : std::make_shared<VendaAnalyticsColetaErros>()),
+      diasContingencia_(d.diasContingencia ? std::move(d.diasContingencia) : [] { return -1; })
+{
+    if (!repo_) throw ArgumentError(QStringLiteral("repository"), QStringLiteral("Must not be null"));
+}
+
+bool VendaService::compartilhadaNaHora(const VendaDto& v)
+{
+    return v.tipoVenda == EnumTipoVenda::atendimento || v.tipoVenda == EnumTipoVenda::delivery;
+}
+
+void VendaService::exigirSinc(const VendaDto& v) const
+{
+    if (compartilhadaNaHora(v) && BaseCentralizadaContext::ativada() && !sinc_)
+        throw AppException(QStringLiteral("A base centralizada está ativa, mas o envio de vendas a ela não está disponível."));
+}
+
+int VendaService::reservarCodigoVenda(Transaction* txn)
+{
+    std::lock_guard lock(numeros_);
+    const int n = std::max(repo_->getProximoCodigoVenda(txn), ultimoCodigoDado_ + 1);
+    ultimoCodigoDado_ = n;
+    // A save that fails gives its number back while no later one was handed out.
+    if (txn) txn->onRollback([this, n] { liberarCodigoVenda(n); });
+    return n;
+}
+
+void VendaService::liberarCodigoVenda(int n)
+{
+    std::lock_guard lock(numeros_);
+    if (ultimoCodigoDado_ == n) ultimoCodigoDado_ = n - 1;
+}
+
+VendaDto VendaService::onPostBaseCentralizada(const VendaDto& venda)
+{
+    if (!compartilhadaNaHora(venda)) return venda;
+    exigirSinc(venda);
+    VendaDto resposta = sinc_->post(venda);
+    vsManterOperadores(resposta, venda);
+    return resposta;
+}
+
+VendaDto VendaService::onPutBaseCentralizada(const VendaDto& venda, Transaction*)
+{
+    if (!compartilhadaNaHora(venda)) return venda;
+    exigirSinc(venda);
+    VendaDto resposta = sinc_->put(venda);
+    vsManterOperadores(resposta, venda);
+    return resposta;
+}
+
+std::optional<VendaDto> VendaService::onDeleteBaseCentralizada(const VendaDto& venda)
+{
+    if (!compartilhadaNaHora(venda)) return venda;
+    exigirSinc(venda);
+    VendaDto enviada = venda;
+    repo_->setDataHoraDeletadoInParentAndChildDtos(enviada);
+    VendaDto resposta = sinc_->put(enviada);
+    vsManterOperadores(resposta, enviada);
+    return resposta;
+}
+
+void VendaService::escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction& txn)
+{
+    if (novo) {
+        v.base.id = repo_->saveInTransaction(v, txn, ativa);
+    } else if (!ativa || repo_->dataExists(v.base.id, &txn)) {
+        repo_->updateInTransaction(v, txn, ativa);
+    } else {
+        // Known to the centralised base, not yet to this database.
+        repo_->saveInTransaction(v, txn, ativa);
+    }
+}
+
+void VendaService::salvarContas(VendaDto& v, Transaction& txn, std::vector<ContaPagarReceberDto>& novas)
+{
+    // The store-credit payments of the sale that have no receivable yet get theirs here, in the
+    // sale's transaction: the sale and its receivables stand or fall together.
+    contas_->salvarContasReceberVenda(vsDadosContas(v), txn, novas);
+    v.contasPagarReceber.clear();
+    for (const auto& c : contas_->get(std::nullopt, v.base.id, &txn)) {
+        VendaContaPagarReceberDto conta;
+        static_cast<ContaPagarReceberDto&>(conta) = c;
+        v.contasPagarReceber.append(conta);
+    }
+}
+
+VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas)
+{
+    VendaDto v = venda;
+    VendaRepositoryLocal::recusarFilhosSemRepositorio(v);
+    std::optional<int> reservado;
+    struct Devolver {
+        VendaService* s;
+        std::optional<int>& n;
+        ~Devolver()
+        {
+            if (n) s->liberarCodigoVenda(*n);
+        }
+    } devolver{this, reservado};
+    if (compartilhadaNaHora(v)) {
+        if (!v.codigoVenda) {
+            if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo();
+            v.codigoVenda = reservarCodigoVenda();
+            reservado = v.codigoVenda;
+        }
+        VendaRepositoryLocal::incrementarVersao(&v);
+        if (v.finalizacaoAtendimentos && !vendasFinalizadas.empty()) {
+            VendaDto salva = finalizarAtendimentos(std::move(v), vendasFinalizadas);
+            reservado.reset();
+            return salva;
+        }
+    }
+    for (auto& o : v.ordensPagamento)
+        if (o.status == EnumStatusOrdemPagamento::importada) o.status = EnumStatusOrdemPagamento::finalizada;
+
+    const bool ativa = BaseCentralizadaContext::ativada();
+    const bool novo = v.base.isNew();
+    exigirSinc(v);
+    // The network first, with no transaction open: a slow server holds no other save.
+    if (ativa) v = novo ? onPostBaseCentralizada(v) : onPutBaseCentralizada(v, nullptr);
+
+    std::vector<ContaPagarReceberDto> novas;
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db, Transaction::Kind::Immediate);
+    if (!v.codigoVenda) {
+        if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo(&txn);
+        v.codigoVenda = reservarCodigoVenda(&txn);
+    }
+    escreverLocal(v, novo, ativa, txn);
+    salvarContas(v, txn, novas);
+    txn.commit();
+    reservado.reset();
+    return v;
+}
+
+VendaDto VendaService::finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas)
+{
+    std::vector<VendaItemTransferenciaDto> transferencias;
+    for (const auto& item : venda.vendaItens)
+        if (item.vendaItemTransferencia && item.vendaItemTransferencia->operacao == EnumOperacaoTransferencia::finalizacaoAtendimentos)
+            transferencias.push_back(*item.vendaItemTransferencia);
+    for (auto& f : finalizadas) {
+        VendaRepositoryLocal::recusarFilhosSemRepositorio(f);
+        repo_->setDataHoraDeletadoInParentAndChildDtos(f);
+        VendaRepositoryLocal::incrementarVersao(&f);
+    }
+    if (BaseCentralizadaContext::ativada()) {
+        exigirSinc(venda);
+        sinc_->finalizarAtendimentos(venda, finalizadas);
+    }
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db, Transaction::Kind::Immediate);
+    for (auto& f : finalizadas) repo_->deleteInTransaction(f, txn);
+    if (venda.base.isNew()) venda.base.id = repo_->saveInTransaction(venda, txn, false);
+    else repo_->updateInTransaction(venda, txn, false);
+    for (auto& t : transferencias) transferencias_.saveInTransaction(t, txn, false);
+    txn.commit();
+    return venda;
+}
+
+void VendaService::validarVenda(const VendaDto& v)
+{
+    VendaRegras::validarVenda(v, diasContingencia_());
+
+    bool temCartao = false;
+    double cartao = 0;
+    for (const auto& p : v.pagamento.formasPagamento)
+        if (!p.base.isDeleted() && p.formaPagamento && FormaPagamento::isCartao(*p.formaPagamento)) {
+            temCartao = true;
+            cartao += p.valor;
+        }
+    if (temCartao && DoubleExtension::toRound(cartao, 2) > v.valorTotal)
+        throw AppException(QStringLiteral("O valor pago em \"Cartão\" não pode ultrapassar o valor total da ") + kNegociacaoMin +
+                           QLatin1Char('.'));
+
+    if (v.dataHoraFinalizada)
+        for (const auto& o : v.ordensPagamento)
+            if (o.status == EnumStatusOrdemPagamento::pendente)
+                throw AppException(QStringLiteral("Existem ordens de pagamento pendentes na ") + kNegociacaoMin + QLatin1Char('.'));
+
+    if (v.tipoVenda == EnumTipoVenda::delivery && !v.base.isNew() && v.base.id) {
+        if (const auto salva = repo_->getById(v.base.id)) {
+            for (const auto& p : salva->pagamento.formasPagamento) {
+                if (p.base.isDeleted()) continue;
+                bool presente = false;
+                for (const auto& e : v.pagamento.formasPagamento)
+                    if (e.base.id == p.base.id) presente = true;
+                if (!presente) {
+                    analytics_->vendaComFormasPagamentoIndevidas(*salva, v);
+                    throw AppException(QStringLiteral("Não é possível salvar a ") + kNegociacaoMin +
+                                       QStringLiteral(", pois existem formas de pagamento não carregadas."));
+                }
+            }
+        }
+    }
+
+    if (v.dataHoraFinalizada && v.valorPago >= v.valorTotal && v.base.dataHoraCriado) {
+        const QDateTime criado = *v.base.dataHoraCriado;
+        if (*v.dataHoraFinalizada < criado.addSecs(-3600))
+            throw AppException(QStringLiteral("A data e hora do dispositivo estão anteriores à data e hora de criação da venda (registrada "
+                                              "em %1). Verifique se estão corretas. É permitida uma diferença de até 1 hora.")
+                                   .arg(criado.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
+}
+
+void VendaService::verificarExclusao(const VendaDto& v) const
+{
+    // The delete trigger's own rule, checked before anything irreversible happens elsewhere.
+    if (!v.dataHoraFinalizada) return;
+    auto db = SQFLiteHelper::getDb();
+    const QVariant abertura = db->scalar(
+        QStringLiteral("SELECT MAX(data_abertura) FROM fechamento_caixa WHERE id_dispositivo = "
+                       "(SELECT id_dispositivo FROM venda WHERE id_venda = ?)"),
+        {vsId(v.base.id)});
+    if (!abertura.isNull() && DbTime::toText(*v.dataHoraFinalizada) < abertura.toString())
+        throw AppException(QStringLiteral("Não é possível excluir uma venda de um caixa já fechado."));
+}
+
+void VendaService::excluirNaTransacao(VendaDto& v, Transaction& txn)
+{
+    contas_->desfazerContasPagarReceberVenda(vsId(v.base.id), txn);
+    repo_->deleteInTransaction(v, txn);
+}
+
+void VendaService::deleteVenda(const VendaDto& venda)
+{
+    VendaDto v = venda;
+    VendaRepositoryLocal::recusarFilhosSemRepositorio(v);
+    if (compartilhadaNaHora(v)) VendaRepositoryLocal::incrementarVersao(&v);
+    if (BaseCentralizadaContext::ativada() && compartilhadaNaHora(v)) {
+        exigirSinc(v);
+        v = *onDeleteBaseCentralizada(v);
+    }
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db, Transaction::Kind::Immediate);
+    excluirNaTransacao(v, txn);
+    txn.commit();
+}
+
+void VendaService::deleteVendaInTransaction(const VendaDto& venda, Transaction& txn)
+{
+    if (BaseCentralizadaContext::ativada() && compartilhadaNaHora(venda))
+        throw AppException(QStringLiteral("Com a base centralizada ativa o registro é enviado a ela antes da transação local."));
+    VendaDto v = venda;
+    if (compartilhadaNaHora(v)) VendaRepositoryLocal::incrementarVersao(&v);
+    excluirNaTransacao(v, txn);
+}
+
+void VendaService::cancelar(const VendaDto& venda)
+{
+    if (!venda.base.id || venda.base.id->isEmpty()) throw AppException(QStringLiteral("Negociação não cadastrada."));
+    VendaRepositoryLocal::recusarFilhosSemRepositorio(venda);
+    verificarExclusao(venda);
+    if (venda.idNotaFiscal && !venda.idNotaFiscal->trimmed().isEmpty()) {
+        if (!notas_) throw AppException(QStringLiteral("O cancelamento da nota fiscal da venda ainda não está disponível nesta versão."));
+        if (notas_->existe(*venda.idNotaFiscal) && !notas_->cancelar(*venda.idNotaFiscal)) return;
+    }
+    try {
+        // The receivables and the sale together: a refused delete leaves both as they were.
+        deleteVenda(venda);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e);
+        throw;
+    }
+}
+
+void VendaService::updateStatusPedidoDelivery(VendaDto& venda)
+{
+    VendaDto v = venda;
+    VendaRepositoryLocal::incrementarVersao(&v);
+    if (BaseCentralizadaContext::ativada()) {
+        exigirSinc(v);
+        if (!sinc_) throw AppException(QStringLiteral("A base centralizada está ativa, mas o envio de vendas a ela não está disponível."));
+        const QString id = vsId(v.base.id);
+        const auto status = v.delivery ? v.delivery->status : std::nullopt;
+        std::vector<Operations> ops;
+        ops.push_back({QStringLiteral("Versao"), v.versao, id, 0});
+        ops.push_back({QStringLiteral("DeliveryStatus"),
+                       status ? nlohmann::ordered_json(static_cast<int>(*status)) : nlohmann::ordered_json(nullptr), id, 1});
+        ops.push_back({QStringLiteral("DeliveryStatusDataHora"), vsTempo(v.delivery ? v.delivery->statusDataHora : std::nullopt), id, 2});
+        ops.push_back({QStringLiteral("DeliveryIFoodConsumidorSolicitouCancelamento"),
+                       v.delivery && v.delivery->iFood ? nlohmann::ordered_json(v.delivery->iFood->consumidorSolicitouCancelamento)
+                                                       : nlohmann::ordered_json(nullptr),
+                       id, 3});
+        ops.push_back({QStringLiteral("Observacao"),
+                       v.observacao ? nlohmann::ordered_json(v.observacao->toStdString()) : nlohmann::ordered_json(nullptr), id, 4});
+        JsonPatchDocument doc;
+        for (size_t i = 0; i < ops.size(); ++i) doc.ids.push_back(id);
+        doc.operations = std::move(ops);
+        auto resposta = sinc_->updatePatch(doc);
+        if (resposta.empty()) throw AppException(QStringLiteral("A base centralizada não devolveu a venda alterada."));
+        v = std::move(resposta.front());
+    }
+    repo_->updateStatusPedidoDelivery(v);
+    venda = std::move(v);
+}
+
+void VendaService::atualizarVendaOrdemPagamento(VendaDto& venda, const VendaOrdemPagamentoDto& ordem)
+{
+    int posicao = -1;
+    for (size_t i = 0; i < venda.ordensPagamento.size(); ++i)
+        if (venda.ordensPagamento[i].idOrdemPagamento == ordem.idOrdemPagamento) {
+            posicao = static_cast<int>(i);
+            break;
+        }
+    VendaDto v = venda;
+    VendaRepositoryLocal::incrementarVersao(&v);
+    if (BaseCentralizadaContext::ativada()) {
+        if (!sinc_) throw AppException(QStringLiteral("A base centralizada está ativa, mas o envio de vendas a ela não está disponível."));
+        const QString id = vsId(v.base.id);
+        JsonPatchDocument doc;
+        doc.ids = {id, id};
+        doc.operations.push_back({QStringLiteral("Versao"), v.versao, id, 0});
+        doc.operations.push_back({QStringLiteral("OrdensPagamento/%1/Status").arg(posicao), static_cast<int>(ordem.status), id, 1});
+        if (sinc_->updatePatch(doc).empty()) throw AppException(QStringLiteral("A base centralizada não devolveu a venda alterada."));
+    }
+    repo_->atualizarVendaOrdemPagamento(ordem);
+    venda = std::move(v);
+}
+
+void VendaService::cancelarPedidoCatalogoOnline(const VendaDto& venda)
+{
+    if (!venda.delivery || !venda.delivery->idCatalogoOnline) return;
+    if (!catalogo_) throw AppException(QStringLiteral("O cancelamento de pedidos do catálogo online ainda não está disponível nesta versão."));
+    catalogo_->cancelarPedido(*venda.delivery->idCatalogoOnline);
+}

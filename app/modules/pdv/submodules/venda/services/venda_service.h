@@ -1,0 +1,140 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "shared/repositories/base_service.h"
+
+// The centralised base's side of sales that are shared at once (attendances and deliveries):
+// the sale synchronisation service stands behind it.
+class IVendaSincService {
+public:
+    virtual ~IVendaSincService() = default;
+    // POST / PUT "vendas": the sale as the centralised base stored it.
+    virtual VendaDto post(const VendaDto& venda) = 0;
+    virtual VendaDto put(const VendaDto& venda) = 0;
+    // PATCH "vendas": the sales of the answer.
+    virtual std::vector<VendaDto> updatePatch(const JsonPatchDocument& document) = 0;
+    // POST "finalizarAtendimentos" with "venda" and "vendasADeletar".
+    virtual void finalizarAtendimentos(const VendaDto& venda, const std::vector<VendaDto>& vendasADeletar) = 0;
+};
+
+// The fiscal note of a sale, as far as cancelling the sale needs it.
+class IVendaNotaFiscal {
+public:
+    virtual ~IVendaNotaFiscal() = default;
+    virtual bool existe(const QString& idNotaFiscal) = 0;
+    // Cancels the note at the tax authority; true when the answer carries a cancellation protocol.
+    virtual bool cancelar(const QString& idNotaFiscal) = 0;
+};
+
+// Orders of the online catalogue.
+class IPedidoCatalogoOnline {
+public:
+    virtual ~IPedidoCatalogoOnline() = default;
+    virtual void cancelarPedido(const QString& idCatalogoOnline) = 0;
+};
+
+// Reports to the maker's analytics. Only identifiers, numbers and counts travel: no names,
+// documents, addresses, phones or e-mails.
+class IVendaAnalytics {
+public:
+    virtual ~IVendaAnalytics() = default;
+    virtual void validacaoVenda(const VendaDto& venda, const QString& mensagem) = 0;
+    virtual void vendaComFormasPagamentoIndevidas(const VendaDto& salva, const VendaDto& enviada) = 0;
+};
+
+// The analytics events through the process's error collector.
+class VendaAnalyticsColetaErros final : public IVendaAnalytics {
+public:
+    void validacaoVenda(const VendaDto& venda, const QString& mensagem) override;
+    void vendaComFormasPagamentoIndevidas(const VendaDto& salva, const VendaDto& enviada) override;
+};
+
+// What the sale screen and the other modules call to save, check, cancel and delete sales.
+class IVendaService {
+public:
+    virtual ~IVendaService() = default;
+    // Saves the sale with its children and receivables; returns it as stored. The record passed
+    // in is not changed: on failure it is still what it was (a new sale stays new).
+    virtual VendaDto saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas = {}) = 0;
+    // The checks a sale must pass before it is finished; raises the first failure.
+    virtual void validarVenda(const VendaDto& venda) = 0;
+    virtual void cancelar(const VendaDto& venda) = 0;
+    virtual void deleteVenda(const VendaDto& venda) = 0;
+    // The sale's delivery status and time are set by the caller; the record gets its new version.
+    virtual void updateStatusPedidoDelivery(VendaDto& venda) = 0;
+    virtual void atualizarVendaOrdemPagamento(VendaDto& venda, const VendaOrdemPagamentoDto& ordem) = 0;
+    virtual void cancelarPedidoCatalogoOnline(const VendaDto& venda) = 0;
+    virtual std::optional<VendaDto> getById(const QString& id, bool deleted = false) = 0;
+    virtual std::vector<VendaDto> getVendasById(const QStringList& ids) = 0;
+    virtual std::vector<VendaSimpleDto> getVendasSimple(const VendaSimpleFiltro& filtro) = 0;
+};
+
+class VendaService final : public BaseService<VendaDto>, public IVendaService {
+public:
+    struct Dependencias {
+        std::shared_ptr<VendaRepositoryLocal> repository;
+        std::shared_ptr<IContaPagarReceberService> contas;
+        std::shared_ptr<IVendaSincService> sinc;           // none: shared sales are refused with the base active
+        std::shared_ptr<IVendaNotaFiscal> notas;           // none: a sale with a note cannot be cancelled
+        std::shared_ptr<IPedidoCatalogoOnline> catalogo;   // none: nothing to cancel there
+        std::shared_ptr<IVendaAnalytics> analytics;
+        std::function<int()> diasContingencia;
+    };
+    explicit VendaService(Dependencias d);
+
+    VendaDto saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas = {}) override;
+    void validarVenda(const VendaDto& venda) override;
+    void cancelar(const VendaDto& venda) override;
+    void deleteVenda(const VendaDto& venda) override;
+    // Inside the caller's transaction; refused for a shared sale while the base is active.
+    void deleteVendaInTransaction(const VendaDto& venda, Transaction& txn);
+    void updateStatusPedidoDelivery(VendaDto& venda) override;
+    void atualizarVendaOrdemPagamento(VendaDto& venda, const VendaOrdemPagamentoDto& ordem) override;
+    void cancelarPedidoCatalogoOnline(const VendaDto& venda) override;
+    std::optional<VendaDto> getById(const QString& id, bool deleted = false) override { return repo_->getById(id, deleted); }
+    std::vector<VendaDto> getVendasById(const QStringList& ids) override { return repo_->getVendasById(ids); }
+    std::vector<VendaSimpleDto> getVendasSimple(const VendaSimpleFiltro& filtro) override
+    {
+        VendaSimpleFiltro f = filtro;
+        f.ids.clear();
+        return repo_->getVendasSimple(f);
+    }
+
+    VendaDto onPostBaseCentralizada(const VendaDto& venda) override;
+    VendaDto onPutBaseCentralizada(const VendaDto& venda, Transaction* txn) override;
+    std::optional<VendaDto> onDeleteBaseCentralizada(const VendaDto& venda) override;
+
+    // A sale number of this device no other save of this process holds: one more than the
+    // highest stored or already given.
+    int reservarCodigoVenda(Transaction* txn = nullptr);
+    void liberarCodigoVenda(int codigo);
+
+    VendaRepositoryLocal& repository() { return *repo_; }
+
+private:
+    static bool compartilhadaNaHora(const VendaDto& v);
+    void exigirSinc(const VendaDto& v) const;
+    VendaDto finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas);
+    void escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction& txn);
+    void salvarContas(VendaDto& v, Transaction& txn, std::vector<ContaPagarReceberDto>& novas);
+    void verificarExclusao(const VendaDto& v) const;
+    void excluirNaTransacao(VendaDto& v, Transaction& txn);
+
+    std::shared_ptr<VendaRepositoryLocal> repo_;
+    std::shared_ptr<IContaPagarReceberService> contas_;
+    std::shared_ptr<IVendaSincService> sinc_;
+    std::shared_ptr<IVendaNotaFiscal> notas_;
+    std::shared_ptr<IPedidoCatalogoOnline> catalogo_;
+    std::shared_ptr<IVendaAnalytics> analytics_;
+    std::function<int()> diasContingencia_;
+    VendaItemTransferenciaRepositoryLocal transferencias_;
+    std::mutex numeros_;
+    int ultimoCodigoDado_ = 0;
+};
