@@ -20,6 +20,9 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/operador_module.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/operador/services/i_operador_sinc_service.h"
+#include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 
@@ -69,9 +72,26 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
                                                   inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
-    i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
-    i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
+    // The synchronisation binds the sync services when it exists; until then an active
+    // centralised base refuses operator and permission saves, and nothing is sent.
+    i.bindLazySingleton<IOperadorService>([](Injector& inj) {
+        return std::make_shared<OperadorService>(
+            nullptr, inj.isBound<IOperadorSincService>() ? inj.get<IOperadorSincService>() : nullptr);
+    });
+    i.bindLazySingleton<IPermissoesService>([](Injector& inj) {
+        return std::make_shared<PermissoesService>(
+            nullptr, inj.isBound<IPermissoesSincService>() ? inj.get<IPermissoesSincService>() : nullptr);
+    });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
+    i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
+        std::weak_ptr<AppController> app = inj.get<AppController>();
+        return std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),
+                                                         [app]() -> std::optional<QString> {
+                                                             auto c = app.lock();
+                                                             if (!c || !c->operador.value()) return std::nullopt;
+                                                             return c->operador.value()->base.id;
+                                                         });
+    });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
         auto controller = std::make_shared<AppController>(config, [config] {
@@ -115,5 +135,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); }),
     };
 }
