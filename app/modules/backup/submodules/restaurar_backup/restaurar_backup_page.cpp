@@ -16,7 +16,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app_widget.h"
 #include "modules/backup/backup_page.h"
+#include "shared/classes/routing.h"
+#include "shared/module/router.h"
+#include "shared/stores/observable.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
@@ -164,7 +168,18 @@ void RestaurarBackupPage::mostrarSucesso()
     }
     if (empresa) {
         BackupRestauradoSuccesssDialog dialog(*empresa, this);
-        dialog.exec();
+        dialog.setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
+        if (dialog.exec() == BackupRestauradoSuccesssDialog::kEditar) {
+            // The company page edits the restored record first; the restart follows when it closes.
+            detach([](std::function<void()> depois) -> QCoro::Task<void> {
+                if (AppWidget* root = AppWidget::instance()) {
+                    const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+                    co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
+                }
+                if (depois) depois();
+            }(aposRestaurar));
+            return;
+        }
     }
     if (aposRestaurar) aposRestaurar();
 }
@@ -203,6 +218,7 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
 
     auto* botoes = new QHBoxLayout;
     editar_ = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
+    editar_->setObjectName(QStringLiteral("Btn editar dados empresa"));
     auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
     continuar->setDefault(true);
     botoes->addWidget(editar_);
@@ -211,6 +227,7 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     layout->addLayout(botoes);
     connect(editar_, &QPushButton::clicked, this, [this] {
         if (editarDadosEmpresa) editarDadosEmpresa(empresa_);
+        else if (abrirDadosEmpresa_) done(kEditar);
     });
     connect(continuar, &QPushButton::clicked, this, [this] {
         const QString erro = validar(empresa_);
@@ -226,9 +243,15 @@ void BackupRestauradoSuccesssDialog::setEditarDadosEmpresa(std::function<void(Da
     atualizarEdicao();
 }
 
+void BackupRestauradoSuccesssDialog::setAbrirDadosEmpresa(bool abrir)
+{
+    abrirDadosEmpresa_ = abrir;
+    atualizarEdicao();
+}
+
 void BackupRestauradoSuccesssDialog::atualizarEdicao()
 {
-    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa));
+    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa) || abrirDadosEmpresa_);
     const QString erro = validar(empresa_);
     aviso_->setText(erro.isEmpty() || editarDadosEmpresa
                         ? QString()
