@@ -24,6 +24,9 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/operador_module.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/operador/services/i_operador_sinc_service.h"
+#include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 #include "modules/pdv/pdv_module.h"
@@ -83,9 +86,26 @@ void bindsAplicacao(Injector& i)
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
-    i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
-    i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
+    // The synchronisation binds the sync services when it exists; until then an active
+    // centralised base refuses operator and permission saves, and nothing is sent.
+    i.bindLazySingleton<IOperadorService>([](Injector& inj) {
+        return std::make_shared<OperadorService>(
+            nullptr, inj.isBound<IOperadorSincService>() ? inj.get<IOperadorSincService>() : nullptr);
+    });
+    i.bindLazySingleton<IPermissoesService>([](Injector& inj) {
+        return std::make_shared<PermissoesService>(
+            nullptr, inj.isBound<IPermissoesSincService>() ? inj.get<IPermissoesSincService>() : nullptr);
+    });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
+    i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
+        std::weak_ptr<AppController> app = inj.get<AppController>();
+        return std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),
+                                                         [app]() -> std::optional<QString> {
+                                                             auto c = app.lock();
+                                                             if (!c || !c->operador.value()) return std::nullopt;
+                                                             return c->operador.value()->base.id;
+                                                         });
+    });
     i.bindSingleton<AppController>([](Injector& inj) {
         auto config = inj.get<IAppConfigService>();
         auto controller = std::make_shared<AppController>(config, [config] {
@@ -135,5 +155,6 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),
         ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); }),
     };
 }

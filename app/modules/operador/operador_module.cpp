@@ -4,13 +4,17 @@
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/login/login_controller.h"
 #include "modules/operador/login/login_page.h"
+#include "modules/operador/permissoes/permissoes_controller.h"
+#include "modules/operador/permissoes/permissoes_page.h"
 #include "modules/operador/services/operador_service.h"
+#include "modules/operador/services/permissoes_service.h"
 
 void OperadorModule::binds(Injector&) {}
 
 std::vector<ModuleRoute> OperadorModule::routes() const
 {
-    return {ModuleRoute::nested(QStringLiteral("/login"), [] { return std::make_shared<LoginModule>(); })};
+    return {ModuleRoute::nested(QStringLiteral("/login"), [] { return std::make_shared<LoginModule>(); }),
+            ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); })};
 }
 
 void LoginModule::binds(Injector& injector)
@@ -26,5 +30,20 @@ std::vector<ModuleRoute> LoginModule::routes() const
         auto controller = std::make_shared<LoginController>(i.get<LoginService>(), i.get<IOperadorService>(),
                                                             i.get<IAppConfigService>(), i.get<AppController>().get());
         return new LoginPage(controller, a.data.value(QStringLiteral("ir_para_relatorios")).toBool());
+    })};
+}
+
+void PermissoesModule::binds(Injector& injector)
+{
+    // One controller per opening; the service is the root's, which the global state reads too.
+    injector.bindFactory<PermissoesController>([](Injector& i) {
+        return std::make_shared<PermissoesController>(i.get<IPermissoesService>(), i.get<AppController>().get());
+    });
+}
+
+std::vector<ModuleRoute> PermissoesModule::routes() const
+{
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+        return new PermissoesPage(a.injector->get<PermissoesController>());
     })};
 }

@@ -15,3 +15,10 @@ public:
     void binds(Injector& injector) override;
     std::vector<ModuleRoute> routes() const override;
 };
+
+// "Restrições de acesso" at "/": the company's permission flags.
+class PermissoesModule : public Module {
+public:
+    void binds(Injector& injector) override;
+    std::vector<ModuleRoute> routes() const override;
+};

@@ -1,5 +1,7 @@
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 
+#include <QHash>
+
 #include "modules/operador/repositories/log_autenticacao_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -36,26 +38,52 @@ constexpr qint64 kQuantidadeTipos = sizeof(kTipos) / sizeof(kTipos[0]);
 
 bool preenchido(const QString& v) { return !v.trimmed().isEmpty(); }
 
-std::optional<QDateTime> dataHora(const Row& row, QStringView coluna)
-{
-    if (!preenchido(row.text(coluna))) return std::nullopt;
-    return DbTime::fromVariant(row.value(coluna));
-}
+// The operators' times repeat on every line of theirs: each text is parsed once per query.
+class HorasLog {
+public:
+    std::optional<QDateTime> of(const Row& row, QStringView coluna)
+    {
+        const QString texto = row.text(coluna);
+        if (!preenchido(texto)) return std::nullopt;
+        auto it = horas_.constFind(texto);
+        if (it != horas_.constEnd()) return *it;
+        const std::optional<QDateTime> lida = DbTime::fromVariant(row.value(coluna));
+        horas_.insert(texto, lida);
+        return lida;
+    }
+
+private:
+    QHash<QString, std::optional<QDateTime>> horas_;
+};
+
+// The suffixed column names of one operator, made once.
+struct ColunasOperador {
+    explicit ColunasOperador(const QString& sufixo)
+    {
+        auto col = [&sufixo](const char* nome) { return QString::fromLatin1(nome) + sufixo; };
+        id = col("id_operador");
+        criado = col("data_hora_criado");
+        alterado = col("data_hora_ultima_alteracao");
+        deletado = col("data_hora_deletado");
+        nome = col("nome");
+        login = col("login");
+        funcao = col("funcao");
+    }
+    QString id, criado, alterado, deletado, nome, login, funcao;
+};
 
 // The operator of a log line from its suffixed columns: what the page shows, an unknown role
 // read as administrator.
-OperadorDto operadorDe(const Row& row, const QString& sufixo)
+OperadorDto operadorDe(const Row& row, const ColunasOperador& c, HorasLog& horas)
 {
-    auto col = [&sufixo](const char* nome) { return QString::fromLatin1(nome) + sufixo; };
     OperadorDto o;
-    o.base.id = row.optText(col("id_operador"));
-    o.base.dataHoraCriado = dataHora(row, col("data_hora_criado"));
-    o.base.dataHoraUltimaAlteracao = dataHora(row, col("data_hora_ultima_alteracao"));
-    o.base.dataHoraDeletado = dataHora(row, col("data_hora_deletado"));
-    o.nome = row.optText(col("nome"));
-    o.login = row.text(col("login"));
-    const QString funcao = col("funcao");
-    o.funcao = funcaoOperadorByValue(row.isNull(funcao) ? std::nullopt : std::optional<qint64>(row.integer(funcao)))
+    o.base.id = row.optText(c.id);
+    o.base.dataHoraCriado = horas.of(row, c.criado);
+    o.base.dataHoraUltimaAlteracao = horas.of(row, c.alterado);
+    o.base.dataHoraDeletado = horas.of(row, c.deletado);
+    o.nome = row.optText(c.nome);
+    o.login = row.text(c.login);
+    o.funcao = funcaoOperadorByValue(row.isNull(c.funcao) ? std::nullopt : std::optional<qint64>(row.integer(c.funcao)))
                    .value_or(EnumFuncaoOperador::admin);
     return o;
 }
@@ -130,8 +158,9 @@ LogAutenticacaoDto LogAutenticacaoRepositoryLocal::fromMap(const Row& row) const
 
 std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos(const FiltroRegistrosAutenticacao& f) const
 {
-    const QString logado = QStringLiteral("_operador_logado");
-    const QString autorizador = QStringLiteral("_operador_autorizador");
+    static const ColunasOperador logado(QStringLiteral("_operador_logado"));
+    static const ColunasOperador autorizador(QStringLiteral("_operador_autorizador"));
+    HorasLog horas;
     QString sql = QStringLiteral(
                       "SELECT logs.id_log_autenticacao, logs.data_hora_criado, logs.data_hora_ultima_alteracao, "
                       "logs.data_hora_deletado, logs.id_operador_autorizador AS id_autorizador, logs.autorizada, "
@@ -172,8 +201,8 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
     SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& row) {
         RegistroAutenticacaoDto r;
         r.base = baseFromMap(row);
-        r.operadorLogado = operadorDe(row, logado);
-        if (preenchido(row.text(u"id_autorizador"))) r.operadorAutorizador = operadorDe(row, autorizador);
+        r.operadorLogado = operadorDe(row, logado, horas);
+        if (preenchido(row.text(u"id_autorizador"))) r.operadorAutorizador = operadorDe(row, autorizador, horas);
         r.nomeDispositivo = row.text(u"nome_dispositivo");
         r.autorizada = row.integer(u"autorizada") == 1;
         r.detalhes = row.optText(u"detalhes");

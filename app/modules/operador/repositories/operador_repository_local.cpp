@@ -2,6 +2,10 @@
 
 #include "modules/operador/repositories/operador_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 #include "shared/sqflite/table_schema.h"
 #include "utilvano/utils/encrypt.h"
 
@@ -95,4 +99,25 @@ std::optional<OperadorDto> OperadorRepositoryLocal::getByLogin(const QString& lo
     auto found = getFull(o);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
+}
+
+void OperadorRepositoryLocal::redefinirSenha(OperadorDto& operador)
+{
+    const bool ativada = BaseCentralizadaContext::ativada();
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    QString operacao;
+    if (operador.base.isNew()) {
+        operador.base.id = saveInTransaction(operador, txn);
+        operacao = QStringLiteral("insert");
+    } else {
+        // The triggers run here too: a reset never leaves the table without an administrator.
+        updateInTransaction(operador, txn);
+        operacao = QStringLiteral("update");
+    }
+    if (ativada)
+        txn.db().execute(QStringLiteral("INSERT INTO sincronizacao (nome_entidade, id_entidade, operacao, data_hora) "
+                                        "VALUES (?, ?, ?, ?)"),
+                         {QStringLiteral("operador"), operador.base.id.value_or(QString()), operacao, DbTime::nowText()});
+    txn.commit();
 }

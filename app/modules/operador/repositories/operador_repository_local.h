@@ -10,6 +10,9 @@ public:
     // Exact comparisons of the login and of the stored (encrypted) password.
     virtual std::optional<OperadorDto> getByLoginAndSenha(const QString& login, const QString& senha) const = 0;
     virtual std::optional<OperadorDto> getByLogin(const QString& login) const = 0;
+    // Stores a new password in one transaction of its own, without the centralised base's
+    // hooks; while that base is active the change is queued for the synchronisation instead.
+    virtual void redefinirSenha(OperadorDto& operador) = 0;
 };
 
 class OperadorRepositoryLocal final : public IOperadorRepositoryLocal {
@@ -26,4 +29,5 @@ public:
                                     const std::function<bool(const OperadorDto&)>& test = {}) const override;
     std::optional<OperadorDto> getByLoginAndSenha(const QString& login, const QString& senha) const override;
     std::optional<OperadorDto> getByLogin(const QString& login) const override;
+    void redefinirSenha(OperadorDto& operador) override;
 };

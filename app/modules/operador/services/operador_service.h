@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "modules/operador/dtos/operador_dto.h"
+#include "modules/operador/repositories/operador_repository_local.h"
+#include "shared/repositories/base_service.h"
 
-class IOperadorRepositoryLocal;
+class IOperadorSincService;
 
 // What the global state and the screens ask of the operators' service. The lookups that need
 // a database fail closed in the base form: no operator matches.
@@ -27,23 +29,32 @@ public:
 };
 
 // The operators of table "operador" of the shared database. A database without that table has
-// no operators.
-class OperadorService : public IOperadorService {
+// no operators. While the centralised base is active a save goes to it first through the sync
+// service and the server's copy is stored; without a sync service bound such a save is refused
+// and nothing is written.
+class OperadorService : public BaseService<OperadorDto>, public IOperadorService {
 public:
-    explicit OperadorService(std::shared_ptr<IOperadorRepositoryLocal> repository = nullptr);
+    explicit OperadorService(std::shared_ptr<IOperadorRepositoryLocal> repository = nullptr,
+                             std::shared_ptr<IOperadorSincService> sinc = nullptr);
     ~OperadorService() override;
 
     std::vector<OperadorDto> getAll() override;
     std::optional<OperadorDto> getByLoginAndSenha(const QString& login, const QString& senha) override;
     std::optional<OperadorDto> getByLogin(const QString& login) override;
     std::optional<OperadorDto> getById(const std::optional<QString>& id);
-    // Inserts a new record or updates it; validation and triggers decide, nothing is written on
-    // a refusal.
-    OperadorDto saveOrUpdate(OperadorDto& record);
-    void deleteRecord(OperadorDto& record);
+    // The password-recovery write: one local transaction, queued for the synchronisation while
+    // the centralised base is active.
+    void redefinirSenha(OperadorDto& operador);
 
-    std::shared_ptr<IOperadorRepositoryLocal> repository() const { return repository_; }
+    OperadorDto onPostBaseCentralizada(const OperadorDto& record) override;
+    OperadorDto onPutBaseCentralizada(const OperadorDto& record, Transaction* txn) override;
+    std::optional<OperadorDto> onDeleteBaseCentralizada(const OperadorDto& record) override;
+
+    std::shared_ptr<IOperadorRepositoryLocal> operadorRepository() const { return operadores_; }
 
 private:
-    std::shared_ptr<IOperadorRepositoryLocal> repository_;
+    IOperadorSincService& sinc() const;
+
+    std::shared_ptr<IOperadorRepositoryLocal> operadores_;
+    std::shared_ptr<IOperadorSincService> sinc_;
 };

@@ -1,16 +1,23 @@
 #include "modules/operador/services/permissoes_service.h"
 
-#include "modules/operador/repositories/permissoes_repository_local.h"
-#include "shared/repositories/base_service.h"
+#include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
 
 namespace operador_detail {
 bool tabelaExiste(Database& db, const QString& tabela);
+
+std::shared_ptr<IPermissoesRepositoryLocal> repositorioPermissoes(std::shared_ptr<IPermissoesRepositoryLocal> r)
+{
+    return r ? std::move(r) : std::make_shared<PermissoesRepositoryLocal>();
+}
 }  // namespace operador_detail
 
-PermissoesService::PermissoesService(std::shared_ptr<IPermissoesRepositoryLocal> repository)
-    : repository_(repository ? std::move(repository) : std::make_shared<PermissoesRepositoryLocal>())
+PermissoesService::PermissoesService(std::shared_ptr<IPermissoesRepositoryLocal> repository,
+                                     std::shared_ptr<IPermissoesSincService> sinc)
+    : BaseService<PermissoesDto>(operador_detail::repositorioPermissoes(repository)),
+      permissoes_(std::static_pointer_cast<IPermissoesRepositoryLocal>(BaseService<PermissoesDto>::repository)),
+      sinc_(std::move(sinc))
 {
 }
 
@@ -19,12 +26,30 @@ PermissoesService::~PermissoesService() = default;
 std::optional<PermissoesDto> PermissoesService::getFirst()
 {
     auto db = SQFLiteHelper::getDb();
-    if (!operador_detail::tabelaExiste(*db, repository_->getTableName())) return std::nullopt;
-    return repository_->getFirst();
+    if (!operador_detail::tabelaExiste(*db, permissoes_->getTableName())) return std::nullopt;
+    return permissoes_->getFirst();
 }
 
-PermissoesDto PermissoesService::saveOrUpdate(PermissoesDto& record)
+IPermissoesSincService& PermissoesService::sinc() const
 {
-    BaseService<PermissoesDto> base(repository_);
-    return base.saveOrUpdate(record);
+    if (!sinc_)
+        throw AppException(QStringLiteral("A sincronização das permissões com a base centralizada não está disponível."));
+    return *sinc_;
+}
+
+PermissoesDto PermissoesService::onPostBaseCentralizada(const PermissoesDto& record)
+{
+    permissoes_->validate(record, false);
+    return sinc().post(record);
+}
+
+PermissoesDto PermissoesService::onPutBaseCentralizada(const PermissoesDto& record, Transaction*)
+{
+    permissoes_->validate(record, false);
+    return sinc().put(record);
+}
+
+std::optional<PermissoesDto> PermissoesService::onDeleteBaseCentralizada(const PermissoesDto&)
+{
+    throw AppException(QStringLiteral("As permissões não podem ser excluídas."));
 }
