@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "app_widget.h"
 #include "shared/classes/background.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
@@ -147,7 +146,7 @@ QCoro::Task<void> AppController::renomearBancoLocal()
         }
     }
     // A fresh stack on "/": the start-up finds no company and shows the welcome screen.
-    if (AppWidget* root = AppWidget::instance()) root->router().navigate(QStringLiteral("/"));
+    emit inicioSolicitado();
 }
 
 QCoro::Task<void> AppController::pararSincronizacao()
