@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/classes/background.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
+#include "shared/plugins/wake_lock.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shell/app_entry.h"
@@ -63,6 +66,21 @@ void AppController::load()
 {
     detach(atualizarInformacoes());
     detach(carregarNovidadesVersao());
+    detach(aplicarConfigDispositivo());
+}
+
+QCoro::Task<void> AppController::aplicarConfigDispositivo()
+{
+    auto service = servicos.configDispositivo;
+    if (!service) co_return;
+    try {
+        // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+        auto leitura = Background::run([service] { return service->getFirst(); });
+        const std::optional<ConfigDispositivoDto> config = co_await std::move(leitura);
+        if (config) WakeLock::instance().toggle(config->manterTelaSempreAtiva);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
 }
 
 QCoro::Task<void> AppController::initPOS()
@@ -78,6 +96,19 @@ QCoro::Task<QVariantMap> AppController::deviceInfo()
     co_await deviceInfoGate_.wait();
     QVariantMap copia = deviceInfoNow();
     co_return copia;
+}
+
+std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
+{
+    std::optional<DadosEmpresaDto> empresa = servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
+    dadosEmpresa = empresa;
+    {
+        std::lock_guard lock(deviceInfoMutex_);
+        const QString chave = QStringLiteral("cnpj");
+        if (deviceInfo_.contains(chave)) deviceInfo_[chave] = empresa && empresa->cpfCnpj ? *empresa->cpfCnpj : QString();
+    }
+    if (!dadosEmpresaGate_.isOpen()) dadosEmpresaGate_.open();
+    return empresa;
 }
 
 QCoro::Task<void> AppController::atualizarInformacoes()

@@ -23,6 +23,7 @@
 #include "shared/classes/configuration_manager.h"
 #include "shared/stores/observable.h"
 
+class ConfigDispositivoService;
 class IConfiguracaoIFoodService;
 class IDadosEmpresaService;
 class INfeConfigService;
@@ -31,6 +32,13 @@ class IOperadorService;
 class IPermissoesService;
 class ISincronizacaoIFoodRepositoryLocal;
 class Transaction;
+
+// The synchronisation's progress as the screens show it.
+struct SincronizacaoStore {
+    Observable<QString> operacao;
+    // Changes queued and not yet sent to the centralised base.
+    Observable<int> qtdDados{0};
+};
 
 // The global state of the process: what many screens and services share for the whole run.
 class AppController : public QObject {
@@ -49,6 +57,7 @@ public:
     Observable<QString> rotaAtual;
     Observable<int> quantidadeDeliveriesAguardando{0};
     BaseCentralizadaStore baseCentralizada;
+    SincronizacaoStore sincInfo;
 
     // Plain state.
     ConfigurationManager config;
@@ -67,6 +76,8 @@ public:
     // Starts the start-up loaders without waiting for them.
     void load();
     QCoro::Task<void> initPOS();
+    // Switches the screen wake lock to the stored device setting; a failure is only logged.
+    QCoro::Task<void> aplicarConfigDispositivo();
     void loadAppVersion();
     // Waits until the device information was read (or fails with its error).
     QCoro::Task<QVariantMap> deviceInfo();
@@ -112,6 +123,7 @@ public:
         std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
         std::shared_ptr<IConfiguracaoIFoodService> configuracaoIFood;
         std::shared_ptr<ISincronizacaoIFoodRepositoryLocal> sincronizacaoIFood;
+        std::shared_ptr<ConfigDispositivoService> configDispositivo;
     } servicos;
     // Takes the services above from the injector; fails with InjectorException, naming the
     // service, when a required one is not bound.
@@ -126,6 +138,9 @@ public:
     std::optional<ClienteHubDto> clienteHub;
 
     QCoro::Task<void> loadPermissoes();
+    // Reads the company record into dadosEmpresa, puts its document into the device
+    // information's "cnpj" entry when that entry exists, opens the company gate and returns it.
+    std::optional<DadosEmpresaDto> carregarDadosEmpresa();
     // Each throws its Operador... exception when the company demands an administrator for the
     // action and the operator logged in is not one; they read the permissions already loaded.
     void verificaOperadorPodeCancelar() const;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
@@ -57,6 +58,7 @@ void AppController::ligarServicos(Injector& injector)
     servicos.dadosEmpresa = seLigado<IDadosEmpresaService>(injector);
     servicos.configuracaoIFood = seLigado<IConfiguracaoIFoodService>(injector);
     servicos.sincronizacaoIFood = seLigado<ISincronizacaoIFoodRepositoryLocal>(injector);
+    servicos.configDispositivo = seLigado<ConfigDispositivoService>(injector);
 }
 
 bool AppController::operadorAdmin() const

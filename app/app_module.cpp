@@ -11,6 +11,9 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
+#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
@@ -69,6 +72,15 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<AppConfigService>(inj.get<IAppConfigRepository>(), inj.get<IAppConfigDefaultUfRepositoryLocal>(),
                                                   inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr);
     });
+    // Bound before anything reads the company: the service is required from the start.
+    i.bindLazySingleton<IDadosEmpresaRepositoryLocal>([] { return std::make_shared<DadosEmpresaRepositoryLocal>(); });
+    i.bindLazySingleton<IDadosEmpresaService>([](Injector& inj) {
+        // No synchronisation service yet: with the centralised base active every save is refused.
+        return std::make_shared<DadosEmpresaService>(
+            inj.get<IDadosEmpresaRepositoryLocal>(),
+            inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
+    });
+    i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     i.bindLazySingleton<IOperadorService>([] { return std::make_shared<OperadorService>(); });
     i.bindLazySingleton<IPermissoesService>([] { return std::make_shared<PermissoesService>(); });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
@@ -113,6 +125,8 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/apresentacao_aplicativo"), [] { return std::make_shared<ApresentacaoAplicativoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/dados_empresa"), [] { return std::make_shared<DadosEmpresaModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/configuracao_dispositivo"), [] { return std::make_shared<ConfigDispositivoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
     };

@@ -143,6 +143,8 @@ class EmpresaFixa : public IDadosEmpresaService {
 public:
     explicit EmpresaFixa(std::optional<DadosEmpresaDto> empresa) : empresa_(std::move(empresa)) {}
     std::optional<DadosEmpresaDto> getFirst() override { return empresa_; }
+    std::optional<DadosEmpresaDto> getById(const QString&) override { return empresa_; }
+    DadosEmpresaDto saveOrUpdate(DadosEmpresaDto r) override { return *(empresa_ = r); }
 
 private:
     std::optional<DadosEmpresaDto> empresa_;
@@ -164,7 +166,7 @@ TEST_F(AppConfigTest, StartUpLoadsTheNcmTableOfTheCompanysStateOnlyWhenItsAddres
     CidadeDto campinas;
     campinas.descricao = QStringLiteral("Campinas");
     campinas.siglaEstado = QStringLiteral("SP");
-    comCidade.endereco->cidade = campinas;
+    comCidade.endereco.cidade = campinas;
     PrimeirosPassosController comEndereco(service, std::make_shared<EmpresaFixa>(comCidade));
     comEndereco.load();
     ASSERT_TRUE(comEndereco.cargaNcm().isValid());

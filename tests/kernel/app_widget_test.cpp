@@ -203,6 +203,8 @@ public:
         empresa.nome = QStringLiteral("Padaria Central");
         return empresa;
     }
+    std::optional<DadosEmpresaDto> getById(const QString&) override { return getFirst(); }
+    DadosEmpresaDto saveOrUpdate(DadosEmpresaDto r) override { return r; }
 };
 
 class Operadores : public IOperadorService {

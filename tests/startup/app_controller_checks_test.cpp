@@ -45,6 +45,8 @@ struct NfeConfig : INfeConfigService {
 struct Empresa : IDadosEmpresaService {
     std::optional<DadosEmpresaDto> linha;
     std::optional<DadosEmpresaDto> getFirst() override { return linha; }
+    std::optional<DadosEmpresaDto> getById(const QString&) override { return linha; }
+    DadosEmpresaDto saveOrUpdate(DadosEmpresaDto r) override { return *(linha = r); }
 };
 struct ConfigIFood : IConfiguracaoIFoodService {
     std::vector<ConfiguracaoIFoodDto> linhas;
@@ -493,7 +495,7 @@ TEST_F(AppControllerChecksTest, DigitalAccountPanelAddressCarriesTheCompanyInBas
         return QString();
     };
     EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));  // no company
-    controller->dadosEmpresa = DadosEmpresaDto{{}, QStringLiteral("Lanches >>?"), QStringLiteral("  "), std::nullopt, std::nullopt};
+    controller->dadosEmpresa = DadosEmpresaDto{.nome = QStringLiteral("Lanches >>?"), .cpfCnpj = QStringLiteral("  ")};
     EXPECT_EQ(recusaPainel(), QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
 
     const QString base = QStringLiteral("https://painel.exemplo.com.br/admin/register?new-app=VGFybWVsbw==&cpf-cnpj=MTEyMjIzMzMwMDAxODE=");
@@ -504,14 +506,15 @@ TEST_F(AppControllerChecksTest, DigitalAccountPanelAddressCarriesTheCompanyInBas
     };
     const std::vector<Case> cases = {
         {"every field",
-         {{}, QStringLiteral("Lanches >>?"), QStringLiteral("11222333000181"), QStringLiteral("(48) 99999-0000"),
-          QStringLiteral("loja@exemplo.com.br")},
+         {.nome = QStringLiteral("Lanches >>?"), .cpfCnpj = QStringLiteral("11222333000181"),
+          .fone = QStringLiteral("(48) 99999-0000"), .email = QStringLiteral("loja@exemplo.com.br")},
          base + QStringLiteral("&nome=TGFuY2hlcyA-Pj8=&email=bG9qYUBleGVtcGxvLmNvbS5icg==&fone=KDQ4KSA5OTk5OS0wMDAw")},
         {"no e-mail",
-         {{}, QStringLiteral("Lanches >>?"), QStringLiteral("11222333000181"), QStringLiteral("(48) 99999-0000"), std::nullopt},
+         {.nome = QStringLiteral("Lanches >>?"), .cpfCnpj = QStringLiteral("11222333000181"), .fone = QStringLiteral("(48) 99999-0000")},
          base + QStringLiteral("&nome=TGFuY2hlcyA-Pj8=&fone=KDQ4KSA5OTk5OS0wMDAw")},
         {"blank name and phone",
-         {{}, QStringLiteral(" "), QStringLiteral("11222333000181"), QString(), QStringLiteral("loja@exemplo.com.br")},
+         {.nome = QStringLiteral(" "), .cpfCnpj = QStringLiteral("11222333000181"), .fone = QString(),
+          .email = QStringLiteral("loja@exemplo.com.br")},
          base + QStringLiteral("&email=bG9qYUBleGVtcGxvLmNvbS5icg==")},
     };
     for (const Case& c : cases) {
@@ -536,7 +539,7 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
 
     // The service fails: logged, tried again at the next call.
     // A typed line break must not become a header of its own.
-    empresa->linha = DadosEmpresaDto{{}, QStringLiteral("Padaria"), QStringLiteral("11222333000181\r\nX-Extra: 1"), std::nullopt, std::nullopt};
+    empresa->linha = DadosEmpresaDto{.nome = QStringLiteral("Padaria"), .cpfCnpj = QStringLiteral("11222333000181\r\nX-Extra: 1")};
     nfe->linha = NfeConfigDto{{}, true, std::nullopt};
     run(controller->enviarLogsApi());
     EXPECT_FALSE(controller->logsApiEnviados);

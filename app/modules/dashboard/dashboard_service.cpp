@@ -124,7 +124,8 @@ QCoro::Task<int> DashboardService::getQtdProdutosComEstoqueMenorMinimo()
 
 QCoro::Task<int> DashboardService::getQtdNotasContingenciaOffline(QString idDispositivo)
 {
-    co_return co_await Background::run([this, idDispositivo] { return qtdNotasContingenciaOffline(idDispositivo); });
+    auto contagem = Background::run([this, idDispositivo] { return qtdNotasContingenciaOffline(idDispositivo); });
+    co_return co_await std::move(contagem);
 }
 
 namespace DashboardLayout {

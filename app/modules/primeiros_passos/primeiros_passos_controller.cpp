@@ -46,8 +46,8 @@ void PrimeirosPassosController::load(std::optional<QString> serialMaquina)
     }
     // The company's state decides which NCM table it needs; the start does not wait for it and
     // the load logs its own failures.
-    if (empresa && empresa->endereco && empresa->endereco->cidade) {
-        const std::optional<QString> uf = empresa->endereco->cidade->siglaEstado;
+    if (empresa && empresa->endereco.cidade) {
+        const std::optional<QString> uf = empresa->endereco.cidade->siglaEstado;
         cargaNcm_ = QtConcurrent::run([uf] { NcmConfigDataLoader(std::make_shared<AppConfigFonteNcm>()).carregarNcmSeVazio(uf); });
     }
 }

@@ -51,8 +51,10 @@ public:
     // What a failed lookup shows: nothing for an offline machine.
     static std::optional<QString> mensagemDeErro(std::exception_ptr error);
 
-private:
+    // Shows what the address store holds; a screen calls it after loading its record.
     void preencher();
+
+private:
     void onCepChanged(const QString& text);
     QCoro::Task<void> procurar(QString text);
     QCoro::Task<void> escolherCidade();

@@ -52,6 +52,11 @@ TextFormField::TextFormField(Options options, QWidget* parent) : FormField(paren
 }
 
 QString TextFormField::labelText() const { return label_->text(); }
+void TextFormField::setLabel(const QString& label)
+{
+    options_.label = label;
+    label_->setText(options_.validator.isRequired ? QStringLiteral("* ") + label : label);
+}
 QString TextFormField::text() const { return edit_->text(); }
 void TextFormField::setText(const QString& text) { edit_->setText(text); }
 

@@ -72,6 +72,8 @@ public:
     void save() override;
     std::optional<QString> errorText() const override;
     QString labelText() const;
+    // A label that follows the value (a document's kind); keeps the required mark.
+    void setLabel(const QString& label);
 
 private:
     Options options_;

@@ -98,14 +98,19 @@ void ScaffoldForm::rebuildBar()
         connect(salvar_, &QToolButton::clicked, this, [this] { detach(salvarAction()); });
         actions << salvar_;
     }
-    for (QWidget* a : options_.actions) a->setParent(nullptr);
+    // A page may have hidden one of its own actions; a new bar keeps it hidden.
+    QList<bool> escondidas;
+    for (QWidget* a : options_.actions) {
+        escondidas << (a->testAttribute(Qt::WA_WState_ExplicitShowHide) && a->isHidden());
+        a->setParent(nullptr);
+    }
     appBar_ = new AppBarWidget(title_, {actions, nullptr, nullptr, true});
     if (old) {
         root_->replaceWidget(old, appBar_);
         old->deleteLater();
         if (isVisible()) {
             appBar_->show();
-            for (QWidget* a : options_.actions) a->show();
+            for (qsizetype i = 0; i < options_.actions.size(); ++i) options_.actions[i]->setVisible(!escondidas[i]);
         }
     } else {
         root_->insertWidget(0, appBar_);

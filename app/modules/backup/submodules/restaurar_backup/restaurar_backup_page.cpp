@@ -13,11 +13,15 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "app_widget.h"
 #include "modules/backup/backup_page.h"
+#include "shared/classes/routing.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
+#include "shared/module/router.h"
+#include "shared/stores/observable.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
@@ -162,10 +166,22 @@ QCoro::Task<void> RestaurarBackupPage::mostrarSucesso()
     std::function<void()> depois = aposRestaurar;
     if (empresa) {
         QPointer<BackupRestauradoSuccesssDialog> dialog = new BackupRestauradoSuccesssDialog(*empresa, this);
+        dialog->setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
         dialog->open();
         auto fechado = qCoro(dialog.data(), &QDialog::finished);
-        co_await std::move(fechado);
+        const int resultado = co_await std::move(fechado);
         if (dialog) dialog->deleteLater();
+        if (resultado == BackupRestauradoSuccesssDialog::kEditar) {
+            // The company page edits the restored record first; the restart follows when it closes.
+            if (AppWidget* root = AppWidget::instance()) {
+                const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+                const QString path = route().module(QStringLiteral("dados_empresa")).to();
+                QCoro::Task<QVariant> aberto = root->router().push(path, args);
+                co_await std::move(aberto);
+            }
+            if (depois) depois();
+            co_return;
+        }
     }
     if (depois) depois();
 }
@@ -204,6 +220,7 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
 
     auto* botoes = new QHBoxLayout;
     editar_ = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
+    editar_->setObjectName(QStringLiteral("Btn editar dados empresa"));
     auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
     continuar->setDefault(true);
     botoes->addWidget(editar_);
@@ -212,6 +229,7 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     layout->addLayout(botoes);
     connect(editar_, &QPushButton::clicked, this, [this] {
         if (editarDadosEmpresa) editarDadosEmpresa(empresa_);
+        else if (abrirDadosEmpresa_) done(kEditar);
     });
     connect(continuar, &QPushButton::clicked, this, [this] {
         const QString erro = validar(empresa_);
@@ -227,9 +245,15 @@ void BackupRestauradoSuccesssDialog::setEditarDadosEmpresa(std::function<void(Da
     atualizarEdicao();
 }
 
+void BackupRestauradoSuccesssDialog::setAbrirDadosEmpresa(bool abrir)
+{
+    abrirDadosEmpresa_ = abrir;
+    atualizarEdicao();
+}
+
 void BackupRestauradoSuccesssDialog::atualizarEdicao()
 {
-    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa));
+    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa) || abrirDadosEmpresa_);
     const QString erro = validar(empresa_);
     aviso_->setText(erro.isEmpty() || editarDadosEmpresa
                         ? QString()

@@ -21,6 +21,15 @@ QCoro::Task<void> ApresentacaoAplicativoController::restaurarBackup()
     co_await root->router().push(path);
 }
 
+QCoro::Task<void> ApresentacaoAplicativoController::cadastrarEmpresa()
+{
+    AppWidget* root = AppWidget::instance();
+    if (!root) co_return;
+    // A new installation types its document and e-mail here: the record is created by this page.
+    const QVariantMap args{{QStringLiteral("primeirosPassos"), true}, {QStringLiteral("editarCpfCnpj"), true}};
+    co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
+}
+
 QString ApresentacaoAplicativoController::toString() const
 {
     return QStringLiteral("isLoading: %1,\nloadingText: %2")
@@ -51,6 +60,13 @@ ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidge
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; background: transparent; border: none;"));
     layout->addWidget(heading);
     layout->addSpacing(15);
+    ButtonOptions primaria;
+    primaria.style = ButtonDefaultStyle::primary;
+    primaria.shadowEnable = true;
+    primaria.key = QStringLiteral("Btn cadastrar empresa");
+    auto* cadastrar = new ButtonWidget([this] { detach(onCadastrar()); }, QStringLiteral("Cadastrar empresa"), primaria, column);
+    layout->addWidget(cadastrar);
+    layout->addSpacing(10);
     ButtonOptions options;
     options.style = ButtonDefaultStyle::secondary;
     options.shadowEnable = true;
@@ -60,6 +76,17 @@ ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidge
     load_ = new LoadWidget(false, QString(), false, this);
     loadingReaction_ = std::make_unique<Reaction<bool>>([this] { return controller_.isLoading.value(); },
                                                         [this](const bool& shown) { load_->setShown(shown); });
+}
+
+QCoro::Task<void> ApresentacaoAplicativoPage::onCadastrar()
+{
+    std::exception_ptr failure;
+    try {
+        co_await controller_.cadastrarEmpresa();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await ErrorDialog::show(this, failure);
 }
 
 QCoro::Task<void> ApresentacaoAplicativoPage::onRestaurar()

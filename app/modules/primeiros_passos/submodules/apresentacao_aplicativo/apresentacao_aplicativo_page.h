@@ -8,13 +8,16 @@
 class LoadWidget;
 class ButtonWidget;
 
-// The welcome screen of an installation without a company: restore a backup made elsewhere.
+// The welcome screen of an installation without a company: register it, or restore a backup
+// made elsewhere.
 class ApresentacaoAplicativoController {
 public:
     Observable<bool> isLoading{false};
     Observable<QString> loadingText;
     // Opens the restore page and completes when it is closed.
     QCoro::Task<void> restaurarBackup();
+    // Opens the company data page of the first run, document and e-mail editable.
+    QCoro::Task<void> cadastrarEmpresa();
     QString toString() const;
 };
 
@@ -26,6 +29,7 @@ public:
 
 private:
     QCoro::Task<void> onRestaurar();
+    QCoro::Task<void> onCadastrar();
     ApresentacaoAplicativoController controller_;
     LoadWidget* load_ = nullptr;
     std::unique_ptr<Reaction<bool>> loadingReaction_;
