@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "app_widget.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/classes/background.h"
@@ -178,7 +177,7 @@ QCoro::Task<void> AppController::renomearBancoLocal()
         }
     }
     // A fresh stack on "/": the start-up finds no company and shows the welcome screen.
-    if (AppWidget* root = AppWidget::instance()) root->router().navigate(QStringLiteral("/"));
+    emit inicioSolicitado();
 }
 
 QCoro::Task<void> AppController::pararSincronizacao()

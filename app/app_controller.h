@@ -101,6 +101,7 @@ public:
     // System reset: the database file is put aside under a new name and the start-up runs again
     // on a new, empty one. The synchronisation hooks stop and clear what exists of the
     // centralised-base state.
+    // Ends by asking for a fresh stack on "/" through `inicioSolicitado`.
     QCoro::Task<void> renomearBancoLocal();
     QCoro::Task<void> pararSincronizacao();
     QCoro::Task<void> limparDadosCloud();
@@ -167,6 +168,12 @@ public:
     QString contaDigitalPainelUrl(bool registerApp = false) const;
     // The usage report, once per process; a failure is logged and retried at the next call.
     QCoro::Task<void> enviarLogsApi();
+
+
+signals:
+    // The root view answers with a fresh page stack on "/"; the store itself never reaches a
+    // widget.
+    void inicioSolicitado();
 
 private:
     QCoro::Task<void> lerDeviceInfo(DeviceInfoLoader loader);

@@ -37,6 +37,7 @@ AppWidget::AppWidget(Injector& injector, std::shared_ptr<Module> root, QWidget* 
     router_ = std::make_unique<Router>(pages_, injector, std::move(root));
     observer_ = std::make_unique<RouteObserverApp>([ctl = controller_](const QString& r) { ctl->setRotaAtual(r); });
     router_->addObserver(observer_.get());
+    connect(controller_.get(), &AppController::inicioSolicitado, this, [this] { router_->navigate(QStringLiteral("/")); });
 
     toggleFullScreen = [this] {
         QWidget* w = window();

@@ -8,6 +8,7 @@
 
 #include "app_module.h"
 #include "app_widget.h"
+#include "shared/components/app_locale.h"
 #include "shared/classes/background.h"
 #include "shared/module/injector.h"
 #include "shared/services/logger.h"
@@ -48,7 +49,9 @@ QString applicationVersion() { return QStringLiteral(QUELVO_APP_VERSION); }
 
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 {
-    return std::make_unique<GuardedApplication>(argc, argv);
+    auto app = std::make_unique<GuardedApplication>(argc, argv);
+    AppLocale::install(*app);
+    return app;
 }
 
 int start(QMainWindow& window, const QStringList& arguments)

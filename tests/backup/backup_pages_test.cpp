@@ -3,7 +3,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include "components/component_test.h"
 
 #include "fake_http_server.h"
 #include "modules/backup/backup_module.h"
@@ -11,7 +15,10 @@
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_service.h"
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "platform/platform_fakes.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/services/import_file_download_service.h"
 #include "work_dir_test.h"
@@ -52,7 +59,9 @@ TEST_F(BackupPagesTest, BackupPageShowsItsTextAndButton)
     EXPECT_TRUE(page.botaoBackup()->isEnabled());
     QStringList textos;
     for (QLabel* l : page.findChildren<QLabel*>()) textos << l->text();
-    EXPECT_TRUE(textos.contains(QStringLiteral("Backup")));
+    auto* barra = page.findChild<AppBarWidget*>();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->title(), QStringLiteral("Backup"));
     EXPECT_TRUE(textos.contains(QStringLiteral("Faça backup dos seus dados e salve-os em um local seguro.")));
     salvar(page, QStringLiteral("backup_page.png"));
 }
@@ -76,6 +85,36 @@ TEST_F(BackupPagesTest, LinkFieldValidatesBeforeAnyDownload)
     EXPECT_EQ(page.erroLink()->text(), QStringLiteral("Campo obrigatório"));
     page.campoLink()->setText(QStringLiteral("https://exemplo.com.br/b.db"));
     EXPECT_TRUE(page.erroLink()->isHidden());
+}
+
+// The restore's download and file work run on a worker behind the progress dialog: the click
+// returns at once and the failure comes back as the error dialog.
+TEST_F(BackupPagesTest, TheClickReturnsWhileTheRestoreRuns)
+{
+    UiSound::setBeepErrorHandler([] {});
+    server.answer("GET", "/lento.db", ScriptedAnswer(404, "").after(std::chrono::milliseconds(1500)));
+    RestaurarBackupPage page(std::make_shared<RestaurarBackupController>(restauracao, download));
+    bool reiniciou = false;
+    page.aposRestaurar = [&] { reiniciou = true; };
+    page.resize(720, 560);
+    page.show();
+    page.campoLink()->setText(QString::fromStdString(server.baseUrl() + "/lento.db"));
+    QElapsedTimer relogio;
+    relogio.start();
+    page.botaoNuvem()->click();
+    EXPECT_LT(relogio.elapsed(), 1000);
+    auto* progresso = qobject_cast<LoadingDialog*>(ModalRoute::top());
+    ASSERT_NE(progresso, nullptr);
+    EXPECT_EQ(progresso->messageShown(), QStringLiteral("Restaurando backup..."));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }, 6000));
+    auto* texto = ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogContent"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(texto->text(), QStringLiteral("Link de download inválido ou inexistente."));
+    salvar(page, QStringLiteral("restaurar_backup_erro_dialogo.png"));
+    ModalRoute::top()->dismiss();
+    settle();
+    EXPECT_FALSE(reiniciou);
+    UiSound::setBeepErrorHandler(nullptr);
 }
 
 TEST(BackupRestauradoDialog, ContinueNeedsTheCompanyData)

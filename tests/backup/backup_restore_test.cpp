@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -76,7 +78,7 @@ public:
     bool aberto = false;
     void showProgress(const QString& t) override { progresso << t, aberto = true; }
     void closeProgress() override { aberto = false; }
-    std::optional<EnumSharingMode> chooseShareMode() override { return modo; }
+    QCoro::Task<std::optional<EnumSharingMode>> chooseShareMode() override { co_return modo; }
     void showSuccess(const QString& m) override { sucessos << m; }
     void showError(const QString& m) override { erros << m; }
 };
@@ -207,6 +209,36 @@ TEST_F(BackupRestoreTest, BackupWithoutDestinationIsNotDone)
     Database copia(QDir(getCustomTemporaryDirectory()).filePath(copias.first()), Database::OpenMode::ReadOnly);
     EXPECT_EQ(copia.scalar(QStringLiteral("SELECT COUNT(*) FROM config_nfe")).toInt(), 0);
     EXPECT_EQ(copia.scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), 1);
+}
+
+// The copy, the upload and the file copy never run on the UI thread: the controller's
+// coroutine waits for them while the window keeps drawing.
+TEST_F(BackupRestoreTest, TheBlockingStepsOfTheBackupRunOffTheUiThread)
+{
+    struct Uploader : IFileUploader {
+        bool naInterface = true;
+        std::optional<QString> shareFiles(const QStringList&, const QString&) override
+        {
+            naInterface = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return QStringLiteral("https://exemplo.com.br/b.db");
+        }
+    } enviador;
+    ShareServices comEnvio{shareUi, urls, enviador};
+    SharePluginFilePicker compartilhar{comEnvio};
+    for (const EnumSharingMode modo : {EnumSharingMode::AWS, EnumSharingMode::SO}) {
+        if (modo == EnumSharingMode::SO) {
+            const QString destino = pathOf(QStringLiteral("copia_thread.db"));
+            shareUi.savePaths.push_back(destino);
+        }
+        FakeBackupUi ui;
+        ui.modo = modo;
+        BackupController controller(compartilhar);
+        QCoro::waitFor(controller.backup(ui));
+        EXPECT_EQ(ui.sucessos, QStringList{QStringLiteral("Backup realizado com sucesso.")}) << int(modo);
+    }
+    EXPECT_FALSE(enviador.naInterface);
+    EXPECT_EQ(shareUi.linksShown, QStringList{QStringLiteral("https://exemplo.com.br/b.db")});
+    EXPECT_TRUE(QFileInfo::exists(pathOf(QStringLiteral("copia_thread.db"))));
 }
 
 TEST_F(BackupRestoreTest, AFailedCopyIsReported)

@@ -125,15 +125,16 @@ TEST_F(RestoreFlowTest, TheRestorePageRunsToItsEndAndTheApplicationStartsAgain)
         });
         robo.start();
         page->botaoLocal()->click();
+        // The click returns at once; the restore and its dialog follow on the event loop.
+        ASSERT_TRUE(waitUntil([&] { return sucesso && page.isNull(); }, 15000))
+            << escolheu << sucesso << page.isNull() << " top: "
+            << (ModalRoute::top() ? ModalRoute::top()->metaObject()->className() : "none") << " modal: "
+            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
         robo.stop();
 
         EXPECT_TRUE(escolheu);
-        EXPECT_TRUE(sucesso);
         EXPECT_EQ(erro, QString());
         EXPECT_TRUE(aviso.startsWith(QStringLiteral("O e-mail da empresa é obrigatório."))) << aviso.toStdString();
-        // The page that asked is still whole when its click returns; the rebuild follows.
-        ASSERT_FALSE(page.isNull());
-        ASSERT_TRUE(waitUntil([&] { return page.isNull(); }));
         ASSERT_TRUE(waitUntil([&] { return AppWidget::instance() != nullptr && AppWidget::instance() != rootView; }));
         settle();
         EXPECT_EQ(SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(),

@@ -1,14 +1,13 @@
 #include "modules/backup/backup_controller.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include "modules/backup/backup_service.h"
+#include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/share_plugin.h"
 
-namespace {
+namespace backup_copia {
 
 // A worker's result: exceptions do not cross QtConcurrent unless they are QExceptions.
 struct Copia {
@@ -29,16 +28,20 @@ Copia gerarCopia()
     return c;
 }
 
-}  // namespace
+}  // namespace backup_copia
 
 QCoro::Task<bool> BackupController::backupFile(IBackupUi& ui)
 {
-    const Copia copia = co_await QtConcurrent::run(gerarCopia);
+    QCoro::Task<backup_copia::Copia> gerando = Background::run(backup_copia::gerarCopia);
+    const backup_copia::Copia copia = co_await std::move(gerando);
     if (!copia.erro.isEmpty()) throw AppException(copia.erro);
-    const std::optional<EnumSharingMode> modo = ui.chooseShareMode();
+    QCoro::Task<std::optional<EnumSharingMode>> pergunta = ui.chooseShareMode();
+    const std::optional<EnumSharingMode> modo = co_await std::move(pergunta);
     if (!modo) co_return false;
     ui.showProgress(*modo == EnumSharingMode::AWS ? QStringLiteral("Gerando link...") : QStringLiteral("Compartilhando backup..."));
-    const std::optional<SharePluginResponse> r = share_.shareFiles({copia.path}, QFileInfo(copia.path).fileName(), modo);
+    QCoro::Task<std::optional<SharePluginResponse>> compartilhando =
+        share_.awaitShareFiles({copia.path}, QFileInfo(copia.path).fileName(), modo);
+    const std::optional<SharePluginResponse> r = co_await std::move(compartilhando);
     co_return r && r->location && !r->location->trimmed().isEmpty();
 }
 
@@ -48,7 +51,8 @@ QCoro::Task<void> BackupController::backup(IBackupUi& ui)
     bool ok = false;
     QString erro;
     try {
-        ok = co_await backupFile(ui);
+        QCoro::Task<bool> copia = backupFile(ui);
+        ok = co_await std::move(copia);
     } catch (const AppException& e) {
         erro = e.message();
     } catch (const std::exception& e) {

@@ -1,34 +1,29 @@
 #include "modules/backup/backup_page.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/scaffolds/page_body.h"
 #include "shared/plugins/share_services.h"
+#include "shared/stores/observable.h"
 
-QWidget* backupAppBar(QWidget* parent, const QString& titulo)
-{
-    auto* bar = new QLabel(titulo, parent);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setMinimumHeight(48);
-    bar->setContentsMargins(16, 0, 16, 0);
-    bar->setStyleSheet(QStringLiteral("QLabel#appBar { background: palette(highlight); color: palette(highlighted-text); "
-                                      "font-size: 18px; font-weight: 600; }"));
-    return bar;
-}
+QWidget* backupAppBar(QWidget* parent, const QString& titulo) { return new AppBarWidget(titulo, {}, parent); }
 
-QWidget* backupSecao(QWidget* parent, const QIcon& icon, const QString& texto, QPushButton* botao)
+QWidget* backupCorpo(QWidget* parent, QWidget*& coluna) { return PageBody::scrollable(parent, coluna, 520); }
+
+QWidget* backupSecao(QWidget* parent, AppIcons::Kind icon, const QString& texto, QPushButton* botao)
 {
     auto* secao = new QWidget(parent);
     auto* layout = new QVBoxLayout(secao);
     layout->setSpacing(16);
     auto* icone = new QLabel(secao);
-    // Platform icons come small: drawn larger for the page's main symbol.
-    icone->setPixmap(icon.pixmap(72, 72).scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    AppIcons::setOn(icone, icon, AppTheme::primary(), 72);
     icone->setAlignment(Qt::AlignCenter);
     auto* label = new QLabel(texto, secao);
     label->setWordWrap(true);
@@ -36,7 +31,7 @@ QWidget* backupSecao(QWidget* parent, const QIcon& icon, const QString& texto, Q
     label->setStyleSheet(QStringLiteral("font-size: 15px;"));
     botao->setParent(secao);
     botao->setMinimumHeight(40);
-    botao->setMinimumWidth(260);
+    botao->setMinimumWidth(220);
     layout->addWidget(icone);
     layout->addWidget(label);
     layout->addWidget(botao, 0, Qt::AlignHCenter);
@@ -46,15 +41,16 @@ QWidget* backupSecao(QWidget* parent, const QIcon& icon, const QString& texto, Q
 BackupPage::BackupPage(std::shared_ptr<BackupController> controller, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(backupAppBar(this, QStringLiteral("Backup")));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(backupAppBar(this, QStringLiteral("Backup")));
+    QWidget* coluna = nullptr;
+    outer->addWidget(backupCorpo(this, coluna), 1);
     botao_ = new QPushButton(QStringLiteral("Fazer backup"));
-    layout->addStretch();
-    layout->addWidget(backupSecao(this, style()->standardIcon(QStyle::SP_DriveHDIcon),
-                                  QStringLiteral("Faça backup dos seus dados e salve-os em um local seguro."), botao_));
-    layout->addStretch();
-    connect(botao_, &QPushButton::clicked, this, [this] { controller_->backup(*this); });
+    coluna->layout()->addWidget(backupSecao(coluna, AppIcons::Kind::backup,
+                                            QStringLiteral("Faça backup dos seus dados e salve-os em um local seguro."), botao_));
+    connect(botao_, &QPushButton::clicked, this, [this] { detach(controller_->backup(*this)); });
 }
 
 void BackupPage::showProgress(const QString& text)
@@ -68,7 +64,6 @@ void BackupPage::showProgress(const QString& text)
     }
     progress_->setLabelText(text);
     progress_->show();
-    QApplication::processEvents();
 }
 
 void BackupPage::closeProgress()
@@ -77,8 +72,13 @@ void BackupPage::closeProgress()
     progress_ = nullptr;
 }
 
-std::optional<EnumSharingMode> BackupPage::chooseShareMode() { return defaultShareServices().ui.chooseShareMode(); }
+QCoro::Task<std::optional<EnumSharingMode>> BackupPage::chooseShareMode()
+{
+    QCoro::Task<std::optional<EnumSharingMode>> pergunta = defaultShareServices().ui.awaitShareMode();
+    co_return co_await std::move(pergunta);
+}
 
-void BackupPage::showSuccess(const QString& message) { QMessageBox::information(this, QStringLiteral("Backup"), message); }
+// The flow has ended when these are shown: they are opened, not waited for.
+void BackupPage::showSuccess(const QString& message) { detach(SuccessDialog::ok(this, message)); }
 
-void BackupPage::showError(const QString& message) { QMessageBox::critical(this, QStringLiteral("Ops!"), message); }
+void BackupPage::showError(const QString& message) { detach(ErrorDialog::show(this, message)); }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "modules/backup/backup_controller.h"
+#include "shared/components/widgets/app_icons.h"
 
 class QProgressDialog;
 class QPushButton;
@@ -18,7 +19,7 @@ public:
 
     void showProgress(const QString& text) override;
     void closeProgress() override;
-    std::optional<EnumSharingMode> chooseShareMode() override;
+    QCoro::Task<std::optional<EnumSharingMode>> chooseShareMode() override;
     void showSuccess(const QString& message) override;
     void showError(const QString& message) override;
 
@@ -28,6 +29,8 @@ private:
     QProgressDialog* progress_ = nullptr;
 };
 
-// The page's frame: app bar title, a large icon, a text and one button.
-QWidget* backupSecao(QWidget* parent, const QIcon& icon, const QString& texto, QPushButton* botao);
+// The page's frame: the app bar with its way back, a scrollable centred column, and sections of a
+// large icon, a text and one button.
+QWidget* backupSecao(QWidget* parent, AppIcons::Kind icon, const QString& texto, QPushButton* botao);
 QWidget* backupAppBar(QWidget* parent, const QString& titulo);
+QWidget* backupCorpo(QWidget* parent, QWidget*& coluna);

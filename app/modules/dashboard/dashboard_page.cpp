@@ -15,17 +15,18 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/operador/dtos/operador_dto.h"
-#include "shared/services/logger.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/app_updating_dialog.h"
 #include "shared/exceptions/certificate_exceptions.h"
+#include "shared/services/logger.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/app_icons.h"
 #include "utilvano/extensions/double_extension.h"
 #include "shared/utils/perform_action.h"
 
@@ -35,20 +36,7 @@ const QString kOculto = QStringLiteral("R$ \u2022\u2022\u2022\u2022\u2022");
 
 QIcon iconeOlho(bool oculto, const QColor& cor)
 {
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(cor, 4));
-    QPainterPath olho;
-    olho.moveTo(4, 24);
-    olho.quadTo(24, 2, 44, 24);
-    olho.quadTo(24, 46, 4, 24);
-    p.drawPath(olho);
-    p.setBrush(cor);
-    p.drawEllipse(QPointF(24, 24), 6, 6);
-    if (oculto) p.drawLine(8, 42, 40, 6);
-    return QIcon(pm);
+    return AppIcons::icon(oculto ? AppIcons::Kind::eyeOff : AppIcons::Kind::eye, cor);
 }
 
 void logarFalha(QCoro::Task<void>&& t)
@@ -157,7 +145,8 @@ void DashboardPage::montarAppBar(QBoxLayout* layout)
     linha->addWidget(titulo_, 1);
     atualizacaoTexto_ = new QPushButton(QStringLiteral("ATUALIZAÇÃO DISPONÍVEL"), appBar_);
     atualizacaoIcone_ = new QToolButton(appBar_);
-    atualizacaoIcone_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    atualizacaoIcone_->setIcon(AppIcons::icon(AppIcons::Kind::refresh, Qt::white));
+    atualizacaoIcone_->setIconSize(QSize(24, 24));
     atualizacaoIcone_->setToolTip(QStringLiteral("Atualização disponível"));
     for (QWidget* w : {static_cast<QWidget*>(atualizacaoTexto_), static_cast<QWidget*>(atualizacaoIcone_)}) {
         w->hide();
@@ -179,7 +168,8 @@ void DashboardPage::montarAppBar(QBoxLayout* layout)
     h->setContentsMargins(0, 0, 0, 0);
     operador_ = new QPushButton(faixaOperador_);
     operador_->setObjectName(QStringLiteral("operadorLogout"));
-    operador_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    operador_->setIcon(AppIcons::icon(AppIcons::Kind::logout, Qt::white));
+    operador_->setIconSize(QSize(20, 20));
     connect(operador_, &QPushButton::clicked, this, [this] { if (amb_.sair) amb_.sair(); });
     h->addWidget(operador_);
     h->addStretch();
@@ -254,7 +244,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         pl->addWidget(progresso);
         pl->addStretch();
         card->estado->addWidget(pw);
-        card->erro = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxCritical), QStringLiteral("Erro ao buscar dados"));
+        card->erro = new QPushButton(AppIcons::icon(AppIcons::Kind::error, QColor(0xC62828)), QStringLiteral("Erro ao buscar dados"));
         card->erro->setObjectName(QStringLiteral("cardErro"));
         card->erro->setFlat(true);
         card->erro->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px; text-align: left;"));
@@ -355,21 +345,21 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
     grade_->setObjectName(QStringLiteral("gridModulos"));
     struct Def {
         const char* chave;
-        QStyle::StandardPixmap icone;
+        AppIcons::Kind icone;
         const char* legenda;
         std::vector<EnumFuncaoOperador> funcoes;
         const char* rota;
     };
     using F = EnumFuncaoOperador;
     const std::vector<Def> defs = {
-        {"BtnCaixa", QStyle::SP_DriveCDIcon, "Caixa", {F::admin, F::caixa}, "/pdv/"},
-        {"BtnMesasComandas", QStyle::SP_FileDialogListView, "Mesas", {F::admin, F::caixa, F::atendente}, "/mesas_comandas/"},
-        {"BtnDelivery", QStyle::SP_ArrowRight, "Delivery", {F::admin, F::caixa}, "/delivery/"},
-        {"BtnEstoque", QStyle::SP_DirIcon, "Estoque", {F::admin}, "/estoque/"},
-        {"BtnProdutos", QStyle::SP_FileDialogContentsView, "Produtos", {F::admin}, "/produto/"},
-        {"BtnClientes", QStyle::SP_DirHomeIcon, "Clientes", {F::admin, F::caixa, F::atendente}, "/cliente/"},
-        {"BtnRelatorios", QStyle::SP_FileDialogDetailedView, "Relatórios", {F::admin}, "/relatorios/"},
-        {"BtnConfig", QStyle::SP_ComputerIcon, "Config", {F::admin}, "/configuracoes/"},
+        {"BtnCaixa", AppIcons::Kind::pointOfSale, "Caixa", {F::admin, F::caixa}, "/pdv/"},
+        {"BtnMesasComandas", AppIcons::Kind::tableRestaurant, "Mesas", {F::admin, F::caixa, F::atendente}, "/mesas_comandas/"},
+        {"BtnDelivery", AppIcons::Kind::deliveryDining, "Delivery", {F::admin, F::caixa}, "/delivery/"},
+        {"BtnEstoque", AppIcons::Kind::inventory, "Estoque", {F::admin}, "/estoque/"},
+        {"BtnProdutos", AppIcons::Kind::sell, "Produtos", {F::admin}, "/produto/"},
+        {"BtnClientes", AppIcons::Kind::people, "Clientes", {F::admin, F::caixa, F::atendente}, "/cliente/"},
+        {"BtnRelatorios", AppIcons::Kind::assessment, "Relatórios", {F::admin}, "/relatorios/"},
+        {"BtnConfig", AppIcons::Kind::settings, "Config", {F::admin}, "/configuracoes/"},
     };
     for (const auto& d : defs) {
         const QString rota = QString::fromLatin1(d.rota);
@@ -392,7 +382,7 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
         v->setSpacing(10);
         auto* botao = new QToolButton(w);
         botao->setFixedSize(65, 65);
-        botao->setIcon(style()->standardIcon(d.icone));
+        botao->setIcon(AppIcons::icon(d.icone, AppTheme::primary()));
         botao->setIconSize(QSize(26, 26));
         botao->setStyleSheet(QStringLiteral("QToolButton { background: white; border: none; border-radius: 16px; }"));
         QString legenda = QString::fromUtf8(d.legenda);
@@ -465,7 +455,7 @@ void DashboardPage::montarAlertas(QBoxLayout* layout)
     auto* cab = new QHBoxLayout;
     cab->setContentsMargins(16, 8, 16, 8);
     auto* sino = new QLabel(alertas_);
-    sino->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
+    AppIcons::setOn(sino, AppIcons::Kind::notifications, AppTheme::font(), 24);
     badge_ = new QLabel(alertas_);
     badge_->setObjectName(QStringLiteral("alertasBadge"));
     badge_->setStyleSheet(QStringLiteral("background: #5645AC; color: white; font-size: 11px; border-radius: 8px; padding: 0 5px;"));

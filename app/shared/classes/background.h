@@ -49,17 +49,26 @@ QFuture<detail::Outcome<R>> start(Fn work)
     });
 }
 
-// Runs `work` on the pool; the result, or the exception it threw, reaches the awaiting thread.
-template <typename Fn, typename R = std::invoke_result_t<Fn>>
-QCoro::Task<R> run(Fn work)
+namespace detail {
+// Only the future lives in the coroutine frame, not the caller's callable (whose type may have
+// no linkage, a lambda inside a coroutine).
+template <typename R>
+QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future)
 {
-    QFuture<detail::Outcome<R>> future = start(std::move(work));
-    detail::Outcome<R> out = co_await future;
+    Outcome<R> out = co_await future;
     if (out.error) std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<R>) {
         R value = std::move(*out.value);
         co_return value;
     }
+}
+}  // namespace detail
+
+// Runs `work` on the pool; the result, or the exception it threw, reaches the awaiting thread.
+template <typename Fn, typename R = std::invoke_result_t<Fn>>
+QCoro::Task<R> run(Fn work)
+{
+    return detail::awaitOutcome<R>(start(std::move(work)));
 }
 
 }  // namespace Background

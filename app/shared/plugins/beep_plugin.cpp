@@ -12,7 +12,6 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMediaDevices>
 #include <QTimer>
 #include <cstdio>
@@ -74,18 +73,18 @@ public:
         format.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(format)) return bell();
 
-        QByteArray pcm = makeToneWav(errorTones(), format.sampleRate()).mid(44);
-        QBuffer buffer(&pcm);
-        buffer.open(QIODevice::ReadOnly);
-        QAudioSink sink(device, format);
-        QEventLoop loop;
-        QObject::connect(&sink, &QAudioSink::stateChanged, &loop, [&](QAudio::State s) {
-            if (s == QAudio::IdleState || s == QAudio::StoppedState) loop.quit();
+        // Played while the caller goes on: the sink and its samples go when the sound ends, or
+        // after a second on a stuck device. Nothing waits here.
+        auto* buffer = new QBuffer;
+        buffer->setData(makeToneWav(errorTones(), format.sampleRate()).mid(44));
+        buffer->open(QIODevice::ReadOnly);
+        auto* sink = new QAudioSink(device, format, QCoreApplication::instance());
+        buffer->setParent(sink);
+        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
+            if (state == QAudio::IdleState || state == QAudio::StoppedState) sink->deleteLater();
         });
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);  // never hang on a stuck device
-        sink.start(&buffer);
-        if (sink.state() != QAudio::StoppedState) loop.exec();
-        sink.stop();
+        QTimer::singleShot(1000, sink, &QObject::deleteLater);
+        sink->start(buffer);
     }
 
 private:

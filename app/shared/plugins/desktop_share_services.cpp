@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
 
 #include "shared/aws/aws_download_dialog.h"
 #include "shared/aws/aws_settings.h"
 #include "shared/aws/aws_shared.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/plugins/beep_plugin.h"
 #include "shared/plugins/dados_empresa_source.h"
 #include "shared/plugins/plugin_manager.h"
@@ -136,6 +139,45 @@ void DesktopShareUi::showFileSaved(const QString& path)
     if (QWidget* host = shareMainWindow()) SnackBarOpenFile::show(host, path, defaultShareServices().urls);
 }
 
+QCoro::Task<std::optional<EnumSharingMode>> DesktopShareUi::awaitShareMode()
+{
+    QCoro::Task<std::optional<EnumSharingMode>> escolha = ChooseShareDialog::awaitChoice(mainWindow());
+    co_return co_await std::move(escolha);
+}
+
+QCoro::Task<QString> DesktopShareUi::awaitSaveFileName(QString title, QString proposedName)
+{
+    // Opened, not executed: the caller's coroutine waits for its end without a loop of its own.
+    QPointer<QFileDialog> dialog = new QFileDialog(mainWindow(), title, proposedName);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->open();
+    auto fim = qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await std::move(fim);
+    QString path;
+    if (dialog) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) path = dialog->selectedFiles().first();
+        dialog->deleteLater();
+    }
+    co_return path;
+}
+
+QCoro::Task<void> DesktopShareUi::awaitDownloadLink(QString link, QString documentName)
+{
+    QWidget* parent = mainWindow();
+    std::function<void(const QString&)> showError = [parent](const QString& text) {
+        plugin().beep.beepError();
+        QMessageBox::critical(parent, QStringLiteral("Ops!"), text);
+    };
+    QPointer<AwsDownloadDialog> dialog = new AwsDownloadDialog(
+        link, documentName, {PlatformSources::dadosEmpresa(), defaultShareServices().urls, QColor(0x56, 0x45, 0xAC), showError},
+        parent);
+    dialog->open();
+    auto fim = qCoro(dialog.data(), &QDialog::finished);
+    co_await std::move(fim);
+    if (dialog) dialog->deleteLater();
+}
+
 bool DesktopUrlOpener::open(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 std::optional<EnumSharingMode> ChooseShareDialog::show(QWidget* parent)
@@ -163,6 +205,29 @@ std::optional<EnumSharingMode> ChooseShareDialog::show(QWidget* parent)
     add(QStringLiteral("Link de download"), EnumSharingMode::AWS);
     dialog.exec();
     return chosen;
+}
+
+QCoro::Task<std::optional<EnumSharingMode>> ChooseShareDialog::awaitChoice(QWidget* parent)
+{
+    auto* route = new ModalRoute(parent ? parent->window() : nullptr);
+    route->setObjectName(QStringLiteral("chooseShareDialog"));
+    route->setPanelWidth(320);
+    auto* layout = new QVBoxLayout(route->panel());
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Como deseja compartilhar?"));
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    layout->addWidget(title);
+    for (const EnumSharingMode mode : {EnumSharingMode::SO, EnumSharingMode::AWS}) {
+        auto* b = new QPushButton(mode == EnumSharingMode::SO ? QStringLiteral("Compartilhar") : QStringLiteral("Link de download"));
+        b->setMinimumHeight(40);
+        QObject::connect(b, &QPushButton::clicked, route, [route, mode] { route->closeWith(static_cast<int>(mode)); });
+        layout->addWidget(b);
+    }
+    QCoro::Task<QVariant> aberto = route->showAndWait();
+    const QVariant chosen = co_await std::move(aberto);
+    if (!chosen.isValid()) co_return std::nullopt;
+    co_return static_cast<EnumSharingMode>(chosen.toInt());
 }
 
 namespace SnackBarOpenFile {

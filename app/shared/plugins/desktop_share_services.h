@@ -30,6 +30,9 @@ public:
     QString getExistingDirectory() override;
     void showDownloadLink(const QString& link, const QString& documentName) override;
     void showFileSaved(const QString& path) override;
+    QCoro::Task<std::optional<EnumSharingMode>> awaitShareMode() override;
+    QCoro::Task<QString> awaitSaveFileName(QString title, QString proposedName) override;
+    QCoro::Task<void> awaitDownloadLink(QString link, QString documentName) override;
 };
 
 class DesktopUrlOpener : public IUrlOpener {
@@ -41,6 +44,8 @@ public:
 class ChooseShareDialog {
 public:
     static std::optional<EnumSharingMode> show(QWidget* parent);
+    // The same choice as a modal layer over `parent`'s window, awaited.
+    static QCoro::Task<std::optional<EnumSharingMode>> awaitChoice(QWidget* parent);
 };
 
 namespace SnackBarOpenFile {

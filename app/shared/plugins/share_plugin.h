@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include "shared/plugins/share_plugin_response.h"
 
@@ -17,6 +18,13 @@ public:
     // nullopt for an empty list or when the user dismissed the choice of mode.
     virtual std::optional<SharePluginResponse> shareFiles(const QStringList& files, const QString& name,
                                                           std::optional<EnumSharingMode> mode = std::nullopt) = 0;
+    // The same flow for a coroutine on the UI thread: the questions are awaited and the upload
+    // and the copy run on a worker. By default it is the blocking flow.
+    virtual QCoro::Task<std::optional<SharePluginResponse>> awaitShareFiles(QStringList files, QString name,
+                                                                              std::optional<EnumSharingMode> mode = std::nullopt)
+    {
+        co_return shareFiles(files, name, mode);
+    }
     static SharePlugin& instance();
 
 private:
@@ -29,6 +37,8 @@ public:
     explicit SharePluginFilePicker(ShareServices& services) : services_(services) {}
     std::optional<SharePluginResponse> shareFiles(const QStringList& files, const QString& name,
                                                   std::optional<EnumSharingMode> mode = std::nullopt) override;
+    QCoro::Task<std::optional<SharePluginResponse>> awaitShareFiles(QStringList files, QString name,
+                                                                      std::optional<EnumSharingMode> mode = std::nullopt) override;
 
 private:
     ShareServices& services_;

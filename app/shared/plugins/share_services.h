@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include "shared/plugins/share_plugin_response.h"
 
@@ -25,6 +26,19 @@ public:
     virtual void showDownloadLink(const QString& link, const QString& documentName) = 0;
     // "Arquivo salvo com sucesso." with "ABRIR".
     virtual void showFileSaved(const QString& path) = 0;
+
+    // The same questions for a flow that awaits them: a user interface that can show them
+    // without a nested event loop does so; the plain ones answer at once.
+    virtual QCoro::Task<std::optional<EnumSharingMode>> awaitShareMode() { co_return chooseShareMode(); }
+    virtual QCoro::Task<QString> awaitSaveFileName(QString title, QString proposedName)
+    {
+        co_return getSaveFileName(title, proposedName);
+    }
+    virtual QCoro::Task<void> awaitDownloadLink(QString link, QString documentName)
+    {
+        showDownloadLink(link, documentName);
+        co_return;
+    }
 };
 
 // Opens a file with its associated application or an address in the external browser.

@@ -6,13 +6,13 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// The certificate inside the NF-e settings, as far as the expiry warning reads it.
+// The certificate inside the NF-e settings: its expiry, for the expiry warning.
 struct CertificadoDigitalDto {
     std::optional<QDateTime> vencimento;
 };
 
-// The NF-e/NFC-e settings row (config_nfe), as far as the global state reads it; the fiscal
-// settings module completes the record.
+// The NF-e/NFC-e settings row (config_nfe): the fields the global state reads (environment,
+// emission type, contingency, certificate).
 struct NfeConfigDto {
     BaseDtoFields base;
     bool isNfcHabilitada = false;

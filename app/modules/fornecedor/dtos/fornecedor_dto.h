@@ -7,7 +7,7 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// The supplier record as far as the lookup field reads it; the supplier module completes it.
+// The supplier fields the supplier lookup field shows and filters by.
 struct FornecedorDto {
     BaseDtoFields base;
     std::optional<QString> nomeFantasia = std::nullopt;

@@ -4,8 +4,7 @@
 
 #include <QString>
 
-// This terminal's identity at the payment hub, as far as the global state keeps it; the
-// integrated-payment module completes it (its message form and the point-of-sale part).
+// This terminal's identity at the payment hub, as the global state builds and keeps it.
 struct ClienteHubDto {
     std::optional<qint64> idCliente;
     std::optional<QString> conexaoId;

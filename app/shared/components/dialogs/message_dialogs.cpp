@@ -11,6 +11,7 @@
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/exceptions/mensagem_erro.h"
 #include "shared/services/logger.h"
 #include "shared/stores/observable.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<void> SuccessDialog::ok(QWidget* context, const QString& message)
 
 QString ErrorDialog::shownText(const QString& message)
 {
-    QString text = message;
+    QString text = MensagemErro::paraUsuario(message);
     const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
     if (at >= 0) text.remove(at, 11);
     return text;
@@ -104,9 +105,9 @@ QString ErrorDialog::textOf(std::exception_ptr error)
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AppException& e) {
-        return e.message();
+        return MensagemErro::paraUsuario(e.message());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return MensagemErro::paraUsuario(QString::fromUtf8(e.what()));
     } catch (...) {
     }
     return QStringLiteral("Erro desconhecido.");

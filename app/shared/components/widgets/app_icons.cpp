@@ -1,5 +1,11 @@
 #include "shared/components/widgets/app_icons.h"
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -130,49 +136,268 @@ void draw(QPainter& p, Kind kind, const QColor& c, qreal s)
         if (kind == Kind::eyeOff) p.drawLine(pt(4, 4), pt(20, 20));
         break;
     }
+    default:
+        // Drawn only from the font.
+        break;
     }
 }
 }  // namespace
 
-QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr)
+namespace {
+struct Glyph {
+    const char* name;
+    char32_t code;
+};
+
+// Code points of the font shipped by Debian's fonts-material-design-icons-iconfont.
+constexpr Glyph kGlyphs[] = {
+    {"arrow_back", 0xe5c4},     {"add", 0xe145},          {"check", 0xe5ca},          {"delete", 0xe872},
+    {"search", 0xe8b6},         {"close", 0xe5cd},        {"warning", 0xe002},        {"check_circle", 0xe86c},
+    {"schedule", 0xe8b5},       {"info", 0xe88e},         {"inbox", 0xe156},          {"remove", 0xe15b},
+    {"visibility", 0xe8f4},     {"visibility_off", 0xe8f5}, {"error_outline", 0xe001}, {"history", 0xe889},
+    {"folder_open", 0xe2c8},    {"cloud_download", 0xe2c0}, {"content_paste", 0xe14f}, {"backup", 0xe864},
+    {"refresh", 0xe5d5},        {"logout", 0xe9ba},       {"point_of_sale", 0xf17e},  {"table_restaurant", 0xeac6},
+    {"delivery_dining", 0xea72}, {"inventory_2", 0xe1a1}, {"sell", 0xf05b},           {"people", 0xe7fb},
+    {"assessment", 0xe85c},     {"settings", 0xe8b8},     {"notifications", 0xe7f4},  {"error", 0xe000},
+    {"storage", 0xe1db},
+};
+
+const char* glyphName(Kind kind)
 {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    draw(p, kind, color, size);
-    return pm;
+    switch (kind) {
+    case Kind::back: return "arrow_back";
+    case Kind::add: return "add";
+    case Kind::check: return "check";
+    case Kind::remove: return "delete";
+    case Kind::search: return "search";
+    case Kind::close: return "close";
+    case Kind::warning: return "warning";
+    case Kind::checkCircle: return "check_circle";
+    case Kind::pending: return "schedule";
+    case Kind::info: return "info";
+    case Kind::empty: return "inbox";
+    case Kind::minus: return "remove";
+    case Kind::eye: return "visibility";
+    case Kind::eyeOff: return "visibility_off";
+    case Kind::errorOutline: return "error_outline";
+    case Kind::history: return "history";
+    case Kind::folderOpen: return "folder_open";
+    case Kind::cloudDownload: return "cloud_download";
+    case Kind::contentPaste: return "content_paste";
+    case Kind::backup: return "backup";
+    case Kind::refresh: return "refresh";
+    case Kind::logout: return "logout";
+    case Kind::pointOfSale: return "point_of_sale";
+    case Kind::tableRestaurant: return "table_restaurant";
+    case Kind::deliveryDining: return "delivery_dining";
+    case Kind::inventory: return "inventory_2";
+    case Kind::sell: return "sell";
+    case Kind::people: return "people";
+    case Kind::assessment: return "assessment";
+    case Kind::settings: return "settings";
+    case Kind::notifications: return "notifications";
+    case Kind::error: return "error";
+    case Kind::storage: return "storage";
+    }
+    return "";
 }
 
-QIcon icon(Kind kind, const QColor& color, int size)
+// The kinds drawn by hand when the font is missing.
+bool hasDrawing(Kind kind) { return kind <= Kind::history; }
+
+QString loadFont()
 {
-    QIcon i;
-    i.addPixmap(pixmap(kind, color, size, 1.0));
-    i.addPixmap(pixmap(kind, color, size, 2.0));
-    return i;
+    const QString family = QStringLiteral("Material Icons");
+    if (QFontDatabase::families().contains(family)) return family;
+    // Shipped beside the application first (Windows), then where Debian puts it.
+    const QString candidates[] = {
+        AssetsPath::file(QStringLiteral("fonts/MaterialIcons-Regular.ttf")),
+        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+    };
+    for (const QString& path : candidates) {
+        if (!QFile::exists(path)) continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) return families.first();
+    }
+    return {};
 }
 
-QIcon svg(const QString& asset, int size, const QColor& tint)
+QFont glyphFont(const QString& family, qreal pixelSize)
 {
-    QSvgRenderer renderer(AssetsPath::file(asset));
-    if (!renderer.isValid()) return {};
-    const QSize def = renderer.defaultSize();
-    const int width = def.height() > 0 ? size * def.width() / def.height() : size;
-    QIcon i;
-    for (const qreal dpr : {1.0, 2.0}) {
-        QPixmap pm(QSize(width, size) * dpr);
-        pm.setDevicePixelRatio(dpr);
+    QFont f(family);
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+class GlyphEngine : public QIconEngine {
+public:
+    GlyphEngine(Kind kind, QColor color) : kind_(kind), color_(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMin(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
+        QColor c = color_;
+        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        const QString family = fontFamily();
+        if (!family.isEmpty()) {
+            const QFont f = glyphFont(family, side);
+            const QFontMetricsF m(f);
+            const char32_t code = codepoint(name(kind_));
+            const QString text = QString::fromUcs4(&code, 1);
+            const qreal x = box.x() + (side - m.horizontalAdvance(text)) / 2.0;
+            const qreal y = box.y() + (side - (m.ascent() + m.descent())) / 2.0 + m.ascent();
+            painter->setFont(f);
+            painter->setPen(c);
+            painter->drawText(QPointF(x, y), text);
+        } else if (hasDrawing(kind_)) {
+            painter->translate(box.topLeft());
+            draw(*painter, kind_, c, side);
+        }
+        painter->restore();
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // `size` is in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pm(size);
+        pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
+        paint(&p, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
+        return pm;
+    }
+    QString key() const override { return QStringLiteral("material"); }
+    QString iconName() override { return QLatin1String(namePrefix) + name(kind_); }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new GlyphEngine(kind_, color_); }
+
+private:
+    Kind kind_;
+    QColor color_;
+};
+}  // namespace
+
+QString fontFamily()
+{
+    static const QString family = loadFont();
+    return family;
+}
+
+QString name(Kind kind) { return QString::fromLatin1(glyphName(kind)); }
+
+char32_t codepoint(const QString& glyph)
+{
+    for (const Glyph& g : kGlyphs)
+        if (glyph == QLatin1String(g.name)) return g.code;
+    return 0;
+}
+
+QIcon icon(Kind kind, const QColor& color, int) { return QIcon(new GlyphEngine(kind, color)); }
+
+QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr)
+{
+    return icon(kind, color).pixmap(QSize(size, size), dpr);
+}
+
+void setOn(QLabel* label, Kind kind, const QColor& color, int size)
+{
+    label->setPixmap(pixmap(kind, color, size, label->devicePixelRatioF()));
+    label->setProperty("appIcon", name(kind));
+}
+
+namespace {
+// An SVG asset drawn at the size and pixel ratio it is shown at.
+class SvgEngine : public QIconEngine {
+public:
+    SvgEngine(QString asset, QColor tint) : asset_(std::move(asset)), tint_(std::move(tint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(AssetsPath::file(asset_));
+        if (!renderer.isValid()) return;
+        const QSizeF def = renderer.defaultSize();
+        QSizeF size = def.isEmpty() ? QSizeF(rect.size()) : def.scaled(rect.size(), Qt::KeepAspectRatio);
+        const QRectF box(rect.x() + (rect.width() - size.width()) / 2.0, rect.y() + (rect.height() - size.height()) / 2.0,
+                         size.width(), size.height());
+        if (!tint_.isValid() && mode != QIcon::Disabled) {
+            renderer.render(painter, box);
+            return;
+        }
+        // Tinted: drawn alone first, then coloured where the picture has ink.
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage layer((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, width, size));
-        if (tint.isValid()) {
+        renderer.render(&p, QRectF(QPointF(), box.size()));
+        if (tint_.isValid()) {
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(0, 0, width, size), tint);
+            p.fillRect(QRectF(QPointF(), box.size()), tint_);
         }
         p.end();
-        i.addPixmap(pm);
+        painter->save();
+        if (mode == QIcon::Disabled) painter->setOpacity(0.38);
+        painter->drawImage(box.topLeft(), layer);
+        painter->restore();
     }
-    return i;
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(AssetsPath::file(asset_));
+        const QSize def = renderer.defaultSize();
+        return def.isEmpty() ? size : def.scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // `size` is in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QSize actual = actualSize(size, mode, state);
+        QPixmap pm(actual);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(), (QSizeF(actual) / scale).toSize()), mode, state);
+        return pm;
+    }
+    QString key() const override { return QStringLiteral("appSvg"); }
+    QString iconName() override { return QStringLiteral("svg:") + asset_; }
+    bool isNull() override { return !QFile::exists(AssetsPath::file(asset_)); }
+    QIconEngine* clone() const override { return new SvgEngine(asset_, tint_); }
+
+private:
+    QString asset_;
+    QColor tint_;
+};
+}  // namespace
+
+QIcon svg(const QString& asset, int, const QColor& tint)
+{
+    if (!QSvgRenderer(AssetsPath::file(asset)).isValid()) return {};
+    return QIcon(new SvgEngine(asset, tint));
+}
+
+void setSvgOn(QLabel* label, const QString& asset, int height)
+{
+    const QIcon i = svg(asset, height);
+    QSvgRenderer renderer(AssetsPath::file(asset));
+    const QSize def = renderer.defaultSize();
+    const int width = def.height() > 0 ? height * def.width() / def.height() : height;
+    label->setPixmap(i.pixmap(QSize(width, height), label->devicePixelRatioF()));
+    label->setProperty("appIcon", QString(QStringLiteral("svg:") + asset));
 }
 }  // namespace AppIcons

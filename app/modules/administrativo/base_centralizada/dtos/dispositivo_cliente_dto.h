@@ -7,8 +7,7 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// One device of the company, as far as the device lookup reads it; the centralised-base module
-// completes it.
+// One device of the company: the fields the device lookup shows and picks by.
 struct DispositivoClienteDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;

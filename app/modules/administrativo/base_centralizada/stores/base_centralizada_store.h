@@ -2,8 +2,7 @@
 
 #include "shared/stores/observable.h"
 
-// The centralised-base state of this installation, as far as the screens read it so far; the
-// centralised-base module fills it and adds the device identity.
+// The centralised-base state of this installation that the screens and the global state read.
 class BaseCentralizadaStore {
 public:
     Observable<bool> ativada{false};

@@ -4,8 +4,7 @@
 
 enum class EnumTipoAtendimentoConfig { mesas = 0, comandas = 1 };
 
-// The tables-and-tabs settings row, as far as the table or tab field reads it; the settings
-// module completes it.
+// The tables-and-tabs settings row: the fields the table or tab field and the global state read.
 struct ConfigMesasComandasDto {
     BaseDtoFields base;
     bool habilitado = false;

@@ -7,8 +7,7 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// A configured service fee, as far as the lookup field reads it; the service-fee settings
-// module completes it.
+// A configured service fee: the fields its lookup field shows and picks by.
 struct TaxaServicoDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;

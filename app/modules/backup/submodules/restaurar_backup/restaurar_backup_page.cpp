@@ -3,22 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorosignal.h>
 
 #include "app_widget.h"
 #include "modules/backup/backup_page.h"
 #include "shared/classes/routing.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/module/router.h"
 #include "shared/stores/observable.h"
 #include "shared/exceptions/shared_exceptions.h"
@@ -40,18 +41,21 @@ QString formatarCpfCnpj(const QString& d)
 RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(backupAppBar(this, QStringLiteral("Restaurar backup")));
-    layout->addStretch();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(backupAppBar(this, QStringLiteral("Restaurar backup")));
+    QWidget* body = nullptr;
+    outer->addWidget(backupCorpo(this, body), 1);
+    auto* layout = static_cast<QVBoxLayout*>(body->layout());
 
     local_ = new QPushButton(QStringLiteral("Restaurar arquivo local"));
-    layout->addWidget(backupSecao(this, style()->standardIcon(QStyle::SP_DirOpenIcon),
+    layout->addWidget(backupSecao(body, AppIcons::Kind::folderOpen,
                                   QStringLiteral("Restaure seus dados a partir de um arquivo de backup local"), local_));
     layout->addSpacing(24);
 
     nuvem_ = new QPushButton(QStringLiteral("Restaurar arquivo da nuvem"));
-    QWidget* secaoNuvem = backupSecao(this, style()->standardIcon(QStyle::SP_DriveNetIcon),
+    QWidget* secaoNuvem = backupSecao(body, AppIcons::Kind::cloudDownload,
                                       QStringLiteral("Restaure seus dados a partir de um arquivo de backup na nuvem"), nuvem_);
     auto* form = new QWidget(secaoNuvem);
     auto* formLayout = new QVBoxLayout(form);
@@ -59,8 +63,12 @@ RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupControll
     link_ = new QLineEdit(form);
     link_->setPlaceholderText(QStringLiteral("Link de download"));
     link_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    link_->setMinimumWidth(420);
-    QAction* colar = link_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    // As wide as the column allows, never a sliver.
+    link_->setMinimumWidth(240);
+    form->setMaximumWidth(480);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QAction* colar = link_->addAction(AppIcons::icon(AppIcons::Kind::contentPaste, AppTheme::font(), 20),
+                                      QLineEdit::TrailingPosition);
     colar->setToolTip(QStringLiteral("Colar"));
     connect(colar, &QAction::triggered, this, [this] {
         const QString texto = QApplication::clipboard()->text();
@@ -73,9 +81,8 @@ RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupControll
     formLayout->addWidget(link_);
     formLayout->addWidget(erroLink_);
     auto* secaoLayout = static_cast<QVBoxLayout*>(secaoNuvem->layout());
-    secaoLayout->insertWidget(2, form, 0, Qt::AlignHCenter);
+    secaoLayout->insertWidget(2, form);
     layout->addWidget(secaoNuvem);
-    layout->addStretch();
 
     connect(link_, &QLineEdit::textChanged, this, [this] {
         if (validarSempre_) validarFormulario();
@@ -88,16 +95,18 @@ RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupControll
             QString f;
             QString pickDbFile(const QString&) override { return f; }
         };
-        restaurar([this, arquivo] {
+        auto controller = controller_;
+        detach(restaurar([controller, arquivo] {
             Escolhido e;
             e.f = arquivo;
-            controller_->restaurarBackupDispositivo(e);
-        });
+            controller->restaurarBackupDispositivo(e);
+        }));
     });
     connect(nuvem_, &QPushButton::clicked, this, [this] {
         if (!validarFormulario()) return;
         const QString link = link_->text();
-        restaurar([this, link] { controller_->restaurarBackupDownload(link); });
+        auto controller = controller_;
+        detach(restaurar([controller, link] { controller->restaurarBackupDownload(link); }));
     });
     aposRestaurar = [] { RestartAppUtils::restart(); };
 }
@@ -116,49 +125,37 @@ QString RestaurarBackupPage::pickDbFile(const QString& title)
     return QFileDialog::getOpenFileName(this, title, QString(), QStringLiteral("Banco de dados (*.db)"));
 }
 
-void RestaurarBackupPage::restaurar(const std::function<void()>& acao)
+QCoro::Task<void> RestaurarBackupPage::restaurar(std::function<void()> acao)
 {
-    QProgressDialog progress(QStringLiteral("Restaurando backup..."), QString(), 0, 0, this);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(0);
-    progress.show();
-
-    // The download and the file work run off the UI thread; nothing else uses the database now.
-    struct Resultado {
-        bool cancelado = false;
-        QString erro;
-    };
-    QFutureWatcher<Resultado> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<Resultado>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([acao] {
-        Resultado r;
-        try {
+    // The download and the file work run on a worker behind the progress dialog; the click that
+    // started them has returned long before. Nothing else uses the database meanwhile.
+    QPointer<RestaurarBackupPage> self(this);
+    std::exception_ptr falha;
+    bool cancelado = false;
+    try {
+        std::function<bool(LoadingDialogController&)> work = [acao](LoadingDialogController&) {
             acao();
-        } catch (const OperationCanceledException&) {
-            r.cancelado = true;
-        } catch (const AppException& e) {
-            r.erro = e.message();
-        } catch (const std::exception& e) {
-            // A library's own text (English, technical) goes to the log, not to the user.
-            Logger::saveLogFile(e, Logger::currentStackTrace());
-            r.erro = QStringLiteral("Não foi possível restaurar o backup.");
-        }
-        return r;
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    progress.close();
-    const Resultado r = watcher.result();
-    if (r.cancelado) return;
-    if (!r.erro.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Ops!"), r.erro);
-        return;
+            return true;
+        };
+        const QString mensagem = QStringLiteral("Restaurando backup...");
+        QCoro::Task<bool> restauracao = LoadingDialog::inBackground<bool>(this, mensagem, work);
+        co_await std::move(restauracao);
+    } catch (const OperationCanceledException&) {
+        cancelado = true;
+    } catch (...) {
+        falha = std::current_exception();
     }
-    mostrarSucesso();
+    if (cancelado || !self) co_return;
+    if (falha) {
+        QCoro::Task<void> erro = ErrorDialog::show(self.data(), falha);
+        co_await std::move(erro);
+        co_return;
+    }
+    QCoro::Task<void> sucesso = self->mostrarSucesso();
+    co_await std::move(sucesso);
 }
 
-void RestaurarBackupPage::mostrarSucesso()
+QCoro::Task<void> RestaurarBackupPage::mostrarSucesso()
 {
     // The file is replaced by now: whatever the dialog does, the application starts again on it.
     std::optional<DadosEmpresaRestaurada> empresa;
@@ -166,22 +163,27 @@ void RestaurarBackupPage::mostrarSucesso()
         empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
     } catch (const std::exception&) {
     }
+    std::function<void()> depois = aposRestaurar;
     if (empresa) {
-        BackupRestauradoSuccesssDialog dialog(*empresa, this);
-        dialog.setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
-        if (dialog.exec() == BackupRestauradoSuccesssDialog::kEditar) {
+        QPointer<BackupRestauradoSuccesssDialog> dialog = new BackupRestauradoSuccesssDialog(*empresa, this);
+        dialog->setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
+        dialog->open();
+        auto fechado = qCoro(dialog.data(), &QDialog::finished);
+        const int resultado = co_await std::move(fechado);
+        if (dialog) dialog->deleteLater();
+        if (resultado == BackupRestauradoSuccesssDialog::kEditar) {
             // The company page edits the restored record first; the restart follows when it closes.
-            detach([](std::function<void()> depois) -> QCoro::Task<void> {
-                if (AppWidget* root = AppWidget::instance()) {
-                    const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
-                    co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
-                }
-                if (depois) depois();
-            }(aposRestaurar));
-            return;
+            if (AppWidget* root = AppWidget::instance()) {
+                const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+                const QString path = route().module(QStringLiteral("dados_empresa")).to();
+                QCoro::Task<QVariant> aberto = root->router().push(path, args);
+                co_await std::move(aberto);
+            }
+            if (depois) depois();
+            co_return;
         }
     }
-    if (aposRestaurar) aposRestaurar();
+    if (depois) depois();
 }
 
 BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent)
@@ -192,7 +194,7 @@ BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpres
     setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     auto* check = new QLabel(this);
-    check->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(56, 56));
+    AppIcons::setOn(check, AppIcons::Kind::checkCircle, QColor(0x4CAF50), 56);
     check->setAlignment(Qt::AlignCenter);
     auto* titulo = new QLabel(QStringLiteral("Backup restaurado com sucesso"), this);
     titulo->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_controller.h"
 
@@ -31,8 +32,8 @@ public:
     std::function<void()> aposRestaurar;
 
 private:
-    void restaurar(const std::function<void()>& acao);
-    void mostrarSucesso();
+    QCoro::Task<void> restaurar(std::function<void()> acao);
+    QCoro::Task<void> mostrarSucesso();
 
     std::shared_ptr<RestaurarBackupController> controller_;
     QLineEdit* link_ = nullptr;

@@ -149,7 +149,7 @@ QString RestaurarBackupService::preparadoPath() { return SQFLiteHelper::getPath(
 void RestaurarBackupService::adaptarOutraInstalacao(Database& db)
 {
     Transaction txn(db);
-    // Tables not yet part of this build are skipped; a restored file may still lack them.
+    // A restored file from an older version may lack these tables.
     if (SQFliteUtils::tableExists(db, QStringLiteral("base_centralizada")))
         db.execute(QStringLiteral("DELETE FROM base_centralizada;"));
     if (SQFliteUtils::tableExists(db, QStringLiteral("config_catalogo")))

@@ -6,6 +6,8 @@
 #include "app_widget.h"
 #include "shared/classes/routing.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/scaffolds/page_body.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/module/router.h"
@@ -39,19 +41,23 @@ ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidge
     setObjectName(QStringLiteral("apresentacaoAplicativoPage"));
     setProperty("page", true);
     auto* outer = new QVBoxLayout(this);
-    auto* column = new QWidget(this);
-    column->setFixedWidth(480);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(40, 52, 40, 52);
-    layout->addStretch();
-    auto* logo = new QLabel(QStringLiteral("Tarmelo"), column);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A column 480 wide at most, scrolling when the window is short.
+    QWidget* column = nullptr;
+    outer->addWidget(PageBody::scrollable(this, column, 480));
+    auto* layout = static_cast<QVBoxLayout*>(column->layout());
+    layout->setContentsMargins(24, 36, 24, 36);
+    auto* logo = new QLabel(column);
+    logo->setObjectName(QStringLiteral("logoApresentacao"));
+    AppIcons::setSvgOn(logo, QStringLiteral("icons/launcher.svg"), 80);
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 700;"));
     layout->addWidget(logo);
     layout->addSpacing(45);
     auto* heading = new QLabel(QStringLiteral("Comece a usar!"), column);
+    heading->setObjectName(QStringLiteral("tituloApresentacao"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    heading->setWordWrap(true);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; background: transparent; border: none;"));
     layout->addWidget(heading);
     layout->addSpacing(15);
     ButtonOptions primaria;
@@ -67,8 +73,6 @@ ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidge
     options.key = QStringLiteral("Btn backup");
     auto* button = new ButtonWidget([this] { detach(onRestaurar()); }, QStringLiteral("Restaurar backup"), options, column);
     layout->addWidget(button);
-    layout->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
     load_ = new LoadWidget(false, QString(), false, this);
     loadingReaction_ = std::make_unique<Reaction<bool>>([this] { return controller_.isLoading.value(); },
                                                         [this](const bool& shown) { load_->setShown(shown); });

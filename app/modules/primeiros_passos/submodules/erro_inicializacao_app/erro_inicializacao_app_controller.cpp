@@ -1,13 +1,10 @@
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_controller.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include "app_controller.h"
 #include "shared/classes/background.h"
-#include "shared/components/dialogs/loading_dialog.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/restart_app_utils.h"
 
@@ -94,56 +91,53 @@ QCoro::Task<QString> ErroInicializacaoAppController::enviarEmail(QString assunto
 
 bool ErroInicializacaoAppController::exigeConfirmacaoEmail() const { return preenchido(email) && preenchido(cpfCnpj); }
 
-QCoro::Task<bool> ErroInicializacaoAppController::confirmarEmail(QWidget* context, QString assunto)
+QCoro::Task<bool> ErroInicializacaoAppController::confirmarEmail(std::shared_ptr<IErroInicializacaoAppUi> ui, QString assunto)
 {
     auto self = shared_from_this();
     if (!exigeConfirmacaoEmail()) co_return true;
-    std::function<QCoro::Task<bool>(LoadingDialogController&)> passo =
-        [self, context, assunto](LoadingDialogController&) -> QCoro::Task<bool> {
-        if (self->emailConfirmado) co_return true;
+    std::function<QCoro::Task<void>()> passo = [self, ui, assunto]() -> QCoro::Task<void> {
+        if (self->emailConfirmado) co_return;
         if (!self->codigo) {
             QCoro::Task<QString> envio = self->enviarEmail(assunto);
             co_await std::move(envio);
         }
-        ConfirmarEmailDialog::Reenviar reenviar = [self, assunto]() -> QCoro::Task<QString> {
+        std::function<QCoro::Task<QString>()> reenviar = [self, assunto]() -> QCoro::Task<QString> {
             QCoro::Task<QString> envio = self->enviarEmail(assunto);
             QString novo = co_await std::move(envio);
             co_return novo;
         };
         const QString codigoAtual = self->codigo.value_or(QString());
         const QString emailEmpresa = self->email.value_or(QString());
-        QCoro::Task<bool> dialogo = ConfirmarEmailDialog::show(context, codigoAtual, emailEmpresa, reenviar, self->tentativas_);
+        QCoro::Task<bool> dialogo = ui->confirmarCodigo(codigoAtual, emailEmpresa, reenviar, self->tentativas_);
         self->emailConfirmado = co_await std::move(dialogo);
-        co_return self->emailConfirmado;
     };
-    const QString mensagem = QStringLiteral("Enviando e-mail...");
-    co_await LoadingDialog::inProgress<bool>(context, mensagem, passo);
+    QCoro::Task<void> enviando = ui->inProgress(QStringLiteral("Enviando e-mail..."), passo);
+    co_await std::move(enviando);
     co_return emailConfirmado;
 }
 
-QCoro::Task<void> ErroInicializacaoAppController::restaurarDbCorrompido(QWidget* context)
+QCoro::Task<void> ErroInicializacaoAppController::restaurarDbCorrompido(std::shared_ptr<IErroInicializacaoAppUi> ui)
 {
     auto self = shared_from_this();
-    QPointer<QWidget> where(context);
     std::exception_ptr failure;
     try {
         auto service = service_;
-        std::function<bool(LoadingDialogController&)> work = [service](LoadingDialogController&) {
-            service->restaurarBancoDeDadosCorrompido();
-            return true;
+        std::function<QCoro::Task<void>()> reparo = [service]() -> QCoro::Task<void> {
+            std::function<void()> work = [service] { service->restaurarBancoDeDadosCorrompido(); };
+            QCoro::Task<void> rodando = Background::run(work);
+            co_await std::move(rodando);
         };
-        const QString message = QStringLiteral("Restaurando o banco de dados...");
-        co_await LoadingDialog::inBackground<bool>(context, message, work);
+        QCoro::Task<void> rodando = ui->inProgress(QStringLiteral("Restaurando o banco de dados..."), reparo);
+        co_await std::move(rodando);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (where) {
-        if (failure) {
-            co_await ErrorDialog::show(where, failure);
-        } else {
-            const QString ok = QStringLiteral("Banco de dados restaurado com sucesso");
-            co_await SuccessDialog::ok(where, ok);
-        }
+    if (failure) {
+        QCoro::Task<void> erro = ui->showError(failure);
+        co_await std::move(erro);
+    } else {
+        QCoro::Task<void> ok = ui->showSuccess(QStringLiteral("Banco de dados restaurado com sucesso"));
+        co_await std::move(ok);
     }
     // Either way the start-up runs again on whatever file is in place now; after this dialog's
     // event has finished, since the restart deletes every screen.
@@ -152,24 +146,25 @@ QCoro::Task<void> ErroInicializacaoAppController::restaurarDbCorrompido(QWidget*
     });
 }
 
-QCoro::Task<void> ErroInicializacaoAppController::redefinirDados(QWidget* context)
+QCoro::Task<void> ErroInicializacaoAppController::redefinirDados(std::shared_ptr<IErroInicializacaoAppUi> ui)
 {
     auto self = shared_from_this();
-    QPointer<QWidget> where(context);
     std::exception_ptr failure;
     try {
         auto app = appController_;
-        std::function<QCoro::Task<bool>(LoadingDialogController&)> limpar = [app](LoadingDialogController&) -> QCoro::Task<bool> {
+        std::function<QCoro::Task<void>()> limpar = [app]() -> QCoro::Task<void> {
             QCoro::Task<void> reset = app->renomearBancoLocal();
             co_await std::move(reset);
-            co_return true;
         };
-        const QString message = QStringLiteral("Limpando os dados locais...");
-        co_await LoadingDialog::inProgress<bool>(context, message, limpar);
+        QCoro::Task<void> rodando = ui->inProgress(QStringLiteral("Limpando os dados locais..."), limpar);
+        co_await std::move(rodando);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && where) co_await ErrorDialog::show(where, failure);
+    if (failure) {
+        QCoro::Task<void> erro = ui->showError(failure);
+        co_await std::move(erro);
+    }
 }
 
 QString ErroInicializacaoAppController::toString() const

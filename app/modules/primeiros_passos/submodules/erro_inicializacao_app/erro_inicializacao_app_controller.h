@@ -10,10 +10,22 @@
 
 #include "modules/operador/components/confirmar_email_dialog.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_service.h"
+#include "shared/classes/page_ui.h"
 #include "shared/stores/observable.h"
 
 class AppController;
-class QWidget;
+
+// What the error screen's actions ask of their page besides the standard questions: the
+// success message and the verification-code dialog.
+class IErroInicializacaoAppUi : public IPageUi {
+public:
+    using Tentativas = ConfirmarEmailDialog::Tentativas;
+    virtual QCoro::Task<void> showSuccess(const QString& message) = 0;
+    // True only when the code typed is `codigo`; `reenviar` sends a new e-mail and gives its code.
+    virtual QCoro::Task<bool> confirmarCodigo(const QString& codigo, const QString& email,
+                                              std::function<QCoro::Task<QString>()> reenviar,
+                                              std::shared_ptr<Tentativas> tentativas) = 0;
+};
 
 // The state of the start-up error screen: what it read of the broken installation, and the
 // verification code shared by the restore and the reset for as long as the screen is open.
@@ -43,12 +55,13 @@ public:
     void verificaQtdReenviarEmail();
     // Both the company's e-mail and CPF/CNPJ are known: the protected actions ask for a code.
     bool exigeConfirmacaoEmail() const;
-    // The verification step of the restore and the reset: true when the action may go on.
-    QCoro::Task<bool> confirmarEmail(QWidget* context, QString assunto);
+    // The verification step of the restore and the reset: true when the action may go on. The
+    // page may go while an action runs; `ui` answers for it until then.
+    QCoro::Task<bool> confirmarEmail(std::shared_ptr<IErroInicializacaoAppUi> ui, QString assunto);
     // The repair behind the loading dialog, its outcome shown, then the restart in every case.
-    QCoro::Task<void> restaurarDbCorrompido(QWidget* context);
+    QCoro::Task<void> restaurarDbCorrompido(std::shared_ptr<IErroInicializacaoAppUi> ui);
     // The reset of the local data behind the loading dialog; a failure is shown here.
-    QCoro::Task<void> redefinirDados(QWidget* context);
+    QCoro::Task<void> redefinirDados(std::shared_ptr<IErroInicializacaoAppUi> ui);
 
     // Rebuilds the screens from the root; replaced by tests.
     std::function<void()> reiniciarAplicativo;

@@ -14,6 +14,7 @@
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/page_ui_widget.h"
 #include "shared/components/scaffolds/scaffold_form.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
@@ -21,6 +22,52 @@
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/module/router.h"
 #include "shared/sqflite/sqlite_database.h"
+
+namespace {
+
+// The error screen's dialogs over its page; once the page is gone nothing more is shown.
+class ErroInicializacaoUiWidget : public IErroInicializacaoAppUi {
+public:
+    explicit ErroInicializacaoUiWidget(QWidget* page) : page_(page), padrao_(page) {}
+    QCoro::Task<bool> confirm(const QString& title, const QString& message) override
+    {
+        if (!page_) co_return false;
+        QCoro::Task<bool> pergunta = padrao_.confirm(title, message);
+        co_return co_await std::move(pergunta);
+    }
+    QCoro::Task<void> showError(std::exception_ptr error) override
+    {
+        if (!page_) co_return;
+        QCoro::Task<void> erro = padrao_.showError(error);
+        co_await std::move(erro);
+    }
+    QCoro::Task<void> inProgress(const QString& message, std::function<QCoro::Task<void>()> operation) override
+    {
+        QCoro::Task<void> rodando = padrao_.inProgress(message, operation);
+        co_await std::move(rodando);
+    }
+    void close(const QVariant& result) override { padrao_.close(result); }
+    QCoro::Task<void> showSuccess(const QString& message) override
+    {
+        if (!page_) co_return;
+        QCoro::Task<void> ok = SuccessDialog::ok(page_.data(), message);
+        co_await std::move(ok);
+    }
+    QCoro::Task<bool> confirmarCodigo(const QString& codigo, const QString& email,
+                                      std::function<QCoro::Task<QString>()> reenviar,
+                                      std::shared_ptr<Tentativas> tentativas) override
+    {
+        if (!page_) co_return false;
+        QCoro::Task<bool> dialogo = ConfirmarEmailDialog::show(page_.data(), codigo, email, reenviar, tentativas);
+        co_return co_await std::move(dialogo);
+    }
+
+private:
+    QPointer<QWidget> page_;
+    PageUiWidget padrao_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -136,7 +183,8 @@ QString ErroInicializacaoAppPage::erroDisplay(std::exception_ptr erro)
 
 ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller,
                                                    std::exception_ptr erro, QString stackTrace, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), erro_(erro), stackTrace_(std::move(stackTrace))
+    : QWidget(parent), controller_(std::move(controller)), ui_(std::make_shared<ErroInicializacaoUiWidget>(this)), erro_(erro),
+      stackTrace_(std::move(stackTrace))
 {
     setObjectName(QStringLiteral("erroInicializacaoAppPage"));
     setProperty("page", true);
@@ -285,7 +333,7 @@ QCoro::Task<void> ErroInicializacaoAppPage::restaurarBancoDeDadosCorrompido()
         const bool continuar = co_await dialogAlertaRestauracao(pendentes);
         if (!continuar) co_return;
     }
-    QCoro::Task<void> reparo = controller->restaurarDbCorrompido(this);
+    QCoro::Task<void> reparo = controller->restaurarDbCorrompido(ui_);
     co_await std::move(reparo);
 }
 
@@ -300,7 +348,7 @@ QCoro::Task<void> ErroInicializacaoAppPage::restaurarBackup()
         seguir = true;
         if (pendentes > 0) seguir = co_await dialogAlertaRestauracao(pendentes);
         if (seguir && self) {
-            QCoro::Task<bool> passo = controller->confirmarEmail(this, QStringLiteral("Restauração de Backup"));
+            QCoro::Task<bool> passo = controller->confirmarEmail(ui_, QStringLiteral("Restauração de Backup"));
             seguir = co_await std::move(passo);
         }
     } catch (...) {
@@ -335,13 +383,13 @@ QCoro::Task<void> ErroInicializacaoAppPage::redefinirDados()
             const bool redefinir = co_await ConfirmDialog::confirm(this, titulo, texto, confirmar, cancelar);
             if (!redefinir || !self) co_return;
         }
-        QCoro::Task<bool> passo = controller->confirmarEmail(this, QStringLiteral("Redefinição de Dados"));
+        QCoro::Task<bool> passo = controller->confirmarEmail(ui_, QStringLiteral("Redefinição de Dados"));
         const bool confirmado = co_await std::move(passo);
         if (!confirmado || !self) co_return;
-        QPointer<QWidget> context(this);
+        auto ui = ui_;
         std::function<QCoro::Task<bool>(LoadingDialogController&)> redefinir =
-            [controller, context](LoadingDialogController&) -> QCoro::Task<bool> {
-            QCoro::Task<void> reset = controller->redefinirDados(context.data());
+            [controller, ui](LoadingDialogController&) -> QCoro::Task<bool> {
+            QCoro::Task<void> reset = controller->redefinirDados(ui);
             co_await std::move(reset);
             co_return true;
         };

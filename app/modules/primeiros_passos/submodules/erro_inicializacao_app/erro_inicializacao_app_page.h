@@ -65,6 +65,8 @@ private:
     QWidget* buildContent();
 
     std::shared_ptr<ErroInicializacaoAppController> controller_;
+    // The controller's way to this page's dialogs; it outlives the page while an action ends.
+    std::shared_ptr<IErroInicializacaoAppUi> ui_;
     std::exception_ptr erro_;
     QString stackTrace_;
     bool corrompido_ = false;

@@ -6,7 +6,8 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// The marketplace settings row (config_ifood), as far as the catalogue change records read it.
+// The marketplace settings row (config_ifood): the switch and token the catalogue change records
+// depend on.
 struct ConfiguracaoIFoodDto {
     BaseDtoFields base;
     bool ifoodHabilitado = false;
