@@ -141,14 +141,14 @@ void DesktopShareUi::showFileSaved(const QString& path)
 
 QCoro::Task<std::optional<EnumSharingMode>> DesktopShareUi::awaitShareMode()
 {
-    QCoro::Task<std::optional<EnumSharingMode>> escolha = ChooseShareDialog::awaitChoice(mainWindow());
+    QCoro::Task<std::optional<EnumSharingMode>> escolha = ChooseShareDialog::awaitChoice(shareMainWindow());
     co_return co_await std::move(escolha);
 }
 
 QCoro::Task<QString> DesktopShareUi::awaitSaveFileName(QString title, QString proposedName)
 {
     // Opened, not executed: the caller's coroutine waits for its end without a loop of its own.
-    QPointer<QFileDialog> dialog = new QFileDialog(mainWindow(), title, proposedName);
+    QPointer<QFileDialog> dialog = new QFileDialog(shareMainWindow(), title, proposedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->open();
@@ -164,7 +164,7 @@ QCoro::Task<QString> DesktopShareUi::awaitSaveFileName(QString title, QString pr
 
 QCoro::Task<void> DesktopShareUi::awaitDownloadLink(QString link, QString documentName)
 {
-    QWidget* parent = mainWindow();
+    QWidget* parent = shareMainWindow();
     std::function<void(const QString&)> showError = [parent](const QString& text) {
         plugin().beep.beepError();
         QMessageBox::critical(parent, QStringLiteral("Ops!"), text);
