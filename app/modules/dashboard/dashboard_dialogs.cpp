@@ -10,19 +10,6 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/stores/observable.h"
 
-namespace {
-
-QLabel* textoDoAviso(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    l->setObjectName(QStringLiteral("dialogContent"));
-    l->setMinimumWidth(260);
-    l->setMaximumWidth(560);
-    return l;
-}
-
-}  // namespace
 
 QCoro::Task<bool> AtualizacaoDisponivelDialog::show(QWidget* context, const QString& versao)
 {
@@ -36,7 +23,7 @@ QCoro::Task<bool> AtualizacaoDisponivelDialog::show(QWidget* context, const QStr
                      QStringLiteral("btn ver historico versoes")),
                  DialogAction::text(QStringLiteral("ATUALIZAR"), [](DefaultDialog& d) { d.closeWith(true); },
                                     QStringLiteral("btn atualizar"))};
-    auto* d = new DefaultDialog(context, textoDoAviso(QStringLiteral("Atualizar para a versão ") + versao + QLatin1Char('?')),
+    auto* d = new DefaultDialog(context, dialogTextLabel(QStringLiteral("Atualizar para a versão ") + versao + QLatin1Char('?')),
                                 std::move(o));
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
@@ -57,7 +44,7 @@ QCoro::Task<bool> VersaoMinimaDialog::show(std::function<QCoro::Task<void>()> at
         QStringLiteral("btn atualizar versao minima"))};
     // No tap outside and no Escape: the dialog is left only when the installer takes over.
     auto* d = new DefaultDialog(
-        context, textoDoAviso(QStringLiteral("A versão do seu sistema está abaixo da versão mínima permitida.")), std::move(o));
+        context, dialogTextLabel(QStringLiteral("A versão do seu sistema está abaixo da versão mínima permitida.")), std::move(o));
     d->setBarrierDismissible(false);
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
@@ -71,6 +58,6 @@ QCoro::Task<void> CertificadoVencidoDialog::show(QWidget* context, const QString
     o.key = QStringLiteral("certificadoVencidoDialog");
     o.actions = {DialogAction::text(QStringLiteral("OK"), [](DefaultDialog& d) { d.closeWith(true); },
                                     QStringLiteral("btn ok dialog certificado vencido"))};
-    auto* d = new DefaultDialog(context, textoDoAviso(texto), std::move(o));
+    auto* d = new DefaultDialog(context, dialogTextLabel(texto), std::move(o));
     co_await d->showAndWait();
 }

@@ -16,7 +16,14 @@
 #include "shared/stores/observable.h"
 
 namespace {
-QLabel* textLabel(const QString& text)
+
+DialogAction closeWithTrue(const QString& label, const QString& key = QString())
+{
+    return DialogAction::text(label, [](DefaultDialog& d) { d.closeWith(true); }, key);
+}
+}  // namespace
+
+QLabel* dialogTextLabel(const QString& text)
 {
     auto* l = new QLabel(text);
     l->setWordWrap(true);
@@ -25,12 +32,6 @@ QLabel* textLabel(const QString& text)
     l->setMaximumWidth(560);
     return l;
 }
-
-DialogAction closeWithTrue(const QString& label, const QString& key = QString())
-{
-    return DialogAction::text(label, [](DefaultDialog& d) { d.closeWith(true); }, key);
-}
-}  // namespace
 
 QCoro::Task<bool> ConfirmDialog::confirm(QWidget* context, const QString& title, const QString& text,
                                          const QString& textConfirmButton, const QString& textCancelButton)
@@ -41,7 +42,7 @@ QCoro::Task<bool> ConfirmDialog::confirm(QWidget* context, const QString& title,
     o.textCancelButton = textCancelButton.isEmpty() ? QStringLiteral("CANCELAR") : textCancelButton;
     o.actions = {closeWithTrue(textConfirmButton.isEmpty() ? QStringLiteral("CONFIRMAR") : textConfirmButton.toUpper(),
                                QStringLiteral("btn confirmar"))};
-    auto* d = new DefaultDialog(context, textLabel(text), std::move(o));
+    auto* d = new DefaultDialog(context, dialogTextLabel(text), std::move(o));
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
 }
@@ -53,7 +54,7 @@ QCoro::Task<bool> ConfirmDialog::ok(QWidget* context, const QString& message, co
     o.isConfirmation = true;
     o.showCancelButton = false;
     o.actions = {closeWithTrue(QStringLiteral("OK"), QStringLiteral("btn confirmar"))};
-    auto* d = new DefaultDialog(context, textLabel(message), std::move(o));
+    auto* d = new DefaultDialog(context, dialogTextLabel(message), std::move(o));
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
 }
@@ -65,7 +66,7 @@ QCoro::Task<bool> InfoDialog::ok(QWidget* context, const QString& message, const
     o.isConfirmation = true;
     o.showCancelButton = false;
     o.actions = {closeWithTrue(QStringLiteral("OK"))};
-    auto* d = new DefaultDialog(context, textLabel(message), std::move(o));
+    auto* d = new DefaultDialog(context, dialogTextLabel(message), std::move(o));
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
 }
@@ -80,7 +81,7 @@ QCoro::Task<void> SuccessDialog::ok(QWidget* context, const QString& message)
     icon->setPixmap(AppIcons::pixmap(AppIcons::Kind::checkCircle, QColor(0x4CAF50), 65, content->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     col->addWidget(icon);
-    QLabel* text = textLabel(message);
+    QLabel* text = dialogTextLabel(message);
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     DefaultDialog::Options o;
@@ -129,7 +130,7 @@ DefaultDialog::Options errorOptions(std::optional<DialogAction> details)
 
 ErrorDialog::ErrorDialog(QWidget* context, const QString& message, const QString& stackTrace,
                          std::optional<DialogAction> details)
-    : DefaultDialog(context, textLabel(shownText(message)), errorOptions(std::move(details)))
+    : DefaultDialog(context, dialogTextLabel(shownText(message)), errorOptions(std::move(details)))
 {
     auto* label = static_cast<QLabel*>(content());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -200,7 +201,7 @@ QCoro::Task<std::optional<bool>> ObservationDialog::show(QWidget* context, const
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    if (!message.isEmpty()) col->addWidget(textLabel(message));
+    if (!message.isEmpty()) col->addWidget(dialogTextLabel(message));
     auto* label = new QLabel(QStringLiteral("Observação"));
     label->setProperty("role", "fieldLabel");
     col->addWidget(label);

@@ -9,6 +9,11 @@
 
 #include "shared/components/dialogs/default_dialog.h"
 
+class QLabel;
+
+// The text of a message dialog, as every one of them shows it.
+QLabel* dialogTextLabel(const QString& text);
+
 // The one-call message dialogs. Each shows itself over the window of `context` and completes
 // when it closes.
 class ConfirmDialog {

@@ -13,6 +13,20 @@ struct CarregandoCaixa {
     explicit CarregandoCaixa(Observable<bool>& f) : flag(f) { flag = true; }
     ~CarregandoCaixa() { flag = false; }
 };
+
+using AtualEAnterior = std::pair<std::optional<FechamentoCaixaDto>, std::optional<FechamentoCaixaDto>>;
+
+// The device's open (or last) session and the one before it, read off the UI thread.
+QCoro::Task<AtualEAnterior> lerAtualEAnterior(std::shared_ptr<IFechamentoCaixaService> service, QString id)
+{
+    auto leitura = Background::run([service, id]() -> AtualEAnterior {
+        auto atual = service->getCurrent(id);
+        std::optional<FechamentoCaixaDto> anterior;
+        if (atual) anterior = service->getPrevious(atual->base.id.value_or(QString()), id);
+        return {atual, anterior};
+    });
+    co_return co_await std::move(leitura);
+}
 }  // namespace
 
 FechamentoCaixaController::FechamentoCaixaController(Dependencias dependencias) : deps_(std::move(dependencias)) {}
@@ -36,16 +50,8 @@ std::shared_ptr<FechamentoCaixaStore> FechamentoCaixaController::placeholder() c
 QCoro::Task<void> FechamentoCaixaController::load()
 {
     CarregandoCaixa carregando(isLoading);
-    auto service = deps_.service;
-    const QString id = idDispositivo;
-    using Par = std::pair<std::optional<FechamentoCaixaDto>, std::optional<FechamentoCaixaDto>>;
-    QCoro::Task<Par> lendo = Background::run([service, id]() -> Par {
-        auto atual = service->getCurrent(id);
-        std::optional<FechamentoCaixaDto> anterior;
-        if (atual) anterior = service->getPrevious(atual->base.id.value_or(QString()), id);
-        return {atual, anterior};
-    });
-    Par lido = co_await std::move(lendo);
+    QCoro::Task<AtualEAnterior> lendo = lerAtualEAnterior(deps_.service, idDispositivo);
+    AtualEAnterior lido = co_await std::move(lendo);
     if (!lido.first) {
         current = placeholder();
         co_return;
@@ -96,16 +102,8 @@ QCoro::Task<void> FechamentoCaixaController::abrirCaixaAction(QWidget* context)
         QCoro::Task<void> dialogo = deps_.abrirCaixaDialog(context);
         co_await std::move(dialogo);
     }
-    auto service = deps_.service;
-    const QString id = idDispositivo;
-    using Par = std::pair<std::optional<FechamentoCaixaDto>, std::optional<FechamentoCaixaDto>>;
-    QCoro::Task<Par> lendo = Background::run([service, id]() -> Par {
-        auto atual = service->getCurrent(id);
-        std::optional<FechamentoCaixaDto> anterior;
-        if (atual) anterior = service->getPrevious(atual->base.id.value_or(QString()), id);
-        return {atual, anterior};
-    });
-    Par lido = co_await std::move(lendo);
+    QCoro::Task<AtualEAnterior> lendo = lerAtualEAnterior(deps_.service, idDispositivo);
+    AtualEAnterior lido = co_await std::move(lendo);
     if (!lido.first) co_return;
     current = FechamentoCaixaStoreFactory::fromDto(lido.first);
     previous = lido.second;
