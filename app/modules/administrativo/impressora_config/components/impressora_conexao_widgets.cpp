@@ -179,6 +179,7 @@ ImpressoraConfiguracaoRedeWidget::ImpressoraConfiguracaoRedeWidget(ImpressoraCon
     porta_ = new ImpressoraCampoTexto(QStringLiteral("porta"), separado ? ip.section(QLatin1Char(':'), 1) : QString());
     porta_->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), porta_->edit()));
     porta_->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    porta_->edit()->setMinimumWidth(160);
     separador_ = new QLabel(QStringLiteral(":"));
     separador_->setFixedHeight(44);
     separador_->setAlignment(Qt::AlignCenter);

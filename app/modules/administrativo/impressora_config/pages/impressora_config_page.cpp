@@ -295,6 +295,7 @@ void ImpressoraConfigPage::montarConexao()
     }
     tipoMontado_ = tipo;
     habilitadaMontada_ = on;
+    conexao_->parentWidget()->setVisible(tipo && *tipo != EnumPrinterType::sdk);
     if (!tipo) return;
     switch (*tipo) {
     case EnumPrinterType::network: {
