@@ -284,6 +284,10 @@ TEST_F(ImpressoraConfigPageTest, TheTestPrintSendsThePageAndThenTheTypedDrawerCo
     shot(page, QStringLiteral("impressora_config_bematech"));
     host.resize(1024, 680);
     page->resize(host.size());
+    // A model's test print opens the drawer with the model's own command.
+    executar(page->imprimirTeste());
+    ASSERT_TRUE(sink.waitForCloses(4));
+    EXPECT_EQ(bytesDe(sink.connections()[3]), QByteArray("\x1b\x76\x8c", 3));
     escolher(page->modelo, QStringLiteral("Personalizado"));
     EXPECT_EQ(page->comando->text(), QStringLiteral("27,118,140"));
     EXPECT_TRUE(page->comando->edit()->isEnabled());
@@ -436,6 +440,7 @@ TEST_F(ImpressoraConfigPageTest, AUsbPortIsChosenFromTheListOrTypedAQueueLocksTh
         ASSERT_NE(nome, nullptr);
         EXPECT_TRUE(nome->hasFocus());
         QTest::keyClicks(nome, porta);
+        if (!porta.trimmed().isEmpty()) shot(page, QStringLiteral("impressora_config_porta_manual"));
         botao(QStringLiteral("CONFIRMAR"))->click();
         settle();
     };
@@ -475,6 +480,15 @@ TEST_F(ImpressoraConfigPageTest, AUsbPortIsChosenFromTheListOrTypedAQueueLocksTh
     top()->dismiss();
     ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
     EXPECT_EQ(controller->impressora.portaComunicacao.peek(), fifo.caminho());
+
+    // With printing off the field says so and cannot be tapped.
+    page->habilitar->click();
+    settle();
+    ASSERT_NE(page->campoUsb(), nullptr);
+    EXPECT_EQ(page->campoUsb()->campo()->labelText(), QStringLiteral("* Habilite a impressão"));
+    tocar(page->campoUsb()->campo());
+    settle();
+    EXPECT_EQ(top(), nullptr);
 }
 
 TEST_F(ImpressoraConfigPageTest, AStoredBluetoothRowListsThePairedDevicesAndTakesTheOneChosen)
@@ -562,11 +576,9 @@ TEST_F(ImpressoraConfigPageTest, WhileATestPrintWaitsTheScreenRespondsThenItsRet
     EXPECT_FALSE(page->overlay->isShown());
     EXPECT_EQ(campo->text(), QStringLiteral("a"));
     EXPECT_GT(batidas, 40);
-    std::sort(intervalos.begin(), intervalos.end());
-    // A print on the UI thread would hold it for the whole 400 ms; a loaded machine may still
-    // delay a tick now and then, so the bound is on the typical gap and on the longest one.
-    EXPECT_LT(intervalos[intervalos.size() * 9 / 10], 16);
-    EXPECT_LT(intervalos.back(), 150);
+    // A print on the UI thread would hold it for the whole 400 ms; the page's own redraws
+    // (the overlay coming and going) stay within a frame.
+    EXPECT_LT(*std::max_element(intervalos.begin(), intervalos.end()), 16);
     shot(page, QStringLiteral("impressora_config_falha"));
 
     // The retry prints the values now on the screen with the drawer command of the first try.

@@ -26,9 +26,9 @@ namespace {
 
 const QString kHabiliteImpressao = QStringLiteral("Habilite a impressão");
 
-std::optional<QString> campoObrigatorio(const QString& texto) { return utilvano::InputValidator::required(texto); }
+std::optional<QString> campoObrigatorioImpressora(const QString& texto) { return utilvano::InputValidator::required(texto); }
 
-QPushButton* linhaDispositivo(const QString& texto, const QString& key)
+QPushButton* linhaDispositivoImpressora(const QString& texto, const QString& key)
 {
     auto* b = new QPushButton(texto);
     b->setObjectName(key);
@@ -38,7 +38,7 @@ QPushButton* linhaDispositivo(const QString& texto, const QString& key)
     return b;
 }
 
-void limparLista(QWidget* lista)
+void limparListaDispositivos(QWidget* lista)
 {
     QLayout* l = lista->layout();
     while (QLayoutItem* item = l->takeAt(0)) {
@@ -49,7 +49,7 @@ void limparLista(QWidget* lista)
 
 void preencherUsb(QWidget* lista, const std::vector<ImpressoraConfigDto>& dispositivos, QPointer<DefaultDialog> dialogo)
 {
-    limparLista(lista);
+    limparListaDispositivos(lista);
     auto* col = static_cast<QVBoxLayout*>(lista->layout());
     if (dispositivos.empty()) {
         col->addWidget(new QLabel(QStringLiteral("Nenhuma impressora conectada")));
@@ -57,7 +57,7 @@ void preencherUsb(QWidget* lista, const std::vector<ImpressoraConfigDto>& dispos
     }
     for (const ImpressoraConfigDto& r : dispositivos) {
         const QString porta = r.portaComunicacao.value_or(QString());
-        QPushButton* b = linhaDispositivo(ImpressoraConfigController::formatPrinterName(porta), porta);
+        QPushButton* b = linhaDispositivoImpressora(ImpressoraConfigController::formatPrinterName(porta), porta);
         col->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, b, [dialogo, porta] {
             if (dialogo) dialogo->closeWith(porta);
@@ -104,7 +104,7 @@ struct PareadosEstado {
 void preencherPareados(const std::shared_ptr<PareadosEstado>& e)
 {
     if (!e->lista) return;
-    limparLista(e->lista);
+    limparListaDispositivos(e->lista);
     auto* col = static_cast<QVBoxLayout*>(e->lista->layout());
     const auto dispositivos = e->c->dispositivosPareados.peek();
     if (e->carregando) {
@@ -118,7 +118,7 @@ void preencherPareados(const std::shared_ptr<PareadosEstado>& e)
     for (const ImpressoraConfigDto& r : dispositivos) {
         const QString nome = r.nomeImpressora.value_or(QString());
         const QString endereco = r.serialImpressora.value_or(QString());
-        QPushButton* b = linhaDispositivo(endereco.isEmpty() ? nome : nome + QLatin1Char('\n') + endereco, endereco);
+        QPushButton* b = linhaDispositivoImpressora(endereco.isEmpty() ? nome : nome + QLatin1Char('\n') + endereco, endereco);
         col->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, b, [e, r] {
             ImpressoraConfigController* c = e->c;
@@ -176,7 +176,7 @@ ImpressoraConfiguracaoRedeWidget::ImpressoraConfiguracaoRedeWidget(ImpressoraCon
     const QString ip = c_.impressora.ipComunicacao.peek().value_or(QString());
     const bool separado = ip.contains(QLatin1Char(':'));
     servidor_ = new ImpressoraCampoTexto(QStringLiteral("servidor"), separado ? ip.section(QLatin1Char(':'), 0, 0) : QString());
-    porta_ = new ImpressoraCampoTexto(QStringLiteral("porta"), separado ? ip.section(QLatin1Char(':'), 1) : QString());
+    porta_ = new ImpressoraCampoTexto(QStringLiteral("porta"), separado ? ip.section(QLatin1Char(':'), 1, 1) : QString());
     porta_->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), porta_->edit()));
     porta_->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     porta_->edit()->setMinimumWidth(160);
@@ -205,7 +205,7 @@ void ImpressoraConfiguracaoRedeWidget::setHabilitada(bool on)
     servidor_->setLabel(on ? QStringLiteral("* Servidor") : kHabiliteImpressao);
     porta_->setLabel(on ? QStringLiteral("* Porta") : QStringLiteral(" "));
     const LineEditFormField::Check requerido = [this](const QString& t) {
-        return habilitada_ ? campoObrigatorio(t) : std::nullopt;
+        return habilitada_ ? campoObrigatorioImpressora(t) : std::nullopt;
     };
     servidor_->setCheck(requerido);
     porta_->setCheck(requerido);
