@@ -5,6 +5,7 @@
 
 #include "app_module.h"
 #include "component_test.h"
+#include "cupomaro/src/comprovante_interface.h"
 #include "db_test.h"
 #include "impressao_fixture.h"
 #include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
