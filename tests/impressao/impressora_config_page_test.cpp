@@ -507,8 +507,10 @@ TEST_F(ImpressoraConfigPageTest, AStoredBluetoothRowListsThePairedDevicesAndTake
     tocar(page->campoBluetooth()->campo());
     ASSERT_TRUE(waitUntil([&] { return botao(QStringLiteral("CONFIGURAR BLUETOOTH")) != nullptr; }));
     shot(page, QStringLiteral("impressora_config_bluetooth_dialogo"));
-    ASSERT_NE(botao(QStringLiteral("Cozinha\nBB:02")), nullptr);
-    botao(QStringLiteral("Cozinha\nBB:02"))->click();
+    auto* linhaCozinha = findIn<QPushButton>(top(), QStringLiteral("BB:02"));
+    ASSERT_NE(linhaCozinha, nullptr);
+    EXPECT_TRUE(mostra(linhaCozinha, QStringLiteral("Cozinha")));
+    linhaCozinha->click();
     ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
     settle();
     const ImpressoraConfigStore& s = controller->impressora;

@@ -118,7 +118,22 @@ void preencherPareados(const std::shared_ptr<PareadosEstado>& e)
     for (const ImpressoraConfigDto& r : dispositivos) {
         const QString nome = r.nomeImpressora.value_or(QString());
         const QString endereco = r.serialImpressora.value_or(QString());
-        QPushButton* b = linhaDispositivoImpressora(endereco.isEmpty() ? nome : nome + QLatin1Char('\n') + endereco, endereco);
+        QPushButton* b = linhaDispositivoImpressora(QString(), endereco.isEmpty() ? nome : endereco);
+        b->setAccessibleName(nome);
+        // The name as the title, the address under it in small print.
+        auto* textos = new QVBoxLayout(b);
+        textos->setContentsMargins(16, 8, 16, 8);
+        textos->setSpacing(2);
+        auto* titulo = new QLabel(nome);
+        titulo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        textos->addWidget(titulo);
+        if (!endereco.isEmpty()) {
+            auto* subtitulo = new QLabel(endereco);
+            subtitulo->setProperty("role", "smallBody");
+            subtitulo->setAttribute(Qt::WA_TransparentForMouseEvents);
+            textos->addWidget(subtitulo);
+        }
+        b->setMinimumHeight(textos->sizeHint().height());
         col->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, b, [e, r] {
             ImpressoraConfigController* c = e->c;
