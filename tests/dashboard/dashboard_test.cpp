@@ -219,12 +219,27 @@ public:
     void irParaLogin() override { chamadas << "irParaLogin"; }
     bool dadosEmpresaCarregados() override { chamadas << "dadosEmpresaCarregados"; return false; }
     void carregarDadosEmpresa() override { chamadas << "carregarDadosEmpresa"; }
-    QCoro::Task<bool> nfcHabilitada() override
+    std::optional<NfeConfigDto> nfe;
+    std::vector<NfeConfigDto> salvos;
+    bool falharSalvar = false;
+    std::optional<bool> modoOffline;
+    int versaoMinimaRegistrada = 0;
+    QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override
     {
-        chamadas << "nfcHabilitada";
+        chamadas << "nfeConfig";
         if (falharNfe) throw std::runtime_error("sem banco");
-        co_return false;
+        std::optional<NfeConfigDto> copia = nfe;  // a member named in co_return would be moved from
+        co_return copia;
     }
+    QCoro::Task<void> salvarNfeConfig(NfeConfigDto c) override
+    {
+        if (falharSalvar) throw AppException(QStringLiteral("Não foi possível salvar."));
+        salvos.push_back(c);
+        nfe = c;
+        co_return;
+    }
+    void setModoOffline(bool v) override { modoOffline = v; }
+    QCoro::Task<void> registrarVersaoMinima() override { ++versaoMinimaRegistrada; co_return; }
     std::optional<ConfigMesasComandasResumo> configMesasComandas() override { chamadas << "configMesasComandas"; return std::nullopt; }
     std::optional<bool> hideValoresDashboardSalvo() override { chamadas << "hideValoresDashboardSalvo"; return hideSalvo; }
     void salvarHideValoresDashboard(bool v) override { chamadas << QStringLiteral("salvar:%1").arg(v); hideSalvo = v; }
@@ -238,7 +253,8 @@ public:
         if (falharUpdate) throw std::runtime_error("sem rede");
         co_return true;
     }
-    QCoro::Task<bool> hasToUpdate() override { chamadas << "hasToUpdate"; co_return false; }
+    bool abaixoMinima = false;
+    QCoro::Task<bool> hasToUpdate() override { chamadas << "hasToUpdate"; co_return abaixoMinima; }
     QCoro::Task<void> atualizarQuantidadeDeliveriesAguardando() override { chamadas << "deliveries"; co_return; }
     void enviarLogsApi() override { chamadas << "enviarLogsApi"; }
 };
@@ -250,7 +266,7 @@ TEST(DashboardControllerTest, LoadNaOrdemELoginSemInterromper)
     DashboardController c(amb);
     QCoro::waitFor(c.load());
     EXPECT_EQ(amb->chamadas, (QStringList{"verificaOperadorLogado", "irParaLogin", "dadosEmpresaCarregados", "carregarDadosEmpresa",
-                                          "nfcHabilitada", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
+                                          "nfeConfig", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
                                           "verificarServicoSincronizacao", "precisaAtualizarSenhaCloud", "iniciarPollers", "needUpdate",
                                           "hasToUpdate", "deliveries", "enviarLogsApi"}));
     EXPECT_FALSE(c.loading);

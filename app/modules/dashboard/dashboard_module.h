@@ -7,4 +7,7 @@ class DashboardModule : public Module {
 public:
     void binds(Injector& injector) override;
     std::vector<ModuleRoute> routes() const override;
+    // Whether the application's route tables hold the path ("/pdv/", "/relatorios/vendas"):
+    // tiles and card taps exist only for pages that exist.
+    static bool rotaExiste(const QString& path);
 };
