@@ -520,3 +520,26 @@ TEST(DashboardPageTest, VersaoMinimaNaoSaiECertificadoVencidoMostraOAviso)
     ModalRoute::top()->findChild<QPushButton*>("btn ok dialog certificado vencido")->click();
     ASSERT_TRUE(waitUntil([&] { return fechou; }));
 }
+
+// Every tile of an administrator at the narrowest window: five a row, no caption cut.
+TEST(DashboardPageTest, GradeCompletaSemLegendaCortada)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Tela tela;
+    tela.amb->hideSalvo = false;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.isAdmin = [] { return true; };
+    a.rotaExiste = [](const QString&) { return true; };
+    DashboardPage page(tela.m, a);
+    QCoro::waitFor(tela.m.load());
+    page.resize(400, 700);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.modulosVisiveis(), (QStringList{"BtnCaixa", "BtnDelivery", "BtnEstoque", "BtnProdutos", "BtnClientes",
+                                                   "BtnRelatorios", "BtnConfig"}));
+    for (auto* l : page.findChildren<QLabel*>("moduloLegenda")) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    }
+    salvar(&page, "grade_400");
+}

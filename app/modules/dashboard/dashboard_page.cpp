@@ -199,6 +199,8 @@ void DashboardPage::atualizarAppBar()
 void DashboardPage::montarCards(QBoxLayout* layout)
 {
     cardsArea_ = new QWidget(this);
+    // As tall as the cards: the page's spare height goes below the content, not around it.
+    cardsArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(cardsArea_);
     v->setContentsMargins(0, 0, 0, 0);
     cardsGrade_ = new QWidget(cardsArea_);
@@ -212,7 +214,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     cardsFaixa_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* faixa = new QWidget;
     cardsFaixaLayout_ = new QHBoxLayout(faixa);
-    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 6);
     cardsFaixaLayout_->setSpacing(12);
     cardsFaixa_->setWidget(faixa);
     v->addWidget(cardsGrade_);
