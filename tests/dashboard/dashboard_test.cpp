@@ -178,12 +178,12 @@ TEST_F(DashboardServiceTest, ContagensDosAlertas)
 
 TEST_F(DashboardServiceTest, PeriodoDasVendasUsaIndice)
 {
-    const auto plano = db().query(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM venda WHERE valor_total_bruto_itens > 0 AND "
-                                                 "data_hora_finalizada IS NOT NULL AND data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?"),
+    const auto plano = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + DashboardService::sqlTotalVendasHoje(),
                                   {QStringLiteral("a"), QStringLiteral("b")});
     QString texto;
     for (const Row& r : plano) texto += r.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
-    EXPECT_TRUE(texto.contains(QStringLiteral("USING INDEX"))) << texto.toStdString();
+    // The creation-time index with both bounds, not the deletion index (NULL for nearly every sale).
+    EXPECT_TRUE(texto.contains(QStringLiteral("idx_venda_data_hora_criado (data_hora_criado>? AND data_hora_criado<?)"))) << texto.toStdString();
 }
 
 TEST(DashboardLayoutTest, ColunasEEspacamentoDaGrade)
