@@ -413,6 +413,48 @@ TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
 }
 
+// Whole 24-hour periods since contingency began, only while offline mode is on; offline mode
+// follows the stored emission type.
+TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
+{
+    struct Case {
+        const char* nome;
+        bool offline;
+        std::optional<qint64> horasDesdeEntrada;
+        int esperado;
+    };
+    const std::vector<Case> cases = {
+        {"36 hours", true, 36, 1},        {"48 hours", true, 48, 2},       {"29 days 23 hours", true, 29 * 24 + 23, 29},
+        {"30 days 1 hour", true, 30 * 24 + 1, 30}, {"offline off", false, 30 * 24 + 1, -1}, {"no moment of entry", true, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        NfeConfigDto config;
+        config.isNfcHabilitada = true;
+        config.tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+        if (c.horasDesdeEntrada) config.dataHoraEntradaEmContingencia = agora.addSecs(-*c.horasDesdeEntrada * 3600);
+        nfe->linha = config;
+        controller->setModoOffline(c.offline);
+        EXPECT_EQ(run(controller->verificarContingencia()), c.esperado);
+        EXPECT_EQ(controller->diasEmContingencia, c.esperado);
+    }
+    nfe->linha.reset();
+    EXPECT_EQ(run(controller->verificarContingencia()), -1);
+
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+    controller->setModoOffline(false);
+    run(controller->carregarConfigNfe());
+    EXPECT_TRUE(controller->modoOffline.value());
+    nfe->linha->tipoEmissaoNfce = EnumTipoEmissaoNfce::normal;
+    run(controller->carregarConfigNfe());
+    EXPECT_FALSE(controller->modoOffline.value());
+    nfe->linha.reset();
+    controller->setModoOffline(true);
+    run(controller->carregarConfigNfe());
+    EXPECT_FALSE(controller->modoOffline.value());
+}
+
 TEST_F(AppControllerChecksTest, ForgettingTheRememberedLoginKeepsTheSessionUnlessAsked)
 {
     auto config = appConfig->getFirst();
