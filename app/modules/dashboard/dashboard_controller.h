@@ -67,8 +67,8 @@ struct ConfigMesasComandasResumo {
     bool isMesa = true;
 };
 
-// What the home screen's refresh asks of the rest of the system. Subsystems not built yet
-// answer through the default hooks (nothing to do, nothing found).
+// What the home screen's refresh asks of the rest of the system. The default hooks answer
+// "nothing to do, nothing found".
 class IDashboardAmbiente {
 public:
     virtual ~IDashboardAmbiente() = default;

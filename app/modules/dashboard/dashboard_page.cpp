@@ -271,7 +271,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         vl->addWidget(card->legenda);
         card->estado->addWidget(valores);
         cv->addWidget(card->estado);
-        // A card whose page is not built yet shows its figure only.
+        // A card whose page is not in the route tables shows its figure only; a tap does nothing.
         if (amb_.rotaExiste && amb_.rotaExiste(card->rota)) {
             card->frame->setCursor(Qt::PointingHandCursor);
             card->frame->installEventFilter(this);
