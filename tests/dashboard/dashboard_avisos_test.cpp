@@ -487,3 +487,30 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
                  {"/configuracoes/", false}, {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", false}, {"/pdv/nao_existe", false}};
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
 }
+
+// Half a second after opening: the contingency warning from 2 whole days on, not at 1.
+TEST(DashboardContingenciaTest, AvisoAoAbrirDeDoisDiasEmDiante)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    for (int dias : {1, 2}) {
+        SCOPED_TRACE(dias);
+        TelaCaixa tela;
+        tela.amb->nfe = nfeEmContingencia();
+        tela.dias = dias;
+        QWidget janela;
+        janela.resize(900, 650);
+        auto* page = tela.page(&janela);
+        page->resize(janela.size());
+        janela.show();
+        esperar(page->iniciar());
+        QTest::qWait(700);
+        if (dias == 1) {
+            EXPECT_EQ(ModalRoute::top(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+        EXPECT_TRUE(rotuloComTexto(ModalRoute::top(), QStringLiteral("A emissão da NFC-e está em contingência offline a 2 dias.")));
+        ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("btn ignorar contingencia"))->click();
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    }
+}
