@@ -149,6 +149,12 @@ bool DashboardModule::rotaExiste(const QString& path)
     return rotaExisteEm(AppModule().routes(), path.split(QLatin1Char('/'), Qt::SkipEmptyParts));
 }
 
+void DashboardModule::ligarAtualizacao(DashboardPageAmbiente& amb)
+{
+    amb.versaoDisponivel = [] { return versaoPublicada(); };
+    amb.baixarAtualizacao = [](std::function<void(qint64, qint64)> progresso) { return baixarInstalador(std::move(progresso)); };
+}
+
 void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
@@ -207,8 +213,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
                 Logger::saveLogFile(e, Logger::currentStackTrace());
             }
         };
-        amb.versaoDisponivel = [] { return versaoPublicada(); };
-        amb.baixarAtualizacao = [](std::function<void(qint64, qint64)> progresso) { return baixarInstalador(std::move(progresso)); };
+        ligarAtualizacao(amb);
         amb.verificarCertificado = [app] { return validadeCertificado(app); };
         amb.verificarContingencia = [app] { return app->verificarContingencia(); };
         // A desktop has no built-in printer: nothing to create.

@@ -2,6 +2,8 @@
 
 #include "shared/module/module.h"
 
+struct DashboardPageAmbiente;
+
 // The home screen at "/dashboard/".
 class DashboardModule : public Module {
 public:
@@ -10,4 +12,6 @@ public:
     // Whether the application's route tables hold the path ("/pdv/", "/relatorios/vendas"):
     // tiles and card taps exist only for pages that exist.
     static bool rotaExiste(const QString& path);
+    // The update control's two calls over the process's update plugin, off the UI thread.
+    static void ligarAtualizacao(DashboardPageAmbiente& ambiente);
 };
