@@ -112,7 +112,15 @@ public:
         }
     }
     bool dadosEmpresaCarregados() override { return app_->dadosEmpresa.peek().has_value(); }
-    void carregarDadosEmpresa() override {}
+    void carregarDadosEmpresa() override
+    {
+        // Not awaited by the refresh: a failure only reaches the log.
+        try {
+            (void)app_->carregarDadosEmpresa();
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
+    }
     QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(app_->servicos.nfeConfig); }
     QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(app_->servicos.nfeConfig, std::move(config)); }
     void setModoOffline(bool valor) override { app_->setModoOffline(valor); }
