@@ -409,7 +409,8 @@ TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
     // No settings, or settings without a certificate: nothing to warn about.
     nfe->linha.reset();
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
-    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->isNfcHabilitada = true;
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
 }
 
@@ -582,7 +583,8 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     // The service fails: logged, tried again at the next call.
     // A typed line break must not become a header of its own.
     empresa->linha = DadosEmpresaDto{.nome = QStringLiteral("Padaria"), .cpfCnpj = QStringLiteral("11222333000181\r\nX-Extra: 1")};
-    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->isNfcHabilitada = true;
     run(controller->enviarLogsApi());
     EXPECT_FALSE(controller->logsApiEnviados);
     ASSERT_EQ(conta.requestCount(), 2u);  // sign-in, report
