@@ -191,11 +191,17 @@ void popularVendas()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
+// Argument 1: with the index on (codigo_dispositivo, codigo_venda), which the stored schema does
+// not declare; 0: without it, as a stored file is.
 void BM_ProximoCodigo_Repository(benchmark::State& state)
 {
     popularVendas();
+    auto db = SQFLiteHelper::getDb();
+    if (state.range(0) != 0)
+        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     VendaRepositoryLocal repo;
     for (auto _ : state) benchmark::DoNotOptimize(repo.getProximoCodigoVenda());
+    db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_venda_dispositivo_codigo"));
 }
 
 void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
@@ -254,7 +260,7 @@ void BM_ListaDia_RawCount(benchmark::State& state)
 BENCHMARK(BM_Save200_Repository)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_Service)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_RawStatements)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProximoCodigo_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProximoCodigo_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);

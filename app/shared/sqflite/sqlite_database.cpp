@@ -53,18 +53,47 @@ QString SqliteException::toString() const
     return text;
 }
 
+quint32 RowColumns::hashOf(QStringView name)
+{
+    quint32 h = 2166136261u;  // FNV-1a over the UTF-16 units
+    for (QChar c : name) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
 RowColumns::RowColumns(QStringList names) : names_(std::move(names))
 {
-    index_.reserve(names_.size());
-    for (int i = names_.size() - 1; i >= 0; --i) index_.insert(names_[i], i);  // first name wins
+    const size_t n = static_cast<size_t>(names_.size());
+    hashes_.reserve(n);
+    size_t size = 8;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 h = hashOf(names_[static_cast<qsizetype>(i)]);
+        hashes_.push_back(h);
+        for (size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
+            if (slots_[s] == 0) {
+                slots_[s] = static_cast<int>(i) + 1;
+                break;
+            }
+            const size_t j = static_cast<size_t>(slots_[s] - 1);
+            if (hashes_[j] == h && names_[static_cast<qsizetype>(j)] == names_[static_cast<qsizetype>(i)]) break;  // first name wins
+        }
+    }
 }
 
 int RowColumns::indexOf(QStringView name) const
 {
-    // Few columns: a straight scan beats hashing the key.
-    for (int i = 0; i < names_.size(); ++i)
-        if (names_[i] == name) return i;
-    return -1;
+    const quint32 h = hashOf(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        const int slot = slots_[s];
+        if (slot == 0) return -1;
+        const size_t j = static_cast<size_t>(slot - 1);
+        if (hashes_[j] == h && names_[static_cast<qsizetype>(j)] == name) return static_cast<int>(j);
+    }
 }
 
 QVariant Row::value(QStringView column) const

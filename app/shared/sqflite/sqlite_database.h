@@ -53,8 +53,12 @@ public:
     }
 
 private:
+    static quint32 hashOf(QStringView name);
     QStringList names_;
-    QHash<QString, int> index_;
+    // Open addressing by a cheap hash of the name: a wide result (`SELECT venda.*` and joins)
+    // finds a column without comparing it with every name before it.
+    std::vector<quint32> hashes_;  // per column
+    std::vector<int> slots_;       // column + 1, 0 for empty; a power of two long
 };
 
 // One result row: values by column name or position. NULL is an invalid QVariant.

@@ -42,7 +42,14 @@ ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
     return m;
 }
 
-ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
+ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row, nullptr); }
+
+ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row, QHash<QString, CidadeDto>& cidades) const
+{
+    return enderecoDe(row, &cidades);
+}
+
+ClienteEnderecoDto ClienteEnderecoRepository::enderecoDe(const Row& row, QHash<QString, CidadeDto>* cidades) const
 {
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
@@ -63,8 +70,16 @@ ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
     e.principal = (tipo == QMetaType::LongLong || tipo == QMetaType::Int) && principal.toLongLong() == 1;
     const QVariant idCidade = valorEndereco(row, u"cidade_id_cidade", 24);
     if (!idCidade.isNull()) {
+        const QString id = idCidade.toString();
+        if (cidades) {
+            const auto lida = cidades->constFind(id);
+            if (lida != cidades->constEnd()) {
+                e.cidade = *lida;
+                return e;
+            }
+        }
         CidadeDto c;
-        c.base.id = idCidade.toString();
+        c.base.id = id;
         c.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_criado", 25));
         c.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_deletado", 26));
         c.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_ultima_alteracao", 27));
@@ -72,6 +87,7 @@ ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
         if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
         c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);
         c.siglaEstado = enderecoOpcional(row, u"cidade_sigla_estado", 30);
+        if (cidades) cidades->insert(id, c);
         e.cidade = std::move(c);
     }
     return e;

@@ -142,23 +142,21 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
                                        "cliente_endereco_nome");
 
     std::vector<ClienteDto> out;
-    QHash<QString, size_t> posicao;
+    QHash<QString, CidadeDto> cidades;
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
+    // Ordered by name and then id, one customer's rows come one after another: a row belongs to
+    // the last customer built or starts the next one, with no lookup among those built.
+    QString ultimo;
     db.forEachRow(sql, args, [&](const Row& row) {
         const QString id = row.value(0).toString();
-        auto it = posicao.constFind(id);
-        size_t i;
-        if (it == posicao.cend()) {
-            i = out.size();
-            posicao.insert(id, i);
+        if (out.empty() || id != ultimo) {
             out.push_back(fromMap(row));
-        } else {
-            i = *it;
+            ultimo = id;
         }
         const QVariant& idEndereco = row.values()[kColIdEndereco];
         if (idEndereco.isNull()) return;
-        out[i].clienteEnderecos.push_back(enderecos_->fromMap(row));
+        out.back().clienteEnderecos.push_back(enderecos_->fromMap(row, cidades));
     });
     if (test) std::erase_if(out, [&](const ClienteDto& c) { return !test(c); });
     return out;

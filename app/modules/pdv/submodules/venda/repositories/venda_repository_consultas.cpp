@@ -431,7 +431,12 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
     // payments summed per sale through their index, and only the most recent referencing note.
     const QString sql =
-        QStringLiteral("SELECT venda.*, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
+        // Only the sale's columns the list shows: a sale has some seventy.
+        QStringLiteral("SELECT venda.id_venda, venda.data_hora_criado, venda.data_hora_deletado, venda.data_hora_ultima_alteracao, "
+                       "venda.codigo_venda, venda.codigo_dispositivo, venda.data_hora_finalizada, venda.valor_total_liquido, "
+                       "venda.valor_total_liquido_recebimentos, venda.valor_total, venda.cpf_cliente, venda.cnpj_cliente, "
+                       "venda.nome_cliente, venda.observacao, venda.tipo_venda, venda.delivery_status, venda.delivery_ifood_id, "
+                       "venda.cancelada_pelo_usuario, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
                        "venda.id_venda AND (p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS formas_pagamento, "
                        "(SELECT group_concat(valor) FROM venda_forma_pagamento p WHERE p.id_venda = venda.id_venda AND "
                        "(p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS valores_pagamento, "
