@@ -1,6 +1,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
 #include <array>
+#include <deque>
 
 
 #include "modules/produto/repositories/prod_cod_barras_repository_local.h"
@@ -269,7 +270,7 @@ public:
         expect(u'[');
         skip();
         if (peek() == u']') return;
-        std::vector<std::pair<QString, ValorJson>> campos;
+        std::vector<std::pair<QStringView, ValorJson>> campos;
         for (;;) {
             skip();
             expect(u'{');
@@ -278,11 +279,11 @@ public:
             if (peek() != u'}') {
                 for (;;) {
                     skip();
-                    QString key = string();
+                    const QStringView key = chave();
                     skip();
                     expect(u':');
                     skip();
-                    campos.emplace_back(std::move(key), value());
+                    campos.emplace_back(key, value());
                     skip();
                     if (peek() == u',') {
                         ++i_;
@@ -314,6 +315,22 @@ private:
     {
         if (peek() != c) fail();
         ++i_;
+    }
+    // A key as a view of the text when it has no escape (the keys of our own objects), else
+    // decoded once and kept here while the read lasts.
+    QStringView chave()
+    {
+        if (peek() == u'"') {
+            qsizetype j = i_ + 1;
+            while (j < s_.size() && s_[j] != u'"' && s_[j] != u'\\') ++j;
+            if (j < s_.size() && s_[j] == u'"') {
+                const QStringView key = s_.mid(i_ + 1, j - i_ - 1);
+                i_ = j + 1;
+                return key;
+            }
+        }
+        chavesDecodificadas_.push_back(string());
+        return chavesDecodificadas_.back();
     }
     QString string()
     {
@@ -384,9 +401,10 @@ private:
 
     QStringView s_;
     qsizetype i_ = 0;
+    std::deque<QString> chavesDecodificadas_;  // a deque: views of earlier keys stay valid
 };
 
-using CamposJson = std::vector<std::pair<QString, ValorJson>>;
+using CamposJson = std::vector<std::pair<QStringView, ValorJson>>;
 
 const ValorJson& campo(const CamposJson& campos, QStringView key)
 {
