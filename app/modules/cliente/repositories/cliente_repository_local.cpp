@@ -131,11 +131,11 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
     }
     const QString filtroEndereco = options.deleted ? QString() : QStringLiteral(" AND cliente_endereco.data_hora_deletado IS NULL");
     const QString filtroCidade = options.deleted ? QString() : QStringLiteral(" AND cidade.data_hora_deletado IS NULL");
-    // The id after the name keeps one customer's rows together when two share a name. For one
-    // customer a scan of the addresses beats the automatic index SQLite would build for the join.
+    // The id after the name keeps one customer's rows together when two share a name. The join is
+    // left open to an index on the addresses' customer (one customer then costs a lookup, not a
+    // scan of every address); without one it costs about what a scan does.
     const QString sql = QStringLiteral("SELECT ") + colunasConsulta() + QStringLiteral(" FROM (") + interna +
-                        (options.id ? QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON +cliente_endereco.id_cliente = cliente.id_cliente")
-                                    : QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = cliente.id_cliente")) +
+                        QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = cliente.id_cliente") +
                         filtroEndereco + QStringLiteral(" LEFT JOIN cidade ON cidade.id_cidade = cliente_endereco.id_cidade") +
                         filtroCidade +
                         QStringLiteral(" ORDER BY cliente_nome, cliente_id_cliente, cliente_endereco_principal = 0, "
