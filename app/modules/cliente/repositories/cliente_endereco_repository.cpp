@@ -3,23 +3,36 @@
 #include "modules/cliente/repositories/cliente_endereco_schema.h"
 #include "shared/sqflite/table_schema.h"
 
+#include <type_traits>
+
 namespace {
 
 QVariant aparado(const std::optional<QString>& text) { return text ? QVariant(text->trimmed()) : QVariant(); }
 
-// Hints: where the customer's joined query lists each column.
-std::optional<QString> enderecoOpcional(const Row& row, QStringView coluna, int hint)
+// Hints: where the customer's joined query lists each column; the cursor, which only reads that
+// query, takes the column there.
+template <typename Fonte>
+QVariant valorEndereco(const Fonte& row, QStringView coluna, int hint)
 {
-    const QVariant* v = row.find(coluna, hint);
-    if (!v || v->isNull()) return std::nullopt;
-    return v->toString();
+    if constexpr (std::is_same_v<Fonte, RowCursor>) {
+        return row.value(hint);
+    } else {
+        const QVariant* v = row.find(coluna, hint);
+        return v ? *v : QVariant();
+    }
 }
 
-QVariant valorEndereco(const Row& row, QStringView coluna, int hint)
+template <typename Fonte>
+std::optional<QString> enderecoOpcional(const Fonte& row, QStringView coluna, int hint)
 {
-    const QVariant* v = row.find(coluna, hint);
-    return v ? *v : QVariant();
+    if constexpr (std::is_same_v<Fonte, RowCursor>) return row.optText(hint);
+    const QVariant v = valorEndereco(row, coluna, hint);
+    if (v.isNull()) return std::nullopt;
+    return v.toString();
 }
+
+template <typename Fonte>
+ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades);
 
 }  // namespace
 
@@ -44,12 +57,15 @@ ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
 
 ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row, nullptr); }
 
-ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row, QHash<QString, CidadeDto>& cidades) const
+ClienteEnderecoDto ClienteEnderecoRepository::fromCursor(const RowCursor& row, QHash<QString, CidadeDto>& cidades) const
 {
     return enderecoDe(row, &cidades);
 }
 
-ClienteEnderecoDto ClienteEnderecoRepository::enderecoDe(const Row& row, QHash<QString, CidadeDto>* cidades) const
+namespace {
+
+template <typename Fonte>
+ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades)
 {
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
@@ -92,3 +108,5 @@ ClienteEnderecoDto ClienteEnderecoRepository::enderecoDe(const Row& row, QHash<Q
     }
     return e;
 }
+
+}  // namespace
