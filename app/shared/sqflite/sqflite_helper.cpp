@@ -112,9 +112,6 @@ std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
         desabilitarForeignKeys(*db);
         // No code stored in a file runs unless the schema is ours (the triggers use built-ins only).
         db->executeScript(QStringLiteral("PRAGMA trusted_schema = OFF"));
-        // 16 MiB of pages kept by the connection instead of SQLite's 2 MiB: the catalogue, customer and
-        // sales tables are read whole, and with the small cache every such read fetched its pages again.
-        db->executeScript(QStringLiteral("PRAGMA cache_size = -16384"));
         const int stored = db->userVersion();
         // A new file gets its vacuum mode before its first table, so no VACUUM is needed.
         if (stored == 0 && SQFliteUtils::getAllTables(*db).empty())
