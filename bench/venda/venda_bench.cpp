@@ -3,6 +3,8 @@
 // a COUNT with the same WHERE.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -220,6 +222,73 @@ void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
     db->execute(QStringLiteral("DROP INDEX bench_venda_dispositivo_codigo"));
 }
 
+// One 200-item sale read back whole, against its own joined SELECT stepped by hand: the
+// statement the repository runs is caught by a trace (with its values) and run again raw, each
+// column touched, so the difference is the folding into records.
+QString vendaLida;
+
+void garantirVendaLida()
+{
+    if (!vendaLida.isEmpty()) return;
+    garantirProdutos(100);
+    VendaRepositoryLocal repo;
+    VendaDto v = venda200(100);
+    vendaLida = repo.save(v);
+}
+
+int rastrearUltima(unsigned, void* contexto, void* p, void*)
+{
+    auto* ultima = static_cast<QByteArray*>(contexto);
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+        *ultima = QByteArray(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void BM_GetFullVenda200_Repository(benchmark::State& state)
+{
+    garantirVendaLida();
+    VendaRepositoryLocal repo;
+    QueryOptions o;
+    o.id = vendaLida;
+    for (auto _ : state) {
+        auto r = repo.getFull(o);
+        if (r.size() != 1 || r.front().vendaItens.size() != 200) state.SkipWithError("wrong sale");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_GetFullVenda200_RawJoinedSelect(benchmark::State& state)
+{
+    garantirVendaLida();
+    auto db = SQFLiteHelper::getDb();
+    sqlite3* h = db->handle();
+    QByteArray sql;
+    {
+        std::lock_guard lock(db->mutex());
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, rastrearUltima, &sql);
+        QueryOptions o;
+        o.id = vendaLida;
+        VendaRepositoryLocal().getFull(o);
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    }
+    Stmt q(h, sql.constData());
+    int linhas = 0;
+    for (auto _ : state) {
+        linhas = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < sqlite3_column_count(q.s); ++c)
+                if (const unsigned char* t = sqlite3_column_text(q.s, c)) bytes += t[0];
+        }
+        sqlite3_reset(q.s);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["linhas"] = linhas;
+}
+
 VendaSimpleFiltro filtroDia()
 {
     VendaSimpleFiltro f;
@@ -262,6 +331,8 @@ BENCHMARK(BM_Save200_Service)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Save200_RawStatements)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProximoCodigo_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);
 
