@@ -367,7 +367,7 @@ void PdvPagamentoDeliveryPage::grupoCliente()
         cliente_->layout()->addWidget(textoNormal(c->nome(), true));
         if (c->fone() && !c->fone()->trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormal(*c->fone()));
     }
-    if (temNome && !endereco.trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormal(endereco));
+    if (temNome && !endereco.trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormal(endereco.trimmed()));
     else cliente_->layout()->addWidget(textoPequeno(QStringLiteral("Nenhum endereço informado")));
 }
 
@@ -515,8 +515,9 @@ QCoro::Task<std::optional<TaxaDeliveryDto>> PdvPagamentoDeliveryPage::escolherTa
         b->setObjectName(QStringLiteral("taxa ") + t.nome);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: none; font-size: 15px;"
-                                        " background: transparent; } QPushButton:hover { background: %1; }")
-                             .arg(AppTheme::primary().lighter(185).name()));
+                                        " color: %1; background: transparent; } QPushButton:hover { background: %2; }")
+                             .arg(AppTheme::font().name(), AppTheme::primary().lighter(185).name()));
+        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, d, [d, i] { d->closeWith(i); });
         l->addWidget(b);
     }
