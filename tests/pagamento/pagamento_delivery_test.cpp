@@ -3,6 +3,7 @@
 
 #include "db_test.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
+#include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/produto/pages/numero_form_field.h"
@@ -370,9 +371,9 @@ TEST_F(PagamentoDelivery, CustomerGroupSelectsShowsAndClears)
 
 // ---- the defaults behind the host ----
 
-class TaxaDeliveryLocal : public DbTest {};
+class LeituraLocal : public DbTest {};
 
-TEST_F(TaxaDeliveryLocal, ReadsTheFeesNotDeletedInStoredOrder)
+TEST_F(LeituraLocal, ReadsTheFeesNotDeletedInStoredOrder)
 {
     db().execute(QStringLiteral("INSERT INTO taxa_delivery (id_taxa_delivery, data_hora_criado, nome, valor) VALUES "
                                 "('b', '2026-01-01T00:00:00.000', 'Bairros', 9.5), "
@@ -383,6 +384,22 @@ TEST_F(TaxaDeliveryLocal, ReadsTheFeesNotDeletedInStoredOrder)
     ASSERT_EQ(taxas.size(), 2u);
     EXPECT_EQ(taxas[0], (TaxaDeliveryDto{QStringLiteral("b"), QStringLiteral("Bairros"), 9.5}));
     EXPECT_EQ(taxas[1], (TaxaDeliveryDto{QStringLiteral("a"), QStringLiteral("Centro"), 5}));
+}
+
+// The payment-order apps linked here are the picker's devices for a payment order.
+TEST_F(LeituraLocal, ReadsTheLinkedPaymentOrderAppsNotDeleted)
+{
+    EXPECT_TRUE(OrdemPagamentoConfigPosRepositoryLocal::getAll().empty());
+    db().execute(QStringLiteral("INSERT INTO config_ordem_pagamento_pos (id_config_ordem_pagamento_pos, data_hora_criado, "
+                                "data_hora_deletado, id_pos, nome, serial) VALUES "
+                                "('p1', '2026-01-01T00:00:00.000', NULL, 17, 'Balcão', 'S-17'), "
+                                "('p2', '2026-01-01T00:00:00.000', '2026-01-02T00:00:00.000', 18, 'Velho', 'S-18')"));
+    const auto apps = OrdemPagamentoConfigPosRepositoryLocal::getAll();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].idPos, 17);
+    EXPECT_EQ(apps[0].nomeDispositivo(), QStringLiteral("Balcão"));
+    EXPECT_EQ(apps[0].serialDispositivo(), QStringLiteral("S-17"));
+    EXPECT_FALSE(apps[0].ignorado());
 }
 
 namespace {
@@ -403,7 +420,7 @@ public:
 };
 }  // namespace
 
-TEST_F(TaxaDeliveryLocal, TheCloudVersionCheckRunsOnlyWithTheCentralisedBaseOn)
+TEST_F(LeituraLocal, TheCloudVersionCheckRunsOnlyWithTheCentralisedBaseOn)
 {
     int chamadas = 0;
     VersaoVendaCloud::instalar([&chamadas](std::shared_ptr<VendaStore>) -> QCoro::Task<void> {
