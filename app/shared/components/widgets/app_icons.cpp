@@ -161,7 +161,7 @@ constexpr Glyph kGlyphs[] = {
     {"assessment", 0xe85c},     {"settings", 0xe8b8},     {"notifications", 0xe7f4},  {"error", 0xe000},
     {"storage", 0xe1db},
     {"storefront", 0xea12},     {"person", 0xe7fd},       {"room_service", 0xeb49},   {"credit_card", 0xe870},
-    {"payments", 0xef63},       {"pix", 0xeaa3},
+    {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
 };
 
 const char* glyphName(Kind kind)
@@ -206,6 +206,8 @@ const char* glyphName(Kind kind)
     case Kind::creditCard: return "credit_card";
     case Kind::payments: return "payments";
     case Kind::pix: return "pix";
+    case Kind::lunchDining: return "lunch_dining";
+    case Kind::restaurant: return "restaurant";
     }
     return "";
 }
