@@ -309,6 +309,8 @@ TEST_F(PagamentoDelivery, TypeChangesKeepTheStatusConsistent)
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
     auto* emPreparo = visivel<QWidget>(ModalRoute::top(), QStringLiteral("status Em preparo"));
     ASSERT_NE(emPreparo, nullptr);
+    settle();
+    shot(delivery, QStringLiteral("delivery_status"));
     QTest::mouseClick(emPreparo, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return d().status() == Status::emPreparo; }));
     settle();

@@ -597,7 +597,7 @@ void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoS
     detach([](QWidget* ctx, QList<DefaultPopupMenuItem> i, QPoint pos) -> QCoro::Task<void> {
         QCoro::Task<QVariant> menu = showPopupMenu(ctx, std::move(i), pos);
         co_await std::move(menu);
-    }(this, itens, window()->mapFromGlobal(posicao)));
+    }(this, itens, mapFromGlobal(posicao)));
 }
 
 void PdvPagamentoPage::iniciarFinalizacao(bool finalizarVenda)
