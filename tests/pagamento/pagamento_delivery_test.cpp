@@ -1,7 +1,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app_module.h"
+#include "app_widget.h"
 #include "db_test.h"
+#include "root_view.h"
+#include "shared/analytics/coleta_erros.h"
+#include "shared/module/router.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
 #include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
@@ -444,4 +449,127 @@ TEST_F(LeituraLocal, TheCloudVersionCheckRunsOnlyWithTheCentralisedBaseOn)
     recusou = false;
     validarCapturando(venda, recusou);
     EXPECT_FALSE(recusou);
+}
+
+// ---- the defaults over the real router ----
+
+namespace {
+
+HostFalso& hostDaRota()
+{
+    static HostFalso h;
+    return h;
+}
+
+QWidget* rotulo(const char* texto) { return new QLabel(QString::fromLatin1(texto)); }
+
+class EntregaModule : public Module {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotulo("caixa"); }),
+                ModuleRoute::child(QStringLiteral("pdv_pagamento_delivery"),
+                                   [](const RouteArgs&) -> QWidget* { return new PdvPagamentoDeliveryPage(hostDaRota()); }),
+                ModuleRoute::child(QStringLiteral("pdv_pagamento"), [](const RouteArgs&) { return rotulo("pagamento"); })};
+    }
+};
+
+class DeskModule : public Module {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotulo("desk"); })};
+    }
+};
+
+class RaizEntrega : public AppModule {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = AppModule::routes();
+        r.push_back(ModuleRoute::nested(QStringLiteral("/delivery"), [] { return std::make_shared<DeskModule>(); }));
+        r.push_back(ModuleRoute::nested(QStringLiteral("/entrega_teste"), [] { return std::make_shared<EntregaModule>(); }));
+        return r;
+    }
+};
+
+}  // namespace
+
+class DeliveryNaRota : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        qputenv("COLETA_DADOS_API_URL", "http://127.0.0.1:9/");
+        HostFalso& h = hostDaRota();
+        h = HostFalso();
+        h.padroes = true;
+        VendaStore::Campos c;
+        c.tipoVenda = EnumTipoVenda::delivery;
+        c.delivery = std::make_shared<VendaDeliveryStore>(Status::aberto, std::nullopt,
+                                                          VendaDeliveryStore::Campos{.pagamento = std::make_shared<VendaDeliveryPagamentoStore>(0)});
+        h.setVenda(std::make_shared<VendaStore>(false, 0, std::move(c)));
+        venda_test::item(*h.venda(), "pizza", 40);
+        h.venda()->setCliente(clienteComEndereco());
+        view.start(std::make_shared<RaizEntrega>(), QSize(1100, 800));
+        router().navigate(QStringLiteral("/delivery/"));
+        detach(empurrar(QStringLiteral("/entrega_teste/")));
+        detach(empurrar(QStringLiteral("/entrega_teste/pdv_pagamento_delivery")));
+        waitUntil([&] { return page() != nullptr; });
+    }
+    void TearDown() override
+    {
+        ColetaErros::aguardarEnvios();
+        qunsetenv("COLETA_DADOS_API_URL");
+        view.stop();
+        hostDaRota() = HostFalso();
+        DbTest::TearDown();
+    }
+    static QCoro::Task<void> empurrar(QString rota)
+    {
+        QCoro::Task<QVariant> aberta = AppWidget::instance()->router().push(rota);
+        co_await std::move(aberta);
+    }
+    Router& router() { return view.router(); }
+    PdvPagamentoDeliveryPage* page() { return qobject_cast<PdvPagamentoDeliveryPage*>(router().currentPage()); }
+    void tocar(const QString& opcao)
+    {
+        settle();
+        auto* b = visivel<QPushButton>(page(), QStringLiteral("opcao ") + opcao);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        settle();
+    }
+    RootView view;
+};
+
+// Charged on delivery: saved, then back through the stack to the desk.
+TEST_F(DeliveryNaRota, ChargedOnDeliveryGoesBackToTheDesk)
+{
+    ASSERT_NE(page(), nullptr);
+    tocar(QStringLiteral("Retirada"));
+    tocar(QStringLiteral("Cobrar na retirada"));
+    tecla(page(), Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/delivery/"); }));
+    EXPECT_EQ(hostDaRota().finalizacoes, std::vector<bool>{false});
+    EXPECT_EQ(router().stackPaths(), QStringList{QStringLiteral("/delivery/")});
+}
+
+// Charged now: one cash payment of the total for the counter payment page; leaving it without
+// finishing puts the payments back as they were.
+TEST_F(DeliveryNaRota, ChargedNowOpensThePaymentWithCashAndLeavingRestoresThePayments)
+{
+    ASSERT_NE(page(), nullptr);
+    tocar(QStringLiteral("Entrega"));
+    tocar(QStringLiteral("Cobrar antecipado"));
+    tecla(page(), Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/entrega_teste/pdv_pagamento"); }));
+    auto& v = *hostDaRota().venda();
+    ASSERT_EQ(pagamentos(v).size(), 1u);
+    EXPECT_EQ(pagamentos(v)[0], std::make_pair(EnumFormaPagamento::dinheiro, 40.0));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    settle();
+    EXPECT_TRUE(pagamentos(v).empty());
+    EXPECT_TRUE(hostDaRota().finalizacoes.empty());
 }

@@ -103,10 +103,12 @@ public:
     ISolicitarPermissaoAdmin& permissaoAdmin() override { return permissao; }
 
     // ---- the delivery page ----
-    QCoro::Task<void> pagamentoDireto(QWidget*) override
+    QCoro::Task<void> pagamentoDireto(QWidget* c) override
     {
         ++pagamentosDiretos;
-        co_return;
+        if (!padroes) co_return;
+        QCoro::Task<void> pagando = IPagamentoHost::pagamentoDireto(c);
+        co_await std::move(pagando);
     }
     QCoro::Task<void> selecionarClienteDelivery(QWidget*) override
     {
@@ -127,7 +129,11 @@ public:
         pedidosNoDelivery.push_back(std::move(v));
         co_return;
     }
-    void voltarAoDelivery(QWidget*) override { ++voltasAoDelivery; }
+    void voltarAoDelivery(QWidget* c) override
+    {
+        ++voltasAoDelivery;
+        if (padroes) IPagamentoHost::voltarAoDelivery(c);
+    }
 
     bool caixaAberto = true;
     bool finalizarResponde = true;
@@ -143,6 +149,8 @@ public:
     int voltas = 0;
     int fecharConta = 0;
     bool segurarFinalizacao = false;
+    // The delivery page's navigation goes through the defaults (the router) too.
+    bool padroes = false;
     int pagamentosDiretos = 0;
     int selecoesCliente = 0;
     std::shared_ptr<VendaClienteSnapshot> clienteEscolhido;

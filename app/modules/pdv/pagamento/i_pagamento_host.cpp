@@ -68,6 +68,8 @@ QCoro::Task<void> IPagamentoHost::validarVendaComCloud(QWidget*, std::shared_ptr
 
 QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
 {
+    auto* app = AppWidget::instance();
+    if (!app) co_return;
     auto v = venda();
     const auto antes = v->pagamento.peek() ? v->pagamento.peek()->clone() : nullptr;
     const bool semPagamentos = !v->pagamento.peek() || v->pagamento.peek()->formasPagamentos().empty();
@@ -83,8 +85,6 @@ QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
             v->pagamento.peek()->adicionarPagamento(dinheiro);
         });
     }
-    auto* app = AppWidget::instance();
-    if (!app) co_return;
     const QString rota = Routing().page(QStringLiteral("pdv_pagamento")).to();
     QCoro::Task<QVariant> aberta = app->router().push(rota);
     co_await std::move(aberta);
