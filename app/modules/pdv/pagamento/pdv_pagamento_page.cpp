@@ -19,6 +19,7 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -420,6 +421,11 @@ void PdvPagamentoPage::redesenharItens()
     auto v = host_.venda();
     // The lines are made again only when they changed (not for a key on the payments).
     QString assinatura = QStringLiteral("itens:");
+    std::vector<RecebimentoPtr> recebimentos;
+    if (const auto& r = v->recebimentos()) recebimentos = r->items();
+    for (const auto& r : recebimentos)
+        assinatura += QStringLiteral("r") + QString::number(r->valorLiquido(), 'f', 2) +
+                      (r->vencimento ? r->vencimento->toString(Qt::ISODate) : QString()) + QLatin1Char(';');
     for (const auto& i : v->itensNaoCancelados())
         assinatura += i->descricao() + QString::number(i->qtd()) + QString::number(i->valorTotalLiquido(), 'f', 2) + QLatin1Char(';');
     if (assinatura != assinaturaItens_) {
@@ -429,6 +435,19 @@ void PdvPagamentoPage::redesenharItens()
             delete it;
         }
         int n = 0;
+        // The settlements paid with the sale come before its items.
+        for (const auto& r : recebimentos) {
+            auto* linha = new QWidget;
+            linha->setObjectName(QStringLiteral("linha recebimento"));
+            auto* hl = new QHBoxLayout(linha);
+            hl->setContentsMargins(0, 4, 0, 4);
+            QString texto = QStringLiteral("Recebimento");
+            if (r->vencimento) texto += QStringLiteral(" (venc. %1)").arg(r->vencimento->toString(QStringLiteral("dd/MM/yy")));
+            hl->addWidget(new QLabel(texto), 1);
+            hl->addWidget(new QLabel(money(r->valorLiquido())));
+            itensLayout_->addWidget(linha);
+            ++n;
+        }
         for (const auto& i : v->itensNaoCancelados()) {
             auto* l = new QLabel(QStringLiteral("%1 x %2").arg(DoubleExtension::numberFormat(i->qtd(), i->casasDecimaisUnidade()),
                                                                i->descricao()));
