@@ -461,16 +461,16 @@ HostFalso& hostDaRota()
     return h;
 }
 
-QWidget* rotulo(const char* texto) { return new QLabel(QString::fromLatin1(texto)); }
+QWidget* rotuloDeRota(const char* texto) { return new QLabel(QString::fromLatin1(texto)); }
 
 class EntregaModule : public Module {
 public:
     std::vector<ModuleRoute> routes() const override
     {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotulo("caixa"); }),
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotuloDeRota("caixa"); }),
                 ModuleRoute::child(QStringLiteral("pdv_pagamento_delivery"),
                                    [](const RouteArgs&) -> QWidget* { return new PdvPagamentoDeliveryPage(hostDaRota()); }),
-                ModuleRoute::child(QStringLiteral("pdv_pagamento"), [](const RouteArgs&) { return rotulo("pagamento"); })};
+                ModuleRoute::child(QStringLiteral("pdv_pagamento"), [](const RouteArgs&) { return rotuloDeRota("pagamento"); })};
     }
 };
 
@@ -478,7 +478,7 @@ class DeskModule : public Module {
 public:
     std::vector<ModuleRoute> routes() const override
     {
-        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotulo("desk"); })};
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotuloDeRota("desk"); })};
     }
 };
 

@@ -23,7 +23,7 @@ VersaoVendaCloud::Verificador& verificadorInstalado()
     return v;
 }
 
-bool temPagamentoNaoSalvo(const VendaStore& venda)
+bool temPagamentoNaoSalvoHost(const VendaStore& venda)
 {
     if (const auto& p = venda.pagamento.peek())
         for (const auto& f : p->formasPagamentos())
@@ -89,7 +89,7 @@ QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
     QCoro::Task<QVariant> aberta = app->router().push(rota);
     co_await std::move(aberta);
     // Left without finishing: the order keeps the payments it had before.
-    if (temPagamentoNaoSalvo(*v)) v->setPagamento(antes);
+    if (temPagamentoNaoSalvoHost(*v)) v->setPagamento(antes);
 }
 
 QCoro::Task<void> IPagamentoHost::selecionarClienteDelivery(QWidget*)

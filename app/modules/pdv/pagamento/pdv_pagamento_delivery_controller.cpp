@@ -97,19 +97,24 @@ void PdvPagamentoDeliveryController::onEntregaPressed()
     });
 }
 
+namespace {
+
+// A status of delivery to the address follows the type only when the type does change: a
+// pick-up status on an order still delivered to the address could not be saved.
+void deliveryParaRetirada(VendaDeliveryStore& d)
+{
+    action([&] {
+        if (d.statusEmProntoParaEntregar() || d.statusEmSaiuParaEntrega()) d.setStatus(EnumDeliveryPedidoStatus::prontoParaRetirar);
+        d.setTipoEntrega(EnumDeliveryTipoEntrega::retiradaNoLocal);
+    });
+}
+
+}  // namespace
+
 QCoro::Task<void> PdvPagamentoDeliveryController::onRetiradaPressed()
 {
     const std::shared_ptr<bool> vivo = vivo_;
     auto d = venda()->delivery();
-    // A status of delivery to the address follows the type only when the type does change:
-    // a pick-up status on an order still delivered to the address could not be saved.
-    auto paraRetirada = [d] {
-        action([&] {
-            if (d->statusEmProntoParaEntregar() || d->statusEmSaiuParaEntrega())
-                d->setStatus(EnumDeliveryPedidoStatus::prontoParaRetirar);
-            d->setTipoEntrega(EnumDeliveryTipoEntrega::retiradaNoLocal);
-        });
-    };
     if (d->tipoEntrega() == EnumDeliveryTipoEntrega::entregaNoEndereco && d->taxaEntrega()) {
         try {
             QCoro::Task<bool> perguntando = ui_.confirmarRemocaoTaxa();
@@ -117,14 +122,14 @@ QCoro::Task<void> PdvPagamentoDeliveryController::onRetiradaPressed()
             if (!*vivo || !confirmou) co_return;
             action([&] {
                 d->setTaxaEntrega(nullptr);
-                paraRetirada();
+                deliveryParaRetirada(*d);
             });
         } catch (...) {
             if (*vivo) detach(ui_.showError(std::current_exception()));
         }
         co_return;
     }
-    paraRetirada();
+    deliveryParaRetirada(*d);
 }
 
 QCoro::Task<void> PdvPagamentoDeliveryController::selecionarCliente()

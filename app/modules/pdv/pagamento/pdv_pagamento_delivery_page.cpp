@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr double kTrocoMaximo = 999'999'999'999.0;
-const QColor kTextoPequeno(0x75, 0x75, 0x75);
+constexpr double kTrocoMaximoDelivery = 999'999'999'999.0;
+const QColor kCorTextoPequenoDelivery(0x75, 0x75, 0x75);
 
-void esvaziar(QWidget* grupo)
+void esvaziarGrupoDelivery(QWidget* grupo)
 {
     auto* l = grupo->layout();
     while (QLayoutItem* it = l->takeAt(0)) {
@@ -61,7 +61,7 @@ QFrame* cartaoDelivery(const QString& nome)
     return f;
 }
 
-QPushButton* botaoTitulo(const QString& texto)
+QPushButton* botaoTituloDelivery(const QString& texto)
 {
     auto* b = new QPushButton(texto);
     b->setObjectName(QStringLiteral("Btn ") + texto);
@@ -71,15 +71,15 @@ QPushButton* botaoTitulo(const QString& texto)
     return b;
 }
 
-QLabel* textoPequeno(const QString& texto)
+QLabel* textoPequenoDelivery(const QString& texto)
 {
     auto* l = new QLabel(texto);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(kTextoPequeno.name()));
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(kCorTextoPequenoDelivery.name()));
     return l;
 }
 
-QLabel* textoNormal(const QString& texto, bool negrito = false)
+QLabel* textoNormalDelivery(const QString& texto, bool negrito = false)
 {
     auto* l = new QLabel(texto);
     l->setWordWrap(true);
@@ -88,7 +88,7 @@ QLabel* textoNormal(const QString& texto, bool negrito = false)
 }
 
 // One option of a group: icon and text in the primary colour with a check mark when selected.
-QPushButton* itemSelecionavel(AppIcons::Kind icone, const QString& texto, bool selecionado, std::function<void()> onTap)
+QPushButton* itemSelecionavelDelivery(AppIcons::Kind icone, const QString& texto, bool selecionado, std::function<void()> onTap)
 {
     auto* b = new QPushButton;
     b->setObjectName(QStringLiteral("opcao ") + texto);
@@ -99,7 +99,7 @@ QPushButton* itemSelecionavel(AppIcons::Kind icone, const QString& texto, bool s
     b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; text-align: left; }"
                                     " QPushButton:hover { background: %1; }")
                          .arg(AppTheme::primary().lighter(190).name()));
-    const QColor cor = selecionado ? AppTheme::primary() : kTextoPequeno;
+    const QColor cor = selecionado ? AppTheme::primary() : kCorTextoPequenoDelivery;
     auto* l = new QHBoxLayout(b);
     l->setContentsMargins(8, 4, 8, 4);
     l->setSpacing(12);
@@ -123,13 +123,13 @@ QPushButton* itemSelecionavel(AppIcons::Kind icone, const QString& texto, bool s
     return b;
 }
 
-QCoro::Task<void> registrarPedido(PdvPagamentoDeliveryController* c)
+QCoro::Task<void> registrarPedidoDelivery(PdvPagamentoDeliveryController* c)
 {
     QCoro::Task<bool> registrando = c->registrar();
     co_await std::move(registrando);
 }
 
-QString descricaoTaxa(const VendaDeliveryTaxaEntregaStore& t)
+QString descricaoTaxaDelivery(const VendaDeliveryTaxaEntregaStore& t)
 {
     return QStringLiteral("%1 (%2)").arg(t.nome().value_or(QString()), DoubleExtension::money(t.valor()));
 }
@@ -226,13 +226,13 @@ void PdvPagamentoDeliveryPage::montar()
     ot.permitidos = QStringLiteral(",0123456789");
     ot.mascara = {utilvano::InputMasked::currency()};
     QList<utilvano::InputValidator::Rule> regras;
-    regras << std::make_shared<utilvano::ValorMaximoValidator>(kTrocoMaximo);
+    regras << std::make_shared<utilvano::ValorMaximoValidator>(kTrocoMaximoDelivery);
     ot.validator = utilvano::InputValidator(regras, false);
     troco_ = new NumeroFormField(ot);
     troco_->setTextoSemEditar(DoubleExtension::moneyWithoutSymbol(controller_->pagamento().troco.peek()));
     form_->add(troco_);
     lt->addWidget(troco_);
-    dicaTroco_ = textoPequeno(QString());
+    dicaTroco_ = textoPequenoDelivery(QString());
     dicaTroco_->setObjectName(QStringLiteral("dica troco"));
     lt->addWidget(dicaTroco_);
     lf->addWidget(blocoTroco_);
@@ -294,7 +294,7 @@ bool PdvPagamentoDeliveryPage::eventFilter(QObject* watched, QEvent* event)
 namespace {
 
 // The title row of a group: "* " before a required title, the group's buttons at the end.
-QWidget* tituloGrupo(const QString& texto, bool obrigatorio, const QList<QPushButton*>& acoes)
+QWidget* tituloGrupoDelivery(const QString& texto, bool obrigatorio, const QList<QPushButton*>& acoes)
 {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("titulo ") + texto);
@@ -313,18 +313,18 @@ QWidget* tituloGrupo(const QString& texto, bool obrigatorio, const QList<QPushBu
 
 void PdvPagamentoDeliveryPage::grupoStatus()
 {
-    esvaziar(status_);
+    esvaziarGrupoDelivery(status_);
     const auto& d = controller_->delivery();
-    auto* botao = botaoTitulo(d.status() ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
+    auto* botao = botaoTituloDelivery(d.status() ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
     connect(botao, &QPushButton::clicked, this, [this, botao] {
         const QPoint pos = temTap_ ? tapPosition_ : botao->mapTo(this, QPoint(0, botao->height()));
         detach(controller_->alterarStatus(pos));
     });
-    auto* titulo = tituloGrupo(QStringLiteral("Status"), true, {botao});
+    auto* titulo = tituloGrupoDelivery(QStringLiteral("Status"), true, {botao});
     titulo->installEventFilter(this);
     botao->installEventFilter(this);
     status_->layout()->addWidget(titulo);
-    auto* texto = textoNormal(QStringLiteral("Status do pedido: ") +
+    auto* texto = textoNormalDelivery(QStringLiteral("Status do pedido: ") +
                               (d.status() ? EnumDeliveryHelper::descricao(*d.status()) : QString()));
     texto->setObjectName(QStringLiteral("status do pedido"));
     status_->layout()->addWidget(texto);
@@ -332,83 +332,83 @@ void PdvPagamentoDeliveryPage::grupoStatus()
 
 void PdvPagamentoDeliveryPage::grupoTipoEntrega()
 {
-    esvaziar(tipo_);
+    esvaziarGrupoDelivery(tipo_);
     const auto tipo = controller_->delivery().tipoEntrega();
-    tipo_->layout()->addWidget(tituloGrupo(QStringLiteral("Tipo de entrega"), true, {}));
-    tipo_->layout()->addWidget(itemSelecionavel(AppIcons::Kind::deliveryDining, QStringLiteral("Entrega"),
+    tipo_->layout()->addWidget(tituloGrupoDelivery(QStringLiteral("Tipo de entrega"), true, {}));
+    tipo_->layout()->addWidget(itemSelecionavelDelivery(AppIcons::Kind::deliveryDining, QStringLiteral("Entrega"),
                                                 tipo == EnumDeliveryTipoEntrega::entregaNoEndereco,
                                                 [this] { controller_->onEntregaPressed(); }));
-    tipo_->layout()->addWidget(itemSelecionavel(AppIcons::Kind::storefront, QStringLiteral("Retirada"),
+    tipo_->layout()->addWidget(itemSelecionavelDelivery(AppIcons::Kind::storefront, QStringLiteral("Retirada"),
                                                 tipo == EnumDeliveryTipoEntrega::retiradaNoLocal,
                                                 [this] { detach(controller_->onRetiradaPressed()); }));
 }
 
 void PdvPagamentoDeliveryPage::grupoCliente()
 {
-    esvaziar(cliente_);
+    esvaziarGrupoDelivery(cliente_);
     const auto& c = host_.venda()->cliente();
     const bool temNome = c && !c->nome().trimmed().isEmpty();
     QList<QPushButton*> acoes;
-    auto* selecionar = botaoTitulo(c ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
+    auto* selecionar = botaoTituloDelivery(c ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
     connect(selecionar, &QPushButton::clicked, this, [this] { detach(controller_->selecionarCliente()); });
     acoes << selecionar;
     if (temNome) {
-        auto* limpar = botaoTitulo(QStringLiteral("LIMPAR"));
+        auto* limpar = botaoTituloDelivery(QStringLiteral("LIMPAR"));
         limpar->setObjectName(QStringLiteral("Btn LIMPAR cliente"));
         connect(limpar, &QPushButton::clicked, this, [this] { controller_->limparCliente(); });
         acoes << limpar;
     }
-    auto* titulo = tituloGrupo(QStringLiteral("Cliente"), true, acoes);
+    auto* titulo = tituloGrupoDelivery(QStringLiteral("Cliente"), true, acoes);
     titulo->installEventFilter(this);
     cliente_->layout()->addWidget(titulo);
     QString endereco;
     if (c && c->endereco()) endereco = c->endereco()->enderecoCompleto();
     if (temNome) {
-        cliente_->layout()->addWidget(textoNormal(c->nome(), true));
-        if (c->fone() && !c->fone()->trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormal(*c->fone()));
+        cliente_->layout()->addWidget(textoNormalDelivery(c->nome(), true));
+        if (c->fone() && !c->fone()->trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormalDelivery(*c->fone()));
     }
-    if (temNome && !endereco.trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormal(endereco.trimmed()));
-    else cliente_->layout()->addWidget(textoPequeno(QStringLiteral("Nenhum endereço informado")));
+    if (temNome && !endereco.trimmed().isEmpty()) cliente_->layout()->addWidget(textoNormalDelivery(endereco.trimmed()));
+    else cliente_->layout()->addWidget(textoPequenoDelivery(QStringLiteral("Nenhum endereço informado")));
 }
 
 void PdvPagamentoDeliveryPage::grupoTaxaEntrega()
 {
-    esvaziar(taxa_);
+    esvaziarGrupoDelivery(taxa_);
     taxa_->setVisible(controller_->entrega());
     if (!controller_->entrega()) return;
     const auto& t = controller_->delivery().taxaEntrega();
     QList<QPushButton*> acoes;
-    auto* selecionar = botaoTitulo(t ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
+    auto* selecionar = botaoTituloDelivery(t ? QStringLiteral("ALTERAR") : QStringLiteral("SELECIONAR"));
     connect(selecionar, &QPushButton::clicked, this, [this] { detach(controller_->selecionarTaxa()); });
     acoes << selecionar;
     if (controller_->podeLimparTaxa()) {
-        auto* limpar = botaoTitulo(QStringLiteral("LIMPAR"));
+        auto* limpar = botaoTituloDelivery(QStringLiteral("LIMPAR"));
         limpar->setObjectName(QStringLiteral("Btn LIMPAR taxa"));
         connect(limpar, &QPushButton::clicked, this, [this] { controller_->limparTaxa(); });
         acoes << limpar;
     }
-    auto* titulo = tituloGrupo(QStringLiteral("Taxa de entrega"), controller_->taxaObrigatoria(), acoes);
+    auto* titulo = tituloGrupoDelivery(QStringLiteral("Taxa de entrega"), controller_->taxaObrigatoria(), acoes);
     titulo->installEventFilter(this);
     taxa_->layout()->addWidget(titulo);
     QLabel* texto = nullptr;
-    if (t) texto = textoNormal(descricaoTaxa(*t));
-    else if (controller_->qtdTaxas() > 0) texto = textoPequeno(QStringLiteral("Selecione uma taxa de entrega"));
-    else texto = textoPequeno(QStringLiteral("Nenhuma taxa de entrega informada"));
+    if (t) texto = textoNormalDelivery(descricaoTaxaDelivery(*t));
+    else if (controller_->qtdTaxas() > 0) texto = textoPequenoDelivery(QStringLiteral("Selecione uma taxa de entrega"));
+    else texto = textoPequenoDelivery(QStringLiteral("Nenhuma taxa de entrega informada"));
     texto->setObjectName(QStringLiteral("taxa"));
     taxa_->layout()->addWidget(texto);
 }
 
 void PdvPagamentoDeliveryPage::grupoMomentoCobranca()
 {
-    esvaziar(momento_);
+    esvaziarGrupoDelivery(momento_);
     const auto m = controller_->pagamento().momentoCobranca();
-    momento_->layout()->addWidget(tituloGrupo(QStringLiteral("Momento da cobrança"), true, {}));
+    momento_->layout()->addWidget(tituloGrupoDelivery(QStringLiteral("Momento da cobrança"), true, {}));
     momento_->layout()->addWidget(
-        itemSelecionavel(AppIcons::Kind::person, QStringLiteral("Cobrar na ") + controller_->textoTipo(),
+        itemSelecionavelDelivery(AppIcons::Kind::person, QStringLiteral("Cobrar na ") + controller_->textoTipo(),
                          m == EnumDeliveryMomentoCobranca::cobrancaNaEntrega,
                          [this] { controller_->setMomentoCobranca(EnumDeliveryMomentoCobranca::cobrancaNaEntrega); }));
     momento_->layout()->addWidget(
-        itemSelecionavel(AppIcons::Kind::roomService, QStringLiteral("Cobrar antecipado"),
+        itemSelecionavelDelivery(AppIcons::Kind::roomService, QStringLiteral("Cobrar antecipado"),
                          m == EnumDeliveryMomentoCobranca::cobrancaAntecipada,
                          [this] { controller_->setMomentoCobranca(EnumDeliveryMomentoCobranca::cobrancaAntecipada); }));
 }
@@ -417,11 +417,11 @@ void PdvPagamentoDeliveryPage::grupoFormaPagamento()
 {
     const bool visivel = controller_->pagamentoNaEntregaVisivel();
     forma_->setVisible(visivel);
-    esvaziar(opcoesForma_);
+    esvaziarGrupoDelivery(opcoesForma_);
     if (!visivel) return;
     const auto f = controller_->pagamento().formaPagamentoEntrega();
     auto* lo = opcoesForma_->layout();
-    lo->addWidget(tituloGrupo(QStringLiteral("Método de pagamento na ") + controller_->textoTipo(), true, {}));
+    lo->addWidget(tituloGrupoDelivery(QStringLiteral("Método de pagamento na ") + controller_->textoTipo(), true, {}));
     struct Opcao {
         AppIcons::Kind icone;
         const char* texto;
@@ -434,7 +434,7 @@ void PdvPagamentoDeliveryPage::grupoFormaPagamento()
     };
     for (const auto& o : kOpcoes) {
         const auto forma = o.forma;
-        lo->addWidget(itemSelecionavel(o.icone, QString::fromUtf8(o.texto), f == forma,
+        lo->addWidget(itemSelecionavelDelivery(o.icone, QString::fromUtf8(o.texto), f == forma,
                                        [this, forma] { controller_->setFormaPagamentoEntrega(forma); }));
     }
     blocoTroco_->setVisible(f == EnumDeliveryFormaPagamentoEntrega::dinheiro);
@@ -457,7 +457,7 @@ void PdvPagamentoDeliveryPage::onConfirmarPressed()
 {
     if (!PerformAction::tryStart()) return;
     if (!validarFormulario()) return;
-    detach(registrarPedido(controller_.get()));
+    detach(registrarPedidoDelivery(controller_.get()));
 }
 
 void PdvPagamentoDeliveryPage::keyPressEvent(QKeyEvent* event)
@@ -474,7 +474,7 @@ void PdvPagamentoDeliveryPage::keyPressEvent(QKeyEvent* event)
         detach(showError(std::current_exception()));
         return;
     }
-    detach(registrarPedido(controller_.get()));
+    detach(registrarPedidoDelivery(controller_.get()));
 }
 
 // ---- IPagamentoDeliveryUi ----
@@ -508,7 +508,7 @@ QCoro::Task<std::optional<TaxaDeliveryDto>> PdvPagamentoDeliveryPage::escolherTa
     o.textCancelButton = QStringLiteral("CANCELAR");
     o.requestFocus = true;
     auto* d = new DefaultDialog(this, conteudo, std::move(o));
-    if (taxas.empty()) l->addWidget(textoPequeno(QStringLiteral("Nenhuma taxa de entrega informada")));
+    if (taxas.empty()) l->addWidget(textoPequenoDelivery(QStringLiteral("Nenhuma taxa de entrega informada")));
     for (int i = 0; i < static_cast<int>(taxas.size()); ++i) {
         const auto& t = taxas[static_cast<size_t>(i)];
         auto* b = new QPushButton(QStringLiteral("%1 (%2)").arg(t.nome, DoubleExtension::money(t.valor)));

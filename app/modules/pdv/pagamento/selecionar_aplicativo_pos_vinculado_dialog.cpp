@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kIndiceIgnorar = -1;
+constexpr int kIndiceIgnorarPos = -1;
 
-DefaultDialog::Options opcoesDialogo(const QString& titulo, bool possuiIgnorar)
+DefaultDialog::Options opcoesPosVinculado(const QString& titulo, bool possuiIgnorar)
 {
     DefaultDialog::Options o;
     o.title = titulo;
@@ -24,12 +24,12 @@ DefaultDialog::Options opcoesDialogo(const QString& titulo, bool possuiIgnorar)
     o.textCancelButton = QStringLiteral("CANCELAR");
     o.requestFocus = true;
     if (possuiIgnorar)
-        o.actions = {DialogAction::text(QStringLiteral("IGNORAR"), [](DefaultDialog& d) { d.closeWith(kIndiceIgnorar); },
+        o.actions = {DialogAction::text(QStringLiteral("IGNORAR"), [](DefaultDialog& d) { d.closeWith(kIndiceIgnorarPos); },
                                         QStringLiteral("Btn Ignorar"))};
     return o;
 }
 
-QFrame* divisor()
+QFrame* divisorPosVinculado()
 {
     auto* f = new QFrame;
     f->setFrameShape(QFrame::HLine);
@@ -38,7 +38,7 @@ QFrame* divisor()
 }
 
 // The payment being charged: its form, its amount and who asks.
-QWidget* infoParcela(const VendaFormaPagamentoDto& p, const QString& identificacao)
+QWidget* infoParcelaPosVinculado(const VendaFormaPagamentoDto& p, const QString& identificacao)
 {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("info parcela"));
@@ -64,7 +64,7 @@ QWidget* infoParcela(const VendaFormaPagamentoDto& p, const QString& identificac
 
 SelecionarAplicativoPOSVinculadoDialog::SelecionarAplicativoPOSVinculadoDialog(QWidget* context, Dispositivos dispositivos,
                                                                                const QString& titulo, Opcoes opcoes)
-    : DefaultDialog(context, new QWidget, opcoesDialogo(titulo, opcoes.possuiIgnorar)),
+    : DefaultDialog(context, new QWidget, opcoesPosVinculado(titulo, opcoes.possuiIgnorar)),
       dispositivos_(std::move(dispositivos)), opcoes_(std::move(opcoes))
 {
     setObjectName(QStringLiteral("selecionar pos vinculado"));
@@ -72,14 +72,14 @@ SelecionarAplicativoPOSVinculadoDialog::SelecionarAplicativoPOSVinculadoDialog(Q
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
     if (opcoes_.formaPagamento) {
-        l->addWidget(infoParcela(*opcoes_.formaPagamento, opcoes_.identificacao));
-        l->addWidget(divisor());
+        l->addWidget(infoParcelaPosVinculado(*opcoes_.formaPagamento, opcoes_.identificacao));
+        l->addWidget(divisorPosVinculado());
     }
     auto* texto = new QLabel(QStringLiteral("Selecione o POS que realizará a cobrança:"));
     texto->setWordWrap(true);
     l->addWidget(texto);
     for (int i = 0; i < static_cast<int>(dispositivos_.size()); ++i) {
-        if (i > 0) l->addWidget(divisor());
+        if (i > 0) l->addWidget(divisorPosVinculado());
         const QString nome = dispositivos_[static_cast<size_t>(i)]->nomeDispositivo();
         auto* linha = new QPushButton;
         linha->setObjectName(QStringLiteral("pos ") + nome);
@@ -140,7 +140,7 @@ QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> SelecionarAplicativoPOSVi
     const QVariant r = co_await d->showAndWait();
     std::shared_ptr<IDispositivoPOSVinculado> escolhido;
     const int i = r.isNull() ? -2 : r.toInt();
-    if (i == kIndiceIgnorar) escolhido = std::make_shared<OrdemPagamentoConfigPosDto>(OrdemPagamentoConfigPosDto::ignorar());
+    if (i == kIndiceIgnorarPos) escolhido = std::make_shared<OrdemPagamentoConfigPosDto>(OrdemPagamentoConfigPosDto::ignorar());
     else if (i >= 0 && i < static_cast<int>(lista.size())) escolhido = lista[static_cast<size_t>(i)];
     co_return escolhido;
 }
