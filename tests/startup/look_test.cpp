@@ -187,7 +187,7 @@ TEST(AppIconsTest, GlyphsOfTheIconFontAtAnyPixelRatio)
     QFont fonte(familia);
     fonte.setPixelSize(24);
     const QFontMetricsF m(fonte);
-    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::storage); ++k) {
+    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::restaurant); ++k) {
         const auto kind = static_cast<AppIcons::Kind>(k);
         const QString nome = AppIcons::name(kind);
         SCOPED_TRACE(nome.toStdString());

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "shared/utils/assets_path.h"
+
 namespace AppTheme {
 namespace {
 CustomizacaoApp& stored()
@@ -93,9 +95,14 @@ QScrollBar::handle:vertical { background: rgba(0,0,0,60); border-radius: 4px; mi
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
 )");
-    return css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
-                   hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
-                   rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
+    css = css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
+                  hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
+                  rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
+    // A styled combo box keeps the platform's drop-down frame, which cuts into the rounded border.
+    css += QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }\n"
+                          "QComboBox::down-arrow { image: url(%1); width: 24px; height: 24px; }\n")
+               .arg(AssetsPath::file(QStringLiteral("icons/arrow_drop_down.svg")));
+    return css;
 }
 
 void apply(const CustomizacaoApp& c)
