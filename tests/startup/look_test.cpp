@@ -20,11 +20,19 @@
 #include "db_test.h"
 #include "modules/backup/backup_page.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
+#include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
+#include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
+#include "modules/produto/dtos/prod_grupo_dto.h"
+#include "modules/produto/dtos/prod_unidade_dto.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_locale.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/mensagem_erro.h"
@@ -32,6 +40,9 @@
 #include "shared/services/logger.h"
 
 using namespace test_support;
+
+// Sizes read as 400x480 in the failures.
+void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << 'x' << s.height(); }
 
 namespace {
 
@@ -87,6 +98,17 @@ QStringList iconesAlheios(QWidget* window)
     return out;
 }
 
+// The application's root with the cash register screens mounted as the sale screen mounts them.
+class RaizComCaixa : public AppModule {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = AppModule::routes();
+        r.push_back(ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [] { return std::make_shared<FechamentoCaixaModule>(); }));
+        return r;
+    }
+};
+
 class LookTest : public DbTest {
 protected:
     void SetUp() override
@@ -95,7 +117,15 @@ protected:
         Logger::loadLogsPath();
         UiSound::setBeepErrorHandler([] {});
         db();
-        view.start(std::make_shared<AppModule>(), QSize(1100, 720));
+        // The screenshots in the application's own font.
+        AppLocale::install(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        OperadorDto admin;
+        admin.nome = QStringLiteral("Administrador");
+        admin.login = QStringLiteral("admin");
+        admin.senha = QStringLiteral("a1");
+        admin.funcao = EnumFuncaoOperador::admin;
+        OperadorService().saveOrUpdate(admin);
+        view.start(std::make_shared<RaizComCaixa>(), QSize(1100, 720));
         ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
     }
     void TearDown() override
@@ -103,6 +133,7 @@ protected:
         view.stop();
         ColetaErros::aguardarEnvios();
         UiSound::setBeepErrorHandler(nullptr);
+        AppLocale::uninstall();
         DbTest::TearDown();
     }
     static QString pastaDasTelas()
@@ -118,30 +149,81 @@ protected:
 }  // namespace
 
 // Every landed page at the minimum window, the default one and a full-HD one: nothing is cut,
-// no field is a sliver, every button's icon is the application's own, and every page that is
-// not the first of its stack has the app bar's way back.
+// no field is a sliver, every button's icon is the application's own, and every page opened
+// over another has the app bar's way back.
 TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
 {
+    // raiz: the first page of the stack; erro: the start-up error screen, as the first page or
+    // under the page opened over it.
+    enum class Abertura { raiz, erro, empilhada, sobreErro };
     struct Pagina {
-        const char* nome;
-        const char* rota;
-        bool empilhada;  // opened over another page
-        bool comErro = false;
-    } paginas[] = {
-        {"apresentacao", "/apresentacao_aplicativo/", false},
-        {"restaurar_backup", "/restaurar_backup/", true},
-        {"erro_inicializacao", "/erro_inicializacao_app/", false, true},
-        {"backup", "/erro_inicializacao_app/backup/", true, true},
-        {"release_notes", "/configuracoes/release_notes/", true},
-        {"financeiro_config", "/configuracoes/financeiro_config/", true},
-        {"impressora_config", "/configuracoes/impressora_config/", true},
-        {"dashboard", "/dashboard/", false},
+        QString nome;
+        QString rota;
+        Abertura abertura;
+        QVariantMap args = {};
+    };
+    ProdUnidadeDto unidade;
+    unidade.base.id = QStringLiteral("un");
+    unidade.descricao = QStringLiteral("Unidade");
+    unidade.numeroCasasDecimais = 0;
+    ProdSubgrupoDto subgrupo;
+    subgrupo.base.id = QStringLiteral("sg");
+    subgrupo.descricao = QStringLiteral("Refrigerantes");
+    ProdGrupoDto grupo;
+    grupo.base.id = QStringLiteral("gr");
+    grupo.descricao = QStringLiteral("Bebidas geladas e quentes da casa");
+    grupo.prodSubgrupos.push_back(subgrupo);
+    ProdutoDto produto;
+    produto.base.id = QStringLiteral("pr");
+    produto.descricao = QStringLiteral("Refrigerante de cola lata 350 ml");
+    produto.precoVenda = 6.5;
+    const auto caixa = std::make_shared<FechamentoCaixaStore>();
+    const std::vector<Pagina> paginas = {
+        {"apresentacao", "/apresentacao_aplicativo/", Abertura::raiz},
+        {"restaurar_backup", "/restaurar_backup/", Abertura::empilhada},
+        {"erro_inicializacao", "/erro_inicializacao_app/", Abertura::erro},
+        {"backup", "/erro_inicializacao_app/backup/", Abertura::sobreErro},
+        {"erro_restaurar_backup", "/erro_inicializacao_app/restaurar_backup/", Abertura::sobreErro},
+        {"release_notes", "/configuracoes/release_notes/", Abertura::empilhada},
+        {"financeiro_config", "/configuracoes/financeiro_config/", Abertura::empilhada},
+        {"impressora_config", "/configuracoes/impressora_config/", Abertura::empilhada},
+        {"config_dispositivo", "/configuracoes/configuracao_dispositivo/", Abertura::empilhada},
+        {"configuracao_dispositivo", "/configuracao_dispositivo/", Abertura::empilhada},
+        {"dados_empresa_primeiros_passos", "/dados_empresa/", Abertura::empilhada, {{QStringLiteral("primeirosPassos"), true}}},
+        {"dados_empresa", "/dados_empresa/", Abertura::empilhada},
+        {"dashboard", "/dashboard/", Abertura::raiz},
+        {"login", "/operador/login/", Abertura::raiz},
+        {"permissoes", "/permissoes/", Abertura::empilhada},
+        {"operador_permissoes", "/operador/permissoes/", Abertura::empilhada},
+        {"produtos", "/produto/", Abertura::empilhada},
+        {"produto_buscar", "/produto/buscar", Abertura::empilhada},
+        {"produto_adicionar", "/produto/adicionar", Abertura::empilhada},
+        {"produto_atualizar", "/produto/atualizar", Abertura::empilhada, {{QStringLiteral("produto"), QVariant::fromValue(produto)}}},
+        {"produto_subgrupos", "/produto/buscar_subgrupo", Abertura::empilhada,
+         {{QStringLiteral("arguments"), QVariantList{QVariant::fromValue(grupo)}}}},
+        {"grupos", "/prod_grupo/", Abertura::empilhada},
+        {"grupo_buscar", "/prod_grupo/buscar", Abertura::empilhada},
+        {"grupo_adicionar", "/prod_grupo/adicionar", Abertura::empilhada},
+        {"grupo_atualizar", "/prod_grupo/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(grupo)}}},
+        {"unidades", "/prod_unidade/", Abertura::empilhada},
+        {"unidade_buscar", "/prod_unidade/buscar", Abertura::empilhada},
+        {"unidade_adicionar", "/prod_unidade/adicionar", Abertura::empilhada},
+        {"unidade_atualizar", "/prod_unidade/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(unidade)}}},
+        {"totais_caixa", "/fechamento_caixa/totais_caixa", Abertura::empilhada},
+        {"totais_caixa_dispositivos", "/fechamento_caixa/totais_caixa_dispositivos", Abertura::empilhada,
+         {{QStringLiteral("id_dispositivo"), QStringLiteral("outro")}, {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 2")}}},
+        {"conferencia_fechamento_caixa", "/fechamento_caixa/conferencia_fechamento_caixa", Abertura::empilhada,
+         {{QStringLiteral("fechamento_caixa"), QVariant::fromValue(caixa)},
+          {QStringLiteral("forma_pagamento"), QVariant::fromValue(EnumFormaPagamento::dinheiro)},
+          {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 1")}}},
     };
     const QSize tamanhos[] = {{400, 480}, {1280, 720}, {1920, 1080}};
+    Router& router = view.router();
     for (const Pagina& p : paginas) {
-        SCOPED_TRACE(p.nome);
-        Router& router = view.router();
-        if (p.comErro) {
+        SCOPED_TRACE(p.nome.toStdString());
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        const bool sobre = p.abertura == Abertura::empilhada || p.abertura == Abertura::sobreErro;
+        if (p.abertura == Abertura::erro || p.abertura == Abertura::sobreErro) {
             router.navigate(QStringLiteral("/erro_inicializacao_app/"),
                             {{QStringLiteral("erro"), QVariant::fromValue(std::make_exception_ptr(
                                                           AppException(QStringLiteral("Configurações do aplicativo não encontradas."))))},
@@ -149,12 +231,17 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         } else {
             router.navigate(QStringLiteral("/apresentacao_aplicativo/"));
         }
-        const QString rota = QString::fromLatin1(p.rota);
-        if (p.empilhada) startTask(router.push(rota));
-        else if (router.currentPath() != rota) router.navigate(rota);
-        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == rota; })) << router.currentPath().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return router.stackPaths().size() == 1; }));
+        QWidget* base = router.currentPage();
+        const bool abrir = sobre || router.currentPath() != p.rota;
+        if (sobre) startTask(router.push(p.rota, p.args));
+        else if (abrir) router.navigate(p.rota, p.args);
+        if (abrir)
+            ASSERT_TRUE(waitUntil([&] { return router.currentPage() && router.currentPage() != base; })) << router.currentPath().toStdString();
         QWidget* pagina = router.currentPage();
         ASSERT_NE(pagina, nullptr);
+        // Pages that read their records in the background draw them before the check.
+        waitUntil([] { return false; }, 150);
         for (const QSize& tamanho : tamanhos) {
             SCOPED_TRACE(tamanho.width());
             view.window.resize(tamanho);
@@ -164,16 +251,29 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
             EXPECT_EQ(view.window.size(), tamanho);
             EXPECT_EQ(cortados(&view.window), QStringList());
             EXPECT_EQ(iconesAlheios(&view.window), QStringList());
-            view.shot(QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(p.nome)).arg(tamanho.width()).arg(tamanho.height()),
-                      pastaDasTelas());
+            view.shot(QStringLiteral("%1_%2x%3").arg(p.nome).arg(tamanho.width()).arg(tamanho.height()), pastaDasTelas());
         }
-        if (p.empilhada) {
-            auto* barra = pagina->findChild<AppBarWidget*>();
-            ASSERT_NE(barra, nullptr);
-            ASSERT_TRUE(barra->backButton()->isVisible());
-            const int antes = router.stackPaths().size();
-            barra->backButton()->click();
-            EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
+        if (sobre) {
+            EXPECT_GE(router.stackPaths().size(), 2) << "aberta sobre outra página";
+            auto setaVisivel = [&]() -> QToolButton* {
+                for (AppBarWidget* barra : pagina->findChildren<AppBarWidget*>())
+                    if (barra->backButton()->isVisibleTo(&view.window)) return barra->backButton();
+                return nullptr;
+            };
+            QToolButton* voltar = setaVisivel();
+            // A page opened with its search field active: "Limpar" gives the title bar back, arrow included.
+            for (SearchBarWidget* busca : pagina->findChildren<SearchBarWidget*>())
+                if (!voltar && busca->isVisibleTo(&view.window) && busca->searchOpen()) {
+                    busca->clearButton()->click();
+                    settle();
+                    voltar = setaVisivel();
+                }
+            EXPECT_NE(voltar, nullptr) << "sem a seta de voltar";
+            if (voltar) {
+                const int antes = router.stackPaths().size();
+                voltar->click();
+                EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
+            }
         }
     }
 }
@@ -187,7 +287,7 @@ TEST(AppIconsTest, GlyphsOfTheIconFontAtAnyPixelRatio)
     QFont fonte(familia);
     fonte.setPixelSize(24);
     const QFontMetricsF m(fonte);
-    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::storage); ++k) {
+    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::addCircle); ++k) {
         const auto kind = static_cast<AppIcons::Kind>(k);
         const QString nome = AppIcons::name(kind);
         SCOPED_TRACE(nome.toStdString());
