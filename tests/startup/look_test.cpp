@@ -80,6 +80,17 @@ QStringList cortados(QWidget* window)
         }
         if (auto* campo = qobject_cast<QLineEdit*>(w); campo && campo->width() < 160)
             out << nomeDoWidget(w) + QStringLiteral(" estreito demais");
+        // A one-line text or a button narrower than what it says shows it cut.
+        if (auto* rotulo = qobject_cast<QLabel*>(w); rotulo && !rotulo->wordWrap() && !rotulo->text().isEmpty() &&
+                                                     rotulo->textFormat() != Qt::RichText && !Qt::mightBeRichText(rotulo->text())) {
+            const QMargins m = rotulo->contentsMargins();
+            const int precisa = rotulo->fontMetrics().horizontalAdvance(rotulo->text()) + m.left() + m.right();
+            if (rotulo->contentsRect().width() + m.left() + m.right() + 1 < precisa)
+                out << nomeDoWidget(w) + QStringLiteral(" corta \"") + rotulo->text() + QLatin1Char('"');
+        } else if (auto* botao = qobject_cast<QAbstractButton*>(w); botao && !botao->text().isEmpty() &&
+                                                                   botao->width() + 1 < botao->minimumSizeHint().width()) {
+            out << nomeDoWidget(w) + QStringLiteral(" corta \"") + botao->text() + QLatin1Char('"');
+        }
     }
     return out;
 }
