@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -149,7 +150,8 @@ protected:
     }
     static QString pastaDasTelas()
     {
-        const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_screens"));
+        QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) dir = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_screens"));
         QDir().mkpath(dir);
         return dir;
     }
@@ -285,6 +287,54 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
                 voltar->click();
                 EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
             }
+        }
+    }
+}
+
+// The standard dialogs over the smallest and the default window: the panel and all it holds
+// stay inside the window, nothing is cut.
+TEST_F(LookTest, StandardDialogsHoldInTheSmallestWindow)
+{
+    const QString longo = QStringLiteral("Não foi possível concluir a operação porque o arquivo escolhido não é um banco de dados "
+                                         "válido. Escolha outro arquivo de backup e tente novamente.");
+    const struct {
+        const char* nome;
+        std::function<QCoro::Task<void>(QWidget*)> abrir;
+    } dialogos[] = {
+        {"erro", [&](QWidget* w) { return ErrorDialog::show(w, longo); }},
+        {"confirmacao",
+         [&](QWidget* w) -> QCoro::Task<void> {
+             QCoro::Task<bool> t = ConfirmDialog::confirm(w, QStringLiteral("Esquecer senha"), longo);
+             co_await std::move(t);
+         }},
+        {"sucesso", [&](QWidget* w) { return SuccessDialog::ok(w, longo); }},
+    };
+    for (const auto& d : dialogos) {
+        SCOPED_TRACE(d.nome);
+        for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+            SCOPED_TRACE(tamanho.width());
+            view.window.resize(tamanho);
+            settle();
+            auto aberto = startTask(d.abrir(view.router().currentPage()));
+            ModalRoute* dialogo = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialogo = ModalRoute::top()) != nullptr; }));
+            settle();
+            settle();
+            EXPECT_TRUE(QRect(QPoint(), view.window.size()).contains(QRect(dialogo->panel()->mapTo(dialogo, QPoint()), dialogo->panel()->size())))
+                << dialogo->panel()->geometry().width() << "x" << dialogo->panel()->geometry().height();
+            EXPECT_EQ(cortados(dialogo), QStringList());
+            EXPECT_EQ(iconesAlheios(dialogo), QStringList());
+            // The dialog's barrier is see-through: the picture shows it over the page.
+            QPixmap tela = view.window.grab();
+            QPainter pintor(&tela);
+            pintor.drawPixmap(dialogo->mapTo(dialogo->window(), QPoint()), dialogo->grab());
+            pintor.end();
+            tela.save(QStringLiteral("%1/dialogo_%2_%3x%4.png")
+                                     .arg(pastaDasTelas(), QString::fromLatin1(d.nome))
+                                     .arg(tamanho.width())
+                                     .arg(tamanho.height()));
+            dialogo->dismiss();
+            EXPECT_TRUE(waitUntil([&] { return aberto->done; }));
         }
     }
 }
