@@ -60,10 +60,10 @@ ConfigDispositivoPage::ConfigDispositivoPage(std::shared_ptr<ConfigDispositivoCo
     loading_ = new LoadWidget(true, QString(), true);
     body_->addWidget(loading_);
 
-    // One centred column at most 720 wide: the texts and the wide red button do not run across a
-    // full-HD window.
+    // One centred column at most 800 wide, as the form pages: the texts and the wide red button
+    // do not run across a full-HD window.
     QWidget* conteudo = nullptr;
-    QWidget* scroll = PageBody::scrollable(this, conteudo, 720, false);
+    QWidget* scroll = PageBody::scrollable(this, conteudo, 800, false);
     auto* col = static_cast<QVBoxLayout*>(conteudo->layout());
     col->setContentsMargins(4, 4, 4, 4);
     col->setSpacing(12);
