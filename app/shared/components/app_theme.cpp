@@ -98,10 +98,16 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
     css = css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
                   hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
                   rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
-    // A styled combo box keeps the platform's drop-down frame, which cuts into the rounded border.
-    css += QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }\n"
-                          "QComboBox::down-arrow { image: url(%1); width: 24px; height: 24px; }\n")
-               .arg(AssetsPath::file(QStringLiteral("icons/arrow_drop_down.svg")));
+    // The style's own drop-down button draws a sunken frame inside the rounded field: the arrow
+    // alone stands there, on the field's background.
+    css += QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                          "border: none; background: transparent; width: 32px; }\n"
+                          "QComboBox::down-arrow { image: url(\"") +
+           AssetsPath::file(QStringLiteral("icons/arrow_drop_down.svg")) +
+           QStringLiteral("\"); width: 24px; height: 24px; }\n"
+                          "QComboBox QAbstractItemView { background: white; border: 1px solid #E0E0E0; outline: none; "
+                          "selection-background-color: ") +
+           rgba(c.primaryColor, 30) + QStringLiteral("; selection-color: black; }\n");
     return css;
 }
 

@@ -162,6 +162,7 @@ constexpr Glyph kGlyphs[] = {
     {"storage", 0xe1db},
     {"storefront", 0xea12},     {"person", 0xe7fd},       {"room_service", 0xeb49},   {"credit_card", 0xe870},
     {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
+    {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148},
 };
 
 const char* glyphName(Kind kind)
@@ -208,6 +209,8 @@ const char* glyphName(Kind kind)
     case Kind::pix: return "pix";
     case Kind::lunchDining: return "lunch_dining";
     case Kind::restaurant: return "restaurant";
+    case Kind::contentCopy: return "content_copy";
+    case Kind::addCircle: return "add_circle_outline";
     }
     return "";
 }
