@@ -211,6 +211,7 @@ public:
     void setFinalizacaoUi(IPdvFinalizacaoUi* ui) { finUi_ = ui; }
     IPdvFinalizacaoUi* finalizacaoUi() const { return finUi_; }
     const PdvFinalizacaoServicos* finalizacao() const { return fin_.get(); }
+    QString idDispositivoAtual() const;
     // Refuses what the logged operator's role may not do.
     void verificarPapel(AcaoPdv acao) const;
     QCoro::Task<void> pagamento(bool emitirNFCe = false, bool irDiretoAoPagamento = false);

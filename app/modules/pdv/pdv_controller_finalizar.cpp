@@ -174,6 +174,8 @@ void PdvController::verificarPapel(AcaoPdv acao) const
     PdvPapeis::exigir(acao, funcao);
 }
 
+QString PdvController::idDispositivoAtual() const { return s_.ambiente->idDispositivo(); }
+
 void PdvController::setFinalizacao(PdvFinalizacaoServicos servicos)
 {
     fin_ = std::make_shared<PdvFinalizacaoServicos>(std::move(servicos));
@@ -543,11 +545,26 @@ void PdvController::abrirGavetaSemExibirErro()
 QCoro::Task<void> PdvController::salvarAtendimento()
 {
     if (!isAtendimento() || venda.peek()->finalizacaoAtendimentos) co_return;
-    auto salvando = finalizarVenda(false);
-    const bool ok = co_await std::move(salvando);
+    auto vivo = vivo_;
+    bool ok = false;
+    std::exception_ptr falha;
+    try {
+        auto salvando = finalizarVenda(false);
+        ok = co_await std::move(salvando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!*vivo) co_return;
+    if (falha) {
+        if (!finUi_) std::rethrow_exception(falha);
+        auto mostrando = finUi_->showError(falha);
+        co_await std::move(mostrando);
+        co_return;
+    }
     if (ok) {
         ultimaVendaStore.reset();
         limparOperacao();
+        if (finUi_) finUi_->voltarAosAtendimentos();
     }
 }
 

@@ -156,4 +156,6 @@ public:
     // The finishing or charging stepper; completes when it closed.
     virtual QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) = 0;
     virtual QCoro::Task<void> showError(std::exception_ptr erro) = 0;
+    // Leaves the sale screen for the tables and tabs after an attendance was saved.
+    virtual void voltarAosAtendimentos() = 0;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "modules/operador/dtos/operador_dto.h"
+
+class ClienteService;
+class IOperadorService;
+struct ClienteDto;
+class QWidget;
+class VendaClienteSnapshot;
+
+// "Confirmar troco": true only for "CONFIRMAR" (Enter too); a click outside does not close it.
+class ConfirmarTrocoDialog {
+public:
+    static QCoro::Task<bool> show(QWidget* context, const QString& texto);
+};
+
+// "Cliente não cadastrado": the typed customer's data, "BUSCAR" (true) or "CADASTRAR" (false).
+class ClienteBuscarCadastrarDialog {
+public:
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<VendaClienteSnapshot> cliente);
+};
+
+// The attendant who served the items: loads the operators behind "Buscando usuários..."; with
+// more than one it asks, otherwise it answers the logged operator.
+class AdicionarOperadorVendaItemDialog {
+public:
+    static QCoro::Task<std::optional<OperadorDto>> show(QWidget* context, std::shared_ptr<IOperadorService> operadores,
+                                                        std::optional<OperadorDto> logado);
+    // The choice among the given operators; none when dismissed.
+    static QCoro::Task<std::optional<OperadorDto>> escolher(QWidget* context, std::vector<OperadorDto> operadores);
+};
+
+// A plain customer search over the register: name, CPF/CNPJ or telephone; the chosen record.
+class ClienteBuscaDialog {
+public:
+    static QCoro::Task<std::optional<ClienteDto>> show(QWidget* context, std::shared_ptr<ClienteService> clientes);
+};
