@@ -1,5 +1,7 @@
 #include "pdv_finalizar_support.h"
 
+#include "tcp_sink.h"
+
 #include "modules/pdv/pdv_finalizacao_steps.h"
 #include "utilvano/extensions/string_extension.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
@@ -589,6 +591,48 @@ TEST_F(ClienteAtendenteTest, DeliveryFeeAndStatusMenuFollowTheKindOfDelivery)
     EXPECT_EQ(d->status.peek(), EnumDeliveryPedidoStatus::saiuParaEntrega);
     ASSERT_EQ(rodar(controller->selecionarCliente()), QString());
     EXPECT_EQ(fin.chamadas, QStringList{QStringLiteral("cliente delivery endereco")});
+}
+
+}  // namespace
+
+namespace {
+
+// The drawer of a network printer, on a real socket.
+TEST(PdvGavetaTest, OpensWithTheConfiguredCommandOnlyForTheCustomModelAndOnlyWithThePrinterOn)
+{
+    test_support::TcpSink sink;
+    auto config = [&](bool habilitada, EnumGavetaDinheiroImpressora modelo) {
+        ImpressoraConfigDto r;
+        r.impressoraHabilitada = habilitada;
+        r.tipoComunicacaoImpressora = EnumPrinterType::network;
+        r.ipComunicacao = QStringLiteral("127.0.0.1:%1").arg(sink.port());
+        r.numeroColunas = 32;
+        r.tamanhoBobinaImpressora = 58;
+        r.configuracao = EnumPrinterMode::desabilitado;
+        r.gavetaDinheiroHabilitado = true;
+        r.gavetaModeloImpressora = modelo;
+        r.gavetaComandoAbertura = QStringLiteral("27,112,0,25,250");
+        return r;
+    };
+    std::optional<ImpressoraConfigDto> atual;
+    PdvGavetaImpressora gaveta([&] { return atual; });
+    gaveta.abrir();  // no settings: nothing
+    atual = config(false, EnumGavetaDinheiroImpressora::personalizado);
+    gaveta.abrir();  // printer off: nothing
+    atual = config(true, EnumGavetaDinheiroImpressora::personalizado);
+    gaveta.abrir();
+    atual = config(true, EnumGavetaDinheiroImpressora::bematech);
+    gaveta.abrir();
+    ASSERT_TRUE(waitUntil([&] { return sink.connections().size() >= 2; }, 5000));
+    ASSERT_TRUE(sink.waitForCloses(2));
+    const auto recebido = sink.connections();
+    ASSERT_EQ(recebido.size(), 2u);
+    EXPECT_EQ(QByteArray::fromStdString(recebido[0]), QByteArray("\x1b\x70\x00\x19\xfa", 5));
+    EXPECT_EQ(QByteArray::fromStdString(recebido[1]), QByteArray("\x1b\x76\x8c", 3));
+
+    // A failing read of the settings never reaches the operator.
+    PdvGavetaImpressora quebrada([]() -> std::optional<ImpressoraConfigDto> { throw AppException(QStringLiteral("disco")); });
+    EXPECT_NO_THROW(quebrada.abrir());
 }
 
 }  // namespace

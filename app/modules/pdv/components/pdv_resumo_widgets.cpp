@@ -369,6 +369,8 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(14, 10, 8, flutuante ? 10 : 18);
     raiz->setSpacing(8);
+    // Extra height goes above: the panel keeps to the bottom of the summary.
+    raiz->addStretch(1);
     // The success card, once per finished sale (not after a delivery), for 5 s; it carries the
     // step that did not complete.
     UltimaVendaStore& store = c_->ultimaVendaStore;
@@ -376,6 +378,7 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
         auto* cartao = new QFrame;
         cartao->setObjectName(QStringLiteral("cartaoSucessoUltimaVenda"));
         cartao->setStyleSheet(QStringLiteral("#cartaoSucessoUltimaVenda { background: #f1f8f2; border-radius: 10px; }"));
+        cartao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto* cc = new QVBoxLayout(cartao);
         cc->setContentsMargins(10, 8, 10, 8);
         cc->setSpacing(6);
@@ -391,6 +394,7 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
             auto* pendencia = new QFrame;
             pendencia->setObjectName(QStringLiteral("pendenciaUltimaVenda"));
             pendencia->setStyleSheet(QStringLiteral("#pendenciaUltimaVenda { background: #ececef; border-radius: 8px; }"));
+            pendencia->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             auto* pl = new QHBoxLayout(pendencia);
             pl->setContentsMargins(8, 6, 8, 6);
             auto* info = new QLabel;

@@ -1,0 +1,209 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "modules/pdv/components/finalizacao_dialogs.h"
+#include "modules/pdv/components/pdv_resumo_widgets.h"
+#include "modules/pdv/components/stepper_negociacao_dialog.h"
+#include "modules/pdv/pagamento/pdv_pagamento_page.h"
+#include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pdv_pagamento_host.h"
+#include "pdv_finalizar_support.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/ui_sound.h"
+
+using namespace pdv_fin_test;
+
+namespace {
+
+QStringList pdvTelasTextos(QWidget* raiz)
+{
+    QStringList out;
+    if (!raiz) return out;
+    for (auto* l : raiz->findChildren<QLabel*>())
+        if (l->isVisibleTo(raiz) && !l->text().isEmpty()) out << l->text();
+    for (auto* b : raiz->findChildren<QPushButton*>())
+        if (b->isVisibleTo(raiz) && !b->text().isEmpty()) out << b->text();
+    return out;
+}
+
+// The finishing dialogs and the last-sale panel as the operator sees them, over the real
+// payment page and sale controller.
+class PdvFinalizarTelasTest : public FinalizarFixture {
+protected:
+    void SetUp() override
+    {
+        FinalizarFixture::SetUp();
+        AppTheme::apply(CustomizacaoApp::padrao());
+        UiSound::setBeepErrorHandler([] {});
+        host = std::make_unique<QWidget>();
+        host->setProperty("page", true);
+        host->setAttribute(Qt::WA_StyledBackground);
+        auto* l = new QVBoxLayout(host.get());
+        l->setContentsMargins(0, 0, 0, 0);
+        host->resize(1024, 680);
+        host->show();
+    }
+    void TearDown() override
+    {
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        settle();
+        ui_.reset();
+        host.reset();
+        settle();
+        UiSound::setBeepErrorHandler(nullptr);
+        FinalizarFixture::TearDown();
+    }
+    void shot(const QString& nome)
+    {
+        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        host->window()->grab().save(dir + QLatin1Char('/') + nome + QStringLiteral(".png"));
+    }
+    // The real dialogs instead of the scripted ones.
+    void dialogosReais()
+    {
+        PdvFinalizacaoUi::Ambiente a;
+        a.clientes = clientes;
+        ui_.reset(new PdvFinalizacaoUi(host.get(), controller, a));
+    }
+    ModalRoute* topo() { return ModalRoute::top(); }
+
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<PdvFinalizacaoUi> ui_;
+};
+
+TEST_F(PdvFinalizarTelasTest, ConfirmarTrocoAndTheAttendantChoice)
+{
+    adicionar(cafe, 2);
+    pagar(EnumFormaPagamento::dinheiro, 213.70);
+    dialogosReais();
+    auto troco = startTask(controller->showDialogConfirmarTroco());
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    const QStringList textos = pdvTelasTextos(topo());
+    EXPECT_TRUE(textos.contains(QStringLiteral("Confirmar troco")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Você está finalizando uma negociação com o troco de %1.").arg(DoubleExtension::money(207.70))))
+        << textos.join(QStringLiteral(" | ")).toStdString();
+    shot(QStringLiteral("pdv_confirmar_troco"));
+    topo()->tapOutside();  // not closed by a click outside
+    settle();
+    ASSERT_NE(topo(), nullptr);
+    QTest::keyClick(topo(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return troco->done; }));
+    EXPECT_EQ(troco->value, true);
+
+    std::vector<OperadorDto> ops = {operador(QStringLiteral("op-admin"), QStringLiteral("Ana Souza"), EnumFuncaoOperador::admin),
+                                    operador(QStringLiteral("op-atend"), QStringLiteral("Ari Lima"), EnumFuncaoOperador::atendente),
+                                    operador(QStringLiteral("op-caixa"), QStringLiteral("Carla Dias"), EnumFuncaoOperador::caixa)};
+    auto escolha = startTask(AdicionarOperadorVendaItemDialog::escolher(host.get(), ops));
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    EXPECT_TRUE(pdvTelasTextos(topo()).contains(QStringLiteral("Selecione o atendente")));
+    shot(QStringLiteral("pdv_selecione_atendente"));
+    QWidget* linha = topo()->findChild<QWidget*>(QStringLiteral("atendente 1"));
+    ASSERT_NE(linha, nullptr);
+    QTest::mouseClick(linha, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return escolha->done; }));
+    ASSERT_TRUE(escolha->value && *escolha->value);
+    EXPECT_EQ((*escolha->value)->base.id, std::optional<QString>(QStringLiteral("op-atend")));
+}
+
+TEST_F(PdvFinalizarTelasTest, CpfCnpjDialogsBeforeTheNote)
+{
+    dialogosReais();
+    auto sem = startTask(ui_->informarCpfCnpjCliente());
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    EXPECT_TRUE(pdvTelasTextos(topo()).contains(QStringLiteral("Cliente sem CPF/CNPJ")));
+    EXPECT_TRUE(pdvTelasTextos(topo()).contains(QStringLiteral("EMITIR SEM CLIENTE")));
+    shot(QStringLiteral("pdv_cliente_sem_cpf_cnpj"));
+    topo()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return sem->done; }));
+
+    adicionar(cafe);
+    controller->definirLimiteCpf = true;
+    controller->valorLimiteCpf = 500;
+    controller->venda.peek()->listaItens()[0]->setValorUnitario(620);
+    auto nota = startTask(ui_->informarCpfCnpjNota(true));
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    const QStringList textos = pdvTelasTextos(topo());
+    EXPECT_TRUE(textos.contains(QStringLiteral("CONTINUAR"))) << textos.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("VOLTAR")));
+    // Confirming empty above the limit is refused in the error dialog, the dialog stays.
+    QPushButton* continuar = nullptr;
+    for (auto* b : topo()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("CONTINUAR")) continuar = b;
+    ASSERT_NE(continuar, nullptr);
+    ModalRoute* dialogo = topo();
+    continuar->click();
+    ASSERT_TRUE(waitUntil([&] { return topo() != dialogo; }));
+    EXPECT_TRUE(pdvTelasTextos(topo()).join(QLatin1Char(' ')).contains(
+        QStringLiteral("O CPF/CNPJ é obrigatório para vendas acima de %1.").arg(DoubleExtension::money(500))));
+    shot(QStringLiteral("pdv_cpf_cnpj_obrigatorio"));
+    topo()->dismiss();
+    settle();
+    shot(QStringLiteral("pdv_cpf_cnpj_na_nota"));
+    dialogo->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return nota->done; }));
+}
+
+// The counter's road end to end: the payment page finishes through the sale controller, the
+// stepper shows a failed print, and the last-sale panel carries the pending mark.
+TEST_F(PdvFinalizarTelasTest, AFinishWithAFailedPrintLeavesThePendingMarkOnTheLastSale)
+{
+    comprovantes = std::make_shared<ComprovantesFake>();
+    comprovantes->previsto = true;
+    comprovantes->falhar = true;
+    religar();
+    dialogosReais();
+    adicionar(paoDeQueijo, 2);
+    pagar(EnumFormaPagamento::dinheiro, 10);
+
+    int voltas = 0;
+    PdvPagamentoHost::Ambiente amb;
+    amb.voltarAoCaixa = [&] { ++voltas; };
+    PdvPagamentoHost pagamentoHost(controller, amb);
+    PdvPagamentoPageOptions o;
+    o.atrasoPronto = 0;
+    auto* page = new PdvPagamentoPage(pagamentoHost, o, host.get());
+    host->layout()->addWidget(page);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().pronto.peek(); }));
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] {
+        auto* d = qobject_cast<StepperNegociacaoDialog*>(topo());
+        return d && d->controller().steps().size() == 2 && d->controller().steps()[1]->statusError();
+    }, 8000));
+    auto* stepper = qobject_cast<StepperNegociacaoDialog*>(topo());
+    const QStringList textos = pdvTelasTextos(stepper);
+    EXPECT_TRUE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("Não foi possível conectar com a impressora."))) << textos.join(QStringLiteral(" | ")).toStdString();
+    shot(QStringLiteral("pdv_stepper_impressao_falhou"));
+    ASSERT_NE(stepper->botao(), nullptr);
+    EXPECT_EQ(stepper->botao()->text(), QStringLiteral("OK"));
+    stepper->botao()->click();
+
+    ASSERT_TRUE(waitUntil([&] { return voltas == 1; }, 5000));
+    EXPECT_EQ(vendasGravadas(), 1);
+    EXPECT_EQ(gaveta->aberturas, 1);
+    EXPECT_TRUE(controller->ultimaVendaStore.finalizadaComPendencia.peek());
+    EXPECT_TRUE(controller->ultimaVendaStore.animation.peek());
+    EXPECT_TRUE(controller->venda.peek()->listaItens().empty());
+    delete page;
+    settle();
+
+    // The summary of the new sale shows the last one with its pending step.
+    auto* resumo = new PdvResumoPage(controller);
+    host->layout()->addWidget(resumo);
+    resumo->show();
+    settle();
+    auto* pendencia = resumo->findChild<QLabel*>(QStringLiteral("mensagemPendenciaUltimaVenda"));
+    ASSERT_NE(pendencia, nullptr);
+    EXPECT_EQ(pendencia->text(), QStringLiteral("Comprovantes não impressos"));
+    const QStringList painel = pdvTelasTextos(resumo);
+    EXPECT_TRUE(painel.contains(QStringLiteral("Negociação realizada com sucesso.")));
+    EXPECT_TRUE(painel.contains(QStringLiteral("Troco")));
+    EXPECT_TRUE(painel.contains(DoubleExtension::money(1)));
+    EXPECT_FALSE(controller->ultimaVendaStore.animation.peek());
+    shot(QStringLiteral("pdv_ultima_venda_pendencia"));
+}
+
+}  // namespace
