@@ -1,4 +1,6 @@
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -204,6 +206,44 @@ TEST_F(PdvFinalizarTelasTest, AFinishWithAFailedPrintLeavesThePendingMarkOnTheLa
     EXPECT_TRUE(painel.contains(DoubleExtension::money(1)));
     EXPECT_FALSE(controller->ultimaVendaStore.animation.peek());
     shot(QStringLiteral("pdv_ultima_venda_pendencia"));
+}
+
+TEST_F(PdvFinalizarTelasTest, TheDeliveryCustomerIsFoundByTelephone)
+{
+    db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, data_hora_criado, nome, fone, cpf) VALUES ('cli-d', '2026-01-01 10:00:00.000', "
+                                "'Joana Prado', '(48) 99123-4567', '529.982.247-25')"));
+    ASSERT_EQ(rodar(controller->load(EnumTipoVenda::delivery, std::nullopt, nullptr, nullptr)), QString());
+    dialogosReais();
+    auto escolha = startTask(controller->selecionarCliente());
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    ModalRoute* painel = topo();
+    auto* fone = painel->findChild<QLineEdit*>(QStringLiteral("TextForm telefone"));
+    ASSERT_NE(fone, nullptr);
+    QTest::keyClicks(fone, QStringLiteral("4899"));
+    // Four digits: refused on "Selecionar", with the name missing too.
+    QPushButton* selecionar = nullptr;
+    for (auto* b : painel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("SELECIONAR")) selecionar = b;
+    ASSERT_NE(selecionar, nullptr);
+    selecionar->click();
+    settle();
+    const QStringList erros = pdvTelasTextos(painel);
+    EXPECT_TRUE(erros.contains(QStringLiteral("Telefone inválido"))) << erros.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("Campo obrigatório")));
+    shot(QStringLiteral("pdv_cliente_delivery_erros"));
+
+    QTest::keyClicks(fone, QStringLiteral("123"));
+    auto* sugestoes = painel->findChild<QListWidget*>(QStringLiteral("sugestoes telefone"));
+    ASSERT_TRUE(waitUntil([&] { return sugestoes->isVisible() && sugestoes->count() == 1; }));
+    EXPECT_TRUE(sugestoes->item(0)->text().startsWith(QStringLiteral("Joana Prado")));
+    QTest::mouseClick(sugestoes->viewport(), Qt::LeftButton, {}, sugestoes->visualItemRect(sugestoes->item(0)).center());
+    ASSERT_TRUE(waitUntil([&] { return painel->findChild<QLineEdit*>(QStringLiteral("TextForm nome"))->text() == QStringLiteral("Joana Prado"); }));
+    shot(QStringLiteral("pdv_cliente_delivery"));
+    selecionar->click();
+    ASSERT_TRUE(waitUntil([&] { return escolha->done; }, 5000));
+    ASSERT_NE(controller->venda.peek()->cliente(), nullptr);
+    EXPECT_EQ(controller->venda.peek()->cliente()->id, std::optional<QString>(QStringLiteral("cli-d")));
+    EXPECT_EQ(controller->venda.peek()->cliente()->nome.peek(), QStringLiteral("Joana Prado"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "tcp_sink.h"
 
+#include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/pdv_finalizacao_steps.h"
+#include "modules/cliente/stores/cliente_store.h"
 #include "utilvano/extensions/string_extension.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
@@ -633,6 +635,101 @@ TEST(PdvGavetaTest, OpensWithTheConfiguredCommandOnlyForTheCustomModelAndOnlyWit
     // A failing read of the settings never reaches the operator.
     PdvGavetaImpressora quebrada([]() -> std::optional<ImpressoraConfigDto> { throw AppException(QStringLiteral("disco")); });
     EXPECT_NO_THROW(quebrada.abrir());
+}
+
+}  // namespace
+
+namespace {
+
+class ClienteDeliveryTest : public FinalizarFixture {
+protected:
+    PdvClienteDeliveryController::Entrada entrada(std::shared_ptr<VendaClienteSnapshot> cliente = nullptr)
+    {
+        PdvClienteDeliveryController::Entrada e;
+        e.clientes = clientes;
+        e.vendaCliente = std::move(cliente);
+        return e;
+    }
+    std::shared_ptr<EnderecoStore> endereco(const QString& rua)
+    {
+        auto e = std::make_shared<EnderecoStore>();
+        EnderecoDto d;
+        d.logradouro = rua;
+        d.numero = QStringLiteral("10");
+        e->fromDto(d);
+        return e;
+    }
+};
+
+TEST_F(ClienteDeliveryTest, FieldChecks)
+{
+    using C = PdvClienteDeliveryController;
+    struct Caso {
+        QString fone;
+        bool obrigatorio;
+        std::optional<QString> erro;
+    };
+    for (const Caso& c : {Caso{QString(), true, QStringLiteral("Campo obrigatório")}, Caso{QString(), false, std::nullopt},
+                          Caso{QStringLiteral("(48) 9999"), false, QStringLiteral("Telefone inválido")},
+                          Caso{QStringLiteral("489999999"), true, QStringLiteral("Telefone inválido")},
+                          Caso{QStringLiteral("(48) 99999999"), true, std::nullopt}, Caso{QStringLiteral("48999999999"), true, std::nullopt}})
+        EXPECT_EQ(C::validarTelefone(c.fone, c.obrigatorio), c.erro) << c.fone.toStdString();
+    EXPECT_EQ(C::validarNome(QStringLiteral("  ")), std::optional<QString>(QStringLiteral("Campo obrigatório")));
+
+    auto e = entrada();
+    e.camposRequeridos = {CampoRequerido::cpfCnpj};
+    C exigente(e);
+    EXPECT_EQ(exigente.validarCpfCnpj(QString()), std::optional<QString>(QStringLiteral("Campo obrigatório")));
+    EXPECT_EQ(exigente.validarCpfCnpj(QStringLiteral("111.444.777-36")), std::optional<QString>(QStringLiteral("CPF/CNPJ inválido")));
+    EXPECT_EQ(exigente.validarCpfCnpj(QStringLiteral("111.444.777-35")), std::nullopt);
+    C livre(entrada());
+    EXPECT_EQ(livre.validarCpfCnpj(QString()), std::nullopt);
+}
+
+TEST_F(ClienteDeliveryTest, TheSwitchDecidesWhetherTheCustomerIsRegistered)
+{
+    // A new order: switch on; the typed customer is inserted and handed back with its ids.
+    PdvClienteDeliveryController novo(entrada());
+    EXPECT_TRUE(novo.salvarCliente);
+    auto r = novo.selecionar({QStringLiteral("Gil"), QStringLiteral("(48) 99988-7766"), QString(), QString()});
+    ASSERT_TRUE(r->id.has_value());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT nome FROM cliente WHERE id_cliente = ?"), {*r->id}).toString(), QStringLiteral("Gil"));
+    // Found again by telephone.
+    ASSERT_EQ(novo.sugestoes(QStringLiteral("99988")).size(), 1u);
+
+    // A customer typed on the sale: switch off, nothing stored, the typed data and the address kept.
+    auto digitado = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Hana"));
+    digitado->setEndereco(endereco(QStringLiteral("Rua A")), std::nullopt);
+    PdvClienteDeliveryController semCadastro(entrada(digitado));
+    semCadastro.abrir();
+    EXPECT_FALSE(semCadastro.salvarCliente);
+    auto s = semCadastro.selecionar({QStringLiteral("Hana"), QString(), QString(), QString()});
+    EXPECT_FALSE(s->id.has_value());
+    EXPECT_FALSE(s->idEnderecoSelecionado.peek().has_value());
+    ASSERT_TRUE(s->endereco.peek());
+    EXPECT_EQ(s->endereco.peek()->logradouro.peek(), std::optional<QString>(QStringLiteral("Rua A")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cliente")).toInt(), 1);
+}
+
+TEST_F(ClienteDeliveryTest, TheSalesOwnAddressJoinsTheRegisteredOnesSelected)
+{
+    db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, data_hora_criado, nome, fone) VALUES ('cli-9', '2026-01-01 10:00:00.000', "
+                                "'Iara', '48999990000')"));
+    db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES ('cid-1', 4205407, "
+                                "'Florianópolis', 'SC')"));
+    db().execute(QStringLiteral("INSERT INTO cliente_endereco (id_cliente_endereco, data_hora_criado, id_cliente, nome, principal, logradouro, "
+                                "numero, id_cidade) VALUES ('end-1', '2026-01-01 10:00:00.000', 'cli-9', 'Casa principal', 1, 'Rua B', '1', 'cid-1')"));
+    auto venda = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Iara"));
+    venda->id = QStringLiteral("cli-9");
+    venda->setEndereco(endereco(QStringLiteral("Rua C")), std::nullopt);
+    PdvClienteDeliveryController c(entrada(venda));
+    c.abrir();
+    EXPECT_TRUE(c.salvarCliente);
+    const auto enderecos = c.cliente().enderecos();
+    ASSERT_EQ(enderecos.size(), 2u);
+    EXPECT_EQ(enderecos[1]->nome.peek(), QStringLiteral("Principal (2)"));
+    EXPECT_TRUE(enderecos[1]->selecionado());
+    EXPECT_EQ(c.campos().fone, QStringLiteral("48999990000"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
+#include "modules/pdv/pdv_cliente_conversao.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_finalizacao_steps.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -47,43 +48,6 @@ bool pdvfTemPagamentoNovo(const VendaStore& v)
 bool pdvfTemItemAtivo(const VendaStore& v) { return !v.itensNaoCancelados().empty(); }
 
 bool pdvfVazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
-
-std::shared_ptr<VendaClienteSnapshot> pdvfSnapshotDeStore(const VendaClienteStore& c)
-{
-    auto s = std::make_shared<VendaClienteSnapshot>(c.idEnderecoSelecionado.peek(), c.nome.peek().value_or(QString()));
-    action([&] {
-        s->id = c.id.peek();
-        s->cpf = c.cpf.peek();
-        s->cnpj = c.cnpj.peek();
-        s->inscricaoEstadual = c.inscricaoEstadual.peek();
-        s->endereco = c.endereco.peek();
-        s->fone = c.fone.peek();
-        s->email = c.email.peek();
-    });
-    return s;
-}
-
-std::shared_ptr<VendaClienteStore> pdvfStoreDeSnapshot(const VendaClienteSnapshot& s)
-{
-    auto c = std::make_shared<VendaClienteStore>();
-    action([&] {
-        c->id = s.id;
-        c->cpf = s.cpf.peek();
-        c->cnpj = s.cnpj.peek();
-        c->inscricaoEstadual = s.inscricaoEstadual.peek();
-        c->nome = s.nome.peek();
-        c->idEnderecoSelecionado = s.idEnderecoSelecionado.peek();
-        c->endereco = s.endereco.peek();
-        c->fone = s.fone.peek();
-        c->email = s.email.peek();
-    });
-    return c;
-}
-
-std::shared_ptr<VendaClienteSnapshot> pdvfSnapshotDeCliente(const ClienteDto& dto, const std::optional<QString>& idEndereco)
-{
-    return pdvfSnapshotDeStore(*VendaClienteStoreFactory::fromClienteDto(dto, idEndereco));
-}
 
 // The record of a customer typed on the sale, to be registered.
 ClienteDto pdvfClienteDeSnapshot(const VendaClienteSnapshot& s, const std::optional<CidadeDto>& cidadeEmpresa)
@@ -333,7 +297,7 @@ QCoro::Task<bool> PdvController::etapasFinalizacao(VendaStorePtr v, bool finaliz
                               std::shared_ptr<EnderecoStore> endereco, VendaStorePtr v) -> QCoro::Task<void> {
                         auto gravando = c->salvarCliente(novo);
                         const ClienteDto salvo = co_await std::move(gravando);
-                        auto snapshot = pdvfSnapshotDeCliente(salvo, digitado->idEnderecoSelecionado.peek());
+                        auto snapshot = PdvClienteConversao::snapshotDeCliente(salvo, digitado->idEnderecoSelecionado.peek());
                         if (endereco) snapshot->setEndereco(endereco, snapshot->idEnderecoSelecionado.peek());
                         v->setCliente(snapshot);
                     }(this, novo, digitado, endereco, v);
@@ -619,7 +583,7 @@ QCoro::Task<void> PdvController::selecionarCliente()
         if (r) {
             action([&] {
                 if ((!antes || antes->id != r->base.id) && v->recebimentos()) v->setRecebimentos(nullptr);
-                v->setCliente(pdvfSnapshotDeCliente(*r, std::nullopt));
+                v->setCliente(PdvClienteConversao::snapshotDeCliente(*r, std::nullopt));
                 v->setCpfCnpjNotaFiscal(std::nullopt);
             });
         }
@@ -710,11 +674,11 @@ QCoro::Task<bool> PdvController::informarCnpjCpfNotaAntesDeFinalizar()
     if (!fin_ || !fin_->clientes) throw AppException(QStringLiteral("Cadastro de clientes indisponível nesta tela."));
     auto clientes = fin_->clientes;
     const QString documento = r->documento;
-    auto store = pdvfStoreDeSnapshot(*cliente);
+    auto store = PdvClienteConversao::storeDeSnapshot(*cliente);
     auto t = Background::run([clientes, documento, store] { return clientes->atualizarCnpjCpfCliente(documento, store); });
     const std::shared_ptr<VendaClienteStore> atualizado = co_await std::move(t);
     if (!*vivo) co_return false;
-    v->setCliente(pdvfSnapshotDeStore(*atualizado));
+    v->setCliente(PdvClienteConversao::snapshotDeStore(*atualizado));
     co_return true;
 }
 
@@ -742,7 +706,7 @@ QCoro::Task<void> PdvController::adicionarCpfCnpjNota(QString documento)
     // The typed document goes on the note also when it names a registered customer: an
     // earlier document kept there would otherwise win over the customer just chosen.
     action([&] {
-        if (cadastrado) v->setCliente(pdvfSnapshotDeCliente(*cadastrado, std::nullopt));
+        if (cadastrado) v->setCliente(PdvClienteConversao::snapshotDeCliente(*cadastrado, std::nullopt));
         v->setCpfCnpjNotaFiscal(documento);
     });
 }

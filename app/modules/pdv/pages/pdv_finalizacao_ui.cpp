@@ -5,6 +5,7 @@
 #include "modules/pdv/components/confirmacoes_nota_dialogs.h"
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
 #include "modules/pdv/components/finalizacao_dialogs.h"
+#include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/pdv/pdv_controller.h"
 #include "shared/components/dialogs/loading_dialog.h"
@@ -103,10 +104,15 @@ QCoro::Task<std::optional<ClienteDto>> PdvFinalizacaoUi::buscarCliente()
     co_return co_await std::move(buscando);
 }
 
-QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvFinalizacaoUi::clienteDelivery(std::shared_ptr<VendaClienteSnapshot>, bool)
+QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvFinalizacaoUi::clienteDelivery(std::shared_ptr<VendaClienteSnapshot> atual,
+                                                                                     bool enderecoObrigatorio)
 {
-    throw AppException(QStringLiteral("O cliente do delivery ainda não está disponível nesta tela."));
-    co_return std::shared_ptr<VendaClienteSnapshot>();
+    PdvClienteDeliveryController::Entrada e;
+    e.clientes = amb_.clientes;
+    if (enderecoObrigatorio) e.camposRequeridos.push_back(CampoRequerido::endereco);
+    e.vendaCliente = std::move(atual);
+    auto abrindo = PdvClienteDeliveryWidget::show(contexto(), std::move(e));
+    co_return co_await std::move(abrindo);
 }
 
 QCoro::Task<void> PdvFinalizacaoUi::emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao)
