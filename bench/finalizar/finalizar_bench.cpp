@@ -110,6 +110,7 @@ public:
         co_return;
     }
     void voltarAosAtendimentos() override {}
+    QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu>, QPoint) override { co_return std::nullopt; }
     int falhas = 0;
     std::string ultimoErro;
 };

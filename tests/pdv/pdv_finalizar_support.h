@@ -159,6 +159,15 @@ public:
         co_return;
     }
     void voltarAosAtendimentos() override { chamadas << QStringLiteral("atendimentos"); }
+    std::optional<int> escolhaMenu;
+    QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu> opcoes, QPoint) override
+    {
+        QStringList l;
+        for (const auto& o : opcoes) l << o.texto + (o.vermelho ? QStringLiteral(" (vermelho)") : QString());
+        chamadas << QStringLiteral("menu ") + l.join(QStringLiteral(", "));
+        std::optional<int> r = escolhaMenu;
+        co_return r;
+    }
 
     QString ultimaMensagem;
 };

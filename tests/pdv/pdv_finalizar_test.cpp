@@ -568,9 +568,21 @@ TEST_F(ClienteAtendenteTest, ChoosingAndClearingTheCustomer)
     ASSERT_EQ(rodar(controller->selecionarCliente()), QString());
     EXPECT_EQ(v->cliente(), antes);
 
-    controller->limparCliente();
+    // The customer entry offers the search again, and "Limpar" in red.
+    fin.chamadas.clear();
+    fin.escolhaMenu = 1;
+    ASSERT_EQ(rodar(controller->clienteOptionMenu(QPoint(10, 10))), QString());
+    EXPECT_EQ(fin.chamadas, QStringList{QStringLiteral("menu Buscar, Limpar (vermelho)")});
     EXPECT_EQ(v->cliente(), nullptr);
     EXPECT_FALSE(controller->qtdVendasCliente.peek().has_value());
+    // Without a customer it goes straight to the search; with a closed register it refuses.
+    fin.chamadas.clear();
+    ASSERT_EQ(rodar(controller->clienteOptionMenu(QPoint(10, 10))), QString());
+    EXPECT_EQ(fin.chamadas, QStringList{QStringLiteral("buscar cliente")});
+    db().execute(QStringLiteral("DELETE FROM fechamento_caixa"));
+    fin.chamadas.clear();
+    ASSERT_EQ(rodar(controller->clienteOptionMenu(QPoint(10, 10))), QString());
+    EXPECT_EQ(fin.chamadas, QStringList{QStringLiteral("erro: Não é possível realizar esta operação com o caixa fechado.")});
 }
 
 TEST_F(ClienteAtendenteTest, DeliveryFeeAndStatusMenuFollowTheKindOfDelivery)
@@ -589,8 +601,10 @@ TEST_F(ClienteAtendenteTest, DeliveryFeeAndStatusMenuFollowTheKindOfDelivery)
     d->setTipoEntrega(EnumDeliveryTipoEntrega::entregaNoEndereco);
     EXPECT_EQ(rotulos(), (QStringList{QStringLiteral("Aberto"), QStringLiteral("Em preparo"), QStringLiteral("Pronto para entregar"),
                                       QStringLiteral("Saiu para entrega")}));
-    controller->setStatusDelivery(EnumDeliveryPedidoStatus::saiuParaEntrega);
+    fin.escolhaMenu = 3;
+    ASSERT_EQ(rodar(controller->statusDeliveryOptionMenu(QPoint(5, 5))), QString());
     EXPECT_EQ(d->status.peek(), EnumDeliveryPedidoStatus::saiuParaEntrega);
+    fin.chamadas.clear();
     ASSERT_EQ(rodar(controller->selecionarCliente()), QString());
     EXPECT_EQ(fin.chamadas, QStringList{QStringLiteral("cliente delivery endereco")});
 }

@@ -229,6 +229,9 @@ public:
     QCoro::Task<void> adicionarOperadorNosItens();
     QCoro::Task<void> selecionarCliente();
     void limparCliente();
+    // The customer entry: the search when the sale has none, else "Buscar" and "Limpar".
+    QCoro::Task<void> clienteOptionMenu(QPoint posicao);
+    QCoro::Task<void> statusDeliveryOptionMenu(QPoint posicao);
     QCoro::Task<ClienteDto> salvarCliente(ClienteDto cliente);
     std::optional<int> setQtdVendasCliente(std::optional<int> qtd);
     void selecionarTaxaDelivery();

@@ -594,6 +594,47 @@ QCoro::Task<void> PdvController::selecionarCliente()
     }
 }
 
+QCoro::Task<void> PdvController::clienteOptionMenu(QPoint posicao)
+{
+    auto vivo = vivo_;
+    std::exception_ptr falha;
+    try {
+        validarCaixaAberto();
+        if (!venda.peek()->cliente() || !finUi_) {
+            auto escolhendo = selecionarCliente();
+            co_await std::move(escolhendo);
+        } else {
+            // "Abrir cadastro" joins when the customer form exists in this application.
+            auto escolhendo = finUi_->menu({{QStringLiteral("Buscar")}, {QStringLiteral("Limpar"), true, true}}, posicao);
+            const std::optional<int> r = co_await std::move(escolhendo);
+            if (*vivo && r == 0) {
+                auto buscando = selecionarCliente();
+                co_await std::move(buscando);
+            } else if (*vivo && r == 1) {
+                limparCliente();
+            }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && *vivo && finUi_) {
+        auto mostrando = finUi_->showError(falha);
+        co_await std::move(mostrando);
+    }
+}
+
+QCoro::Task<void> PdvController::statusDeliveryOptionMenu(QPoint posicao)
+{
+    if (!finUi_) co_return;
+    const auto opcoes = opcoesStatusDelivery();
+    std::vector<PdvOpcaoMenu> menu;
+    for (const auto& [texto, status] : opcoes) menu.push_back({texto});
+    auto vivo = vivo_;
+    auto escolhendo = finUi_->menu(menu, posicao);
+    const std::optional<int> r = co_await std::move(escolhendo);
+    if (*vivo && r && *r >= 0 && *r < static_cast<int>(opcoes.size())) setStatusDelivery(opcoes[static_cast<size_t>(*r)].second);
+}
+
 QCoro::Task<void> PdvController::buscarVendasPorCliente()
 {
     const auto& c = venda.peek()->cliente();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -127,6 +128,13 @@ PdvLimiteConsumo limiteConsumo();
 PdvNumeroAtendimento numeroAtendimento();
 }  // namespace PdvConfigLeitura
 
+// One entry of a pop-up menu of the sale screen.
+struct PdvOpcaoMenu {
+    QString texto;
+    bool habilitado = true;
+    bool vermelho = false;
+};
+
 // The dialogs and pages that paying and finishing open. The sale page gives them; tests script
 // their answers.
 class IPdvFinalizacaoUi {
@@ -156,6 +164,8 @@ public:
     // The finishing or charging stepper; completes when it closed.
     virtual QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) = 0;
     virtual QCoro::Task<void> showError(std::exception_ptr erro) = 0;
+    // A pop-up menu at that position of the window; the chosen entry's index, none when dismissed.
+    virtual QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu> opcoes, QPoint posicao) = 0;
     // Leaves the sale screen for the tables and tabs after an attendance was saved.
     virtual void voltarAosAtendimentos() = 0;
 };

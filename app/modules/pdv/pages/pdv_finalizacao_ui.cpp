@@ -1,5 +1,7 @@
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
 
+#include <QLabel>
+
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/pdv/components/confirmacoes_nota_dialogs.h"
@@ -10,6 +12,7 @@
 #include "modules/pdv/pdv_controller.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/popup_menu/popup_menu.h"
 #include "shared/exceptions/app_exception.h"
 
 PdvFinalizacaoUi::PdvFinalizacaoUi(QWidget* pagina, std::shared_ptr<PdvController> controller, Ambiente ambiente)
@@ -136,4 +139,27 @@ QCoro::Task<void> PdvFinalizacaoUi::showError(std::exception_ptr erro)
 void PdvFinalizacaoUi::voltarAosAtendimentos()
 {
     if (amb_.sair) amb_.sair();
+}
+
+QCoro::Task<std::optional<int>> PdvFinalizacaoUi::menu(std::vector<PdvOpcaoMenu> opcoes, QPoint posicao)
+{
+    QList<DefaultPopupMenuItem> itens;
+    for (size_t i = 0; i < opcoes.size(); ++i) {
+        DefaultPopupMenuItem item;
+        item.text = opcoes[i].texto;
+        item.enabled = opcoes[i].habilitado;
+        item.key = opcoes[i].texto;
+        if (opcoes[i].vermelho) {
+            auto* rotulo = new QLabel(opcoes[i].texto);
+            rotulo->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 15px; padding-left: 12px;"));
+            item.content = rotulo;
+        }
+        const int indice = static_cast<int>(i);
+        item.onTap = [indice]() -> QCoro::Task<QVariant> { co_return QVariant(indice); };
+        itens.append(item);
+    }
+    auto mostrando = showPopupMenu(contexto(), std::move(itens), posicao);
+    const QVariant r = co_await std::move(mostrando);
+    if (!r.isValid()) co_return std::nullopt;
+    co_return r.toInt();
 }

@@ -41,6 +41,7 @@ public:
     QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) override;
     QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) override;
     QCoro::Task<void> showError(std::exception_ptr erro) override;
+    QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu> opcoes, QPoint posicao) override;
     void voltarAosAtendimentos() override;
 
 private:
