@@ -9,7 +9,9 @@
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pdv_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
+#include "shared/module/injector.h"
 #include "pdv_finalizar_support.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/ui_sound.h"
@@ -244,6 +246,41 @@ TEST_F(PdvFinalizarTelasTest, TheDeliveryCustomerIsFoundByTelephone)
     ASSERT_NE(controller->venda.peek()->cliente(), nullptr);
     EXPECT_EQ(controller->venda.peek()->cliente()->id, std::optional<QString>(QStringLiteral("cli-d")));
     EXPECT_EQ(controller->venda.peek()->cliente()->nome.peek(), QStringLiteral("Joana Prado"));
+}
+
+TEST_F(PdvFinalizarTelasTest, TheModuleGivesThePaymentPageTheSharedControllerAndTheSaleService)
+{
+    Injector inj;
+    BindingScope& raiz = inj.pushScope("root");
+    inj.setBuilding(&raiz);
+    inj.bindInstance<IDadosEmpresaService>(empresa);
+    inj.bindInstance<IAppConfigService>(appConfig);
+    inj.setBuilding(nullptr);
+    PdvModule modulo;
+    BindingScope& escopo = modulo.start(inj, "pdv");
+    auto c = inj.get<PdvController>();
+    ASSERT_NE(c->finalizacao(), nullptr);
+    EXPECT_NE(c->finalizacao()->vendas, nullptr);
+    EXPECT_NE(c->finalizacao()->gaveta, nullptr);
+    QStringList nomes;
+    const auto rotas = modulo.routes();
+    for (const auto& r : rotas) nomes << r.path;
+    EXPECT_TRUE(nomes.contains(QStringLiteral("pdv_pagamento"))) << nomes.join(QStringLiteral(", ")).toStdString();
+    for (const auto& r : rotas) {
+        if (r.path != QStringLiteral("pdv_pagamento")) continue;
+        c->venda = controller->venda.peek();
+        RouteArgs a;
+        a.path = QStringLiteral("/pdv/pdv_pagamento");
+        a.injector = &inj;
+        QWidget* w = r.page(a);
+        auto* page = dynamic_cast<PdvPagamentoPage*>(w);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->controller().venda(), c->venda.peek());
+        delete w;
+    }
+    settle();
+    inj.popScope(escopo);
+    inj.popScope(raiz);
 }
 
 }  // namespace
