@@ -271,6 +271,33 @@ TEST_F(FinalizarVendaTest, TheConsumptionLimitStopsOnlyAChangedStoredAttendance)
     EXPECT_EQ(ui.chamadas.count(QStringLiteral("supervisor")), 1);
 }
 
+TEST_F(FinalizarVendaTest, AStoreCreditSaleRegistersTheTypedCustomerWithTheCompanysCity)
+{
+    db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES ('cid-1', 4205407, "
+                                "'Florianópolis', 'SC')"));
+    empresa->empresa->endereco.cidade->base.id = QStringLiteral("cid-1");
+    ASSERT_EQ(rodar(controller->load(EnumTipoVenda::negociacao, std::nullopt, nullptr, nullptr)), QString());
+    adicionar(cafe, 2);
+    pagar(EnumFormaPagamento::crediario, 6)->setVencimento(agora.addDays(30));
+    auto digitado = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Lia"));
+    auto rua = std::make_shared<EnderecoStore>();
+    EnderecoDto d;
+    d.logradouro = QStringLiteral("Rua D");
+    d.numero = QStringLiteral("4");
+    rua->fromDto(d);
+    digitado->setEndereco(rua, std::nullopt);
+    controller->venda.peek()->setCliente(digitado);
+    fin.buscarCadastrar = false;  // "CADASTRAR"
+    ASSERT_EQ(finalizar(), true) << (fin.chamadas.join(QStringLiteral(" | ")) + QStringLiteral(" // ") + fin.erros.join(QStringLiteral(" | "))).toStdString();
+    EXPECT_EQ(fin.chamadas.mid(0, 2), (QStringList{QStringLiteral("Cliente não cadastrado"), QStringLiteral("Salvando cliente...")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cliente_endereco e JOIN cliente c ON c.id_cliente = e.id_cliente "
+                                         "WHERE c.nome = 'Lia' AND e.id_cidade = 'cid-1' AND e.logradouro = 'Rua D'")).toInt(), 1);
+    const VendaStorePtr salva = controller->venda.peek();
+    ASSERT_NE(salva->cliente(), nullptr);
+    EXPECT_TRUE(salva->cliente()->id.has_value());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber")).toInt(), 1);
+}
+
 TEST_F(FinalizarVendaTest, TheDrawerOpensOnlyAfterAStoredSaleWithNewPayments)
 {
     adicionar(cafe);

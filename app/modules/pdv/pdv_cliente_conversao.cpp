@@ -1,5 +1,6 @@
 #include "modules/pdv/pdv_cliente_conversao.h"
 
+#include "modules/cidade/cidade_service.h"
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
@@ -41,3 +42,13 @@ std::shared_ptr<VendaClienteSnapshot> PdvClienteConversao::snapshotDeCliente(con
     return PdvClienteConversao::snapshotDeStore(*VendaClienteStoreFactory::fromClienteDto(dto, idEndereco));
 }
 
+
+void PdvClienteConversao::completarCidades(ClienteDto& cliente)
+{
+    std::optional<CidadeService> cidades;
+    for (auto& e : cliente.clienteEnderecos) {
+        if (!e.cidade || !e.cidade->base.id || !e.cidade->descricao.value_or(QString()).trimmed().isEmpty()) continue;
+        if (!cidades) cidades.emplace();
+        if (auto cidade = cidades->getById(e.cidade->base.id)) e.cidade = cidade;
+    }
+}

@@ -661,7 +661,11 @@ QCoro::Task<ClienteDto> PdvController::salvarCliente(ClienteDto cliente)
 {
     if (!fin_ || !fin_->clientes) throw AppException(QStringLiteral("Cadastro de clientes indisponível nesta tela."));
     auto clientes = fin_->clientes;
-    auto t = Background::run([clientes, cliente]() mutable { return clientes->saveOrUpdate(cliente); });
+    auto t = Background::run([clientes, cliente]() mutable {
+        ClienteDto salvo = clientes->saveOrUpdate(cliente);
+        PdvClienteConversao::completarCidades(salvo);
+        return salvo;
+    });
     ClienteDto salvo = co_await std::move(t);
     co_return salvo;
 }

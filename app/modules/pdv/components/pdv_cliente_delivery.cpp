@@ -173,7 +173,9 @@ ClienteDto PdvClienteDeliveryController::gravar(ClienteDto registro) const
         return registro;
     }
     if (!e_.clientes) throw AppException(QStringLiteral("Cadastro de clientes indisponível nesta tela."));
-    return e_.clientes->saveOrUpdate(registro);
+    ClienteDto salvo = e_.clientes->saveOrUpdate(registro);
+    PdvClienteConversao::completarCidades(salvo);
+    return salvo;
 }
 
 std::shared_ptr<VendaClienteSnapshot> PdvClienteDeliveryController::concluir(ClienteDto registro)
