@@ -293,10 +293,8 @@ QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::sho
     espera->setInterval(200);
     auto lista = std::make_shared<std::vector<ClienteDto>>();
     QObject::connect(fone.edit, &QLineEdit::textEdited, espera, [espera] { espera->start(); });
-    QObject::connect(espera, &QTimer::timeout, sugestoes, [fraco, fone, sugestoes, lista] {
-        auto ctl = fraco.lock();
-        if (!ctl) return;
-        *lista = ctl->sugestoes(fone.edit->text());
+    auto mostrarSugestoes = [fone, sugestoes, lista](std::vector<ClienteDto> achados) {
+        *lista = std::move(achados);
         sugestoes->clear();
         for (const auto& cli : *lista)
             sugestoes->addItem(cli.nome.value_or(QString()) + QStringLiteral("\n") + cli.fone.value_or(QString()));
@@ -304,6 +302,25 @@ QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::sho
             sugestoes->addItem(fone.edit->text().trimmed().isEmpty() ? QStringLiteral("Digite o telefone para buscar o cliente.")
                                                                      : QStringLiteral("Nenhum cliente encontrado"));
         sugestoes->setVisible(!fone.edit->text().trimmed().isEmpty());
+    };
+    // The register is searched off the UI thread; a late answer for an older text is dropped.
+    QObject::connect(espera, &QTimer::timeout, sugestoes, [fraco, fone, sugestoes, mostrarSugestoes] {
+        auto ctl = fraco.lock();
+        if (!ctl) return;
+        const QString texto = fone.edit->text();
+        QPointer<QListWidget> lista(sugestoes);
+        QPointer<QLineEdit> campo(fone.edit);
+        detach([](std::shared_ptr<PdvClienteDeliveryController> ctl, QString texto, QPointer<QListWidget> lista, QPointer<QLineEdit> campo,
+                  std::function<void(std::vector<ClienteDto>)> mostrar) -> QCoro::Task<void> {
+            std::vector<ClienteDto> achados;
+            try {
+                auto t = Background::run([ctl, texto] { return ctl->sugestoes(texto); });
+                achados = co_await std::move(t);
+            } catch (...) {
+            }
+            if (!lista || !campo || campo->text() != texto) co_return;
+            mostrar(std::move(achados));
+        }(ctl, texto, lista, campo, mostrarSugestoes));
     });
     QObject::connect(sugestoes, &QListWidget::itemClicked, sugestoes, [fraco, sugestoes, lista, preencher](QListWidgetItem* item) {
         auto ctl = fraco.lock();

@@ -294,10 +294,18 @@ PdvBottomWidget::PdvBottomWidget(std::shared_ptr<PdvController> controller, bool
     row->setSpacing(5);
     salvar_ = new ButtonWidget(
         [this] {
-            try {
-                detach(c_->salvarAtendimento());
-            } catch (...) {
-            }
+            // Disabled while saving, so a second press does not save twice.
+            if (!salvar_->isEnabled()) return;
+            salvar_->setEnabled(false);
+            QPointer<QWidget> botao(salvar_);
+            detach([](std::shared_ptr<PdvController> c, QPointer<QWidget> botao) -> QCoro::Task<void> {
+                try {
+                    auto salvando = c->salvarAtendimento();
+                    co_await std::move(salvando);
+                } catch (...) {
+                }
+                if (botao) botao->setEnabled(true);
+            }(c_, botao));
         },
         ShortcutText{QStringLiteral("Salvar"), QStringLiteral("CTRL+S")}.value(), [] {
             ButtonWidget::Options o;
