@@ -9,6 +9,7 @@
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "shared/module/injector.h"

@@ -3,6 +3,7 @@
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/services/logger.h"
+#include "shared/stores/observable.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
 
