@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "modules/operador/services/operador_service.h"
 #include "modules/pdv/components/finalizacao_dialogs.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
@@ -110,6 +111,64 @@ TEST_F(PdvFinalizarTelasTest, ConfirmarTrocoAndTheAttendantChoice)
     ASSERT_TRUE(waitUntil([&] { return escolha->done; }));
     ASSERT_TRUE(escolha->value && *escolha->value);
     EXPECT_EQ((*escolha->value)->base.id, std::optional<QString>(QStringLiteral("op-atend")));
+}
+
+TEST_F(PdvFinalizarTelasTest, TheConferenceListsTheAttendanceReadOnly)
+{
+    controller->venda.peek()->setTipoVenda(EnumTipoVenda::atendimento);
+    adicionar(cafe);
+    adicionar(suco1);
+    auto vazia = std::make_shared<VendaStore>(false, 0);
+    auto fechando = startTask(AtendenteConferenciaDialog::show(host.get(), vazia));
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    EXPECT_TRUE(topo()->findChildren<QWidget*>(QStringLiteral("linha conferencia")).isEmpty());
+    topo()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return fechando->done; }));
+
+    auto conferencia = startTask(AtendenteConferenciaDialog::show(host.get(), controller->venda.peek()));
+    ASSERT_TRUE(waitUntil([&] { return topo() != nullptr; }));
+    EXPECT_TRUE(pdvTelasTextos(topo()).contains(QStringLiteral("Conferência")));
+    EXPECT_EQ(topo()->findChildren<QWidget*>(QStringLiteral("linha conferencia")).size(), 2);
+    shot(QStringLiteral("pdv_conferencia"));
+    QPushButton* fechar = nullptr;
+    for (auto* b : topo()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("FECHAR")) fechar = b;
+    ASSERT_NE(fechar, nullptr);
+    fechar->click();
+    ASSERT_TRUE(waitUntil([&] { return conferencia->done; }));
+}
+
+TEST_F(PdvFinalizarTelasTest, TheAttendantIsAskedOnlyAmongSeveralOperators)
+{
+    auto operadores = std::make_shared<OperadorService>();
+    // Through the service, so that the passwords are stored as it reads them.
+    db().execute(QStringLiteral("DELETE FROM operador"));
+    for (auto [nome, funcao] : {std::pair{QStringLiteral("Ana"), EnumFuncaoOperador::admin}, std::pair{QStringLiteral("Ari"), EnumFuncaoOperador::atendente},
+                                std::pair{QStringLiteral("Carla"), EnumFuncaoOperador::caixa}}) {
+        OperadorDto o;
+        o.nome = nome;
+        o.login = nome.toLower();
+        o.senha = QStringLiteral("1234");
+        o.funcao = funcao;
+        operadores->saveOrUpdate(o);
+    }
+    const auto logado = operador(QStringLiteral("op-caixa"), QStringLiteral("Carla"), EnumFuncaoOperador::caixa);
+    // Three registered: listed once each, every time.
+    ASSERT_EQ(operadores->getAll().size(), 3u);
+    for (int vez = 0; vez < 2; ++vez) {
+        auto escolha = startTask(AdicionarOperadorVendaItemDialog::show(host.get(), operadores, logado));
+        ASSERT_TRUE(waitUntil([&] { return topo() && topo()->findChild<QWidget*>(QStringLiteral("atendente 2")); }));
+        EXPECT_EQ(topo()->findChild<QWidget*>(QStringLiteral("atendente 3")), nullptr);
+        topo()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return escolha->done; }));
+        EXPECT_EQ(escolha->value, std::optional<std::optional<OperadorDto>>(std::optional<OperadorDto>()));
+    }
+    // One left: no dialog, the logged operator.
+    db().execute(QStringLiteral("UPDATE operador SET data_hora_deletado = '2026-01-01 10:00:00.000' WHERE funcao <> 0"));
+    auto sozinho = startTask(AdicionarOperadorVendaItemDialog::show(host.get(), operadores, logado));
+    ASSERT_TRUE(waitUntil([&] { return sozinho->done; }));
+    ASSERT_TRUE(sozinho->value && *sozinho->value);
+    EXPECT_EQ((*sozinho->value)->base.id, logado.base.id);
 }
 
 TEST_F(PdvFinalizarTelasTest, CpfCnpjDialogsBeforeTheNote)

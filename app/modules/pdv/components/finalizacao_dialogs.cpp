@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/operador/services/operador_service.h"
+#include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/components/dialogs/default_dialog.h"
@@ -201,4 +204,33 @@ QCoro::Task<std::optional<ClienteDto>> ClienteBuscaDialog::show(QWidget* context
     const std::optional<ClienteDto> cliente = co_await std::move(buscando);
     if (!cliente) throw AppException(QStringLiteral("Cliente não encontrado."));
     co_return cliente;
+}
+
+QCoro::Task<void> AtendenteConferenciaDialog::show(QWidget* context, std::shared_ptr<VendaStore> venda)
+{
+    auto* corpo = new QWidget;
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QSet<QString> desenhadas;
+    if (venda)
+        for (const VendaItemPtr& item : venda->itensAgrupados()) {
+            // The flavours of one composition share its single line.
+            if (item->composicao) {
+                const QString id = item->composicao->base.id.value_or(QString());
+                if (desenhadas.contains(id)) continue;
+                desenhadas.insert(id);
+            }
+            auto* linha = new ResumoItemWidget(item, {.riscado = false, .salvo = false, .exibirOperador = false});
+            linha->setObjectName(QStringLiteral("linha conferencia"));
+            col->addWidget(linha);
+        }
+    DefaultDialog::Options o;
+    o.title = QStringLiteral("Conferência");
+    o.width = 500;
+    o.showCancelButton = false;
+    o.key = QStringLiteral("atendenteConferenciaDialog");
+    o.actions = {DialogAction::text(QStringLiteral("FECHAR"), [](DefaultDialog& d) { d.dismiss(); }, QStringLiteral("btn fechar"))};
+    auto* d = new DefaultDialog(context, corpo, std::move(o));
+    co_await d->showAndWait();
 }

@@ -14,6 +14,7 @@ class IOperadorService;
 struct ClienteDto;
 class QWidget;
 class VendaClienteSnapshot;
+class VendaStore;
 
 // "Confirmar troco": true only for "CONFIRMAR" (Enter too); a click outside does not close it.
 class ConfirmarTrocoDialog {
@@ -35,6 +36,12 @@ public:
                                                         std::optional<OperadorDto> logado);
     // The choice among the given operators; none when dismissed.
     static QCoro::Task<std::optional<OperadorDto>> escolher(QWidget* context, std::vector<OperadorDto> operadores);
+};
+
+// "Conferência": the attendance's items grouped, read only, one line per multi-flavour item.
+class AtendenteConferenciaDialog {
+public:
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<VendaStore> venda);
 };
 
 // A plain customer search over the register: name, CPF/CNPJ or telephone; the chosen record.
