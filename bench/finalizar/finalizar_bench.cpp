@@ -99,6 +99,11 @@ public:
             }
         }
     }
+    QCoro::Task<bool> stepperCobranca(std::vector<std::shared_ptr<StepStore>> steps, std::function<void()>) override
+    {
+        co_await stepper(steps);
+        co_return true;
+    }
     QCoro::Task<void> showError(std::exception_ptr e) override
     {
         try {

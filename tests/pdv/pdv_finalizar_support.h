@@ -152,6 +152,13 @@ public:
             }
         }
     }
+    QCoro::Task<bool> stepperCobranca(std::vector<std::shared_ptr<StepStore>> steps, std::function<void()>) override
+    {
+        co_await stepper(steps);
+        for (const auto& s : steps)
+            if (!s->statusSuccess()) co_return false;
+        co_return true;
+    }
     QCoro::Task<void> showError(std::exception_ptr erro) override
     {
         const QString texto = falha([&] { std::rethrow_exception(erro); });

@@ -15,6 +15,7 @@
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "shared/module/injector.h"
 #include "pdv_finalizar_support.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/ui_sound.h"
 
@@ -169,6 +170,60 @@ TEST_F(PdvFinalizarTelasTest, TheAttendantIsAskedOnlyAmongSeveralOperators)
     ASSERT_TRUE(waitUntil([&] { return sozinho->done; }));
     ASSERT_TRUE(sozinho->value && *sozinho->value);
     EXPECT_EQ((*sozinho->value)->base.id, logado.base.id);
+}
+
+// A charger whose next charges fail as told, after the card was charged.
+class CobrancaFalhando : public CobrancaFake {
+public:
+    std::deque<std::exception_ptr> falhas;
+    QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> p, int i, int n) override
+    {
+        co_await CobrancaFake::cobrar(p, i, n);
+        if (falhas.empty()) co_return;
+        auto f = falhas.front();
+        falhas.pop_front();
+        if (f) std::rethrow_exception(f);
+    }
+};
+
+TEST_F(PdvFinalizarTelasTest, AFailedReceiptOfACardChargeIsAcceptedWithOkAnyOtherFailureCancels)
+{
+    auto falhando = std::make_shared<CobrancaFalhando>();
+    cobranca = falhando;
+    religar();
+    dialogosReais();
+    struct Caso {
+        std::exception_ptr falha;
+        QString botao;
+        bool resultado;
+    };
+    const std::vector<Caso> casos = {
+        {std::make_exception_ptr(AppException(QStringLiteral("Cartão recusado."))), QStringLiteral("CANCELAR"), false},
+        {std::make_exception_ptr(PrinterException(QStringLiteral("Impressora sem papel."))), QStringLiteral("OK"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.botao.toStdString());
+        controller->limparOperacao();
+        adicionar(cafe);
+        pagar(EnumFormaPagamento::cartaoCredito, 3);
+        falhando->falhas = {c.falha};
+        auto out = startTask(controller->finalizarVenda(true));
+        QPushButton* botao = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* d = topo();
+            botao = d ? d->findChild<QPushButton*>(QStringLiteral("btn cobranca")) : nullptr;
+            return botao && botao->isEnabled() && botao->text() == c.botao;
+        }, 5000)) << (topo() ? topo()->objectName().toStdString() : std::string("sem dialogo")) << " "
+                  << (botao ? botao->text().toStdString() + (botao->isEnabled() ? " on" : " off") : std::string("sem botao")) << " "
+                  << pdvTelasTextos(topo()).join(QStringLiteral(" | ")).toStdString() << " done=" << out->done;
+        if (c.resultado) shot(QStringLiteral("pdv_cobranca_impressao_falhou"));
+        botao->click();
+        ASSERT_TRUE(waitUntil([&] { return out->done; }, 8000));
+        EXPECT_EQ(out->value, c.resultado);
+        // The charge stands either way, so a next attempt does not charge again.
+        EXPECT_TRUE(controller->isNegociacao());
+    }
+    EXPECT_EQ(vendasGravadas(), 1);
 }
 
 TEST_F(PdvFinalizarTelasTest, CpfCnpjDialogsBeforeTheNote)

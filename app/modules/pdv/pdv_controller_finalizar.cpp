@@ -423,12 +423,9 @@ QCoro::Task<bool> PdvController::cobrarPagamentosPos()
     }
     if (steps.empty()) co_return true;
     auto vivo = vivo_;
-    auto mostrando = finUi_->stepper(steps);
-    co_await std::move(mostrando);
-    if (!*vivo) co_return false;
-    for (const auto& s : steps)
-        if (!s->statusSuccess()) co_return false;
-    co_return true;
+    auto mostrando = finUi_->stepperCobranca(steps, [cobranca] { cobranca->cancelar(); });
+    const bool cobrado = co_await std::move(mostrando);
+    co_return *vivo && cobrado;
 }
 
 EnumModelo PdvController::modeloNota(const VendaDto& registro) const

@@ -64,6 +64,8 @@ public:
     virtual bool temAplicativosVinculados() = 0;
     // Charges one payment (position `i` of `n`) and sets its transaction on it.
     virtual QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> pagamento, int i, int n) = 0;
+    // Asks the running charge to stop; it then fails with "Ação cancelada pelo usuário.".
+    virtual void cancelar() {}
 };
 
 // Opens the cash drawer without waiting for it and without ever failing.
@@ -161,8 +163,10 @@ public:
                                                                               bool enderecoObrigatorio) = 0;
     // Runs the operation behind the progress dialog with that message.
     virtual QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) = 0;
-    // The finishing or charging stepper; completes when it closed.
+    // The finishing stepper; completes when it closed.
     virtual QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) = 0;
+    // The charging stepper; true when every charge stands (a failed receipt print accepted).
+    virtual QCoro::Task<bool> stepperCobranca(std::vector<std::shared_ptr<StepStore>> steps, std::function<void()> cancelar) = 0;
     virtual QCoro::Task<void> showError(std::exception_ptr erro) = 0;
     // A pop-up menu at that position of the window; the chosen entry's index, none when dismissed.
     virtual QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu> opcoes, QPoint posicao) = 0;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -18,7 +19,9 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/loading_dialog.h"
+#include "imprilo/src/exceptions/printer_exception.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
@@ -233,4 +236,65 @@ QCoro::Task<void> AtendenteConferenciaDialog::show(QWidget* context, std::shared
     o.actions = {DialogAction::text(QStringLiteral("FECHAR"), [](DefaultDialog& d) { d.dismiss(); }, QStringLiteral("btn fechar"))};
     auto* d = new DefaultDialog(context, corpo, std::move(o));
     co_await d->showAndWait();
+}
+
+namespace {
+bool cobrancaFalhaDeImpressora(const std::exception_ptr& e)
+{
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const PrinterException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+}  // namespace
+
+QCoro::Task<bool> StepperCobrancaDialog::show(QWidget* context, std::vector<std::shared_ptr<StepStore>> steps, std::function<void()> cancelar)
+{
+    auto c = std::make_shared<StepperLoadingController>(true, steps);
+    QList<DialogAction> acoes{DialogAction{[c, cancelar](DefaultDialog& d) -> QWidget* {
+        auto* b = new QPushButton(QStringLiteral("CANCELAR"));
+        b->setObjectName(QStringLiteral("btn cobranca"));
+        b->setProperty("variant", "text");
+        b->setCursor(Qt::PointingHandCursor);
+        auto atualizar = [c, b] {
+            StepStore* atual = c->stepCurrent.peek();
+            const bool falhou = atual && atual->statusError();
+            b->setText(falhou && cobrancaFalhaDeImpressora(atual->exception.peek()) ? QStringLiteral("OK") : QStringLiteral("CANCELAR"));
+            b->setEnabled(atual && (falhou || atual->statusLoading()) && !c->operacaoFinalizada.peek());
+        };
+        auto* reacao = new Reaction<QString>(
+            [c] {
+                QString sig = QString::number(quintptr(c->stepCurrent())) + QString::number(c->operacaoFinalizada());
+                // The failure is stored after the status changes: its text counts too.
+                for (const auto& s : c->steps()) sig += QString::number(int(s->status())) + s->messageError();
+                return sig;
+            },
+            [atualizar](const QString&) { atualizar(); });
+        QObject::connect(b, &QObject::destroyed, [reacao] { delete reacao; });
+        atualizar();
+        QObject::connect(b, &QPushButton::clicked, &d, [c, cancelar, &d] {
+            StepStore* atual = c->stepCurrent.peek();
+            if (atual && atual->statusLoading()) {
+                atual->setLabelLoading(QStringLiteral("Solicitando cancelamento..."));
+                if (cancelar) cancelar();
+                return;
+            }
+            if (atual && atual->statusError() && cobrancaFalhaDeImpressora(atual->exception.peek())) {
+                atual->setException();
+                atual->setStatus(EnumStepStatus::success);
+                c->setOperacaoFinalizada();
+            }
+            d.dismiss();
+        });
+        return b;
+    }}};
+    auto* d = new StepperLoadingDialog(context, steps, acoes, c, true);
+    d->setObjectName(QStringLiteral("stepperCobrancaDialog"));
+    d->setBarrierDismissible(false);
+    co_await d->showAndWait();
+    co_return c->operacaoFinalizada.peek();
 }

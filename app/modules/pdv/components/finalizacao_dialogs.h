@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 
 class ClienteService;
 class IOperadorService;
+class StepStore;
 struct ClienteDto;
 class QWidget;
 class VendaClienteSnapshot;
@@ -42,6 +44,14 @@ public:
 class AtendenteConferenciaDialog {
 public:
     static QCoro::Task<void> show(QWidget* context, std::shared_ptr<VendaStore> venda);
+};
+
+// Charging on the linked payment apps: the steps and one button, "OK" after a failed receipt
+// print (the charge stands and the finish goes on), else "CANCELAR"; while a charge runs it asks
+// it to stop and the dialog stays. True when the charging finished.
+class StepperCobrancaDialog {
+public:
+    static QCoro::Task<bool> show(QWidget* context, std::vector<std::shared_ptr<StepStore>> steps, std::function<void()> cancelar);
 };
 
 // A plain customer search over the register: name, CPF/CNPJ or telephone; the chosen record.

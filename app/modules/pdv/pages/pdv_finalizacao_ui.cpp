@@ -163,3 +163,9 @@ QCoro::Task<std::optional<int>> PdvFinalizacaoUi::menu(std::vector<PdvOpcaoMenu>
     if (!r.isValid()) co_return std::nullopt;
     co_return r.toInt();
 }
+
+QCoro::Task<bool> PdvFinalizacaoUi::stepperCobranca(std::vector<std::shared_ptr<StepStore>> steps, std::function<void()> cancelar)
+{
+    auto mostrando = StepperCobrancaDialog::show(contexto(), std::move(steps), std::move(cancelar));
+    co_return co_await std::move(mostrando);
+}

@@ -40,6 +40,7 @@ public:
                                                                       bool enderecoObrigatorio) override;
     QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) override;
     QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) override;
+    QCoro::Task<bool> stepperCobranca(std::vector<std::shared_ptr<StepStore>> steps, std::function<void()> cancelar) override;
     QCoro::Task<void> showError(std::exception_ptr erro) override;
     QCoro::Task<std::optional<int>> menu(std::vector<PdvOpcaoMenu> opcoes, QPoint posicao) override;
     void voltarAosAtendimentos() override;
