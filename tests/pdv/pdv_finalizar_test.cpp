@@ -4,6 +4,7 @@
 
 #include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/pdv_finalizacao_steps.h"
+#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/cliente/stores/cliente_store.h"
 #include "utilvano/extensions/string_extension.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
@@ -228,6 +229,34 @@ TEST_F(FinalizarVendaTest, TheChecksRunInOrderAndABackOutStoresNothing)
             EXPECT_EQ(controller->venda.peek(), v);
         }
     }
+}
+
+TEST_F(PagamentoPdvTest, TheHostReversesNothingWithoutTheHubAndSaysSo)
+{
+    PdvPagamentoHost host(controller, {});
+    adicionar(cafe);
+    auto ativa = [](const FormaPagamentoPtr& p) {
+        auto t = std::make_shared<VendaFormaPagamentoTransacaoStore>();
+        t->modeloPos = posquin::EnumModeloPOS::stone;
+        p->transacao = t;
+        return p;
+    };
+    auto pix = ativa(pagar(EnumFormaPagamento::pix, 1));
+    auto ordem = ativa(pagar(EnumFormaPagamento::cartaoCredito, 1));
+    ordem->serialOrdemPagamentoAplicativo = QStringLiteral("SN-1");
+    auto semTransacao = pagar(EnumFormaPagamento::cartaoDebito, 1);
+    for (const auto& p : {pix, ordem, semTransacao}) EXPECT_EQ(rodar(host.cancelarTransacoesPOS(nullptr, p)), QString());
+    EXPECT_EQ(rodar(host.cancelarTransacoesPOS(nullptr, nullptr)), QString());
+    auto cartao = ativa(pagar(EnumFormaPagamento::cartaoDebito, 1));
+    EXPECT_EQ(rodar(host.cancelarTransacoesPOS(nullptr, nullptr)), QStringLiteral("Não foi possível cancelar a transação."));
+    EXPECT_TRUE(cartao->transacaoAtiva());
+
+    // The POS data switches are off until the fiscal settings carry them.
+    EXPECT_FALSE(host.dadosPosConfig().has_value());
+    habilitarNfce();
+    ASSERT_TRUE(host.dadosPosConfig().has_value());
+    EXPECT_FALSE(host.verificaInformacoesPosHabilitado());
+    EXPECT_EQ(host.idDispositivo(), BaseCentralizadaContext::idDispositivo());
 }
 
 TEST_F(FinalizarVendaTest, TheConsumptionLimitStopsOnlyAChangedStoredAttendance)
