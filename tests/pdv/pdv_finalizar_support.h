@@ -300,7 +300,7 @@ protected:
         f.gaveta = gaveta;
         f.ambiente.operador = [this] { return logado; };
         f.ambiente.operadorAdmin = [this] { return !logado || logado->funcao == EnumFuncaoOperador::admin; };
-        f.ambiente.modoHomologacao = [] { return false; };
+        f.ambiente.modoHomologacao = [this] { return homologacao; };
         f.limiteConsumo = [this] { return limite; };
         f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
         f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
@@ -368,6 +368,7 @@ protected:
     // The finishing clock; the sale rules compare it with the stored creation time.
     QDateTime agora = QDateTime::currentDateTime();
     std::optional<OperadorDto> logado;
+    bool homologacao = false;
     PdvLimiteConsumo limite;
     FinUiFake fin;
     std::shared_ptr<VendaServiceFalhando> vendas;

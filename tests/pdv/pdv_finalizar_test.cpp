@@ -196,6 +196,12 @@ TEST_F(FinalizarVendaTest, TheChecksRunInOrderAndABackOutStoresNothing)
                          pagar(EnumFormaPagamento::dinheiro, 10000);
                      },
                      {QStringLiteral("CPF/CNPJ na nota"), aguarde, stepper}, true, {}});
+    casos.push_back({"homologation is confirmed before the stamps", [&] {
+                         habilitarNfce();
+                         homologacao = true;
+                         vendaDe(6);
+                     },
+                     {QStringLiteral("CPF/CNPJ na nota"), QStringLiteral("homologacao"), aguarde, stepper}, true, {}});
     casos.push_back({"a refused validation is shown", [&] {
                          adicionar(cafe);
                          pagar(EnumFormaPagamento::cartaoCredito, 50);
@@ -208,6 +214,7 @@ TEST_F(FinalizarVendaTest, TheChecksRunInOrderAndABackOutStoresNothing)
         controller->limparOperacao();
         controller->nfeConfig = std::nullopt;
         fin = FinUiFake();
+        homologacao = false;
         const int antes = vendasGravadas();
         c.preparar();
         const VendaStorePtr v = controller->venda.peek();
