@@ -1,6 +1,7 @@
 // Finishing on the counter: the longest gap between ticks of a 5 ms UI-thread timer while a
 // finish prints its receipts to a printer that accepts and never reads; and saving a 200-item
-// counter sale through the finishing save step against plain statements writing the same rows.
+// counter sale through the finishing save step, through the sale service alone, and by plain
+// statements writing the same rows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -323,6 +324,24 @@ void BM_Save200_FinishingSaveStep(benchmark::State& state)
     }
 }
 
+// The sale service's own save of the same record, without the step around it.
+void BM_Save200_ServiceOnly(benchmark::State& state)
+{
+    base(100);
+    VendaService::Dependencias d;
+    d.repository = std::make_shared<VendaRepositoryLocal>();
+    d.contas = std::make_shared<ContaPagarReceberService>();
+    VendaService servico(std::move(d));
+    VendaDto modelo = venda(200, 100);
+    modelo.dataHoraFinalizada = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const VendaDto registro = VendaStoreFactory::fromDto(modelo)->toDto();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(servico.saveOrUpdate(registro));
+    }
+}
+
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     Stmt(sqlite3* h, const char* sql) { sqlite3_prepare_v2(h, sql, -1, &s, nullptr); }
@@ -386,6 +405,7 @@ void BM_Save200_PlainStatements(benchmark::State& state)
 
 BENCHMARK(BM_FinishPrintingToAStuckPrinter_LongestUiGap)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_FinishingSaveStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save200_ServiceOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_PlainStatements)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
