@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -249,19 +250,22 @@ VendaDto venda(int itens, int produtos)
     return v;
 }
 
+// Runs the task on the event loop until it ends, waiting (not spinning) between events.
 template <typename T>
 T rodar(QCoro::Task<T> task)
 {
+    QEventLoop laco;
     bool feito = false;
     std::optional<T> valor;
-    auto envolvida = [](QCoro::Task<T> t, bool* f, std::optional<T>* v) -> QCoro::Task<void> {
+    auto envolvida = [](QCoro::Task<T> t, bool* f, std::optional<T>* v, QEventLoop* l) -> QCoro::Task<void> {
         try {
             *v = co_await std::move(t);
         } catch (...) {
         }
         *f = true;
-    }(std::move(task), &feito, &valor);
-    while (!feito) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        l->quit();
+    }(std::move(task), &feito, &valor, &laco);
+    if (!feito) laco.exec();
     return valor.value_or(T{});
 }
 
