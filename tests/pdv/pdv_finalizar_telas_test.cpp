@@ -216,7 +216,10 @@ TEST_F(PdvFinalizarTelasTest, AFailedReceiptOfACardChargeIsAcceptedWithOkAnyOthe
         }, 5000)) << (topo() ? topo()->objectName().toStdString() : std::string("sem dialogo")) << " "
                   << (botao ? botao->text().toStdString() + (botao->isEnabled() ? " on" : " off") : std::string("sem botao")) << " "
                   << pdvTelasTextos(topo()).join(QStringLiteral(" | ")).toStdString() << " done=" << out->done;
-        if (c.resultado) shot(QStringLiteral("pdv_cobranca_impressao_falhou"));
+        if (c.resultado) {
+            waitUntil([] { return false; }, 400);
+            shot(QStringLiteral("pdv_cobranca_impressao_falhou"));
+        }
         botao->click();
         ASSERT_TRUE(waitUntil([&] { return out->done; }, 8000));
         EXPECT_EQ(out->value, c.resultado);
@@ -295,6 +298,7 @@ TEST_F(PdvFinalizarTelasTest, AFinishWithAFailedPrintLeavesThePendingMarkOnTheLa
     auto* stepper = qobject_cast<StepperNegociacaoDialog*>(topo());
     const QStringList textos = pdvTelasTextos(stepper);
     EXPECT_TRUE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("Não foi possível conectar com a impressora."))) << textos.join(QStringLiteral(" | ")).toStdString();
+    waitUntil([] { return false; }, 400);  // the step icons fade in
     shot(QStringLiteral("pdv_stepper_impressao_falhou"));
     ASSERT_NE(stepper->botao(), nullptr);
     EXPECT_EQ(stepper->botao()->text(), QStringLiteral("OK"));
