@@ -136,5 +136,5 @@ TEST(UltimaVendaStoreTest, PanelStateAndReset)
     EXPECT_FALSE(s.loader.peek());
     EXPECT_FALSE(s.animation.peek());
     EXPECT_FALSE(s.finalizadaComPendencia());
-    EXPECT_FALSE(s.mensagemFinalizadaComPendencia().has_value());
+    EXPECT_TRUE(s.mensagemFinalizadaComPendencia().isEmpty());
 }

@@ -18,7 +18,7 @@
 #include "modules/delivery/dtos/enum_delivery.h"
 #include "modules/pdv/pdv_finalizacao.h"
 #include "modules/pdv/services/pdv_balancas.h"
-#include "modules/pdv/stores/ultima_venda_store.h"
+#include "modules/pdv/submodules/venda/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/dtos/produto_dto.h"

@@ -2,18 +2,16 @@
 
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 
-UltimaVendaStore::UltimaVendaStore()
-    : finalizadaComPendencia_([this] { return finalizadaComPendenciaValor_(); }),
-      mensagemFinalizadaComPendencia_([this] { return mensagemValor_(); }),
-      temVenda_([this] {
-          const auto& v = venda();
-          return v && v->base().id.has_value();
-      }),
-      isDelivery_([this] {
-          const auto& v = venda();
-          return v && v->isDelivery();
-      })
+bool UltimaVendaStore::temVenda() const
 {
+    const auto& v = venda();
+    return v && v->base().id.has_value();
+}
+
+bool UltimaVendaStore::isDelivery() const
+{
+    const auto& v = venda();
+    return v && v->isDelivery();
 }
 
 void UltimaVendaStore::setVenda(std::shared_ptr<VendaStore> v)
@@ -31,11 +29,11 @@ void UltimaVendaStore::setAnimation(bool v)
     action([&] { animation.setValue(v); });
 }
 
-void UltimaVendaStore::setFinalizadaComPendencia(bool pendente, std::optional<QString> mensagem)
+void UltimaVendaStore::setFinalizadaComPendencia(bool pendente, const QString& mensagem)
 {
     action([&] {
-        finalizadaComPendenciaValor_.setValue(pendente);
-        mensagemValor_.setValue(std::move(mensagem));
+        finalizadaComPendencia.setValue(pendente);
+        mensagemFinalizadaComPendencia.setValue(mensagem);
     });
 }
 
@@ -44,7 +42,7 @@ void UltimaVendaStore::reset()
     setVenda(nullptr);
     contasPagarReceber = {};
     setAnimation(false);
-    setFinalizadaComPendencia(false, std::nullopt);
+    setFinalizadaComPendencia(false);
     setLoader(false);
 }
 
@@ -56,9 +54,9 @@ std::string UltimaVendaStore::toText() const
     out += "venda: " + (v ? v->toText() : std::string("null")) + "\n";
     out += "loader: " + b(loader.peek()) + "\n";
     out += "animation: " + b(animation.peek()) + "\n";
-    out += "finalizadaComPendencia: " + b(finalizadaComPendencia()) + "\n";
-    const auto m = mensagemFinalizadaComPendencia();
-    out += "mensagemFinalizadaComPendencia: " + (m ? m->toStdString() : std::string("null")) + "\n";
+    out += "finalizadaComPendencia: " + b(finalizadaComPendencia.peek()) + "\n";
+    const QString m = mensagemFinalizadaComPendencia.peek();
+    out += "mensagemFinalizadaComPendencia: " + (m.isEmpty() ? std::string("null") : m.toStdString()) + "\n";
     out += "temVenda: " + b(temVenda()) + "\n";
     out += "isDelivery: " + b(isDelivery());
     return out;
