@@ -140,6 +140,10 @@ QCoro::Task<bool> PdvPagamentoHost::finalizarVenda(QWidget*, bool finalizar)
 
 void PdvPagamentoHost::setAnimacaoUltimaVenda() { c_->ultimaVendaStore.setAnimation(true); }
 
+std::shared_ptr<VendaStore> PdvPagamentoHost::ultimaVenda() const { return c_->ultimaVendaStore.venda.peek(); }
+
+void PdvPagamentoHost::resetUltimaVenda() { c_->ultimaVendaStore.reset(); }
+
 QCoro::Task<void> PdvPagamentoHost::aposFinalizar(QWidget*)
 {
     const bool atendimento = c_->isAtendimento();

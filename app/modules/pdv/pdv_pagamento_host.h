@@ -44,6 +44,8 @@ public:
     QCoro::Task<void> validarVendaComCloud(QWidget* context, std::shared_ptr<VendaStore> venda) override;
     QCoro::Task<bool> finalizarVenda(QWidget* context, bool finalizar) override;
     void setAnimacaoUltimaVenda() override;
+    std::shared_ptr<VendaStore> ultimaVenda() const override;
+    void resetUltimaVenda() override;
     QCoro::Task<void> aposFinalizar(QWidget* context) override;
     PermissoesOperadorFonte permissoes() const override { return amb_.permissoes; }
     ISolicitarPermissaoAdmin& permissaoAdmin() override;
