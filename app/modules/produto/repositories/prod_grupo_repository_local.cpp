@@ -201,12 +201,15 @@ std::vector<ProdGrupoDto> ProdGrupoRepositoryLocal::getFull(const QueryOptions& 
     std::vector<ProdGrupoDto> out;
     db.forEachRow(sql, args, [&](const Row& row) {
         ProdGrupoDto g = fromMap(row);
-        const QVariant* ids = row.find(kNomes[sId]);
+        // The aggregates follow the group's own columns, in their order.
+        const int primeira = static_cast<int>(prodGrupoTable().columns.size());
+        const QVariant* ids = row.find(kNomes[sId], primeira + sId);
         if (ids && !ids->isNull()) {
             QString textos[sTotal];
             QList<QStringView> partes[sTotal];
             for (int c = 0; c < sTotal; ++c) {
-                textos[c] = row.text(kNomes[c]);
+                const QVariant* v = row.find(kNomes[c], primeira + c);
+                textos[c] = v ? v->toString() : QString();
                 partes[c] = QStringView(textos[c]).split(separador());
             }
             const qsizetype n = partes[sId].size();

@@ -35,7 +35,8 @@ public:
     };
     Gravacao prepararComposicao(const QString& idProduto, bool multissabor, const std::vector<ProdComposicaoItemDto>& atuais,
                                 const std::vector<ProdComposicaoItemDto>& gravados);
-    // Inside the product's transaction, after its row.
+    // Inside the product's transaction, after its row. Keep `gravacao` until the transaction
+    // ends: a rollback gives its records back their common fields as they were.
     void gravarComposicaoInTransaction(Gravacao& gravacao, Transaction& txn);
 
     void removerTodosIdIFood(const std::optional<QStringList>& idsComposicoesItens = std::nullopt);
