@@ -212,6 +212,11 @@ TEST_F(ProdGrupoTest, WhileTheTableSaysTheBaseIsActiveTheGuardsStandAside)
     repo->save(dup, true);
     ProdGrupoDto geral = *repo->getById(idGrupoGeral());
     EXPECT_EQ(falha([&] { repo->deleteRecord(geral); }), QString());
+
+    // Accepted by the centralised base with the separator in a name: stored, and read whole.
+    ProdGrupoDto estranho = grupo(QStringLiteral("Estranho"), {QStringLiteral("a~!@#%^&*()?b"), QStringLiteral("c")});
+    repo->save(estranho, true);
+    EXPECT_EQ(subgruposDe(*repo->getById(estranho.base.id)), (QStringList{"a~!@#%^&*()?b", "c"}));
 }
 
 TEST_F(ProdGrupoTest, LookupsForTheIFoodCleanUpAndTheProductLookupService)

@@ -41,11 +41,12 @@ ProdSubgrupoDto ProdSubgrupoRepositoryLocal::fromMap(const Row& row) const
     return s;
 }
 
-void ProdSubgrupoRepositoryLocal::validate(const ProdSubgrupoDto& r, bool) const
+void ProdSubgrupoRepositoryLocal::validate(const ProdSubgrupoDto& r, bool sincronizacao) const
 {
     if (grupoVazio(r.descricao)) throw AppException(QStringLiteral("Campo descrição é obrigatório"));
-    // It would split the subgroup in two when the group is read back.
-    if (r.descricao->contains(ProdGrupoRepositoryLocal::separador()))
+    // Typed here it is refused (the grouped read splits at it); one already accepted by the
+    // centralised base is stored, and its group is read apart.
+    if (!sincronizacao && r.descricao->contains(ProdGrupoRepositoryLocal::separador()))
         throw AppException(QStringLiteral("A descrição do subgrupo não pode conter a sequência \"") +
                            ProdGrupoRepositoryLocal::separador() + QStringLiteral("\"."));
 }
@@ -199,6 +200,7 @@ std::vector<ProdGrupoDto> ProdGrupoRepositoryLocal::getFull(const QueryOptions& 
         u"subgrupo_id_grupo_opcoes_sabores_pizza_ifood"};
     HorasGrupo horas;
     std::vector<ProdGrupoDto> out;
+    std::vector<size_t> refazer;
     db.forEachRow(sql, args, [&](const Row& row) {
         ProdGrupoDto g = fromMap(row);
         // The aggregates follow the group's own columns, in their order.
@@ -214,7 +216,12 @@ std::vector<ProdGrupoDto> ProdGrupoRepositoryLocal::getFull(const QueryOptions& 
             }
             const qsizetype n = partes[sId].size();
             for (int c = 0; c < sTotal; ++c)
-                if (partes[c].size() != n) throw AppException(QStringLiteral("Erro ao converter valores."));
+                if (partes[c].size() != n) {
+                    // A text holding the separator: this group's subgroups are read on their own.
+                    refazer.push_back(out.size());
+                    out.push_back(std::move(g));
+                    return;
+                }
             std::vector<ProdSubgrupoDto>& subgrupos = g.prodSubgrupos.items();
             subgrupos.reserve(static_cast<size_t>(n));
             for (qsizetype i = 0; i < n; ++i) {
@@ -235,8 +242,22 @@ std::vector<ProdGrupoDto> ProdGrupoRepositoryLocal::getFull(const QueryOptions& 
                 subgrupos.push_back(std::move(s));
             }
         }
-        if (!test || test(g)) out.push_back(std::move(g));
+        out.push_back(std::move(g));
     });
+    if (!refazer.empty()) {
+        // The same conditions, for one group: the same subgroup rows, whole.
+        condicoes << QStringLiteral("id_prod_grupo = ?");
+        const QString porGrupo = QStringLiteral("SELECT prod_subgrupo.* FROM prod_grupo INNER JOIN prod_subgrupo USING "
+                                                "(id_prod_grupo) WHERE ") +
+                                 condicoes.join(QStringLiteral(" AND "));
+        const ProdSubgrupoRepositoryLocal subgrupos;
+        for (size_t k : refazer) {
+            QVariantList a = args;
+            a << out[k].base.id.value_or(QString());
+            db.forEachRow(porGrupo, a, [&](const Row& row) { out[k].prodSubgrupos.append(subgrupos.fromMap(row)); });
+        }
+    }
+    if (test) std::erase_if(out, [&](const ProdGrupoDto& g) { return !test(g); });
     return out;
 }
 

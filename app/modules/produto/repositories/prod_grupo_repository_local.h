@@ -41,6 +41,6 @@ public:
     void removerTodosIdIFood();
     void updateIdIFood(const ProdGrupoDto& record);
 
-    // Joins the subgroup fields in the grouped query; no subgroup text may contain it.
+    // Joins the subgroup fields in the grouped query; a subgroup typed here may not contain it.
     static const QString& separador();
 };
