@@ -136,7 +136,8 @@ void BM_Multissabor_SeisSaboresComComplementos(benchmark::State& state)
                 entradas.push_back(std::make_shared<VendaItemComplementoItemStore>(
                     VendaItemComplementoItemStore::Campos{.descricao = QStringLiteral("Extra"), .preco = c, .selecionado = true}));
             itens.push_back(std::make_shared<VendaItemStore>(VendaItemStore::Campos{
-                .complementoItens = std::move(entradas), .descricao = QStringLiteral("Sabor"), .idProduto = QStringLiteral("p"),
+                .base = BaseStoreFields(), .complementoItens = std::move(entradas), .descricao = QStringLiteral("Sabor"), .descricaoUnidade = QStringLiteral("UN"),
+                .idProduto = QStringLiteral("p"),
                 .qtd = 1, .valorUnitario = p}));
         }
         service.calcularValorQtdItensMultissabor(multissabor, itens);

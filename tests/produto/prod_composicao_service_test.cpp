@@ -21,6 +21,7 @@ std::shared_ptr<VendaItemStore> sabor(double preco, std::vector<double> compleme
         entradas.push_back(std::make_shared<VendaItemComplementoItemStore>(VendaItemComplementoItemStore::Campos{
             .descricao = QStringLiteral("Catupiry"), .limiteMinimo = 1, .preco = p, .selecionado = true}));
     return std::make_shared<VendaItemStore>(VendaItemStore::Campos{
+        .base = BaseStoreFields(),
         .complementoItens = std::move(entradas),
         .descontoPercentual = desconto,
         .descricao = QStringLiteral("Sabor %1").arg(preco),
@@ -95,8 +96,12 @@ TEST(ProdComposicaoServiceTest, TheWorkedExamplesGiveTheirPricesQuantitiesAndTot
         EXPECT_EQ(unitarios, c.unitarios) << c.nome;
         EXPECT_EQ(qtds, c.qtds) << c.nome;
         EXPECT_DOUBLE_EQ(linha(itens), c.total) << c.nome;
-        if (!c.complemento) EXPECT_DOUBLE_EQ(previsto, c.total) << c.nome;
-        if (c.ultimoComplemento) EXPECT_EQ(itens.back()->complementoItens().back()->preco(), *c.ultimoComplemento) << c.nome;
+        if (!c.complemento) {
+            EXPECT_DOUBLE_EQ(previsto, c.total) << c.nome;
+        }
+        if (c.ultimoComplemento) {
+            EXPECT_EQ(itens.back()->complementoItens().back()->preco(), *c.ultimoComplemento) << c.nome;
+        }
     }
 }
 
