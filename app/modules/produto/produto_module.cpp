@@ -93,6 +93,7 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         s.grupo = i.get<ProdGrupoService>();
         s.unidade = i.get<ProdUnidadeService>();
         s.foto = i.get<ProdFotoService>();
+        s.composicao = i.get<ProdComposicaoItemService>();
         s.lista = i.get<ProdutoBuscaController>();
         std::shared_ptr<IDadosEmpresaService> empresa = seLigado<IDadosEmpresaService>(i);
         std::weak_ptr<AppController> app;
