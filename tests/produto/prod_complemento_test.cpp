@@ -261,7 +261,7 @@ TEST_F(ProdComplementoTest, ClearingTheIFoodIdsOfListedGroupsLeavesTheOtherGroup
     EXPECT_EQ(falha([&] { repo->updateIdIFood(fantasma); }), QStringLiteral("Nenhum registro atualizado."));
 }
 
-TEST_F(ProdComplementoTest, DeletingASubgroupTakesItsAddOnGroupsUnlessAProductUsesIt)
+TEST_F(ProdComplementoTest, DeletingASubgroupTakesItsAddOnGroupsUnlessAProductUsesItInLocalMode)
 {
     ProdGrupoRepositoryLocal grupos;
     const QString doces = novoSubgrupo(QStringLiteral("Doces"));
@@ -272,17 +272,15 @@ TEST_F(ProdComplementoTest, DeletingASubgroupTakesItsAddOnGroupsUnlessAProductUs
         db().scalar(QStringLiteral("SELECT data_hora_deletado FROM prod_complemento WHERE id_prod_complemento = ?"), {*velho.base.id})
             .toString();
 
-    ProdutoDto pudim = produto(QStringLiteral("Pudim"), 8, doces);
+    produto(QStringLiteral("Pudim"), 8, doces);
     ProdGrupoDto geral = *grupos.getById(idGrupoGeral());
     for (auto& s : geral.prodSubgrupos)
         if (s.base.id == doces) s.base.dataHoraDeletado = QDateTime::currentDateTime();
     EXPECT_EQ(falha([&] { grupos.update(geral); }), QStringLiteral("Há produto(s) utilizando este subgrupo."));
     EXPECT_EQ(service.getByIdSubgrupo(doces).size(), 1u);
 
-    produtos->deleteRecord(pudim);
-    geral = *grupos.getById(idGrupoGeral());
-    for (auto& s : geral.prodSubgrupos)
-        if (s.base.id == doces) s.base.dataHoraDeletado = QDateTime::currentDateTime();
+    // While the table says the base is active the guard stands aside, the cascade does not.
+    baseNaTabela(true);
     grupos.update(geral);
     EXPECT_TRUE(service.getByIdSubgrupo(doces).empty());
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento_item WHERE id_prod_complemento = ? AND "

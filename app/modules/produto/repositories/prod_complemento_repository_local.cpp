@@ -55,8 +55,12 @@ public:
         dados.notificar = true;
         dados.erro = erro;
         if (!stackTrace.isEmpty()) dados.stackTrace = stackTrace;
+        // The collector's usual details first, then the group's.
         Json d = Json::object();
         d["baseCentralizadaAtivada"] = BaseCentralizadaContext::ativada();
+        d["ambienteServidor"] = nullptr;
+        d["usuario"] = nullptr;
+        d["funcaoUsuario"] = nullptr;
         d["idComplemento"] = c.base.id ? Json(c.base.id->toStdString()) : Json(nullptr);
         d["nome"] = c.nome ? Json(c.nome->toStdString()) : Json(nullptr);
         d["dataHoraDeletado"] = c.base.dataHoraDeletado ? Json(DbTime::toText(*c.base.dataHoraDeletado).toStdString()) : Json(nullptr);
