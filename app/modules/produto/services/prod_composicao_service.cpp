@@ -95,7 +95,7 @@ void ProdComposicaoService::calcularValorQtdItensMultissabor(const ProdMultissab
         const double delta = r2Sabor(s - p);
         VendaItemStore& ultimo = *itens.back();
         if (delta != 0 && !ultimo.complementoItens().empty() && ultimo.qtd() != 0) {
-            const ComplementoItemPtr& entrada = ultimo.complementoItens().back();
+            const ComplementoItemPtr entrada = ultimo.complementoItens().back();
             const double preco = entrada->preco().value_or(0);
             action([&] { entrada->preco = r2Sabor(preco - delta / ultimo.qtd()); });
         }
