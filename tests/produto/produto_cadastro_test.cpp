@@ -44,6 +44,8 @@ protected:
         s.grupo = std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>());
         s.unidade = std::make_shared<ProdUnidadeService>(std::make_shared<ProdUnidadeRepositoryLocal>());
         s.foto = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>());
+        s.composicao = std::make_shared<ProdComposicaoItemService>(
+            std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()));
         s.lista = lista;
     }
 
@@ -265,4 +267,51 @@ TEST_F(ProdutoCadastroTest, PrecosPorPlataforma)
     aguardar(c->save());
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_preco_plataforma")), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco_venda FROM prod_preco_plataforma")).toDouble(), 1234.56);
+}
+
+TEST_F(ProdutoCadastroTest, SaboresLidosComOMultissaborEGravadosNaSuaTransacao)
+{
+    const ProdutoDto calabresa = salvarNovo(QStringLiteral("Calabresa"));
+    const ProdutoDto mussarela = salvarNovo(QStringLiteral("Mussarela"));
+    const auto sabor = [](const ProdutoDto& p) {
+        ProdComposicaoItemDto l;
+        l.produtoItem = std::make_shared<ProdutoDto>(p);
+        l.qtd = 1.0;
+        return l;
+    };
+    const auto vivos = [this](const QString& id) {
+        QStringList nomes;
+        for (const auto& l : s.composicao->getByProdutoComposicao(id)) nomes << *l.produtoItem->descricao;
+        return nomes;
+    };
+
+    auto c = novoController();
+    c->produto.peek()->setDescricao(QStringLiteral("Pizza"));
+    c->produto.peek()->setPrecoVenda(5);
+    c->produto.peek()->setMultissaborHabilitado(true);
+    c->produto.peek()->multissabor.peek()->produtosComposicao.append(sabor(calabresa));
+    aguardar(c->save());
+    const QString pizza = *c->salvo->base.id;
+    EXPECT_EQ(vivos(pizza), QStringList{QStringLiteral("Calabresa")});
+
+    // Opened again it shows its flavour and saves without losing it; a changed list writes the
+    // new flavour and retires the dropped one.
+    auto d = novoController(*s.produto->getById(pizza));
+    ASSERT_TRUE(d->produto.peek()->multissabor.peek());
+    EXPECT_EQ(d->produto.peek()->multissabor.peek()->produtosComposicao.size(), 1);
+    aguardar(d->save());
+    EXPECT_EQ(vivos(pizza), QStringList{QStringLiteral("Calabresa")});
+    auto e = novoController(*s.produto->getById(pizza));
+    SharedList<ProdComposicaoItemDto>& lista = e->produto.peek()->multissabor.peek()->produtosComposicao;
+    lista.clear();
+    lista.append(sabor(mussarela));
+    aguardar(e->save());
+    EXPECT_EQ(vivos(pizza), QStringList{QStringLiteral("Mussarela")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_composicao_item WHERE data_hora_deletado IS NOT NULL")), 1);
+
+    // Plain again: no flavour left.
+    auto f = novoController(*s.produto->getById(pizza));
+    f->produto.peek()->setMultissaborHabilitado(false);
+    aguardar(f->save());
+    EXPECT_TRUE(vivos(pizza).isEmpty());
 }

@@ -9,6 +9,9 @@
 #include "modules/produto/pages/catalogo_pages.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
+#include "modules/produto/services/prod_complemento_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
+#include "modules/produto/services/prod_composicao_service.h"
 #include "shared/module/router.h"
 
 namespace {
@@ -53,6 +56,22 @@ void bindsCatalogo(Injector& injector)
     injector.bindLazySingleton<ProdFotoService>([](Injector& i) {
         return std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigado<IProdFotoSincService>(i));
     });
+    injector.bindLazySingleton<ProdComplementoService>([](Injector& i) {
+        return std::make_shared<ProdComplementoService>(std::make_shared<ProdComplementoRepositoryLocal>(),
+                                                        seLigado<IComplementoSincService>(i));
+    });
+    injector.bindLazySingleton<IProdComplementoService>([](Injector& i) { return i.get<ProdComplementoService>(); });
+    injector.bindLazySingleton<ProdComplementoItemService>([](Injector& i) {
+        return std::make_shared<ProdComplementoItemService>(std::make_shared<ProdComplementoItemRepositoryLocal>(),
+                                                            seLigado<IComplementoItemSincService>(i));
+    });
+    injector.bindLazySingleton<ProdComposicaoItemService>([](Injector& i) {
+        return std::make_shared<ProdComposicaoItemService>(
+            std::make_shared<ProdComposicaoItemRepositoryLocal>(i.get<ProdutoRepositoryLocal>()),
+            seLigado<IProdComposicaoItemSincService>(i));
+    });
+    injector.bindLazySingleton<ProdComposicaoService>(
+        [](Injector& i) { return std::make_shared<ProdComposicaoService>(i.get<IProdComplementoService>()); });
     injector.bindLazySingleton<IProdAjusteEstoqueService>(
         [] { return std::make_shared<ProdAjusteEstoqueService>(std::make_shared<ProdAjusteEstoqueRepositoryLocal>()); });
 }
@@ -74,6 +93,7 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         s.grupo = i.get<ProdGrupoService>();
         s.unidade = i.get<ProdUnidadeService>();
         s.foto = i.get<ProdFotoService>();
+        s.composicao = i.get<ProdComposicaoItemService>();
         s.lista = i.get<ProdutoBuscaController>();
         std::shared_ptr<IDadosEmpresaService> empresa = seLigado<IDadosEmpresaService>(i);
         std::weak_ptr<AppController> app;

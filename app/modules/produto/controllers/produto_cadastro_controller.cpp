@@ -37,6 +37,15 @@ QCoro::Task<void> ProdutoCadastroController::load()
             setPrecoDiferentePlataforma(DoubleExtension::moneyWithoutSymbol(linha->precoVenda.peek()).trimmed(),
                                         linha->plataformaVenda);
         }
+        if (p->base.dataHoraCriado && s_.composicao && p->base.id && p->multissabor.peek()) {
+            // The record reads without its flavours; the form keeps them.
+            auto composicao = s_.composicao;
+            const QString id = *p->base.id;
+            auto ler = [composicao, id] { return composicao->getByProdutoComposicao(id); };
+            QCoro::Task<std::vector<ProdComposicaoItemDto>> lendo = Background::run(ler);
+            std::vector<ProdComposicaoItemDto> sabores = co_await std::move(lendo);
+            p->multissabor.peek()->produtosComposicao = SharedList<ProdComposicaoItemDto>(std::move(sabores));
+        }
         if (p->base.dataHoraCriado && s_.foto && p->base.id) {
             auto fotos = s_.foto;
             const QString id = *p->base.id;
@@ -433,10 +442,24 @@ QCoro::Task<ProdutoDto> ProdutoCadastroController::gravar(std::shared_ptr<Produt
     for (const auto& f : p->fotos.items()) fotos.push_back(f->toDto());
 
     const bool eraVendidoNoIFood = copia->vendidoNoIFood.peek() || !cadastroVazio(copia->idProdutoIFood.peek());
+    // The links stored before this save, when the product was opened as a multi-flavour one.
+    std::optional<QString> idMultissaborAberto;
+    if (registroAbertura && registroAbertura->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor &&
+        registroAbertura->base.dataHoraCriado)
+        idMultissaborAberto = registroAbertura->base.id;
     Servicos s = s_;
-    auto transacao = [s, registro, fotos, eraVendidoNoIFood]() mutable {
+    auto transacao = [s, registro, fotos, eraVendidoNoIFood, idMultissaborAberto]() mutable {
         // Remote halves first, outside the transaction.
         auto produtoRemoto = s.produto->saveRemote(registro);
+        std::optional<ProdComposicaoItemService::Gravacao> sabores;
+        if (s.composicao) {
+            const bool multissabor = produtoRemoto.record.tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor;
+            std::vector<ProdComposicaoItemDto> gravados, atuais;
+            if (idMultissaborAberto) gravados = s.composicao->getByProdutoComposicao(*idMultissaborAberto);
+            if (multissabor && registro.prodMultissabor) atuais = registro.prodMultissabor->produtosComposicao.items();
+            sabores = s.composicao->prepararComposicao(produtoRemoto.record.base.id.value_or(QString()), multissabor, atuais,
+                                                       gravados);
+        }
         std::optional<BaseService<ProdAjusteEstoqueDto>::RemoteSave> ajusteRemoto;
         if (!produtoRemoto.record.ajustesEstoques.empty()) {
             ProdAjusteEstoqueDto a = produtoRemoto.record.ajustesEstoques.front();
@@ -449,6 +472,7 @@ QCoro::Task<ProdutoDto> ProdutoCadastroController::gravar(std::shared_ptr<Produt
         auto db = SQFLiteHelper::getDb();
         Transaction txn(*db);
         ProdutoDto gravado = s.produto->saveOrUpdateInTransaction(produtoRemoto, txn);
+        if (sabores) s.composicao->gravarComposicaoInTransaction(*sabores, txn);
         if (ajusteRemoto) s.ajusteEstoque->saveOrUpdateInTransaction(*ajusteRemoto, txn);
         for (auto& f : fotosRemotas) s.foto->saveOrUpdateInTransaction(f, txn);
         const QString id = gravado.base.id.value_or(QString());

@@ -9,6 +9,7 @@
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/produto/services/prod_ajuste_estoque_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
@@ -31,6 +32,8 @@ public:
         std::shared_ptr<ProdGrupoService> grupo;
         std::shared_ptr<ProdUnidadeService> unidade;
         std::shared_ptr<ProdFotoService> foto;
+        // The flavour links of a multi-flavour product: read with it, written in its transaction.
+        std::shared_ptr<ProdComposicaoItemService> composicao;
         // The product list that follows saves and deletions.
         std::shared_ptr<OnDataChangedController<ProdutoDto>> lista;
         // The company record, read by `load`.

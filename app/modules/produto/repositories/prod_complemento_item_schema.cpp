@@ -1,25 +1,27 @@
 #include "modules/produto/repositories/prod_complemento_item_schema.h"
 
-#include "shared/sqflite/table_schema.h"
+#include "shared/sqflite/bound_table.h"
 
-const schema::Table& prodComplementoItemTable()
+const schema::Bound<ProdComplementoItemDto>& prodComplementoItemBound()
 {
-    static const schema::Table table{
+    using I = ProdComplementoItemDto;
+    static const schema::Bound<I> table{
         QStringLiteral("prod_complemento_item"),
-        schema::withBase(QStringLiteral("prod_complemento_item"),
-                         {
-                             {QStringLiteral("descricao"), QStringLiteral("TEXT"), QStringLiteral("NOT NULL")},
-                             {QStringLiteral("preco"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 0")},
-                             {QStringLiteral("id_prod_complemento"), QStringLiteral("TEXT"),
-                              QStringLiteral("NOT NULL REFERENCES prod_complemento(id_prod_complemento) ON UPDATE CASCADE")},
-                             {QStringLiteral("id_prod_complemento_item_ifood"), QStringLiteral("TEXT"), {}},
-                         }),
-        {},
-        {},
-        {},
+        schema::withBase<I>(QStringLiteral("prod_complemento_item"),
+                            {
+                                {QStringLiteral("descricao"), QStringLiteral("TEXT"), QStringLiteral("NOT NULL"), &I::descricao},
+                                {QStringLiteral("preco"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 0"), &I::preco},
+                                {QStringLiteral("id_prod_complemento"), QStringLiteral("TEXT"),
+                                 QStringLiteral("NOT NULL REFERENCES prod_complemento(id_prod_complemento) ON UPDATE CASCADE"),
+                                 &I::idComplemento},
+                                {QStringLiteral("id_prod_complemento_item_ifood"), QStringLiteral("TEXT"), {},
+                                 &I::idProdComplementoItemIFood},
+                            }),
     };
     return table;
 }
+
+const schema::Table& prodComplementoItemTable() { return prodComplementoItemBound(); }
 
 void createProdComplementoItemTriggers(Batch& batch)
 {

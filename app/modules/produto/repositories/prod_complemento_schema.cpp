@@ -1,27 +1,35 @@
 #include "modules/produto/repositories/prod_complemento_schema.h"
 
-#include "shared/sqflite/table_schema.h"
+#include "shared/sqflite/bound_table.h"
 
-const schema::Table& prodComplementoTable()
+const schema::Bound<ProdComplementoDto>& prodComplementoBound()
 {
-    static const schema::Table table{
+    using C = ProdComplementoDto;
+    // A stored type that matches no constant reads as an ordinary group.
+    static const auto tipo = schema::custom<C>(
+        [](const C& c) { return QVariant::fromValue(static_cast<qint64>(c.tipoComplemento)); },
+        [](C& c, const QVariant& v) {
+            c.tipoComplemento = tipoComplementoByValue(v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()))
+                                    .value_or(EnumTipoComplemento::outro);
+        });
+    static const schema::Bound<C> table{
         QStringLiteral("prod_complemento"),
-        schema::withBase(QStringLiteral("prod_complemento"),
-                         {
-                             {QStringLiteral("nome"), QStringLiteral("TEXT"), QStringLiteral("NOT NULL")},
-                             {QStringLiteral("limite_minimo"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 1")},
-                             {QStringLiteral("limite_maximo"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 1")},
-                             {QStringLiteral("id_prod_subgrupo"), QStringLiteral("TEXT"),
-                              QStringLiteral("NOT NULL REFERENCES prod_subgrupo(id_prod_subgrupo) ON UPDATE CASCADE")},
-                             {QStringLiteral("id_prod_complemento_ifood"), QStringLiteral("TEXT"), {}},
-                             {QStringLiteral("tipo_complemento"), QStringLiteral("INTEGER"), QStringLiteral("NOT NULL DEFAULT 1")},
-                         }),
-        {},
-        {},
-        {},
+        schema::withBase<C>(QStringLiteral("prod_complemento"),
+                            {
+                                {QStringLiteral("nome"), QStringLiteral("TEXT"), QStringLiteral("NOT NULL"), &C::nome},
+                                {QStringLiteral("limite_minimo"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 1"), &C::limiteMinimo},
+                                {QStringLiteral("limite_maximo"), QStringLiteral("REAL"), QStringLiteral("DEFAULT 1"), &C::limiteMaximo},
+                                {QStringLiteral("id_prod_subgrupo"), QStringLiteral("TEXT"),
+                                 QStringLiteral("NOT NULL REFERENCES prod_subgrupo(id_prod_subgrupo) ON UPDATE CASCADE"),
+                                 &C::idProdSubgrupo},
+                                {QStringLiteral("id_prod_complemento_ifood"), QStringLiteral("TEXT"), {}, &C::idProdComplementoIFood},
+                                {QStringLiteral("tipo_complemento"), QStringLiteral("INTEGER"), QStringLiteral("NOT NULL DEFAULT 1"), tipo},
+                            }),
     };
     return table;
 }
+
+const schema::Table& prodComplementoTable() { return prodComplementoBound(); }
 
 void createProdComplementoTriggers(Batch& batch)
 {

@@ -1,26 +1,46 @@
 #include "modules/produto/repositories/prod_composicao_item_schema.h"
 
-#include "shared/sqflite/table_schema.h"
+#include "modules/produto/dtos/produto_dto.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/sqflite/bound_table.h"
 
-const schema::Table& prodComposicaoItemTable()
+const schema::Bound<ProdComposicaoItemDto>& prodComposicaoItemBound()
 {
-    static const schema::Table table{
+    using L = ProdComposicaoItemDto;
+    // The flavour travels as its product; the row holds only the product's id.
+    static const auto produtoItem = schema::custom<L>(
+        [](const L& l) {
+            if (!l.produtoItem || !l.produtoItem->base.id)
+                throw AppException(QStringLiteral("Informe o produto do sabor do multissabor."));
+            return QVariant(*l.produtoItem->base.id);
+        },
+        [](L& l, const QVariant& v) {
+            if (v.isNull()) return;
+            auto produto = std::make_shared<ProdutoDto>();
+            produto->base.id = v.toString();
+            l.produtoItem = std::move(produto);
+        });
+    // Links are always made with a quantity; an absent one is a whole flavour.
+    static const auto qtd = schema::custom<L>([](const L& l) { return QVariant(l.qtd.value_or(1.0)); },
+                                              [](L& l, const QVariant& v) {
+                                                  if (!v.isNull()) l.qtd = v.toDouble();
+                                              });
+    static const schema::Bound<L> table{
         QStringLiteral("prod_composicao_item"),
-        schema::withBase(QStringLiteral("prod_composicao_item"),
-                         {
-                             {QStringLiteral("id_produto_composto"), QStringLiteral("TEXT"),
-                              QStringLiteral("NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE")},
-                             {QStringLiteral("id_produto_item"), QStringLiteral("TEXT"),
-                              QStringLiteral("NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE")},
-                             {QStringLiteral("qtd"), QStringLiteral("DOUBLE"), QStringLiteral("NOT NULL")},
-                             {QStringLiteral("id_topping_pizza_ifood"), QStringLiteral("TEXT"), {}},
-                         }),
-        {},
-        {},
-        {},
+        schema::withBase<L>(QStringLiteral("prod_composicao_item"),
+                            {
+                                {QStringLiteral("id_produto_composto"), QStringLiteral("TEXT"),
+                                 QStringLiteral("NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE"), &L::idProdutoComposto},
+                                {QStringLiteral("id_produto_item"), QStringLiteral("TEXT"),
+                                 QStringLiteral("NOT NULL REFERENCES produto(id_produto) ON UPDATE CASCADE"), produtoItem},
+                                {QStringLiteral("qtd"), QStringLiteral("DOUBLE"), QStringLiteral("NOT NULL"), qtd},
+                                {QStringLiteral("id_topping_pizza_ifood"), QStringLiteral("TEXT"), {}, &L::idToppingPizzaIFood},
+                            }),
     };
     return table;
 }
+
+const schema::Table& prodComposicaoItemTable() { return prodComposicaoItemBound(); }
 
 void createProdComposicaoItemTriggers(Batch& batch)
 {

@@ -17,6 +17,8 @@ public:
     ColumnValues toMap(const ProdSubgrupoDto& record) const override;
     ProdSubgrupoDto fromMap(const Row& row) const override;
     void validate(const ProdSubgrupoDto& record, bool sincronizacao) const override;
+    // The seven iFood ids of every row, deleted ones included.
+    void removerTodosIdIFood(Transaction& txn);
 };
 
 // Product groups with their subgroups, saved in one transaction. Unique names and the in-use
@@ -29,8 +31,16 @@ public:
     ColumnValues toMap(const ProdGrupoDto& record) const override;
     ProdGrupoDto fromMap(const Row& row) const override;
     void validate(const ProdGrupoDto& record, bool sincronizacao) const override;
+    // One grouped query: each group's subgroups travel as joined texts split per row. Without
+    // `deleted`, only live subgroups are joined and a group whose subgroups are all deleted is
+    // left out; `where` may name the columns of both tables.
     std::vector<ProdGrupoDto> getFull(const QueryOptions& options = {},
                                       const std::function<bool(const ProdGrupoDto&)>& test = {}) const override;
-    // Live groups in creation order.
-    std::vector<ProdGrupoDto> getAtivos() const;
+
+    // Every group's iFood id and every subgroup's seven, deleted rows included.
+    void removerTodosIdIFood();
+    void updateIdIFood(const ProdGrupoDto& record);
+
+    // Joins the subgroup fields in the grouped query; a subgroup typed here may not contain it.
+    static const QString& separador();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QMetaType>
@@ -11,8 +12,7 @@
 
 struct JsonPatchDocument;
 
-// The centralised base's endpoints of the catalogue ("produtos", "prodFotos", "grupos"); each
-// gives back the server's copy.
+// The centralised base's endpoints of the catalogue; each gives back the server's copy.
 class IProdutoSincService {
 public:
     virtual ~IProdutoSincService() = default;
@@ -35,5 +35,36 @@ public:
     virtual ~IGrupoSincService() = default;
     virtual ProdGrupoDto post(const ProdGrupoDto& grupo) = 0;
     virtual ProdGrupoDto put(const ProdGrupoDto& grupo) = 0;
+    // PATCH to "grupos"; the answer is not used.
+    virtual void updatePatch(const JsonPatchDocument& document) = 0;
 };
 Q_DECLARE_METATYPE(std::shared_ptr<IGrupoSincService>)
+
+// "Complementos": add-on groups with their items.
+class IComplementoSincService {
+public:
+    virtual ~IComplementoSincService() = default;
+    virtual ProdComplementoDto post(const ProdComplementoDto& complemento) = 0;
+    virtual ProdComplementoDto put(const ProdComplementoDto& complemento) = 0;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<IComplementoSincService>)
+
+// "ComplementosItens": one add-on item, as the sale screen adds it.
+class IComplementoItemSincService {
+public:
+    virtual ~IComplementoItemSincService() = default;
+    // The server's copy, or none when the answer carried no record.
+    virtual std::optional<ProdComplementoItemDto> post(const ProdComplementoItemDto& item) = 0;
+    virtual std::vector<ProdComplementoItemDto> updatePatch(const JsonPatchDocument& document) = 0;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<IComplementoItemSincService>)
+
+// "ComposicoesItens": the flavour links of multi-flavour products.
+class IProdComposicaoItemSincService {
+public:
+    virtual ~IProdComposicaoItemSincService() = default;
+    virtual ProdComposicaoItemDto post(const ProdComposicaoItemDto& item) = 0;
+    virtual ProdComposicaoItemDto put(const ProdComposicaoItemDto& item) = 0;
+    virtual std::vector<ProdComposicaoItemDto> updatePatch(const JsonPatchDocument& document) = 0;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<IProdComposicaoItemSincService>)

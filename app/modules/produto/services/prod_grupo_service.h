@@ -18,14 +18,23 @@ public:
     {
         return BaseService<ProdGrupoDto>::getById(id, deleted);
     }
-    // The only live group, none while there are two or more.
-    std::optional<ProdGrupoDto> getGrupoPadrao() const;
+    std::vector<ProdGrupoDto> getGrupos() const override { return getAll(); }
+    std::optional<ProdGrupoDto> getGrupoPadrao() const override;
+    std::vector<ProdGrupoDto> getGruposWithSubgrupoIFood() const override;
+    ProdGrupoDto getGrupoFromResponse(const QString& descricao) const override;
+    // With the base active the id goes to it as a patch first, then here.
+    void updateIdIFood(const ProdGrupoDto& grupo) override;
+    // With the base active every live group goes to it with the ids cleared first, then the
+    // ids are cleared here.
+    void removerTodosIdIFood() override;
 
     ProdGrupoDto onPostBaseCentralizada(const ProdGrupoDto& record) override;
     ProdGrupoDto onPutBaseCentralizada(const ProdGrupoDto& record, Transaction* txn) override;
     std::optional<ProdGrupoDto> onDeleteBaseCentralizada(const ProdGrupoDto& record) override;
+    void onPatchBaseCentralizada(const JsonPatchDocument& document) override;
 
 private:
     IGrupoSincService& sinc() const;
+    std::shared_ptr<ProdGrupoRepositoryLocal> grupos_;
     std::shared_ptr<IGrupoSincService> sinc_;
 };

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "modules/produto/dtos/prod_grupo_dto.h"
 #include "shared/stores/base_store_fields.h"
@@ -77,6 +78,13 @@ public:
         return vivos;
     }
     void setDescricao(const std::optional<QString>& v) { descricao = v; }
+    // The one live subgroup's name, or the live names joined by ", ".
+    QString prodSubgruposDisplay() const
+    {
+        QStringList nomes;
+        for (const auto& s : subgrupos()) nomes << s->descricao().value_or(QString());
+        return nomes.join(QStringLiteral(", "));
+    }
 
     // The group with all its subgroups, deleted ones included.
     ProdGrupoDto toDto() const
