@@ -40,6 +40,8 @@ struct PdvPageAmbiente {
     // The cash opening of this device (its dialog comes with the cash commands); absent, the
     // page does not offer it on opening and its "ABRIR CAIXA" says so.
     std::function<QCoro::Task<void>()> aberturaCaixa;
+    // The side menu over the page; completes when it closed.
+    std::function<QCoro::Task<void>(QWidget* context)> menuLateral;
 };
 
 // The products pane: search bar, group chips and the product area.

@@ -198,6 +198,7 @@ const char* glyphName(Kind kind)
     case Kind::notifications: return "notifications";
     case Kind::error: return "error";
     case Kind::storage: return "storage";
+    case Kind::fullscreen: return "fullscreen";
     }
     return "";
 }
