@@ -256,7 +256,7 @@ private:
     std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
 
     QCoro::Task<void> comErroMenu(std::function<QCoro::Task<void>()> acao);
-    void exigirCaixaOuAdmin(const QString& operacao) const;
+    void exigirCaixaOuAdmin() const;
     QCoro::Task<void> abrirSangriaSuprimento(SangriaSuprimentoType tipo);
     QCoro::Task<bool> salvarMovimento(SangriaSuprimentoType tipo, double valor, std::optional<QString> observacao);
     QCoro::Task<bool> autorizarCancelamento();

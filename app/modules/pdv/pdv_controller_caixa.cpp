@@ -71,10 +71,10 @@ QCoro::Task<void> PdvController::comErroMenu(std::function<QCoro::Task<void>()> 
 }
 
 // The side menu hides these from attendants; the action refuses them too.
-void PdvController::exigirCaixaOuAdmin(const QString& operacao) const
+void PdvController::exigirCaixaOuAdmin() const
 {
     if (s_.ambiente && s_.ambiente->operadorAtendente())
-        throw AppException(QStringLiteral("O operador atendente não tem acesso a ") + operacao + QStringLiteral("."));
+        throw AppException(QStringLiteral("Operação não permitida para o operador atendente."));
 }
 
 // ---- opening the register ----
@@ -99,7 +99,7 @@ QCoro::Task<bool> PdvController::salvarMovimento(SangriaSuprimentoType tipo, dou
 {
     const bool sangria = tipo == SangriaSuprimentoType::Sangria;
     try {
-        exigirCaixaOuAdmin(sangria ? QStringLiteral("sangrias") : QStringLiteral("suprimentos"));
+        exigirCaixaOuAdmin();
         MovimentoCaixaDto m;
         m.valor = valor;
         m.idDispositivo = s_.ambiente->idDispositivo();
@@ -196,7 +196,7 @@ QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> PdvController::getCaixa()
 QCoro::Task<void> PdvController::abrirSangriaSuprimento(SangriaSuprimentoType tipo)
 {
     const bool sangria = tipo == SangriaSuprimentoType::Sangria;
-    exigirCaixaOuAdmin(sangria ? QStringLiteral("sangrias") : QStringLiteral("suprimentos"));
+    exigirCaixaOuAdmin();
     // Enabled on the menu only for an unchanged counter or delivery sale: the action says so too.
     if (isAtendimento() || venda.peek()->alterada())
         throw AppException(QStringLiteral("Conclua ou cancele a operação em andamento antes de fazer ") +
@@ -237,7 +237,7 @@ QCoro::Task<void> PdvController::suprimentoOptionMenu()
 QCoro::Task<void> PdvController::totaisEmCaixaOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {
-        exigirCaixaOuAdmin(QStringLiteral("os totais em caixa"));
+        exigirCaixaOuAdmin();
         if (!caixaUi_) co_return;
         auto vivo = vivo_;
         auto pagina = caixaUi_->abrirTotaisCaixa(s_.ambiente->idDispositivo());
@@ -251,7 +251,7 @@ QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {
         validarCaixaAberto();
-        exigirCaixaOuAdmin(QStringLiteral("a abertura da gaveta"));
+        exigirCaixaOuAdmin();
         auto servico = caixa_->impressoraConfig;
         std::optional<ImpressoraConfigDto> config;
         if (servico) {
@@ -466,7 +466,7 @@ QCoro::Task<VendaDto> PdvController::excluirNegociacao(VendaDto vendaArg)
 QCoro::Task<void> PdvController::excluirNegociacaoOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {
-        exigirCaixaOuAdmin(QStringLiteral("a exclusão de negociações"));
+        exigirCaixaOuAdmin();
         if (!enabledExcluirNegociacao()) throw AppException(QStringLiteral("Somente um atendimento salvo pode ser excluído."));
         auto vivo = vivo_;
         auto excluindo = excluirNegociacao(venda.peek()->toDto());

@@ -222,11 +222,8 @@ MenuLateralWidget::MenuLateralWidget(QWidget* context, std::shared_ptr<PdvContro
     for (const auto& [k, fn] : acoes_)
         if (fn) comandos_.push_back(k);
     setPanelWidth(350);
-    QWidget* janela = context ? context->window() : nullptr;
-    const int largura = janela ? janela->width() : 1024;
-    setPlacement(Placement::anchored, QPoint(std::max(0, largura - 350), 0));
-    if (janela) panel()->setFixedHeight(janela->height());
-    panel()->setStyleSheet(QStringLiteral("QFrame#menuPanel { background: white; }"));
+    setPlacement(Placement::end);
+    panel()->setStyleSheet(QStringLiteral("QFrame#drawerPanel { background: white; border-top-left-radius: 16px; border-bottom-left-radius: 16px; }"));
 
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(12, 12, 12, 12);
