@@ -206,14 +206,16 @@ QCoro::Task<void> PdvController::abrirSangriaSuprimento(SangriaSuprimentoType ti
     auto disponivel = std::make_shared<double>(0.0);
     auto servico = s_.fechamentoCaixa;
     const QString id = s_.ambiente->idDispositivo();
-    auto carregando = caixaUi_->emProgresso(QStringLiteral("Carregando totais em caixa..."), [this, servico, id, disponivel]() -> QCoro::Task<void> {
-        auto validando = Background::run([servico, id] {
-            if (!servico->temCaixaAberto(id))
+    // One read gives both the open-register check and the totals.
+    auto carregando = caixaUi_->emProgresso(QStringLiteral("Carregando totais em caixa..."), [servico, id, disponivel]() -> QCoro::Task<void> {
+        auto lendo = Background::run([servico, id] {
+            std::optional<FechamentoCaixaDto> atual = servico->getCurrent(id);
+            if (!atual || !atual->aberto())
                 throw AppException(QStringLiteral("Não é possível realizar esta operação com o caixa fechado."));
+            return atual;
         });
-        co_await std::move(validando);
-        auto lendo = getCaixa();
-        std::shared_ptr<FechamentoCaixaStore> caixa = co_await std::move(lendo);
+        const std::optional<FechamentoCaixaDto> atual = co_await std::move(lendo);
+        std::shared_ptr<FechamentoCaixaStore> caixa = FechamentoCaixaStoreFactory::fromDto(atual);
         *disponivel = caixa ? caixa->valorEmCaixaDinheiro() : 0.0;
     });
     co_await std::move(carregando);

@@ -304,7 +304,8 @@ void MenuLateralWidget::montar()
         listaLayout_->addSpacing(8);
         auto* titulo = new QLabel(g.titulo);
         titulo->setObjectName(QStringLiteral("grupo ") + g.titulo);
-        titulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; padding: 0 12px;"));
+        titulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+        titulo->setContentsMargins(12, 0, 12, 4);
         listaLayout_->addWidget(titulo);
         int n = 0;
         for (const MenuLateralItem& item : g.itens) {
