@@ -14,6 +14,9 @@
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/components/sangria_suprimento_dialog.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_module.h"
+#include "shared/module/injector.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -825,6 +828,62 @@ TEST_F(CaixaFixture, AFailedDeletionOpensNoDrawer)
     EXPECT_FALSE(r->value->vendaCancelada.value_or(false));
     EXPECT_TRUE(controller->ultimaVendaStore.temVenda());
     EXPECT_EQ(gavetas(0).size(), 0u);
+}
+
+// ---- the sale page as the module builds it ----
+
+TEST_F(CaixaFixture, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
+{
+    Injector inj;
+    BindingScope& raiz = inj.pushScope("root");
+    inj.setBuilding(&raiz);
+    inj.bindInstance<IDadosEmpresaService>(empresa);
+    inj.bindInstance<IAppConfigService>(appConfig);
+    inj.bindInstance<IConfigBalancaEtiquetadoraService>(balanca);
+    inj.setBuilding(nullptr);
+    PdvModule modulo;
+    BindingScope& escopo = modulo.start(inj, "pdv");
+    RouteArgs a;
+    a.path = QStringLiteral("/pdv/");
+    a.injector = &inj;
+    auto* p = dynamic_cast<PdvPage*>(modulo.routes().front().page(a));
+    ASSERT_NE(p, nullptr);
+    auto* l = new QVBoxLayout(host.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(p);
+    host->show();
+    // A counter sale on a closed register: the opening dialog comes by itself.
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<AberturaCaixaDialog*>(ModalRoute::top()) != nullptr; }, 5000));
+    shot(QStringLiteral("pdv_abertura_caixa"));
+    achar<QPushButton>(QStringLiteral("Btn abrir caixa"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* l = achar<QLabel>(QStringLiteral("stepLabel"));
+        return l && l->text() == QStringLiteral("Caixa aberto sem suprimento.");
+    }, 5000));
+    achar<QPushButton>(QStringLiteral("btn fechar step"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr && p->controller()->temCaixaAberto.peek(); }, 5000));
+
+    auto menu = startTask(p->abrirMenuLateral());
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<MenuLateralWidget*>(ModalRoute::top()) != nullptr; }));
+    settle();
+    shot(QStringLiteral("pdv_menu_lateral"));
+    auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
+    EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
+              QStringLiteral("Cancelar operação|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
+    // "Sangria" over the menu: the cash of the register that was just opened.
+    QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));
+    EXPECT_EQ(achar<QLabel>(QStringLiteral("disponivelEmCaixa"))->text(), DoubleExtension::money(0));
+    shot(QStringLiteral("pdv_sangria"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == m; }));
+    QTest::mouseClick(m->entrada(MenuLateralComando::sair), Qt::LeftButton);
+    // Nothing changed: out at once, the menu closed with it.
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }));
+    delete p;
+    settle();
+    inj.popScope(escopo);
+    inj.popScope(raiz);
 }
 
 }  // namespace

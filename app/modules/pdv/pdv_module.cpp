@@ -222,7 +222,6 @@ std::vector<ModuleRoute> PdvModule::routes() const
         c->verificarCaixaAberto();
     };
     return {
-        ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [abrirCaixa] { return std::make_shared<FechamentoCaixaModule>(abrirCaixa); }),
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;
@@ -243,5 +242,6 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                if (args.venda) args.tipoVenda = args.venda->tipoVenda.peek();
                                return criarPagina(a, std::move(args));
                            }),
+        ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [abrirCaixa] { return std::make_shared<FechamentoCaixaModule>(abrirCaixa); }),
     };
 }
