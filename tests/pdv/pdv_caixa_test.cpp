@@ -17,6 +17,8 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/module/injector.h"
+#include "shared/module/router.h"
+#include <QStackedWidget>
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -883,6 +885,55 @@ TEST_F(CaixaFixture, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     delete p;
     settle();
     inj.popScope(escopo);
+    inj.popScope(raiz);
+}
+
+TEST_F(CaixaFixture, TotalsPageUnderTheSaleScreenAndLeavingForTheDashboard)
+{
+    struct Dashboard : Module {
+        std::vector<ModuleRoute> routes() const override
+        {
+            return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) -> QWidget* { return new QLabel(QStringLiteral("dashboard")); })};
+        }
+    };
+    struct Raiz : Module {
+        std::vector<ModuleRoute> routes() const override
+        {
+            return {ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<Dashboard>(); }),
+                    ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); })};
+        }
+    };
+    abrirCaixa();
+    Injector inj;
+    BindingScope& raiz = inj.pushScope("root");
+    inj.setBuilding(&raiz);
+    inj.bindInstance<IDadosEmpresaService>(empresa);
+    inj.bindInstance<IAppConfigService>(appConfig);
+    inj.bindInstance<IConfigBalancaEtiquetadoraService>(balanca);
+    inj.setBuilding(nullptr);
+    auto* pilha = new QStackedWidget;
+    auto* l = new QVBoxLayout(host.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(pilha);
+    {
+        Router router(pilha, inj, std::make_shared<Raiz>());
+        router.navigate(QStringLiteral("/dashboard/"));
+        auto aberta = startTask(router.push(QStringLiteral("/pdv/")));
+        auto* p = dynamic_cast<PdvPage*>(router.currentPage());
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !p->controller()->produtos().empty() && !p->controller()->filtrando.peek(); }, 5000));
+        auto c = p->controller();
+        auto totais = startTask(c->totaisEmCaixaOptionMenu());
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/pdv/fechamento_caixa/totais_caixa_dispositivos"); }));
+        settle();
+        shot(QStringLiteral("pdv_totais_caixa"));
+        router.pop();
+        ASSERT_TRUE(waitUntil([&] { return totais->done; }));
+        EXPECT_TRUE(c->temCaixaAberto.peek());
+        auto saindo = startTask(c->sairCaixaMenu());
+        ASSERT_TRUE(waitUntil([&] { return saindo->done && aberta->done; }));
+        EXPECT_EQ(router.stackPaths(), QStringList{QStringLiteral("/dashboard/")});
+    }
     inj.popScope(raiz);
 }
 
