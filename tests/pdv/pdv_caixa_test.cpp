@@ -686,7 +686,10 @@ TEST_F(CaixaFixture, CancellingTheOperationStartsANewSaleOfTheSameKind)
 {
     abrirCaixa();
     carregar();
+    // A sale with changes since it was loaded (the reference is taken 500 ms after creation).
+    auto alterar = [&] { controller->venda.peek()->hashVenda = QByteArray("antes"); };
     ASSERT_EQ(rodar(controller->adicionarProduto(controller->produtos().front())), QString());
+    alterar();
     const VendaStorePtr antes = controller->venda.peek();
     caixaUi.responderCancelar = false;
     ASSERT_EQ(rodar(controller->cancelarOperacaoOptionMenu()), QString());
@@ -706,13 +709,20 @@ TEST_F(CaixaFixture, CancellingTheOperationStartsANewSaleOfTheSameKind)
     EXPECT_EQ(controller->quantidadeItemAInserir.peek(), 1);
     EXPECT_TRUE(caixaUi.destinos.empty());  // a counter sale stays on the empty screen
 
+    // Unchanged: nothing to cancel, no question.
+    caixaUi.chamadas.clear();
+    ASSERT_EQ(rodar(controller->cancelarOperacaoOptionMenu()), QString());
+    EXPECT_TRUE(caixaUi.chamadas.isEmpty());
+
     controller->venda.peek()->setTipoVenda(EnumTipoVenda::delivery);
+    alterar();
     ASSERT_EQ(rodar(controller->cancelarOperacaoOptionMenu()), QString());
     ASSERT_TRUE(controller->venda.peek()->delivery.peek());
     EXPECT_EQ(controller->venda.peek()->delivery.peek()->status.peek(), EnumDeliveryPedidoStatus::aberto);
     EXPECT_TRUE(caixaUi.destinos.empty());
 
     controller->venda.peek()->setTipoVenda(EnumTipoVenda::atendimento);
+    alterar();
     ASSERT_EQ(rodar(controller->cancelarOperacaoOptionMenu()), QString());
     EXPECT_EQ(caixaUi.destinos, std::vector<PdvDestino>{PdvDestino::mesasComandas});
 

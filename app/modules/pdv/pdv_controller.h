@@ -257,6 +257,7 @@ private:
 
     QCoro::Task<void> comErroMenu(std::function<QCoro::Task<void>()> acao);
     void exigirCaixaOuAdmin() const;
+    void exigirVendaLivre(const QString& paraQue) const;
     QCoro::Task<void> abrirSangriaSuprimento(SangriaSuprimentoType tipo);
     QCoro::Task<bool> salvarMovimento(SangriaSuprimentoType tipo, double valor, std::optional<QString> observacao);
     QCoro::Task<bool> autorizarCancelamento();

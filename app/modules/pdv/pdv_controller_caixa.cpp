@@ -77,6 +77,13 @@ void PdvController::exigirCaixaOuAdmin() const
         throw AppException(QStringLiteral("Operação não permitida para o operador atendente."));
 }
 
+// Enabled on the menu only for an unchanged counter or delivery sale: the action says so too.
+void PdvController::exigirVendaLivre(const QString& paraQue) const
+{
+    if (isAtendimento() || venda.peek()->alterada())
+        throw AppException(QStringLiteral("Conclua ou cancele a operação em andamento antes de ") + paraQue);
+}
+
 // ---- opening the register ----
 
 QCoro::Task<void> PdvController::abrirCaixa(QString idDispositivo, double valorAbertura, QDateTime dataAbertura)
@@ -197,10 +204,7 @@ QCoro::Task<void> PdvController::abrirSangriaSuprimento(SangriaSuprimentoType ti
 {
     const bool sangria = tipo == SangriaSuprimentoType::Sangria;
     exigirCaixaOuAdmin();
-    // Enabled on the menu only for an unchanged counter or delivery sale: the action says so too.
-    if (isAtendimento() || venda.peek()->alterada())
-        throw AppException(QStringLiteral("Conclua ou cancele a operação em andamento antes de fazer ") +
-                           (sangria ? QStringLiteral("uma sangria.") : QStringLiteral("um suprimento.")));
+    exigirVendaLivre(sangria ? QStringLiteral("fazer uma sangria.") : QStringLiteral("fazer um suprimento."));
     if (!caixaUi_) co_return;
     auto vivo = vivo_;
     auto disponivel = std::make_shared<double>(0.0);
@@ -240,6 +244,7 @@ QCoro::Task<void> PdvController::totaisEmCaixaOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {
         exigirCaixaOuAdmin();
+        exigirVendaLivre(QStringLiteral("ver os totais em caixa."));
         if (!caixaUi_) co_return;
         auto vivo = vivo_;
         auto pagina = caixaUi_->abrirTotaisCaixa(s_.ambiente->idDispositivo());
@@ -308,7 +313,8 @@ QCoro::Task<bool> PdvController::autorizarCancelamento()
 QCoro::Task<void> PdvController::cancelarOperacaoOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {
-        if (!caixaUi_) co_return;
+        // Nothing to cancel on an unchanged sale (the entry is disabled then).
+        if (!caixaUi_ || !venda.peek()->alterada()) co_return;
         auto vivo = vivo_;
         auto pergunta = caixaUi_->confirmarCancelarOperacao([this] { return autorizarCancelamento(); });
         const bool cancelar = co_await std::move(pergunta);
