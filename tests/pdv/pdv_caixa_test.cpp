@@ -30,6 +30,9 @@
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 #include "shared/components/ui_sound.h"
+#include "fake_http_server.h"
+#include "modules/pdv/services/pdv_caixa_servicos.h"
+#include "shared/api/ordem_pagamento_api.h"
 #include "tcp_sink.h"
 #include "utilvano/exceptions/valor_maximo_exception.h"
 #include "utilvano/extensions/double_extension.h"
@@ -156,7 +159,10 @@ protected:
             if (r.empty()) return std::nullopt;
             return static_cast<int>(r.front().integer(u"situacao"));
         };
-        s.cancelarOrdemPagamento = [this](int id) { ordensCanceladas.push_back(id); };
+        s.cancelarOrdemPagamento = [this](int id) {
+            if (cancelarNoServico) cancelarNoServico(id);
+            ordensCanceladas.push_back(id);
+        };
         s.idOperador = [] { return std::optional<QString>(QStringLiteral("op-1")); };
         s.operadorAdmin = [this] { return admin; };
         controller->setCaixa(std::move(s));
@@ -263,6 +269,7 @@ protected:
         std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>());
     std::shared_ptr<VendaService> vendas;
     std::vector<int> ordensCanceladas;
+    std::function<void(int)> cancelarNoServico;
     bool admin = true;
     CaixaUiFake caixaUi;
     std::unique_ptr<QWidget> host;
@@ -807,13 +814,23 @@ TEST_F(CaixaFixture, DeletingASavedAttendanceRefusalsAndTheStepper)
     EXPECT_TRUE(caixaUi.chamadas.contains(QStringLiteral(
         "Excluir ordem de pagamento | O atendimento possui uma ordem de pagamento pendente. Deseja excluir a ordem de pagamento? | Excluir")));
 
-    // Confirmed: the order is cancelled, then the stepper holds the deletion step alone.
+    // Confirmed: the order is cancelled at the payment-order service, then the stepper holds
+    // the deletion step alone.
+    test_support::FakeHttpServer servico;
+    servico.answer("DELETE", "/api/ordemPagamento/77", test_support::ScriptedAnswer(200, "{}"));
+    qputenv("ORDEM_PAGAMENTO_URL", QByteArray::fromStdString(servico.baseUrl() + "/api"));
+    OrdemPagamentoApi::setToken(QStringLiteral("ordem-T"));
+    cancelarNoServico = criarPdvCaixaServicos(nullptr).cancelarOrdemPagamento;
     caixaUi.responderConfirmar = true;
     controller->ultimaVendaStore.setVenda(VendaStoreFactory::fromDto(salva));
     r = startTask(controller->excluirNegociacao(salva));
     ASSERT_TRUE(waitUntil([&] { return r->done; }, 5000));
     EXPECT_TRUE(caixaUi.erros.size() == 1) << caixaUi.erros.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ordensCanceladas, std::vector<int>{77});
+    ASSERT_EQ(servico.requests().size(), 1u);
+    EXPECT_EQ(servico.requests()[0].method + " " + servico.requests()[0].path, "DELETE /api/ordemPagamento/77");
+    qunsetenv("ORDEM_PAGAMENTO_URL");
+    OrdemPagamentoApi::setToken(QString());
     EXPECT_EQ(r->value->ordensPagamento[0].status, EnumStatusOrdemPagamento::cancelada);
     EXPECT_EQ(caixaUi.passos, QStringList{QStringLiteral("Excluir negociação")});
     EXPECT_EQ(caixaUi.resultados, QStringList{QStringLiteral("Negociação excluída")});
@@ -821,6 +838,44 @@ TEST_F(CaixaFixture, DeletingASavedAttendanceRefusalsAndTheStepper)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE data_hora_deletado IS NULL")), 0);
     EXPECT_FALSE(controller->ultimaVendaStore.temVenda());
     EXPECT_EQ(gavetas(1).size(), 1u);
+}
+
+TEST_F(CaixaFixture, DeletingStepsOnlyWhereTheyApply)
+{
+    struct Catalogo : IPedidoCatalogoOnline {
+        QStringList cancelados;
+        void cancelarPedido(const QString& id) override { cancelados << id; }
+    };
+    auto catalogo = std::make_shared<Catalogo>();
+    VendaService::Dependencias d;
+    d.repository = std::make_shared<VendaRepositoryLocal>();
+    d.catalogo = catalogo;
+    PdvCaixaServicos s;
+    s.venda = std::make_shared<VendaService>(std::move(d));
+    controller->setCaixa(std::move(s));
+    auto venda = [](EnumTipoVenda tipo, std::optional<QString> pedido) {
+        auto v = std::make_shared<VendaDto>();
+        v->tipoVenda = tipo;
+        if (tipo == EnumTipoVenda::delivery) {
+            v->delivery = VendaDelivery{};
+            v->delivery->idCatalogoOnline = pedido;
+        }
+        return v;
+    };
+    const QString excluir = QStringLiteral("Excluir negociação");
+    EXPECT_EQ(controller->passosExclusao(venda(EnumTipoVenda::atendimento, std::nullopt)).size(), 1u);
+    EXPECT_EQ(controller->passosExclusao(venda(EnumTipoVenda::delivery, QStringLiteral(" "))).size(), 1u);
+    const auto comPedido = venda(EnumTipoVenda::delivery, QStringLiteral("pedido-9"));
+    const auto passos = controller->passosExclusao(comPedido);
+    ASSERT_EQ(passos.size(), 2u);
+    EXPECT_EQ(passos[0]->label, excluir);
+    EXPECT_EQ(passos[0]->labelLoading.peek(), QStringLiteral("Excluindo negociação..."));
+    EXPECT_FALSE(passos[0]->tentarNovamenteVisible);
+    EXPECT_EQ(passos[1]->label, QStringLiteral("Cancelar pedido"));
+    EXPECT_EQ(passos[1]->labelSuccess, QStringLiteral("Pedido cancelado"));
+    EXPECT_TRUE(passos[1]->tentarNovamenteVisible);
+    ASSERT_EQ(rodar(passos[1]->action(*passos[1], false)), QString());
+    EXPECT_EQ(catalogo->cancelados, QStringList{QStringLiteral("pedido-9")});
 }
 
 TEST_F(CaixaFixture, AFailedDeletionOpensNoDrawer)
