@@ -635,6 +635,7 @@ TEST_F(CaixaFixture, SideMenuOnScreenForAdministratorAndCashier)
         ASSERT_NE(menu->entrada(MenuLateralComando::sangria), nullptr);
         QTest::mouseClick(menu->entrada(MenuLateralComando::sangria), Qt::LeftButton);
         EXPECT_EQ(sangrias, 1);
+        EXPECT_EQ(menu->tapPosition(), menu->entrada(MenuLateralComando::sangria)->mapToGlobal(menu->entrada(MenuLateralComando::sangria)->rect().center()));
         // The entries follow the sale at once.
         ASSERT_EQ(rodar(controller->adicionarProduto(controller->produtos().front())), QString());
         controller->venda.peek()->hashVenda = QByteArray("antes");

@@ -418,6 +418,13 @@ QCoro::Task<VendaDto> PdvController::excluirNegociacao(VendaDto vendaArg)
                 throw AppException(QStringLiteral("É necessário cancelar a NF-e antes de excluir a venda."));
         }
         if (!*vivo || !caixaUi_) co_return *venda;
+        // The question checks the cancel right on the permissions in memory: read them again first.
+        try {
+            auto recarga = s_.ambiente->verificaOperadorPodeCancelar();
+            co_await std::move(recarga);
+        } catch (const OperadorNaoPodeCancelarException&) {
+        }
+        if (!*vivo || !caixaUi_) co_return *venda;
         auto confirmando = caixaUi_->confirmarExclusaoNegociacao(ExclusaoNegociacaoResumo::de(*venda));
         if (!co_await std::move(confirmando) || !*vivo) co_return *venda;
 

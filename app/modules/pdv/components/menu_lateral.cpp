@@ -39,7 +39,8 @@ bool permitido(const MenuLateralContexto& ctx, const Funcoes& funcoes)
 // One clickable line: label, optional chip, value at the right end.
 class EntradaMenu : public QFrame {
 public:
-    EntradaMenu(const MenuLateralItem& item, const QColor& destaque, std::function<void()> onTap) : onTap_(std::move(onTap))
+    EntradaMenu(const MenuLateralItem& item, const QColor& destaque, std::function<void()> onTap, std::function<void(QPoint)> onPress)
+        : onTap_(std::move(onTap)), onPress_(std::move(onPress))
     {
         setObjectName(item.key.isEmpty() ? QStringLiteral("menu ") + item.texto : item.key);
         setEnabled(item.habilitado);
@@ -75,6 +76,11 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QFrame::mousePressEvent(e);
+        if (onPress_) onPress_(e->globalPosition().toPoint());
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         QFrame::mouseReleaseEvent(e);
@@ -83,6 +89,7 @@ protected:
 
 private:
     std::function<void()> onTap_;
+    std::function<void(QPoint)> onPress_;
 };
 
 QFrame* divisor()
@@ -322,6 +329,8 @@ void MenuLateralWidget::montar()
                 auto it = self->acoes_.find(k);
                 if (it == self->acoes_.end() || !it->second) return;
                 detach(it->second());
+            }, [self](QPoint p) {
+                if (self) self->tapPosition_ = p;
             });
             entradas_[k] = e;
             listaLayout_->addWidget(e);

@@ -71,6 +71,8 @@ public:
     // The entry's button, for tests and screenshots; null when not shown.
     QWidget* entrada(MenuLateralComando comando) const;
     const std::vector<MenuLateralGrupo>& grupos() const { return grupos_; }
+    // Where the last press on an entry was, on the screen (the customer's choices open there).
+    QPoint tapPosition() const { return tapPosition_; }
 
 private:
     void montar();
@@ -83,4 +85,5 @@ private:
     QVBoxLayout* listaLayout_ = nullptr;
     std::map<MenuLateralComando, QWidget*> entradas_;
     std::unique_ptr<Reaction<QString>> reacao_;
+    QPoint tapPosition_;
 };
