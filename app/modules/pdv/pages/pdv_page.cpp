@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/pdv_dialogs.h"
 #include "modules/pdv/components/pdv_produtos_widgets.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
@@ -801,10 +802,9 @@ QCoro::Task<bool> PdvPage::solicitarPermissaoAdmin(QString detalhes, QString men
 
 QCoro::Task<void> PdvPage::abrirCaixa()
 {
-    if (!amb_.aberturaCaixa) throw AppException(QStringLiteral("Abertura de caixa ainda não disponível nesta tela."));
     QPointer<PdvPage> self(this);
-    auto abertura = amb_.aberturaCaixa();
-    co_await abertura;
+    auto abertura = amb_.aberturaCaixa ? amb_.aberturaCaixa() : AberturaCaixaDialog::show(this, c_);
+    co_await std::move(abertura);
     if (self) self->recuperarFoco();
 }
 
