@@ -555,6 +555,37 @@ TEST_F(CaixaFixture, DrawerByHandNeedsTheSupervisorBelowAdministrator)
     EXPECT_EQ(caixaUi.erros, QStringList{QStringLiteral("Operação não permitida para o operador atendente.")});
 }
 
+TEST_F(CaixaFixture, MenuFailuresGoToThePrinterDialogOrTheErrorDialog)
+{
+    abrirCaixa();
+    carregar();
+    auto* tela = new PdvCaixaTela(host.get(), controller, {});
+    ASSERT_EQ(controller->caixaUi(), tela);
+    // No printer settings: the printer dialog, which leads to the settings.
+    auto drawer = startTask(controller->abrirGavetaOptionMenu());
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    settle();
+    QStringList textos;
+    for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>()) textos << l->text();
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>()) textos << b->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Impressora não configurada."))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("CONFIGURAR"))) << textos.join(QLatin1Char('|')).toStdString();
+    shot(QStringLiteral("gaveta_sem_impressora"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return drawer->done; }));
+    // Any other failure: the error dialog.
+    ambiente->atendente = true;
+    auto recusa = startTask(controller->sangriaOptionMenu());
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    bool ops = false;
+    for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>()) ops = ops || l->text() == QStringLiteral("Ops!");
+    EXPECT_TRUE(ops);
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return recusa->done; }));
+    delete tela;
+    EXPECT_EQ(controller->caixaUi(), nullptr);
+}
+
 // ---- the side menu ----
 
 TEST_F(CaixaFixture, SideMenuEntriesByRoleAndKindOfSale)
