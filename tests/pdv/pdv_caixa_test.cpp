@@ -679,6 +679,19 @@ TEST_F(CaixaFixture, SideMenuOnScreenForAdministratorAndCashier)
         ASSERT_TRUE(waitUntil([&] { return espera->done; }));
         controller->limparOperacao();
     }
+    // A saved attendance: the delete entry in red, the cash entries disabled.
+    controller->venda = VendaStoreFactory::fromDto(atendimentoSalvo());
+    MenuLateralWidget::Acoes acoes;
+    for (MenuLateralComando k : kComandosDeHoje) acoes[k] = []() -> QCoro::Task<void> { co_return; };
+    auto* menu = new MenuLateralWidget(host.get(), controller, MenuLateralContexto{EnumFuncaoOperador::caixa}, std::move(acoes));
+    auto espera = startTask(menu->showAndWait());
+    settle();
+    ASSERT_NE(menu->entrada(MenuLateralComando::excluirNegociacao), nullptr);
+    EXPECT_TRUE(menu->entrada(MenuLateralComando::excluirNegociacao)->isEnabled());
+    EXPECT_FALSE(menu->entrada(MenuLateralComando::sangria)->isEnabled());
+    shot(QStringLiteral("menu_lateral_atendimento"));
+    menu->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return espera->done; }));
 }
 
 // ---- leaving and abandoning ----

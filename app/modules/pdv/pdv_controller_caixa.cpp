@@ -27,7 +27,7 @@ QString toString(SangriaSuprimentoType tipo)
 
 namespace {
 
-QString textoDoErro(std::exception_ptr erro)
+QString textoErroCaixa(std::exception_ptr erro)
 {
     try {
         if (erro) std::rethrow_exception(erro);
@@ -41,7 +41,7 @@ QString textoDoErro(std::exception_ptr erro)
 }
 
 // The drawer command of the settings: its own only for the custom model.
-std::optional<QString> comandoGaveta(const ImpressoraConfigDto& c)
+std::optional<QString> comandoGavetaConfig(const ImpressoraConfigDto& c)
 {
     if (c.gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) return c.gavetaComandoAbertura;
     return std::nullopt;
@@ -63,7 +63,7 @@ QCoro::Task<void> PdvController::comErroMenu(std::function<QCoro::Task<void>()> 
     }
     if (!erro) co_return;
     if (!*vivo || !caixaUi_) {
-        Logger::saveLogFile(textoDoErro(erro), Logger::currentStackTrace());
+        Logger::saveLogFile(textoErroCaixa(erro), Logger::currentStackTrace());
         co_return;
     }
     auto mostrando = caixaUi_->mostrarErro(erro);
@@ -130,7 +130,7 @@ QCoro::Task<bool> PdvController::salvarMovimento(SangriaSuprimentoType tipo, dou
     } catch (...) {
         // The caller only learns that it failed; the cause goes to the log.
         Logger::saveLogFile(QStringLiteral("Erro ao salvar %1:\n").arg(sangria ? QStringLiteral("sangria") : QStringLiteral("suprimento")) +
-                                textoDoErro(std::current_exception()),
+                                textoErroCaixa(std::current_exception()),
                             Logger::currentStackTrace());
         co_return false;
     }
@@ -170,7 +170,7 @@ QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
         auto lendo = Background::run([servico] { return servico->getFirst(); });
         config = co_await std::move(lendo);
     } catch (...) {
-        Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoDoErro(std::current_exception()), Logger::currentStackTrace());
+        Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
         co_return;
     }
     if (!config || config->impressoraHabilitada != true) co_return;
@@ -179,14 +179,14 @@ QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
     detach([](ImpressoraConfigDto c, decltype(abrir) abrir) -> QCoro::Task<void> {
         try {
             if (abrir) {
-                auto t = abrir(c, comandoGaveta(c));
+                auto t = abrir(c, comandoGavetaConfig(c));
                 co_await std::move(t);
             } else {
-                auto t = ImpressaoComprovanteService::abrirGaveta(c, comandoGaveta(c));
+                auto t = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
                 co_await std::move(t);
             }
         } catch (...) {
-            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoDoErro(std::current_exception()), Logger::currentStackTrace());
+            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
         }
     }(*config, abrir));
 }
@@ -278,10 +278,10 @@ QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
                 if (!co_await std::move(pedindo)) co_return;
             }
             if (caixa_->abrirGaveta) {
-                auto abrindo = caixa_->abrirGaveta(c, comandoGaveta(c));
+                auto abrindo = caixa_->abrirGaveta(c, comandoGavetaConfig(c));
                 co_await std::move(abrindo);
             } else {
-                auto abrindo = ImpressaoComprovanteService::abrirGaveta(c, comandoGaveta(c));
+                auto abrindo = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
                 co_await std::move(abrindo);
             }
         });
@@ -472,7 +472,7 @@ QCoro::Task<VendaDto> PdvController::excluirNegociacao(VendaDto vendaArg)
             auto mostrando = caixaUi_->mostrarErro(erro);
             co_await std::move(mostrando);
         } else {
-            Logger::saveLogFile(textoDoErro(erro), Logger::currentStackTrace());
+            Logger::saveLogFile(textoErroCaixa(erro), Logger::currentStackTrace());
         }
     }
     co_return *venda;

@@ -18,10 +18,10 @@
 
 namespace {
 
-using Funcoes = std::vector<EnumFuncaoOperador>;
-const Funcoes kCaixaAdmin{EnumFuncaoOperador::caixa, EnumFuncaoOperador::admin};
+using FuncoesMenu = std::vector<EnumFuncaoOperador>;
+const FuncoesMenu kMenuCaixaAdmin{EnumFuncaoOperador::caixa, EnumFuncaoOperador::admin};
 
-MenuLateralItem entradaMenu(MenuLateralComando k, QString texto, bool habilitado = true)
+MenuLateralItem itemMenuLateral(MenuLateralComando k, QString texto, bool habilitado = true)
 {
     MenuLateralItem i;
     i.comando = k;
@@ -30,22 +30,24 @@ MenuLateralItem entradaMenu(MenuLateralComando k, QString texto, bool habilitado
     return i;
 }
 
-bool permitido(const MenuLateralContexto& ctx, const Funcoes& funcoes)
+bool funcaoPermitidaMenu(const MenuLateralContexto& ctx, const FuncoesMenu& funcoes)
 {
     if (funcoes.empty() || !ctx.funcao) return true;
     return std::find(funcoes.begin(), funcoes.end(), *ctx.funcao) != funcoes.end();
 }
 
 // One clickable line: label, optional chip, value at the right end.
-class EntradaMenu : public QFrame {
+class EntradaMenuLateral : public QFrame {
 public:
-    EntradaMenu(const MenuLateralItem& item, const QColor& destaque, std::function<void()> onTap, std::function<void(QPoint)> onPress)
+    EntradaMenuLateral(const MenuLateralItem& item, const QColor& destaque, std::function<void()> onTap, std::function<void(QPoint)> onPress)
         : onTap_(std::move(onTap)), onPress_(std::move(onPress))
     {
         setObjectName(item.key.isEmpty() ? QStringLiteral("menu ") + item.texto : item.key);
         setEnabled(item.habilitado);
         setCursor(item.habilitado ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setStyleSheet(QStringLiteral("EntradaMenu:hover { background: #f2f2f5; border-radius: 8px; }"));
+        setProperty("entradaMenu", true);
+        setAttribute(Qt::WA_Hover);
+        setStyleSheet(QStringLiteral("QFrame[entradaMenu=\"true\"]:hover { background: #f2f2f5; border-radius: 8px; }"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
@@ -92,7 +94,7 @@ private:
     std::function<void(QPoint)> onPress_;
 };
 
-QFrame* divisor()
+QFrame* divisorMenuLateral()
 {
     auto* d = new QFrame;
     d->setFrameShape(QFrame::HLine);
@@ -114,34 +116,34 @@ std::vector<MenuLateralGrupo> montarMenuLateral(const PdvController& c, const Me
     const QString negociacoes = QStringLiteral("Negociações").toLower();
 
     std::vector<MenuLateralGrupo> grupos;
-    auto add = [&](MenuLateralGrupo& g, MenuLateralComando k, bool mostrar, const Funcoes& funcoes, MenuLateralItem item) {
-        if (!tem(k) || !mostrar || !permitido(ctx, funcoes)) return;
+    auto add = [&](MenuLateralGrupo& g, MenuLateralComando k, bool mostrar, const FuncoesMenu& funcoes, MenuLateralItem item) {
+        if (!tem(k) || !mostrar || !funcaoPermitidaMenu(ctx, funcoes)) return;
         item.comando = k;
         g.itens.push_back(std::move(item));
     };
 
     MenuLateralGrupo negociacao{QStringLiteral("Negociação"), {}, -1};
-    add(negociacao, MenuLateralComando::buscarVendas, true, kCaixaAdmin, entradaMenu(MenuLateralComando::buscarVendas, QStringLiteral("Buscar ") + negociacoes, livre));
+    add(negociacao, MenuLateralComando::buscarVendas, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::buscarVendas, QStringLiteral("Buscar ") + negociacoes, livre));
     {
-        MenuLateralItem i = entradaMenu(MenuLateralComando::ultimasNegociacoes, QStringLiteral("Últimas ") + negociacoes);
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::ultimasNegociacoes, QStringLiteral("Últimas ") + negociacoes);
         const auto& qtd = c.qtdVendasCliente();
         if (qtd && *qtd >= 1) i.chip = QString::number(*qtd);
-        add(negociacao, MenuLateralComando::ultimasNegociacoes, true, kCaixaAdmin, i);
+        add(negociacao, MenuLateralComando::ultimasNegociacoes, true, kMenuCaixaAdmin, i);
     }
-    add(negociacao, MenuLateralComando::finalizarAtendimentos, c.visibleFinalizarAtendimentos(), kCaixaAdmin,
-        entradaMenu(MenuLateralComando::finalizarAtendimentos, QStringLiteral("Finalizar atendimentos"), !alterada && c.isNegociacao()));
+    add(negociacao, MenuLateralComando::finalizarAtendimentos, c.visibleFinalizarAtendimentos(), kMenuCaixaAdmin,
+        itemMenuLateral(MenuLateralComando::finalizarAtendimentos, QStringLiteral("Finalizar atendimentos"), !alterada && c.isNegociacao()));
     {
-        MenuLateralItem i = entradaMenu(MenuLateralComando::excluirNegociacao, QStringLiteral("Excluir ") + QStringLiteral("Negociação").toLower(),
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::excluirNegociacao, QStringLiteral("Excluir ") + QStringLiteral("Negociação").toLower(),
                           c.enabledExcluirNegociacao());
         i.vermelho = true;
         i.key = QStringLiteral("BtnExcluirNegociacaoMenuLateral");
-        add(negociacao, MenuLateralComando::excluirNegociacao, atendimento, kCaixaAdmin, i);
+        add(negociacao, MenuLateralComando::excluirNegociacao, atendimento, kMenuCaixaAdmin, i);
     }
-    add(negociacao, MenuLateralComando::cancelarOperacao, true, {}, entradaMenu(MenuLateralComando::cancelarOperacao, QStringLiteral("Cancelar operação"), alterada));
+    add(negociacao, MenuLateralComando::cancelarOperacao, true, {}, itemMenuLateral(MenuLateralComando::cancelarOperacao, QStringLiteral("Cancelar operação"), alterada));
     {
         const auto& config = c.configMesasComandas();
         const bool mesas = config && config->tipoAtendimento == EnumTipoAtendimentoConfig::mesas;
-        MenuLateralItem i = entradaMenu(MenuLateralComando::transferirProdutos, QStringLiteral("Transferir produtos"),
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::transferirProdutos, QStringLiteral("Transferir produtos"),
                           !alterada && v->qtdItensNaoCancelados() > 0);
         i.key = QStringLiteral("BtnTransferirProdutosMenuLateral");
         add(negociacao, MenuLateralComando::transferirProdutos, atendimento && mesas, {}, i);
@@ -149,67 +151,67 @@ std::vector<MenuLateralGrupo> montarMenuLateral(const PdvController& c, const Me
     negociacao.separadorApos = static_cast<int>(negociacao.itens.size());
     {
         const auto cliente = v->cliente();
-        MenuLateralItem i = entradaMenu(MenuLateralComando::cliente, QStringLiteral("Cliente"));
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::cliente, QStringLiteral("Cliente"));
         i.valor = cliente ? cliente->nome() : QStringLiteral("Não selecionado");
         i.destaque = bool(cliente);
         add(negociacao, MenuLateralComando::cliente, true, {}, i);
     }
     {
-        MenuLateralItem i = entradaMenu(MenuLateralComando::descontoVenda, QStringLiteral("Desconto na venda"), v->qtdItensNaoCancelados() > 0);
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::descontoVenda, QStringLiteral("Desconto na venda"), v->qtdItensNaoCancelados() > 0);
         i.valor = DoubleExtension::numberFormat(v->descontoPercentual(), 2) + QStringLiteral("%");
         i.destaque = v->temDesconto();
         add(negociacao, MenuLateralComando::descontoVenda, true, {}, i);
     }
     {
-        MenuLateralItem i = entradaMenu(MenuLateralComando::observacao, QStringLiteral("Observação"));
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::observacao, QStringLiteral("Observação"));
         i.valor = v->observacao().value_or(QString());
         i.destaque = !i.valor.trimmed().isEmpty();
         add(negociacao, MenuLateralComando::observacao, true, {}, i);
     }
-    add(negociacao, MenuLateralComando::recebimentos, c.isNegociacao(), {}, entradaMenu(MenuLateralComando::recebimentos, QStringLiteral("Recebimentos")));
+    add(negociacao, MenuLateralComando::recebimentos, c.isNegociacao(), {}, itemMenuLateral(MenuLateralComando::recebimentos, QStringLiteral("Recebimentos")));
     {
-        MenuLateralItem i = entradaMenu(MenuLateralComando::taxasServico, QStringLiteral("Taxas de serviço"));
+        MenuLateralItem i = itemMenuLateral(MenuLateralComando::taxasServico, QStringLiteral("Taxas de serviço"));
         i.valor = DoubleExtension::money(v->valorTotalTaxasServico());
-        add(negociacao, MenuLateralComando::taxasServico, atendimento, kCaixaAdmin, i);
+        add(negociacao, MenuLateralComando::taxasServico, atendimento, kMenuCaixaAdmin, i);
     }
-    add(negociacao, MenuLateralComando::imprimir, atendimento, {}, entradaMenu(MenuLateralComando::imprimir, QStringLiteral("Imprimir"), c.enableOpcaoImprimir()));
+    add(negociacao, MenuLateralComando::imprimir, atendimento, {}, itemMenuLateral(MenuLateralComando::imprimir, QStringLiteral("Imprimir"), c.enableOpcaoImprimir()));
     add(negociacao, MenuLateralComando::visualizarConferencia, atendimento, {},
-        entradaMenu(MenuLateralComando::visualizarConferencia, QStringLiteral("Visualizar conferência"), c.enableOpcaoImprimir()));
+        itemMenuLateral(MenuLateralComando::visualizarConferencia, QStringLiteral("Visualizar conferência"), c.enableOpcaoImprimir()));
     if (negociacao.separadorApos == 0 || negociacao.separadorApos == static_cast<int>(negociacao.itens.size())) negociacao.separadorApos = -1;
     grupos.push_back(std::move(negociacao));
 
     if (c.notaFiscalConfigurada() && (!ctx.funcao || ctx.funcao == EnumFuncaoOperador::caixa || ctx.funcao == EnumFuncaoOperador::admin)) {
         MenuLateralGrupo nota{QStringLiteral("Nota Fiscal"), {}, -1};
-        add(nota, MenuLateralComando::configuracoesNfce, true, kCaixaAdmin,
-            entradaMenu(MenuLateralComando::configuracoesNfce, QStringLiteral("Configurações de nota fiscal")));
-        MenuLateralItem offline = entradaMenu(MenuLateralComando::contingenciaOffline, QStringLiteral("Contingência offline"));
+        add(nota, MenuLateralComando::configuracoesNfce, true, kMenuCaixaAdmin,
+            itemMenuLateral(MenuLateralComando::configuracoesNfce, QStringLiteral("Configurações de nota fiscal")));
+        MenuLateralItem offline = itemMenuLateral(MenuLateralComando::contingenciaOffline, QStringLiteral("Contingência offline"));
         if (ctx.modoOffline) offline.chip = QStringLiteral("Habilitado");
         add(nota, MenuLateralComando::contingenciaOffline, true, {}, offline);
-        MenuLateralItem cpf = entradaMenu(MenuLateralComando::cpfCnpjNota, QStringLiteral("CPF/CNPJ na nota"), !v->cliente());
+        MenuLateralItem cpf = itemMenuLateral(MenuLateralComando::cpfCnpjNota, QStringLiteral("CPF/CNPJ na nota"), !v->cliente());
         cpf.valor = v->cpfCnpjNotaFiscal().value_or(QString());
         cpf.destaque = !cpf.valor.isEmpty();
-        add(nota, MenuLateralComando::cpfCnpjNota, c.notaFiscalHabilitada() && c.notaFiscalConfigurada(), kCaixaAdmin, cpf);
+        add(nota, MenuLateralComando::cpfCnpjNota, c.notaFiscalHabilitada() && c.notaFiscalConfigurada(), kMenuCaixaAdmin, cpf);
         grupos.push_back(std::move(nota));
     }
 
     if (!atendente) {
         MenuLateralGrupo outras{QStringLiteral("Outras operações"), {}, -1};
-        add(outras, MenuLateralComando::sangria, true, kCaixaAdmin, entradaMenu(MenuLateralComando::sangria, QStringLiteral("Sangria"), livre));
-        add(outras, MenuLateralComando::suprimento, true, kCaixaAdmin, entradaMenu(MenuLateralComando::suprimento, QStringLiteral("Suprimento"), livre));
-        add(outras, MenuLateralComando::buscarSangriasSuprimentos, true, kCaixaAdmin,
-            entradaMenu(MenuLateralComando::buscarSangriasSuprimentos, QStringLiteral("Buscar sangrias/suprimentos"), livre));
-        add(outras, MenuLateralComando::totaisEmCaixa, true, kCaixaAdmin, entradaMenu(MenuLateralComando::totaisEmCaixa, QStringLiteral("Totais em caixa"), livre));
+        add(outras, MenuLateralComando::sangria, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::sangria, QStringLiteral("Sangria"), livre));
+        add(outras, MenuLateralComando::suprimento, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::suprimento, QStringLiteral("Suprimento"), livre));
+        add(outras, MenuLateralComando::buscarSangriasSuprimentos, true, kMenuCaixaAdmin,
+            itemMenuLateral(MenuLateralComando::buscarSangriasSuprimentos, QStringLiteral("Buscar sangrias/suprimentos"), livre));
+        add(outras, MenuLateralComando::totaisEmCaixa, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::totaisEmCaixa, QStringLiteral("Totais em caixa"), livre));
         grupos.push_back(std::move(outras));
     }
 
     MenuLateralGrupo opcoes{QStringLiteral("Opções"), {}, -1};
-    add(opcoes, MenuLateralComando::customizacaoPdv, true, {}, entradaMenu(MenuLateralComando::customizacaoPdv, QStringLiteral("Customização PDV")));
-    add(opcoes, MenuLateralComando::numeroAtendimento, true, kCaixaAdmin,
-        entradaMenu(MenuLateralComando::numeroAtendimento, QStringLiteral("Número de atendimento")));
-    add(opcoes, MenuLateralComando::abrirGaveta, true, kCaixaAdmin, entradaMenu(MenuLateralComando::abrirGaveta, QStringLiteral("Abrir gaveta")));
-    add(opcoes, MenuLateralComando::menuFiscal, ctx.pafNfceCredenciado, {}, entradaMenu(MenuLateralComando::menuFiscal, QStringLiteral("Menu fiscal")));
+    add(opcoes, MenuLateralComando::customizacaoPdv, true, {}, itemMenuLateral(MenuLateralComando::customizacaoPdv, QStringLiteral("Customização PDV")));
+    add(opcoes, MenuLateralComando::numeroAtendimento, true, kMenuCaixaAdmin,
+        itemMenuLateral(MenuLateralComando::numeroAtendimento, QStringLiteral("Número de atendimento")));
+    add(opcoes, MenuLateralComando::abrirGaveta, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::abrirGaveta, QStringLiteral("Abrir gaveta")));
+    add(opcoes, MenuLateralComando::menuFiscal, ctx.pafNfceCredenciado, {}, itemMenuLateral(MenuLateralComando::menuFiscal, QStringLiteral("Menu fiscal")));
     {
-        MenuLateralItem sair = entradaMenu(MenuLateralComando::sair, QStringLiteral("Sair"));
+        MenuLateralItem sair = itemMenuLateral(MenuLateralComando::sair, QStringLiteral("Sair"));
         sair.vermelho = true;
         sair.key = QStringLiteral("menu Sair");
         add(opcoes, MenuLateralComando::sair, true, {}, sair);
@@ -307,7 +309,7 @@ void MenuLateralWidget::montar()
         delete it;
     }
     for (const MenuLateralGrupo& g : grupos_) {
-        listaLayout_->addWidget(divisor());
+        listaLayout_->addWidget(divisorMenuLateral());
         listaLayout_->addSpacing(8);
         auto* titulo = new QLabel(g.titulo);
         titulo->setObjectName(QStringLiteral("grupo ") + g.titulo);
@@ -318,13 +320,13 @@ void MenuLateralWidget::montar()
         for (const MenuLateralItem& item : g.itens) {
             if (n == g.separadorApos) {
                 listaLayout_->addSpacing(4);
-                listaLayout_->addWidget(divisor());
+                listaLayout_->addWidget(divisorMenuLateral());
                 listaLayout_->addSpacing(4);
             }
             ++n;
             QPointer<MenuLateralWidget> self(this);
             const MenuLateralComando k = item.comando;
-            auto* e = new EntradaMenu(item, ctx_.corDestaque, [self, k] {
+            auto* e = new EntradaMenuLateral(item, ctx_.corDestaque, [self, k] {
                 if (!self) return;
                 auto it = self->acoes_.find(k);
                 if (it == self->acoes_.end() || !it->second) return;

@@ -19,7 +19,7 @@
 #include "shared/components/dialogs/printer_error_dialog.h"
 
 namespace {
-bool erroDeImpressora(std::exception_ptr erro)
+bool erroDeImpressoraCaixa(std::exception_ptr erro)
 {
     try {
         if (erro) std::rethrow_exception(erro);
@@ -153,7 +153,7 @@ QCoro::Task<void> PdvCaixaTela::abrirTotaisCaixa(QString idDispositivo)
 
 QCoro::Task<void> PdvCaixaTela::mostrarErro(std::exception_ptr erro)
 {
-    if (erroDeImpressora(erro)) {
+    if (erroDeImpressoraCaixa(erro)) {
         auto mostrando = PrinterErrorDialog::show(contexto(), erro);
         co_await std::move(mostrando);
         co_return;

@@ -16,7 +16,7 @@
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
-QString nomeDoTipo(SangriaSuprimentoType t) { return t == SangriaSuprimentoType::Sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento"); }
+QString nomeTipoMovimento(SangriaSuprimentoType t) { return t == SangriaSuprimentoType::Sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento"); }
 }  // namespace
 
 SangriaSuprimentoDialog::SangriaSuprimentoDialog(QWidget* context, std::shared_ptr<PdvController> controller, SangriaSuprimentoType tipo,
@@ -53,7 +53,7 @@ SangriaSuprimentoDialog::SangriaSuprimentoDialog(QWidget* context, std::shared_p
     linha->addWidget(disponivel);
     col->addLayout(linha);
     col->addSpacing(12);
-    auto* rotulo = new QLabel(nomeDoTipo(tipo_));
+    auto* rotulo = new QLabel(nomeTipoMovimento(tipo_));
     rotulo->setObjectName(QStringLiteral("tipoMovimento"));
     rotulo->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
     col->addWidget(rotulo);
@@ -125,7 +125,7 @@ QCoro::Task<void> SangriaSuprimentoDialog::confirmar()
     std::exception_ptr falha;
     try {
         if (sangria) validarSangria(digitos_.valor(), disponivel_);
-        const QString nome = nomeDoTipo(tipo_);
+        const QString nome = nomeTipoMovimento(tipo_);
         const QString movimento = sangria ? QStringLiteral("uma sangria") : QStringLiteral("um suprimento");
         auto nota = std::make_shared<QString>();
         auto perguntando = ObservationDialog::show(
