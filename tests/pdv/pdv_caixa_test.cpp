@@ -132,7 +132,7 @@ public:
 };
 
 // Records the authorisation questions and the drawer openings of the controller.
-class CaixaFixture : public PdvFixture {
+class PdvCaixaTest : public PdvFixture {
 protected:
     void SetUp() override
     {
@@ -314,7 +314,7 @@ TEST(DigitosCentavosTest, CentsFromTheRightAndTheBoundItStates)
 
 // ---- opening the register ----
 
-TEST_F(CaixaFixture, OpeningDialogOpensTheRegisterStoresTheFloatAndOpensTheDrawer)
+TEST_F(PdvCaixaTest, OpeningDialogOpensTheRegisterStoresTheFloatAndOpensTheDrawer)
 {
     impressora();
     const struct {
@@ -368,7 +368,7 @@ TEST_F(CaixaFixture, OpeningDialogOpensTheRegisterStoresTheFloatAndOpensTheDrawe
     EXPECT_EQ(gavetas(2).front(), std::string("\x1b\x76\x8c", 3));
 }
 
-TEST_F(CaixaFixture, TheSalePageOffersTheOpeningForACounterSaleWithTheRegisterClosed)
+TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningForACounterSaleWithTheRegisterClosed)
 {
     ui.chamadas.clear();
     carregar();
@@ -382,7 +382,7 @@ TEST_F(CaixaFixture, TheSalePageOffersTheOpeningForACounterSaleWithTheRegisterCl
 
 // ---- withdrawals and deposits ----
 
-TEST_F(CaixaFixture, WithdrawalEntryLoadsTheCashAndRefusesWhatTheMenuHides)
+TEST_F(PdvCaixaTest, WithdrawalEntryLoadsTheCashAndRefusesWhatTheMenuHides)
 {
     impressora();
     carregar();
@@ -429,7 +429,7 @@ TEST_F(CaixaFixture, WithdrawalEntryLoadsTheCashAndRefusesWhatTheMenuHides)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM sangria")), 1);
 }
 
-TEST_F(CaixaFixture, WithdrawalDialogKeepsToTheCashAvailableAndStoresTheSignedAmount)
+TEST_F(PdvCaixaTest, WithdrawalDialogKeepsToTheCashAvailableAndStoresTheSignedAmount)
 {
     impressora();
     abrirCaixa();
@@ -495,7 +495,7 @@ TEST_F(CaixaFixture, WithdrawalDialogKeepsToTheCashAvailableAndStoresTheSignedAm
     EXPECT_EQ(gavetas(1).size(), 1u);
 }
 
-TEST_F(CaixaFixture, AFailedSaveFailsTheStepAndOpensNoDrawer)
+TEST_F(PdvCaixaTest, AFailedSaveFailsTheStepAndOpensNoDrawer)
 {
     impressora();
     abrirCaixa();
@@ -522,7 +522,7 @@ TEST_F(CaixaFixture, AFailedSaveFailsTheStepAndOpensNoDrawer)
 
 // ---- the drawer by hand ----
 
-TEST_F(CaixaFixture, DrawerByHandNeedsTheSupervisorBelowAdministrator)
+TEST_F(PdvCaixaTest, DrawerByHandNeedsTheSupervisorBelowAdministrator)
 {
     abrirCaixa();
     carregar();
@@ -555,7 +555,7 @@ TEST_F(CaixaFixture, DrawerByHandNeedsTheSupervisorBelowAdministrator)
     EXPECT_EQ(caixaUi.erros, QStringList{QStringLiteral("Operação não permitida para o operador atendente.")});
 }
 
-TEST_F(CaixaFixture, MenuFailuresGoToThePrinterDialogOrTheErrorDialog)
+TEST_F(PdvCaixaTest, MenuFailuresGoToThePrinterDialogOrTheErrorDialog)
 {
     abrirCaixa();
     carregar();
@@ -588,7 +588,7 @@ TEST_F(CaixaFixture, MenuFailuresGoToThePrinterDialogOrTheErrorDialog)
 
 // ---- the side menu ----
 
-TEST_F(CaixaFixture, SideMenuEntriesByRoleAndKindOfSale)
+TEST_F(PdvCaixaTest, SideMenuEntriesByRoleAndKindOfSale)
 {
     abrirCaixa();
     carregar();
@@ -645,7 +645,7 @@ TEST_F(CaixaFixture, SideMenuEntriesByRoleAndKindOfSale)
     EXPECT_EQ(soSair[0].titulo, QStringLiteral("Opções"));
 }
 
-TEST_F(CaixaFixture, SideMenuOnScreenForAdministratorAndCashier)
+TEST_F(PdvCaixaTest, SideMenuOnScreenForAdministratorAndCashier)
 {
     abrirCaixa();
     carregar();
@@ -696,7 +696,7 @@ TEST_F(CaixaFixture, SideMenuOnScreenForAdministratorAndCashier)
 
 // ---- leaving and abandoning ----
 
-TEST_F(CaixaFixture, LeavingAsksWithChangesAndGoesWhereTheSaleBelongs)
+TEST_F(PdvCaixaTest, LeavingAsksWithChangesAndGoesWhereTheSaleBelongs)
 {
     abrirCaixa();
     carregar();
@@ -734,7 +734,7 @@ TEST_F(CaixaFixture, LeavingAsksWithChangesAndGoesWhereTheSaleBelongs)
     EXPECT_EQ(caixaUi.chamadas.count(QStringLiteral("Descartar operação e sair do caixa?")), 2);
 }
 
-TEST_F(CaixaFixture, CancellingTheOperationStartsANewSaleOfTheSameKind)
+TEST_F(PdvCaixaTest, CancellingTheOperationStartsANewSaleOfTheSameKind)
 {
     abrirCaixa();
     carregar();
@@ -786,7 +786,7 @@ TEST_F(CaixaFixture, CancellingTheOperationStartsANewSaleOfTheSameKind)
     EXPECT_FALSE(controller->isLoading.peek());
 }
 
-TEST_F(CaixaFixture, LeaveQuestionOnScreenStaysOpenOnARefusal)
+TEST_F(PdvCaixaTest, LeaveQuestionOnScreenStaysOpenOnARefusal)
 {
     abrirCaixa();
     carregar();
@@ -809,7 +809,7 @@ TEST_F(CaixaFixture, LeaveQuestionOnScreenStaysOpenOnARefusal)
 
 // ---- deleting a saved attendance ----
 
-TEST_F(CaixaFixture, DeletingASavedAttendanceRefusalsAndTheStepper)
+TEST_F(PdvCaixaTest, DeletingASavedAttendanceRefusalsAndTheStepper)
 {
     impressora();
     abrirCaixa();
@@ -885,7 +885,7 @@ TEST_F(CaixaFixture, DeletingASavedAttendanceRefusalsAndTheStepper)
     EXPECT_EQ(gavetas(1).size(), 1u);
 }
 
-TEST_F(CaixaFixture, DeletingStepsOnlyWhereTheyApply)
+TEST_F(PdvCaixaTest, DeletingStepsOnlyWhereTheyApply)
 {
     struct Catalogo : IPedidoCatalogoOnline {
         QStringList cancelados;
@@ -923,7 +923,7 @@ TEST_F(CaixaFixture, DeletingStepsOnlyWhereTheyApply)
     EXPECT_EQ(catalogo->cancelados, QStringList{QStringLiteral("pedido-9")});
 }
 
-TEST_F(CaixaFixture, AFailedDeletionOpensNoDrawer)
+TEST_F(PdvCaixaTest, AFailedDeletionOpensNoDrawer)
 {
     impressora();
     abrirCaixa();
@@ -944,7 +944,7 @@ TEST_F(CaixaFixture, AFailedDeletionOpensNoDrawer)
 
 // ---- the sale page as the module builds it ----
 
-TEST_F(CaixaFixture, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
+TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
 {
     Injector inj;
     BindingScope& raiz = inj.pushScope("root");
@@ -998,7 +998,7 @@ TEST_F(CaixaFixture, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     inj.popScope(raiz);
 }
 
-TEST_F(CaixaFixture, TotalsPageUnderTheSaleScreenAndLeavingForTheDashboard)
+TEST_F(PdvCaixaTest, TotalsPageUnderTheSaleScreenAndLeavingForTheDashboard)
 {
     struct Dashboard : Module {
         std::vector<ModuleRoute> routes() const override
