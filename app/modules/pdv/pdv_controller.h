@@ -14,11 +14,11 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_dto.h"
-#include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/pdv/services/pdv_balancas.h"
 #include "modules/pdv/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/stores/observable.h"
 

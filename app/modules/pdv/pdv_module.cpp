@@ -10,14 +10,10 @@
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/services/operador_service.h"
-#include "modules/pdv/components/abertura_caixa_dialog.h"
-#include "modules/pdv/components/menu_lateral.h"
-#include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
-#include "modules/pdv/services/pdv_caixa_servicos.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/pdv_module_caixa.h"
 #include "modules/pdv/services/pdv_produto_service.h"
-#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/module/router.h"
@@ -64,60 +60,13 @@ void sairDoPdv(const std::shared_ptr<Router>& router)
     }
 }
 
-// Leaves the sale screen for a module's screen; while that module is not mounted, for the dashboard.
-void sairPara(const std::shared_ptr<Router>& router, const QString& modulo)
-{
-    if (!router) return;
-    try {
-        router->popUntil([modulo](const QString& rota) { return rota.startsWith(modulo); });
-        if (router->currentPath().startsWith(QStringLiteral("/pdv"))) router->navigate(modulo + QStringLiteral("/"));
-    } catch (const std::exception&) {
-        sairDoPdv(router);
-    }
-}
-
-void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
-{
-    if (!router) return;
-    switch (destino) {
-    case PdvDestino::dashboard: sairDoPdv(router); break;
-    case PdvDestino::delivery: sairPara(router, QStringLiteral("/delivery")); break;
-    case PdvDestino::mesasComandas:
-    case PdvDestino::finalizarComandas: sairPara(router, QStringLiteral("/mesas_comandas")); break;
-    case PdvDestino::paginaAnterior: router->pop(); break;
-    case PdvDestino::pdv: break;
-    }
-}
-
-// The side menu with the commands this screen has; the others join as they land.
-QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
-{
-    MenuLateralContexto ctx;
-    if (auto app = appFraco.lock()) {
-        if (const auto& op = app->operador.peek()) ctx.funcao = op->funcao;
-        ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
-        ctx.modoOffline = app->modoOffline.peek();
-        ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
-    }
-    MenuLateralWidget::Acoes acoes;
-    acoes[MenuLateralComando::excluirNegociacao] = [c] { return c->excluirNegociacaoOptionMenu(); };
-    acoes[MenuLateralComando::cancelarOperacao] = [c] { return c->cancelarOperacaoOptionMenu(); };
-    acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };
-    acoes[MenuLateralComando::suprimento] = [c] { return c->suprimentoOptionMenu(); };
-    acoes[MenuLateralComando::totaisEmCaixa] = [c] { return c->totaisEmCaixaOptionMenu(); };
-    acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
-    acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
-    auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
-    auto espera = menu->showAndWait();
-    co_await std::move(espera);
-}
-
 QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
 {
     Injector& inj = *a.injector;
     auto controller = inj.get<PdvController>();
     PdvPageAmbiente amb;
     amb.supervisor = seHouver<ISolicitarPermissaoAdmin>(inj);
+    prepararCaixaPdv(inj, controller, amb);
     if (inj.isBound<Router>()) {
         std::weak_ptr<Router> router = inj.get<Router>();
         amb.sair = [router] { sairDoPdv(router.lock()); };
@@ -128,50 +77,13 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
             co_await push;
         };
     }
-    auto pagina = std::make_shared<QPointer<QWidget>>();
-    std::weak_ptr<PdvController> fraco = controller;
-    amb.aberturaCaixa = [pagina, fraco]() -> QCoro::Task<void> {
-        auto c = fraco.lock();
-        if (!c || !*pagina) co_return;
-        auto dialogo = AberturaCaixaDialog::show(pagina->data(), c);
-        co_await std::move(dialogo);
-    };
-    std::weak_ptr<AppController> app = seHouver<AppController>(inj);
-    amb.menuLateral = [fraco, app](QWidget* context) -> QCoro::Task<void> {
-        auto c = fraco.lock();
-        if (!c) co_return;
-        auto menu = abrirMenuLateral(context, c, app);
-        co_await std::move(menu);
-    };
-    PdvCaixaTela::Ambiente caixa;
-    caixa.supervisor = amb.supervisor;
-    caixa.verificaOperadorPodeCancelar = [app] {
-        if (auto a = app.lock()) a->verificaOperadorPodeCancelar();
-    };
-    caixa.abrir = [router = amb.abrir](QString path, QVariantMap args) -> QCoro::Task<void> {
-        (void)args;
-        if (!router) co_return;
-        auto abrindo = router(path);
-        co_await std::move(abrindo);
-    };
-    if (inj.isBound<Router>()) {
-        std::weak_ptr<Router> router = inj.get<Router>();
-        caixa.navegar = [router](PdvDestino d) { navegarPara(router.lock(), d); };
-        caixa.abrir = [router](QString path, QVariantMap args) -> QCoro::Task<void> {
-            auto r = router.lock();
-            if (!r) co_return;
-            auto push = r->push(path, args);
-            co_await std::move(push);
-        };
-    }
     auto* page = new PdvPage(controller, std::move(args), std::move(amb));
-    *pagina = page;
-    new PdvCaixaTela(page, controller, std::move(caixa));
     QPointer<PdvPage> p(page);
     // After the first frame, as the page opens.
     QTimer::singleShot(0, page, [p] {
         if (p) detach(p->init());
     });
+    ligarCaixaPdv(inj, controller, page);
     return page;
 }
 
@@ -204,23 +116,12 @@ void PdvModule::binds(Injector& i)
         s.configMesasComandas = seHouver<IConfigMesasComandasService>(inj);
         s.configBalancaEtiquetadora = seHouver<IConfigBalancaEtiquetadoraService>(inj);
         s.balancaCheckoutConfig = seHouver<IBalancaCheckoutConfigService>(inj);
-        auto controller = std::make_shared<PdvController>(std::move(s));
-        controller->setCaixa(criarPdvCaixaServicos(seHouver<AppController>(inj)));
-        return controller;
+        return std::make_shared<PdvController>(std::move(s));
     });
 }
 
 std::vector<ModuleRoute> PdvModule::routes() const
 {
-    // The register's opening from the totals page is the sale screen's own dialog.
-    auto abrirCaixa = [](QWidget* context) -> QCoro::Task<void> {
-        Injector& inj = Injector::instance();
-        if (!inj.isBound<PdvController>()) co_return;
-        auto c = inj.get<PdvController>();
-        auto dialogo = AberturaCaixaDialog::show(context, c);
-        co_await std::move(dialogo);
-        c->verificarCaixaAberto();
-    };
     return {
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) -> QWidget* {
@@ -235,6 +136,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                }
                                return criarPagina(a, std::move(args));
                            }),
+        rotaFechamentoCaixaPdv(),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;
@@ -242,6 +144,5 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                if (args.venda) args.tipoVenda = args.venda->tipoVenda.peek();
                                return criarPagina(a, std::move(args));
                            }),
-        ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [abrirCaixa] { return std::make_shared<FechamentoCaixaModule>(abrirCaixa); }),
     };
 }
