@@ -245,8 +245,10 @@ MenuLateralWidget::MenuLateralWidget(QWidget* context, std::shared_ptr<PdvContro
     auto* telaCheia = new QToolButton;
     telaCheia->setObjectName(QStringLiteral("Btn tela cheia"));
     telaCheia->setToolTip(QStringLiteral("Entrar/Sair do modo de tela cheia (F11)"));
-    telaCheia->setIcon(AppIcons::icon(AppIcons::Kind::fullscreen, QColor(0x1d, 0x1d, 0x1f), 22));
-    telaCheia->setIconSize(QSize(22, 22));
+    // The icon font's "fullscreen" glyph, drawn as the button's text.
+    telaCheia->setText(QString(QChar(0xe5d0)));
+    telaCheia->setStyleSheet(QStringLiteral("QToolButton { font-family: '%1'; font-size: 24px; color: #1d1d1f; border: none; padding: 0 2px; }")
+                                 .arg(AppIcons::fontFamily()));
     telaCheia->setAutoRaise(true);
     QObject::connect(telaCheia, &QToolButton::clicked, this, [] { FullscreenPlugin::instance().toggle(); });
     topo->addWidget(telaCheia);

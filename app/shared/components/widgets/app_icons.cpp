@@ -159,7 +159,7 @@ constexpr Glyph kGlyphs[] = {
     {"refresh", 0xe5d5},        {"logout", 0xe9ba},       {"point_of_sale", 0xf17e},  {"table_restaurant", 0xeac6},
     {"delivery_dining", 0xea72}, {"inventory_2", 0xe1a1}, {"sell", 0xf05b},           {"people", 0xe7fb},
     {"assessment", 0xe85c},     {"settings", 0xe8b8},     {"notifications", 0xe7f4},  {"error", 0xe000},
-    {"storage", 0xe1db},        {"fullscreen", 0xe5d0},
+    {"storage", 0xe1db},
 };
 
 const char* glyphName(Kind kind)
@@ -198,7 +198,6 @@ const char* glyphName(Kind kind)
     case Kind::notifications: return "notifications";
     case Kind::error: return "error";
     case Kind::storage: return "storage";
-    case Kind::fullscreen: return "fullscreen";
     }
     return "";
 }

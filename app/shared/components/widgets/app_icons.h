@@ -14,7 +14,7 @@ enum class Kind {
     back, add, check, remove, search, close, warning, checkCircle, pending, info, empty, minus, eye, eyeOff,
     errorOutline, history,
     folderOpen, cloudDownload, contentPaste, backup, refresh, logout, pointOfSale, tableRestaurant,
-    deliveryDining, inventory, sell, people, assessment, settings, notifications, error, storage, fullscreen
+    deliveryDining, inventory, sell, people, assessment, settings, notifications, error, storage
 };
 QIcon icon(Kind kind, const QColor& color, int size = 24);
 QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr = 1.0);
