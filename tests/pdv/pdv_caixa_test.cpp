@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 
