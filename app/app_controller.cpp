@@ -114,7 +114,11 @@ std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
 QCoro::Task<void> AppController::atualizarInformacoes()
 {
     if (auto appConfig = config.appConfig()) setCustomizacao(appConfig->customizacaoApp);
-    co_return;
+    try {
+        co_await carregarConfigNfe();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
 }
 
 QCoro::Task<void> AppController::carregarNovidadesVersao()

@@ -154,6 +154,11 @@ public:
     // Throws ExpiredCertificateException when the NFC-e certificate has expired or expires
     // within 30 days.
     QCoro::Task<void> verificaValidadeCertificado();
+    // Reads the NF-e settings again: the whole days (24-hour periods, truncated) since offline
+    // contingency began while offline mode is on, else -1. Kept in diasEmContingencia.
+    QCoro::Task<int> verificarContingencia();
+    // Offline mode follows the stored emission type (false without NF-e settings).
+    QCoro::Task<void> carregarConfigNfe();
     QCoro::Task<bool> posAtivado() { co_return false; }  // no integrated card terminal in this edition
 
     // Forgets the remembered login; with `limparOperadorLogado` also the operator in session.

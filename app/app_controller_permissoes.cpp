@@ -130,6 +130,34 @@ QCoro::Task<void> AppController::verificaValidadeCertificado()
                                           vencimento.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('.'));
 }
 
+namespace {
+QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::shared_ptr<INfeConfigService> service)
+{
+    if (!service) co_return std::nullopt;
+    auto leitura = Background::run([service] { return service->getFirst(); });
+    std::optional<NfeConfigDto> config = co_await std::move(leitura);
+    co_return config;
+}
+}  // namespace
+
+QCoro::Task<int> AppController::verificarContingencia()
+{
+    auto leitura = lerNfeConfig(servicos.nfeConfig);
+    const std::optional<NfeConfigDto> config = co_await std::move(leitura);
+    int dias = -1;
+    if (config && modoOffline.peek() && config->dataHoraEntradaEmContingencia)
+        dias = static_cast<int>(config->dataHoraEntradaEmContingencia->msecsTo(agora()) / kMsPorDia);
+    diasEmContingencia = dias;
+    co_return dias;
+}
+
+QCoro::Task<void> AppController::carregarConfigNfe()
+{
+    auto leitura = lerNfeConfig(servicos.nfeConfig);
+    const std::optional<NfeConfigDto> config = co_await std::move(leitura);
+    setModoOffline(config && config->tipoEmissaoNfce == EnumTipoEmissaoNfce::contingencia);
+}
+
 QCoro::Task<void> AppController::limpaInformacoesOperador(bool limparOperadorLogado)
 {
     std::optional<AppConfigDto> c = config.appConfig();

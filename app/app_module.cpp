@@ -16,6 +16,7 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
@@ -85,6 +86,7 @@ void bindsAplicacao(Injector& i)
             inj.get<IDadosEmpresaRepositoryLocal>(),
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
     });
+    i.bindLazySingleton<INfeConfigService>([] { return std::make_shared<NfeConfigService>(); });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The synchronisation binds the sync services when it exists; until then an active
     // centralised base refuses operator and permission saves, and nothing is sent.

@@ -3,6 +3,8 @@
 // a COUNT with the same WHERE.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -191,11 +193,17 @@ void popularVendas()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
+// Argument 1: with the index on (codigo_dispositivo, codigo_venda), which the stored schema does
+// not declare; 0: without it, as a stored file is.
 void BM_ProximoCodigo_Repository(benchmark::State& state)
 {
     popularVendas();
+    auto db = SQFLiteHelper::getDb();
+    if (state.range(0) != 0)
+        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     VendaRepositoryLocal repo;
     for (auto _ : state) benchmark::DoNotOptimize(repo.getProximoCodigoVenda());
+    db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_venda_dispositivo_codigo"));
 }
 
 void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
@@ -212,6 +220,73 @@ void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
         sqlite3_reset(q.s);
     }
     db->execute(QStringLiteral("DROP INDEX bench_venda_dispositivo_codigo"));
+}
+
+// One 200-item sale read back whole, against its own joined SELECT stepped by hand: the
+// statement the repository runs is caught by a trace (with its values) and run again raw, each
+// column touched, so the difference is the folding into records.
+QString vendaLida;
+
+void garantirVendaLida()
+{
+    if (!vendaLida.isEmpty()) return;
+    garantirProdutos(100);
+    VendaRepositoryLocal repo;
+    VendaDto v = venda200(100);
+    vendaLida = repo.save(v);
+}
+
+int rastrearUltima(unsigned, void* contexto, void* p, void*)
+{
+    auto* ultima = static_cast<QByteArray*>(contexto);
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+        *ultima = QByteArray(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void BM_GetFullVenda200_Repository(benchmark::State& state)
+{
+    garantirVendaLida();
+    VendaRepositoryLocal repo;
+    QueryOptions o;
+    o.id = vendaLida;
+    for (auto _ : state) {
+        auto r = repo.getFull(o);
+        if (r.size() != 1 || r.front().vendaItens.size() != 200) state.SkipWithError("wrong sale");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_GetFullVenda200_RawJoinedSelect(benchmark::State& state)
+{
+    garantirVendaLida();
+    auto db = SQFLiteHelper::getDb();
+    sqlite3* h = db->handle();
+    QByteArray sql;
+    {
+        std::lock_guard lock(db->mutex());
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, rastrearUltima, &sql);
+        QueryOptions o;
+        o.id = vendaLida;
+        VendaRepositoryLocal().getFull(o);
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    }
+    Stmt q(h, sql.constData());
+    int linhas = 0;
+    for (auto _ : state) {
+        linhas = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < sqlite3_column_count(q.s); ++c)
+                if (const unsigned char* t = sqlite3_column_text(q.s, c)) bytes += t[0];
+        }
+        sqlite3_reset(q.s);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["linhas"] = linhas;
 }
 
 VendaSimpleFiltro filtroDia()
@@ -254,8 +329,10 @@ void BM_ListaDia_RawCount(benchmark::State& state)
 BENCHMARK(BM_Save200_Repository)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_Service)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_RawStatements)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProximoCodigo_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProximoCodigo_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);
 

@@ -227,7 +227,9 @@ TEST(ComprovanteTest, RulesLinesCutAndLifecycle)
     ciclo.initialize();
     EXPECT_EQ(ciclo.bytes(), escposBytes({27, 64}));
     ciclo.text(QStringLiteral("y"));
-    EXPECT_EQ(aguardar(ciclo.getBytes()), ciclo.bytes());
+    const QByteArray escritos = ciclo.bytes();
+    EXPECT_EQ(aguardar(ciclo.getBytes()), escritos);
+    EXPECT_EQ(ciclo.bytes(), escritos);  // handing the bytes over keeps them
     EXPECT_EQ(Comprovante(0).numeroColunas(), 48);
 }
 

@@ -178,12 +178,12 @@ TEST_F(DashboardServiceTest, ContagensDosAlertas)
 
 TEST_F(DashboardServiceTest, PeriodoDasVendasUsaIndice)
 {
-    const auto plano = db().query(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM venda WHERE valor_total_bruto_itens > 0 AND "
-                                                 "data_hora_finalizada IS NOT NULL AND data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?"),
+    const auto plano = db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + DashboardService::sqlTotalVendasHoje(),
                                   {QStringLiteral("a"), QStringLiteral("b")});
     QString texto;
     for (const Row& r : plano) texto += r.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
-    EXPECT_TRUE(texto.contains(QStringLiteral("USING INDEX"))) << texto.toStdString();
+    // The creation-time index with both bounds, not the deletion index (NULL for nearly every sale).
+    EXPECT_TRUE(texto.contains(QStringLiteral("idx_venda_data_hora_criado (data_hora_criado>? AND data_hora_criado<?)"))) << texto.toStdString();
 }
 
 TEST(DashboardLayoutTest, ColunasEEspacamentoDaGrade)
@@ -219,12 +219,27 @@ public:
     void irParaLogin() override { chamadas << "irParaLogin"; }
     bool dadosEmpresaCarregados() override { chamadas << "dadosEmpresaCarregados"; return false; }
     void carregarDadosEmpresa() override { chamadas << "carregarDadosEmpresa"; }
-    QCoro::Task<bool> nfcHabilitada() override
+    std::optional<NfeConfigDto> nfe;
+    std::vector<NfeConfigDto> salvos;
+    bool falharSalvar = false;
+    std::optional<bool> modoOffline;
+    int versaoMinimaRegistrada = 0;
+    QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override
     {
-        chamadas << "nfcHabilitada";
+        chamadas << "nfeConfig";
         if (falharNfe) throw std::runtime_error("sem banco");
-        co_return false;
+        std::optional<NfeConfigDto> copia = nfe;  // a member named in co_return would be moved from
+        co_return copia;
     }
+    QCoro::Task<void> salvarNfeConfig(NfeConfigDto c) override
+    {
+        if (falharSalvar) throw AppException(QStringLiteral("Não foi possível salvar."));
+        salvos.push_back(c);
+        nfe = c;
+        co_return;
+    }
+    void setModoOffline(bool v) override { modoOffline = v; }
+    QCoro::Task<void> registrarVersaoMinima() override { ++versaoMinimaRegistrada; co_return; }
     std::optional<ConfigMesasComandasResumo> configMesasComandas() override { chamadas << "configMesasComandas"; return std::nullopt; }
     std::optional<bool> hideValoresDashboardSalvo() override { chamadas << "hideValoresDashboardSalvo"; return hideSalvo; }
     void salvarHideValoresDashboard(bool v) override { chamadas << QStringLiteral("salvar:%1").arg(v); hideSalvo = v; }
@@ -238,7 +253,8 @@ public:
         if (falharUpdate) throw std::runtime_error("sem rede");
         co_return true;
     }
-    QCoro::Task<bool> hasToUpdate() override { chamadas << "hasToUpdate"; co_return false; }
+    bool abaixoMinima = false;
+    QCoro::Task<bool> hasToUpdate() override { chamadas << "hasToUpdate"; co_return abaixoMinima; }
     QCoro::Task<void> atualizarQuantidadeDeliveriesAguardando() override { chamadas << "deliveries"; co_return; }
     void enviarLogsApi() override { chamadas << "enviarLogsApi"; }
 };
@@ -250,7 +266,7 @@ TEST(DashboardControllerTest, LoadNaOrdemELoginSemInterromper)
     DashboardController c(amb);
     QCoro::waitFor(c.load());
     EXPECT_EQ(amb->chamadas, (QStringList{"verificaOperadorLogado", "irParaLogin", "dadosEmpresaCarregados", "carregarDadosEmpresa",
-                                          "nfcHabilitada", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
+                                          "nfeConfig", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
                                           "verificarServicoSincronizacao", "precisaAtualizarSenhaCloud", "iniciarPollers", "needUpdate",
                                           "hasToUpdate", "deliveries", "enviarLogsApi"}));
     EXPECT_FALSE(c.loading);
@@ -302,7 +318,7 @@ struct Tela {
     {
         m = DashboardManager{std::make_shared<DashboardController>(amb), std::make_shared<TotalVendasHojeCardController>(service),
                              std::make_shared<TotaisCaixaAtualCardController>(service), std::make_shared<TotalAReceberCardController>(service),
-                             std::make_shared<DashboardAlertasController>(service, amb, [] { return kDispositivo; })};
+                             std::make_shared<DashboardAlertasController>(service, amb, [] { return kDispositivo; }), nullptr};
     }
     std::unique_ptr<DashboardPage> page()
     {
@@ -503,4 +519,27 @@ TEST(DashboardPageTest, VersaoMinimaNaoSaiECertificadoVencidoMostraOAviso)
     janela.grab().save(QStringLiteral("/tmp/dashboard_certificado_vencido.png"));
     ModalRoute::top()->findChild<QPushButton*>("btn ok dialog certificado vencido")->click();
     ASSERT_TRUE(waitUntil([&] { return fechou; }));
+}
+
+// Every tile of an administrator at the narrowest window: five a row, no caption cut.
+TEST(DashboardPageTest, GradeCompletaSemLegendaCortada)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Tela tela;
+    tela.amb->hideSalvo = false;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.isAdmin = [] { return true; };
+    a.rotaExiste = [](const QString&) { return true; };
+    DashboardPage page(tela.m, a);
+    QCoro::waitFor(tela.m.load());
+    page.resize(400, 700);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.modulosVisiveis(), (QStringList{"BtnCaixa", "BtnDelivery", "BtnEstoque", "BtnProdutos", "BtnClientes",
+                                                   "BtnRelatorios", "BtnConfig"}));
+    for (auto* l : page.findChildren<QLabel*>("moduloLegenda")) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    }
+    salvar(&page, "grade_400");
 }

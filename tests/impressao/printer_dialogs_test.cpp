@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "app_module.h"
 #include "component_test.h"
+#include "cupomaro/src/comprovante_interface.h"
+#include "db_test.h"
 #include "impressao_fixture.h"
+#include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
+#include "root_view.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/printer_error_dialog.h"
+#include "shared/components/dialogs/stepper_loading/step_store.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
 #include "shared/comprovante/comprovante_documento.h"
 #include "shared/plugins/printer_plugin.h"
+#include "shared/services/logger.h"
 #include "tcp_sink.h"
 
 namespace {
@@ -125,4 +132,64 @@ TEST_F(PrinterDialogsTest, APrintStepAgainstAPrinterThatDoesNotAnswerEndsWithThe
     EXPECT_TRUE(findIn<QPushButton>(d, QStringLiteral("btnConfigImpressora")));
     waitUntil([] { return false; }, 350);
     shot(&host, QStringLiteral("impressora_passo_tempo_limite"));
+}
+
+// Both ways to the settings open the printer page of the settings area in the running app.
+class PrinterSettingsRouteTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Logger::loadLogsPath();
+        UiSound::setBeepErrorHandler([] {});
+        db();
+        view.start(std::make_shared<AppModule>(), QSize(1100, 720));
+        ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
+    }
+    void TearDown() override
+    {
+        view.stop();
+        UiSound::setBeepErrorHandler(nullptr);
+        DbTest::TearDown();
+    }
+    bool naPaginaDaImpressora()
+    {
+        return waitUntil([&] { return qobject_cast<ImpressoraConfigPage*>(view.router().currentPage()) != nullptr; }, 5000);
+    }
+    RootView view;
+};
+
+TEST_F(PrinterSettingsRouteTest, ConfigurarAndTheStepsButtonOpenThePrinterSettingsOverTheirDialog)
+{
+    Router& router = view.router();
+    QWidget* inicio = router.currentPage();
+    auto out = startTask(PrinterErrorDialog::show(inicio, std::make_exception_ptr(PrinterDisabledException())));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    QPointer<ModalRoute> erro = ModalRoute::top();
+    findIn<QPushButton>(erro, QStringLiteral("Btn configurar"))->click();
+    ASSERT_TRUE(naPaginaDaImpressora()) << router.currentPath().toStdString();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/configuracoes/impressora_config"));
+    settle();
+    // Nothing covers the settings; leaving them closes the dialog too.
+    EXPECT_FALSE(erro && erro->isVisible());
+    view.shot(QStringLiteral("impressora_configurar_aberta"), workDir());
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    EXPECT_EQ(router.currentPage(), inicio);
+
+    auto passo = std::make_shared<StepImpressora>([]() -> QCoro::Task<void> { throw PrinterException(QStringLiteral("Falhou.")); });
+    auto passos = startTask(StepperLoadingDialog::show(inicio, {passo}, {}, false));
+    ASSERT_TRUE(waitUntil([&] { return passo->statusError(); }, 5000));
+    QPointer<ModalRoute> stepper = ModalRoute::top();
+    auto* botao = findIn<QPushButton>(stepper, QStringLiteral("btnConfigImpressora"));
+    ASSERT_NE(botao, nullptr);
+    EXPECT_EQ(botao->text(), QStringLiteral("CONFIG. IMPRESSORA"));
+    botao->click();
+    ASSERT_TRUE(naPaginaDaImpressora()) << router.currentPath().toStdString();
+    EXPECT_FALSE(stepper->isVisible());
+    // Back from the settings, the steps are there again.
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return stepper && stepper->isVisible(); }));
+    stepper->dismiss();
+    waitUntil([&] { return passos->done; });
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include "component_test.h"
 #include "db_test.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/primeiros_passos/primeiros_passos_controller.h"
@@ -13,6 +16,14 @@ protected:
     std::shared_ptr<AppConfigRepositoryLocal> repo = std::make_shared<AppConfigRepositoryLocal>();
     AppConfigService service{repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>()};
 };
+
+// The start-up's reads run on a worker; this waits for them with the event loop going.
+void carregar(PrimeirosPassosController& c)
+{
+    auto saida = startTask(c.load());
+    ASSERT_TRUE(waitUntil([&] { return saida->done; }, 20000));
+    if (saida->error) std::rethrow_exception(saida->error);
+}
 
 }  // namespace
 
@@ -121,7 +132,7 @@ TEST_F(AppConfigTest, StartUpRenewsTheInstallationSerialOnlyWhenTheMachineChange
     auto service = std::make_shared<AppConfigService>(repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>());
     const AppConfigDto before = *service->getFirst();
     PrimeirosPassosController unchanged(service);
-    unchanged.load();
+    carregar(unchanged);
     EXPECT_EQ(service->getFirst()->serialAplicativo, before.serialAplicativo);
     EXPECT_EQ(service->getFirst()->base.dataHoraUltimaAlteracao, before.base.dataHoraUltimaAlteracao);
     EXPECT_FALSE(unchanged.possuiEmpresa());
@@ -129,7 +140,7 @@ TEST_F(AppConfigTest, StartUpRenewsTheInstallationSerialOnlyWhenTheMachineChange
 
     db().execute(QStringLiteral("UPDATE app_config SET serial_hardware = 'outra-maquina', migracao_serial_realizada = 1"));
     PrimeirosPassosController moved(service);
-    moved.load();
+    carregar(moved);
     const AppConfigDto after = *service->getFirst();
     EXPECT_NE(after.serialAplicativo, before.serialAplicativo);
     EXPECT_EQ(after.serialAplicativo[14], QLatin1Char('1'));
@@ -142,7 +153,12 @@ namespace {
 class EmpresaFixa : public IDadosEmpresaService {
 public:
     explicit EmpresaFixa(std::optional<DadosEmpresaDto> empresa) : empresa_(std::move(empresa)) {}
-    std::optional<DadosEmpresaDto> getFirst() override { return empresa_; }
+    std::optional<DadosEmpresaDto> getFirst() override
+    {
+        lidaEm = QThread::currentThread();
+        return empresa_;
+    }
+    QThread* lidaEm = nullptr;
     std::optional<DadosEmpresaDto> getById(const QString&) override { return empresa_; }
     DadosEmpresaDto saveOrUpdate(DadosEmpresaDto r) override { return *(empresa_ = r); }
 
@@ -157,9 +173,14 @@ TEST_F(AppConfigTest, StartUpLoadsTheNcmTableOfTheCompanysStateOnlyWhenItsAddres
     auto service = std::make_shared<AppConfigService>(repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>());
     DadosEmpresaDto semCidade;
     semCidade.endereco = EnderecoDto{};
-    PrimeirosPassosController semEndereco(service, std::make_shared<EmpresaFixa>(semCidade));
-    semEndereco.load();
+    auto empresa = std::make_shared<EmpresaFixa>(semCidade);
+    PrimeirosPassosController semEndereco(service, empresa);
+    carregar(semEndereco);
     EXPECT_TRUE(semEndereco.possuiEmpresa());
+    // Read on a worker; the progress reached the store on the UI thread.
+    EXPECT_NE(empresa->lidaEm, nullptr);
+    EXPECT_NE(empresa->lidaEm, QThread::currentThread());
+    EXPECT_TRUE(waitUntil([&] { return semEndereco.status.value() == QStringLiteral("Carregando dados..."); }));
     EXPECT_FALSE(semEndereco.cargaNcm().isValid());
 
     DadosEmpresaDto comCidade = semCidade;
@@ -168,7 +189,7 @@ TEST_F(AppConfigTest, StartUpLoadsTheNcmTableOfTheCompanysStateOnlyWhenItsAddres
     campinas.siglaEstado = QStringLiteral("SP");
     comCidade.endereco.cidade = campinas;
     PrimeirosPassosController comEndereco(service, std::make_shared<EmpresaFixa>(comCidade));
-    comEndereco.load();
+    carregar(comEndereco);
     ASSERT_TRUE(comEndereco.cargaNcm().isValid());
     comEndereco.cargaNcm().waitForFinished();
     EXPECT_GT(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncm_config WHERE sigla_estado = 'SP'")).toInt(), 1000);

@@ -122,6 +122,22 @@ TEST_F(LogAutenticacaoTest, RowsCarryNamesNotPasswords)
     EXPECT_EQ(por.at(QStringLiteral("l3")).nomeDispositivo, QString());
 }
 
+TEST_F(LogAutenticacaoTest, AnAuthoriserNoLongerStoredReadsAsAnEmptyAdministrator)
+{
+    linha("l5", "2026-03-04T09:00:00.000", "cx", "fantasma", 1, 7, "disp-1");
+    FiltroRegistrosAutenticacao f;
+    f.dataHoraInicial = t("2026-03-04T00:00:00");
+    const auto linhas = service.getRegistros(f);
+    ASSERT_EQ(linhas.size(), 1u);
+    ASSERT_TRUE(linhas.front().operadorAutorizador);
+    const OperadorDto& o = *linhas.front().operadorAutorizador;
+    EXPECT_FALSE(o.base.id);
+    EXPECT_FALSE(o.nome);
+    EXPECT_TRUE(o.login.isEmpty());
+    EXPECT_EQ(o.funcao, EnumFuncaoOperador::admin);
+    EXPECT_EQ(linhas.front().operadorLogado.login, QStringLiteral("caixa"));
+}
+
 TEST_F(LogAutenticacaoTest, AFailureReachesTheCallerInsteadOfAnEmptyLog)
 {
     db().execute(QStringLiteral("UPDATE log_autenticacao SET tipo_autenticacao = 15 WHERE id_log_autenticacao = 'l3'"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component_test.h"
 #include "platform_fakes.h"
 #include "shared/certificado/certificado_digital_utils.h"
 #include "shared/exceptions/certificate_exceptions.h"
@@ -24,18 +25,33 @@ public:
     QStringList errors;
     QStringList titles;
     bool failShowing = false;
-    QString openFile(const QString& title, const QString& extension) override
+    QCoro::Task<QString> openFile(const QString& title, const QString& extension) override
     {
         titles << title << extension;
-        return file;
+        QString copia = file;
+        co_return copia;
     }
-    std::optional<QString> askPassword() override { return password; }
-    void showError(const QString& text, const QString&) override
+    QCoro::Task<std::optional<QString>> askPassword() override
+    {
+        std::optional<QString> copia = password;
+        co_return copia;
+    }
+    QCoro::Task<void> showError(const QString& text, const QString&) override
     {
         errors << text;
         if (failShowing) throw std::runtime_error("dialog failed");
+        co_return;
     }
 };
+
+// The choice to its end, the event loop running meanwhile (the file opens on a worker).
+std::optional<Certificate> escolher(QCoro::Task<std::optional<Certificate>> escolha)
+{
+    auto saida = startTask(std::move(escolha));
+    if (!waitUntil([&] { return saida->done; }, 20000)) throw std::runtime_error("a escolha não terminou");
+    if (saida->error) std::rethrow_exception(saida->error);
+    return *saida->value;
+}
 
 class CertificateTest : public test_support::WorkDirTest {
 protected:
@@ -56,7 +72,7 @@ protected:
     {
         ui.file = path;
         ui.password = QString::fromLatin1(password);
-        return CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa, [this](const QString& m) { messages << m; });
+        return escolher(CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa, [this](const QString& m) { messages << m; }));
     }
 
     FakeEmpresa empresa;
@@ -165,10 +181,10 @@ TEST_F(CertificateTest, StepsReportProgressAndCancellingIsSilent)
 
     messages.clear();
     ui.file.clear();
-    EXPECT_FALSE(CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa).has_value());
+    EXPECT_FALSE(escolher(CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa)).has_value());
     ui.file = path;
     ui.password.reset();
-    EXPECT_FALSE(CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa).has_value());
+    EXPECT_FALSE(escolher(CertificadoDigitalUtils::selecionarCertificadoDigital(ui, empresa)).has_value());
     EXPECT_TRUE(ui.errors.isEmpty());
     EXPECT_TRUE(messages.isEmpty()) << "without a loader nothing is reported";
 }
@@ -214,29 +230,44 @@ TEST_F(CertificateTest, OpensLegacyEncryptedFiles)
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "shared/certificado/desktop_certificado_ui.h"
+#include "modules/app_config/customizacao_app.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/dialogs/modal_route.h"
 
 namespace {
 
-TEST(SenhaCertificadoDialog, PasswordIsObscuredAndRequired)
+// An awaited modal route, not a dialog with a loop of its own: the caller's event loop goes on.
+TEST(SenhaCertificadoDialog, PasswordIsObscuredRequiredAndAwaited)
 {
-    SenhaCertificadoDialog dialog;
-    dialog.show();
-    auto* senha = dialog.findChild<QLineEdit*>(QStringLiteral("senha"));
+    AppTheme::apply(CustomizacaoApp::padrao());
+    QWidget janela;
+    janela.resize(700, 500);
+    janela.show();
+    auto resposta = startTask(SenhaCertificadoDialog::show(&janela));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    ModalRoute* dialogo = ModalRoute::top();
+    auto* senha = dialogo->findChild<QLineEdit*>(QStringLiteral("senha"));
     ASSERT_NE(senha, nullptr);
     EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
-    dialog.confirmar();
-    EXPECT_TRUE(dialog.isVisible()) << "an empty password is not confirmed";
-    bool required = false;
-    for (auto* l : dialog.findChildren<QLabel*>()) required |= l->isVisible() && l->text() == QStringLiteral("Campo obrigatório");
-    EXPECT_TRUE(required);
+    dialogo->findChild<QPushButton*>(QStringLiteral("btn confirmar senha certificado"))->click();
+    settle();
+    EXPECT_FALSE(dialogo->isClosed()) << "an empty password is not confirmed";
+    EXPECT_EQ(dialogo->findChild<QLabel*>(QStringLiteral("senhaErro"))->text(), QStringLiteral("Campo obrigatório"));
     QTest::keyClicks(senha, QStringLiteral("1234"));
-    dialog.grab().save(QStringLiteral("senha_certificado.png"));
+    janela.grab().save(QStringLiteral("/tmp/senha_certificado.png"));
     QTest::keyClick(senha, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.senha(), QStringLiteral("1234"));
+    ASSERT_TRUE(waitUntil([&] { return resposta->done; }));
+    EXPECT_EQ(resposta->value.value(), std::optional<QString>(QStringLiteral("1234")));
+
+    auto cancelada = startTask(SenhaCertificadoDialog::show(&janela));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return cancelada->done; }));
+    EXPECT_FALSE(cancelada->value.value().has_value());
 }
 
 }  // namespace

@@ -348,6 +348,32 @@ TEST_F(SchemaFrameworkTest, StatementCacheEvictsTheLeastRecentlyUsed)
     EXPECT_EQ(d.cachedStatementCount(), Database::kDefaultStatementCacheCapacity);
 }
 
+
+// The cursor's typed reads give what a Row's value gives, for every storage class, non-ASCII
+// text and a column past the end included.
+TEST_F(SchemaFrameworkTest, CursorReadsAgreeWithTheRowForEveryStorageClass)
+{
+    const QString sql = QStringLiteral("SELECT 'ação ✓', 42, 2.5, 1.0, x'6869', NULL, ''");
+    std::vector<Row> rows = db().query(sql);
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& row = rows.front();
+    int vistos = 0;
+    db().forEachCursor(sql, {}, [&](const RowCursor& c) {
+        ++vistos;
+        EXPECT_EQ(c.columnCount(), 7);
+        for (int i = 0; i <= 7; ++i) {
+            EXPECT_EQ(c.value(i), row.value(i)) << i;
+            EXPECT_EQ(c.isNull(i), row.value(i).isNull()) << i;
+            EXPECT_EQ(c.text(i), row.value(i).toString()) << i;
+            EXPECT_EQ(c.optText(i).has_value(), !row.value(i).isNull()) << i;
+            EXPECT_EQ(c.integer(i, -9), row.value(i).isNull() ? -9 : row.value(i).toLongLong()) << i;
+        }
+    });
+    EXPECT_EQ(vistos, 1);
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("ação ✓"));
+    EXPECT_EQ(row.value(4).toByteArray(), QByteArrayLiteral("hi"));
+    EXPECT_TRUE(row.value(6).toString().isEmpty() && !row.value(6).isNull());
+}
 TEST_F(SchemaFrameworkTest, OrderingColumnsAreReadOncePerTableUntilTheSchemaChanges)
 {
     ItemRepositoryLocal itens;

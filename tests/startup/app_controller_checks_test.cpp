@@ -409,8 +409,51 @@ TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
     // No settings, or settings without a certificate: nothing to warn about.
     nfe->linha.reset();
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
-    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->isNfcHabilitada = true;
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
+}
+
+// Whole 24-hour periods since contingency began, only while offline mode is on; offline mode
+// follows the stored emission type.
+TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
+{
+    struct Case {
+        const char* nome;
+        bool offline;
+        std::optional<qint64> horasDesdeEntrada;
+        int esperado;
+    };
+    const std::vector<Case> cases = {
+        {"36 hours", true, 36, 1},        {"48 hours", true, 48, 2},       {"29 days 23 hours", true, 29 * 24 + 23, 29},
+        {"30 days 1 hour", true, 30 * 24 + 1, 30}, {"offline off", false, 30 * 24 + 1, -1}, {"no moment of entry", true, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        NfeConfigDto config;
+        config.isNfcHabilitada = true;
+        config.tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+        if (c.horasDesdeEntrada) config.dataHoraEntradaEmContingencia = agora.addSecs(-*c.horasDesdeEntrada * 3600);
+        nfe->linha = config;
+        controller->setModoOffline(c.offline);
+        EXPECT_EQ(run(controller->verificarContingencia()), c.esperado);
+        EXPECT_EQ(controller->diasEmContingencia, c.esperado);
+    }
+    nfe->linha.reset();
+    EXPECT_EQ(run(controller->verificarContingencia()), -1);
+
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+    controller->setModoOffline(false);
+    run(controller->carregarConfigNfe());
+    EXPECT_TRUE(controller->modoOffline.value());
+    nfe->linha->tipoEmissaoNfce = EnumTipoEmissaoNfce::normal;
+    run(controller->carregarConfigNfe());
+    EXPECT_FALSE(controller->modoOffline.value());
+    nfe->linha.reset();
+    controller->setModoOffline(true);
+    run(controller->carregarConfigNfe());
+    EXPECT_FALSE(controller->modoOffline.value());
 }
 
 TEST_F(AppControllerChecksTest, ForgettingTheRememberedLoginKeepsTheSessionUnlessAsked)
@@ -540,7 +583,8 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     // The service fails: logged, tried again at the next call.
     // A typed line break must not become a header of its own.
     empresa->linha = DadosEmpresaDto{.nome = QStringLiteral("Padaria"), .cpfCnpj = QStringLiteral("11222333000181\r\nX-Extra: 1")};
-    nfe->linha = NfeConfigDto{{}, true, std::nullopt};
+    nfe->linha = NfeConfigDto{};
+    nfe->linha->isNfcHabilitada = true;
     run(controller->enviarLogsApi());
     EXPECT_FALSE(controller->logsApiEnviados);
     ASSERT_EQ(conta.requestCount(), 2u);  // sign-in, report

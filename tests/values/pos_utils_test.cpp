@@ -36,7 +36,8 @@ TEST(POSUtils, OnlyCardVoucherAndPixReachATerminal)
     VendaFormaPagamentoTransacaoDto stored;
     stored.dataHoraTransacao = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
     stored.modeloPos = EnumModeloPOS::stone;
-    for (const auto& [forma, pos] : table) {
+    for (const auto& [formaDaLinha, pos] : table) {
+        const auto forma = formaDaLinha;  // a lambda cannot capture a structured binding on every compiler
         SCOPED_TRACE(static_cast<int>(forma));
         VendaFormaPagamentoStore pagamento;
         pagamento.formaPagamento = forma;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "utilvano/extensions/date_time_extension.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 
 DashboardController::DashboardController(std::shared_ptr<IDashboardAmbiente> ambiente) : ambiente_(std::move(ambiente)) {}
@@ -15,7 +16,10 @@ QCoro::Task<void> DashboardController::load()
         // Operators exist and nobody is logged in: the login page, and the refresh goes on.
         if (!co_await ambiente_->verificaOperadorLogado()) ambiente_->irParaLogin();
         if (!ambiente_->dadosEmpresaCarregados()) ambiente_->carregarDadosEmpresa();
-        nfcHabilitada = co_await ambiente_->nfcHabilitada();
+        // Named: GCC 12 mishandles temporaries inside a co_await expression.
+        auto leitura = ambiente_->nfeConfig();
+        std::optional<NfeConfigDto> nfe = co_await std::move(leitura);
+        nfeConfigDto = std::move(nfe);
         loadConfigMesasComandas();
         const std::optional<bool> salvo = ambiente_->hideValoresDashboardSalvo();
         // Only the first load reads the stored preference; the user's toggle wins after it.
@@ -64,6 +68,38 @@ QCoro::Task<void> DashboardController::verificarAtualizacoes()
     } catch (...) {
         hasToUpdate = false;
     }
+}
+
+QCoro::Task<void> DashboardController::removerNfeConfigEmContingencia()
+{
+    if (!nfeConfigDto) throw AppException(QStringLiteral("Configurações da NF-e não encontradas."));
+    NfeConfigDto config = *nfeConfigDto;
+    config.tipoEmissaoNfce = EnumTipoEmissaoNfce::normal;
+    config.dataHoraEntradaEmContingencia.reset();
+    auto gravacao = ambiente_->salvarNfeConfig(config);
+    co_await std::move(gravacao);
+    nfeConfigDto = config;
+    ambiente_->setModoOffline(false);
+    mudou.emitir();
+}
+
+QCoro::Task<bool> DashboardController::estaAbaixoDaVersaoMinima()
+{
+    if (hasToUpdate) co_await ambiente_->registrarVersaoMinima();
+    co_return hasToUpdate;
+}
+
+QString DashboardController::toString() const
+{
+    const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    const auto ob = [&b](const std::optional<bool>& v) { return v ? b(*v) : QStringLiteral("null"); };
+    return QStringLiteral("updateAvailable: ") + b(updateAvailable) + QStringLiteral(",\nhasToUpdate: ") + b(hasToUpdate) +
+           QStringLiteral(",\nnfeConfigDto: ") + (nfeConfigDto ? nfeConfigDto->toString() : QStringLiteral("null")) +
+           QStringLiteral(",\nisContingencia: ") + b(isContingencia) + QStringLiteral(",\nalertExpanded: ") + b(alertExpanded) +
+           QStringLiteral(",\nconfigMesasComandas: ") +
+           (configMesasComandas ? QStringLiteral("ConfigMesasComandasStore") : QStringLiteral("null")) +
+           QStringLiteral(",\nhideValoresDashboard: ") + ob(hideValoresDashboard) + QStringLiteral(",\nexibirContaDigitalSaldoCard: ") +
+           b(exibirContaDigitalSaldoCard) + QStringLiteral(",\nloading: ") + b(loading) + QStringLiteral("\n    ");
 }
 
 namespace {
@@ -159,7 +195,8 @@ QCoro::Task<void> DashboardAlertasController::load()
     }
     try {
         // Invalid NCM is only an alert while NFC-e is issued; no count exists for it yet.
-        (void)co_await ambiente_->nfcHabilitada();
+        auto leitura = ambiente_->nfeConfig();
+        (void)co_await std::move(leitura);
         qtdProdutosNcmInvalido = 0;
         mudou.emitir();
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/dashboard/dashboard_service.h"
 
 // Who is told when a store of the home screen changes. A page holds its subscriptions and drops
@@ -66,8 +67,8 @@ struct ConfigMesasComandasResumo {
     bool isMesa = true;
 };
 
-// What the home screen's refresh asks of the rest of the system. Subsystems not built yet
-// answer through the default hooks (nothing to do, nothing found).
+// What the home screen's refresh asks of the rest of the system. The default hooks answer
+// "nothing to do, nothing found".
 class IDashboardAmbiente {
 public:
     virtual ~IDashboardAmbiente() = default;
@@ -75,7 +76,9 @@ public:
     virtual void irParaLogin() = 0;
     virtual bool dadosEmpresaCarregados() = 0;
     virtual void carregarDadosEmpresa() = 0;  // not awaited
-    virtual QCoro::Task<bool> nfcHabilitada() = 0;  // false without an NF-e configuration
+    virtual QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() = 0;  // null without NF-e settings
+    virtual QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) = 0;
+    virtual void setModoOffline(bool valor) = 0;
     virtual std::optional<ConfigMesasComandasResumo> configMesasComandas() { return std::nullopt; }
     virtual std::optional<bool> hideValoresDashboardSalvo() = 0;  // null without a settings record
     virtual void salvarHideValoresDashboard(bool valor) = 0;
@@ -86,6 +89,9 @@ public:
     virtual void iniciarPollers() {}
     virtual QCoro::Task<bool> needUpdate() = 0;
     virtual QCoro::Task<bool> hasToUpdate() = 0;
+    // Keeps the update service's minimum version in the settings record, so that without
+    // network the next start still knows it cannot go on below it.
+    virtual QCoro::Task<void> registrarVersaoMinima() = 0;
     virtual QCoro::Task<void> atualizarQuantidadeDeliveriesAguardando() { co_return; }
     virtual void enviarLogsApi() = 0;  // not awaited
 };
@@ -97,7 +103,9 @@ public:
 
     bool updateAvailable = false;
     bool hasToUpdate = false;
-    bool nfcHabilitada = false;
+    std::optional<NfeConfigDto> nfeConfigDto;
+    // The contingency dialog's box: true until the operator unticks it.
+    bool isContingencia = true;
     bool alertExpanded = true;
     std::optional<ConfigMesasComandasResumo> configMesasComandas;
     std::optional<bool> hideValoresDashboard;
@@ -111,6 +119,13 @@ public:
     void setHideValoresDashboard();
     bool setAlertExpanded(bool valor);
     QCoro::Task<void> verificarAtualizacoes();
+    // Back to normal issuing: emission type normal, no contingency start, offline mode off.
+    // Fails without loaded NF-e settings.
+    QCoro::Task<void> removerNfeConfigEmContingencia();
+    // After the first load: stores the minimum version when below it, and answers hasToUpdate.
+    QCoro::Task<bool> estaAbaixoDaVersaoMinima();
+    // "updateAvailable: ..., ..." lines; the NF-e settings as their own redacted text.
+    QString toString() const;
 
 private:
     std::shared_ptr<IDashboardAmbiente> ambiente_;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
+class DashboardController;
+class CertificadoDigitalDisponivelController;
 
 // The dashboard's warnings, each a modal dialog with one call that shows it.
 
@@ -26,4 +29,18 @@ public:
 class CertificadoVencidoDialog {
 public:
     static QCoro::Task<void> show(QWidget* context, const QString& texto);
+};
+
+// "NFC-e em contingência offline": the warning, and a box that starts ticked; unticking it and
+// confirming ends contingency through the dashboard controller. Completes once it is open.
+class AvisoDiasEmContingenciaDialog {
+public:
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<DashboardController> controller, const QString& texto);
+};
+
+// "Certificado Digital": a newer certificate is in the cloud; "ATUALIZAR" takes it. Completes
+// when it closes; not dismissed by a tap outside it.
+class CertificadoDigitalDisponivelDialog {
+public:
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<CertificadoDigitalDisponivelController> controller);
 };

@@ -3,7 +3,11 @@
 #include "app_controller.h"
 #include "app_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_controller.h"
+#include "modules/release_notes/release_note_widget.h"
+#include "shared/exceptions/app_exception.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
@@ -38,12 +42,58 @@ QCoro::Task<void> validadeCertificado(std::shared_ptr<AppController> app)
 
 namespace {
 
-bool rotaExiste(const QString& path)
+// A path walks the route tables: each segment a page or a nested module, a module ending on
+// its first page ("/").
+bool rotaExisteEm(const std::vector<ModuleRoute>& rotas, QStringList partes)
 {
-    const QString primeiro = QStringLiteral("/") + path.section(QLatin1Char('/'), 1, 1, QString::SectionSkipEmpty);
-    for (const auto& r : AppModule().routes())
-        if (r.path == primeiro) return true;
+    if (partes.isEmpty()) {
+        for (const auto& r : rotas)
+            if (r.path == QLatin1String("/") && r.page) return true;
+        return false;
+    }
+    for (const auto& r : rotas) {
+        const QStringList caminho = r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (caminho.isEmpty() || caminho.size() > partes.size() || partes.mid(0, caminho.size()) != caminho) continue;
+        const QStringList resto = partes.mid(caminho.size());
+        if (r.module) return rotaExisteEm(r.module()->routes(), resto);
+        if (resto.isEmpty()) return true;
+    }
     return false;
+}
+
+
+QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::shared_ptr<INfeConfigService> s)
+{
+    if (!s) co_return std::nullopt;
+    auto leitura = Background::run([s] { return s->getFirst(); });
+    std::optional<NfeConfigDto> c = co_await std::move(leitura);
+    co_return c;
+}
+
+QCoro::Task<void> salvarNfe(std::shared_ptr<INfeConfigService> s, NfeConfigDto config)
+{
+    if (!s) throw AppException(QStringLiteral("Não foi possível salvar as configurações da NF-e."));
+    auto gravacao = Background::run([s, config]() mutable { s->saveOrUpdate(config); });
+    co_await std::move(gravacao);
+}
+
+QCoro::Task<bool> perguntarPlugin(bool minima)
+{
+    auto consulta = Background::run([minima] {
+        return minima ? AutoUpdatePlugin::instance().hasToUpdate() : AutoUpdatePlugin::instance().needUpdate();
+    });
+    const bool r = co_await std::move(consulta);
+    co_return r;
+}
+
+QCoro::Task<void> guardarVersaoMinima(std::shared_ptr<AppController> app)
+{
+    auto consulta = Background::run([] { return AutoUpdatePlugin::instance().minimumVersionNeeded(); });
+    const std::optional<QString> minima = co_await std::move(consulta);
+    std::optional<AppConfigDto> c = app->config.appConfig();
+    if (!c || !minima || c->versaoMinima == minima) co_return;
+    c->versaoMinima = minima;
+    app->updateConfig(*c);
 }
 
 // The dashboard's view of the global state; steps of subsystems not built keep the default hooks.
@@ -62,14 +112,18 @@ public:
         }
     }
     bool dadosEmpresaCarregados() override { return app_->dadosEmpresa.peek().has_value(); }
-    void carregarDadosEmpresa() override {}
-    QCoro::Task<bool> nfcHabilitada() override
+    void carregarDadosEmpresa() override
     {
-        auto s = app_->servicos.nfeConfig;
-        if (!s) co_return false;
-        const auto c = s->getFirst();
-        co_return c && c->isNfcHabilitada;
+        // Not awaited by the refresh: a failure only reaches the log.
+        try {
+            (void)app_->carregarDadosEmpresa();
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
     }
+    QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(app_->servicos.nfeConfig); }
+    QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(app_->servicos.nfeConfig, std::move(config)); }
+    void setModoOffline(bool valor) override { app_->setModoOffline(valor); }
     std::optional<bool> hideValoresDashboardSalvo() override
     {
         const auto c = app_->config.appConfig();
@@ -83,14 +137,9 @@ public:
         c->hideValoresDashboard = valor;
         app_->updateConfig(*c);
     }
-    QCoro::Task<bool> needUpdate() override
-    {
-        co_return co_await Background::run([] { return AutoUpdatePlugin::instance().needUpdate(); });
-    }
-    QCoro::Task<bool> hasToUpdate() override
-    {
-        co_return co_await Background::run([] { return AutoUpdatePlugin::instance().hasToUpdate(); });
-    }
+    QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
+    QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }
+    QCoro::Task<void> registrarVersaoMinima() override { return guardarVersaoMinima(app_); }
     void enviarLogsApi() override
     {
         app_->enviarLogsApi().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
@@ -102,6 +151,17 @@ private:
 };
 
 }  // namespace
+
+bool DashboardModule::rotaExiste(const QString& path)
+{
+    return rotaExisteEm(AppModule().routes(), path.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+}
+
+void DashboardModule::ligarAtualizacao(DashboardPageAmbiente& amb)
+{
+    amb.versaoDisponivel = [] { return versaoPublicada(); };
+    amb.baixarAtualizacao = [](std::function<void(qint64, qint64)> progresso) { return baixarInstalador(std::move(progresso)); };
+}
 
 void DashboardModule::binds(Injector& i)
 {
@@ -115,6 +175,16 @@ void DashboardModule::binds(Injector& i)
         [](Injector& inj) { return std::make_shared<TotaisCaixaAtualCardController>(inj.get<IDashboardService>()); });
     i.bindLazySingleton<TotalAReceberCardController>(
         [](Injector& inj) { return std::make_shared<TotalAReceberCardController>(inj.get<IDashboardService>()); });
+    i.bindLazySingleton<ICertificadoDigitalApiService>([] { return std::make_shared<CertificadoDigitalApiService>(); });
+    i.bindLazySingleton<CertificadoDigitalDisponivelController>([](Injector& inj) {
+        auto app = inj.get<AppController>();
+        CertificadoDigitalDisponivelController::Fontes f;
+        auto empresas = app->servicos.dadosEmpresa;
+        f.dadosEmpresa = [empresas]() -> std::optional<DadosEmpresaDto> { return empresas ? empresas->getFirst() : std::nullopt; };
+        f.nfeConfig = app->servicos.nfeConfig;
+        f.api = inj.get<ICertificadoDigitalApiService>();
+        return std::make_shared<CertificadoDigitalDisponivelController>(std::move(f));
+    });
     i.bindLazySingleton<DashboardAlertasController>([](Injector& inj) {
         return std::make_shared<DashboardAlertasController>(inj.get<IDashboardService>(), inj.get<IDashboardAmbiente>());
     });
@@ -126,7 +196,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
         Injector& inj = *a.injector;
         DashboardManager m{inj.get<DashboardController>(), inj.get<TotalVendasHojeCardController>(),
                            inj.get<TotaisCaixaAtualCardController>(), inj.get<TotalAReceberCardController>(),
-                           inj.get<DashboardAlertasController>()};
+                           inj.get<DashboardAlertasController>(), inj.get<CertificadoDigitalDisponivelController>()};
         auto app = inj.get<AppController>();
         auto router = inj.get<Router>();
         DashboardPageAmbiente amb;
@@ -142,7 +212,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             if (!op) return std::nullopt;
             return static_cast<int>(op->funcao);
         };
-        amb.rotaExiste = rotaExiste;
+        amb.rotaExiste = &DashboardModule::rotaExiste;
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
         amb.sair = [router] {
             try {
@@ -151,9 +221,12 @@ std::vector<ModuleRoute> DashboardModule::routes() const
                 Logger::saveLogFile(e, Logger::currentStackTrace());
             }
         };
-        amb.versaoDisponivel = [] { return versaoPublicada(); };
-        amb.baixarAtualizacao = [](std::function<void(qint64, qint64)> progresso) { return baixarInstalador(std::move(progresso)); };
+        ligarAtualizacao(amb);
         amb.verificarCertificado = [app] { return validadeCertificado(app); };
+        amb.verificarContingencia = [app] { return app->verificarContingencia(); };
+        // A desktop has no built-in printer: nothing to create.
+        amb.criarConfiguracaoInnerPrinter = [] {};
+        amb.exibirNovidades = [app](QWidget* context) { return ReleaseNoteWidget::exibirNovidadesSeNecessario(context, *app); };
         auto* page = new DashboardPage(std::move(m), std::move(amb));
         page->iniciar().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
         return page;

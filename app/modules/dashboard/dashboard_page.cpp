@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/operador/dtos/operador_dto.h"
 #include "shared/components/app_theme.h"
@@ -39,9 +40,10 @@ QIcon iconeOlho(bool oculto, const QColor& cor)
     return AppIcons::icon(oculto ? AppIcons::Kind::eyeOff : AppIcons::Kind::eye, cor);
 }
 
+// Started and left to run; a failure ends in the log file.
 void logarFalha(QCoro::Task<void>&& t)
 {
-    std::move(t).then([] {}, [](const std::exception&) {});
+    std::move(t).then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
 }
 
 }  // namespace
@@ -197,6 +199,8 @@ void DashboardPage::atualizarAppBar()
 void DashboardPage::montarCards(QBoxLayout* layout)
 {
     cardsArea_ = new QWidget(this);
+    // As tall as the cards: the page's spare height goes below the content, not around it.
+    cardsArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(cardsArea_);
     v->setContentsMargins(0, 0, 0, 0);
     cardsGrade_ = new QWidget(cardsArea_);
@@ -210,7 +214,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     cardsFaixa_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* faixa = new QWidget;
     cardsFaixaLayout_ = new QHBoxLayout(faixa);
-    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 6);
     cardsFaixaLayout_->setSpacing(12);
     cardsFaixa_->setWidget(faixa);
     v->addWidget(cardsGrade_);
@@ -267,9 +271,10 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         vl->addWidget(card->legenda);
         card->estado->addWidget(valores);
         cv->addWidget(card->estado);
-        // A card whose page is not built yet shows its figure only.
+        // A card whose page is not in the route tables shows its figure only; a tap does nothing.
         if (amb_.rotaExiste && amb_.rotaExiste(card->rota)) {
             card->frame->setCursor(Qt::PointingHandCursor);
+            card->frame->installEventFilter(this);
         }
         cards_.push_back(std::move(card));
     };
@@ -389,12 +394,17 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
         if (chave == QLatin1String("BtnMesasComandas") && !m_.controller->configMesasComandas->isMesa) legenda = QStringLiteral("Comandas");
         auto* label = new QLabel(legenda, w);
         label->setAlignment(Qt::AlignHCenter);
-        label->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: 500;"));
+        label->setObjectName(QStringLiteral("moduloLegenda"));
+        label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 500;"));
         v->addWidget(botao, 0, Qt::AlignHCenter);
         v->addWidget(label);
-        connect(botao, &QToolButton::clicked, this, [this, rota] {
-            logarFalha(performAction([this, rota]() -> QCoro::Task<void> { co_await toRoute(rota); }));
-        });
+        if (chave == QLatin1String("BtnCaixa")) {
+            connect(botao, &QToolButton::clicked, this, [this] { logarFalha(abrirCaixa()); });
+        } else {
+            connect(botao, &QToolButton::clicked, this, [this, rota] {
+                logarFalha(performAction([this, rota]() -> QCoro::Task<void> { co_await toRoute(rota); }));
+            });
+        }
         modulos_.push_back(std::make_unique<Modulo>(Modulo{chave, w}));
     }
     // The tiles follow the grid's own width, known only once it is laid out.
@@ -406,6 +416,17 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
 bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grade_ && event->type() == QEvent::Resize) posicionarGrade();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const auto& c : cards_) {
+            if (c->frame != watched) continue;
+            const QString rota = c->rota;
+            QPointer<DashboardPage> self(this);
+            logarFalha(performAction([self, rota]() -> QCoro::Task<void> {
+                if (self) co_await self->toRoute(rota);
+            }));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -574,31 +595,134 @@ QCoro::Task<void> DashboardPage::getUpdate()
     if (falha && self) co_await ErrorDialog::show(this, falha);
 }
 
+namespace {
+
+QString textoContingencia(int dias)
+{
+    return QStringLiteral("A emissão da NFC-e está em contingência offline a ") + QString::number(dias) + QStringLiteral(" dias.");
+}
+
+// The coroutines take the page as a parameter: a lambda's captures die with the lambda.
+QCoro::Task<void> verificarDiasContingencia(QPointer<DashboardPage> page, DashboardPageAmbiente amb, DashboardManager m)
+{
+    if (!page || !amb.verificarContingencia) co_return;
+    auto consulta = amb.verificarContingencia();
+    const int dias = co_await std::move(consulta);
+    if (!page || dias <= 1) co_return;
+    auto aviso = AvisoDiasEmContingenciaDialog::show(page, m.controller, textoContingencia(dias));
+    co_await std::move(aviso);
+}
+
+QCoro::Task<void> verificarNovidades(QPointer<DashboardPage> page, DashboardPageAmbiente amb)
+{
+    if (!page || !amb.exibirNovidades) co_return;
+    auto novidades = amb.exibirNovidades(page);
+    co_await std::move(novidades);
+}
+
+QCoro::Task<void> verificarValidade(QPointer<DashboardPage> page, DashboardPageAmbiente amb)
+{
+    if (!page || !amb.verificarCertificado) co_return;
+    QString aviso;
+    try {
+        auto verificacao = amb.verificarCertificado();
+        co_await std::move(verificacao);
+    } catch (const ExpiredCertificateException& e) {
+        aviso = e.message();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+    if (page && !aviso.isEmpty()) co_await CertificadoVencidoDialog::show(page, aviso);
+}
+
+QCoro::Task<void> verificarNovoCertificado(QPointer<DashboardPage> page, DashboardManager m)
+{
+    if (!page || !m.certificado) co_return;
+    std::exception_ptr falha;
+    bool novo = false;
+    try {
+        auto consulta = m.certificado->temNovoCertificadoDigitalDisponivel();
+        novo = co_await std::move(consulta);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!page) co_return;
+    if (falha) {
+        auto erro = ErrorDialog::show(page, falha);
+        co_await std::move(erro);
+    } else if (novo) {
+        auto dialogo = CertificadoDigitalDisponivelDialog::show(page, m.certificado);
+        co_await std::move(dialogo);
+    }
+}
+
+}  // namespace
+
+void DashboardPage::agendarVerificacoes()
+{
+    // Five checks half a second after opening; each may open its own dialog, and one that ends
+    // after the page closed shows nothing.
+    QTimer::singleShot(500, this, [this] {
+        QPointer<DashboardPage> self(this);
+        logarFalha(verificarDiasContingencia(self, amb_, m_));
+        if (amb_.criarConfiguracaoInnerPrinter) {
+            try {
+                amb_.criarConfiguracaoInnerPrinter();
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+        }
+        logarFalha(verificarNovidades(self, amb_));
+        logarFalha(verificarValidade(self, amb_));
+        logarFalha(verificarNovoCertificado(self, m_));
+    });
+}
+
+QCoro::Task<void> DashboardPage::abrirCaixa()
+{
+    QPointer<DashboardPage> self(this);
+    int dias = -1;
+    if (amb_.verificarContingencia) {
+        auto consulta = amb_.verificarContingencia();
+        dias = co_await std::move(consulta);
+    }
+    if (!self) co_return;
+    if (dias >= 30) {
+        auto aviso = AvisoDiasEmContingenciaDialog::show(
+            this, m_.controller, textoContingencia(dias) + QStringLiteral("\nPara utilizar o Caixa desabilite a contingência offline."));
+        co_await std::move(aviso);
+        co_return;
+    }
+    // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<QCoro::Task<void>()> abrir = [self]() -> QCoro::Task<void> {
+        if (self) co_await self->toRoute(QStringLiteral("/pdv/"));
+    };
+    auto acao = performAction(std::move(abrir));
+    co_await std::move(acao);
+}
+
 QCoro::Task<void> DashboardPage::iniciar()
 {
     QPointer<DashboardPage> self(this);
     DashboardManager m = m_;
+    agendarVerificacoes();
     co_await m.load();
     if (!self) co_return;
-    // Half a second after opening: the certificate check.
-    QTimer::singleShot(500, this, [this] {
-        detach([](QPointer<DashboardPage> page) -> QCoro::Task<void> {
-            if (!page || !page->amb_.verificarCertificado) co_return;
-            QString aviso;
-            try {
-                auto verificacao = page->amb_.verificarCertificado();
-                co_await std::move(verificacao);
-            } catch (const ExpiredCertificateException& e) {
-                aviso = e.message();
-            } catch (const std::exception& e) {
-                Logger::saveLogFile(e, Logger::currentStackTrace());
-            }
-            if (page && !aviso.isEmpty()) co_await CertificadoVencidoDialog::show(page, aviso);
-        }(QPointer<DashboardPage>(this)));
-    });
-    if (m.controller->hasToUpdate) {
+    std::exception_ptr falha;
+    bool abaixo = false;
+    try {
+        auto verificacao = m.controller->estaAbaixoDaVersaoMinima();
+        abaixo = co_await std::move(verificacao);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) co_return;
+    if (falha) {
+        co_await ErrorDialog::show(this, falha);
+        co_return;
+    }
+    if (abaixo) {
         // The running version is below the minimum: nothing else until the installer runs.
-        // The coroutine takes the page as a parameter: a lambda's captures die with the lambda.
         auto baixar = [](QPointer<DashboardPage> page) -> QCoro::Task<void> {
             if (page) co_await page->getUpdate();
         };

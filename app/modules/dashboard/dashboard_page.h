@@ -11,6 +11,7 @@
 #include "modules/dashboard/dashboard_controller.h"
 
 class AppController;
+class CertificadoDigitalDisponivelController;
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
@@ -25,6 +26,8 @@ struct DashboardManager {
     std::shared_ptr<TotaisCaixaAtualCardController> totaisCaixaAtual;
     std::shared_ptr<TotalAReceberCardController> totalAReceber;
     std::shared_ptr<DashboardAlertasController> alertas;
+    // The newer-certificate check; none: the check finds nothing.
+    std::shared_ptr<CertificadoDigitalDisponivelController> certificado;
     // Starts every load at once and waits for all; the first failure goes on after the others.
     QCoro::Task<void> load();
 };
@@ -45,6 +48,12 @@ struct DashboardPageAmbiente {
     std::function<QCoro::Task<void>(std::function<void(qint64, qint64)> progresso)> baixarAtualizacao;
     // The certificate check: throws its warning when the certificate is expired or near it.
     std::function<QCoro::Task<void>()> verificarCertificado;
+    // Whole days in offline contingency, -1 when not in contingency.
+    std::function<QCoro::Task<int>()> verificarContingencia;
+    // A printer configuration for a built-in printer, when the device has one and none exists.
+    std::function<void()> criarConfiguracaoInnerPrinter;
+    // The running version's release notes, once per version.
+    std::function<QCoro::Task<void>(QWidget* context)> exibirNovidades;
 };
 
 // The home screen: app bar, value cards, module grid and alerts.
@@ -53,8 +62,12 @@ public:
     DashboardPage(DashboardManager manager, DashboardPageAmbiente ambiente, QWidget* parent = nullptr);
     ~DashboardPage() override;
 
-    // Refreshes everything, then runs the minimum-version check (the page's first show).
+    // Refreshes everything, then runs the minimum-version check (the page's first show); the
+    // five start-up checks begin half a second after it is called.
     QCoro::Task<void> iniciar();
+    // The "Caixa" tile: the sale screen, unless NFC-e has been in offline contingency for 30
+    // days or more.
+    QCoro::Task<void> abrirCaixa();
     QCoro::Task<void> toRoute(const QString& path);
     // The update control: asks, then downloads behind the progress dialog.
     QCoro::Task<void> update();
@@ -81,6 +94,7 @@ private:
     void atualizarAppBar();
     void atualizarCards();
     void atualizarAlertas();
+    void agendarVerificacoes();
 
     DashboardManager m_;
     DashboardPageAmbiente amb_;

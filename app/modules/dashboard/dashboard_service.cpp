@@ -13,16 +13,22 @@ DashboardService::DashboardService(DbSource db, std::function<QString()> idDispo
 {
 }
 
+QString DashboardService::sqlTotalVendasHoje()
+{
+    return QStringLiteral("SELECT COALESCE(SUM(valor_total_liquido), 0.0) AS valor_total, COUNT(*) AS quantidade "
+                          "FROM venda WHERE valor_total_bruto_itens > 0 AND data_hora_finalizada IS NOT NULL "
+                          "AND +data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?");
+}
+
 TotalVendasHoje DashboardService::totalVendasHoje() const
 {
-    // The whole local day, to the last millisecond of the stored text.
+    // The whole local day, to the last millisecond of the stored text. The day's bounds pick the
+    // rows through the creation-time index; "+" keeps the planner off the deletion index, which
+    // holds nearly every sale under NULL.
     const QDate hoje = agora_().date();
     const QString inicio = DbTime::toText(QDateTime(hoje, QTime(0, 0, 0)));
     const QString fim = DbTime::toText(QDateTime(hoje, QTime(23, 59, 59, 999)));
-    const auto rows = db_()->query(QStringLiteral("SELECT COALESCE(SUM(valor_total_liquido), 0.0) AS valor_total, COUNT(*) AS quantidade "
-                                                  "FROM venda WHERE valor_total_bruto_itens > 0 AND data_hora_finalizada IS NOT NULL "
-                                                  "AND data_hora_deletado IS NULL AND venda.data_hora_criado BETWEEN ? AND ?"),
-                                   {inicio, fim});
+    const auto rows = db_()->query(sqlTotalVendasHoje(), {inicio, fim});
     TotalVendasHoje r;
     if (!rows.empty()) {
         r.valorTotal = rows.front().value(QStringLiteral("valor_total")).toDouble();
@@ -51,23 +57,21 @@ TotaisCaixaAtual DashboardService::totaisCaixaAtual() const
         r.valorTotal = row.value(QStringLiteral("valor_total")).toDouble();
         return r;
     }
-    // Open: the payments taken since the opening, less the change given on those sales.
-    QString periodo = QStringLiteral("vfp.id_dispositivo = ? AND vfp.data_hora_deletado IS NULL");
+    // Open: the payments taken since the opening, less the change given on those sales; one pass
+    // over the payments, then each of their sales by its key.
+    QString periodo = QStringLiteral("id_dispositivo = ? AND data_hora_deletado IS NULL");
     QVariantList args{dispositivo};
     if (r.dataAbertura) {
-        periodo += QStringLiteral(" AND vfp.data_hora_criado >= ?");
+        periodo += QStringLiteral(" AND data_hora_criado >= ?");
         args << DbTime::toText(*r.dataAbertura);
     }
-    const double recebido = db->scalar(QStringLiteral("SELECT COALESCE(SUM(vfp.valor), 0.0) FROM venda_forma_pagamento vfp "
-                                                      "JOIN venda v ON v.id_venda = vfp.id_venda WHERE v.data_hora_deletado IS NULL AND ") +
-                                           periodo,
-                                       args)
-                                .toDouble();
-    const double troco = db->scalar(QStringLiteral("SELECT COALESCE(SUM(v.valor_troco), 0.0) FROM venda v WHERE v.data_hora_deletado IS NULL "
-                                                   "AND EXISTS (SELECT 1 FROM venda_forma_pagamento vfp WHERE vfp.id_venda = v.id_venda AND ") +
-                                        periodo + QStringLiteral(")"),
-                                    args)
-                             .toDouble();
+    const auto totais = db->query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, COALESCE(SUM(v.valor_troco), 0.0) AS troco "
+                                                 "FROM (SELECT id_venda, SUM(valor) AS recebido FROM venda_forma_pagamento WHERE ") +
+                                      periodo +
+                                      QStringLiteral(" GROUP BY id_venda) p JOIN venda v ON v.id_venda = p.id_venda WHERE v.data_hora_deletado IS NULL"),
+                                  args);
+    const double recebido = totais.empty() ? 0.0 : totais.front().value(QStringLiteral("recebido")).toDouble();
+    const double troco = totais.empty() ? 0.0 : totais.front().value(QStringLiteral("troco")).toDouble();
     r.valorTotal = recebido - troco;
     return r;
 }

@@ -47,6 +47,9 @@ public:
     QCoro::Task<int> getQtdProdutosComEstoqueMenorMinimo() override;
     QCoro::Task<int> getQtdNotasContingenciaOffline(QString idDispositivo) override;
 
+    // Today's sales: the statement, its two parameters the day's bounds.
+    static QString sqlTotalVendasHoje();
+
     // The same reads, blocking on the calling thread.
     TotalVendasHoje totalVendasHoje() const;
     TotaisCaixaAtual totaisCaixaAtual() const;

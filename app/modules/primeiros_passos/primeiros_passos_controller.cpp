@@ -1,8 +1,11 @@
 #include "modules/primeiros_passos/primeiros_passos_controller.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "modules/app_config/app_config_repository_local.h"
+#include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/exceptions/app_exception.h"
@@ -21,33 +24,65 @@ PrimeirosPassosController::PrimeirosPassosController(std::shared_ptr<AppConfigSe
 {
 }
 
-void PrimeirosPassosController::load(std::optional<QString> serialMaquina)
-{
-    RotinasUtils::limparArquivosTemporarios([this](const QString& text) { status = text; });
-    status = QStringLiteral("Carregando dados...");
+namespace {
+
+struct LeituraInicial {
     std::optional<DadosEmpresaDto> empresa;
-    if (dadosEmpresaService_) {
-        empresa = dadosEmpresaService_->getFirst();
-        possuiEmpresa_ = empresa.has_value();
-    } else {
-        auto db = SQFLiteHelper::getDb();
-        possuiEmpresa_ = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
-                         db->scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE data_hora_deletado IS NULL")).toInt() > 0;
-    }
-    appConfig_ = appConfigService_->getFirst();
-    if (!appConfig_) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
-    // A database carried to another machine gets an installation serial of its own.
-    const QString serial = serialMaquina ? *serialMaquina : DeviceInfoPluginBase::instance().serial();
-    if (serial != appConfig_->serialHardware) {
-        appConfig_->serialAplicativo = UuidGenerator::v1();
-        appConfig_->serialHardware = serial;
-        appConfig_->migracaoSerialRealizada = false;
-        appConfigService_->saveOrUpdate(*appConfig_);
-    }
+    bool possuiEmpresa = false;
+    std::optional<AppConfigDto> appConfig;
+    bool possuiOperador = false;
+};
+
+}  // namespace
+
+QCoro::Task<void> PrimeirosPassosController::load(std::optional<QString> serialMaquina)
+{
+    // The worker's progress texts are handed to the UI thread, where the stores live.
+    std::weak_ptr<int> vivo = vivo_;
+    auto* self = this;
+    QObject* ui = QCoreApplication::instance();
+    auto aviso = [vivo, self, ui](const QString& texto) {
+        QMetaObject::invokeMethod(ui, [vivo, self, texto] {
+            if (vivo.lock()) self->status = texto;
+        }, Qt::QueuedConnection);
+    };
+    auto appConfigService = appConfigService_;
+    auto dadosEmpresaService = dadosEmpresaService_;
+    auto operadorService = operadorService_;
+    auto trabalho = [aviso, appConfigService, dadosEmpresaService, operadorService, serialMaquina] {
+        LeituraInicial r;
+        RotinasUtils::limparArquivosTemporarios(aviso);
+        aviso(QStringLiteral("Carregando dados..."));
+        if (dadosEmpresaService) {
+            r.empresa = dadosEmpresaService->getFirst();
+            r.possuiEmpresa = r.empresa.has_value();
+        } else {
+            auto db = SQFLiteHelper::getDb();
+            r.possuiEmpresa = SQFliteUtils::tableExists(*db, QStringLiteral("dados_empresa")) &&
+                              db->scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE data_hora_deletado IS NULL")).toInt() > 0;
+        }
+        r.appConfig = appConfigService->getFirst();
+        if (!r.appConfig) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
+        // A database carried to another machine gets an installation serial of its own.
+        const QString serial = serialMaquina ? *serialMaquina : DeviceInfoPluginBase::instance().serial();
+        if (serial != r.appConfig->serialHardware) {
+            r.appConfig->serialAplicativo = UuidGenerator::v1();
+            r.appConfig->serialHardware = serial;
+            r.appConfig->migracaoSerialRealizada = false;
+            appConfigService->saveOrUpdate(*r.appConfig);
+        }
+        r.possuiOperador = operadorService && !operadorService->getAll().empty();
+        return r;
+    };
+    auto leitura = Background::run(trabalho);
+    LeituraInicial r = co_await std::move(leitura);
+    possuiEmpresa_ = r.possuiEmpresa;
+    appConfig_ = std::move(r.appConfig);
+    possuiOperador_ = r.possuiOperador;
     // The company's state decides which NCM table it needs; the start does not wait for it and
     // the load logs its own failures.
-    if (empresa && empresa->endereco.cidade) {
-        const std::optional<QString> uf = empresa->endereco.cidade->siglaEstado;
+    if (r.empresa && r.empresa->endereco.cidade) {
+        const std::optional<QString> uf = r.empresa->endereco.cidade->siglaEstado;
         cargaNcm_ = QtConcurrent::run([uf] { NcmConfigDataLoader(std::make_shared<AppConfigFonteNcm>()).carregarNcmSeVazio(uf); });
     }
 }
@@ -55,11 +90,6 @@ void PrimeirosPassosController::load(std::optional<QString> serialMaquina)
 QString PrimeirosPassosController::primeiraTela() const
 {
     if (!possuiEmpresa_) return route().module(QStringLiteral("apresentacao_aplicativo")).to();
-    if (possuiOperadorCadastrado()) return route().module(QStringLiteral("operador")).page(QStringLiteral("login")).to();
+    if (possuiOperador_) return route().module(QStringLiteral("operador")).page(QStringLiteral("login")).to();
     return route().module(QStringLiteral("dashboard")).to();
-}
-
-bool PrimeirosPassosController::possuiOperadorCadastrado() const
-{
-    return operadorService_ && !operadorService_->getAll().empty();
 }

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
@@ -21,13 +22,14 @@ public:
                                        std::shared_ptr<IOperadorService> operadorService = nullptr);
 
     Observable<QString> status{QStringLiteral("Iniciando...")};
-    // Runs the housekeeping; raises the first failure. `serialMaquina` is the machine serial
-    // read beforehand on a worker; without it the cached one of the platform is asked.
-    void load(std::optional<QString> serialMaquina = std::nullopt);
+    // Runs the housekeeping and the reads on a worker (files, database, machine serial); the
+    // progress texts reach `status` on the UI thread. Raises the first failure. `serialMaquina`
+    // is the machine serial read beforehand; without it the platform's cached one is asked.
+    QCoro::Task<void> load(std::optional<QString> serialMaquina = std::nullopt);
     // The path of the first real screen, once `load` went well: the welcome screen without a
     // company, else the operator login when operators exist, else the dashboard.
     QString primeiraTela() const;
-    bool possuiOperadorCadastrado() const;
+    bool possuiOperadorCadastrado() const { return possuiOperador_; }
     bool possuiEmpresa() const { return possuiEmpresa_; }
     // The NCM table load started for the company's state; not started without a company city.
     QFuture<void> cargaNcm() const { return cargaNcm_; }
@@ -40,5 +42,8 @@ private:
     std::shared_ptr<IOperadorService> operadorService_;
     std::optional<AppConfigDto> appConfig_;
     bool possuiEmpresa_ = false;
+    bool possuiOperador_ = false;
+    // Progress texts queued from the worker check it: none reaches a destroyed controller.
+    std::shared_ptr<int> vivo_ = std::make_shared<int>(0);
     QFuture<void> cargaNcm_;
 };

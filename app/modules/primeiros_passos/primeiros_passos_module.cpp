@@ -1,6 +1,7 @@
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 
 #include "modules/primeiros_passos/primeiros_passos_page.h"
+#include "shared/module/router.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_module.h"
 
 void PrimeirosPassosModule::binds(Injector& i)
@@ -17,6 +18,8 @@ void PrimeirosPassosModule::binds(Injector& i)
 std::vector<ModuleRoute> PrimeirosPassosModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"),
-                               [](const RouteArgs& a) { return new PrimeirosPassosPage(a.injector->get<PrimeirosPassosController>()); }),
+                               [](const RouteArgs& a) {
+                                   return new PrimeirosPassosPage(a.injector->get<PrimeirosPassosController>(), a.injector->get<Router>());
+                               }),
             ModuleRoute::nested(QStringLiteral("/erro_inicializacao_app"), [] { return std::make_shared<ErroInicializacaoAppModule>(); })};
 }

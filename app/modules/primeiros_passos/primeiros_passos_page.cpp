@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/classes/background.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/components/widgets/app_icons.h"
@@ -16,8 +15,9 @@
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqlite_database.h"
 
-PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller))
+PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, std::shared_ptr<Router> router,
+                                         QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router))
 {
     setObjectName(QStringLiteral("primeirosPassosPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -36,10 +36,7 @@ PrimeirosPassosPage::PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosControll
     layout->addWidget(status_);
     layout->addStretch();
     statusReaction_ = std::make_unique<Reaction<QString>>([c = controller_.get()] { return c->status.value(); },
-                                                          [this](const QString& t) {
-                                                              status_->setText(t);
-                                                              status_->repaint();
-                                                          });
+                                                          [this](const QString& t) { status_->setText(t); });
     QTimer::singleShot(0, this, [this] { detach(runInitTasks()); });
 }
 
@@ -58,22 +55,30 @@ QCoro::Task<void> PrimeirosPassosPage::runInitTasks()
         // load() asks again and reports the failure with the others.
     }
     if (!self) co_return;
-    AppWidget* root = AppWidget::instance();
+    // The controller and the router outlive the page: kept here for the reads on the worker.
+    auto controller = controller_;
+    auto router = router_;
+    std::exception_ptr erro;
+    QString stackTrace;
     try {
-        controller_->load(serial);
-        if (root) root->router().navigate(controller_->primeiraTela());
+        auto carga = controller->load(serial);
+        co_await std::move(carga);
     } catch (...) {
-        std::exception_ptr erro = std::current_exception();
-        const QString stackTrace = Logger::currentStackTrace();
-        try {
-            throw;
-        } catch (const SqliteException& e) {
-            // A malformed file (result code 11) is offered the repair.
-            if (e.primaryCode() == 11) erro = std::make_exception_ptr(ErroDbCorrompidoException(e.message()));
-        } catch (...) {
-        }
-        if (!root) co_return;
-        root->router().navigate(QStringLiteral("/erro_inicializacao_app/"),
-                                {{QStringLiteral("erro"), QVariant::fromValue(erro)}, {QStringLiteral("stackTrace"), stackTrace}});
+        erro = std::current_exception();
+        stackTrace = Logger::currentStackTrace();
     }
+    if (!self || !router) co_return;
+    if (!erro) {
+        router->navigate(controller->primeiraTela());
+        co_return;
+    }
+    try {
+        std::rethrow_exception(erro);
+    } catch (const SqliteException& e) {
+        // A malformed file (result code 11) is offered the repair.
+        if (e.primaryCode() == 11) erro = std::make_exception_ptr(ErroDbCorrompidoException(e.message()));
+    } catch (...) {
+    }
+    router->navigate(QStringLiteral("/erro_inicializacao_app/"),
+                     {{QStringLiteral("erro"), QVariant::fromValue(erro)}, {QStringLiteral("stackTrace"), stackTrace}});
 }

@@ -13,12 +13,14 @@ class Router;
 class PrimeirosPassosPage : public QWidget {
     Q_OBJECT
 public:
-    PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, QWidget* parent = nullptr);
+    PrimeirosPassosPage(std::shared_ptr<PrimeirosPassosController> controller, std::shared_ptr<Router> router,
+                        QWidget* parent = nullptr);
     QString statusText() const;
 
 private:
     QCoro::Task<void> runInitTasks();
     std::shared_ptr<PrimeirosPassosController> controller_;
+    std::shared_ptr<Router> router_;
     QLabel* status_ = nullptr;
     std::unique_ptr<Reaction<QString>> statusReaction_;
 };

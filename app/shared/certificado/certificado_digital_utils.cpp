@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "shared/classes/background.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/plugins/dados_empresa_source.h"
 
@@ -24,6 +25,12 @@ std::optional<QString> cnpjDoCertificado(const Certificate& certificate)
 Certificate getCertificadoDigital(const QString& path, const QString& password, IDadosEmpresaSource& empresa,
                                   const QDateTime& now)
 {
+    return getCertificadoDigital(path, password, empresa.dadosEmpresa(), now);
+}
+
+Certificate getCertificadoDigital(const QString& path, const QString& password, const std::optional<EmpresaResumo>& dados,
+                                  const QDateTime& now)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()));
@@ -34,40 +41,48 @@ Certificate getCertificadoDigital(const QString& path, const QString& password, 
         if (expiry.isValid() && now > expiry) throw ExpiredCertificateException();
     }
     if (const std::optional<QString> cnpj = cnpjDoCertificado(certificate)) {
-        const std::optional<EmpresaResumo> dados = empresa.dadosEmpresa();
         if (!dados || dados->cpfCnpj.size() < 8 || cnpj->left(8) != dados->cpfCnpj.left(8))
             throw AppException(QStringLiteral("O CNPJ deste certificado não confere com o da empresa cadastrada."));
     }
     return certificate;
 }
 
-std::optional<Certificate> selecionarCertificadoDigital(ICertificadoUi& ui, IDadosEmpresaSource& empresa,
-                                                        const std::function<void(const QString&)>& loader)
+QCoro::Task<std::optional<Certificate>> selecionarCertificadoDigital(ICertificadoUi& ui, IDadosEmpresaSource& empresa,
+                                                                     std::function<void(const QString&)> loader)
 {
-    auto message = [&](const char* text) {
+    auto message = [&loader](const char* text) {
         if (loader) loader(QString::fromUtf8(text));
     };
-    auto show = [&](const QString& text, const QString& trace) {
-        try {
-            ui.showError(text, trace);
-        } catch (...) {
-        }
-    };
+    QString erro;
     try {
         message("Buscando certificado digital...");
-        const QString path = ui.openFile(QStringLiteral("Selecione o arquivo"), QStringLiteral("pfx"));
-        if (path.isEmpty()) return std::nullopt;
+        auto escolha = ui.openFile(QStringLiteral("Selecione o arquivo"), QStringLiteral("pfx"));
+        const QString path = co_await std::move(escolha);
+        if (path.isEmpty()) co_return std::nullopt;
         message("Aguardando senha...");
-        const std::optional<QString> password = ui.askPassword();
-        if (!password) return std::nullopt;
+        auto pergunta = ui.askPassword();
+        const std::optional<QString> password = co_await std::move(pergunta);
+        if (!password) co_return std::nullopt;
         message("Carregando certificado digital...");
-        return getCertificadoDigital(path, *password, empresa);
+        // The company is read here, the file and its key on a worker.
+        const std::optional<EmpresaResumo> dados = empresa.dadosEmpresa();
+        const QString senha = *password;
+        auto abertura = Background::run([path, senha, dados] {
+            return getCertificadoDigital(path, senha, dados, QDateTime::currentDateTime());
+        });
+        Certificate certificado = co_await std::move(abertura);
+        co_return certificado;
     } catch (const AppException& e) {
-        show(e.message(), QString());
+        erro = e.message();
     } catch (const std::exception& e) {
-        show(QString::fromUtf8(e.what()), QString());
+        erro = QString::fromUtf8(e.what());
     }
-    return std::nullopt;
+    try {
+        auto aviso = ui.showError(erro, QString());
+        co_await std::move(aviso);
+    } catch (...) {
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace CertificadoDigitalUtils

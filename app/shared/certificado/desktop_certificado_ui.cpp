@@ -1,78 +1,91 @@
 #include "shared/certificado/desktop_certificado_ui.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
 
-#include "shared/plugins/beep_plugin.h"
-#include "shared/plugins/plugin_manager.h"
+#include "shared/components/dialogs/message_dialogs.h"
 
-SenhaCertificadoDialog::SenhaCertificadoDialog(QWidget* parent) : QDialog(parent)
+namespace {
+
+// Closes the dialog with the password, or shows why it cannot.
+void confirmarSenha(DefaultDialog& d, QLineEdit* senha, QLabel* erro)
 {
-    setWindowTitle(QStringLiteral("Senha do certificado"));
-    setMinimumWidth(360);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    auto* title = new QLabel(QStringLiteral("Senha do certificado"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-    layout->addWidget(title);
-    auto* label = new QLabel(QStringLiteral("Senha"));
-    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
-    layout->addWidget(label);
-    senha_ = new QLineEdit;
-    senha_->setObjectName(QStringLiteral("senha"));
-    senha_->setEchoMode(QLineEdit::Password);
-    senha_->setMinimumHeight(34);
-    layout->addWidget(senha_);
-    erro_ = new QLabel;
-    erro_->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
-    erro_->hide();
-    layout->addWidget(erro_);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("CANCELAR"), QDialogButtonBox::RejectRole);
-    auto* ok = buttons->addButton(QStringLiteral("CONFIRMAR"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &SenhaCertificadoDialog::confirmar);
-    connect(senha_, &QLineEdit::returnPressed, this, &SenhaCertificadoDialog::confirmar);
-    connect(senha_, &QLineEdit::textEdited, erro_, [this] { erro_->setVisible(senha_->text().isEmpty()); });
-    layout->addWidget(buttons);
-    senha_->setFocus();
-}
-
-QString SenhaCertificadoDialog::senha() const { return senha_->text(); }
-
-void SenhaCertificadoDialog::confirmar()
-{
-    if (senha_->text().isEmpty()) {
-        erro_->setText(QStringLiteral("Campo obrigatório"));
-        erro_->show();
+    if (senha->text().isEmpty()) {
+        erro->setText(QStringLiteral("Campo obrigatório"));
         return;
     }
-    accept();
+    d.closeWith(senha->text());
 }
 
-std::optional<QString> SenhaCertificadoDialog::show(QWidget* parent)
+}  // namespace
+
+QCoro::Task<std::optional<QString>> SenhaCertificadoDialog::show(QWidget* context)
 {
-    SenhaCertificadoDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.senha();
+    auto* conteudo = new QWidget;
+    conteudo->setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(conteudo);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* rotulo = new QLabel(QStringLiteral("Senha"));
+    rotulo->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    layout->addWidget(rotulo);
+    auto* senha = new QLineEdit;
+    senha->setObjectName(QStringLiteral("senha"));
+    senha->setEchoMode(QLineEdit::Password);
+    senha->setMinimumHeight(34);
+    layout->addWidget(senha);
+    auto* erro = new QLabel;
+    erro->setObjectName(QStringLiteral("senhaErro"));
+    erro->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    // Its line is always kept, so the panel does not change size as it comes and goes.
+    erro->setFixedHeight(erro->fontMetrics().height() + 2);
+    layout->addWidget(erro);
+    QObject::connect(senha, &QLineEdit::textEdited, erro, [senha, erro] {
+        erro->setText(senha->text().isEmpty() ? QStringLiteral("Campo obrigatório") : QString());
+    });
+
+    DefaultDialog::Options o;
+    o.title = QStringLiteral("Senha do certificado");
+    o.textCancelButton = QStringLiteral("CANCELAR");
+    o.key = QStringLiteral("senhaCertificadoDialog");
+    o.actions = {DialogAction::text(
+        QStringLiteral("CONFIRMAR"), [senha, erro](DefaultDialog& d) { confirmarSenha(d, senha, erro); },
+        QStringLiteral("btn confirmar senha certificado"))};
+    auto* d = new DefaultDialog(context, conteudo, std::move(o));
+    QObject::connect(senha, &QLineEdit::returnPressed, d, [d, senha, erro] { confirmarSenha(*d, senha, erro); });
+    senha->setFocus();
+    const QVariant r = co_await d->showAndWait();
+    if (r.isNull()) co_return std::nullopt;
+    co_return r.toString();
 }
 
-QString DesktopCertificadoUi::openFile(const QString& title, const QString& extension)
+QCoro::Task<QString> DesktopCertificadoUi::openFile(const QString& title, const QString& extension)
 {
-    return QFileDialog::getOpenFileName(parent_, title, QString(), QStringLiteral("*.%1").arg(extension));
+    // Opened window-modal and awaited, not run in a loop of its own.
+    QPointer<QFileDialog> dialogo = new QFileDialog(parent_, title, QString(), QStringLiteral("*.%1").arg(extension));
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    dialogo->setFileMode(QFileDialog::ExistingFile);
+    dialogo->setAcceptMode(QFileDialog::AcceptOpen);
+    QString escolhido;
+    QObject::connect(dialogo, &QFileDialog::fileSelected, dialogo, [&escolhido](const QString& f) { escolhido = f; });
+    dialogo->open();
+    co_await qCoro(dialogo.data(), &QFileDialog::finished);
+    co_return escolhido;
 }
 
-std::optional<QString> DesktopCertificadoUi::askPassword() { return SenhaCertificadoDialog::show(parent_); }
-
-void DesktopCertificadoUi::showError(const QString& text, const QString& stackTrace)
+QCoro::Task<std::optional<QString>> DesktopCertificadoUi::askPassword()
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ops!"), text, QMessageBox::Ok, parent_);
-    if (!stackTrace.isEmpty()) box.setDetailedText(stackTrace);
-    plugin().beep.beepError();
-    box.exec();
+    auto pergunta = SenhaCertificadoDialog::show(parent_);
+    std::optional<QString> senha = co_await std::move(pergunta);
+    co_return senha;
+}
+
+QCoro::Task<void> DesktopCertificadoUi::showError(const QString& text, const QString& stackTrace)
+{
+    auto erro = ErrorDialog::show(parent_, text, stackTrace);
+    co_await std::move(erro);
 }

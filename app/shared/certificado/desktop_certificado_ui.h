@@ -1,34 +1,28 @@
 #pragma once
 
-#include <QDialog>
+#include <optional>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
 
 #include "shared/certificado/certificado_digital_utils.h"
 
-class QLabel;
-class QLineEdit;
+class QWidget;
 
-// "Senha do certificado": one required, obscured field "Senha"; submitting the field confirms.
-class SenhaCertificadoDialog : public QDialog {
+// "Senha do certificado": one required, obscured field "Senha"; Enter or "CONFIRMAR" confirms.
+class SenhaCertificadoDialog {
 public:
-    explicit SenhaCertificadoDialog(QWidget* parent = nullptr);
     // The text typed, or nullopt when dismissed.
-    static std::optional<QString> show(QWidget* parent);
-    using QDialog::show;
-    QString senha() const;
-    void confirmar();
-
-private:
-    QLineEdit* senha_ = nullptr;
-    QLabel* erro_ = nullptr;
+    static QCoro::Task<std::optional<QString>> show(QWidget* context);
 };
 
-// The certificate choice over the main window.
+// The certificate choice over the main window; every dialog is awaited.
 class DesktopCertificadoUi : public ICertificadoUi {
 public:
     explicit DesktopCertificadoUi(QWidget* parent) : parent_(parent) {}
-    QString openFile(const QString& title, const QString& extension) override;
-    std::optional<QString> askPassword() override;
-    void showError(const QString& text, const QString& stackTrace) override;
+    QCoro::Task<QString> openFile(const QString& title, const QString& extension) override;
+    QCoro::Task<std::optional<QString>> askPassword() override;
+    QCoro::Task<void> showError(const QString& text, const QString& stackTrace) override;
 
 private:
     QWidget* parent_;

@@ -7,4 +7,6 @@
 class TimeoutException : public AppException {
 public:
     explicit TimeoutException(const QString& message) : AppException(QStringLiteral("Timeout: ") + message) {}
+    // A wait that ran out with no cause of its own to name.
+    TimeoutException() : AppException(QStringLiteral("A operação excedeu o tempo limite.")) {}
 };

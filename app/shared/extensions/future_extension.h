@@ -8,18 +8,13 @@
 #include <QFuture>
 #include <QPromise>
 
-#include "shared/exceptions/app_exception.h"
+#include "shared/exceptions/timeout_exception.h"
 
 // A wait with a renewable time limit (the payment hub waiting for a card terminal). The owner of
 // the wait sets `renew` on every sign of progress; each time the period runs out the wait clears
 // it and starts a new period, and fails only after a whole period without progress.
 struct TimeoutHelperState {
     bool renew = false;
-};
-
-class TimeoutException : public AppException {
-public:
-    TimeoutException() : AppException(QStringLiteral("A operação excedeu o tempo limite.")) {}
 };
 
 namespace FutureExtension {

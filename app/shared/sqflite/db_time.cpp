@@ -50,7 +50,9 @@ QString nowText() { return toText(QDateTime::currentDateTime()); }
 std::optional<QDateTime> parse(QStringView s)
 {
     try {
-        return DateTimeUtils::parseIfNotNull(s.trimmed().toString());
+        // A view of the caller's text, not a copy: the parser keeps nothing of it.
+        const QStringView t = s.trimmed();
+        return DateTimeUtils::parseIfNotNull(QString::fromRawData(t.data(), t.size()));
     } catch (const std::invalid_argument&) {
         return std::nullopt;  // an unreadable stored time reads as absent
     }

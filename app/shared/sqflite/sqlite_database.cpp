@@ -53,18 +53,47 @@ QString SqliteException::toString() const
     return text;
 }
 
+quint32 RowColumns::hashOf(QStringView name)
+{
+    quint32 h = 2166136261u;  // FNV-1a over the UTF-16 units
+    for (QChar c : name) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
 RowColumns::RowColumns(QStringList names) : names_(std::move(names))
 {
-    index_.reserve(names_.size());
-    for (int i = names_.size() - 1; i >= 0; --i) index_.insert(names_[i], i);  // first name wins
+    const size_t n = static_cast<size_t>(names_.size());
+    hashes_.reserve(n);
+    size_t size = 8;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 h = hashOf(names_[static_cast<qsizetype>(i)]);
+        hashes_.push_back(h);
+        for (size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
+            if (slots_[s] == 0) {
+                slots_[s] = static_cast<int>(i) + 1;
+                break;
+            }
+            const size_t j = static_cast<size_t>(slots_[s] - 1);
+            if (hashes_[j] == h && names_[static_cast<qsizetype>(j)] == names_[static_cast<qsizetype>(i)]) break;  // first name wins
+        }
+    }
 }
 
 int RowColumns::indexOf(QStringView name) const
 {
-    // Few columns: a straight scan beats hashing the key.
-    for (int i = 0; i < names_.size(); ++i)
-        if (names_[i] == name) return i;
-    return -1;
+    const quint32 h = hashOf(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        const int slot = slots_[s];
+        if (slot == 0) return -1;
+        const size_t j = static_cast<size_t>(slot - 1);
+        if (hashes_[j] == h && names_[static_cast<qsizetype>(j)] == name) return static_cast<int>(j);
+    }
 }
 
 QVariant Row::value(QStringView column) const
@@ -296,16 +325,21 @@ namespace {
 
 QVariant columnValue(sqlite3_stmt* stmt, int i)
 {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    // One call that takes the connection's mutex per column instead of three; the value is read
+    // while this connection's own lock is held, so no other thread touches it meanwhile.
+    sqlite3_value* v = sqlite3_column_value(stmt, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
-        return QVariant(QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, i) / 2));
+        // Read as stored (UTF-8) and decoded by Qt: asking SQLite for UTF-16 makes it allocate
+        // and translate a copy of every text value first.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(stmt, i)));
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return QVariant(QByteArray(p, sqlite3_value_bytes(v)));
     }
     default: return QVariant();
     }
@@ -313,21 +347,66 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
 
 }  // namespace
 
-qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& onRow)
+int RowCursor::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QVariant RowCursor::value(int index) const
+{
+    if (index < 0 || index >= sqlite3_column_count(stmt_)) return QVariant();
+    return columnValue(stmt_, index);
+}
+
+bool RowCursor::isNull(int index) const
+{
+    return index < 0 || index >= sqlite3_column_count(stmt_) || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+QString RowCursor::text(int index) const
+{
+    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+        sqlite3_value* v = sqlite3_column_value(stmt_, index);
+        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return QString::fromUtf8(p, sqlite3_value_bytes(v));
+        }
+    }
+    return value(index).toString();
+}
+
+std::optional<QString> RowCursor::optText(int index) const
+{
+    if (isNull(index)) return std::nullopt;
+    return text(index);
+}
+
+qint64 RowCursor::integer(int index, qint64 fallback) const
+{
+    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+        sqlite3_value* v = sqlite3_column_value(stmt_, index);
+        if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+    }
+    const QVariant v = value(index);
+    return v.isNull() ? fallback : v.toLongLong();
+}
+
+qint64 Database::forEachCursor(const QString& sql, const QVariantList& args, const std::function<void(const RowCursor&)>& onRow,
+                               const std::function<void(QStringList)>& onColumns)
 {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = prepare(sql);
     try {
         bindAll(stmt, sql, args);
+        if (onColumns) {
+            const int n = sqlite3_column_count(stmt);
+            QStringList names;
+            names.reserve(n);
+            for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+            onColumns(std::move(names));
+        }
     } catch (...) {
         release(stmt, false);
         throw;
     }
-    const int n = sqlite3_column_count(stmt);
-    QStringList names;
-    names.reserve(n);
-    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
-    auto columns = std::make_shared<const RowColumns>(std::move(names));
+    const RowCursor cursor(stmt);
     qint64 count = 0;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -338,12 +417,9 @@ qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const 
             release(stmt, false);
             throw SqliteException(code, message, sql, args);
         }
-        QVariantList values;
-        values.reserve(n);
-        for (int i = 0; i < n; ++i) values.append(columnValue(stmt, i));
         ++count;
         try {
-            onRow(Row(columns, std::move(values)));
+            onRow(cursor);
         } catch (...) {
             release(stmt, false);
             throw;
@@ -351,6 +427,24 @@ qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const 
     }
     release(stmt, true);
     return count;
+}
+
+qint64 Database::forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& onRow)
+{
+    std::shared_ptr<const RowColumns> columns;
+    int n = 0;
+    return forEachCursor(
+        sql, args,
+        [&](const RowCursor& cursor) {
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i) values.append(cursor.value(i));
+            onRow(Row(columns, std::move(values)));
+        },
+        [&](QStringList names) {
+            n = static_cast<int>(names.size());
+            columns = std::make_shared<const RowColumns>(std::move(names));
+        });
 }
 
 std::vector<Row> Database::query(const QString& sql, const QVariantList& args)

@@ -53,8 +53,12 @@ public:
     }
 
 private:
+    static quint32 hashOf(QStringView name);
     QStringList names_;
-    QHash<QString, int> index_;
+    // Open addressing by a cheap hash of the name: a wide result (`SELECT venda.*` and joins)
+    // finds a column without comparing it with every name before it.
+    std::vector<quint32> hashes_;  // per column
+    std::vector<int> slots_;       // column + 1, 0 for empty; a power of two long
 };
 
 // One result row: values by column name or position. NULL is an invalid QVariant.
@@ -85,6 +89,25 @@ private:
     QVariantList values_;
 };
 
+// The current row of a running statement, read by position without building a Row: for readers
+// that map thousands of rows. Valid only inside the callback that receives it. Each value reads
+// as the same value of a Row would (`value(i)`), NULL as an invalid QVariant.
+class RowCursor {
+public:
+    explicit RowCursor(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    int columnCount() const;
+    QVariant value(int index) const;
+    bool isNull(int index) const;
+    // value(index).toString(), without the QVariant for a stored text.
+    QString text(int index) const;
+    std::optional<QString> optText(int index) const;
+    // value(index).toLongLong(), or `fallback` for NULL.
+    qint64 integer(int index, qint64 fallback = 0) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 // Column/value pairs in the order a record lists them (the order of an INSERT).
 using ColumnValues = std::vector<std::pair<QString, QVariant>>;
 const QVariant* findColumn(const ColumnValues& values, QStringView column);
@@ -107,6 +130,10 @@ public:
     std::vector<Row> query(const QString& sql, const QVariantList& args = {});
     // Streams the rows to `onRow` without keeping them; returns the number of rows.
     qint64 forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& onRow);
+    // The same, each row handed over as the statement's cursor; `onColumns` (optional) gets the
+    // result's column names once, before the first row.
+    qint64 forEachCursor(const QString& sql, const QVariantList& args, const std::function<void(const RowCursor&)>& onRow,
+                         const std::function<void(QStringList)>& onColumns = {});
     // Runs one statement; returns the number of rows it changed.
     int execute(const QString& sql, const QVariantList& args = {});
     // Runs a text of several statements without arguments.

@@ -130,7 +130,8 @@ QCoro::Task<void> Comprovante::addImage(const QByteArray& imagem, const QString&
 
 QCoro::Task<QByteArray> Comprovante::getBytes()
 {
-    co_return m_bytes;
+    // A copy: this QCoro's return_value moves from any non-const lvalue it is given.
+    co_return QByteArray(m_bytes);
 }
 
 }  // namespace cupomaro

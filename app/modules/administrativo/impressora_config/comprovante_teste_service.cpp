@@ -13,28 +13,34 @@ QCoro::Task<void> ComprovanteTesteService::imprimirTeste(ImpressoraConfigDto imp
 {
     std::optional<DadosEmpresaDto> empresa = dadosEmpresa_ ? dadosEmpresa_->getFirst() : std::nullopt;
     if (!empresa) throw AppException(QStringLiteral("Dados da empresa não encontrados."));
-    ComprovanteDocumento doc(*empresa, impressora);
+    ComprovanteDocumento doc(*empresa, impressora, true);
     cupomaro::IComprovante& c = *doc.comprovante;
     const bool grande = doc.fonteAumentada;
+    const auto centro = cupomaro::ComprovanteAlignment::center;
+    const bool largo = c.numeroColunas() >= 48;
     c.initialize();
-    c.text(QStringLiteral("TESTE DE IMPRESSÃO"), {cupomaro::ComprovanteAlignment::center, true, grande, grande});
+    c.text(QStringLiteral("TESTE DE IMPRESSÃO"), {centro});
     c.hr();
-    c.text(QStringLiteral("Texto normal"));
-    c.text(QStringLiteral("Texto em negrito"), {cupomaro::ComprovanteAlignment::left, true});
-    c.text(QStringLiteral("Texto centralizado"), {cupomaro::ComprovanteAlignment::center});
-    c.text(QStringLiteral("Texto à direita"), {cupomaro::ComprovanteAlignment::right});
-    c.text(QStringLiteral("Altura dupla"), {cupomaro::ComprovanteAlignment::left, false, true});
+    c.text(QStringLiteral("TEXTO CENTRALIZADO"), {centro});
+    c.text(QStringLiteral("TEXTO EM NEGRITO"), {centro, true});
+    c.text(QStringLiteral("TEXTO COM FONTE AUMENTADA"), {centro, false, true});
     c.hr();
-    if (c.numeroColunas() >= 32) {
-        c.textLeftAndRight(QStringLiteral("Esquerda"), QStringLiteral("Direita"));
-        c.textLeftAndRight(QStringLiteral("Colunas"), QString::number(c.numeroColunas()));
+    if (largo) c.textLeftAndRight(QStringLiteral("TEXTO A ESQUERDA"), QStringLiteral("TEXTO A DIREITA"));
+    else c.text(QStringLiteral("Impressão em duas linhas"));
+    c.hr();
+    if (largo) {
+        c.textLeftAndRight(QStringLiteral("Impressão teste"), QStringLiteral("5 UN X 30.00 150.00"), {false, grande});
     } else {
-        c.text(QStringLiteral("Impressão em duas linhas"));
+        c.text(QStringLiteral("Impressão teste"), {cupomaro::ComprovanteAlignment::left, false, grande});
+        c.text(QStringLiteral("5 UN X 30.00 150.00"), {cupomaro::ComprovanteAlignment::right, false, grande});
     }
     c.hr();
-    QCoro::Task<void> qr = c.qrCode(QStringLiteral("TESTE DE IMPRESSAO"));
+    c.textLeftAndRight(QStringLiteral("TOTAL R$"), QStringLiteral("150.00"));
+    c.textLeftAndRight(QStringLiteral("Forma pagamento"), QStringLiteral("Valor Pago"));
+    c.textLeftAndRight(QStringLiteral("Dinheiro"), QStringLiteral("150.00"));
+    c.hr();
+    QCoro::Task<void> qr = c.qrCode(QStringLiteral("QR Code de exemplo."));
     co_await std::move(qr);
-    c.line();
     c.cut();
     QCoro::Task<bool> imprimindo = doc.imprimir();
     co_await std::move(imprimindo);

@@ -16,8 +16,9 @@ public:
     virtual QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) = 0;
 };
 
-// The test page on the given printer: the company record is required ("Dados da empresa não
-// encontrados.").
+// The test page's own lines (samples, the paired or two-line sample, the totals, a QR code, the
+// cut) on the given printer; the company record is required ("Dados da empresa não
+// encontrados."). The header and footer blocks come with the receipt documents.
 class ComprovanteTesteService : public IComprovanteService {
 public:
     explicit ComprovanteTesteService(std::shared_ptr<IDadosEmpresaService> dadosEmpresa);

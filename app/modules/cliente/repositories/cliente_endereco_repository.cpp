@@ -3,23 +3,36 @@
 #include "modules/cliente/repositories/cliente_endereco_schema.h"
 #include "shared/sqflite/table_schema.h"
 
+#include <type_traits>
+
 namespace {
 
 QVariant aparado(const std::optional<QString>& text) { return text ? QVariant(text->trimmed()) : QVariant(); }
 
-// Hints: where the customer's joined query lists each column.
-std::optional<QString> enderecoOpcional(const Row& row, QStringView coluna, int hint)
+// Hints: where the customer's joined query lists each column; the cursor, which only reads that
+// query, takes the column there.
+template <typename Fonte>
+QVariant valorEndereco(const Fonte& row, QStringView coluna, int hint)
 {
-    const QVariant* v = row.find(coluna, hint);
-    if (!v || v->isNull()) return std::nullopt;
-    return v->toString();
+    if constexpr (std::is_same_v<Fonte, RowCursor>) {
+        return row.value(hint);
+    } else {
+        const QVariant* v = row.find(coluna, hint);
+        return v ? *v : QVariant();
+    }
 }
 
-QVariant valorEndereco(const Row& row, QStringView coluna, int hint)
+template <typename Fonte>
+std::optional<QString> enderecoOpcional(const Fonte& row, QStringView coluna, int hint)
 {
-    const QVariant* v = row.find(coluna, hint);
-    return v ? *v : QVariant();
+    if constexpr (std::is_same_v<Fonte, RowCursor>) return row.optText(hint);
+    const QVariant v = valorEndereco(row, coluna, hint);
+    if (v.isNull()) return std::nullopt;
+    return v.toString();
 }
+
+template <typename Fonte>
+ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades);
 
 }  // namespace
 
@@ -42,7 +55,17 @@ ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
     return m;
 }
 
-ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
+ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row, nullptr); }
+
+ClienteEnderecoDto ClienteEnderecoRepository::fromCursor(const RowCursor& row, QHash<QString, CidadeDto>& cidades) const
+{
+    return enderecoDe(row, &cidades);
+}
+
+namespace {
+
+template <typename Fonte>
+ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades)
 {
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
@@ -63,8 +86,16 @@ ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
     e.principal = (tipo == QMetaType::LongLong || tipo == QMetaType::Int) && principal.toLongLong() == 1;
     const QVariant idCidade = valorEndereco(row, u"cidade_id_cidade", 24);
     if (!idCidade.isNull()) {
+        const QString id = idCidade.toString();
+        if (cidades) {
+            const auto lida = cidades->constFind(id);
+            if (lida != cidades->constEnd()) {
+                e.cidade = *lida;
+                return e;
+            }
+        }
         CidadeDto c;
-        c.base.id = idCidade.toString();
+        c.base.id = id;
         c.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_criado", 25));
         c.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_deletado", 26));
         c.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_ultima_alteracao", 27));
@@ -72,7 +103,10 @@ ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const
         if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
         c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);
         c.siglaEstado = enderecoOpcional(row, u"cidade_sigla_estado", 30);
+        if (cidades) cidades->insert(id, c);
         e.cidade = std::move(c);
     }
     return e;
 }
+
+}  // namespace

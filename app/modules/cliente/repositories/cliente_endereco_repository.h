@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "shared/repositories/child_table_repository_local.h"
 
@@ -13,4 +15,8 @@ public:
     QString getParentIdColumnName() const override { return QStringLiteral("id_cliente"); }
     ColumnValues toMap(const ClienteEnderecoDto& record) const override;
     ClienteEnderecoDto fromMap(const Row& row) const override;
+    // The same from the joined query's cursor, by position; the cities already read in this query
+    // are taken from `cidades` by id (a city repeats on the addresses of many customers) and new
+    // ones are added to it.
+    ClienteEnderecoDto fromCursor(const RowCursor& row, QHash<QString, CidadeDto>& cidades) const;
 };

@@ -13,6 +13,8 @@ bool clienteBlank(const std::optional<QString>& t) { return !t || isNullOrWhiteS
 
 QVariant clienteTexto(const std::optional<QString>& t) { return t ? QVariant(*t) : QVariant(); }
 
+// A column by name, looked for first at `hint`; the cursor, which only reads the joined query,
+// takes it there.
 std::optional<QString> clienteOpt(const Row& row, QStringView coluna, int hint)
 {
     const QVariant* v = row.find(coluna, hint);
@@ -20,10 +22,32 @@ std::optional<QString> clienteOpt(const Row& row, QStringView coluna, int hint)
     return v->toString();
 }
 
+std::optional<QString> clienteOpt(const RowCursor& row, QStringView, int hint) { return row.optText(hint); }
+
 std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hint)
 {
     const QVariant* v = row.find(coluna, hint);
     return v ? DbTime::fromVariant(*v) : std::nullopt;
+}
+
+std::optional<QDateTime> clienteHora(const RowCursor& row, QStringView, int hint) { return DbTime::fromVariant(row.value(hint)); }
+
+template <typename Fonte>
+ClienteDto clienteDe(const Fonte& row)
+{
+    ClienteDto c;
+    c.base.id = clienteOpt(row, u"cliente_id_cliente", 0);
+    c.base.dataHoraCriado = clienteHora(row, u"cliente_data_hora_criado", 1);
+    c.base.dataHoraDeletado = clienteHora(row, u"cliente_data_hora_deletado", 2);
+    c.base.dataHoraUltimaAlteracao = clienteHora(row, u"cliente_data_hora_ultima_alteracao", 3);
+    c.nome = clienteOpt(row, u"cliente_nome", 4);
+    c.email = clienteOpt(row, u"cliente_email", 5);
+    c.cnpj = clienteOpt(row, u"cliente_cnpj", 6);
+    c.cpf = clienteOpt(row, u"cliente_cpf", 7);
+    c.rg = clienteOpt(row, u"cliente_rg", 8);
+    c.fone = clienteOpt(row, u"cliente_fone", 9);
+    c.inscricaoEstadual = clienteOpt(row, u"cliente_inscricao_estadual", 10);
+    return c;
 }
 
 // A document is complete when it is the punctuated form of its 11 (CPF) or 14 (CNPJ) digits.
@@ -91,22 +115,7 @@ ColumnValues ClienteRepositoryLocal::toMap(const ClienteDto& r) const
     return m;
 }
 
-ClienteDto ClienteRepositoryLocal::fromMap(const Row& row) const
-{
-    ClienteDto c;
-    c.base.id = clienteOpt(row, u"cliente_id_cliente", 0);
-    c.base.dataHoraCriado = clienteHora(row, u"cliente_data_hora_criado", 1);
-    c.base.dataHoraDeletado = clienteHora(row, u"cliente_data_hora_deletado", 2);
-    c.base.dataHoraUltimaAlteracao = clienteHora(row, u"cliente_data_hora_ultima_alteracao", 3);
-    c.nome = clienteOpt(row, u"cliente_nome", 4);
-    c.email = clienteOpt(row, u"cliente_email", 5);
-    c.cnpj = clienteOpt(row, u"cliente_cnpj", 6);
-    c.cpf = clienteOpt(row, u"cliente_cpf", 7);
-    c.rg = clienteOpt(row, u"cliente_rg", 8);
-    c.fone = clienteOpt(row, u"cliente_fone", 9);
-    c.inscricaoEstadual = clienteOpt(row, u"cliente_inscricao_estadual", 10);
-    return c;
-}
+ClienteDto ClienteRepositoryLocal::fromMap(const Row& row) const { return clienteDe(row); }
 
 std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& options,
                                                         const std::function<bool(const ClienteDto&)>& test) const
@@ -131,34 +140,32 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
     }
     const QString filtroEndereco = options.deleted ? QString() : QStringLiteral(" AND cliente_endereco.data_hora_deletado IS NULL");
     const QString filtroCidade = options.deleted ? QString() : QStringLiteral(" AND cidade.data_hora_deletado IS NULL");
-    // The id after the name keeps one customer's rows together when two share a name. For one
-    // customer a scan of the addresses beats the automatic index SQLite would build for the join.
+    // The id after the name keeps one customer's rows together when two share a name. The join is
+    // left open to an index on the addresses' customer (one customer then costs a lookup, not a
+    // scan of every address); without one it costs about what a scan does.
     const QString sql = QStringLiteral("SELECT ") + colunasConsulta() + QStringLiteral(" FROM (") + interna +
-                        (options.id ? QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON +cliente_endereco.id_cliente = cliente.id_cliente")
-                                    : QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = cliente.id_cliente")) +
+                        QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = cliente.id_cliente") +
                         filtroEndereco + QStringLiteral(" LEFT JOIN cidade ON cidade.id_cidade = cliente_endereco.id_cidade") +
                         filtroCidade +
                         QStringLiteral(" ORDER BY cliente_nome, cliente_id_cliente, cliente_endereco_principal = 0, "
                                        "cliente_endereco_nome");
 
     std::vector<ClienteDto> out;
-    QHash<QString, size_t> posicao;
+    QHash<QString, CidadeDto> cidades;
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
-    db.forEachRow(sql, args, [&](const Row& row) {
-        const QString id = row.value(0).toString();
-        auto it = posicao.constFind(id);
-        size_t i;
-        if (it == posicao.cend()) {
-            i = out.size();
-            posicao.insert(id, i);
-            out.push_back(fromMap(row));
-        } else {
-            i = *it;
+    // Ordered by name and then id, one customer's rows come one after another: a row belongs to
+    // the last customer built or starts the next one, with no lookup among those built.
+    QString ultimo;
+    // By position straight from the statement: the columns are those of colunasConsulta, in order.
+    db.forEachCursor(sql, args, [&](const RowCursor& row) {
+        const QString id = row.text(0);
+        if (out.empty() || id != ultimo) {
+            out.push_back(clienteDe(row));
+            ultimo = id;
         }
-        const QVariant& idEndereco = row.values()[kColIdEndereco];
-        if (idEndereco.isNull()) return;
-        out[i].clienteEnderecos.push_back(enderecos_->fromMap(row));
+        if (row.isNull(kColIdEndereco)) return;
+        out.back().clienteEnderecos.push_back(enderecos_->fromCursor(row, cidades));
     });
     if (test) std::erase_if(out, [&](const ClienteDto& c) { return !test(c); });
     return out;

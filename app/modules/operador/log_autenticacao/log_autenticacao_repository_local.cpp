@@ -1,5 +1,7 @@
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 
+#include <algorithm>
+
 #include <QHash>
 
 #include "modules/operador/repositories/log_autenticacao_schema.h"
@@ -56,45 +58,23 @@ private:
     QHash<QString, std::optional<QDateTime>> horas_;
 };
 
-// The suffixed column names of one operator, made once.
-struct ColunasOperador {
-    explicit ColunasOperador(const QString& sufixo)
-    {
-        auto col = [&sufixo](const char* nome) { return QString::fromLatin1(nome) + sufixo; };
-        id = col("id_operador");
-        criado = col("data_hora_criado");
-        alterado = col("data_hora_ultima_alteracao");
-        deletado = col("data_hora_deletado");
-        nome = col("nome");
-        login = col("login");
-        funcao = col("funcao");
-    }
-    QString id, criado, alterado, deletado, nome, login, funcao;
-};
-
-// The operator of a log line from its suffixed columns: what the page shows, an unknown role
-// read as administrator.
-OperadorDto operadorDe(const Row& row, const ColunasOperador& c, HorasLog& horas)
+// An operator as the log page shows it (no password), from the operator's own columns; an
+// unknown role reads as administrator. With no row (`row` null) every field stays empty, as a
+// left join without a match gives it.
+OperadorDto operadorDe(const Row* row, HorasLog& horas)
 {
     OperadorDto o;
-    o.base.id = row.optText(c.id);
-    o.base.dataHoraCriado = horas.of(row, c.criado);
-    o.base.dataHoraUltimaAlteracao = horas.of(row, c.alterado);
-    o.base.dataHoraDeletado = horas.of(row, c.deletado);
-    o.nome = row.optText(c.nome);
-    o.login = row.text(c.login);
-    o.funcao = funcaoOperadorByValue(row.isNull(c.funcao) ? std::nullopt : std::optional<qint64>(row.integer(c.funcao)))
+    if (row) {
+        o.base.id = row->optText(u"id_operador");
+        o.base.dataHoraCriado = horas.of(*row, u"data_hora_criado");
+        o.base.dataHoraUltimaAlteracao = horas.of(*row, u"data_hora_ultima_alteracao");
+        o.base.dataHoraDeletado = horas.of(*row, u"data_hora_deletado");
+        o.nome = row->optText(u"nome");
+        o.login = row->text(u"login");
+    }
+    o.funcao = funcaoOperadorByValue(!row || row->isNull(u"funcao") ? std::nullopt : std::optional<qint64>(row->integer(u"funcao")))
                    .value_or(EnumFuncaoOperador::admin);
     return o;
-}
-
-QString colunasOperador(const QString& alias)
-{
-    QStringList out;
-    for (const char* c : {"id_operador", "data_hora_criado", "data_hora_ultima_alteracao", "data_hora_deletado", "nome",
-                          "login", "funcao"})
-        out << QStringLiteral("%1.%2 AS %2_%1").arg(alias, QString::fromLatin1(c));
-    return out.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -158,20 +138,29 @@ LogAutenticacaoDto LogAutenticacaoRepositoryLocal::fromMap(const Row& row) const
 
 std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos(const FiltroRegistrosAutenticacao& f) const
 {
-    static const ColunasOperador logado(QStringLiteral("_operador_logado"));
-    static const ColunasOperador autorizador(QStringLiteral("_operador_autorizador"));
+    auto db = SQFLiteHelper::getDb();
     HorasLog horas;
+    // The operators are few and repeat on every line: read once and matched here by id, instead
+    // of joined and mapped again on each of thousands of lines.
+    // Sorted by id and searched by halves: cheaper than hashing the id of every line.
+    std::vector<std::pair<QString, OperadorDto>> operadores;
+    db->forEachRow(QStringLiteral("SELECT id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, "
+                                  "login, funcao FROM operador WHERE id_operador IS NOT NULL"),
+                   {}, [&](const Row& row) { operadores.emplace_back(row.text(u"id_operador"), operadorDe(&row, horas)); });
+    std::sort(operadores.begin(), operadores.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto operador = [&operadores](const QString& id) -> const OperadorDto* {
+        const auto it = std::lower_bound(operadores.cbegin(), operadores.cend(), id,
+                                         [](const auto& par, const QString& chave) { return par.first < chave; });
+        return it != operadores.cend() && it->first == id ? &it->second : nullptr;
+    };
+
     QString sql = QStringLiteral(
-                      "SELECT logs.id_log_autenticacao, logs.data_hora_criado, logs.data_hora_ultima_alteracao, "
-                      "logs.data_hora_deletado, logs.id_operador_autorizador AS id_autorizador, logs.autorizada, "
-                      "logs.tipo_autenticacao, logs.detalhes, dispositivo_cliente.nome AS nome_dispositivo, %1, %2 "
-                      "FROM log_autenticacao logs "
-                      "INNER JOIN operador operador_logado ON operador_logado.id_operador = logs.id_operador_logado "
-                      "LEFT JOIN operador operador_autorizador ON operador_autorizador.id_operador = logs.id_operador_autorizador "
-                      "LEFT JOIN dispositivo_cliente ON dispositivo_cliente.id_dispositivo = logs.id_dispositivo "
-                      "WHERE logs.data_hora_deletado IS NULL")
-                      .arg(colunasOperador(QStringLiteral("operador_logado")),
-                           colunasOperador(QStringLiteral("operador_autorizador")));
+        "SELECT logs.id_log_autenticacao, logs.data_hora_criado, logs.data_hora_ultima_alteracao, "
+        "logs.data_hora_deletado, logs.id_operador_logado, logs.id_operador_autorizador, logs.autorizada, "
+        "logs.tipo_autenticacao, logs.detalhes, dispositivo_cliente.nome AS nome_dispositivo "
+        "FROM log_autenticacao logs "
+        "LEFT JOIN dispositivo_cliente ON dispositivo_cliente.id_dispositivo = logs.id_dispositivo "
+        "WHERE logs.data_hora_deletado IS NULL");
     QVariantList args;
     if (f.dataHoraInicial && f.dataHoraFinal) {
         sql += QStringLiteral(" AND logs.data_hora_criado BETWEEN ? AND ?");
@@ -198,16 +187,29 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
     if (!f.mostrarTentativasNegadas) sql += QStringLiteral(" AND logs.autorizada = 1");
 
     std::vector<RegistroAutenticacaoDto> out;
-    SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& row) {
+    db->forEachCursor(sql, args, [&](const RowCursor& row) {
+        // Columns by position, in the order selected, read straight from the statement: this
+        // runs once per line of the log.
+        auto hora = [&row](int i) { return row.isNull(i) ? std::nullopt : DbTime::parse(row.text(i)); };
+        // A line whose logged operator is not stored is not shown.
+        const OperadorDto* logado = operador(row.text(4));
+        if (!logado) return;
         RegistroAutenticacaoDto r;
-        r.base = baseFromMap(row);
-        r.operadorLogado = operadorDe(row, logado, horas);
-        if (preenchido(row.text(u"id_autorizador"))) r.operadorAutorizador = operadorDe(row, autorizador, horas);
-        r.nomeDispositivo = row.text(u"nome_dispositivo");
-        r.autorizada = row.integer(u"autorizada") == 1;
-        r.detalhes = row.optText(u"detalhes");
-        r.tipoAutenticacao = TipoAutenticacao::getByValue(
-            row.isNull(u"tipo_autenticacao") ? std::nullopt : std::optional<qint64>(row.integer(u"tipo_autenticacao")));
+        r.base.id = row.optText(0);
+        r.base.dataHoraCriado = hora(1);
+        r.base.dataHoraUltimaAlteracao = hora(2);
+        r.base.dataHoraDeletado = hora(3);
+        r.operadorLogado = *logado;
+        const QString autorizador = row.text(5);
+        if (preenchido(autorizador)) {
+            const OperadorDto* o = operador(autorizador);
+            r.operadorAutorizador = o ? *o : operadorDe(nullptr, horas);
+        }
+        r.autorizada = row.integer(6) == 1;
+        r.tipoAutenticacao =
+            TipoAutenticacao::getByValue(row.isNull(7) ? std::nullopt : std::optional<qint64>(row.integer(7)));
+        r.detalhes = row.optText(8);
+        r.nomeDispositivo = row.text(9);
         out.push_back(std::move(r));
     });
     return out;

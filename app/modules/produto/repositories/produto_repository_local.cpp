@@ -1,6 +1,8 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
 #include <array>
+#include <deque>
+#include <type_traits>
 
 
 #include "modules/produto/repositories/prod_cod_barras_repository_local.h"
@@ -212,29 +214,40 @@ const std::array<QString, pCount>& aliases()
     return nomes;
 }
 
+// Reads the query's columns: from a Row by name (looked for first where the query puts it, so a
+// row shaped otherwise still reads), or from the statement's cursor by position.
+template <typename Fonte>
 class Leitor {
 public:
-    Leitor(const Row& row, ProdutoCacheHoras& horas) : row_(row), horas_(horas), nomes_(aliases()) {}
-    const QVariant& operator[](P p) const
+    Leitor(const Fonte& row, ProdutoCacheHoras& horas) : row_(row), horas_(horas), nomes_(aliases()) {}
+    QVariant operator[](P p) const
     {
-        static const QVariant nulo;
-        const QVariant* v = row_.find(nomes_[p], p);
-        return v ? *v : nulo;
+        if constexpr (std::is_same_v<Fonte, RowCursor>) {
+            return row_.value(p);
+        } else {
+            const QVariant* v = row_.find(nomes_[p], p);
+            return v ? *v : QVariant();
+        }
     }
     std::optional<QString> text(P p) const
     {
-        const QVariant& v = (*this)[p];
+        if constexpr (std::is_same_v<Fonte, RowCursor>) return row_.optText(p);
+        const QVariant v = (*this)[p];
         if (v.isNull()) return std::nullopt;
         return v.toString();
     }
     double real(P p) const
     {
-        const QVariant& v = (*this)[p];
+        const QVariant v = (*this)[p];
         return v.isNull() ? 0 : v.toDouble();
     }
     std::optional<int> integer(P p) const
     {
-        const QVariant& v = (*this)[p];
+        if constexpr (std::is_same_v<Fonte, RowCursor>) {
+            if (row_.isNull(p)) return std::nullopt;
+            return static_cast<int>(row_.integer(p));
+        }
+        const QVariant v = (*this)[p];
         if (v.isNull()) return std::nullopt;
         return static_cast<int>(v.toLongLong());
     }
@@ -242,7 +255,7 @@ public:
     std::optional<QDateTime> time(P p) const;
 
 private:
-    const Row& row_;
+    const Fonte& row_;
     ProdutoCacheHoras& horas_;
     const std::array<QString, pCount>& nomes_;
 };
@@ -269,7 +282,7 @@ public:
         expect(u'[');
         skip();
         if (peek() == u']') return;
-        std::vector<std::pair<QString, ValorJson>> campos;
+        std::vector<std::pair<QStringView, ValorJson>> campos;
         for (;;) {
             skip();
             expect(u'{');
@@ -278,11 +291,11 @@ public:
             if (peek() != u'}') {
                 for (;;) {
                     skip();
-                    QString key = string();
+                    const QStringView key = chave();
                     skip();
                     expect(u':');
                     skip();
-                    campos.emplace_back(std::move(key), value());
+                    campos.emplace_back(key, value());
                     skip();
                     if (peek() == u',') {
                         ++i_;
@@ -314,6 +327,22 @@ private:
     {
         if (peek() != c) fail();
         ++i_;
+    }
+    // A key as a view of the text when it has no escape (the keys of our own objects), else
+    // decoded once and kept here while the read lasts.
+    QStringView chave()
+    {
+        if (peek() == u'"') {
+            qsizetype j = i_ + 1;
+            while (j < s_.size() && s_[j] != u'"' && s_[j] != u'\\') ++j;
+            if (j < s_.size() && s_[j] == u'"') {
+                const QStringView key = s_.mid(i_ + 1, j - i_ - 1);
+                i_ = j + 1;
+                return key;
+            }
+        }
+        chavesDecodificadas_.push_back(string());
+        return chavesDecodificadas_.back();
     }
     QString string()
     {
@@ -384,9 +413,10 @@ private:
 
     QStringView s_;
     qsizetype i_ = 0;
+    std::deque<QString> chavesDecodificadas_;  // a deque: views of earlier keys stay valid
 };
 
-using CamposJson = std::vector<std::pair<QString, ValorJson>>;
+using CamposJson = std::vector<std::pair<QStringView, ValorJson>>;
 
 const ValorJson& campo(const CamposJson& campos, QStringView key)
 {
@@ -424,7 +454,11 @@ private:
 };
 
 namespace {
-std::optional<QDateTime> Leitor::time(P p) const { return horas_.of((*this)[p]); }
+template <typename Fonte>
+std::optional<QDateTime> Leitor<Fonte>::time(P p) const
+{
+    return horas_.of((*this)[p]);
+}
 
 QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 template <typename I>
@@ -505,16 +539,24 @@ std::optional<QString> textoJson(const ValorJson& v)
     return v.texto;
 }
 
+template <typename Fonte>
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas);
+
 }  // namespace
 
-ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& horas) const
+ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& horas) const { return mapearProduto(row, horas); }
+
+namespace {
+
+template <typename Fonte>
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas)
 {
-    const Leitor c(row, horas);
+    const Leitor<Fonte> c(row, horas);
     ProdutoDto p;
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
     const auto lista = [&](P coluna, auto&& onObject) {
-        const QVariant& v = c[coluna];
+        const QVariant v = c[coluna];
         if (v.isNull()) return;
         const QString texto = v.toString();
         if (texto.isEmpty() || texto == u"[]") return;
@@ -653,6 +695,8 @@ ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& hor
     return p;
 }
 
+}  // namespace
+
 void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
 {
     if (vazio(r.descricao)) throw AppException(QStringLiteral("Informe uma descrição para o produto."));
@@ -700,8 +744,9 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
     Database& db = options.txn ? options.txn->db() : *shared;
     std::vector<ProdutoDto> out;
     ProdutoCacheHoras horas;
-    db.forEachRow(sql, args, [&](const Row& row) {
-        ProdutoDto p = mapear(row, horas);
+    // By position straight from the statement: the columns are those of selectProduto, in order.
+    db.forEachCursor(sql, args, [&](const RowCursor& row) {
+        ProdutoDto p = mapearProduto(row, horas);
         if (!test || test(p)) out.push_back(std::move(p));
     });
     return out;

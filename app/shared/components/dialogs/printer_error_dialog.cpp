@@ -86,6 +86,9 @@ QCoro::Task<std::optional<bool>> PrinterErrorDialog::show(QWidget* context, std:
         [](DefaultDialog& d) {
             QPointer<DefaultDialog> dialog(&d);
             detach([](QPointer<DefaultDialog> dialog) -> QCoro::Task<void> {
+                // The settings page goes over the dialog, which would otherwise cover it: the
+                // dialog stays out of sight until the page is left, then closes.
+                if (dialog) dialog->hide();
                 QCoro::Task<void> aberta = abrirConfiguracaoImpressora();
                 co_await std::move(aberta);
                 if (dialog && !dialog->isClosed()) dialog->dismiss();

@@ -1,5 +1,6 @@
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 
+#include "imprilo/src/printers/bluetooth/printer_bluetooth.h"
 #include "modules/administrativo/impressora_config/comprovante_teste_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "shared/classes/background.h"
@@ -75,12 +76,36 @@ QCoro::Task<void> ImpressoraConfigController::carregarDispositivosPareados()
     dispositivosPareados = registros;
 }
 
+bool ImpressoraConfigController::escolherDispositivoPareado(const ImpressoraConfigDto& d)
+{
+    ImpressoraConfigStore& s = impressora;
+    const bool outroEndereco = d.serialImpressora.value_or(QString()) != s.serialImpressora.peek().value_or(QString());
+    action([&] {
+        s.nomeImpressora = d.nomeImpressora.value_or(QString());
+        s.serialImpressora = d.serialImpressora.value_or(QString());
+        if (!s.numeroColunas.peek()) s.numeroColunas = d.numeroColunas.value_or(32);
+        if (!s.tamanhoBobinaImpressora.peek()) s.tamanhoBobinaImpressora = EnumTamanhoBobinaImpressora::bobina58MM;
+        s.impressoraHabilitada = true;
+        s.isElginMiniPdv = d.isElginMiniPdv;
+        s.configuracao = d.configuracao.value_or(EnumPrinterMode::desabilitado);
+    });
+    formChanged = true;
+    return outroEndereco;
+}
+
+QCoro::Task<void> ImpressoraConfigController::desconectarDispositivo()
+{
+    if (impressora.isBluetooth()) PrinterBluetooth().disconnect();
+    co_return;
+}
+
 QCoro::Task<void> ImpressoraConfigController::imprimirTeste(std::optional<QString> command, QWidget* context)
 {
     const ImpressoraConfigDto record = impressora.toDto();
     const bool abreGaveta = record.gavetaDinheiroHabilitado == true;
-    // The page is open to every role: opening the drawer still needs the drawer authorisation.
-    if (abreGaveta && d_.precisaSupervisor && d_.precisaSupervisor()) {
+    // The page is open to every role (the printer error dialog leads here): opening the drawer
+    // still needs the drawer authorisation. A disabled printer fails before any drawer.
+    if (abreGaveta && record.impressoraHabilitada == true && d_.precisaSupervisor && d_.precisaSupervisor()) {
         if (!d_.supervisor) co_return;
         QCoro::Task<bool> pedindo = d_.supervisor->solicitar(context, QStringLiteral("Permissão concedida para abrir a gaveta de dinheiro"),
                                                              QStringLiteral("Usuário sem permissão para abrir a gaveta."),

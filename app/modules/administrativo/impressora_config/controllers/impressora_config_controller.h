@@ -35,9 +35,14 @@ public:
     bool canDelete() const override { return false; }
 
     QCoro::Task<void> carregarDispositivosPareados();
+    // Takes a listed Bluetooth device into the settings being edited: its name and address, its
+    // mode (desabilitado when none), printing on; columns and paper width stay when set. True
+    // when the address changed, so the connection to the old device is to be closed.
+    bool escolherDispositivoPareado(const ImpressoraConfigDto& dispositivo);
     // `context` parents the supervisor dialog.
     QCoro::Task<void> imprimirTeste(std::optional<QString> command = std::nullopt, QWidget* context = nullptr);
-    QCoro::Task<void> desconectarDispositivo() { co_return; }
+    // Closes the Bluetooth connection; nothing for the other types (this host holds none).
+    QCoro::Task<void> desconectarDispositivo();
     void setOnAfterLoad(std::function<void()> f) { onAfterLoad_ = std::move(f); }
     // Linux paths and queue names stay as they are.
     static QString formatPrinterName(const QString& nome);

@@ -1,17 +1,25 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "imprilo/src/enums/enum_printer.h"
 #include "shared/components/scaffolds/scaffold_form.h"
 
+class ImpressoraCampoTexto;
 class ImpressoraConfigController;
+class ImpressoraConfiguracaoBluetoothWidget;
+class ImpressoraConfiguracaoRedeWidget;
+class ImpressoraConfiguracaoUSBWidget;
+class LoadWidget;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QVBoxLayout;
+class TamanhoBobinaImpressoraWidget;
 
 // "Impressora": the receipt printer and its cash drawer, with a test print of the values shown.
 class ImpressoraConfigPage : public ScaffoldForm {
@@ -20,32 +28,45 @@ public:
     explicit ImpressoraConfigPage(std::shared_ptr<ImpressoraConfigController> controller, QWidget* parent = nullptr);
     ~ImpressoraConfigPage() override;
 
+    // The test print of the values on the screen; a failure opens the printer error dialog.
     QCoro::Task<void> imprimirTeste();
-    // Chooses a port as the USB dialog would.
-    void escolherPorta(const QString& porta);
+
+    // The connection field of the chosen type, when that type is the one shown.
+    ImpressoraConfiguracaoRedeWidget* campoRede() const;
+    ImpressoraConfiguracaoUSBWidget* campoUsb() const;
+    ImpressoraConfiguracaoBluetoothWidget* campoBluetooth() const;
 
     QCheckBox* habilitar = nullptr;
     QRadioButton* usb = nullptr;
     QRadioButton* rede = nullptr;
-    QLineEdit* servidor = nullptr;
-    QLineEdit* porta = nullptr;
-    QPushButton* portaUsb = nullptr;
-    QComboBox* bobina = nullptr;
+    TamanhoBobinaImpressoraWidget* bobina = nullptr;
     QComboBox* modo = nullptr;
+    QLabel* dicaModo = nullptr;
     QCheckBox* fonte = nullptr;
     QSlider* colunas = nullptr;
     QLabel* colunasTexto = nullptr;
     QCheckBox* gaveta = nullptr;
     QComboBox* modelo = nullptr;
-    QLineEdit* comando = nullptr;
+    ImpressoraCampoTexto* comando = nullptr;
     QPushButton* teste = nullptr;
-    QLabel* overlay = nullptr;
+    LoadWidget* overlay = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void atualizar();
-    QCoro::Task<void> abrirDispositivos();
+    void montarConexao();
+    QCoro::Task<void> salvar();
 
     std::shared_ptr<ImpressoraConfigController> c_;
-    std::vector<std::unique_ptr<Reaction<int>>> reactions_;
+    std::vector<std::shared_ptr<void>> reactions_;
+    QVBoxLayout* conexao_ = nullptr;
+    QWidget* campoConexao_ = nullptr;
+    std::optional<EnumPrinterType> tipoMontado_;
+    std::optional<bool> habilitadaMontada_;
+    // The Bluetooth field's name and the chosen model's default command, set after every load.
+    QString nomeBluetooth_;
+    QString comandoPadrao_;
     bool atualizando_ = false;
 };

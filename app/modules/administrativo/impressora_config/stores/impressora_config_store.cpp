@@ -3,7 +3,12 @@
 #include "shared/utils/uuid_generator.h"
 
 namespace {
-bool preenchido(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
+bool preenchidoImpressora(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
+
+QString textoImpressora(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString textoImpressora(const std::optional<bool>& v) { return v ? textoImpressora(*v) : QStringLiteral("null"); }
+QString textoImpressora(const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); }
+QString textoImpressora(const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("null"); }
 }  // namespace
 
 ImpressoraConfigStore::ImpressoraConfigStore() { base.id = UuidGenerator::v1(); }
@@ -57,10 +62,41 @@ bool ImpressoraConfigStore::impressoraProntaParaImprimir() const
     const auto tipo = tipoComunicacaoImpressora();
     if (!tipo) return false;
     switch (*tipo) {
-    case EnumPrinterType::bluetooth: return preenchido(nomeImpressora());
-    case EnumPrinterType::usbSerial: return preenchido(portaComunicacao());
-    case EnumPrinterType::network: return preenchido(ipComunicacao());
+    case EnumPrinterType::bluetooth: return preenchidoImpressora(nomeImpressora());
+    case EnumPrinterType::usbSerial: return preenchidoImpressora(portaComunicacao());
+    case EnumPrinterType::network: return preenchidoImpressora(ipComunicacao());
     case EnumPrinterType::sdk: return true;
     }
     return false;
+}
+
+QString ImpressoraConfigStore::toString() const
+{
+    const auto tipo = tipoComunicacaoImpressora.peek();
+    const auto largura = tamanhoBobinaImpressora.peek();
+    const auto modo = configuracao.peek();
+    const auto modelo = gavetaModeloImpressora.peek();
+    const QStringList linhas{
+        QStringLiteral("tipoComunicacaoImpressora: ") + (tipo ? PrinterType::toString(*tipo) : QStringLiteral("null")),
+        QStringLiteral("nomeImpressora: ") + textoImpressora(nomeImpressora.peek()),
+        QStringLiteral("serialImpressora: ") + textoImpressora(serialImpressora.peek()),
+        QStringLiteral("portaComunicacao: ") + textoImpressora(portaComunicacao.peek()),
+        QStringLiteral("ipComunicacao: ") + textoImpressora(ipComunicacao.peek()),
+        QStringLiteral("tamanhoBobinaImpressora: ") + (largura ? TamanhoBobinaImpressora::toString(*largura) : QStringLiteral("null")),
+        QStringLiteral("numeroColunas: ") + textoImpressora(numeroColunas.peek()),
+        QStringLiteral("configuracao: ") + (modo ? PrinterMode::toString(*modo) : QStringLiteral("null")),
+        QStringLiteral("aumentarFonteImpressao: ") + textoImpressora(aumentarFonteImpressao.peek()),
+        QStringLiteral("isElginMiniPdv: ") + textoImpressora(isElginMiniPdv.peek()),
+        QStringLiteral("gavetaComandoAbertura: ") + textoImpressora(gavetaComandoAbertura.peek()),
+        QStringLiteral("gavetaModeloImpressora: ") + (modelo ? GavetaDinheiroImpressora::toString(*modelo) : QStringLiteral("null")),
+        QStringLiteral("impressoraHabilitada: ") + textoImpressora(impressoraHabilitada.peek()),
+        QStringLiteral("gavetaDinheiroHabilitado: ") + textoImpressora(gavetaDinheiroHabilitado.peek()),
+        QStringLiteral("isBluetooth: ") + textoImpressora(isBluetooth()),
+        QStringLiteral("isUSB: ") + textoImpressora(isUSB()),
+        QStringLiteral("isRede: ") + textoImpressora(isRede()),
+        QStringLiteral("isSDK: ") + textoImpressora(isSDK()),
+        QStringLiteral("isGavetaModeloImpressoraPersonalizado: ") + textoImpressora(isGavetaModeloImpressoraPersonalizado()),
+        QStringLiteral("impressoraProntaParaImprimir: ") + textoImpressora(impressoraProntaParaImprimir()),
+    };
+    return linhas.join(QLatin1Char('\n'));
 }

@@ -12,6 +12,8 @@ public:
     // paper width reads as none; a null drawer flag as false.
     void fromDto(const std::optional<ImpressoraConfigDto>& record);
     ImpressoraConfigDto toDto() const;
+    // One "name: value" line per observable and computed value, for the logs.
+    QString toString() const;
 
     bool isBluetooth() const { return tipoComunicacaoImpressora() == EnumPrinterType::bluetooth; }
     bool isUSB() const { return tipoComunicacaoImpressora() == EnumPrinterType::usbSerial; }

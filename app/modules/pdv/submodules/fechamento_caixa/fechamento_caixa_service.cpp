@@ -1,6 +1,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 
 #include <algorithm>
+#include <array>
 
 #include <nlohmann/json.hpp>
 
@@ -59,20 +60,24 @@ std::shared_ptr<FechamentoCaixaService> FechamentoCaixaService::criar()
                                                                std::make_shared<VendaOperacoesCaixaRepositoryLocal>()});
 }
 
-std::vector<FechamentoCaixaOperacaoItem> FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao,
-                                                                                   const QString& idDispositivo)
+void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo)
 {
     const QDateTime inicio = sessao.dataAbertura.isValid() ? sessao.dataAbertura : agora_();
     const QDateTime fim = sessao.dataFechamento ? *sessao.dataFechamento : agora_().addSecs(kSegundosPeriodoAberto);
     const std::optional<QString> dispositivo = idDispositivo.isEmpty() ? std::nullopt : std::optional<QString>(idDispositivo);
+    // A session holds thousands of operations: they are moved along, copied once for the
+    // gathered list only.
     std::vector<FechamentoCaixaOperacaoItem> encontradas;
     for (const auto& fonte : fontes_) {
         auto ops = fonte->getOperacoesByPeriod(fim, inicio, dispositivo);
-        encontradas.insert(encontradas.end(), ops.begin(), ops.end());
+        if (encontradas.empty()) encontradas = std::move(ops);
+        else encontradas.insert(encontradas.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
     }
-    sessao.operacoes.insert(sessao.operacoes.end(), encontradas.begin(), encontradas.end());
     operacoes_.insert(operacoes_.end(), encontradas.begin(), encontradas.end());
-    return encontradas;
+    if (sessao.operacoes.empty()) sessao.operacoes = std::move(encontradas);
+    else
+        sessao.operacoes.insert(sessao.operacoes.end(), std::make_move_iterator(encontradas.begin()),
+                                std::make_move_iterator(encontradas.end()));
 }
 
 void FechamentoCaixaService::ordenarFormas(FechamentoCaixaDto& sessao)
@@ -101,16 +106,21 @@ std::optional<FechamentoCaixaDto> FechamentoCaixaService::getCurrent(const QStri
     operacoes_.clear();
     if (!sessao) return std::nullopt;
     sessao->operacoes.clear();
-    // The totals come from this call's own operations: the gathered list may also hold those of
-    // sessions browsed before, which must not count here.
-    const auto encontradas = carregarOperacoes(*sessao, idDispositivo);
+    // The totals come from this call's own operations (the session's list, emptied above): the
+    // gathered list may also hold those of sessions browsed before, which must not count here.
+    carregarOperacoes(*sessao, idDispositivo);
     if (sessao->aberto()) {
-        for (EnumFormaPagamento forma : FormaPagamento::kTodas) {
+        // One pass over the operations; each form's sum keeps their order.
+        std::array<double, FormaPagamento::kTodas.size()> somas{};
+        for (const auto& op : sessao->operacoes)
+            if (const auto i = static_cast<size_t>(FormaPagamento::posicao(op.formaPagamento));
+                FormaPagamento::kTodas[i] == op.formaPagamento)
+                somas[i] += op.valor;
+        for (size_t i = 0; i < FormaPagamento::kTodas.size(); ++i) {
             FechamentoCaixaFormaPagamentoDto total;
-            total.formaPagamento = forma;
+            total.formaPagamento = FormaPagamento::kTodas[i];
             total.idDispositivo = idDispositivo;
-            for (const auto& op : encontradas)
-                if (op.formaPagamento == forma) total.valor += op.valor;
+            total.valor += somas[i];
             sessao->fechamentoCaixaFormaPagamentos.push_back(total);
         }
     }

@@ -73,8 +73,8 @@ public:
     const std::vector<FechamentoCaixaOperacaoItem>& operacoes() const { return operacoes_; }
 
 private:
-    // Appends the session's operations to it and to the gathered list; returns what it found.
-    std::vector<FechamentoCaixaOperacaoItem> carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo);
+    // Appends the session's operations to it and to the gathered list.
+    void carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo);
     static void ordenarFormas(FechamentoCaixaDto& sessao);
 
     std::shared_ptr<IFechamentoCaixaRepositoryLocal> caixas_;

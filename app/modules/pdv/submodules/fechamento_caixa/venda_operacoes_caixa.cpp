@@ -40,7 +40,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
     std::vector<LinhaPagamentoCaixa> linhas;
     linhas.reserve(1024);
     auto db = SQFLiteHelper::getDb();
-    db->forEachRow(
+    db->forEachCursor(
         // The transactions are grouped once instead of being looked up per payment (their table has
         // no index on the payment). The rows are put in order here rather than by SQLite, whose
         // sorter spills a period of many payments to a temporary file.
@@ -51,15 +51,15 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
                        "WHERE data_hora_deletado IS NULL GROUP BY id_venda_forma_pagamento) t "
                        "ON t.id_venda_forma_pagamento = p.id_venda_forma_pagamento WHERE %1")
             .arg(condicao),
-        args, [&](const Row& row) {
-            // Columns by position: this runs once per payment of the period.
+        args, [&](const RowCursor& row) {
+            // Columns by position, straight from the statement: this runs once per payment of the period.
             LinhaPagamentoCaixa l;
-            l.finalizada = row.value(0).toString();
-            l.vendaCriada = row.value(1).toString();
-            l.venda = row.value(2).toLongLong();
-            l.criado = row.value(3).toString();
-            l.codigoDispositivo = row.value(4).toLongLong();
-            l.codigoVenda = row.value(5).toLongLong();
+            l.finalizada = row.text(0);
+            l.vendaCriada = row.text(1);
+            l.venda = row.integer(2);
+            l.criado = row.text(3);
+            l.codigoDispositivo = row.integer(4);
+            l.codigoVenda = row.integer(5);
             l.troco = row.value(6).toDouble();
             l.forma = inteiroOpcional(row.value(7));
             l.valor = row.value(8).toDouble();

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/classes/routing.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/scaffolds/page_body.h"
@@ -15,19 +14,21 @@
 
 QCoro::Task<void> ApresentacaoAplicativoController::restaurarBackup()
 {
-    AppWidget* root = AppWidget::instance();
-    if (!root) co_return;
+    auto router = router_;
+    if (!router) co_return;
     const QString path = route().module(QStringLiteral("restaurar_backup")).to();
-    co_await root->router().push(path);
+    auto aberta = router->push(path);
+    co_await std::move(aberta);
 }
 
 QCoro::Task<void> ApresentacaoAplicativoController::cadastrarEmpresa()
 {
-    AppWidget* root = AppWidget::instance();
-    if (!root) co_return;
+    auto router = router_;
+    if (!router) co_return;
     // A new installation types its document and e-mail here: the record is created by this page.
     const QVariantMap args{{QStringLiteral("primeirosPassos"), true}, {QStringLiteral("editarCpfCnpj"), true}};
-    co_await root->router().push(route().module(QStringLiteral("dados_empresa")).to(), args);
+    auto aberta = router->push(route().module(QStringLiteral("dados_empresa")).to(), args);
+    co_await std::move(aberta);
 }
 
 QString ApresentacaoAplicativoController::toString() const
@@ -36,7 +37,8 @@ QString ApresentacaoAplicativoController::toString() const
         .arg(isLoading.value() ? QStringLiteral("true") : QStringLiteral("false"), loadingText.value());
 }
 
-ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(QWidget* parent) : QWidget(parent)
+ApresentacaoAplicativoPage::ApresentacaoAplicativoPage(std::shared_ptr<Router> router, QWidget* parent)
+    : QWidget(parent), controller_(std::move(router))
 {
     setObjectName(QStringLiteral("apresentacaoAplicativoPage"));
     setProperty("page", true);

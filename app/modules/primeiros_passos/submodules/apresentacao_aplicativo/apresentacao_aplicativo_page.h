@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -7,11 +9,13 @@
 
 class LoadWidget;
 class ButtonWidget;
+class Router;
 
 // The welcome screen of an installation without a company: register it, or restore a backup
 // made elsewhere.
 class ApresentacaoAplicativoController {
 public:
+    explicit ApresentacaoAplicativoController(std::shared_ptr<Router> router) : router_(std::move(router)) {}
     Observable<bool> isLoading{false};
     Observable<QString> loadingText;
     // Opens the restore page and completes when it is closed.
@@ -19,12 +23,15 @@ public:
     // Opens the company data page of the first run, document and e-mail editable.
     QCoro::Task<void> cadastrarEmpresa();
     QString toString() const;
+
+private:
+    std::shared_ptr<Router> router_;
 };
 
 class ApresentacaoAplicativoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ApresentacaoAplicativoPage(QWidget* parent = nullptr);
+    explicit ApresentacaoAplicativoPage(std::shared_ptr<Router> router, QWidget* parent = nullptr);
     ApresentacaoAplicativoController& controller() { return controller_; }
 
 private:

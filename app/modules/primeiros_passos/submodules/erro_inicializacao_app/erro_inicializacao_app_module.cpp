@@ -4,6 +4,7 @@
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
+#include "shared/module/router.h"
 
 void ErroInicializacaoAppModule::binds(Injector& i)
 {
@@ -21,7 +22,8 @@ std::vector<ModuleRoute> ErroInicializacaoAppModule::routes() const
                                [](const RouteArgs& a) {
                                    return new ErroInicializacaoAppPage(a.injector->get<ErroInicializacaoAppController>(),
                                                                        a.data.value(QStringLiteral("erro")).value<std::exception_ptr>(),
-                                                                       a.data.value(QStringLiteral("stackTrace")).toString());
+                                                                       a.data.value(QStringLiteral("stackTrace")).toString(),
+                                                                       a.injector->get<Router>());
                                }),
             ModuleRoute::nested(QStringLiteral("/backup"), [] { return std::make_shared<BackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); })};

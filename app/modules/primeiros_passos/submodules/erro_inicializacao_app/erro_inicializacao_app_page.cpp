@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"
@@ -182,8 +181,9 @@ QString ErroInicializacaoAppPage::erroDisplay(std::exception_ptr erro)
 }
 
 ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller,
-                                                   std::exception_ptr erro, QString stackTrace, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), ui_(std::make_shared<ErroInicializacaoUiWidget>(this)), erro_(erro),
+                                                   std::exception_ptr erro, QString stackTrace, std::shared_ptr<Router> router,
+                                                   QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router)), ui_(std::make_shared<ErroInicializacaoUiWidget>(this)), erro_(erro),
       stackTrace_(std::move(stackTrace))
 {
     setObjectName(QStringLiteral("erroInicializacaoAppPage"));
@@ -246,13 +246,13 @@ QWidget* ErroInicializacaoAppPage::buildContent()
         ButtonOptions backup;
         backup.key = QStringLiteral("Fazer Backup");
         col->addWidget(new ButtonWidget(
-            [] {
-                if (AppWidget* root = AppWidget::instance())
-                    detach([](AppWidget* r) -> QCoro::Task<void> {
+            [router = router_] {
+                if (router)
+                    detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> {
                         const QString backup = QStringLiteral("./backup");
-                        QCoro::Task<QVariant> aberto = r->router().push(backup);
+                        QCoro::Task<QVariant> aberto = r->push(backup);
                         co_await std::move(aberto);
-                    }(root));
+                    }(router));
             },
             QStringLiteral("Fazer Backup"), backup, buttons));
         ButtonOptions restaurar;
@@ -359,8 +359,8 @@ QCoro::Task<void> ErroInicializacaoAppPage::restaurarBackup()
         co_return;
     }
     if (!seguir || !self) co_return;
-    if (AppWidget* root = AppWidget::instance()) {
-        QCoro::Task<QVariant> aberto = root->router().push(QStringLiteral("/restaurar_backup/"));
+    if (auto router = router_) {
+        QCoro::Task<QVariant> aberto = router->push(QStringLiteral("/restaurar_backup/"));
         co_await std::move(aberto);
     }
 }

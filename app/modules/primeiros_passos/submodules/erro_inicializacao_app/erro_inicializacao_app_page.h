@@ -41,11 +41,13 @@ private:
     QPushButton* link_;
 };
 
+class Router;
+
 class ErroInicializacaoAppPage : public QWidget {
     Q_OBJECT
 public:
     ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller, std::exception_ptr erro,
-                             QString stackTrace, QWidget* parent = nullptr);
+                             QString stackTrace, std::shared_ptr<Router> router, QWidget* parent = nullptr);
     ~ErroInicializacaoAppPage() override;
 
     static QString erroDisplay(std::exception_ptr erro);
@@ -65,6 +67,7 @@ private:
     QWidget* buildContent();
 
     std::shared_ptr<ErroInicializacaoAppController> controller_;
+    std::shared_ptr<Router> router_;
     // The controller's way to this page's dialogs; it outlives the page while an action ends.
     std::shared_ptr<IErroInicializacaoAppUi> ui_;
     std::exception_ptr erro_;

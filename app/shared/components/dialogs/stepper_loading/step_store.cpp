@@ -1,10 +1,12 @@
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "app_widget.h"
 #include "shared/classes/routing.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/exceptions/timeout_exception.h"
 #include "shared/module/router.h"
 
@@ -61,13 +63,26 @@ QWidget* StepImpressora::errorDetails(QWidget* parent)
     b->setObjectName(QStringLiteral("btnConfigImpressora"));
     b->setProperty("variant", "text");
     b->setCursor(Qt::PointingHandCursor);
-    QObject::connect(b, &QPushButton::clicked, b, [] {
+    QObject::connect(b, &QPushButton::clicked, b, [b] {
         if (AppWidget* app = AppWidget::instance())
-            detach([](Router* r) -> QCoro::Task<void> {
+            detach([](Router* r, QPointer<ModalRoute> stepper) -> QCoro::Task<void> {
+                // The settings page goes over the steps, which stay out of sight until it is left.
+                if (stepper) stepper->hide();
                 const QString path = Routing().module(QStringLiteral("configuracoes")).page(QStringLiteral("impressora_config")).to();
                 const QVariantMap none;
-                co_await r->push(path, none);
-            }(&app->router()));
+                std::exception_ptr erro;
+                try {
+                    QCoro::Task<QVariant> aberta = r->push(path, none);
+                    co_await std::move(aberta);
+                } catch (...) {
+                    erro = std::current_exception();
+                }
+                if (stepper && !stepper->isClosed()) {
+                    stepper->show();
+                    stepper->raise();
+                }
+                if (erro) std::rethrow_exception(erro);
+            }(&app->router(), QPointer<ModalRoute>(ModalRoute::of(b))));
     });
     return b;
 }

@@ -431,7 +431,12 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
     // payments summed per sale through their index, and only the most recent referencing note.
     const QString sql =
-        QStringLiteral("SELECT venda.*, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
+        // Only the sale's columns the list shows (a sale has some seventy), read below by position.
+        QStringLiteral("SELECT venda.id_venda, venda.data_hora_criado, venda.data_hora_deletado, venda.data_hora_ultima_alteracao, "
+                       "venda.codigo_venda, venda.codigo_dispositivo, venda.data_hora_finalizada, venda.valor_total_liquido, "
+                       "venda.valor_total_liquido_recebimentos, venda.valor_total, venda.cpf_cliente, venda.cnpj_cliente, "
+                       "venda.nome_cliente, venda.observacao, venda.tipo_venda, venda.delivery_status, venda.delivery_ifood_id, "
+                       "venda.cancelada_pelo_usuario, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
                        "venda.id_venda AND (p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS formas_pagamento, "
                        "(SELECT group_concat(valor) FROM venda_forma_pagamento p WHERE p.id_venda = venda.id_venda AND "
                        "(p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS valores_pagamento, "
@@ -446,36 +451,43 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
                        "ORDER BY n.data_hora_criado DESC LIMIT 1) WHERE ") +
         cond.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY venda.data_hora_criado DESC");
     std::vector<VendaSimpleDto> out;
-    SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& r) {
+    // By position straight from the statement, in the order selected above.
+    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& r) {
+        auto real = [&r](int i) {
+            const QVariant v = r.value(i);
+            return v.isNull() ? 0.0 : v.toDouble();
+        };
         VendaSimpleDto s;
-        s.base = baseFromMap(r);
-        if (!r.isNull(u"codigo_venda")) s.codigoVenda = static_cast<int>(r.integer(u"codigo_venda"));
-        if (!r.isNull(u"codigo_dispositivo")) s.codigoDispositivo = static_cast<int>(r.integer(u"codigo_dispositivo"));
-        s.dataHoraFinalizada = DbTime::fromVariant(r.value(u"data_hora_finalizada"));
-        s.valorTotalLiquido = r.real(u"valor_total_liquido");
-        s.valorTotalLiquidoRecebimentos = r.real(u"valor_total_liquido_recebimentos");
-        s.valorTotal = r.real(u"valor_total");
-        s.cpfCliente = r.optText(u"cpf_cliente");
-        s.cnpjCliente = r.optText(u"cnpj_cliente");
-        s.nomeCliente = r.optText(u"nome_cliente");
-        s.observacao = r.optText(u"observacao");
-        s.tipoVenda = EnumTipoVendaHelper::getByValue(r.isNull(u"tipo_venda") ? std::nullopt
-                                                                              : std::optional<int>(r.integer(u"tipo_venda")));
-        if (s.tipoVenda == EnumTipoVenda::delivery && !r.isNull(u"delivery_status"))
-            s.deliveryStatus = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(static_cast<int>(r.integer(u"delivery_status")));
-        s.idIFood = r.optText(u"delivery_ifood_id");
-        s.formasPagamento = r.text(u"formas_pagamento");
-        s.valoresPagamento = r.text(u"valores_pagamento");
-        s.canceladaPeloUsuario = r.integer(u"cancelada_pelo_usuario") == 1;
-        s.nfceSerie = static_cast<int>(r.integer(u"nfce_serie"));
-        s.nfceNumero = static_cast<int>(r.integer(u"nfce_numero"));
-        s.nfceModelo = r.optText(u"nfce_modelo");
-        s.nfeSerie = static_cast<int>(r.integer(u"nfe_serie"));
-        s.nfeNumero = static_cast<int>(r.integer(u"nfe_numero"));
-        s.nfeModelo = r.optText(u"nfe_modelo");
-        s.identificador = r.optText(u"identificador");
-        s.idMesa = r.optText(u"id_mesa");
-        s.idComanda = r.optText(u"id_comanda");
+        s.base.id = r.optText(0);
+        s.base.dataHoraCriado = DbTime::fromVariant(r.value(1));
+        s.base.dataHoraDeletado = DbTime::fromVariant(r.value(2));
+        s.base.dataHoraUltimaAlteracao = DbTime::fromVariant(r.value(3));
+        if (!r.isNull(4)) s.codigoVenda = static_cast<int>(r.integer(4));
+        if (!r.isNull(5)) s.codigoDispositivo = static_cast<int>(r.integer(5));
+        s.dataHoraFinalizada = DbTime::fromVariant(r.value(6));
+        s.valorTotalLiquido = real(7);
+        s.valorTotalLiquidoRecebimentos = real(8);
+        s.valorTotal = real(9);
+        s.cpfCliente = r.optText(10);
+        s.cnpjCliente = r.optText(11);
+        s.nomeCliente = r.optText(12);
+        s.observacao = r.optText(13);
+        s.tipoVenda = EnumTipoVendaHelper::getByValue(r.isNull(14) ? std::nullopt : std::optional<int>(r.integer(14)));
+        if (s.tipoVenda == EnumTipoVenda::delivery && !r.isNull(15))
+            s.deliveryStatus = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(static_cast<int>(r.integer(15)));
+        s.idIFood = r.optText(16);
+        s.canceladaPeloUsuario = r.integer(17) == 1;
+        s.formasPagamento = r.text(18);
+        s.valoresPagamento = r.text(19);
+        s.nfceSerie = static_cast<int>(r.integer(20));
+        s.nfceNumero = static_cast<int>(r.integer(21));
+        s.nfceModelo = r.optText(22);
+        s.nfeSerie = static_cast<int>(r.integer(23));
+        s.nfeNumero = static_cast<int>(r.integer(24));
+        s.nfeModelo = r.optText(25);
+        s.identificador = r.optText(26);
+        s.idMesa = r.optText(27);
+        s.idComanda = r.optText(28);
         out.push_back(std::move(s));
     });
     return out;
