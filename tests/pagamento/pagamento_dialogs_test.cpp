@@ -7,6 +7,8 @@
 #include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/pagamento/pagamento_rateio.h"
+#include "modules/pdv/pagamento/selecionar_aplicativo_pos_vinculado_dialog.h"
+#include "modules/ordem_pagamento/dtos/ordem_pagamento_config_pos_dto.h"
 #include "shared/components/keyboard/numeric_keyboard_widget.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "pagamento_test_support.h"
@@ -160,6 +162,75 @@ TEST_F(PagamentoDialogs, CancellingPaymentsShowsThePixNoteOnlyForPix)
         ASSERT_TRUE(waitUntil([&] { return out->done; }));
         EXPECT_FALSE(*out->value);
     }
+}
+
+namespace {
+struct TerminalTeste : IDispositivoPOSVinculado {
+    TerminalTeste(QString n, bool p) : nome(std::move(n)), pix(p) {}
+    QString nomeDispositivo() const override { return nome; }
+    QString serialDispositivo() const override { return nome + QStringLiteral("-serial"); }
+    bool possuiPix() const override { return pix; }
+    QString nome;
+    bool pix;
+};
+}  // namespace
+
+// The picker lists exactly the devices given; a Pix charge refuses a device without Pix and
+// keeps the picker open; "IGNORAR" answers a record that sends no order.
+TEST_F(PagamentoDialogs, LinkedDevicePickerRefusesPixWithoutItAndIgnoresWithARecord)
+{
+    auto semPix = std::make_shared<TerminalTeste>(QStringLiteral("balcão"), false);
+    auto comPix = std::make_shared<TerminalTeste>(QStringLiteral("Caixa 2"), true);
+    VendaFormaPagamentoDto pix;
+    pix.formaPagamento = EnumFormaPagamento::pix;
+    pix.valor = 42.5;
+    SelecionarPosVinculadoOpcoes op;
+    op.formaPagamento = pix;
+    op.identificacao = QStringLiteral("Forma de pagamento 1/2");
+    auto out = startTask(SelecionarAplicativoPOSVinculadoDialog::show(&host, {semPix, comPix}, QStringLiteral("Vodidoziz Erizizoze"), op));
+    settle();
+    auto* d = qobject_cast<DefaultDialog*>(ModalRoute::top());
+    ASSERT_NE(d, nullptr);
+    const QStringList t = textos(d);
+    EXPECT_TRUE(t.contains(QStringLiteral("Selecione o POS que realizará a cobrança:")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Forma de pagamento 1/2")));
+    EXPECT_TRUE(t.contains(DoubleExtension::money(42.5)));
+    EXPECT_TRUE(t.contains(QStringLiteral("B")));  // avatars: the first letter in upper case
+    EXPECT_EQ(acao(d, QStringLiteral("IGNORAR")), nullptr);
+    shot(d, QStringLiteral("pos_vinculado"));
+    d->findChild<QPushButton*>(QStringLiteral("pos balcão"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != d; }));
+    EXPECT_TRUE(textos(ModalRoute::top()).join(u'|').contains(QStringLiteral("Esse POS não possui implementação Pix.")));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == d; }));
+    EXPECT_FALSE(out->done);
+    d->findChild<QPushButton*>(QStringLiteral("pos Caixa 2"))->click();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    EXPECT_EQ(*out->value, comPix);
+
+    // Payment orders: no payment, "IGNORAR" offered; no devices leaves only the text.
+    SelecionarPosVinculadoOpcoes ordem;
+    ordem.possuiIgnorar = true;
+    auto ignorado = startTask(SelecionarAplicativoPOSVinculadoDialog::show(&host, {}, QStringLiteral("Ordem de Pagamento"), ordem));
+    settle();
+    d = qobject_cast<DefaultDialog*>(ModalRoute::top());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pos "))).size(), 0);
+    acao(d, QStringLiteral("IGNORAR"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ignorado->done; }));
+    auto registro = std::dynamic_pointer_cast<OrdemPagamentoConfigPosDto>(*ignorado->value);
+    ASSERT_NE(registro, nullptr);
+    EXPECT_EQ(registro->idPos, 0);
+    EXPECT_EQ(registro->id, QStringLiteral("IGNORAR"));
+    EXPECT_EQ(registro->nome, QStringLiteral("IGNORAR"));
+    EXPECT_EQ(registro->serial, QStringLiteral("IGNORAR"));
+
+    // Dismissed: nothing.
+    auto nada = startTask(SelecionarAplicativoPOSVinculadoDialog::show(&host, {comPix}, QStringLiteral("Ordem de Pagamento"), ordem));
+    settle();
+    ModalRoute::top()->tapOutside();
+    ASSERT_TRUE(waitUntil([&] { return nada->done; }));
+    EXPECT_EQ(*nada->value, nullptr);
 }
 
 TEST_F(PagamentoDialogs, PosDataIsWrittenOnlyOnConfirmAndRequiredOnlyWhenEnabled)

@@ -4,6 +4,7 @@
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "pagamento_test_support.h"
 #include "shared/components/widgets/button_widget.h"
 
@@ -111,6 +112,24 @@ TEST_F(PagamentoPage, AZeroTotalFinishesByKeyButNotByButton)
     EXPECT_TRUE(hostFalso.finalizacoes.empty());
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return hostFalso.finalizacoes.size() == 1; }));
+}
+
+// A settlement paid with the sale is a line before the items and part of the total to pay.
+TEST_F(PagamentoPage, SettlementsPaidWithTheSaleComeBeforeTheItems)
+{
+    venda_test::item(venda(), "cafe", 20);
+    auto r = std::make_shared<VendaRecebimentoStore>();
+    r->vencimento = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
+    r->valorLiquido = 104;
+    auto lista = std::make_shared<ObservableList<RecebimentoPtr>>();
+    lista->add(r);
+    venda().setRecebimentos(lista);
+    abrir();
+    const QStringList t = textos(page);
+    const auto recebimento = t.indexOf(QStringLiteral("Recebimento (venc. 10/02/26)"));
+    ASSERT_GE(recebimento, 0) << t.join(u'|').toStdString();
+    EXPECT_LT(recebimento, t.indexOf(QStringLiteral("1 x Produto cafe")));
+    EXPECT_EQ(restanteValor(), money(124));
 }
 
 // The split and re-spread of the worked example, key by key.

@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotimer.h>
+
 #include "component_test.h"
+#include "modules/integracoes/delivery/submodules/taxa/dtos/taxa_delivery_dto.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/pagamento/i_pagamento_host.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/exceptions/app_exception.h"
@@ -83,6 +87,7 @@ public:
     QCoro::Task<bool> finalizarVenda(QWidget*, bool finalizar) override
     {
         finalizacoes.push_back(finalizar);
+        while (segurarFinalizacao) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         co_return finalizarResponde;
     }
     void setAnimacaoUltimaVenda() override { ++animacoes; }
@@ -97,6 +102,39 @@ public:
     }
     ISolicitarPermissaoAdmin& permissaoAdmin() override { return permissao; }
 
+    // ---- the delivery page ----
+    QCoro::Task<void> pagamentoDireto(QWidget* c) override
+    {
+        ++pagamentosDiretos;
+        if (!padroes) co_return;
+        QCoro::Task<void> pagando = IPagamentoHost::pagamentoDireto(c);
+        co_await std::move(pagando);
+    }
+    QCoro::Task<void> selecionarClienteDelivery(QWidget*) override
+    {
+        ++selecoesCliente;
+        if (clienteEscolhido) venda_->setCliente(clienteEscolhido);
+        co_return;
+    }
+    QCoro::Task<std::vector<TaxaDeliveryDto>> buscarTaxasDelivery() override
+    {
+        // GCC 12 moves from a member named in co_return: hand back a copy.
+        std::vector<TaxaDeliveryDto> copia = taxas;
+        co_return copia;
+    }
+    std::shared_ptr<VendaStore> ultimaVenda() const override { return ultima; }
+    void resetUltimaVenda() override { ultima = nullptr; }
+    QCoro::Task<void> adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> v) override
+    {
+        pedidosNoDelivery.push_back(std::move(v));
+        co_return;
+    }
+    void voltarAoDelivery(QWidget* c) override
+    {
+        ++voltasAoDelivery;
+        if (padroes) IPagamentoHost::voltarAoDelivery(c);
+    }
+
     bool caixaAberto = true;
     bool finalizarResponde = true;
     bool admin = true;
@@ -110,6 +148,16 @@ public:
     int animacoes = 0;
     int voltas = 0;
     int fecharConta = 0;
+    bool segurarFinalizacao = false;
+    // The delivery page's navigation goes through the defaults (the router) too.
+    bool padroes = false;
+    int pagamentosDiretos = 0;
+    int selecoesCliente = 0;
+    std::shared_ptr<VendaClienteSnapshot> clienteEscolhido;
+    std::vector<TaxaDeliveryDto> taxas;
+    std::shared_ptr<VendaStore> ultima;
+    std::vector<std::shared_ptr<VendaStore>> pedidosNoDelivery;
+    int voltasAoDelivery = 0;
     PermissaoFalsa permissao;
 
 private:

@@ -426,10 +426,10 @@ TEST_F(PdvControllerTest, ItemMenuQuantityAndNote)
     EXPECT_EQ(rodar(controller->alterarQuantidadeItem(item)), QStringLiteral("Não é possível alterar a quantidade do produto salvo."));
 }
 
-TEST_F(PdvControllerTest, PaymentHandOffRefusesUntilThePaymentPagesAreBound)
+TEST_F(PdvControllerTest, PaymentHandOffRefusesWithoutThePaymentPages)
 {
     novoController();
-    EXPECT_EQ(rodar(controller->pagamento()), QStringLiteral("Pagamento ainda não disponível nesta tela."));
+    EXPECT_EQ(rodar(controller->pagamento()), QStringLiteral("Pagamento indisponível nesta tela."));
 }
 
 TEST(PdvControllerTexts, AddOnGroupHint)

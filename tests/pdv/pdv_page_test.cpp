@@ -143,7 +143,7 @@ TEST_F(PdvPageTest, KeysBuildTheSearchTextAndTheQuantityShortcut)
     EXPECT_DOUBLE_EQ(itens()[0]->qtd.peek(), 12.0);
     QTest::keyClick(page, Qt::Key_F9);
     settle();
-    EXPECT_TRUE(textoModal().contains(QStringLiteral("Pagamento ainda não disponível nesta tela."))) << textoModal().toStdString();
+    EXPECT_TRUE(textoModal().contains(QStringLiteral("Pagamento indisponível nesta tela."))) << textoModal().toStdString();
 }
 
 TEST_F(PdvPageTest, WhileTheSearchFieldHasFocusOnlyF9AndCtrlSActHere)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -20,11 +21,19 @@
 #include "db_test.h"
 #include "modules/backup/backup_page.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
+#include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
+#include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
+#include "modules/produto/dtos/prod_grupo_dto.h"
+#include "modules/produto/dtos/prod_unidade_dto.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_locale.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/mensagem_erro.h"
@@ -32,6 +41,9 @@
 #include "shared/services/logger.h"
 
 using namespace test_support;
+
+// Sizes read as 400x480 in the failures.
+void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << 'x' << s.height(); }
 
 namespace {
 
@@ -69,6 +81,17 @@ QStringList cortados(QWidget* window)
         }
         if (auto* campo = qobject_cast<QLineEdit*>(w); campo && campo->width() < 160)
             out << nomeDoWidget(w) + QStringLiteral(" estreito demais");
+        // A one-line text or a button narrower than what it says shows it cut.
+        if (auto* rotulo = qobject_cast<QLabel*>(w); rotulo && !rotulo->wordWrap() && !rotulo->text().isEmpty() &&
+                                                     rotulo->textFormat() != Qt::RichText && !Qt::mightBeRichText(rotulo->text())) {
+            const QMargins m = rotulo->contentsMargins();
+            const int precisa = rotulo->fontMetrics().horizontalAdvance(rotulo->text()) + m.left() + m.right();
+            if (rotulo->contentsRect().width() + m.left() + m.right() + 1 < precisa)
+                out << nomeDoWidget(w) + QStringLiteral(" corta \"") + rotulo->text() + QLatin1Char('"');
+        } else if (auto* botao = qobject_cast<QAbstractButton*>(w); botao && !botao->text().isEmpty() &&
+                                                                   botao->width() + 1 < botao->minimumSizeHint().width()) {
+            out << nomeDoWidget(w) + QStringLiteral(" corta \"") + botao->text() + QLatin1Char('"');
+        }
     }
     return out;
 }
@@ -87,6 +110,17 @@ QStringList iconesAlheios(QWidget* window)
     return out;
 }
 
+// The application's root with the cash register screens mounted as the sale screen mounts them.
+class RaizComCaixa : public AppModule {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = AppModule::routes();
+        r.push_back(ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [] { return std::make_shared<FechamentoCaixaModule>(); }));
+        return r;
+    }
+};
+
 class LookTest : public DbTest {
 protected:
     void SetUp() override
@@ -95,7 +129,15 @@ protected:
         Logger::loadLogsPath();
         UiSound::setBeepErrorHandler([] {});
         db();
-        view.start(std::make_shared<AppModule>(), QSize(1100, 720));
+        // The screenshots in the application's own font.
+        AppLocale::install(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        OperadorDto admin;
+        admin.nome = QStringLiteral("Administrador");
+        admin.login = QStringLiteral("admin");
+        admin.senha = QStringLiteral("a1");
+        admin.funcao = EnumFuncaoOperador::admin;
+        OperadorService().saveOrUpdate(admin);
+        view.start(std::make_shared<RaizComCaixa>(), QSize(1100, 720));
         ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
     }
     void TearDown() override
@@ -103,11 +145,13 @@ protected:
         view.stop();
         ColetaErros::aguardarEnvios();
         UiSound::setBeepErrorHandler(nullptr);
+        AppLocale::uninstall();
         DbTest::TearDown();
     }
     static QString pastaDasTelas()
     {
-        const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_screens"));
+        QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) dir = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_screens"));
         QDir().mkpath(dir);
         return dir;
     }
@@ -118,30 +162,81 @@ protected:
 }  // namespace
 
 // Every landed page at the minimum window, the default one and a full-HD one: nothing is cut,
-// no field is a sliver, every button's icon is the application's own, and every page that is
-// not the first of its stack has the app bar's way back.
+// no field is a sliver, every button's icon is the application's own, and every page opened
+// over another has the app bar's way back.
 TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
 {
+    // raiz: the first page of the stack; erro: the start-up error screen, as the first page or
+    // under the page opened over it.
+    enum class Abertura { raiz, erro, empilhada, sobreErro };
     struct Pagina {
-        const char* nome;
-        const char* rota;
-        bool empilhada;  // opened over another page
-        bool comErro = false;
-    } paginas[] = {
-        {"apresentacao", "/apresentacao_aplicativo/", false},
-        {"restaurar_backup", "/restaurar_backup/", true},
-        {"erro_inicializacao", "/erro_inicializacao_app/", false, true},
-        {"backup", "/erro_inicializacao_app/backup/", true, true},
-        {"release_notes", "/configuracoes/release_notes/", true},
-        {"financeiro_config", "/configuracoes/financeiro_config/", true},
-        {"impressora_config", "/configuracoes/impressora_config/", true},
-        {"dashboard", "/dashboard/", false},
+        QString nome;
+        QString rota;
+        Abertura abertura;
+        QVariantMap args = {};
+    };
+    ProdUnidadeDto unidade;
+    unidade.base.id = QStringLiteral("un");
+    unidade.descricao = QStringLiteral("Unidade");
+    unidade.numeroCasasDecimais = 0;
+    ProdSubgrupoDto subgrupo;
+    subgrupo.base.id = QStringLiteral("sg");
+    subgrupo.descricao = QStringLiteral("Refrigerantes");
+    ProdGrupoDto grupo;
+    grupo.base.id = QStringLiteral("gr");
+    grupo.descricao = QStringLiteral("Bebidas geladas e quentes da casa");
+    grupo.prodSubgrupos.push_back(subgrupo);
+    ProdutoDto produto;
+    produto.base.id = QStringLiteral("pr");
+    produto.descricao = QStringLiteral("Refrigerante de cola lata 350 ml");
+    produto.precoVenda = 6.5;
+    const auto caixa = std::make_shared<FechamentoCaixaStore>();
+    const std::vector<Pagina> paginas = {
+        {"apresentacao", "/apresentacao_aplicativo/", Abertura::raiz},
+        {"restaurar_backup", "/restaurar_backup/", Abertura::empilhada},
+        {"erro_inicializacao", "/erro_inicializacao_app/", Abertura::erro},
+        {"backup", "/erro_inicializacao_app/backup/", Abertura::sobreErro},
+        {"erro_restaurar_backup", "/erro_inicializacao_app/restaurar_backup/", Abertura::sobreErro},
+        {"release_notes", "/configuracoes/release_notes/", Abertura::empilhada},
+        {"financeiro_config", "/configuracoes/financeiro_config/", Abertura::empilhada},
+        {"impressora_config", "/configuracoes/impressora_config/", Abertura::empilhada},
+        {"config_dispositivo", "/configuracoes/configuracao_dispositivo/", Abertura::empilhada},
+        {"configuracao_dispositivo", "/configuracao_dispositivo/", Abertura::empilhada},
+        {"dados_empresa_primeiros_passos", "/dados_empresa/", Abertura::empilhada, {{QStringLiteral("primeirosPassos"), true}}},
+        {"dados_empresa", "/dados_empresa/", Abertura::empilhada},
+        {"dashboard", "/dashboard/", Abertura::raiz},
+        {"login", "/operador/login/", Abertura::raiz},
+        {"permissoes", "/permissoes/", Abertura::empilhada},
+        {"operador_permissoes", "/operador/permissoes/", Abertura::empilhada},
+        {"produtos", "/produto/", Abertura::empilhada},
+        {"produto_buscar", "/produto/buscar", Abertura::empilhada},
+        {"produto_adicionar", "/produto/adicionar", Abertura::empilhada},
+        {"produto_atualizar", "/produto/atualizar", Abertura::empilhada, {{QStringLiteral("produto"), QVariant::fromValue(produto)}}},
+        {"produto_subgrupos", "/produto/buscar_subgrupo", Abertura::empilhada,
+         {{QStringLiteral("arguments"), QVariantList{QVariant::fromValue(grupo)}}}},
+        {"grupos", "/prod_grupo/", Abertura::empilhada},
+        {"grupo_buscar", "/prod_grupo/buscar", Abertura::empilhada},
+        {"grupo_adicionar", "/prod_grupo/adicionar", Abertura::empilhada},
+        {"grupo_atualizar", "/prod_grupo/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(grupo)}}},
+        {"unidades", "/prod_unidade/", Abertura::empilhada},
+        {"unidade_buscar", "/prod_unidade/buscar", Abertura::empilhada},
+        {"unidade_adicionar", "/prod_unidade/adicionar", Abertura::empilhada},
+        {"unidade_atualizar", "/prod_unidade/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(unidade)}}},
+        {"totais_caixa", "/fechamento_caixa/totais_caixa", Abertura::empilhada},
+        {"totais_caixa_dispositivos", "/fechamento_caixa/totais_caixa_dispositivos", Abertura::empilhada,
+         {{QStringLiteral("id_dispositivo"), QStringLiteral("outro")}, {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 2")}}},
+        {"conferencia_fechamento_caixa", "/fechamento_caixa/conferencia_fechamento_caixa", Abertura::empilhada,
+         {{QStringLiteral("fechamento_caixa"), QVariant::fromValue(caixa)},
+          {QStringLiteral("forma_pagamento"), QVariant::fromValue(EnumFormaPagamento::dinheiro)},
+          {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 1")}}},
     };
     const QSize tamanhos[] = {{400, 480}, {1280, 720}, {1920, 1080}};
+    Router& router = view.router();
     for (const Pagina& p : paginas) {
-        SCOPED_TRACE(p.nome);
-        Router& router = view.router();
-        if (p.comErro) {
+        SCOPED_TRACE(p.nome.toStdString());
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        const bool sobre = p.abertura == Abertura::empilhada || p.abertura == Abertura::sobreErro;
+        if (p.abertura == Abertura::erro || p.abertura == Abertura::sobreErro) {
             router.navigate(QStringLiteral("/erro_inicializacao_app/"),
                             {{QStringLiteral("erro"), QVariant::fromValue(std::make_exception_ptr(
                                                           AppException(QStringLiteral("Configurações do aplicativo não encontradas."))))},
@@ -149,12 +244,17 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         } else {
             router.navigate(QStringLiteral("/apresentacao_aplicativo/"));
         }
-        const QString rota = QString::fromLatin1(p.rota);
-        if (p.empilhada) startTask(router.push(rota));
-        else if (router.currentPath() != rota) router.navigate(rota);
-        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == rota; })) << router.currentPath().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return router.stackPaths().size() == 1; }));
+        QWidget* base = router.currentPage();
+        const bool abrir = sobre || router.currentPath() != p.rota;
+        if (sobre) startTask(router.push(p.rota, p.args));
+        else if (abrir) router.navigate(p.rota, p.args);
+        if (abrir)
+            ASSERT_TRUE(waitUntil([&] { return router.currentPage() && router.currentPage() != base; })) << router.currentPath().toStdString();
         QWidget* pagina = router.currentPage();
         ASSERT_NE(pagina, nullptr);
+        // Pages that read their records in the background draw them before the check.
+        waitUntil([] { return false; }, 150);
         for (const QSize& tamanho : tamanhos) {
             SCOPED_TRACE(tamanho.width());
             view.window.resize(tamanho);
@@ -164,16 +264,77 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
             EXPECT_EQ(view.window.size(), tamanho);
             EXPECT_EQ(cortados(&view.window), QStringList());
             EXPECT_EQ(iconesAlheios(&view.window), QStringList());
-            view.shot(QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(p.nome)).arg(tamanho.width()).arg(tamanho.height()),
-                      pastaDasTelas());
+            view.shot(QStringLiteral("%1_%2x%3").arg(p.nome).arg(tamanho.width()).arg(tamanho.height()), pastaDasTelas());
         }
-        if (p.empilhada) {
-            auto* barra = pagina->findChild<AppBarWidget*>();
-            ASSERT_NE(barra, nullptr);
-            ASSERT_TRUE(barra->backButton()->isVisible());
-            const int antes = router.stackPaths().size();
-            barra->backButton()->click();
-            EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
+        if (sobre) {
+            EXPECT_GE(router.stackPaths().size(), 2) << "aberta sobre outra página";
+            auto setaVisivel = [&]() -> QToolButton* {
+                for (AppBarWidget* barra : pagina->findChildren<AppBarWidget*>())
+                    if (barra->backButton()->isVisibleTo(&view.window)) return barra->backButton();
+                return nullptr;
+            };
+            QToolButton* voltar = setaVisivel();
+            // A page opened with its search field active: "Limpar" gives the title bar back, arrow included.
+            for (SearchBarWidget* busca : pagina->findChildren<SearchBarWidget*>())
+                if (!voltar && busca->isVisibleTo(&view.window) && busca->searchOpen()) {
+                    busca->clearButton()->click();
+                    settle();
+                    voltar = setaVisivel();
+                }
+            EXPECT_NE(voltar, nullptr) << "sem a seta de voltar";
+            if (voltar) {
+                const int antes = router.stackPaths().size();
+                voltar->click();
+                EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
+            }
+        }
+    }
+}
+
+// The standard dialogs over the smallest and the default window: the panel and all it holds
+// stay inside the window, nothing is cut.
+TEST_F(LookTest, StandardDialogsHoldInTheSmallestWindow)
+{
+    const QString longo = QStringLiteral("Não foi possível concluir a operação porque o arquivo escolhido não é um banco de dados "
+                                         "válido. Escolha outro arquivo de backup e tente novamente.");
+    const struct {
+        const char* nome;
+        std::function<QCoro::Task<void>(QWidget*)> abrir;
+    } dialogos[] = {
+        {"erro", [&](QWidget* w) { return ErrorDialog::show(w, longo); }},
+        {"confirmacao",
+         [&](QWidget* w) -> QCoro::Task<void> {
+             QCoro::Task<bool> t = ConfirmDialog::confirm(w, QStringLiteral("Esquecer senha"), longo);
+             co_await std::move(t);
+         }},
+        {"sucesso", [&](QWidget* w) { return SuccessDialog::ok(w, longo); }},
+    };
+    for (const auto& d : dialogos) {
+        SCOPED_TRACE(d.nome);
+        for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+            SCOPED_TRACE(tamanho.width());
+            view.window.resize(tamanho);
+            settle();
+            auto aberto = startTask(d.abrir(view.router().currentPage()));
+            ModalRoute* dialogo = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialogo = ModalRoute::top()) != nullptr; }));
+            settle();
+            settle();
+            EXPECT_TRUE(QRect(QPoint(), view.window.size()).contains(QRect(dialogo->panel()->mapTo(dialogo, QPoint()), dialogo->panel()->size())))
+                << dialogo->panel()->geometry().width() << "x" << dialogo->panel()->geometry().height();
+            EXPECT_EQ(cortados(dialogo), QStringList());
+            EXPECT_EQ(iconesAlheios(dialogo), QStringList());
+            // The dialog's barrier is see-through: the picture shows it over the page.
+            QPixmap tela = view.window.grab();
+            QPainter pintor(&tela);
+            pintor.drawPixmap(dialogo->mapTo(dialogo->window(), QPoint()), dialogo->grab());
+            pintor.end();
+            tela.save(QStringLiteral("%1/dialogo_%2_%3x%4.png")
+                                     .arg(pastaDasTelas(), QString::fromLatin1(d.nome))
+                                     .arg(tamanho.width())
+                                     .arg(tamanho.height()));
+            dialogo->dismiss();
+            EXPECT_TRUE(waitUntil([&] { return aberto->done; }));
         }
     }
 }
@@ -187,7 +348,7 @@ TEST(AppIconsTest, GlyphsOfTheIconFontAtAnyPixelRatio)
     QFont fonte(familia);
     fonte.setPixelSize(24);
     const QFontMetricsF m(fonte);
-    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::storage); ++k) {
+    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::addCircle); ++k) {
         const auto kind = static_cast<AppIcons::Kind>(k);
         const QString nome = AppIcons::name(kind);
         SCOPED_TRACE(nome.toStdString());

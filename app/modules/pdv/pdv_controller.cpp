@@ -330,21 +330,7 @@ bool PdvController::setVisibleMultissabores()
 
 void PdvController::setPageViewItemActive(int index) { pageViewItemActive = index; }
 
-// ---- payment hand-off ----
-
-QCoro::Task<void> PdvController::pagamento()
-{
-    // The payment pages and the finishing come with their own screens; until they are bound
-    // the sale stays as it is.
-    throw AppException(QStringLiteral("Pagamento ainda não disponível nesta tela."));
-    co_return;
-}
-
-QCoro::Task<void> PdvController::salvarAtendimento()
-{
-    throw AppException(QStringLiteral("Salvar atendimento ainda não disponível nesta tela."));
-    co_return;
-}
+// ---- leaving ----
 
 QCoro::Task<bool> PdvController::sairCaixaOptionMenu(bool requestConfirmation)
 {

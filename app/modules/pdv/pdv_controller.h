@@ -14,6 +14,9 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_dto.h"
+#include "modules/cliente/dtos/cliente_dto.h"
+#include "modules/delivery/dtos/enum_delivery.h"
+#include "modules/pdv/pdv_finalizacao.h"
 #include "modules/pdv/services/pdv_balancas.h"
 #include "modules/pdv/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
@@ -205,9 +208,44 @@ public:
     bool setVisibleMultissabores();
     void setPageViewItemActive(int index);
 
-    // ---- payment hand-off (paying and finishing come with their own screens) ----
-    QCoro::Task<void> pagamento();
+    // ---- paying and finishing (pdv_controller_finalizar.cpp) ----
+    void setFinalizacao(PdvFinalizacaoServicos servicos);
+    void setFinalizacaoUi(IPdvFinalizacaoUi* ui) { finUi_ = ui; }
+    IPdvFinalizacaoUi* finalizacaoUi() const { return finUi_; }
+    const PdvFinalizacaoServicos* finalizacao() const { return fin_.get(); }
+    QString idDispositivoAtual() const;
+    // Refuses what the logged operator's role may not do.
+    void verificarPapel(AcaoPdv acao) const;
+    QCoro::Task<void> pagamento(bool emitirNFCe = false, bool irDiretoAoPagamento = false);
+    // True when the sale was stored; its own failures from the limit check on are shown by it.
+    QCoro::Task<bool> finalizarVenda(bool finalizarVenda);
     QCoro::Task<void> salvarAtendimento();
+    QCoro::Task<bool> showDialogConfirmarTroco();
+    QCoro::Task<bool> finalizarNegociacaoStepper(bool finalizarVenda, EnumModelo modelo, bool emitirNota, VendaDto registro);
+    void abrirGavetaSemExibirErro();
+    // After a finish from the payment page: a new empty sale of the same kind.
+    void aposFinalizar();
+    // The model of the note for the sale's document.
+    EnumModelo modeloNota(const VendaDto& registro) const;
+    // ---- customer, attendant and delivery ----
+    QCoro::Task<void> adicionarOperadorNosItens();
+    QCoro::Task<void> selecionarCliente();
+    void limparCliente();
+    // The customer entry: the search when the sale has none, else "Buscar" and "Limpar".
+    QCoro::Task<void> clienteOptionMenu(QPoint posicao);
+    QCoro::Task<void> statusDeliveryOptionMenu(QPoint posicao);
+    QCoro::Task<ClienteDto> salvarCliente(ClienteDto cliente);
+    std::optional<int> setQtdVendasCliente(std::optional<int> qtd);
+    void selecionarTaxaDelivery();
+    // The entries of the delivery status menu, in order, by the kind of delivery.
+    std::vector<std::pair<QString, EnumDeliveryPedidoStatus>> opcoesStatusDelivery() const;
+    void setStatusDelivery(EnumDeliveryPedidoStatus status);
+    // ---- CPF/CNPJ on the note ----
+    QCoro::Task<bool> informarCnpjCpfNotaAntesDeFinalizar();
+    void validarEmitenteEDestinatario(const QString& documento) const;
+    QCoro::Task<void> adicionarCpfCnpjNota(QString documento);
+    void verificarValorLimiteCpf() const;
+    QCoro::Task<void> cpfCnpjNotaOptionMenu();
     // Whether the operator may leave: asks before dropping unsaved changes, with the cancel
     // right or a supervisor. Nothing is written.
     QCoro::Task<bool> sairCaixaOptionMenu(bool requestConfirmation = true);
@@ -275,4 +313,10 @@ private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Computed<bool> ultimaVendaVisible_;
     Computed<bool> botaoConcluirVisible_;
+    // paying and finishing
+    QCoro::Task<bool> etapasFinalizacao(VendaStorePtr venda, bool finalizarVenda);
+    QCoro::Task<bool> cobrarPagamentosPos();
+    QCoro::Task<void> buscarVendasPorCliente();
+    std::shared_ptr<PdvFinalizacaoServicos> fin_;
+    IPdvFinalizacaoUi* finUi_ = nullptr;
 };

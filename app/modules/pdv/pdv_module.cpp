@@ -6,7 +6,16 @@
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/pdv/pagamento/pagamento_routes.h"
+#include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pdv_pagamento_host.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/services/operador_service.h"
@@ -60,6 +69,39 @@ void sairDoPdv(const std::shared_ptr<Router>& router)
     }
 }
 
+// What finishing reads of the application: the logged operator, the environment and the
+// printer of this device.
+PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
+{
+    PdvFinalizacaoServicos f;
+    f.vendas = inj.get<IVendaService>();
+    f.clientes = seHouver<ClienteService>(inj);
+    std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+    f.ambiente.operador = [app]() -> std::optional<OperadorDto> {
+        auto c = app.lock();
+        return c ? c->operador.peek() : std::nullopt;
+    };
+    f.ambiente.operadorAdmin = [app] {
+        auto c = app.lock();
+        return !c || c->operadorAdmin();
+    };
+    f.ambiente.modoHomologacao = [app] {
+        auto c = app.lock();
+        return c && c->modoHomologacao.peek();
+    };
+    f.ambiente.deveMostrarDialogProducao = [app] {
+        auto c = app.lock();
+        return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
+    };
+    f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
+    f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
+    f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
+    f.gaveta = std::make_shared<PdvGavetaImpressora>([] {
+        return ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).getFirst();
+    });
+    return f;
+}
+
 QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
 {
     Injector& inj = *a.injector;
@@ -77,7 +119,13 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
             co_await push;
         };
     }
+    PdvFinalizacaoUi::Ambiente fin;
+    fin.abrir = amb.abrir;
+    fin.sair = amb.sair;
+    fin.operadores = seHouver<IOperadorService>(inj);
+    fin.clientes = seHouver<ClienteService>(inj);
     auto* page = new PdvPage(controller, std::move(args), std::move(amb));
+    new PdvFinalizacaoUi(page, controller, std::move(fin));
     QPointer<PdvPage> p(page);
     // After the first frame, as the page opens.
     QTimer::singleShot(0, page, [p] {
@@ -91,6 +139,16 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
 
 void PdvModule::binds(Injector& i)
 {
+    if (!i.isBound<ClienteService>()) i.bindLazySingleton<ClienteService>([] { return std::make_shared<ClienteService>(); });
+    if (!i.isBound<IVendaService>())
+        i.bindLazySingleton<IVendaService>([](Injector& inj) {
+            VendaService::Dependencias d;
+            d.repository = std::make_shared<VendaRepositoryLocal>();
+            d.contas = seHouver<IContaPagarReceberService>(inj);
+            if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
+            d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+            return std::make_shared<VendaService>(std::move(d));
+        });
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
     if (!i.isBound<IFechamentoCaixaService>())
         i.bindLazySingleton<IFechamentoCaixaService>([] { return FechamentoCaixaService::criar(); });
@@ -116,13 +174,39 @@ void PdvModule::binds(Injector& i)
         s.configMesasComandas = seHouver<IConfigMesasComandasService>(inj);
         s.configBalancaEtiquetadora = seHouver<IConfigBalancaEtiquetadoraService>(inj);
         s.balancaCheckoutConfig = seHouver<IBalancaCheckoutConfigService>(inj);
-        return std::make_shared<PdvController>(std::move(s));
+        auto controller = std::make_shared<PdvController>(std::move(s));
+        controller->setFinalizacao(servicosFinalizacao(inj));
+        return controller;
+    });
+    i.bindLazySingleton<PdvPagamentoHost>([](Injector& inj) {
+        PdvPagamentoHost::Ambiente a;
+        a.instituicoes = seHouver<IInstituicaoFinanceiraService>(inj);
+        if (!a.instituicoes) a.instituicoes = std::make_shared<InstituicaoFinanceiraService>();
+        a.supervisor = seHouver<ISolicitarPermissaoAdmin>(inj);
+        std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+        a.permissoes.operadorAdmin = [app] {
+            auto c = app.lock();
+            return !c || c->operadorAdmin();
+        };
+        a.permissoes.loadPermissoes = [app]() -> std::optional<PermissoesDto> {
+            auto c = app.lock();
+            return c ? c->permissoes : std::nullopt;
+        };
+        if (inj.isBound<Router>()) {
+            std::weak_ptr<Router> router = inj.get<Router>();
+            a.voltarAoCaixa = [router] {
+                if (auto r = router.lock())
+                    r->popUntil([](const QString& rota) { return rota == QStringLiteral("/pdv/") || rota == QStringLiteral("/pdv"); });
+            };
+            a.voltarAosAtendimentos = [router] { sairDoPdv(router.lock()); };
+        }
+        return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
 }
 
 std::vector<ModuleRoute> PdvModule::routes() const
 {
-    return {
+    std::vector<ModuleRoute> rotas{
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;
@@ -145,4 +229,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                return criarPagina(a, std::move(args));
                            }),
     };
+    for (ModuleRoute& r : pagamentoRoutes([](Injector& inj) -> IPagamentoHost& { return *inj.get<PdvPagamentoHost>(); }))
+        rotas.push_back(std::move(r));
+    return rotas;
 }

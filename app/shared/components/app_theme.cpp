@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "shared/utils/assets_path.h"
+
 namespace AppTheme {
 namespace {
 CustomizacaoApp& stored()
@@ -93,9 +95,20 @@ QScrollBar::handle:vertical { background: rgba(0,0,0,60); border-radius: 4px; mi
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
 )");
-    return css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
-                   hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
-                   rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
+    css = css.arg(hex(kBackground), hex(c.fontColor), hex(c.primaryColor), hex(c.fontInPrimaryColor),
+                  hex(c.secondaryColor), hex(c.fontInSecondaryColor), rgba(c.primaryColor, 220),
+                  rgba(c.primaryColor, 30), rgba(c.fontColor, 120));
+    // The style's own drop-down button draws a sunken frame inside the rounded field: the arrow
+    // alone stands there, on the field's background.
+    css += QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                          "border: none; background: transparent; width: 32px; }\n"
+                          "QComboBox::down-arrow { image: url(\"") +
+           AssetsPath::file(QStringLiteral("icons/arrow_drop_down.svg")) +
+           QStringLiteral("\"); width: 24px; height: 24px; }\n"
+                          "QComboBox QAbstractItemView { background: white; border: 1px solid #E0E0E0; outline: none; "
+                          "selection-background-color: ") +
+           rgba(c.primaryColor, 30) + QStringLiteral("; selection-color: black; }\n");
+    return css;
 }
 
 void apply(const CustomizacaoApp& c)

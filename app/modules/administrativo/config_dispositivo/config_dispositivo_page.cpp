@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/scaffolds/page_body.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/services/logger.h"
@@ -60,12 +60,12 @@ ConfigDispositivoPage::ConfigDispositivoPage(std::shared_ptr<ConfigDispositivoCo
     loading_ = new LoadWidget(true, QString(), true);
     body_->addWidget(loading_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* conteudo = new QWidget;
-    auto* col = new QVBoxLayout(conteudo);
-    col->setContentsMargins(20, 20, 20, 20);
+    // One centred column at most 800 wide, as the form pages: the texts and the wide red button
+    // do not run across a full-HD window.
+    QWidget* conteudo = nullptr;
+    QWidget* scroll = PageBody::scrollable(this, conteudo, 800, false);
+    auto* col = static_cast<QVBoxLayout*>(conteudo->layout());
+    col->setContentsMargins(4, 4, 4, 4);
     col->setSpacing(12);
 
     auto* tile = new QWidget(conteudo);
@@ -108,8 +108,6 @@ ConfigDispositivoPage::ConfigDispositivoPage(std::shared_ptr<ConfigDispositivoCo
     apagar_->setStyleSheet(QStringLiteral("QPushButton { background: #d32f2f; color: white; border: none; border-radius: 22px; "
                                           "font-weight: 600; } QPushButton:hover { background: #c62828; }"));
     col->addWidget(apagar_);
-    col->addStretch();
-    scroll->setWidget(conteudo);
     body_->addWidget(scroll);
     layout->addWidget(body_, 1);
 

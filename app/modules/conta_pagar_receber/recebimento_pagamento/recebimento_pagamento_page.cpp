@@ -44,11 +44,14 @@ RecebimentoPagamentoWidget::RecebimentoPagamentoWidget(const RecebimentoPagament
     topo->addStretch();
     col->addLayout(topo);
     auto* datas = new QHBoxLayout;
-    datas->addWidget(new QLabel(dataCurta(r.contaPagarReceber.vencimento)));
+    datas->setSpacing(0);
+    auto* vencimento = new QLabel(dataCurta(r.contaPagarReceber.vencimento));
+    // The same width as the header's column, so the dates stand under their titles.
+    vencimento->setFixedWidth(RecebimentoPagamentoWidget::kLarguraData);
+    datas->addWidget(vencimento);
     if (exibirDataEmissao) {
         auto* emissao = new QLabel(dataCurta(r.dataEmissao()));
         emissao->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
-        datas->addSpacing(24);
         datas->addWidget(emissao);
     }
     datas->addStretch();
@@ -77,10 +80,12 @@ RecebimentoPagamentoPage::RecebimentoPagamentoPage(std::shared_ptr<RecebimentoPa
 
     auto* esquerda = new QVBoxLayout;
     auto* cabecalho = new QHBoxLayout;
-    cabecalho->setContentsMargins(28, 0, 0, 0);
+    cabecalho->setContentsMargins(28, 0, 10, 0);
+    cabecalho->setSpacing(0);
     for (const char* t : {"Vencimento", "Emissão"}) {
         auto* l = new QLabel(QString::fromUtf8(t));
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        l->setFixedWidth(RecebimentoPagamentoWidget::kLarguraData);
         cabecalho->addWidget(l);
     }
     cabecalho->addStretch();

@@ -19,6 +19,7 @@ class QVBoxLayout;
 class RecebimentoPagamentoWidget : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kLarguraData = 110;
     RecebimentoPagamentoWidget(const RecebimentoPagamentoStore& recebimento, bool exibirDataEmissao, QWidget* parent = nullptr);
 };
 

@@ -25,6 +25,8 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRel
     : QWidget(parent), controller_(std::move(controller))
 {
     setObjectName(QStringLiteral("LoginPage"));
+    // The card follows the page's size (ajustarCard), so the page never holds the window open.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
     card_ = new QFrame(this);
@@ -35,7 +37,6 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRel
     auto* col = new QVBoxLayout(card_);
     col->setContentsMargins(32, 32, 32, 32);
     col->setSpacing(12);
-    col->addStretch();  // the fixed-height large card keeps the form together in its middle
     auto* ola = new QLabel(QStringLiteral("Olá!"), card_);
     ola->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700;"));
     auto* escolha = new QLabel(QStringLiteral("Escolha um usuário."), card_);
@@ -74,7 +75,7 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRel
 
     entrar_ = new ButtonWidget([this] { detach(entrar()); }, QStringLiteral("Entrar"), card_);
     col->addWidget(entrar_);
-    col->addStretch();
+    col->addStretch();  // the form starts at the top of the fixed-height large card
     setTabOrder(usuarios_, senhaEdit_);
     setTabOrder(senhaEdit_, entrar_);
 

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -292,10 +294,18 @@ PdvBottomWidget::PdvBottomWidget(std::shared_ptr<PdvController> controller, bool
     row->setSpacing(5);
     salvar_ = new ButtonWidget(
         [this] {
-            try {
-                detach(c_->salvarAtendimento());
-            } catch (...) {
-            }
+            // Disabled while saving, so a second press does not save twice.
+            if (!salvar_->isEnabled()) return;
+            salvar_->setEnabled(false);
+            QPointer<QWidget> botao(salvar_);
+            detach([](std::shared_ptr<PdvController> c, QPointer<QWidget> botao) -> QCoro::Task<void> {
+                try {
+                    auto salvando = c->salvarAtendimento();
+                    co_await std::move(salvando);
+                } catch (...) {
+                }
+                if (botao) botao->setEnabled(true);
+            }(c_, botao));
         },
         ShortcutText{QStringLiteral("Salvar"), QStringLiteral("CTRL+S")}.value(), [] {
             ButtonWidget::Options o;
@@ -364,8 +374,56 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
         sombra->setColor(QColor(0, 0, 0, 60));
         setGraphicsEffect(sombra);
     }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 8, flutuante ? 10 : 18);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(14, 10, 8, flutuante ? 10 : 18);
+    raiz->setSpacing(8);
+    // Extra height goes above: the panel keeps to the bottom of the summary.
+    raiz->addStretch(1);
+    // The success card, once per finished sale (not after a delivery), for 5 s; it carries the
+    // step that did not complete.
+    UltimaVendaStore& store = c_->ultimaVendaStore;
+    if (store.animation.peek() && !c_->isDelivery()) {
+        auto* cartao = new QFrame;
+        cartao->setObjectName(QStringLiteral("cartaoSucessoUltimaVenda"));
+        cartao->setStyleSheet(QStringLiteral("#cartaoSucessoUltimaVenda { background: #f1f8f2; border-radius: 10px; }"));
+        cartao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto* cc = new QVBoxLayout(cartao);
+        cc->setContentsMargins(10, 8, 10, 8);
+        cc->setSpacing(6);
+        auto* topo = new QHBoxLayout;
+        auto* icone = new QLabel;
+        AppIcons::setOn(icone, AppIcons::Kind::checkCircle, QColor(QStringLiteral("#2e7d32")), 26);
+        topo->addWidget(icone);
+        auto* texto = rotulo(QStringLiteral("Negociação realizada com sucesso."), QStringLiteral("font-size: 14px; color: #1b5e20;"));
+        texto->setWordWrap(true);
+        topo->addWidget(texto, 1);
+        cc->addLayout(topo);
+        if (store.finalizadaComPendencia.peek()) {
+            auto* pendencia = new QFrame;
+            pendencia->setObjectName(QStringLiteral("pendenciaUltimaVenda"));
+            pendencia->setStyleSheet(QStringLiteral("#pendenciaUltimaVenda { background: #ececef; border-radius: 8px; }"));
+            pendencia->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+            auto* pl = new QHBoxLayout(pendencia);
+            pl->setContentsMargins(8, 6, 8, 6);
+            auto* info = new QLabel;
+            AppIcons::setOn(info, AppIcons::Kind::info, QColor(QStringLiteral("#5f5f66")), 18);
+            pl->addWidget(info);
+            auto* msg = rotulo(store.mensagemFinalizadaComPendencia.peek(), QStringLiteral("font-size: 13px; color: #3a3a3f;"));
+            msg->setObjectName(QStringLiteral("mensagemPendenciaUltimaVenda"));
+            msg->setWordWrap(true);
+            pl->addWidget(msg, 1);
+            cc->addWidget(pendencia);
+        }
+        raiz->addWidget(cartao);
+        QPointer<QFrame> fraco(cartao);
+        QTimer::singleShot(5000, cartao, [fraco] {
+            if (fraco) fraco->hide();
+        });
+    }
+    store.setAnimation(false);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    raiz->addLayout(row);
     auto* col = new QVBoxLayout;
     const auto& v = c_->ultimaVendaStore.venda.peek();
     auto linha = [&](const QString& texto, double valor, bool vermelho) {

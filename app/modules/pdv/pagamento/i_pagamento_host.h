@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@ class InstituicaoFinanceiraStore;
 class QWidget;
 class VendaFormaPagamentoStore;
 class VendaStore;
+struct TaxaDeliveryDto;
 
 // The POS-data switches of the fiscal settings, as the POS data dialog reads them.
 struct DadosPosConfig {
@@ -66,7 +68,8 @@ public:
     // True to let finishing go on (the Pix QR-code dialog for unsaved Pix payments).
     virtual QCoro::Task<bool> showDialogQrCodePix(QWidget* context) = 0;
     // A handed delivery or attendance checked against the centralised base; throws its refusal.
-    virtual QCoro::Task<void> validarVendaComCloud(QWidget* context, std::shared_ptr<VendaStore> venda) = 0;
+    // By default `VersaoVendaCloud::validar`.
+    virtual QCoro::Task<void> validarVendaComCloud(QWidget* context, std::shared_ptr<VendaStore> venda);
     // The finishing checks and stepper; with `finalizar` false the sale is saved unfinished.
     // True when saved; its own errors are shown by it.
     virtual QCoro::Task<bool> finalizarVenda(QWidget* context, bool finalizar) = 0;
@@ -82,4 +85,33 @@ public:
 
     // The payment-order element's store shared while the sale screen lives; none hides it.
     virtual std::shared_ptr<OrdemPagamentoLoadController> ordemPagamentoLoadController() { return nullptr; }
+
+    // ---- the delivery page ("pdv_pagamento_delivery") ----
+    // The defaults work through the router and the local tables; the sale screen's controller
+    // overrides what it does itself.
+
+    // The counter payment page for the open delivery order, charged now: keeps a copy of the
+    // payments, gives an order without payments one cash payment of its total, pushes
+    // "pdv_pagamento" and waits; when it closes with payments not yet saved the copy comes back.
+    virtual QCoro::Task<void> pagamentoDireto(QWidget* context);
+    // The delivery customer picker; sets the order's customer (nothing when given up).
+    virtual QCoro::Task<void> selecionarClienteDelivery(QWidget* context);
+    // The configured delivery fees: the local table's rows not deleted, in stored order.
+    virtual QCoro::Task<std::vector<TaxaDeliveryDto>> buscarTaxasDelivery();
+    // The order that the last `finalizarVenda` saved (the last-sale panel); none without one.
+    virtual std::shared_ptr<VendaStore> ultimaVenda() const { return nullptr; }
+    virtual void resetUltimaVenda() {}
+    // Puts a saved order on the delivery desk; nothing while there is no desk.
+    virtual QCoro::Task<void> adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> venda);
+    // Back through the route stack to the delivery desk ("/delivery"), else to the sale screen.
+    virtual void voltarAoDelivery(QWidget* context);
 };
+
+// The check of a handed delivery or attendance against the centralised base: a newer version
+// there refuses with its own message. The centralised base is off until its client exists, so
+// while no check is installed (or the base is off) it lets the sale through.
+namespace VersaoVendaCloud {
+using Verificador = std::function<QCoro::Task<void>(std::shared_ptr<VendaStore>)>;
+void instalar(Verificador verificador);  // empty removes it
+QCoro::Task<void> validar(std::shared_ptr<VendaStore> venda);
+}  // namespace VersaoVendaCloud

@@ -228,12 +228,13 @@ struct EntradaCartao {
     const char* atalho;
     EnumFormaPagamento forma;
     Qt::Key tecla;
+    AppIcons::Kind icone;
 };
 constexpr EntradaCartao kCartoes[] = {
-    {"C", EnumFormaPagamento::cartaoCredito, Qt::Key_C},
-    {"D", EnumFormaPagamento::cartaoDebito, Qt::Key_D},
-    {"A", EnumFormaPagamento::valeAlimentacao, Qt::Key_A},
-    {"R", EnumFormaPagamento::valeRefeicao, Qt::Key_R},
+    {"C", EnumFormaPagamento::cartaoCredito, Qt::Key_C, AppIcons::Kind::creditCard},
+    {"D", EnumFormaPagamento::cartaoDebito, Qt::Key_D, AppIcons::Kind::creditCard},
+    {"A", EnumFormaPagamento::valeAlimentacao, Qt::Key_A, AppIcons::Kind::lunchDining},
+    {"R", EnumFormaPagamento::valeRefeicao, Qt::Key_R, AppIcons::Kind::restaurant},
 };
 
 DefaultDialog::Options opcoesCartao()
@@ -258,7 +259,8 @@ SelecionarTipoCartaoDialog::SelecionarTipoCartaoDialog(QWidget* context)
         const ShortcutText label{FormaPagamento::descricao(e.forma), QString::fromLatin1(e.atalho)};
         auto* b = new QPushButton(label.value());
         b->setObjectName(QStringLiteral("cartao ") + QString::fromLatin1(e.atalho));
-        b->setIcon(AppIcons::icon(AppIcons::Kind::check, AppTheme::primary(), 20));
+        b->setIcon(AppIcons::icon(e.icone, AppTheme::primary(), 22));
+        b->setIconSize(QSize(22, 22));
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: none; font-size: 15px;"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "modules/pdv/pagamento/bandeira_cartao_page.h"
+#include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 
@@ -18,6 +19,8 @@ std::vector<ModuleRoute> pagamentoRoutes(std::function<IPagamentoHost&(Injector&
                                o.popToPDV = args.data.value(QStringLiteral("popToPDV")).toBool();
                                return new PdvPagamentoPage(host(*args.injector), std::move(o));
                            }),
+        ModuleRoute::child(QStringLiteral("pdv_pagamento_delivery"),
+                           [host](const RouteArgs& args) -> QWidget* { return new PdvPagamentoDeliveryPage(host(*args.injector)); }),
         ModuleRoute::child(QStringLiteral("bandeira_cartao"),
                            [](const RouteArgs&) -> QWidget* {
                                return criarBandeiraCartaoPage(std::make_shared<BandeiraCartaoController>());

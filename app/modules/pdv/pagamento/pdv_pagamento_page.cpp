@@ -19,6 +19,7 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -74,21 +75,6 @@ QPushButton* botaoForma(const QString& texto, const QString& atalho, AppIcons::K
     return b;
 }
 
-// One payment row; taps on an editable payment open its change.
-class LinhaPagamento : public QFrame {
-public:
-    LinhaPagamento(std::function<void(QPoint)> onTap, QWidget* parent = nullptr) : QFrame(parent), onTap_(std::move(onTap)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (onTap_ && e->button() == Qt::LeftButton) onTap_(e->globalPosition().toPoint());
-    }
-
-private:
-    std::function<void(QPoint)> onTap_;
-};
-
 QString money(double v) { return DoubleExtension::money(v); }
 
 DefaultPopupMenuItem menuItem(const QString& texto, std::function<QCoro::Task<QVariant>()> onTap)
@@ -100,6 +86,117 @@ DefaultPopupMenuItem menuItem(const QString& texto, std::function<QCoro::Task<QV
 }
 
 }  // namespace
+
+// One payment row, kept between redraws and bound to the payment at its position: a key on a
+// sale of many payments changes texts, not widgets. Taps open the change of an editable payment.
+class PagamentoLinhaWidget : public QFrame {
+public:
+    using Acao = std::function<void(const std::shared_ptr<VendaFormaPagamentoStore>&, QPoint)>;
+    PagamentoLinhaWidget(Acao onTap, Acao onRemover) : onTap_(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("linha pagamento"));
+        setMinimumHeight(48);
+        setAttribute(Qt::WA_StyledBackground);
+        auto* hl = new QHBoxLayout(this);
+        hl->setContentsMargins(4, 4, 4, 4);
+        cadeado_ = new QLabel;
+        cadeado_->setPixmap(AppIcons::pixmap(AppIcons::Kind::warning, QColor(0xFF9E9E9E), 18));
+        cadeado_->setToolTip(QStringLiteral("Pagamento incluso em fechamento de caixa"));
+        hl->addWidget(cadeado_);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(0);
+        forma_ = new QLabel;
+        forma_->setObjectName(QStringLiteral("forma"));
+        bandeira_ = new QLabel;
+        app_ = new QLabel;
+        app_->setStyleSheet(QStringLiteral("color: #%1;").arg(QColor(kTealEscuro).name().mid(1)));
+        vencimento_ = new QLabel;
+        col->addWidget(forma_);
+        col->addWidget(bandeira_);
+        col->addWidget(app_);
+        col->addWidget(vencimento_);
+        hl->addLayout(col, 1);
+        ok_ = new QLabel;
+        ok_->setPixmap(AppIcons::pixmap(AppIcons::Kind::check, QColor(0xFF757575), 18));
+        hl->addWidget(ok_, 0, Qt::AlignVCenter);
+        pino_ = new QLabel(QStringLiteral("fixo"));
+        pino_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 7px; padding: 1px 6px;"
+                                            " font-size: 11px;").arg(AppTheme::primary().name()));
+        pino_->setObjectName(QStringLiteral("fixado"));
+        pino_->setToolTip(QStringLiteral("Valor fixado manualmente"));
+        hl->addWidget(pino_, 0, Qt::AlignVCenter);
+        valor_ = new QLabel;
+        valor_->setObjectName(QStringLiteral("valor"));
+        hl->addWidget(valor_);
+        remover_ = new QToolButton;
+        remover_->setObjectName(QStringLiteral("Btn Remover"));
+        remover_->setToolTip(QStringLiteral("Remover"));
+        remover_->setAutoRaise(true);
+        remover_->setFocusPolicy(Qt::NoFocus);
+        remover_->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(kVermelho), 20));
+        QObject::connect(remover_, &QToolButton::clicked, this, [this, onRemover = std::move(onRemover)] {
+            if (auto pg = pagamento_.lock()) onRemover(pg, QPoint());
+        });
+        hl->addWidget(remover_);
+    }
+
+    void mostrar(const std::shared_ptr<VendaFormaPagamentoStore>& f, const QString& titulo, int tamanho)
+    {
+        pagamento_ = f;
+        const QString cor = f->fechadoEmCaixa ? QStringLiteral("#9E9E9E")
+                            : f->pagamentoSalvo() ? QStringLiteral("#757575")
+                                                  : AppTheme::font().name();
+        estilo(this, fundo_, f->nomeOrdemPagamentoAplicativo() ? QStringLiteral("background: rgba(0,150,136,33);") : QString());
+        cadeado_->setVisible(f->fechadoEmCaixa);
+        forma_->setText(titulo);
+        estilo(forma_, estiloForma_, QStringLiteral("color: %1; font-size: %2px;").arg(cor).arg(tamanho));
+        const bool comBandeira = FormaPagamento::isCartao(f->formaPagamento()) && f->bandeiraCartao();
+        bandeira_->setVisible(comBandeira);
+        if (comBandeira) bandeira_->setText(BandeiraCartao::descricao(*f->bandeiraCartao()));
+        const auto& app = f->nomeOrdemPagamentoAplicativo();
+        app_->setVisible(app.has_value());
+        if (app) app_->setText(*app);
+        const bool comVencimento = f->isFlutuante() && f->vencimento();
+        vencimento_->setVisible(comVencimento);
+        if (comVencimento) vencimento_->setText(f->vencimentoDisplay());
+        ok_->setVisible(f->pagamentoSalvo());
+        pino_->setVisible(!f->pagamentoSalvo() && f->fixada());
+        valor_->setText(money(f->valor()));
+        estilo(valor_, estiloValor_, QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cor).arg(tamanho));
+        remover_->setEnabled(!f->fechadoEmCaixa);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        auto pg = pagamento_.lock();
+        if (pg && pg->podeEditar() && e->button() == Qt::LeftButton) onTap_(pg, e->globalPosition().toPoint());
+    }
+
+private:
+    // Style sheets are dear to apply: only when they change.
+    static void estilo(QWidget* w, QString& atual, const QString& novo)
+    {
+        if (atual == novo) return;
+        atual = novo;
+        w->setStyleSheet(novo);
+    }
+
+    Acao onTap_;
+    std::weak_ptr<VendaFormaPagamentoStore> pagamento_;
+    QString fundo_;
+    QString estiloForma_;
+    QString estiloValor_;
+    QLabel* cadeado_;
+    QLabel* forma_;
+    QLabel* bandeira_;
+    QLabel* app_;
+    QLabel* vencimento_;
+    QLabel* ok_;
+    QLabel* pino_;
+    QLabel* valor_;
+    QToolButton* remover_;
+};
 
 PdvPagamentoPage::PdvPagamentoPage(IPagamentoHost& host, Options options, QWidget* parent)
     : QWidget(parent), host_(host), options_(std::move(options))
@@ -259,16 +356,16 @@ void PdvPagamentoPage::montar()
 
     auto* formas = new QHBoxLayout;
     formas->setSpacing(8);
-    auto* bDinheiro = botaoForma(QStringLiteral("Dinheiro"), QStringLiteral("D"), AppIcons::Kind::add);
-    auto* bCartao = botaoForma(QStringLiteral("Cartão"), QStringLiteral("C"), AppIcons::Kind::add);
-    auto* bPix = botaoForma(QStringLiteral("Pix"), QStringLiteral("P"), AppIcons::Kind::add);
+    auto* bDinheiro = botaoForma(QStringLiteral("Dinheiro"), QStringLiteral("D"), AppIcons::Kind::payments);
+    auto* bCartao = botaoForma(QStringLiteral("Cartão"), QStringLiteral("C"), AppIcons::Kind::creditCard);
+    auto* bPix = botaoForma(QStringLiteral("Pix"), QStringLiteral("P"), AppIcons::Kind::pix);
     connect(bDinheiro, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::dinheiro)); });
     connect(bCartao, &QPushButton::clicked, this, [this] { detach(controller_->onCartaoPressed()); });
     connect(bPix, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::pix)); });
     formas->addWidget(bDinheiro);
     formas->addWidget(bCartao);
     if (!atendimento) {
-        btnCrediario_ = botaoForma(QStringLiteral("Crediário"), QStringLiteral("N"), AppIcons::Kind::add);
+        btnCrediario_ = botaoForma(QStringLiteral("Crediário"), QStringLiteral("N"), AppIcons::Kind::person);
         connect(btnCrediario_, &QPushButton::clicked, this,
                 [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::crediario)); });
         formas->addWidget(btnCrediario_);
@@ -321,24 +418,49 @@ void PdvPagamentoPage::montar()
 
 void PdvPagamentoPage::redesenharItens()
 {
-    while (QLayoutItem* it = itensLayout_->takeAt(0)) {
-        if (QWidget* w = it->widget()) w->deleteLater();
-        delete it;
-    }
     auto v = host_.venda();
-    int n = 0;
-    for (const auto& i : v->itensNaoCancelados()) {
-        auto* l = new QLabel(QStringLiteral("%1 x %2").arg(DoubleExtension::numberFormat(i->qtd(), i->casasDecimaisUnidade()),
-                                                           i->descricao()));
-        auto* linha = new QWidget;
-        auto* hl = new QHBoxLayout(linha);
-        hl->setContentsMargins(0, 4, 0, 4);
-        hl->addWidget(l, 1);
-        hl->addWidget(new QLabel(money(i->valorTotalLiquido())));
-        itensLayout_->addWidget(linha);
-        ++n;
+    // The lines are made again only when they changed (not for a key on the payments).
+    QString assinatura = QStringLiteral("itens:");
+    std::vector<RecebimentoPtr> recebimentos;
+    if (const auto& r = v->recebimentos()) recebimentos = r->items();
+    for (const auto& r : recebimentos)
+        assinatura += QStringLiteral("r") + QString::number(r->valorLiquido(), 'f', 2) +
+                      (r->vencimento ? r->vencimento->toString(Qt::ISODate) : QString()) + QLatin1Char(';');
+    for (const auto& i : v->itensNaoCancelados())
+        assinatura += i->descricao() + QString::number(i->qtd()) + QString::number(i->valorTotalLiquido(), 'f', 2) + QLatin1Char(';');
+    if (assinatura != assinaturaItens_) {
+        assinaturaItens_ = assinatura;
+        while (QLayoutItem* it = itensLayout_->takeAt(0)) {
+            if (QWidget* w = it->widget()) w->deleteLater();
+            delete it;
+        }
+        int n = 0;
+        // The settlements paid with the sale come before its items.
+        for (const auto& r : recebimentos) {
+            auto* linha = new QWidget;
+            linha->setObjectName(QStringLiteral("linha recebimento"));
+            auto* hl = new QHBoxLayout(linha);
+            hl->setContentsMargins(0, 4, 0, 4);
+            QString texto = QStringLiteral("Recebimento");
+            if (r->vencimento) texto += QStringLiteral(" (venc. %1)").arg(r->vencimento->toString(QStringLiteral("dd/MM/yy")));
+            hl->addWidget(new QLabel(texto), 1);
+            hl->addWidget(new QLabel(money(r->valorLiquido())));
+            itensLayout_->addWidget(linha);
+            ++n;
+        }
+        for (const auto& i : v->itensNaoCancelados()) {
+            auto* l = new QLabel(QStringLiteral("%1 x %2").arg(DoubleExtension::numberFormat(i->qtd(), i->casasDecimaisUnidade()),
+                                                               i->descricao()));
+            auto* linha = new QWidget;
+            auto* hl = new QHBoxLayout(linha);
+            hl->setContentsMargins(0, 4, 0, 4);
+            hl->addWidget(l, 1);
+            hl->addWidget(new QLabel(money(i->valorTotalLiquido())));
+            itensLayout_->addWidget(linha);
+            ++n;
+        }
+        if (n == 0) itensLayout_->addWidget(new QLabel(QStringLiteral("Nenhum item adicionado")));
     }
-    if (n == 0) itensLayout_->addWidget(new QLabel(QStringLiteral("Nenhum item adicionado")));
     const QString totais =
         QStringLiteral("<table width='100%'><tr><td>Subtotal</td><td align='right'>%1</td></tr>"
                        "<tr><td>Desconto na venda</td><td align='right'>%2</td></tr>%3"
@@ -355,98 +477,49 @@ void PdvPagamentoPage::redesenhar()
 {
     ++redesenhos_;
     auto v = host_.venda();
-    while (QLayoutItem* it = linhasLayout_->takeAt(0)) {
-        if (QWidget* w = it->widget()) w->deleteLater();
-        delete it;
-    }
     const bool retrato = height() >= width() && width() > 0;
-    if (retrato) {
-        auto* t = new QLabel(QStringLiteral("Total: ") + money(v->valorTotal()));
-        t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding: 6px 0;"));
-        linhasLayout_->addWidget(t);
+    if (!totalRetratoLinha_) {
+        totalRetratoLinha_ = new QLabel;
+        totalRetratoLinha_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding: 6px 0;"));
+        linhasLayout_->addWidget(totalRetratoLinha_);
+        nenhuma_ = new QLabel(QStringLiteral("Nenhuma forma de pagamento inserida"));
+        nenhuma_->setObjectName(QStringLiteral("nenhuma forma"));
+        nenhuma_->setAlignment(Qt::AlignCenter);
+        nenhuma_->setMinimumHeight(80);
+        linhasLayout_->addWidget(nenhuma_);
     }
+    totalRetratoLinha_->setVisible(retrato);
+    if (retrato) totalRetratoLinha_->setText(QStringLiteral("Total: ") + money(v->valorTotal()));
     const auto& p = v->pagamento();
     const std::vector<FormaPagamentoPtr> vazia;
     const auto& lista = p ? p->formasPagamentos() : vazia;
-    if (lista.empty()) {
-        auto* nenhum = new QLabel(QStringLiteral("Nenhuma forma de pagamento inserida"));
-        nenhum->setObjectName(QStringLiteral("nenhuma forma"));
-        nenhum->setAlignment(Qt::AlignCenter);
-        nenhum->setMinimumHeight(80);
-        linhasLayout_->addWidget(nenhum);
-    }
+    nenhuma_->setVisible(lista.empty());
     int totalCrediario = 0;
     for (const auto& f : lista)
         if (f->formaPagamento() == EnumFormaPagamento::crediario) ++totalCrediario;
     int posCrediario = 0;
     const int tamanho = destaque_ ? 20 : 15;
-    for (const auto& f : lista) {
-        std::weak_ptr<VendaFormaPagamentoStore> fraco = f;
-        auto* linha = new LinhaPagamento(f->podeEditar() ? std::function<void(QPoint)>([this, fraco](QPoint pos) {
-                                             if (auto pg = fraco.lock()) abrirAlteracao(pg, pos);
-                                         })
-                                                         : std::function<void(QPoint)>());
-        linha->setObjectName(QStringLiteral("linha pagamento"));
-        linha->setMinimumHeight(48);
-        linha->setAttribute(Qt::WA_StyledBackground);
-        if (f->nomeOrdemPagamentoAplicativo()) linha->setStyleSheet(QStringLiteral("background: rgba(0,150,136,33);"));
-        const QString cor = f->fechadoEmCaixa ? QStringLiteral("#9E9E9E")
-                            : f->pagamentoSalvo() ? QStringLiteral("#757575")
-                                                  : AppTheme::font().name();
-        auto* hl = new QHBoxLayout(linha);
-        hl->setContentsMargins(4, 4, 4, 4);
-        if (f->fechadoEmCaixa) {
-            auto* cadeado = new QLabel;
-            cadeado->setPixmap(AppIcons::pixmap(AppIcons::Kind::warning, QColor(0xFF9E9E9E), 18));
-            cadeado->setToolTip(QStringLiteral("Pagamento incluso em fechamento de caixa"));
-            hl->addWidget(cadeado);
-        }
-        auto* col = new QVBoxLayout;
-        col->setSpacing(0);
+    // Rows beyond the payments go; missing ones are made; the rest are bound afresh.
+    while (linhas_.size() > lista.size()) {
+        auto* l = linhas_.back();
+        linhas_.pop_back();
+        linhasLayout_->removeWidget(l);
+        l->hide();
+        l->deleteLater();
+    }
+    while (linhas_.size() < lista.size()) {
+        auto* l = new PagamentoLinhaWidget(
+            [this](const std::shared_ptr<VendaFormaPagamentoStore>& pg, QPoint pos) { abrirAlteracao(pg, pos); },
+            [this](const std::shared_ptr<VendaFormaPagamentoStore>& pg, QPoint) { detach(controller_->removerPagamento(pg)); });
+        linhas_.push_back(l);
+        linhasLayout_->addWidget(l);
+    }
+    for (size_t i = 0; i < lista.size(); ++i) {
+        const auto& f = lista[i];
         QString titulo = FormaPagamento::descricao(f->formaPagamento());
         if (f->formaPagamento() == EnumFormaPagamento::crediario)
             titulo += QStringLiteral(" %1 / %2").arg(++posCrediario).arg(totalCrediario);
-        auto* lt = new QLabel(titulo);
-        lt->setObjectName(QStringLiteral("forma"));
-        lt->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cor).arg(tamanho));
-        col->addWidget(lt);
-        if (FormaPagamento::isCartao(f->formaPagamento()) && f->bandeiraCartao())
-            col->addWidget(new QLabel(BandeiraCartao::descricao(*f->bandeiraCartao())));
-        if (const auto& app = f->nomeOrdemPagamentoAplicativo()) {
-            auto* la = new QLabel(*app);
-            la->setStyleSheet(QStringLiteral("color: #%1;").arg(QColor(kTealEscuro).name().mid(1)));
-            col->addWidget(la);
-        }
-        if (f->isFlutuante() && f->vencimento()) col->addWidget(new QLabel(f->vencimentoDisplay()));
-        hl->addLayout(col, 1);
-        if (f->pagamentoSalvo()) {
-            auto* ok = new QLabel;
-            ok->setPixmap(AppIcons::pixmap(AppIcons::Kind::check, QColor(0xFF757575), 18));
-            hl->addWidget(ok);
-        } else if (f->fixada()) {
-            auto* pino = new QLabel(QStringLiteral("fixo"));
-            pino->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 7px; padding: 1px 6px;"
-                                               " font-size: 11px;").arg(AppTheme::primary().name()));
-            pino->setObjectName(QStringLiteral("fixado"));
-            pino->setToolTip(QStringLiteral("Valor fixado manualmente"));
-            hl->addWidget(pino);
-        }
-        auto* lv = new QLabel(money(f->valor()));
-        lv->setObjectName(QStringLiteral("valor"));
-        lv->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cor).arg(tamanho));
-        hl->addWidget(lv);
-        auto* remover = new QToolButton;
-        remover->setObjectName(QStringLiteral("Btn Remover"));
-        remover->setToolTip(QStringLiteral("Remover"));
-        remover->setAutoRaise(true);
-        remover->setFocusPolicy(Qt::NoFocus);
-        remover->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(kVermelho), 20));
-        remover->setEnabled(!f->fechadoEmCaixa);
-        connect(remover, &QToolButton::clicked, this, [this, fraco] {
-            if (auto pg = fraco.lock()) detach(controller_->removerPagamento(pg));
-        });
-        hl->addWidget(remover);
-        linhasLayout_->addWidget(linha);
+        linhas_[i]->mostrar(f, titulo, tamanho);
     }
 
     if (ordemPagamento_) {
@@ -543,7 +616,7 @@ void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoS
     detach([](QWidget* ctx, QList<DefaultPopupMenuItem> i, QPoint pos) -> QCoro::Task<void> {
         QCoro::Task<QVariant> menu = showPopupMenu(ctx, std::move(i), pos);
         co_await std::move(menu);
-    }(this, itens, window()->mapFromGlobal(posicao)));
+    }(this, itens, mapFromGlobal(posicao)));
 }
 
 void PdvPagamentoPage::iniciarFinalizacao(bool finalizarVenda)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QVariant>
@@ -19,6 +20,7 @@ class QHBoxLayout;
 class QPushButton;
 class AppBarWidget;
 class OrdemPagamentoLoadWidget;
+class PagamentoLinhaWidget;
 
 struct PdvPagamentoPageOptions {
     // A sale handed to the page (the delivery desk); none for the sale screen's own sale.
@@ -89,6 +91,10 @@ private:
     QLabel* totaisRetrato_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* linhasLayout_ = nullptr;
+    QLabel* totalRetratoLinha_ = nullptr;
+    QLabel* nenhuma_ = nullptr;
+    std::vector<PagamentoLinhaWidget*> linhas_;
+    QString assinaturaItens_;
     QLabel* totalPago_ = nullptr;
     QLabel* rotuloRestante_ = nullptr;
     QLabel* valorRestante_ = nullptr;

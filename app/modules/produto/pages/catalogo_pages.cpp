@@ -10,11 +10,14 @@
 #include <QVBoxLayout>
 
 #include "shared/classes/background.h"
+#include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/page_ui_widget.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/masked/line_edit_formatter.h"
@@ -110,10 +113,15 @@ QWidget* listaSubgrupos(std::shared_ptr<ProdSubgrupoController> controller)
 {
     DefaultListOptions o;
     o.searchBarAutoSelected = true;
+    // The list's own round "+" look; shown only where a subgroup may be added.
     auto* fab = new QToolButton;
-    fab->setObjectName(QStringLiteral("Adicionar"));
+    fab->setObjectName(QStringLiteral("FAB"));
     fab->setToolTip(QStringLiteral("Adicionar"));
-    fab->setText(QStringLiteral("+"));
+    fab->setAccessibleName(QStringLiteral("Adicionar"));
+    fab->setIcon(AppIcons::icon(AppIcons::Kind::add, QColor::fromRgba(AppTheme::current().fontInSecondaryColor), 26));
+    fab->setIconSize(QSize(26, 26));
+    fab->setFixedSize(56, 56);
+    fab->setCursor(Qt::PointingHandCursor);
     fab->setVisible(controller->podeAdicionar());
     o.floatingActionButton = fab;
     auto* page = new DefaultList<ProdSubgrupoDto>(
@@ -184,8 +192,15 @@ ListaSubgrupoWidget::ListaSubgrupoWidget(std::shared_ptr<ProdGrupoCadastroContro
     col->addWidget(box);
     auto* adicionar = new QToolButton;
     adicionar->setObjectName(QStringLiteral("Adicionar subgrupo"));
-    adicionar->setText(QStringLiteral("⊕ Adicionar subgrupo"));
-    adicionar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    adicionar->setText(QStringLiteral("Adicionar subgrupo"));
+    adicionar->setIcon(AppIcons::icon(AppIcons::Kind::addCircle, AppTheme::primary(), 20));
+    adicionar->setIconSize(QSize(20, 20));
+    adicionar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    adicionar->setCursor(Qt::PointingHandCursor);
+    adicionar->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px; "
+                                            "padding: 8px 10px; color: %1; font-weight: 600; }"
+                                            "QToolButton:hover { background: %2; }")
+                                 .arg(AppTheme::primary().name(), AppTheme::primary().lighter(185).name()));
     connect(adicionar, &QToolButton::clicked, this, [this] { detach(this->adicionar()); });
     col->addWidget(adicionar);
     ProdGrupoCadastroController* c = c_.get();
@@ -218,12 +233,15 @@ void ListaSubgrupoWidget::redesenhar()
         auto* nome = new QPushButton(s->descricao.peek().value_or(QString()));
         nome->setObjectName(QStringLiteral("Subgrupo ") + s->descricao.peek().value_or(QString()));
         nome->setFlat(true);
-        nome->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 4px;"));
+        nome->setCursor(Qt::PointingHandCursor);
+        // A row of the list, not a call to action: the field's white with a thin border.
+        nome->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid #E0E0E0; "
+                                           "border-radius: 8px; text-align: left; padding: 10px 12px; font-weight: 400; }"
+                                           "QPushButton:hover { background: #FAFAFA; }")
+                                .arg(AppTheme::font().name()));
         nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto* remover = new QToolButton;
-        remover->setText(QStringLiteral("✕"));
-        remover->setToolTip(QStringLiteral("Remover"));
-        remover->setObjectName(QStringLiteral("Remover ") + s->descricao.peek().value_or(QString()));
+        auto* remover = AppBarWidget::action(int(AppIcons::Kind::remove), QStringLiteral("Remover"),
+                                             QStringLiteral("Remover ") + s->descricao.peek().value_or(QString()));
         l->addWidget(nome, 1);
         l->addWidget(remover);
         connect(nome, &QPushButton::clicked, this, [this, s] { detach(editar(s)); });

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -74,20 +73,6 @@ QCoro::Task<std::optional<int>> escolherDaLista(QWidget* context, const QString&
     co_return r.toInt();
 }
 
-// Two overlapping sheets: the copy of the app bar.
-QIcon iconeCopiar(const QColor& cor)
-{
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(cor, 4));
-    p.drawRoundedRect(QRectF(16, 4, 26, 30), 4, 4);
-    p.setBrush(QColor(0, 0, 0, 0));
-    p.drawRoundedRect(QRectF(6, 14, 26, 30), 4, 4);
-    return QIcon(pm);
-}
-
 QCheckBox* chave(const QString& texto, const QString& nome)
 {
     auto* c = new QCheckBox(texto);
@@ -131,9 +116,8 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
                        o.onSave = [this] { return salvarComCsosn(); };
                        // Only on a new product, and only while the product search exists.
                        if (!controller->registroAbertura && !controller->rotaBuscaProduto.isEmpty()) {
-                           auto* b = AppBarWidget::action(int(AppIcons::Kind::check), QStringLiteral("Clonar produto"),
+                           auto* b = AppBarWidget::action(int(AppIcons::Kind::contentCopy), QStringLiteral("Clonar produto"),
                                                           QStringLiteral("Clonar produto"));
-                           b->setIcon(iconeCopiar(b->palette().color(QPalette::WindowText)));
                            QObject::connect(b, &QToolButton::clicked, b, [this] { detach(clonarProduto()); });
                            o.actions << b;
                        }

@@ -160,6 +160,9 @@ constexpr Glyph kGlyphs[] = {
     {"delivery_dining", 0xea72}, {"inventory_2", 0xe1a1}, {"sell", 0xf05b},           {"people", 0xe7fb},
     {"assessment", 0xe85c},     {"settings", 0xe8b8},     {"notifications", 0xe7f4},  {"error", 0xe000},
     {"storage", 0xe1db},
+    {"storefront", 0xea12},     {"person", 0xe7fd},       {"room_service", 0xeb49},   {"credit_card", 0xe870},
+    {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
+    {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148},
 };
 
 const char* glyphName(Kind kind)
@@ -198,6 +201,16 @@ const char* glyphName(Kind kind)
     case Kind::notifications: return "notifications";
     case Kind::error: return "error";
     case Kind::storage: return "storage";
+    case Kind::storefront: return "storefront";
+    case Kind::person: return "person";
+    case Kind::roomService: return "room_service";
+    case Kind::creditCard: return "credit_card";
+    case Kind::payments: return "payments";
+    case Kind::pix: return "pix";
+    case Kind::lunchDining: return "lunch_dining";
+    case Kind::restaurant: return "restaurant";
+    case Kind::contentCopy: return "content_copy";
+    case Kind::addCircle: return "add_circle_outline";
     }
     return "";
 }

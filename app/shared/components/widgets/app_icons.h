@@ -14,7 +14,8 @@ enum class Kind {
     back, add, check, remove, search, close, warning, checkCircle, pending, info, empty, minus, eye, eyeOff,
     errorOutline, history,
     folderOpen, cloudDownload, contentPaste, backup, refresh, logout, pointOfSale, tableRestaurant,
-    deliveryDining, inventory, sell, people, assessment, settings, notifications, error, storage
+    deliveryDining, inventory, sell, people, assessment, settings, notifications, error, storage,
+    storefront, person, roomService, creditCard, payments, pix, lunchDining, restaurant, contentCopy, addCircle
 };
 QIcon icon(Kind kind, const QColor& color, int size = 24);
 QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr = 1.0);

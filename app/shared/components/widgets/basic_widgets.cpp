@@ -141,8 +141,11 @@ void NenhumRegistroWidget::resizeEvent(QResizeEvent*)
     // crowds the message.
     const QWidget* w = window();
     int side = w->width() > w->height() ? w->height() / 2 : int(w->width() * 0.8);
-    side = qBound(64, qMin(side, height() - 80), 220);
-    picture_->setPixmap(AppIcons::pixmap(AppIcons::Kind::empty, AppTheme::primary(), side, devicePixelRatioF()));
+    side = qBound(64, qMin(side, height() - 80), 160);
+    // A light tint: the picture stands behind the message, not as a block of the brand colour.
+    QColor tinta = AppTheme::primary();
+    tinta.setAlpha(90);
+    picture_->setPixmap(AppIcons::pixmap(AppIcons::Kind::empty, tinta, side, devicePixelRatioF()));
 }
 
 QColor StatusWidget::colorOf(StatusWidgetEnum s)

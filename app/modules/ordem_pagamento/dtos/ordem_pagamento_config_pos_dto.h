@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "modules/ordem_pagamento/dtos/dispositivo_pos_vinculado.h"
+
+// A POS app linked for payment orders (table config_ordem_pagamento_pos).
+struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
+    QString id;
+    int idPos = 0;  // the payment-order service's id of the POS; 0 sends no order
+    QString nome;
+    QString serial;
+
+    OrdemPagamentoConfigPosDto() = default;
+    OrdemPagamentoConfigPosDto(QString id, int idPos, QString nome, QString serial)
+        : id(std::move(id)), idPos(idPos), nome(std::move(nome)), serial(std::move(serial))
+    {
+    }
+
+    QString nomeDispositivo() const override { return nome; }
+    QString serialDispositivo() const override { return serial; }
+    // The app record says nothing of Pix: it is never offered for a Pix charge.
+    bool possuiPix() const override { return false; }
+
+    // What "IGNORAR" answers: no order is sent.
+    static OrdemPagamentoConfigPosDto ignorar()
+    {
+        const QString texto = QStringLiteral("IGNORAR");
+        return OrdemPagamentoConfigPosDto(texto, 0, texto, texto);
+    }
+    bool ignorado() const { return idPos == 0; }
+};
