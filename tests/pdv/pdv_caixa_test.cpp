@@ -277,8 +277,9 @@ protected:
 };
 
 const std::vector<MenuLateralComando> kComandosDeHoje{
-    MenuLateralComando::excluirNegociacao, MenuLateralComando::cancelarOperacao, MenuLateralComando::sangria,
-    MenuLateralComando::suprimento, MenuLateralComando::totaisEmCaixa, MenuLateralComando::abrirGaveta, MenuLateralComando::sair};
+    MenuLateralComando::excluirNegociacao, MenuLateralComando::cancelarOperacao, MenuLateralComando::cliente,
+    MenuLateralComando::cpfCnpjNota, MenuLateralComando::sangria, MenuLateralComando::suprimento,
+    MenuLateralComando::totaisEmCaixa, MenuLateralComando::abrirGaveta, MenuLateralComando::sair};
 
 // ---- keypads ----
 
@@ -605,7 +606,7 @@ TEST_F(PdvCaixaTest, SideMenuEntriesByRoleAndKindOfSale)
         }
         controller->venda = v;
     };
-    const QString todos = QStringLiteral("Cancelar operação|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair");
+    const QString todos = QStringLiteral("Cancelar operação|Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair");
     const struct {
         std::optional<EnumFuncaoOperador> funcao;
         EnumTipoVenda tipo;
@@ -613,17 +614,17 @@ TEST_F(PdvCaixaTest, SideMenuEntriesByRoleAndKindOfSale)
         QString visiveis;
         QString habilitados;
     } casos[] = {
-        {std::nullopt, EnumTipoVenda::negociacao, false, todos, QStringLiteral("Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
+        {std::nullopt, EnumTipoVenda::negociacao, false, todos, QStringLiteral("Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
         {EnumFuncaoOperador::admin, EnumTipoVenda::negociacao, false, todos,
-         QStringLiteral("Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
+         QStringLiteral("Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
         {EnumFuncaoOperador::caixa, EnumTipoVenda::delivery, false, todos,
-         QStringLiteral("Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
-        {EnumFuncaoOperador::atendente, EnumTipoVenda::negociacao, false, QStringLiteral("Cancelar operação|Sair"), QStringLiteral("Sair")},
+         QStringLiteral("Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair")},
+        {EnumFuncaoOperador::atendente, EnumTipoVenda::negociacao, false, QStringLiteral("Cancelar operação|Cliente|Sair"), QStringLiteral("Cliente|Sair")},
         {EnumFuncaoOperador::caixa, EnumTipoVenda::atendimento, false,
-         QStringLiteral("Excluir negociação|") + todos, QStringLiteral("Abrir gaveta|Sair")},
+         QStringLiteral("Excluir negociação|") + todos, QStringLiteral("Cliente|Abrir gaveta|Sair")},
         {EnumFuncaoOperador::admin, EnumTipoVenda::atendimento, true,
-         QStringLiteral("Excluir negociação|") + todos, QStringLiteral("Excluir negociação|Abrir gaveta|Sair")},
-        {EnumFuncaoOperador::atendente, EnumTipoVenda::atendimento, true, QStringLiteral("Cancelar operação|Sair"), QStringLiteral("Sair")},
+         QStringLiteral("Excluir negociação|") + todos, QStringLiteral("Excluir negociação|Cliente|Abrir gaveta|Sair")},
+        {EnumFuncaoOperador::atendente, EnumTipoVenda::atendimento, true, QStringLiteral("Cancelar operação|Cliente|Sair"), QStringLiteral("Cliente|Sair")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.visiveis.toStdString() + " / " + std::to_string(int(c.tipo)));
@@ -639,7 +640,7 @@ TEST_F(PdvCaixaTest, SideMenuEntriesByRoleAndKindOfSale)
     controller->venda.peek()->hashVenda = QByteArray("antes");
     ASSERT_EQ(rodar(controller->adicionarProduto(controller->produtos().front())), QString());
     const auto grupos = montarMenuLateral(*controller, MenuLateralContexto{}, kComandosDeHoje);
-    EXPECT_EQ(textosDe(grupos, true).join(QLatin1Char('|')), QStringLiteral("Cancelar operação|Abrir gaveta|Sair"));
+    EXPECT_EQ(textosDe(grupos, true).join(QLatin1Char('|')), QStringLiteral("Cancelar operação|Cliente|Abrir gaveta|Sair"));
     // Entries of commands the screen lacks are not shown, and no group is left empty.
     const auto soSair = montarMenuLateral(*controller, MenuLateralContexto{}, {MenuLateralComando::sair});
     ASSERT_EQ(soSair.size(), 1u);
@@ -982,7 +983,7 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     shot(QStringLiteral("pdv_menu_lateral"));
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
-              QStringLiteral("Cancelar operação|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
+              QStringLiteral("Cancelar operação|Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));

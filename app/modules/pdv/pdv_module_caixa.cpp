@@ -1,6 +1,7 @@
 #include "modules/pdv/pdv_module_caixa.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include "app_controller.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -68,6 +69,10 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
     }
     MenuLateralWidget::Acoes acoes;
+    auto aberto = std::make_shared<QPointer<MenuLateralWidget>>();
+    // The customer's choices open at the point pressed on the entry.
+    acoes[MenuLateralComando::cliente] = [c, aberto] { return c->clienteOptionMenu(*aberto ? (*aberto)->tapPosition() : QPoint()); };
+    acoes[MenuLateralComando::cpfCnpjNota] = [c] { return c->cpfCnpjNotaOptionMenu(); };
     acoes[MenuLateralComando::excluirNegociacao] = [c] { return c->excluirNegociacaoOptionMenu(); };
     acoes[MenuLateralComando::cancelarOperacao] = [c] { return c->cancelarOperacaoOptionMenu(); };
     acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };
@@ -76,6 +81,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
+    *aberto = menu;
     auto espera = menu->showAndWait();
     co_await std::move(espera);
 }

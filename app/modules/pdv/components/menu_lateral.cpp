@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,11 @@ public:
             valor->setObjectName(QStringLiteral("valorEntrada"));
             valor->setWordWrap(true);
             valor->setMaximumWidth(150);
+            // Short values on one line; long ones wrap within the width, up to three lines.
+            QFont f = valor->font();
+            f.setPixelSize(12);
+            f.setWeight(item.destaque ? QFont::DemiBold : QFont::Normal);
+            valor->setMinimumWidth(qMin(150, QFontMetrics(f).horizontalAdvance(item.valor) + 4));
             valor->setMaximumHeight(valor->fontMetrics().lineSpacing() * 3 + 4);
             valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             valor->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: %2;").arg(cor, peso));
