@@ -334,7 +334,11 @@ void PdvController::setPageViewItemActive(int index) { pageViewItemActive = inde
 
 QCoro::Task<bool> PdvController::sairCaixaOptionMenu(bool requestConfirmation)
 {
-    if (!requestConfirmation || !venda.peek()->alterada() || !ui_) co_return true;
+    if (!requestConfirmation || !venda.peek()->alterada() || (!ui_ && !caixaUi_)) co_return true;
+    if (caixaUi_) {
+        auto sheet = caixaUi_->confirmarDescarteSaida([this] { return autorizarCancelamento(); });
+        co_return co_await std::move(sheet);
+    }
     auto vivo = vivo_;
     auto pergunta = ui_->confirmarDescarteSaida();
     const bool descartar = co_await pergunta;

@@ -21,10 +21,12 @@
 #include "modules/pdv/submodules/venda/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/stores/observable.h"
 
 class AppConfigService;
+class FechamentoCaixaStore;
 class IConfigMesasComandasService;
 class IDadosEmpresaService;
 class IFechamentoCaixaService;
@@ -248,6 +250,37 @@ public:
     // right or a supervisor. Nothing is written.
     QCoro::Task<bool> sairCaixaOptionMenu(bool requestConfirmation = true);
 
+    // ---- cash register, leaving and deleting (pdv_controller_caixa.cpp) ----
+    void setCaixa(PdvCaixaServicos servicos);
+    void setCaixaUi(IPdvCaixaUi* ui) { caixaUi_ = ui; }
+    IPdvCaixaUi* caixaUi() const { return caixaUi_; }
+    // Opens the register with its float (stored as a deposit), then the drawer without errors.
+    QCoro::Task<void> abrirCaixa(QString idDispositivo, double valorAbertura, QDateTime dataAbertura);
+    // Stores the signed movement of this device and operator; false (and logged) on failure.
+    QCoro::Task<bool> realizarSangria(double valor, std::optional<QString> observacao);
+    QCoro::Task<bool> realizarSuprimento(double valor, std::optional<QString> observacao);
+    // Whether the movement's receipt prints, and the printing (errors pass on).
+    bool imprimeComprovanteMovimento(SangriaSuprimentoType tipo) const;
+    QCoro::Task<void> imprimirSangriaSuprimento(bool sangria, std::optional<QString> observacao, double valor);
+    // The drawer after a cash operation; failures are only logged.
+    QCoro::Task<void> abrirGavetaDoCaixa();
+    // This device's current register with its totals, read off the UI thread; none without one.
+    QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> getCaixa();
+    QCoro::Task<void> sangriaOptionMenu();
+    QCoro::Task<void> suprimentoOptionMenu();
+    QCoro::Task<void> totaisEmCaixaOptionMenu();
+    QCoro::Task<void> abrirGavetaOptionMenu();
+    QCoro::Task<void> cancelarOperacaoOptionMenu();
+    QCoro::Task<void> sairCaixaMenu();
+    QCoro::Task<void> voltarAoCaixa();
+    // Deletes a saved sale through its refusals, confirmations and the deleting stepper; never
+    // throws. `vendaCancelada` of the result tells whether the deletion step went through.
+    QCoro::Task<VendaDto> excluirNegociacao(VendaDto venda);
+    // The side menu's entry: the open sale, then back to the tables when it was deleted.
+    QCoro::Task<void> excluirNegociacaoOptionMenu();
+    // The steps of a deletion, in their order; only those that apply.
+    std::vector<std::shared_ptr<StepStore>> passosExclusao(const std::shared_ptr<VendaDto>& venda);
+
     // The add-on group hint of the add-on dialog.
     static QString setSubtitulo(double minimo, double maximo);
     // The lines of the observable fields and computed values.
@@ -260,8 +293,17 @@ private:
     void indexarCatalogo(std::vector<ProdutoDto> lista);
     std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
 
+    QCoro::Task<void> comErroMenu(std::function<QCoro::Task<void>()> acao);
+    void exigirCaixaOuAdmin() const;
+    void exigirVendaLivre(const QString& paraQue) const;
+    QCoro::Task<void> abrirSangriaSuprimento(SangriaSuprimentoType tipo);
+    QCoro::Task<bool> salvarMovimento(SangriaSuprimentoType tipo, double valor, std::optional<QString> observacao);
+    QCoro::Task<bool> autorizarCancelamento();
+
     Servicos s_;
     IPdvUi* ui_ = nullptr;
+    IPdvCaixaUi* caixaUi_ = nullptr;
+    std::shared_ptr<PdvCaixaServicos> caixa_ = std::make_shared<PdvCaixaServicos>();
     std::vector<ProdutoPtr> produtos_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
     std::vector<QString> chaves_;

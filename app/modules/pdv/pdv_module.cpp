@@ -21,6 +21,7 @@
 #include "modules/operador/services/operador_service.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/pdv_module_caixa.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -107,6 +108,7 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     auto controller = inj.get<PdvController>();
     PdvPageAmbiente amb;
     amb.supervisor = seHouver<ISolicitarPermissaoAdmin>(inj);
+    prepararCaixaPdv(inj, controller, amb);
     if (inj.isBound<Router>()) {
         std::weak_ptr<Router> router = inj.get<Router>();
         amb.sair = [router] { sairDoPdv(router.lock()); };
@@ -129,6 +131,7 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     QTimer::singleShot(0, page, [p] {
         if (p) detach(p->init());
     });
+    ligarCaixaPdv(inj, controller, page);
     return page;
 }
 
@@ -217,6 +220,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                }
                                return criarPagina(a, std::move(args));
                            }),
+        rotaFechamentoCaixaPdv(),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;

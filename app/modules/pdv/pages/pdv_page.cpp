@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/pdv_dialogs.h"
 #include "modules/pdv/components/pdv_produtos_widgets.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
@@ -40,49 +41,6 @@ QString hashItens(const VendaStorePtr& v)
     for (const auto& r : v->listaRecebimentos()) h = h * 31 + std::hash<const void*>()(r.get());
     return QString::number(h);
 }
-
-// The side menu as it stands: its title, closing and leaving; the commands join as they land.
-class MenuLateralWidget : public ModalRoute {
-public:
-    MenuLateralWidget(QWidget* context, std::function<void()> sair) : ModalRoute(context)
-    {
-        setObjectName(QStringLiteral("MenuLateralWidget"));
-        setPanelWidth(350);
-        QWidget* janela = context->window();
-        setPlacement(Placement::anchored, QPoint(janela->width() - 350, 0));
-        panel()->setFixedHeight(janela->height());
-        auto* col = new QVBoxLayout(panel());
-        col->setContentsMargins(16, 16, 16, 16);
-        auto* topo = new QHBoxLayout;
-        auto* titulo = new QLabel(QStringLiteral("Menu"));
-        titulo->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-        topo->addWidget(titulo);
-        topo->addStretch(1);
-        auto* fechar = new QToolButton;
-        fechar->setObjectName(QStringLiteral("Fechar o menu"));
-        fechar->setToolTip(QStringLiteral("Fechar o menu"));
-        fechar->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(0x1d, 0x1d, 0x1f), 22));
-        fechar->setAutoRaise(true);
-        QObject::connect(fechar, &QToolButton::clicked, this, [this] { dismiss(); });
-        topo->addWidget(fechar);
-        col->addLayout(topo);
-        col->addSpacing(12);
-        auto* grupo = new QLabel(QStringLiteral("Opções"));
-        grupo->setStyleSheet(QStringLiteral("color: #8a8a8e; font-size: 13px;"));
-        col->addWidget(grupo);
-        auto* botaoSair = new QPushButton(QStringLiteral("Sair"));
-        botaoSair->setObjectName(QStringLiteral("menu Sair"));
-        botaoSair->setStyleSheet(QStringLiteral("QPushButton { color: #d32f2f; text-align: left; padding: 12px; border: none; "
-                                                "font-size: 15px; background: transparent; }"));
-        botaoSair->setCursor(Qt::PointingHandCursor);
-        QObject::connect(botaoSair, &QPushButton::clicked, this, [this, sair] {
-            dismiss();
-            if (sair) QTimer::singleShot(0, sair);
-        });
-        col->addWidget(botaoSair);
-        col->addStretch(1);
-    }
-};
 
 QCoro::Task<QVariant> menuQuantidade(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
@@ -709,11 +667,10 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
 QCoro::Task<void> PdvPage::abrirMenuLateral()
 {
     QPointer<PdvPage> self(this);
-    ModalRoute* menu = new MenuLateralWidget(this, [self] {
-        if (self) detach(self->sair());
-    });
-    auto espera = menu->showAndWait();
-    co_await espera;
+    if (amb_.menuLateral) {
+        auto menu = amb_.menuLateral(this);
+        co_await std::move(menu);
+    }
     if (self) self->recuperarFoco();
 }
 
@@ -729,6 +686,13 @@ QCoro::Task<void> PdvPage::sair()
     saindo_ = true;
     QPointer<PdvPage> self(this);
     auto c = c_;
+    if (c->caixaUi()) {
+        // Asks, authorises and goes to the screen the sale serves; its errors are shown by it.
+        auto saindo = c->sairCaixaMenu();
+        co_await std::move(saindo);
+        if (self) self->saindo_ = false;
+        co_return;
+    }
     bool pode = false;
     std::exception_ptr falha;
     try {
@@ -838,10 +802,9 @@ QCoro::Task<bool> PdvPage::solicitarPermissaoAdmin(QString detalhes, QString men
 
 QCoro::Task<void> PdvPage::abrirCaixa()
 {
-    if (!amb_.aberturaCaixa) throw AppException(QStringLiteral("Abertura de caixa ainda não disponível nesta tela."));
     QPointer<PdvPage> self(this);
-    auto abertura = amb_.aberturaCaixa();
-    co_await abertura;
+    auto abertura = amb_.aberturaCaixa ? amb_.aberturaCaixa() : AberturaCaixaDialog::show(this, c_);
+    co_await std::move(abertura);
     if (self) self->recuperarFoco();
 }
 

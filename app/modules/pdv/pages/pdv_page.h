@@ -37,9 +37,11 @@ struct PdvPageAmbiente {
     std::function<void()> sair;
     // Opens a page over the sale screen; completes when it closes.
     std::function<QCoro::Task<void>(const QString& path)> abrir;
-    // The cash opening of this device (its dialog comes with the cash commands); absent, the
-    // page does not offer it on opening and its "ABRIR CAIXA" says so.
+    // The cash opening of this device; absent, the page does not offer it on opening and its
+    // "ABRIR CAIXA" shows the opening dialog itself.
     std::function<QCoro::Task<void>()> aberturaCaixa;
+    // The side menu over the page; completes when it closed.
+    std::function<QCoro::Task<void>(QWidget* context)> menuLateral;
 };
 
 // The products pane: search bar, group chips and the product area.

@@ -48,6 +48,7 @@ void ModalRoute::setPlacement(Placement placement, QPoint anchor)
     anchor_ = anchor;
     if (placement == Placement::bottom) panel_->setObjectName(QStringLiteral("sheetPanel"));
     if (placement == Placement::anchored) panel_->setObjectName(QStringLiteral("menuPanel"));
+    if (placement == Placement::end) panel_->setObjectName(QStringLiteral("drawerPanel"));
 }
 
 QList<ModalRoute*> ModalRoute::openRoutes()
@@ -141,6 +142,11 @@ void ModalRoute::layoutPanel()
         const int w = qMin(hint.width(), width() - 16), h = qMin(hint.height(), height() - 16);
         const int x = qBound(8, anchor_.x(), width() - w - 8), y = qBound(8, anchor_.y(), height() - h - 8);
         panel_->setGeometry(x, y, w, h);
+        break;
+    }
+    case Placement::end: {
+        const int w = qMin(panelWidth_ > 0 ? panelWidth_ : hint.width(), width());
+        panel_->setGeometry(width() - w, 0, w, height());
         break;
     }
     }

@@ -13,7 +13,8 @@
 class ModalRoute : public QDialog {
     Q_OBJECT
 public:
-    enum class Placement { center, bottom, anchored };
+    // `end`: a drawer of the panel width, the window's full height, at its right edge.
+    enum class Placement { center, bottom, anchored, end };
 
     explicit ModalRoute(QWidget* context);
     ~ModalRoute() override;

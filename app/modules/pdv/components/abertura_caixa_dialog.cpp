@@ -1,0 +1,145 @@
+#include "modules/pdv/components/abertura_caixa_dialog.h"
+
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "modules/pdv/pdv_controller.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/stepper_loading/step_store.h"
+#include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
+#include "shared/components/keyboard/numeric_keyboard_widget.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "utilvano/exceptions/valor_maximo_exception.h"
+#include "utilvano/extensions/double_extension.h"
+
+// ---- DigitosCentavos ----
+
+void DigitosCentavos::tecla(const std::optional<QString>& key)
+{
+    if (!key) {
+        if (!digitos_.isEmpty()) digitos_.chop(1);
+        return;
+    }
+    const QString candidato = digitos_ + *key;
+    // Compared in whole cents, so the bound itself is accepted and one cent more is not.
+    if (candidato.toDouble() > std::round(kValorMaximo * 100)) throw utilvano::ValorMaximoException(kValorMaximo);
+    digitos_ = candidato;
+}
+
+double DigitosCentavos::valor() const
+{
+    if (digitos_.isEmpty()) return 0.0;
+    return DoubleExtension::toRound(digitos_.toDouble() * 0.01, 2);
+}
+
+// ---- AberturaCaixaDialog ----
+
+AberturaCaixaDialog::AberturaCaixaDialog(QWidget* context, std::shared_ptr<PdvController> controller, QString idDispositivo)
+    : DefaultDialog(context, new QWidget,
+                    [] {
+                        DefaultDialog::Options o;
+                        o.title = QStringLiteral("Abertura do Caixa");
+                        o.textCancelButton = QStringLiteral("CANCELAR");
+                        o.width = 400;
+                        o.actions = {DialogAction::text(
+                            QStringLiteral("ABRIR CAIXA"),
+                            [](DefaultDialog& d) { detach(static_cast<AberturaCaixaDialog&>(d).confirmar()); },
+                            QStringLiteral("Btn abrir caixa"))};
+                        return o;
+                    }()),
+      c_(std::move(controller)), idDispositivo_(std::move(idDispositivo))
+{
+    setObjectName(QStringLiteral("AberturaCaixaDialog"));
+    setBarrierDismissible(false);
+    options_.onKey = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) detach(confirmar());
+    };
+    auto* col = new QVBoxLayout(content());
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto* rotulo = new QLabel(QStringLiteral("Suprimento"));
+    rotulo->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
+    col->addWidget(rotulo);
+    valor_ = new QLabel;
+    valor_->setObjectName(QStringLiteral("valorAbertura"));
+    valor_->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700;"));
+    col->addWidget(valor_);
+    col->addSpacing(12);
+    NumericKeyboardWidget::Options ko;
+    ko.keySize = 30;
+    ko.doubleZero = true;
+    ko.requestFocus = true;
+    auto* teclado = new NumericKeyboardWidget([this](const std::optional<QString>& k) { tecla(k); }, ko);
+    teclado->setObjectName(QStringLiteral("tecladoAbertura"));
+    col->addWidget(teclado);
+    atualizar();
+}
+
+void AberturaCaixaDialog::tecla(const std::optional<QString>& key)
+{
+    try {
+        digitos_.tecla(key);
+    } catch (const std::exception&) {
+        if (!erroAberto_) {
+            erroAberto_ = true;
+            QPointer<AberturaCaixaDialog> self(this);
+            detach([](QPointer<AberturaCaixaDialog> self, QString texto) -> QCoro::Task<void> {
+                auto erro = ErrorDialog::show(self, texto);
+                co_await std::move(erro);
+                if (self) self->erroAberto_ = false;
+            }(self, ErrorDialog::textOf(std::current_exception())));
+        }
+    }
+    atualizar();
+}
+
+void AberturaCaixaDialog::atualizar() { valor_->setText(DoubleExtension::money(digitos_.valor())); }
+
+QCoro::Task<void> AberturaCaixaDialog::confirmar()
+{
+    if (salvando_ || closing()) co_return;
+    salvando_ = true;
+    QPointer<AberturaCaixaDialog> self(this);
+    auto c = c_;
+    const QString id = idDispositivo_;
+    const double valor = digitos_.valor();
+    std::exception_ptr falha;
+    try {
+        const QString tipo = QStringLiteral("Suprimento");
+        std::vector<std::shared_ptr<StepStore>> passos;
+        passos.push_back(std::make_shared<StepStore>(
+            QStringLiteral("Confirmar suprimento"), QStringLiteral("Confirmando ") + tipo.toLower() + QStringLiteral("..."),
+            [c, id, valor](StepStore&, bool) -> QCoro::Task<void> {
+                auto abrindo = c->abrirCaixa(id, valor, QDateTime::currentDateTime());
+                co_await std::move(abrindo);
+            },
+            valor != 0 ? QStringLiteral("Suprimento confirmado") : QStringLiteral("Caixa aberto sem suprimento.")));
+        if (valor > 0 && c->imprimeComprovanteMovimento(SangriaSuprimentoType::Suprimento))
+            passos.push_back(std::make_shared<StepImpressora>([c, valor]() -> QCoro::Task<void> {
+                auto imprimindo = c->imprimirSangriaSuprimento(false, std::nullopt, valor);
+                co_await std::move(imprimindo);
+            }));
+        auto stepper = StepperLoadingDialog::show(this, std::move(passos), {}, false);
+        co_await std::move(stepper);
+        if (self) self->closeWith(true);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) co_return;
+    if (falha) {
+        auto erro = ErrorDialog::show(self, falha);
+        co_await std::move(erro);
+    }
+    if (self) self->salvando_ = false;
+}
+
+QCoro::Task<void> AberturaCaixaDialog::show(QWidget* context, std::shared_ptr<PdvController> controller, std::optional<QString> idDispositivo)
+{
+    auto* d = new AberturaCaixaDialog(context, std::move(controller), idDispositivo.value_or(BaseCentralizadaContext::idDispositivo()));
+    auto espera = d->showAndWait();
+    co_await std::move(espera);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "shared/components/dialogs/default_dialog.h"
+
+class PdvController;
+class QLabel;
+
+// The amount typed on the cash keypads: digits read as cents, never above 9.999.999.999,99.
+class DigitosCentavos {
+public:
+    static constexpr double kValorMaximo = 9'999'999'999.99;
+    // A digit or "00"; nothing is the backspace. A key that would pass the bound throws
+    // ValorMaximoException naming it, and the digits stay as they were.
+    void tecla(const std::optional<QString>& key);
+    double valor() const;
+    const QString& digitos() const { return digitos_; }
+
+private:
+    QString digitos_;
+};
+
+// "Abertura do Caixa": the opening float on the keypad, then "Confirmar suprimento" in the
+// stepper. A zero float opens the register without a deposit.
+class AberturaCaixaDialog : public DefaultDialog {
+public:
+    AberturaCaixaDialog(QWidget* context, std::shared_ptr<PdvController> controller, QString idDispositivo);
+    // Shows the dialog over `context` for this device (or `idDispositivo`); completes when it closed.
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<PdvController> controller,
+                                  std::optional<QString> idDispositivo = std::nullopt);
+
+    void tecla(const std::optional<QString>& key);
+    QCoro::Task<void> confirmar();
+    double valor() const { return digitos_.valor(); }
+    bool salvando() const { return salvando_; }
+    QLabel* valorLabel() const { return valor_; }
+
+private:
+    void atualizar();
+    std::shared_ptr<PdvController> c_;
+    QString idDispositivo_;
+    DigitosCentavos digitos_;
+    bool salvando_ = false;
+    bool erroAberto_ = false;
+    QLabel* valor_ = nullptr;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+
+class IVendaService;
+class ImpressoraConfigService;
+class SangriaService;
+class StepStore;
+class SuprimentoService;
+struct ExclusaoNegociacaoResumo;
+struct ImpressoraConfigDto;
+
+// The kind of a cash movement; withdrawals are stored negative, deposits positive.
+enum class SangriaSuprimentoType { Sangria, Suprimento };
+QString toString(SangriaSuprimentoType tipo);
+
+// Where the sale screen goes when the operator leaves it or a sale is dropped.
+enum class PdvDestino {
+    dashboard,
+    delivery,
+    mesasComandas,
+    finalizarComandas,
+    paginaAnterior,  // the page over the sale screen (the payment page) closes once
+    pdv,             // only the layers over the sale screen (menu, sheets) close
+};
+
+// What the cash commands ask of the screen. The sale page implements it; tests give their own.
+class IPdvCaixaUi {
+public:
+    virtual ~IPdvCaixaUi() = default;
+    virtual QCoro::Task<void> abrirSangriaSuprimento(SangriaSuprimentoType tipo, double disponivelEmCaixa) = 0;
+    // Runs `operacao` behind the progress dialog with `mensagem`; its failure passes on.
+    virtual QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) = 0;
+    // "Cancelar operação?" ("Voltar" / "Cancelar"): true once `autorizar` granted it.
+    virtual QCoro::Task<bool> confirmarCancelarOperacao(std::function<QCoro::Task<bool>()> autorizar) = 0;
+    // "Descartar operação e sair do caixa?" ("Cancelar" / "Descartar e sair"): true once
+    // `autorizar` granted it; a refusal leaves the sheet open.
+    virtual QCoro::Task<bool> confirmarDescarteSaida(std::function<QCoro::Task<bool>()> autorizar) = 0;
+    // "Excluir negociação?" with the cancel right or the supervisor.
+    virtual QCoro::Task<bool> confirmarExclusaoNegociacao(const ExclusaoNegociacaoResumo& resumo) = 0;
+    virtual QCoro::Task<bool> confirmar(QString titulo, QString texto, QString botaoConfirmar) = 0;
+    // The deleting stepper; completes when the operator closed it.
+    virtual QCoro::Task<void> stepperExclusao(std::vector<std::shared_ptr<StepStore>> passos) = 0;
+    // The register totals page of this device; completes when it closed.
+    virtual QCoro::Task<void> abrirTotaisCaixa(QString idDispositivo) = 0;
+    // A printer failure in the printer error dialog, any other in the error dialog.
+    virtual QCoro::Task<void> mostrarErro(std::exception_ptr erro) = 0;
+    // Closes what is open over the destination (the side menu and its sheets included).
+    virtual void voltarPara(PdvDestino destino) = 0;
+};
+
+// What the cash commands use beside the controller's own services. Everything optional: a
+// missing service reads as "not set up here".
+struct PdvCaixaServicos {
+    std::shared_ptr<SangriaService> sangria;
+    std::shared_ptr<SuprimentoService> suprimento;
+    std::shared_ptr<ImpressoraConfigService> impressoraConfig;
+    std::shared_ptr<IVendaService> venda;
+    // The situation of the note that references `idNotaFiscal` (an NF-e over an NFC-e); none
+    // when the note or such a reference does not exist.
+    std::function<std::optional<int>(const QString& idNotaFiscal)> situacaoNotaReferenciando;
+    // Cancels a payment order at the payment-order service (blocking: run off the UI thread).
+    std::function<void(int idOrdemPagamento)> cancelarOrdemPagamento;
+    // The logged operator's id (none when nobody is logged in) and whether it is an
+    // administrator (true with nobody logged in).
+    std::function<std::optional<QString>()> idOperador;
+    std::function<bool()> operadorAdmin;
+    // The cash receipt: whether it prints for the kind, and the printing.
+    std::function<bool(SangriaSuprimentoType)> imprimeComprovanteMovimento;
+    std::function<QCoro::Task<void>(bool sangria, std::optional<QString> observacao, double valor)> imprimirSangriaSuprimento;
+    // The drawer itself; the printer transport when empty (tests record instead).
+    std::function<QCoro::Task<void>(ImpressoraConfigDto config, std::optional<QString> comando)> abrirGaveta;
+    std::function<QDateTime()> agora;
+};

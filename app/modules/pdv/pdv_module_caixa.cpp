@@ -1,0 +1,146 @@
+#include "modules/pdv/pdv_module_caixa.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include "app_controller.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/pdv/components/abertura_caixa_dialog.h"
+#include "modules/pdv/components/menu_lateral.h"
+#include "modules/pdv/components/pdv_caixa_tela.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/services/pdv_caixa_servicos.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
+#include "shared/module/injector.h"
+#include "shared/module/router.h"
+#include "shared/services/logger.h"
+
+namespace pdv_caixa_modulo {
+
+template <typename I>
+std::shared_ptr<I> seBound(Injector& inj)
+{
+    return inj.isBound<I>() ? inj.get<I>() : nullptr;
+}
+
+void irParaDashboard(const std::shared_ptr<Router>& router)
+{
+    try {
+        router->popUntil([](const QString& rota) { return rota.startsWith(QStringLiteral("/dashboard")); });
+        if (router->currentPath().startsWith(QStringLiteral("/pdv"))) router->navigate(QStringLiteral("/dashboard/"));
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+}
+
+// Leaves the sale screen for a module's screen; while that module is not mounted, for the dashboard.
+void sairPara(const std::shared_ptr<Router>& router, const QString& modulo)
+{
+    try {
+        router->popUntil([modulo](const QString& rota) { return rota.startsWith(modulo); });
+        if (router->currentPath().startsWith(QStringLiteral("/pdv"))) router->navigate(modulo + QStringLiteral("/"));
+    } catch (const std::exception&) {
+        irParaDashboard(router);
+    }
+}
+
+void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
+{
+    if (!router) return;
+    switch (destino) {
+    case PdvDestino::dashboard: irParaDashboard(router); break;
+    case PdvDestino::delivery: sairPara(router, QStringLiteral("/delivery")); break;
+    case PdvDestino::mesasComandas:
+    case PdvDestino::finalizarComandas: sairPara(router, QStringLiteral("/mesas_comandas")); break;
+    case PdvDestino::paginaAnterior: router->pop(); break;
+    case PdvDestino::pdv: break;
+    }
+}
+
+// The side menu with the commands this screen has; the others join as they land.
+QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
+{
+    MenuLateralContexto ctx;
+    if (auto app = appFraco.lock()) {
+        if (const auto& op = app->operador.peek()) ctx.funcao = op->funcao;
+        ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
+        ctx.modoOffline = app->modoOffline.peek();
+        ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
+    }
+    MenuLateralWidget::Acoes acoes;
+    auto aberto = std::make_shared<QPointer<MenuLateralWidget>>();
+    // The customer's choices open at the point pressed on the entry.
+    acoes[MenuLateralComando::cliente] = [c, aberto] { return c->clienteOptionMenu(*aberto ? (*aberto)->tapPosition() : QPoint()); };
+    acoes[MenuLateralComando::cpfCnpjNota] = [c] { return c->cpfCnpjNotaOptionMenu(); };
+    acoes[MenuLateralComando::excluirNegociacao] = [c] { return c->excluirNegociacaoOptionMenu(); };
+    acoes[MenuLateralComando::cancelarOperacao] = [c] { return c->cancelarOperacaoOptionMenu(); };
+    acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };
+    acoes[MenuLateralComando::suprimento] = [c] { return c->suprimentoOptionMenu(); };
+    acoes[MenuLateralComando::totaisEmCaixa] = [c] { return c->totaisEmCaixaOptionMenu(); };
+    acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
+    acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
+    auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
+    *aberto = menu;
+    auto espera = menu->showAndWait();
+    co_await std::move(espera);
+}
+
+}  // namespace pdv_caixa_modulo
+
+void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPageAmbiente& amb)
+{
+    std::weak_ptr<PdvController> fraco = controller;
+    // Over the sale page that asks for it (the controller's screen).
+    amb.aberturaCaixa = [fraco]() -> QCoro::Task<void> {
+        auto c = fraco.lock();
+        auto* pagina = c ? dynamic_cast<QWidget*>(c->ui()) : nullptr;
+        if (!pagina) co_return;
+        auto dialogo = AberturaCaixaDialog::show(pagina, c);
+        co_await std::move(dialogo);
+    };
+    std::weak_ptr<AppController> app = pdv_caixa_modulo::seBound<AppController>(inj);
+    amb.menuLateral = [fraco, app](QWidget* context) -> QCoro::Task<void> {
+        auto c = fraco.lock();
+        if (!c) co_return;
+        auto menu = pdv_caixa_modulo::abrirMenuLateral(context, c, app);
+        co_await std::move(menu);
+    };
+}
+
+void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page)
+{
+    std::shared_ptr<AppController> appForte = pdv_caixa_modulo::seBound<AppController>(inj);
+    controller->setCaixa(criarPdvCaixaServicos(appForte));
+    std::weak_ptr<AppController> app = appForte;
+    PdvCaixaTela::Ambiente caixa;
+    caixa.supervisor = pdv_caixa_modulo::seBound<ISolicitarPermissaoAdmin>(inj);
+    caixa.verificaOperadorPodeCancelar = [app] {
+        if (auto a = app.lock()) a->verificaOperadorPodeCancelar();
+    };
+    if (inj.isBound<Router>()) {
+        std::weak_ptr<Router> router = inj.get<Router>();
+        caixa.navegar = [router](PdvDestino d) { pdv_caixa_modulo::navegarPara(router.lock(), d); };
+        caixa.abrir = [router](QString path, QVariantMap args) -> QCoro::Task<void> {
+            auto r = router.lock();
+            if (!r) co_return;
+            auto push = r->push(path, args);
+            co_await std::move(push);
+        };
+    }
+    new PdvCaixaTela(page, controller, std::move(caixa));
+}
+
+ModuleRoute rotaFechamentoCaixaPdv()
+{
+    // The register's opening from the totals page is the sale screen's own dialog.
+    FechamentoCaixaModule::AbrirCaixaDialog abrirCaixa = [](QWidget* context) -> QCoro::Task<void> {
+        Injector& inj = Injector::instance();
+        if (!inj.isBound<PdvController>()) co_return;
+        auto c = inj.get<PdvController>();
+        auto dialogo = AberturaCaixaDialog::show(context, c);
+        co_await std::move(dialogo);
+        c->verificarCaixaAberto();
+    };
+    return ModuleRoute::nested(QStringLiteral("/fechamento_caixa"), [abrirCaixa] { return std::make_shared<FechamentoCaixaModule>(abrirCaixa); });
+}
