@@ -30,6 +30,17 @@ void DigitosCentavos::tecla(const std::optional<QString>& key)
     digitos_ = candidato;
 }
 
+void ErroDeTecla::mostrar(QWidget* dono, std::exception_ptr erro)
+{
+    if (*aberto_) return;
+    *aberto_ = true;
+    detach([](QWidget* dono, QString texto, std::shared_ptr<bool> aberto) -> QCoro::Task<void> {
+        auto dialogo = ErrorDialog::show(dono, texto);
+        co_await std::move(dialogo);
+        *aberto = false;
+    }(dono, ErrorDialog::textOf(erro), aberto_));
+}
+
 double DigitosCentavos::valor() const
 {
     if (digitos_.isEmpty()) return 0.0;
@@ -84,15 +95,7 @@ void AberturaCaixaDialog::tecla(const std::optional<QString>& key)
     try {
         digitos_.tecla(key);
     } catch (const std::exception&) {
-        if (!erroAberto_) {
-            erroAberto_ = true;
-            QPointer<AberturaCaixaDialog> self(this);
-            detach([](QPointer<AberturaCaixaDialog> self, QString texto) -> QCoro::Task<void> {
-                auto erro = ErrorDialog::show(self, texto);
-                co_await std::move(erro);
-                if (self) self->erroAberto_ = false;
-            }(self, ErrorDialog::textOf(std::current_exception())));
-        }
+        erroDeTecla_.mostrar(this, std::current_exception());
     }
     atualizar();
 }

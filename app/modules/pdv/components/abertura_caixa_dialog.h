@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,15 @@ private:
     QString digitos_;
 };
 
+// The error of a refused key, shown once: keys refused while its dialog is open show nothing more.
+class ErroDeTecla {
+public:
+    void mostrar(QWidget* dono, std::exception_ptr erro);
+
+private:
+    std::shared_ptr<bool> aberto_ = std::make_shared<bool>(false);
+};
+
 // "Abertura do Caixa": the opening float on the keypad, then "Confirmar suprimento" in the
 // stepper. A zero float opens the register without a deposit.
 class AberturaCaixaDialog : public DefaultDialog {
@@ -46,6 +56,6 @@ private:
     QString idDispositivo_;
     DigitosCentavos digitos_;
     bool salvando_ = false;
-    bool erroAberto_ = false;
+    ErroDeTecla erroDeTecla_;
     QLabel* valor_ = nullptr;
 };

@@ -94,15 +94,7 @@ void SangriaSuprimentoDialog::tecla(const std::optional<QString>& key)
     try {
         digitos_.tecla(key);
     } catch (const std::exception&) {
-        if (!erroAberto_) {
-            erroAberto_ = true;
-            QPointer<SangriaSuprimentoDialog> self(this);
-            detach([](QPointer<SangriaSuprimentoDialog> self, QString texto) -> QCoro::Task<void> {
-                auto erro = ErrorDialog::show(self, texto);
-                co_await std::move(erro);
-                if (self) self->erroAberto_ = false;
-            }(self, ErrorDialog::textOf(std::current_exception())));
-        }
+        erroDeTecla_.mostrar(this, std::current_exception());
     }
     atualizar();
 }

@@ -38,6 +38,6 @@ private:
     double disponivel_;
     DigitosCentavos digitos_;
     bool salvando_ = false;
-    bool erroAberto_ = false;
+    ErroDeTecla erroDeTecla_;
     QLabel* valor_ = nullptr;
 };
