@@ -29,6 +29,7 @@
 #include "shared/components/form/cep_form_field_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/ui_sound.h"
+#include "shared/utils/perform_action.h"
 #include "tcp_sink.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -204,8 +205,9 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     EXPECT_EQ(pdv->resumo()->linhas().size(), 1);
     shot(QStringLiteral("main_road_venda_item"));
 
-    // F9, cash above the total, the change, and the finish.
-    waitUntil([] { return false; }, 500);
+    // F9, cash above the total, the change, and the finish. The operator's F9 comes after the
+    // tap guard of the last opened screen has passed.
+    waitUntil([] { return false; }, PerformAction::kIntervalo.count() + 100);
     QTest::keyClick(pdv, Qt::Key_F9);
     ASSERT_TRUE(waitUntil([&] { return pagina<PdvPagamentoPage>() && pagina<PdvPagamentoPage>()->controller().pronto.peek(); }, 5000))
         << router().stackPaths().join(QLatin1Char(',')).toStdString() << " "
@@ -236,7 +238,7 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
                c->venda.peek()->listaItens().empty();
     }, 10000)) << router().currentPath().toStdString() << " " << (ModalRoute::top() ? textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : "");
 
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE valor_total = 4.5 AND valor_troco = 5.5")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_forma_pagamento WHERE valor = 10")).toInt(), 1);
     const QStringList painel = textos(pdv->resumo());
     EXPECT_TRUE(painel.contains(QStringLiteral("Troco"))) << painel.join(QLatin1Char('|')).toStdString();
