@@ -35,6 +35,7 @@
 #include "shared/sqflite/sqlite_database.h"
 #include "shared/utils/uuid_generator.h"
 #include "tcp_sink.h"
+#include "../raw_statement.h"
 
 namespace {
 
@@ -346,27 +347,6 @@ void BM_Save200_ServiceOnly(benchmark::State& state)
     }
 }
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* h, const char* sql) { sqlite3_prepare_v2(h, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt& t(int i, const QString& v)
-    {
-        const QByteArray b = v.toUtf8();
-        sqlite3_bind_text(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& d(int i, double v)
-    {
-        sqlite3_bind_double(s, i, v);
-        return *this;
-    }
-    void run()
-    {
-        if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(s)));
-        sqlite3_reset(s);
-    }
-};
 
 // The same rows by hand: the sale, its 200 items and 400 add-ons, its payments.
 void BM_Save200_PlainStatements(benchmark::State& state)

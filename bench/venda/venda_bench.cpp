@@ -15,6 +15,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/uuid_generator.h"
+#include "../raw_statement.h"
 
 namespace {
 
@@ -109,27 +110,6 @@ void BM_Save200_Service(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(service.saveOrUpdate(modelo));
 }
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* h, const char* sql) { sqlite3_prepare_v2(h, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt& t(int i, const QString& v)
-    {
-        const QByteArray b = v.toUtf8();
-        sqlite3_bind_text(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& d(int i, double v)
-    {
-        sqlite3_bind_double(s, i, v);
-        return *this;
-    }
-    void run()
-    {
-        if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(s)));
-        sqlite3_reset(s);
-    }
-};
 
 // The same rows by hand: the sale, its items and add-ons, its payments, in one transaction.
 void BM_Save200_RawStatements(benchmark::State& state)
