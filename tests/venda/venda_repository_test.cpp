@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -282,6 +283,11 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
          QStringLiteral("Valor total líquido do produto deve ser maior que zero.\nProduto: Produto p.")},
         {"payment of 0", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = 0; },
          QStringLiteral("O valor da forma de pagamento deve ser maior que zero.")},
+        // A value that is not a number would be stored as NULL money.
+        {"payment not a number", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = std::nan(""); },
+         QStringLiteral("O valor da forma de pagamento deve ser maior que zero.")},
+        {"total not a number", [](VendaDto& v) { v.valorTotal = std::nan(""); },
+         QStringLiteral("O valor total da Negociação deve ser maior que zero.")},
         {"payment without device", [](VendaDto& v) { v.pagamento.formasPagamento[0].idDispositivo = QStringLiteral(" "); },
          QStringLiteral("O dispositivo não foi identificado na forma de pagamento.")},
         {"30 days of contingency", [](VendaDto&) {},

@@ -21,7 +21,7 @@ void validarDescontoLinha(double percentual, double reais, double liquido, const
         falhar(QStringLiteral("O desconto percentual deve ser maior ou igual a zero e menor que cem. \n") + produto);
     if (reais < 0)
         falhar(QStringLiteral("O desconto em reais deve ser maior ou igual a zero e menor que o valor total do item.\n") + produto);
-    if (!(liquido > 0) && liquido == liquido)
+    if (!(liquido > 0))
         falhar(QStringLiteral("Valor total líquido do produto deve ser maior que zero.\n") + produto);
 }
 
@@ -73,7 +73,7 @@ void VendaRegras::validarComposicao(const VendaItemComposicaoDto& c)
 
 void VendaRegras::validarFormaPagamento(const VendaFormaPagamentoDto& p)
 {
-    if (!(p.valor > 0) && p.valor == p.valor) falhar(QStringLiteral("O valor da forma de pagamento deve ser maior que zero."));
+    if (!(p.valor > 0)) falhar(QStringLiteral("O valor da forma de pagamento deve ser maior que zero."));
     if (emBranco(p.idDispositivo)) falhar(QStringLiteral("O dispositivo não foi identificado na forma de pagamento."));
 }
 
@@ -92,9 +92,9 @@ void VendaRegras::validarVenda(const VendaDto& v, int diasContingencia)
     const bool finalizada = v.dataHoraFinalizada.has_value();
     if (v.tipoVenda == EnumTipoVenda::negociacao) {
         if (!finalizada) falhar(QStringLiteral("Venda do tipo \"Negociação\" deve ser finalizada."));
-        if (!(v.valorTotal > 0) && v.valorTotal == v.valorTotal) falhar(QStringLiteral("O valor total da Negociação deve ser maior que zero."));
+        if (!(v.valorTotal > 0)) falhar(QStringLiteral("O valor total da Negociação deve ser maior que zero."));
     }
-    if (v.tipoVenda == EnumTipoVenda::atendimento && !(v.valorTotal > 0) && v.valorTotal == v.valorTotal && finalizada &&
+    if (v.tipoVenda == EnumTipoVenda::atendimento && !(v.valorTotal > 0) && finalizada &&
         !v.base.isDeleted())
         falhar(QStringLiteral("O valor total para finalizar um Atendimento deve ser maior que zero."));
     if (finalizada && v.valorPago < v.valorTotal)
