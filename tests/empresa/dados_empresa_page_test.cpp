@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,6 +44,34 @@ protected:
         QTest::keyClicks(edit, texto);
     }
     void shot(const QString& nome) { view.shot(nome, QStringLiteral("/tmp")); }
+    // A complete stored company (natural person), so the start goes straight to the dashboard.
+    void gravarEmpresa()
+    {
+        DadosEmpresaDto r;
+        r.nome = QStringLiteral("Padaria Central");
+        r.cpfCnpj = QStringLiteral("52998224725");
+        r.email = QStringLiteral("contato@padaria.com.br");
+        r.fone = QStringLiteral("(48) 3333-4444");
+        r.endereco.logradouro = QStringLiteral("Rua das Flores");
+        r.endereco.numero = QStringLiteral("10");
+        r.endereco.cep = QStringLiteral("88000-000");
+        r.endereco.bairro = QStringLiteral("Centro");
+        r.endereco.cidade = CidadeDto{.base = {.id = QStringLiteral("floripa")}};
+        DadosEmpresaService().saveOrUpdate(r);
+    }
+    // Starts on the dashboard and opens the page with the given flags.
+    DadosEmpresaPage* abrir(const QVariantMap& args, std::shared_ptr<Outcome<QVariant>>& aberta,
+                            QSize tamanho = QSize(1100, 700))
+    {
+        gravarEmpresa();
+        view.start(std::make_shared<AppModule>(), tamanho);
+        if (!waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 5000)) return nullptr;
+        aberta = startTask(view.router().push(QStringLiteral("/dados_empresa/"), args));
+        if (!waitUntil([&] { return pagina() && pagina()->nome()->text() == QStringLiteral("Padaria Central"); }, 3000))
+            return nullptr;
+        settle();
+        return pagina();
+    }
 
     RootView view;
 };
@@ -170,6 +201,108 @@ TEST_F(DadosEmpresaPageTest, TheCataloguePhoneRuleRefusesBeforeAnythingIsWritten
         }
         EXPECT_EQ(erro, c.erro);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa")).toInt(), c.erro.isEmpty() ? 1 : 0);
+    }
+}
+
+TEST_F(DadosEmpresaPageTest, AfterARestoreTheDocumentAndEmailAreEditableAndRequired)
+{
+    std::shared_ptr<Outcome<QVariant>> aberta;
+    DadosEmpresaPage* page = abrir({{QStringLiteral("editarCpfCnpj"), true}}, aberta);
+    ASSERT_TRUE(page);
+    // Not the first run: no branches, no PULAR, the app bar saves.
+    EXPECT_FALSE(page->ramos());
+    EXPECT_FALSE(page->pularButton());
+    ASSERT_TRUE(page->salvarButton());
+    EXPECT_TRUE(page->cpfCnpj()->edit()->isEnabled());
+    EXPECT_EQ(page->cpfCnpj()->text(), QStringLiteral("529.982.247-25"));
+    ASSERT_TRUE(page->email());
+    EXPECT_EQ(page->email()->text(), QStringLiteral("contato@padaria.com.br"));
+    EXPECT_FALSE(page->razaoSocial()->isVisible());
+
+    // Required and checked: an empty e-mail or a wrong document keeps the page and the row.
+    struct Caso {
+        const char* nome;
+        QString doc, email;
+    };
+    for (const Caso& c : {Caso{"no e-mail", QStringLiteral("52998224725"), QString()},
+                          Caso{"no document", QString(), QStringLiteral("novo@padaria.com.br")},
+                          Caso{"wrong CNPJ", QStringLiteral("11222333000182"), QStringLiteral("novo@padaria.com.br")}}) {
+        SCOPED_TRACE(c.nome);
+        digitar(page->cpfCnpj()->edit(), c.doc);
+        digitar(page->email()->edit(), c.email);
+        page->salvarButton()->click();
+        settle();
+        EXPECT_EQ(pagina(), page);
+        EXPECT_FALSE(aberta->done);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT cpf_cnpj || ' ' || email FROM dados_empresa")).toString(),
+                  QStringLiteral("52998224725 contato@padaria.com.br"));
+    }
+
+    // The stored record is a natural person, yet a CNPJ typed here brings the legal name.
+    digitar(page->cpfCnpj()->edit(), QStringLiteral("11222333000181"));
+    EXPECT_EQ(page->cpfCnpj()->labelText(), QStringLiteral("* CNPJ"));
+    EXPECT_TRUE(page->razaoSocial()->isVisible());
+    EXPECT_TRUE(page->inscricaoEstadual()->isVisible());
+    digitar(page->razaoSocial()->edit(), QStringLiteral("Padaria Central Ltda"));
+    digitar(page->inscricaoEstadual()->edit(), QStringLiteral("255489012"));
+    digitar(page->email()->edit(), QStringLiteral("novo@padaria.com.br"));
+    page->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 5000));
+    EXPECT_EQ(view.router().currentPath(), QStringLiteral("/dashboard/"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT cpf_cnpj || ' ' || email || ' ' || razao_social || ' ' || "
+                                         "inscricao_estadual FROM dados_empresa"))
+                  .toString(),
+              QStringLiteral("11222333000181 novo@padaria.com.br Padaria Central Ltda 255489012"));
+    EXPECT_EQ(view.injector.get<AppController>()->dadosEmpresa.peek()->cpfCnpj, QStringLiteral("11222333000181"));
+}
+
+TEST_F(DadosEmpresaPageTest, OpenedForThePhoneItScrollsToTheEndAndFocusesThePhone)
+{
+    std::shared_ptr<Outcome<QVariant>> aberta;
+    DadosEmpresaPage* page = abrir({{QStringLiteral("focarTelefone"), true}}, aberta, QSize(900, 420));
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->cpfCnpj()->edit()->isEnabled());
+    view.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window));
+    ASSERT_TRUE(waitUntil([&] { return page->fone()->edit()->hasFocus(); }, 3000));
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    shot(QStringLiteral("empresa_focar_telefone"));
+}
+
+// Records the states whose tax table was asked for.
+class NcmGravado final : public INcmConfigService {
+public:
+    std::vector<std::optional<QString>> estados;
+    void fillNcmConfig(const std::optional<QString>& uf) override { estados.push_back(uf); }
+};
+
+TEST_F(DadosEmpresaPageTest, ANewStateLoadsItsTaxTableAndTheSameStateDoesNot)
+{
+    db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
+                                "('joinville', 4209102, 'Joinville', 'SC'), ('curitiba', 4106902, 'Curitiba', 'PR')"));
+    auto ncm = std::make_shared<NcmGravado>();
+    DadosEmpresaController controller(std::make_shared<DadosEmpresaService>(), ncm, nullptr, nullptr,
+                                      [] { return std::optional<bool>(); });
+    controller.empresa.nome = QStringLiteral("Padaria");
+    controller.empresa.cpfCnpj = QStringLiteral("52998224725");
+    struct Passo {
+        const char* cidade;
+        std::vector<std::optional<QString>> esperado;
+    };
+    // The first save has no previous record: its state is new.
+    for (const Passo& p : {Passo{"floripa", {QStringLiteral("SC")}}, Passo{"joinville", {QStringLiteral("SC")}},
+                           Passo{"curitiba", {QStringLiteral("SC"), QStringLiteral("PR")}}}) {
+        SCOPED_TRACE(p.cidade);
+        controller.empresa.endereco.cidade = CidadeDto{.base = {.id = QString::fromLatin1(p.cidade)}};
+        auto out = startTask(controller.save());
+        ASSERT_TRUE(waitUntil([&] { return out->done; }, 5000));
+        ASSERT_FALSE(out->error);
+        EXPECT_EQ(ncm->estados, p.esperado);
+        ASSERT_TRUE(controller.empresa.endereco.cidade);
+        EXPECT_EQ(controller.empresa.endereco.cidade->base.id, QString::fromLatin1(p.cidade));
     }
 }
 

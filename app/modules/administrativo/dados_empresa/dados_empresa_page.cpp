@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -248,7 +250,24 @@ void DadosEmpresaPage::preencher()
     controller_->setIsPessoaJuridica(StringExtension::extractNumbers(e.cpfCnpj.value_or(QString())).size() > 11);
     atualizarVisibilidade();
     controller_->formChanged = false;
-    if (args_.focarTelefone) QTimer::singleShot(0, this, [this] { fone_->edit()->setFocus(); });
+    if (args_.focarTelefone && !focouTelefone_) {
+        focouTelefone_ = true;
+        // After the first frame: glide to the end of the form, then hand the phone the focus.
+        QTimer::singleShot(0, this, [this] {
+            auto* scroll = findChild<QScrollArea*>(QStringLiteral("formScroll"));
+            QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
+            if (!bar || bar->value() == bar->maximum()) {
+                fone_->edit()->setFocus();
+                return;
+            }
+            auto* anim = new QPropertyAnimation(bar, "value", this);
+            anim->setDuration(700);
+            anim->setEasingCurve(QEasingCurve::InOutCubic);
+            anim->setEndValue(bar->maximum());
+            connect(anim, &QPropertyAnimation::finished, this, [this] { fone_->edit()->setFocus(); });
+            anim->start(QAbstractAnimation::DeleteWhenStopped);
+        });
+    }
 }
 
 void DadosEmpresaPage::setLogo(const std::optional<QByteArray>& logo)

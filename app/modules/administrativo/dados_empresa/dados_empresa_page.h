@@ -51,6 +51,7 @@ private:
     DadosEmpresaArgsPage args_;
     EnderecoStore endereco_;
     bool carregadoPj_ = false;
+    bool focouTelefone_ = false;
     QLabel* logo_ = nullptr;
     QWidget* ramos_ = nullptr;
     TextFormField* razaoSocial_ = nullptr;
