@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -14,6 +15,8 @@
 #include "db_test.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
 #include "root_view.h"
+#include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/cep_form_field_widget.h"
@@ -270,6 +273,47 @@ TEST_F(DadosEmpresaPageTest, OpenedForThePhoneItScrollsToTheEndAndFocusesThePhon
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
     shot(QStringLiteral("empresa_focar_telefone"));
+}
+
+TEST_F(DadosEmpresaPageTest, LeavingAfterAChangeOffersTheUnsavedChangesSheet)
+{
+    std::shared_ptr<Outcome<QVariant>> aberta;
+    DadosEmpresaPage* page = abrir({}, aberta);
+    ASSERT_TRUE(page);
+    const auto botaoDaFolha = [](const QString& texto) -> QPushButton* {
+        if (!ModalRoute::top()) return nullptr;
+        for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+            if (b->text() == texto) return b;
+        return nullptr;
+    };
+    // Filling the form from the record is no change; removing the logo is one, as is typing.
+    EXPECT_FALSE(page->dados().formChanged);
+    auto* remover = findIn<QPushButton>(page, QStringLiteral("Btn remover logo"));
+    ASSERT_TRUE(remover);
+    remover->click();
+    EXPECT_TRUE(page->dados().formChanged);
+    digitar(page->nome()->edit(), QStringLiteral("Padaria Nova"));
+    page->appBar()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return botaoDaFolha(QStringLiteral("Descartar")) != nullptr; }, 3000));
+    botaoDaFolha(QStringLiteral("Cancelar"))->click();
+    settle();
+    EXPECT_EQ(pagina(), page);
+    EXPECT_EQ(page->nome()->text(), QStringLiteral("Padaria Nova"));
+
+    page->appBar()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return botaoDaFolha(QStringLiteral("Descartar")) != nullptr; }, 3000));
+    botaoDaFolha(QStringLiteral("Descartar"))->click();
+    ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 3000));
+    EXPECT_EQ(view.router().currentPath(), QStringLiteral("/dashboard/"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Padaria Central"));
+
+    // Unchanged, it closes at once.
+    aberta = startTask(view.router().push(QStringLiteral("/dados_empresa/")));
+    ASSERT_TRUE(waitUntil([&] { return pagina() && pagina()->nome()->text() == QStringLiteral("Padaria Central"); }, 3000));
+    settle();
+    pagina()->appBar()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 3000));
+    EXPECT_EQ(ModalRoute::top(), nullptr);
 }
 
 // Records the states whose tax table was asked for.
