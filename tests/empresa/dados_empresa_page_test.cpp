@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/endereco/endereco_widget.h"
+#include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/form/cep_form_field_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/telefone_form_field_widget.h"
@@ -314,6 +316,63 @@ TEST_F(DadosEmpresaPageTest, LeavingAfterAChangeOffersTheUnsavedChangesSheet)
     pagina()->appBar()->backButton()->click();
     ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 3000));
     EXPECT_EQ(ModalRoute::top(), nullptr);
+}
+
+// The whole application, with the two first-run steps this build lacks as stand-in pages that
+// keep the arguments they were opened with.
+class RaizComEtapas : public AppModule {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        const auto etapa = [](const RouteArgs& a) -> QWidget* {
+            auto* w = new QWidget;
+            w->setObjectName(a.path);
+            w->setProperty("args", a.data);
+            return w;
+        };
+        std::vector<ModuleRoute> r{ModuleRoute::child(QStringLiteral("configuracoes/mesas_comandas_config/primeiros_passos"), etapa),
+                                   ModuleRoute::child(QStringLiteral("operador/primeiros_passos"), etapa)};
+        for (ModuleRoute& m : AppModule::routes()) r.push_back(std::move(m));
+        return r;
+    }
+};
+
+TEST_F(DadosEmpresaPageTest, TheBranchesChooseTheNextFirstRunStepAndPularSkipsToIt)
+{
+    gravarEmpresa();
+    view.start(std::make_shared<RaizComEtapas>());
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 5000));
+    const QString mesas = QStringLiteral("/configuracoes/mesas_comandas_config/primeiros_passos");
+    const QString operador = QStringLiteral("/operador/primeiros_passos");
+    struct Caso {
+        const char* nome;
+        bool varejo, bares;
+        QString etapa;
+    };
+    for (const Caso& c : {Caso{"nothing ticked", false, false, operador}, Caso{"retail", true, false, operador},
+                          Caso{"bars", false, true, mesas}, Caso{"both", true, true, mesas}}) {
+        SCOPED_TRACE(c.nome);
+        view.router().navigate(QStringLiteral("/dashboard/"));
+        auto aberta = startTask(view.router().push(QStringLiteral("/dados_empresa/"), {{QStringLiteral("primeirosPassos"), true}}));
+        ASSERT_TRUE(waitUntil([&] { return pagina() && pagina()->nome()->text() == QStringLiteral("Padaria Central"); }, 3000));
+        settle();
+        DadosEmpresaPage* page = pagina();
+        // A company is stored: skipping is allowed.
+        ASSERT_TRUE(page->pularButton());
+        EXPECT_TRUE(page->pularButton()->isVisible());
+        const auto caixas = page->ramos()->findChildren<CheckboxFormField*>();
+        ASSERT_EQ(caixas.size(), 2);
+        if (c.varejo) caixas[0]->checkBox()->click();
+        if (c.bares) caixas[1]->checkBox()->click();
+        qobject_cast<QAbstractButton*>(page->pularButton())->click();
+        ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == c.etapa; }, 3000))
+            << view.router().currentPath().toStdString();
+        const QVariantMap args = view.router().currentPage()->property("args").toMap();
+        if (c.etapa == operador)
+            EXPECT_EQ(args, (QVariantMap{{QStringLiteral("pode_salvar_usuario_como_caixa_ou_atendente"), false}}));
+        else
+            EXPECT_TRUE(args.isEmpty());
+    }
 }
 
 // Records the states whose tax table was asked for.
