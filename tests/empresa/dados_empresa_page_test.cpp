@@ -104,6 +104,8 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
     ASSERT_TRUE(page->email());
     EXPECT_FALSE(page->razaoSocial()->isVisible());
     EXPECT_EQ(page->cpfCnpj()->labelText(), QStringLiteral("* CPF"));
+    ASSERT_TRUE(page->fone()->whatsappButton());
+    EXPECT_TRUE(page->fone()->whatsappButton()->isHidden());
     shot(QStringLiteral("empresa_primeiro_acesso"));
 
     // A twelfth digit turns the field into a CNPJ with legal name and IE; back to eleven, a CPF.
@@ -267,6 +269,8 @@ TEST_F(DadosEmpresaPageTest, OpenedForThePhoneItScrollsToTheEndAndFocusesThePhon
     DadosEmpresaPage* page = abrir({{QStringLiteral("focarTelefone"), true}}, aberta, QSize(900, 420));
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->cpfCnpj()->edit()->isEnabled());
+    // The stored phone is long enough for the chat shortcut.
+    EXPECT_FALSE(page->fone()->whatsappButton()->isHidden());
     view.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window));
     ASSERT_TRUE(waitUntil([&] { return page->fone()->edit()->hasFocus(); }, 3000));

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "modules/cidade/cidade_service.h"
@@ -201,7 +202,9 @@ DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> contr
     addField(contato_);
     TelefoneFormFieldOptions fo;
     fo.onSaved = [this](const QString& t) { controller_->empresa.fone = textoOuNada(t); };
+    fo.whatsapp = true;
     fone_ = new TelefoneFormFieldWidget(fo);
+    fone_->whatsappButton()->hide();
     addField(fone_);
 
     pjReaction_ = std::make_unique<Reaction<bool>>([c = controller_.get()] { return c->isPessoaJuridica.value(); },
@@ -244,6 +247,8 @@ void DadosEmpresaPage::preencher()
     ie_->setText(e.inscricaoEstadual.value_or(QString()));
     contato_->setText(e.contato.value_or(QString()));
     fone_->edit()->setText(e.fone.value_or(QString()));
+    // The chat shortcut only for a number long enough to be a mobile one, as loaded.
+    fone_->whatsappButton()->setVisible(fone_->edit()->text().size() > 10);
     endereco_.fromDto(e.endereco);
     enderecoWidget_->preencher();
     setLogo(e.logoEmpresa);
