@@ -1,7 +1,9 @@
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <zip.h>
 
 #include "platform_fakes.h"
@@ -14,6 +16,24 @@
 using namespace platform_test;
 
 namespace {
+
+// Runs an export to its end and rethrows its error (a failed task would leave waitFor's loop running).
+void concluir(QCoro::Task<void> task)
+{
+    std::exception_ptr erro;
+    bool fim = false;
+    auto driver = [](QCoro::Task<void> t, std::exception_ptr& e, bool& f) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        f = true;
+    };
+    auto rodando = driver(std::move(task), erro, fim);
+    while (!fim) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (erro) std::rethrow_exception(erro);
+}
 
 class ShareTest : public test_support::WorkDirTest {
 protected:
@@ -132,7 +152,7 @@ TEST_F(ShareTest, XmlIsWrittenUnindentedToTheSameFileEachTime)
         inf.appendChild(doc.createTextNode(QStringLiteral("ação")));
         root.appendChild(inf);
         doc.appendChild(root);
-        XmlUtils::shareXML(root, share);
+        QCoro::waitFor(XmlUtils::shareXML(root, share));
     }
     const QString path = getCustomTemporaryDirectory() + QStringLiteral("nota_fiscal_rejeitada.xml");
     EXPECT_EQ(QString::fromUtf8(readFile(path)), QStringLiteral("<NFe><infNFe motivo=\"segundo\">ação</infNFe></NFe>"));
@@ -146,16 +166,16 @@ TEST_F(ShareTest, TextExportCopiesToThePickedFolderOrDoesNothing)
     ui.modes = {EnumSharingMode::SO, EnumSharingMode::SO, std::nullopt};
     ui.folders = {QString(), pathOf(QStringLiteral("pendrive"))};
 
-    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);  // picker cancelled
+    concluir(TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services));  // picker cancelled
     EXPECT_TRUE(ui.filesSaved.isEmpty());
     EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))));
 
     writeFile(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT")), "velho");
-    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);
+    concluir(TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services));
     EXPECT_EQ(readFile(pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))), readFile(files[0]));
     EXPECT_EQ(ui.filesSaved, QStringList{pathOf(QStringLiteral("pendrive/ITENSMGV.TXT"))});
 
-    TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services);  // choice dismissed
+    concluir(TxtUtils::exportar(files[0], QStringLiteral("ITENSMGV.TXT"), services));  // choice dismissed
     EXPECT_EQ(ui.folderQuestions, 2);
 }
 
@@ -169,19 +189,19 @@ TEST_F(ShareTest, ExportFailuresCarryTheirMessages)
     };
     const std::vector<Case> cases = {
         {"text without window", [&] { ui.context = false; },
-         [&] { TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services); },
+         [&] { concluir(TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services)); },
          QStringLiteral("Não foi possível obter o contexto para solicitação do modo de compartilhamento.")},
         {"pdf without window", [&] { ui.context = false; },
-         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         [&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("a"), services)); },
          QStringLiteral("Não foi possível solicitar o modo de compartilhamento.")},
         {"text upload without link", [&] { ui.modes = {EnumSharingMode::AWS}; },
-         [&] { TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services); },
+         [&] { concluir(TxtUtils::exportar(files[0], QStringLiteral("a.txt"), services)); },
          QStringLiteral("Não foi possível gerar o link de download.")},
         {"pdf upload without link", [&] { ui.modes = {EnumSharingMode::AWS}; },
-         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         [&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("a"), services)); },
          QStringLiteral("Não foi possível gerar o link de download.")},
         {"pdf without reader", [&] { ui.modes = {EnumSharingMode::SO}; urls.result = false; },
-         [&] { PdfUtils::exportar(files[0], QStringLiteral("a"), services); },
+         [&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("a"), services)); },
          QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho.")},
     };
     for (const Case& c : cases) {
@@ -195,13 +215,13 @@ TEST_F(ShareTest, ExportFailuresCarryTheirMessages)
 TEST_F(ShareTest, PdfIsOpenedInPlaceOrSharedByLink)
 {
     ui.modes = {EnumSharingMode::SO, EnumSharingMode::AWS};
-    PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services);
+    concluir(PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened[0], QUrl::fromLocalFile(files[0]));
     EXPECT_TRUE(ui.savePaths.empty() && ui.saveTitles.isEmpty()) << "no copy is made";
 
     uploader.link = QStringLiteral("https://bucket/a.pdf");
-    PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services);
+    concluir(PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services));
     EXPECT_EQ(uploader.names, QStringList{QStringLiteral("Fechamento")});
     EXPECT_EQ(ui.linksShown, QStringList{QStringLiteral("https://bucket/a.pdf")});
 }
@@ -222,8 +242,11 @@ TEST_F(ShareTest, OnlyWebAddressesAreOpened)
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/plugins/desktop_share_services.h"
 
 namespace {
@@ -247,26 +270,42 @@ TEST(DesktopShareUi, SnackBarOpensTheSavedFile)
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/relatorio.pdf"))});
 }
 
-TEST(DesktopShareUi, ChoiceOfModeAnswersEachButtonAndDismissal)
+TEST(DesktopShareUi, ChoiceOfModeAnswersEachButtonAndDismissalWithoutALoopOfItsOwn)
 {
+    QWidget janela;
+    janela.resize(600, 400);
+    janela.show();
     const struct {
         const char* button;  // nullptr: dismissed
         std::optional<EnumSharingMode> mode;
     } cases[] = {{"Compartilhar", EnumSharingMode::SO}, {"Link de download", EnumSharingMode::AWS}, {nullptr, std::nullopt}};
     for (const auto& c : cases) {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            if (!c.button) {
-                dialog->close();
-                return;
-            }
-            if (c.mode == EnumSharingMode::SO) dialog->grab().save(QStringLiteral("choose_share_dialog.png"));
-            for (auto* b : dialog->findChildren<QPushButton*>())
+        const int nivel = QThread::currentThread()->loopLevel();
+        QCoro::Task<std::optional<EnumSharingMode>> escolha = ChooseShareDialog::awaitChoice(&janela);
+        // The question is up and the caller is suspended, with no nested loop running.
+        EXPECT_FALSE(escolha.isReady());
+        EXPECT_EQ(QThread::currentThread()->loopLevel(), nivel);
+        auto* layer = janela.findChild<QWidget*>(QStringLiteral("chooseShareDialog"));
+        ASSERT_NE(layer, nullptr);
+        if (c.mode == EnumSharingMode::SO) janela.grab().save(QStringLiteral("choose_share_dialog.png"));
+        if (c.button) {
+            for (auto* b : layer->findChildren<QPushButton*>())
                 if (b->text() == QString::fromUtf8(c.button)) b->click();
-        });
-        EXPECT_EQ(ChooseShareDialog::show(nullptr), c.mode) << (c.button ? c.button : "dismissed");
+        } else {
+            static_cast<ModalRoute*>(layer)->tapOutside();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return escolha.isReady(); }, 3000)) << (c.button ? c.button : "dismissed");
+        EXPECT_EQ(QCoro::waitFor(std::move(escolha)), c.mode) << (c.button ? c.button : "dismissed");
     }
+}
+
+TEST(DesktopShareUi, BlockingQuestionsRefuseInsteadOfRunningALoop)
+{
+    DesktopShareUi ui;
+    EXPECT_THROW(ui.chooseShareMode(), AppException);
+    EXPECT_THROW(ui.getSaveFileName(QStringLiteral("t"), QStringLiteral("a.pdf")), AppException);
+    EXPECT_THROW(ui.getExistingDirectory(), AppException);
+    EXPECT_THROW(ui.showDownloadLink(QStringLiteral("https://x"), QStringLiteral("n")), AppException);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,12 +100,14 @@ TEST_F(RestoreFlowTest, TheRestorePageRunsToItsEndAndTheApplicationStartsAgain)
 
         QString aviso, erro;
         bool escolheu = false, sucesso = false;
+        int nivelNoSeletor = -1;
         QTimer robo;
         robo.setInterval(10);
         QObject::connect(&robo, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* picker = qobject_cast<QFileDialog*>(modal); picker && !escolheu) {
                 escolheu = true;
+                nivelNoSeletor = QThread::currentThread()->loopLevel();
                 picker->selectFile(backup);
                 QMetaObject::invokeMethod(picker, "accept", Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -124,6 +127,7 @@ TEST_F(RestoreFlowTest, TheRestorePageRunsToItsEndAndTheApplicationStartsAgain)
             }
         });
         robo.start();
+        const int nivel = QThread::currentThread()->loopLevel();
         page->botaoLocal()->click();
         // The click returns at once; the restore and its dialog follow on the event loop.
         ASSERT_TRUE(waitUntil([&] { return sucesso && page.isNull(); }, 15000))
@@ -133,6 +137,8 @@ TEST_F(RestoreFlowTest, TheRestorePageRunsToItsEndAndTheApplicationStartsAgain)
         robo.stop();
 
         EXPECT_TRUE(escolheu);
+        // The picker is awaited: no loop of its own runs under the one that waits here.
+        EXPECT_EQ(nivelNoSeletor, nivel);
         EXPECT_EQ(erro, QString());
         EXPECT_TRUE(aviso.startsWith(QStringLiteral("O e-mail da empresa é obrigatório."))) << aviso.toStdString();
         ASSERT_TRUE(waitUntil([&] { return AppWidget::instance() != nullptr && AppWidget::instance() != rootView; }));

@@ -160,12 +160,6 @@ AwsDownloadDialog::AwsDownloadDialog(const QString& link, const QString& documen
     layout->addWidget(buttons);
 }
 
-void AwsDownloadDialog::show(QWidget* parent, const QString& link, const QString& documentName, Deps deps)
-{
-    AwsDownloadDialog dialog(link, documentName, std::move(deps), parent);
-    dialog.exec();
-}
-
 void AwsDownloadDialog::atualizarBotaoCopiar(bool animar)
 {
     const QColor verde(0x2E, 0x7D, 0x32);

@@ -26,9 +26,6 @@ public:
     };
 
     AwsDownloadDialog(const QString& link, const QString& documentName, Deps deps, QWidget* parent = nullptr);
-    using QDialog::show;
-    // Modal; returns when the dialog closes.
-    static void show(QWidget* parent, const QString& link, const QString& documentName, Deps deps);
 
     void copiarLink();
     void enviarLinkWhatsApp();

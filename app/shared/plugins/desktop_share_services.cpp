@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,7 +21,9 @@
 #include "shared/aws/aws_download_dialog.h"
 #include "shared/aws/aws_settings.h"
 #include "shared/aws/aws_shared.h"
+#include "shared/components/dialogs/file_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/plugins/beep_plugin.h"
 #include "shared/plugins/dados_empresa_source.h"
 #include "shared/plugins/plugin_manager.h"
@@ -113,26 +114,20 @@ public:
 
 bool DesktopShareUi::hasContext() const { return shareMainWindow() != nullptr; }
 
-std::optional<EnumSharingMode> DesktopShareUi::chooseShareMode() { return ChooseShareDialog::show(shareMainWindow()); }
-
-QString DesktopShareUi::getSaveFileName(const QString& title, const QString& proposedName)
+namespace {
+[[noreturn]] void semPerguntaBloqueante()
 {
-    // The system dialog asks before replacing an existing file.
-    return QFileDialog::getSaveFileName(shareMainWindow(), title, proposedName);
+    throw AppException(QStringLiteral("Não foi possível abrir a janela de compartilhamento."));
 }
+}  // namespace
 
-QString DesktopShareUi::getExistingDirectory() { return QFileDialog::getExistingDirectory(shareMainWindow()); }
+std::optional<EnumSharingMode> DesktopShareUi::chooseShareMode() { semPerguntaBloqueante(); }
 
-void DesktopShareUi::showDownloadLink(const QString& link, const QString& documentName)
-{
-    QWidget* parent = shareMainWindow();
-    auto showError = [parent](const QString& text) {
-        plugin().beep.beepError();
-        QMessageBox::critical(parent, QStringLiteral("Ops!"), text);
-    };
-    AwsDownloadDialog::show(parent, link, documentName,
-                            {PlatformSources::dadosEmpresa(), defaultShareServices().urls, QColor(0x56, 0x45, 0xAC), showError});
-}
+QString DesktopShareUi::getSaveFileName(const QString&, const QString&) { semPerguntaBloqueante(); }
+
+QString DesktopShareUi::getExistingDirectory() { semPerguntaBloqueante(); }
+
+void DesktopShareUi::showDownloadLink(const QString&, const QString&) { semPerguntaBloqueante(); }
 
 void DesktopShareUi::showFileSaved(const QString& path)
 {
@@ -147,19 +142,14 @@ QCoro::Task<std::optional<EnumSharingMode>> DesktopShareUi::awaitShareMode()
 
 QCoro::Task<QString> DesktopShareUi::awaitSaveFileName(QString title, QString proposedName)
 {
-    // Opened, not executed: the caller's coroutine waits for its end without a loop of its own.
-    QPointer<QFileDialog> dialog = new QFileDialog(shareMainWindow(), title, proposedName);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->open();
-    auto fim = qCoro(dialog.data(), &QDialog::finished);
-    const int result = co_await std::move(fim);
-    QString path;
-    if (dialog) {
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) path = dialog->selectedFiles().first();
-        dialog->deleteLater();
-    }
-    co_return path;
+    QCoro::Task<QString> escolha = FileDialogs::saveFileName(shareMainWindow(), title, proposedName);
+    co_return co_await std::move(escolha);
+}
+
+QCoro::Task<QString> DesktopShareUi::awaitExistingDirectory()
+{
+    QCoro::Task<QString> escolha = FileDialogs::existingDirectory(shareMainWindow(), QString());
+    co_return co_await std::move(escolha);
 }
 
 QCoro::Task<void> DesktopShareUi::awaitDownloadLink(QString link, QString documentName)
@@ -179,33 +169,6 @@ QCoro::Task<void> DesktopShareUi::awaitDownloadLink(QString link, QString docume
 }
 
 bool DesktopUrlOpener::open(const QUrl& url) { return QDesktopServices::openUrl(url); }
-
-std::optional<EnumSharingMode> ChooseShareDialog::show(QWidget* parent)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Compartilhar"));
-    dialog.setMinimumWidth(320);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(20, 16, 20, 20);
-    layout->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("Como deseja compartilhar?"));
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    layout->addWidget(title);
-    std::optional<EnumSharingMode> chosen;
-    auto add = [&](const QString& text, EnumSharingMode mode) {
-        auto* b = new QPushButton(text);
-        b->setMinimumHeight(40);
-        QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, &chosen, mode] {
-            chosen = mode;
-            dialog.accept();
-        });
-        layout->addWidget(b);
-    };
-    add(QStringLiteral("Compartilhar"), EnumSharingMode::SO);
-    add(QStringLiteral("Link de download"), EnumSharingMode::AWS);
-    dialog.exec();
-    return chosen;
-}
 
 QCoro::Task<std::optional<EnumSharingMode>> ChooseShareDialog::awaitChoice(QWidget* parent)
 {

@@ -21,7 +21,8 @@ IAwsStorageSettings& awsStorageSettings();
 std::optional<qint64> idCliente();
 }  // namespace PlatformSources
 
-// Real dialogs over the application's main window.
+// Real dialogs over the application's main window, awaited only: the blocking questions refuse,
+// as they would need an event loop of their own.
 class DesktopShareUi : public IShareUi {
 public:
     bool hasContext() const override;
@@ -32,6 +33,7 @@ public:
     void showFileSaved(const QString& path) override;
     QCoro::Task<std::optional<EnumSharingMode>> awaitShareMode() override;
     QCoro::Task<QString> awaitSaveFileName(QString title, QString proposedName) override;
+    QCoro::Task<QString> awaitExistingDirectory() override;
     QCoro::Task<void> awaitDownloadLink(QString link, QString documentName) override;
 };
 
@@ -43,8 +45,7 @@ public:
 // "Compartilhar" / "Link de download".
 class ChooseShareDialog {
 public:
-    static std::optional<EnumSharingMode> show(QWidget* parent);
-    // The same choice as a modal layer over `parent`'s window, awaited.
+    // A modal layer over `parent`'s window, awaited.
     static QCoro::Task<std::optional<EnumSharingMode>> awaitChoice(QWidget* parent);
 };
 

@@ -34,6 +34,7 @@ public:
     {
         co_return getSaveFileName(title, proposedName);
     }
+    virtual QCoro::Task<QString> awaitExistingDirectory() { co_return getExistingDirectory(); }
     virtual QCoro::Task<void> awaitDownloadLink(QString link, QString documentName)
     {
         showDownloadLink(link, documentName);

@@ -1,11 +1,14 @@
 #include "shared/utils/export_utils.h"
 
+#include <functional>
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
 
+#include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/plugin_manager.h"
 #include "shared/plugins/share_plugin.h"
@@ -14,16 +17,20 @@
 
 namespace XmlUtils {
 
-std::optional<SharePluginResponse> shareXML(const QDomElement& element) { return shareXML(element, plugin().share); }
-
-std::optional<SharePluginResponse> shareXML(const QDomElement& element, SharePlugin& share)
+QCoro::Task<std::optional<SharePluginResponse>> shareXML(const QDomElement& element)
 {
+    return shareXML(element, plugin().share);
+}
+
+QCoro::Task<std::optional<SharePluginResponse>> shareXML(const QDomElement& element, SharePlugin& share)
+{
+    // Written before the first suspension: the element is the caller's.
     const QString path = getCustomTemporaryDirectory() + QStringLiteral("nota_fiscal_rejeitada.xml");
     QString text;
     QTextStream stream(&text);
     element.save(stream, -1);
     writeNewFile(path, text.toUtf8());
-    return share.shareFiles({path}, QStringLiteral("XML de nota fiscal rejeitada."));
+    return share.awaitShareFiles({path}, QStringLiteral("XML de nota fiscal rejeitada."));
 }
 
 }  // namespace XmlUtils
@@ -32,31 +39,37 @@ namespace {
 
 // Asks the mode and handles the download-link branch. Returns true when the caller must make
 // the local copy.
-bool escolherModo(const QString& file, const QString& name, ShareServices& services, const QString& semContexto)
+QCoro::Task<bool> escolherModoExportacao(QString file, QString name, ShareServices& services, QString semContexto)
 {
     if (!services.ui.hasContext()) throw AppException(semContexto);
-    const std::optional<EnumSharingMode> mode = services.ui.chooseShareMode();
-    if (!mode) return false;
-    if (*mode == EnumSharingMode::SO) return true;
-    const std::optional<QString> link = services.uploader.shareFiles({file}, name);
+    QCoro::Task<std::optional<EnumSharingMode>> pergunta = services.ui.awaitShareMode();
+    const std::optional<EnumSharingMode> mode = co_await std::move(pergunta);
+    if (!mode) co_return false;
+    if (*mode == EnumSharingMode::SO) co_return true;
+    IFileUploader* uploader = &services.uploader;
+    std::function<std::optional<QString>()> envio = [uploader, file, name] { return uploader->shareFiles({file}, name); };
+    QCoro::Task<std::optional<QString>> enviando = Background::run(envio);
+    const std::optional<QString> link = co_await std::move(enviando);
     if (!link) throw AppException(QStringLiteral("Não foi possível gerar o link de download."));
-    services.ui.showDownloadLink(*link, name);
-    return false;
+    QCoro::Task<void> mostrar = services.ui.awaitDownloadLink(*link, name);
+    co_await std::move(mostrar);
+    co_return false;
 }
 
 }  // namespace
 
 namespace TxtUtils {
 
-void exportar(const QString& file, const QString& name) { exportar(file, name, defaultShareServices()); }
+QCoro::Task<void> exportar(QString file, QString name) { return exportar(file, name, defaultShareServices()); }
 
-void exportar(const QString& file, const QString& name, ShareServices& services)
+QCoro::Task<void> exportar(QString file, QString name, ShareServices& services)
 {
-    if (!escolherModo(file, name, services,
-                      QStringLiteral("Não foi possível obter o contexto para solicitação do modo de compartilhamento.")))
-        return;
-    const QString folder = services.ui.getExistingDirectory();
-    if (folder.isEmpty()) return;
+    QCoro::Task<bool> modo = escolherModoExportacao(
+        file, name, services, QStringLiteral("Não foi possível obter o contexto para solicitação do modo de compartilhamento."));
+    if (!co_await std::move(modo)) co_return;
+    QCoro::Task<QString> pasta = services.ui.awaitExistingDirectory();
+    const QString folder = co_await std::move(pasta);
+    if (folder.isEmpty()) co_return;
     const QString target = checkedPathInside(folder, name);
     if (QFile::exists(target) && !QFile::remove(target))
         throw AppException(QStringLiteral("Não foi possível substituir \"%1\".").arg(target));
@@ -69,12 +82,13 @@ void exportar(const QString& file, const QString& name, ShareServices& services)
 
 namespace PdfUtils {
 
-void exportar(const QString& file, const QString& name) { exportar(file, name, defaultShareServices()); }
+QCoro::Task<void> exportar(QString file, QString name) { return exportar(file, name, defaultShareServices()); }
 
-void exportar(const QString& file, const QString& name, ShareServices& services)
+QCoro::Task<void> exportar(QString file, QString name, ShareServices& services)
 {
-    if (!escolherModo(file, name, services, QStringLiteral("Não foi possível solicitar o modo de compartilhamento.")))
-        return;
+    QCoro::Task<bool> modo =
+        escolherModoExportacao(file, name, services, QStringLiteral("Não foi possível solicitar o modo de compartilhamento."));
+    if (!co_await std::move(modo)) co_return;
     if (!services.urls.open(QUrl::fromLocalFile(file)))
         throw AppException(QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho."));
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include "shared/plugins/share_plugin_response.h"
 
@@ -10,23 +11,24 @@ class QDomElement;
 class SharePlugin;
 struct ShareServices;
 
-// Handing exported files to the user. The overloads without services use the process-wide ones.
+// Handing exported files to the user, awaited on the UI thread: the questions are modal layers and
+// the upload runs on a worker. The overloads without services use the process-wide ones.
 namespace XmlUtils {
 // Writes the element as "nota_fiscal_rejeitada.xml" in the temporary folder and shares it.
-std::optional<SharePluginResponse> shareXML(const QDomElement& element);
-std::optional<SharePluginResponse> shareXML(const QDomElement& element, SharePlugin& share);
+QCoro::Task<std::optional<SharePluginResponse>> shareXML(const QDomElement& element);
+QCoro::Task<std::optional<SharePluginResponse>> shareXML(const QDomElement& element, SharePlugin& share);
 }  // namespace XmlUtils
 
 namespace TxtUtils {
 // Asks the mode; a link is shown in the download dialog, a copy goes to a picked folder as `name`.
-void exportar(const QString& file, const QString& name);
-void exportar(const QString& file, const QString& name, ShareServices& services);
+QCoro::Task<void> exportar(QString file, QString name);
+QCoro::Task<void> exportar(QString file, QString name, ShareServices& services);
 }  // namespace TxtUtils
 
 namespace PdfUtils {
 // Asks the mode; a link is shown in the download dialog, otherwise the PDF is opened in place.
-void exportar(const QString& file, const QString& name);
-void exportar(const QString& file, const QString& name, ShareServices& services);
+QCoro::Task<void> exportar(QString file, QString name);
+QCoro::Task<void> exportar(QString file, QString name, ShareServices& services);
 }  // namespace PdfUtils
 
 namespace OpenUrlUtils {

@@ -1,11 +1,11 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -16,6 +16,7 @@
 
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/dialogs/file_dialogs.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/checkbox_form_field.h"
@@ -60,6 +61,21 @@ ScaffoldFormOptions DadosEmpresaPage::opcoes(const DadosEmpresaArgsPage& args, D
         co_await page->controller_->save();
     };
     return o;
+}
+
+QCoro::Task<void> DadosEmpresaPage::escolherLogo()
+{
+    QPointer<DadosEmpresaPage> self(this);
+    QCoro::Task<QString> escolha = FileDialogs::openFileName(this, QStringLiteral("Logo da empresa"),
+                                                             QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = co_await std::move(escolha);
+    if (!self || path.isEmpty()) co_return;
+    try {
+        setLogo(lerLogo(path));
+        controller_->formChanged = true;
+    } catch (...) {
+        detach(ErrorDialog::show(this, std::current_exception()));
+    }
 }
 
 QByteArray DadosEmpresaPage::lerLogo(const QString& path)
@@ -115,17 +131,7 @@ DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> contr
     botoesLogo->addWidget(remover);
     botoesLogo->addStretch();
     logoCol->addLayout(botoesLogo);
-    connect(escolher, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Logo da empresa"), QString(),
-                                                          QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
-        if (path.isEmpty()) return;
-        try {
-            setLogo(lerLogo(path));
-            controller_->formChanged = true;
-        } catch (...) {
-            detach(ErrorDialog::show(this, std::current_exception()));
-        }
-    });
+    connect(escolher, &QPushButton::clicked, this, [this] { detach(escolherLogo()); });
     connect(remover, &QPushButton::clicked, this, [this] {
         setLogo(std::nullopt);
         controller_->formChanged = true;

@@ -46,6 +46,7 @@ private:
     bool razaoVisivel() const;
     bool ieVisivel() const;
     QCoro::Task<void> pular();
+    QCoro::Task<void> escolherLogo();
 
     std::shared_ptr<DadosEmpresaController> controller_;
     DadosEmpresaArgsPage args_;

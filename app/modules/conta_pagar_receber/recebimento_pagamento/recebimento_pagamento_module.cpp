@@ -27,6 +27,7 @@ std::vector<ModuleRoute> RecebimentoPagamentoModule::routes() const
         RecebimentoPagamentoPage::Options o;
         const QVariant v = args.data.value(QStringLiteral("venda"));
         if (v.canConvert<RecebimentoPagamentoParent>()) o.parent = v.value<RecebimentoPagamentoParent>();
+        if (args.injector->isBound<Router>()) o.router = args.injector->get<Router>();
         return new RecebimentoPagamentoPage(args.injector->get<RecebimentoPagamentoController>(), std::move(o));
     })};
 }

@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/bottom_sheet/bottom_sheets.h"
 #include "shared/components/dialogs/loading_dialog.h"
@@ -268,5 +267,5 @@ void RecebimentoPagamentoPage::fechar(const QVariant& resultado)
         options_.fechar(resultado);
         return;
     }
-    if (auto* app = AppWidget::instance(); app && app->router().currentPage() == this) app->router().pop(resultado);
+    if (auto router = options_.router.lock(); router && router->currentPage() == this) router->pop(resultado);
 }

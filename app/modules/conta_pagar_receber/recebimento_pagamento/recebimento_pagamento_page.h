@@ -29,8 +29,9 @@ class RecebimentoPagamentoPage : public QWidget, public IPopGuard {
 public:
     struct Options {
         std::optional<RecebimentoPagamentoParent> parent;
-        // Closing: the chosen settlements, or nothing. The router by default.
+        // Closing: the chosen settlements, or nothing. By default the page pops itself off `router`.
         std::function<void(const QVariant&)> fechar;
+        std::weak_ptr<Router> router;
     };
     RecebimentoPagamentoPage(std::shared_ptr<RecebimentoPagamentoController> controller, Options options,
                              QWidget* parent = nullptr);

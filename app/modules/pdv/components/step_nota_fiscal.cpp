@@ -185,7 +185,8 @@ QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
                 } else {
                     QDomDocument doc;
                     doc.setContent(r->xml());
-                    XmlUtils::shareXML(doc.documentElement());
+                    QCoro::Task<std::optional<SharePluginResponse>> compartilhando = XmlUtils::shareXML(doc.documentElement());
+                    co_await std::move(compartilhando);
                 }
             }
             break;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "shared/components/dialogs/file_dialogs.h"
 #include "app_widget.h"
 #include "modules/backup/backup_page.h"
 #include "shared/classes/routing.h"
@@ -87,21 +87,7 @@ RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupControll
     connect(link_, &QLineEdit::textChanged, this, [this] {
         if (validarSempre_) validarFormulario();
     });
-    connect(local_, &QPushButton::clicked, this, [this] {
-        // The picker runs here; only the restore goes behind the progress dialog.
-        const QString arquivo = pickDbFile(QStringLiteral("Selecione o arquivo"));
-        if (arquivo.isEmpty()) return;
-        struct Escolhido : IRestaurarBackupUi {
-            QString f;
-            QString pickDbFile(const QString&) override { return f; }
-        };
-        auto controller = controller_;
-        detach(restaurar([controller, arquivo] {
-            Escolhido e;
-            e.f = arquivo;
-            controller->restaurarBackupDispositivo(e);
-        }));
-    });
+    connect(local_, &QPushButton::clicked, this, [this] { detach(restaurarArquivoLocal()); });
     connect(nuvem_, &QPushButton::clicked, this, [this] {
         if (!validarFormulario()) return;
         const QString link = link_->text();
@@ -120,9 +106,25 @@ bool RestaurarBackupPage::validarFormulario()
     return erro.isEmpty();
 }
 
-QString RestaurarBackupPage::pickDbFile(const QString& title)
+QCoro::Task<void> RestaurarBackupPage::restaurarArquivoLocal()
 {
-    return QFileDialog::getOpenFileName(this, title, QString(), QStringLiteral("Banco de dados (*.db)"));
+    // The picker is awaited here; only the restore goes behind the progress dialog.
+    QPointer<RestaurarBackupPage> self(this);
+    QCoro::Task<QString> escolha =
+        FileDialogs::openFileName(this, QStringLiteral("Selecione o arquivo"), QStringLiteral("Banco de dados (*.db)"));
+    const QString arquivo = co_await std::move(escolha);
+    if (!self || arquivo.isEmpty()) co_return;
+    struct Escolhido : IRestaurarBackupUi {
+        QString f;
+        QString pickDbFile(const QString&) override { return f; }
+    };
+    auto controller = controller_;
+    QCoro::Task<void> restaurando = restaurar([controller, arquivo] {
+        Escolhido e;
+        e.f = arquivo;
+        controller->restaurarBackupDispositivo(e);
+    });
+    co_await std::move(restaurando);
 }
 
 QCoro::Task<void> RestaurarBackupPage::restaurar(std::function<void()> acao)

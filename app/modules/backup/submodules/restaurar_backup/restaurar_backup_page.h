@@ -15,7 +15,7 @@ class QPushButton;
 
 // "Restaurar backup": from a local file or from a download link, then the success dialog and
 // the restart.
-class RestaurarBackupPage : public QWidget, public IRestaurarBackupUi {
+class RestaurarBackupPage : public QWidget {
     Q_OBJECT
 public:
     explicit RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, QWidget* parent = nullptr);
@@ -27,11 +27,11 @@ public:
     // Validates the field as the form does; true when it passed.
     bool validarFormulario();
 
-    QString pickDbFile(const QString& title) override;
     // After a successful restore; replaced in tests.
     std::function<void()> aposRestaurar;
 
 private:
+    QCoro::Task<void> restaurarArquivoLocal();
     QCoro::Task<void> restaurar(std::function<void()> acao);
     QCoro::Task<void> mostrarSucesso();
 

@@ -230,8 +230,12 @@ QString FechamentoCaixaService::gerarRelatorioFechamento(const DadosEmpresaDto& 
     return FechamentoCaixaRelatorio::gerar(empresa, sessao, nomeDispositivo, pastaRelatorios_);
 }
 
-void FechamentoCaixaService::exportarRelatorioFechamento(const QString& arquivo)
+QCoro::Task<void> FechamentoCaixaService::exportarRelatorioFechamento(QString arquivo)
 {
-    if (exportador_) exportador_(arquivo, QStringLiteral("Fechamento de caixa"));
-    else PdfUtils::exportar(arquivo, QStringLiteral("Fechamento de caixa"));
+    if (exportador_) {
+        exportador_(arquivo, QStringLiteral("Fechamento de caixa"));
+        co_return;
+    }
+    QCoro::Task<void> exportando = PdfUtils::exportar(arquivo, QStringLiteral("Fechamento de caixa"));
+    co_await std::move(exportando);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "shared/repositories/base_service.h"
 
@@ -28,13 +30,8 @@ public:
     // Writes the cash-closing PDF and returns its path (file work: off the UI thread).
     virtual QString gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
                                              const QString& nomeDispositivo) = 0;
-    // Hands a written report to the PDF export under "Fechamento de caixa" (asks the user: UI thread).
-    virtual void exportarRelatorioFechamento(const QString& arquivo) = 0;
-    // Both of the above.
-    void compartilharFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao, const QString& nomeDispositivo)
-    {
-        exportarRelatorioFechamento(gerarRelatorioFechamento(empresa, sessao, nomeDispositivo));
-    }
+    // Hands a written report to the PDF export under "Fechamento de caixa" (asks the user, awaited).
+    virtual QCoro::Task<void> exportarRelatorioFechamento(QString arquivo) = 0;
 };
 
 class FechamentoCaixaService final : public BaseService<FechamentoCaixaDto>, public IFechamentoCaixaService {
@@ -64,7 +61,7 @@ public:
     TotaisCaixaAtual getTotaisCaixaAtual() override;
     QString gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
                                      const QString& nomeDispositivo) override;
-    void exportarRelatorioFechamento(const QString& arquivo) override;
+    QCoro::Task<void> exportarRelatorioFechamento(QString arquivo) override;
     // Where reports are written (the temporary folder when empty) and how they are offered.
     void setPastaRelatorios(const QString& pasta) { pastaRelatorios_ = pasta; }
     void setExportadorPdf(ExportadorPdf exportador) { exportador_ = std::move(exportador); }

@@ -122,7 +122,10 @@ QCoro::Task<void> ConferenciaFechamentoCaixaController::compartilharFechamentoCa
     });
     const QString arquivo = co_await std::move(gerando);
     if (deps_.exportarPdf) deps_.exportarPdf(arquivo, QStringLiteral("Conferência de Caixa"));
-    else PdfUtils::exportar(arquivo, QStringLiteral("Conferência de Caixa"));
+    else {
+        QCoro::Task<void> exportando = PdfUtils::exportar(arquivo, QStringLiteral("Conferência de Caixa"));
+        co_await std::move(exportando);
+    }
 }
 
 QCoro::Task<void> ConferenciaFechamentoCaixaController::imprimirConferenciaCaixa()

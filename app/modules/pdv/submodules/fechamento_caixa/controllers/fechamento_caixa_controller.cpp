@@ -145,7 +145,8 @@ QCoro::Task<void> FechamentoCaixaController::compartilharFechamento()
         return service->gerarRelatorioFechamento(*empresa, sessao, nome);
     });
     const QString arquivo = co_await std::move(gerando);
-    service->exportarRelatorioFechamento(arquivo);
+    QCoro::Task<void> exportando = service->exportarRelatorioFechamento(arquivo);
+    co_await std::move(exportando);
 }
 
 void FechamentoCaixaController::visualizarConferenciaFormaPagamento(EnumFormaPagamento forma)
