@@ -30,6 +30,28 @@ void DigitosCentavos::tecla(const std::optional<QString>& key)
     digitos_ = candidato;
 }
 
+QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const QString& nomeRotulo, const QString& nomeValor,
+                                 const QString& nomeTeclado, std::function<void(const std::optional<QString>&)> tecla)
+{
+    auto* titulo = new QLabel(rotulo);
+    if (!nomeRotulo.isEmpty()) titulo->setObjectName(nomeRotulo);
+    titulo->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
+    col->addWidget(titulo);
+    auto* valor = new QLabel;
+    valor->setObjectName(nomeValor);
+    valor->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700;"));
+    col->addWidget(valor);
+    col->addSpacing(12);
+    NumericKeyboardWidget::Options ko;
+    ko.keySize = 30;
+    ko.doubleZero = true;
+    ko.requestFocus = true;
+    auto* teclado = new NumericKeyboardWidget(std::move(tecla), ko);
+    teclado->setObjectName(nomeTeclado);
+    col->addWidget(teclado);
+    return valor;
+}
+
 void ErroDeTecla::mostrar(QWidget* dono, std::exception_ptr erro)
 {
     if (*aberto_) return;
@@ -72,21 +94,8 @@ AberturaCaixaDialog::AberturaCaixaDialog(QWidget* context, std::shared_ptr<PdvCo
     auto* col = new QVBoxLayout(content());
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    auto* rotulo = new QLabel(QStringLiteral("Suprimento"));
-    rotulo->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
-    col->addWidget(rotulo);
-    valor_ = new QLabel;
-    valor_->setObjectName(QStringLiteral("valorAbertura"));
-    valor_->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700;"));
-    col->addWidget(valor_);
-    col->addSpacing(12);
-    NumericKeyboardWidget::Options ko;
-    ko.keySize = 30;
-    ko.doubleZero = true;
-    ko.requestFocus = true;
-    auto* teclado = new NumericKeyboardWidget([this](const std::optional<QString>& k) { tecla(k); }, ko);
-    teclado->setObjectName(QStringLiteral("tecladoAbertura"));
-    col->addWidget(teclado);
+    valor_ = adicionarTecladoCentavos(col, QStringLiteral("Suprimento"), QString(), QStringLiteral("valorAbertura"),
+                                      QStringLiteral("tecladoAbertura"), [this](const std::optional<QString>& k) { tecla(k); });
     atualizar();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 
 class PdvController;
 class QLabel;
+class QVBoxLayout;
 
 // The amount typed on the cash keypads: digits read as cents, never above 9.999.999.999,99.
 class DigitosCentavos {
@@ -25,6 +27,11 @@ public:
 private:
     QString digitos_;
 };
+
+// The label over the amount, the amount in large type and the cents keypad of the cash dialogs,
+// added to `col`; returns the amount's label. The label is named `nomeRotulo` when one is given.
+QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const QString& nomeRotulo, const QString& nomeValor,
+                                 const QString& nomeTeclado, std::function<void(const std::optional<QString>&)> tecla);
 
 // The error of a refused key, shown once: keys refused while its dialog is open show nothing more.
 class ErroDeTecla {

@@ -11,7 +11,6 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
-#include "shared/components/keyboard/numeric_keyboard_widget.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -53,22 +52,8 @@ SangriaSuprimentoDialog::SangriaSuprimentoDialog(QWidget* context, std::shared_p
     linha->addWidget(disponivel);
     col->addLayout(linha);
     col->addSpacing(12);
-    auto* rotulo = new QLabel(nomeTipoMovimento(tipo_));
-    rotulo->setObjectName(QStringLiteral("tipoMovimento"));
-    rotulo->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
-    col->addWidget(rotulo);
-    valor_ = new QLabel;
-    valor_->setObjectName(QStringLiteral("valorMovimento"));
-    valor_->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700;"));
-    col->addWidget(valor_);
-    col->addSpacing(12);
-    NumericKeyboardWidget::Options ko;
-    ko.keySize = 30;
-    ko.doubleZero = true;
-    ko.requestFocus = true;
-    auto* teclado = new NumericKeyboardWidget([this](const std::optional<QString>& k) { tecla(k); }, ko);
-    teclado->setObjectName(QStringLiteral("tecladoMovimento"));
-    col->addWidget(teclado);
+    valor_ = adicionarTecladoCentavos(col, nomeTipoMovimento(tipo_), QStringLiteral("tipoMovimento"), QStringLiteral("valorMovimento"),
+                                      QStringLiteral("tecladoMovimento"), [this](const std::optional<QString>& k) { tecla(k); });
     atualizar();
 }
 
