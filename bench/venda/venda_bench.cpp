@@ -118,35 +118,8 @@ void BM_Save200_RawStatements(benchmark::State& state)
     garantirProdutos(produtos);
     auto db = SQFLiteHelper::getDb();
     sqlite3* h = db->handle();
-    Stmt venda(h, "INSERT INTO venda (id_venda, data_hora_criado, codigo_venda, codigo_dispositivo, id_dispositivo, data_hora_finalizada, "
-                  "valor_total_bruto_itens, valor_total_complementos_itens, valor_total_desconto_reais_itens, valor_total_liquido_itens, "
-                  "desconto_percentual, desconto_reais, informado_desconto_percentual_ou_reais, valor_total_liquido, "
-                  "valor_total_liquido_recebimentos, valor_total, valor_pago, valor_troco, tipo_venda) VALUES "
-                  "(?, ?, (SELECT COALESCE(MAX(codigo_venda), 0) + 1 FROM venda WHERE codigo_dispositivo = 1), 1, ?, ?, 600, 200, 0, 800, "
-                  "0, 0, 0, 800, 0, 800, 800, 0, 1)");
-    Stmt item(h, "INSERT INTO venda_item (id_venda_item, data_hora_criado, id_venda, id_produto, descricao, unidade, casas_decimais_unidade, "
-                 "valor_unitario, qtd, valor_total_bruto, valor_total_complementos, desconto_percentual, desconto_reais, "
-                 "informado_desconto_percentual_ou_reais, valor_total_liquido, desconto_reais_operacao, taxa_entrega_reais_operacao, "
-                 "valor_total_operacao, cancelado) VALUES (?, ?, ?, ?, 'Produto', 'UN', 0, 3, 1, 3, 1, 0, 0, 0, 4, 0, 0, 4, 0)");
-    Stmt adicional(h, "INSERT INTO venda_item_complemento_item (id_venda_item_complemento_item, data_hora_criado, id_venda_item, descricao, "
-                      "preco, descricao_complemento) VALUES (?, ?, ?, ?, 0.5, 'Grupo')");
-    Stmt pagamento(h, "INSERT INTO venda_forma_pagamento (id_venda_forma_pagamento, data_hora_criado, id_venda, id_dispositivo, "
-                      "forma_pagamento, valor, valor_venda) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (auto _ : state) {
-        const QString agora = DbTime::nowText();
-        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        const QString idVenda = UuidGenerator::v1();
-        venda.t(1, idVenda).t(2, agora).t(3, kDisp).t(4, agora).run();
-        for (int k = 0; k < 200; ++k) {
-            const QString idItem = UuidGenerator::v1();
-            item.t(1, idItem).t(2, agora).t(3, idVenda).t(4, QStringLiteral("p%1").arg((k * 37) % produtos)).run();
-            for (int c = 0; c < 2; ++c)
-                adicional.t(1, UuidGenerator::v1()).t(2, agora).t(3, idItem).t(4, QStringLiteral("Adicional %1").arg(c)).run();
-        }
-        for (int f : {0, 3, 4})
-            pagamento.t(1, UuidGenerator::v1()).t(2, agora).t(3, idVenda).t(4, kDisp).d(5, f).d(6, 800.0 / 3).d(7, 800.0 / 3).run();
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    VendaCrua200 crua(h);
+    for (auto _ : state) crua.gravar(kDisp, produtos);
 }
 
 // 200,000 sales of this device for the number lookups and the list.
