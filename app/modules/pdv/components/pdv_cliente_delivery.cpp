@@ -340,7 +340,7 @@ QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::sho
         preencher();
     });
 
-    auto validar = [fraco, fone, nome, doc, ie] {
+    auto validar = [fraco, fone, nome, doc] {
         auto ctl = fraco.lock();
         if (!ctl) return false;
         bool ok = pcdMostrar(fone, PdvClienteDeliveryController::validarTelefone(fone.edit->text(), ctl->requer(CampoRequerido::telefone)));
