@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -16,6 +17,9 @@ QThreadPool& pool()
         // whatever the number of cores.
         p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
         p->setExpiryTimeout(60'000);
+        // Work still running when the application object goes away ends first, while Qt still
+        // stands (time zones, the database), not during the static destruction after main.
+        qAddPostRoutine([] { pool().waitForDone(5000); });
         return p;
     }();
     return *instance;
