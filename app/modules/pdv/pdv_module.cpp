@@ -22,6 +22,7 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_module_caixa.h"
+#include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -132,6 +133,7 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
         if (p) detach(p->init());
     });
     ligarCaixaPdv(inj, controller, page);
+    ligarComplementosPdv(inj, controller, page);
     return page;
 }
 
