@@ -50,7 +50,7 @@ TelaSabores& tela()
         candidatos.push_back(VendaItemStoreFactory::novo(p, 1, QStringLiteral("venda")));
     }
     t.dialogo = new InformarProdutosMultissabor(t.janela.get(), t.controller, pizza, std::move(candidatos));
-    t.dialogo->show();
+    t.dialogo->setVisible(true);
     QApplication::processEvents();
     return t;
 }
