@@ -303,8 +303,9 @@ TEST_F(ComplementosTest, EntryAsksTheMandatoryGroupsAndTheDialogEnforcesEachGrou
     QTest::mouseClick(d->controle(candidato(QStringLiteral("queijo"))), Qt::LeftButton);
     clicar(d, QStringLiteral("Btn confirmar complementos"));
     EXPECT_EQ(erroAberto(), QStringLiteral("Número de complementos selecionados em 'Molho' é menor que o mínimo obrigatório."));
-    // A radio choice moves the single selection.
-    QTest::mouseClick(findIn<QWidget>(d, QStringLiteral("linha Tomate")), Qt::LeftButton);
+    // A radio choice moves the single selection; a tap on the row's text counts.
+    QTest::mouseClick(findIn<QWidget>(d, QStringLiteral("linha Tomate"))->findChildren<QLabel*>().front(), Qt::LeftButton);
+    EXPECT_TRUE(candidato(QStringLiteral("Tomate"))->selecionado.peek());
     QTest::mouseClick(d->controle(candidato(QStringLiteral("Alho"))), Qt::LeftButton);
     EXPECT_FALSE(candidato(QStringLiteral("Tomate"))->selecionado.peek());
     EXPECT_TRUE(d->controle(candidato(QStringLiteral("Alho")))->isChecked());

@@ -28,6 +28,8 @@ public:
     explicit LinhaComplementoWidget(std::function<void()> onTap) : onTap_(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
 
 protected:
+    // Taking the press makes the release come here, also from the row's labels.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
