@@ -10,7 +10,10 @@
 #include "app_controller.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/desconto_dialog.h"
+#include "modules/pdv/components/pdv_resumo_widgets.h"
+#include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
@@ -407,6 +410,64 @@ TEST_F(PdvDescontoTest, TheSaleNoteIsTrimmedOrClearedAndNeedsAnOpenRegister)
         EXPECT_EQ(venda->observacao.peek(), c.esperado);
     }
     EXPECT_EQ(ui.chamadas.count(QStringLiteral("observacao")), 3);
+}
+
+// ---- on the sale page ----
+
+class SupervisorFake : public ISolicitarPermissaoAdmin {
+public:
+    bool autorizar = true;
+    QStringList pedidos;
+    QCoro::Task<bool> solicitar(QWidget*, const QString& detalhes, const QString& mensagem, EnumTipoAutenticacao tipo,
+                                std::optional<QString>) override
+    {
+        pedidos << detalhes + QStringLiteral(" | ") + mensagem + QStringLiteral(" | ") +
+                       QString::number(static_cast<int>(tipo == EnumTipoAutenticacao::descontoItem));
+        co_return autorizar;
+    }
+};
+
+TEST_F(PdvDescontoTest, TheItemMenuOpensTheDialogAndTheSupervisorAboveTheLimit)
+{
+    catalogo();
+    abrirCaixa();
+    limite(true, 5);
+    app->operador = caixa;
+    auto supervisor = std::make_shared<SupervisorFake>();
+    QWidget host;
+    auto* l = new QVBoxLayout(&host);
+    l->setContentsMargins(0, 0, 0, 0);
+    controller->setUi(nullptr);
+    auto* page = new PdvPage(controller, PdvPageArgs{}, PdvPageAmbiente{});
+    new PdvDescontoTela(page, controller, supervisor, {});
+    l->addWidget(page);
+    host.resize(1100, 700);
+    host.show();
+    ASSERT_EQ(rodar(page->init()), QString());
+    waitUntil([&] { return !controller->filtrando.peek(); });
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(page->resumo()->linhas().size(), 1);
+    const VendaItemPtr cafeItem = controller->venda.peek()->listaItens().front();
+
+    auto menu = startTask(page->abrirMenuItem(cafeItem, page->mapToGlobal(QPoint(200, 200))));
+    settle();
+    auto* entrada = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Desconto"));
+    ASSERT_NE(entrada, nullptr);
+    QTest::mouseClick(entrada, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return dynamic_cast<DescontoDialog*>(ModalRoute::top()) != nullptr; }));
+    auto* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("tecladoDesconto"));
+    QTest::keyClicks(teclado, QStringLiteral("1000"));
+    QTest::keyClick(teclado, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }, 5000));
+    EXPECT_EQ(supervisor->pedidos, QStringList{QStringLiteral("Desconto máximo excedido. | Desconto máximo excedido. | 1")});
+    EXPECT_DOUBLE_EQ(cafeItem->descontoPercentual.peek(), 10);
+    EXPECT_DOUBLE_EQ(cafeItem->descontoReais(), 0.3);
+
+    // The page takes its dialogs away from the controller when it goes.
+    delete page;
+    EXPECT_EQ(controller->descontoUi(), nullptr);
 }
 
 // ---- the dialog ----
