@@ -218,6 +218,12 @@ TEST_F(FechamentoCaixaServiceTest, OpenSessionTotalsFromItsOperationsThenClosing
     EXPECT_NEAR(lido->valorTotal(), 132.30, 1e-9);
     // Once closed the figure is the stored total, float and movements included.
     EXPECT_NEAR(service->getTotaisCaixaAtual().valorTotal, 132.30, 1e-9);
+    // Its per-form rows all deleted, it is still the latest session, not hidden by them.
+    db().execute(QStringLiteral("UPDATE fechamento_caixa_forma_pagamento SET data_hora_deletado = '2026-03-01T18:30:00.000'"));
+    const TotaisCaixaAtual semFormas = service->getTotaisCaixaAtual();
+    EXPECT_EQ(semFormas.dataFechamento, fechado.dataFechamento);
+    EXPECT_EQ(semFormas.valorTotal, 0);
+    db().execute(QStringLiteral("UPDATE fechamento_caixa_forma_pagamento SET data_hora_deletado = NULL"));
 
     // Closing a closed session would move its closing time and store its totals twice.
     agora = caixaHora("2026-03-01T19:00:00.000");
