@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "modules/conta_pagar_receber/dtos/conta_pagar_receber_dto.h"
+#include "modules/conta_pagar_receber/dtos/recebimento_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/dtos/venda_delivery_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_dto.h"
@@ -62,7 +63,7 @@ struct VendaDto {
     std::optional<QString> idNotaFiscal = std::nullopt;
     std::optional<VendaDelivery> delivery = std::nullopt;
     std::optional<EnumTipoVenda> tipoVenda = std::nullopt;
-    QList<VendaRecebimentoDto> recebimentosPagamentos;
+    std::vector<RecebimentoPagamentoDto> recebimentosPagamentos;
     QList<VendaContaPagarReceberDto> contasPagarReceber;
     std::optional<QString> idOperador = std::nullopt;
     std::optional<int> numeroAtendimento = std::nullopt;
@@ -89,7 +90,7 @@ struct VendaDto {
     QList<VendaItemComposicaoDto> composicoesNovas() const;
     QList<VendaItemComposicaoDto> composicoesNaoCanceladas() const;
     QList<VendaItemDto> itensAgrupados() const;
-    QList<std::variant<VendaRecebimentoDto, VendaItemDto>> itensMaisRecebimentos() const;
+    QList<std::variant<RecebimentoPagamentoDto, VendaItemDto>> itensMaisRecebimentos() const;
 
     bool operator==(const VendaDto&) const = default;
 };

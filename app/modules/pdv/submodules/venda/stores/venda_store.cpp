@@ -618,7 +618,7 @@ VendaDto VendaStore::toDto() const
     if (const auto& d = delivery.peek()) dto.delivery = d->toDto();
     if (const auto& a = atendimento.peek()) dto.atendimento = a->toDto();
     for (const auto& c : composicoes()) dto.composicoes.append(c->toDto(r));
-    for (const auto& rec : listaRecebimentos()) dto.recebimentosPagamentos.append(rec->toDto());
+    for (const auto& rec : listaRecebimentos()) dto.recebimentosPagamentos.push_back(rec->toDto());
     const double baseTaxas = valorTotalLiquidoItens();
     for (const auto& t : taxasServico.peek()->items()) dto.taxasServico.append(t->toDto(baseTaxas));
     for (const auto& o : ordensPagamento.peek()->items()) dto.ordensPagamento.push_back(o->toDto());
