@@ -18,6 +18,15 @@ using namespace pdv_test;
 
 namespace {
 
+// Stands where the root view is: records the keys the page lets through.
+class HostDeTeclas : public QWidget {
+public:
+    QList<int> teclas;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { teclas << e->key(); }
+};
+
 class PdvPageTest : public PdvFixture {
 protected:
     void SetUp() override
@@ -25,7 +34,7 @@ protected:
         PdvFixture::SetUp();
         AppTheme::apply(CustomizacaoApp::padrao());
         UiSound::setBeepErrorHandler([this] { ++beeps; });
-        host = std::make_unique<QWidget>();
+        host = std::make_unique<HostDeTeclas>();
         host->setProperty("page", true);
         host->setAttribute(Qt::WA_StyledBackground);
         auto* l = new QVBoxLayout(host.get());
@@ -73,7 +82,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<HostDeTeclas> host;
     PdvPage* page = nullptr;
     int beeps = 0;
 };
@@ -172,6 +181,27 @@ TEST_F(PdvPageTest, WhileTheSearchFieldHasFocusOnlyF9AndCtrlSActHere)
     // Leaving the field gives the focus back to the page.
     campo->clearFocus();
     EXPECT_TRUE(waitUntil([&] { return page->hasFocus(); }));
+}
+
+TEST_F(PdvPageTest, EscapeAndF11GoOnToTheRootViewAndTypeNothing)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    QTest::keyClick(page, Qt::Key_F11);
+    QTest::keyClick(page, Qt::Key_Escape);
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    controller->setShowTextFieldBuscaProduto(true);
+    settle();
+    QLineEdit* campo = page->busca()->campo();
+    campo->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return campo->hasFocus(); }));
+    QTest::keyClick(campo, Qt::Key_F11);
+    QTest::keyClick(campo, Qt::Key_Escape);
+    EXPECT_EQ(host->teclas, (QList<int>{Qt::Key_F11, Qt::Key_Escape, Qt::Key_F11, Qt::Key_Escape}));
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+    EXPECT_EQ(ModalRoute::top(), nullptr);
 }
 
 TEST_F(PdvPageTest, LayoutFollowsTheShapeOfTheWindow)
