@@ -1,4 +1,5 @@
 #include "pdv_test_support.h"
+#include "../venda/venda_test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -305,6 +306,48 @@ TEST_F(PdvPageTest, ItemMenuAndTheDeleteQuestion)
     auto outra = startTask(page->abrirMenuItem(itens()[0], QPoint(10, 10)));
     EXPECT_TRUE(outra->done);
     EXPECT_EQ(ModalRoute::top(), nullptr);
+}
+
+TEST_F(PdvPageTest, AMultiFlavourItemIsOneLineWithoutQuantityAndDeletingItCancelsEveryFlavour)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    const VendaStorePtr v = controller->venda.peek();
+    auto composicao = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
+        .descricao = QStringLiteral("Pizza 3 sabores"), .idProduto = QStringLiteral("pizza"), .qtd = 1});
+    std::vector<VendaItemPtr> sabores;
+    for (const char* sabor : {"calabresa", "frango", "mussarela"}) {
+        auto i = VendaItemStoreFactory::novo(venda_test::produto(sabor, 45), 1.0 / 3, *v->base.peek().id);
+        i->composicao = composicao;
+        composicao->itens.add(i);
+        sabores.push_back(i);
+    }
+    action([&] {
+        for (const VendaItemPtr& i : sabores) v->adicionarItem(i);
+    });
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    // Three flavours and a coffee: two lines, the composition's first.
+    ASSERT_EQ(page->resumo()->linhas().size(), 2);
+    EXPECT_EQ(page->resumo()->linhas()[0]->item(), sabores[0]);
+    shot(QStringLiteral("pdv_multissabor"));
+    ResumoItemWidget* linha = page->resumo()->linhas().first();
+    auto menu = startTask(page->abrirMenuItem(linha->item(), linha->mapToGlobal(QPoint(20, 20))));
+    settle();
+    ASSERT_NE(ModalRoute::top(), nullptr);
+    EXPECT_EQ(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Quantidade")), nullptr);
+    auto* deletar = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar item"));
+    ASSERT_NE(deletar, nullptr);
+    QTest::mouseClick(deletar, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Deletar item"); }));
+    QTest::mouseClick(ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("Btn deletar item")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }));
+    for (const VendaItemPtr& i : sabores) EXPECT_TRUE(i->cancelado.peek());
+    EXPECT_FALSE(itens().back()->cancelado.peek());
+    settle();
+    EXPECT_EQ(page->resumo()->linhas().size(), 2);  // cancelled items stay in the sale
 }
 
 TEST_F(PdvPageTest, PriceKeypadBuildsCentsAndNamesItsBound)
