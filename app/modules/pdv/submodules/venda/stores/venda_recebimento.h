@@ -12,9 +12,9 @@
 #include "shared/stores/base_store_fields.h"
 #include "shared/stores/observable.h"
 
-// A settlement of one of the customer's receivables paid together with the sale, as far as the
-// sale reads it: what it settles, when that falls due, and the part covered by payments that
-// are not settled later.
+// The sale's record of a settlement of one of the customer's receivables paid together with it:
+// what it settles, when that falls due, and the part covered by payments that are not settled
+// later.
 struct VendaRecebimentoDto {
     BaseDtoFields base;
     std::optional<QString> idVenda = std::nullopt;
