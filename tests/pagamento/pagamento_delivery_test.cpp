@@ -469,7 +469,10 @@ public:
     {
         return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotuloDeRota("caixa"); }),
                 ModuleRoute::child(QStringLiteral("pdv_pagamento_delivery"),
-                                   [](const RouteArgs&) -> QWidget* { return new PdvPagamentoDeliveryPage(hostDaRota()); }),
+                                   [](const RouteArgs& a) -> QWidget* {
+                                       hostDaRota().setRouter(a.injector->get<Router>());
+                                       return new PdvPagamentoDeliveryPage(hostDaRota());
+                                   }),
                 ModuleRoute::child(QStringLiteral("pdv_pagamento"), [](const RouteArgs&) { return rotuloDeRota("pagamento"); })};
     }
 };

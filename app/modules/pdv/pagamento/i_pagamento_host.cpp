@@ -2,7 +2,6 @@
 
 #include <QVariant>
 
-#include "app_widget.h"
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
@@ -68,8 +67,8 @@ QCoro::Task<void> IPagamentoHost::validarVendaComCloud(QWidget*, std::shared_ptr
 
 QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
 {
-    auto* app = AppWidget::instance();
-    if (!app) co_return;
+    auto router = this->router();
+    if (!router) co_return;
     auto v = venda();
     const auto antes = v->pagamento.peek() ? v->pagamento.peek()->clone() : nullptr;
     const bool semPagamentos = !v->pagamento.peek() || v->pagamento.peek()->formasPagamentos().empty();
@@ -86,7 +85,7 @@ QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
         });
     }
     const QString rota = Routing().page(QStringLiteral("pdv_pagamento")).to();
-    QCoro::Task<QVariant> aberta = app->router().push(rota);
+    QCoro::Task<QVariant> aberta = router->push(rota);
     co_await std::move(aberta);
     // Left without finishing: the order keeps the payments it had before.
     if (temPagamentoNaoSalvoHost(*v)) v->setPagamento(antes);
@@ -114,9 +113,9 @@ QCoro::Task<void> IPagamentoHost::adicionarNovoPedidoDelivery(std::shared_ptr<Ve
 
 void IPagamentoHost::voltarAoDelivery(QWidget*)
 {
-    auto* app = AppWidget::instance();
-    if (!app) return;
-    auto& router = app->router();
+    auto r = this->router();
+    if (!r) return;
+    Router& router = *r;
     const auto desk = Routing().module(QStringLiteral("delivery")).withRoute();
     bool temDesk = false;
     for (const QString& p : router.stackPaths()) temDesk = temDesk || desk(p);
