@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include "app_controller.h"
@@ -182,6 +183,9 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     auto* secao = f->fiscal();
     secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
     settle();
+    // The default fiscal settings page does not exist yet: no link to it.
+    for (QAbstractButton* b : secao->findChildren<QAbstractButton*>())
+        EXPECT_NE(b->text(), QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
     auto* icmsPadrao = secao->findChild<QCheckBox*>(QStringLiteral("Utilizar ICMS padrão"));
     ASSERT_NE(icmsPadrao, nullptr);
     EXPECT_TRUE(icmsPadrao->isChecked());
@@ -293,4 +297,120 @@ TEST_F(ProdutoPagesTest, GruposSubgruposEUnidades)
     EXPECT_TRUE(unidade->pesarNoCaixa()->isChecked());
     digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pacote"));
     shot(QStringLiteral("unidade_cadastro"));
+}
+
+namespace {
+QString textoDoDialogo()
+{
+    QStringList textos;
+    if (ModalRoute::top())
+        for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) textos << l->text();
+    return textos.join(QLatin1Char('|'));
+}
+}  // namespace
+
+// The add-on groups of the subgroup made on the form with their dialogs, then the multi-flavour
+// switch taking over the figures; the groups reach the database with the product.
+TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
+{
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    auto* f = formulario();
+    f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+    settle();
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    // Confirmed empty: the dialog stays with its message.
+    QPushButton* confirmar = nullptr;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("CONFIRMAR")) confirmar = b;
+    ASSERT_NE(confirmar, nullptr);
+    confirmar->click();
+    settle();
+    ASSERT_NE(ModalRoute::top(), nullptr);
+    EXPECT_TRUE(textoDoDialogo().contains(QStringLiteral("Campo obrigatório")));
+    shot(QStringLiteral("complemento_dialogo"));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento"))->setText(QStringLiteral("Bordas"));
+    ModalRoute::top()->findChild<QRadioButton*>(QStringLiteral("Tipo Borda"))->click();
+    confirmar->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    auto c = f->controller();
+    ASSERT_NE(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->complementoSelecionado()->tipoComplemento.peek(), EnumTipoComplemento::borda);
+
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar item ao complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao item complemento"))->setText(QStringLiteral("Catupiry"));
+    QLineEdit* preco = ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm preco item complemento"));
+    ASSERT_NE(preco, nullptr);
+    preco->setFocus();
+    preco->selectAll();
+    QTest::keyClick(preco, Qt::Key_Delete);
+    QTest::keyClicks(preco, QStringLiteral("12345"));
+    EXPECT_EQ(preco->text(), QStringLiteral("123,45"));
+    shot(QStringLiteral("complemento_item_dialogo"));
+    QTest::keyClick(preco, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    EXPECT_EQ(c->complementoSelecionado()->itens.items().front()->preco.peek(), 123.45);
+    EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Item Catupiry")), nullptr);
+
+    // A second crust group is refused over the page, the groups as they were.
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento"))->setText(QStringLiteral("Outra"));
+    ModalRoute::top()->findChild<QRadioButton*>(QStringLiteral("Tipo Borda"))->click();
+    QTest::keyClick(ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return textoDoDialogo().contains(QStringLiteral("Complemento do tipo Borda já inserido.")); }));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(c->complementos.size(), 1u);
+
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pizza média"));
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
+    view.window.resize(1100, 1500);
+    settle();
+    shot(QStringLiteral("produto_complementos"));
+
+    // Multi-flavour: the figures go to 0 and their fields off; the add-ons give way to the note.
+    f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+    f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
+    settle();
+    EXPECT_FALSE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("Nota complementos"))->isVisibleTo(f));
+    EXPECT_TRUE(f->findChild<QRadioButton*>(QStringLiteral("Proporcional"))->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return campo(QStringLiteral("TextForm preco venda"))->text() == QStringLiteral("0,00"); }));
+    shot(QStringLiteral("produto_multissabor"));
+    f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
+    settle();
+    EXPECT_TRUE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
+    view.window.resize(1100, 700);
+    settle();
+
+    f->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdutoCadastroPage>() == nullptr && ModalRoute::top() == nullptr; }, 5000));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento WHERE nome = 'Bordas' AND tipo_complemento = 3")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 123.45);
+}
+
+// The unit rules of the database reach the user word for word.
+TEST_F(ProdutoPagesTest, MensagensDaUnidadeChegamInteiras)
+{
+    abrir(QStringLiteral("/prod_unidade/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdUnidadeCadastroPage>() != nullptr; }));
+    settle();
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("UN"));
+    pagina<ProdUnidadeCadastroPage>()->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return textoDoDialogo().contains(QStringLiteral("unidade")); }, 5000));
+    // One label holds the message as the rule gives it, nothing added or cut.
+    EXPECT_TRUE(textoDoDialogo().split(QLatin1Char('|')).contains(QStringLiteral("Já existe uma unidade cadastrada com esta descrição.")))
+        << textoDoDialogo().toStdString();
+    shot(QStringLiteral("unidade_repetida"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_unidade WHERE descricao = 'UN'")).toInt(), 1);
 }

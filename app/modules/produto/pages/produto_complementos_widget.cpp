@@ -1,6 +1,7 @@
 #include "modules/produto/pages/produto_complementos_widget.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,6 +59,26 @@ QToolButton* botaoAdicionarComplemento(const QString& texto)
 }
 
 utilvano::InputValidator obrigatorioComplemento() { return utilvano::InputValidator({}, true); }
+
+// The add-on dialogs grow when a field shows its message: they place their panel again.
+class DialogoComplemento : public DefaultDialog {
+public:
+    using DefaultDialog::DefaultDialog;
+    void reposicionar() { layoutPanel(); }
+    // Follows the messages of `form` as they come and go.
+    void acompanhar(FormGroup* form)
+    {
+        QObject::connect(form, &FormGroup::changed, this, [this] { QTimer::singleShot(0, this, [this] { reposicionar(); }); });
+    }
+};
+
+bool validarDialogo(DefaultDialog& dialog, FormGroup* form)
+{
+    if (form->validate()) return true;
+    form->setAutovalidate(true);
+    static_cast<DialogoComplemento&>(dialog).reposicionar();
+    return false;
+}
 }  // namespace
 
 ProdutoComplementosWidget::ProdutoComplementosWidget(std::shared_ptr<ProdutoCadastroController> controller, FormGroup* form,
@@ -218,16 +240,19 @@ void ProdutoComplementosWidget::redesenhar()
     for (size_t pos = 0; pos < itens.size(); ++pos) {
         auto item = itens[pos];
         if (item->base.dataHoraDeletado) continue;
-        auto* row = new QWidget;
+        auto* row = new QFrame;
         row->setObjectName(QStringLiteral("Item ") + item->descricao.peek().value_or(QString()));
-        row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QWidget#%1 { background: #E0E0E0; border-radius: 6px; }").arg(row->objectName()));
+        row->setProperty("linhaItem", true);
+        row->setStyleSheet(QStringLiteral("QFrame[linhaItem=\"true\"] { background: #E0E0E0; border-radius: 6px; }"));
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(12, 4, 4, 4);
         auto* descricao = new QPushButton(item->descricao.peek().value_or(QString()));
+        descricao->setObjectName(QStringLiteral("Alterar item ") + item->descricao.peek().value_or(QString()));
         descricao->setFlat(true);
         descricao->setCursor(Qt::PointingHandCursor);
-        descricao->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: transparent; border: none; }"));
+        descricao->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: transparent; border: none; "
+                                                "color: %1; padding: 6px 0; font-weight: 400; }")
+                                     .arg(QColor::fromRgba(cores.fontColor).name()));
         auto* preco = new QLabel(DoubleExtension::money(item->preco.peek().value_or(0)));
         auto* excluir = AppBarWidget::action(int(AppIcons::Kind::remove), QStringLiteral("Excluir item do complemento"),
                                              QStringLiteral("Excluir item ") + item->descricao.peek().value_or(QString()));
@@ -324,15 +349,15 @@ QCoro::Task<void> ProdutoComplementosWidget::abrirComplemento(bool alterar)
     DefaultDialogOptions d;
     d.title = QStringLiteral("Complemento");
     d.key = QStringLiteral("Complemento");
+    d.width = 440;
+    d.scrollable = false;
     auto confirmar = [nome, form, tipos](DefaultDialog& dialog) {
-        if (!form->validate()) {
-            form->setAutovalidate(true);
-            return;
-        }
+        if (!validarDialogo(dialog, form)) return;
         dialog.closeWith(QVariantList{nome->text(), tipos->checkedId()});
     };
     d.actions << DialogAction::text(QStringLiteral("CONFIRMAR"), confirmar, QStringLiteral("CONFIRMAR"));
-    auto* dialog = new DefaultDialog(this, corpo, d);
+    auto* dialog = new DialogoComplemento(this, corpo, d);
+    dialog->acompanhar(form);
     QObject::connect(nome->edit(), &QLineEdit::returnPressed, dialog, [dialog, confirmar] { confirmar(*dialog); });
     nome->edit()->setFocus();
     const QVariant r = co_await dialog->showAndWait();
@@ -363,7 +388,7 @@ QCoro::Task<void> ProdutoComplementosWidget::abrirItem(std::shared_ptr<ProdCompl
     o.validator = obrigatorioComplemento();
     auto* descricao = new TextFormField(o);
     NumeroFormField::Options po;
-    po.label = QStringLiteral("Preço");
+    po.label = QStringLiteral("* Preço");
     po.key = QStringLiteral("TextForm preco item complemento");
     po.prefix = QStringLiteral("R$");
     po.permitidos = QStringLiteral(",0123456789");
@@ -380,15 +405,15 @@ QCoro::Task<void> ProdutoComplementosWidget::abrirItem(std::shared_ptr<ProdCompl
     DefaultDialogOptions d;
     d.title = QStringLiteral("Item complemento");
     d.key = QStringLiteral("Item complemento");
+    d.width = 440;
+    d.scrollable = false;
     auto confirmar = [descricao, preco, form](DefaultDialog& dialog) {
-        if (!form->validate()) {
-            form->setAutovalidate(true);
-            return;
-        }
+        if (!validarDialogo(dialog, form)) return;
         dialog.closeWith(QVariantList{descricao->text(), preco->text()});
     };
     d.actions << DialogAction::text(QStringLiteral("CONFIRMAR"), confirmar, QStringLiteral("CONFIRMAR"));
-    auto* dialog = new DefaultDialog(this, corpo, d);
+    auto* dialog = new DialogoComplemento(this, corpo, d);
+    dialog->acompanhar(form);
     QObject::connect(descricao->edit(), &QLineEdit::returnPressed, dialog, [dialog, confirmar] { confirmar(*dialog); });
     QObject::connect(preco->edit(), &QLineEdit::returnPressed, dialog, [dialog, confirmar] { confirmar(*dialog); });
     descricao->edit()->setFocus();

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,10 +205,10 @@ void ProdutoMultissaborWidget::redesenharSabores()
     for (size_t pos = 0; pos < linhas.size(); ++pos) {
         const ProdComposicaoItemDto& l = linhas[pos];
         const QString nome = l.produtoItem ? l.produtoItem->descricao.value_or(QString()) : QString();
-        auto* row = new QWidget;
+        auto* row = new QFrame;
         row->setObjectName(QStringLiteral("Sabor %1").arg(pos));
-        row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QWidget#%1 { background: #E0E0E0; border-radius: 6px; }").arg(row->objectName()));
+        row->setProperty("linhaSabor", true);
+        row->setStyleSheet(QStringLiteral("QFrame[linhaSabor=\"true\"] { background: #E0E0E0; border-radius: 6px; }"));
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(12, 4, 4, 4);
         rl->addWidget(new QLabel(nome), 1);
