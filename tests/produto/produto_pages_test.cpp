@@ -15,6 +15,8 @@
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/services/prod_complemento_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "root_view.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -73,10 +75,11 @@ protected:
     }
     void empresa(const QString& cpfCnpj)
     {
-        DadosEmpresaDto e;
+        auto service = view.injector.get<IDadosEmpresaService>();
+        DadosEmpresaDto e = service->getFirst().value_or(DadosEmpresaDto{});
         e.cpfCnpj = cpfCnpj;
         e.nome = QStringLiteral("Padaria Teste");
-        view.injector.get<IDadosEmpresaService>()->saveOrUpdate(e);
+        service->saveOrUpdate(e);
     }
     RootView view;
 };
@@ -413,4 +416,84 @@ TEST_F(ProdutoPagesTest, MensagensDaUnidadeChegamInteiras)
     ModalRoute::top()->dismiss();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_unidade WHERE descricao = 'UN'")).toInt(), 1);
+}
+
+// A stored product opened for editing: the fiscal section for a CNPJ only; its subgroup's
+// add-on groups and, for a multi-flavour one, its flavours come with it.
+TEST_F(ProdutoPagesTest, EditadoComCnpjECpf)
+{
+    ProdutoService produtos(std::make_shared<ProdutoRepositoryLocal>());
+    ProdComposicaoItemService sabores(std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()));
+    const auto novo = [&](const QString& nome, double preco) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.descricao = nome;
+        p.precoVenda = preco;
+        p.prodUnidade = *ProdUnidadeService(std::make_shared<ProdUnidadeRepositoryLocal>()).getUnidadePadrao();
+        const ProdGrupoDto geral = *ProdGrupoService(std::make_shared<ProdGrupoRepositoryLocal>()).getGrupoPadrao();
+        p.prodGrupo = geral;
+        p.prodSubgrupo = geral.prodSubgrupos.items().front();
+        p.origemMercadoria = &OrigemMercadoriaDto::lista().front();
+        return produtos.saveOrUpdate(p);
+    };
+    const ProdutoDto calabresa = novo(QStringLiteral("Calabresa"), 42);
+    const ProdutoDto portuguesa = novo(QStringLiteral("Portuguesa"), 45.5);
+    ProdComplementoDto bordas;
+    bordas.nome = QStringLiteral("Bordas");
+    bordas.tipoComplemento = EnumTipoComplemento::borda;
+    bordas.idProdSubgrupo = calabresa.prodSubgrupo->base.id;
+    for (const char* d : {"Catupiry", "Cheddar"}) {
+        ProdComplementoItemDto i;
+        i.descricao = QString::fromUtf8(d);
+        i.preco = 8;
+        bordas.itens.append(i);
+    }
+    ProdComplementoService(std::make_shared<ProdComplementoRepositoryLocal>()).saveOrUpdate(bordas);
+    ProdutoDto pizza = ProdutoDto::novo();
+    pizza = novo(QStringLiteral("Pizza meia a meia"), 0);
+    pizza.tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
+    pizza.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+    pizza.prodMultissabor->idProduto = pizza.base.id;
+    pizza.prodMultissabor->limiteSabores = 2;
+    pizza.prodMultissabor->formaCalculoMultissabor = EnumFormaCalculoMultissabor::maiorPreco;
+    pizza = produtos.saveOrUpdate(pizza);
+    for (const ProdutoDto& s : {calabresa, portuguesa}) {
+        ProdComposicaoItemDto l;
+        l.idProdutoComposto = pizza.base.id;
+        l.produtoItem = std::make_shared<ProdutoDto>(s);
+        l.qtd = 1.0;
+        sabores.saveOrUpdate(l);
+    }
+
+    struct Caso {
+        QString documento;
+        QString produto;
+        bool fiscal;
+        QString shot;
+    };
+    for (const Caso& k : {Caso{QStringLiteral("11.222.333/0001-81"), *calabresa.base.id, true, QStringLiteral("produto_editado_cnpj")},
+                          Caso{QStringLiteral("123.456.789-09"), *pizza.base.id, false, QStringLiteral("produto_editado_multissabor_cpf")}}) {
+        empresa(k.documento);
+        abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(*produtos.getById(k.produto))}});
+        ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+        settle();
+        auto* f = formulario();
+        EXPECT_EQ(f->fiscal()->isVisibleTo(f), k.fiscal) << k.documento.toStdString();
+        f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+        f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+        if (k.fiscal) f->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->setChecked(true);
+        view.window.resize(1100, k.fiscal ? 2000 : 1700);
+        settle();
+        shot(k.shot);
+        view.window.resize(1100, 700);
+        if (k.fiscal) {
+            EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Item Catupiry")), nullptr);
+        } else {
+            EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Sabor 1")), nullptr);
+            EXPECT_TRUE(f->findChild<QRadioButton*>(QStringLiteral("Maior preço"))->isChecked());
+            EXPECT_TRUE(f->findChild<QCheckBox*>(QStringLiteral("Limitar quantidade de sabores"))->isChecked());
+        }
+        f->controller()->formChanged = false;
+        router().pop();
+        settle();
+    }
 }
