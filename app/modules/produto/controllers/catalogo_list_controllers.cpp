@@ -33,6 +33,20 @@ void ordenarPorDescricao(std::vector<T>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return antes(a.descricao, b.descricao); });
 }
+
+// Products, unlike groups and units, ignore case and accents in their order (plain code units
+// of the folded names). Each name is folded once, not at every comparison.
+void ordenarProdutos(std::vector<ProdutoDto>& list)
+{
+    std::vector<std::pair<QString, size_t>> chaves;
+    chaves.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) chaves.emplace_back(dobrar(list[i].descricao.value_or(QString())), i);
+    std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ProdutoDto> ordenados;
+    ordenados.reserve(list.size());
+    for (const auto& c : chaves) ordenados.push_back(std::move(list[c.second]));
+    list = std::move(ordenados);
+}
 }  // namespace
 
 QCoro::Task<std::vector<ProdGrupoDto>> ProdGrupoController::fetch()
@@ -165,10 +179,13 @@ ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subg
 QCoro::Task<std::vector<ProdutoDto>> ProdutoBuscaController::fetch()
 {
     auto service = service_;
-    auto ler = [service] { return service->getAll(); };
+    auto ler = [service] {
+        std::vector<ProdutoDto> produtos = service->getAll();
+        ordenarProdutos(produtos);
+        return produtos;
+    };
     QCoro::Task<std::vector<ProdutoDto>> lendo = Background::run(ler);
     std::vector<ProdutoDto> produtos = co_await std::move(lendo);
-    sort(produtos);
     co_return produtos;
 }
 
@@ -195,12 +212,7 @@ std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoD
     return out;
 }
 
-void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list)
-{
-    std::stable_sort(list.begin(), list.end(), [](const ProdutoDto& a, const ProdutoDto& b) {
-        return QString::localeAwareCompare(a.descricao.value_or(QString()), b.descricao.value_or(QString())) < 0;
-    });
-}
+void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list) { ordenarProdutos(list); }
 
 QCoro::Task<void> ProdutoBuscaController::onTap(const ProdutoDto& record)
 {
