@@ -6,6 +6,7 @@
 #include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "qt_printers.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "venda_test_support.h"
@@ -195,6 +196,31 @@ TEST_F(VendaStoreTest, MissingValuesRefuseTheItem)
     ProdutoVenda semId = produto("p1", 10);
     semId.id.reset();
     EXPECT_THROW(VendaItemStoreFactory::novo(semId, 1, QStringLiteral("v")), ArgumentError);
+    // From a product record: its own price, costs, unit places and print point.
+    ProdutoDto p;
+    p.base.id = QStringLiteral("p9");
+    p.descricao = QStringLiteral("Pizza");
+    p.prodUnidade->descricao = QStringLiteral("KG");
+    p.prodUnidade->numeroCasasDecimais = 3;
+    p.precoCusto = 4;
+    p.outrosCustos = 10;
+    p.margem = 50;
+    p.precoVenda = 12.5;
+    p.pontoImpressao = std::make_shared<PontoImpressaoConfigDto>();
+    p.pontoImpressao->base.id = QStringLiteral("cozinha");
+    const auto doProduto = VendaItemStoreFactory::novo(p, 0.5, QStringLiteral("v"));
+    EXPECT_EQ(doProduto->idProduto, QStringLiteral("p9"));
+    EXPECT_EQ(doProduto->descricaoUnidade(), QStringLiteral("KG"));
+    EXPECT_EQ(doProduto->casasDecimaisUnidade(), 3);
+    EXPECT_DOUBLE_EQ(doProduto->valorUnitario(), 12.5);
+    EXPECT_DOUBLE_EQ(doProduto->precoCustoUnitario(), 4);
+    EXPECT_EQ(doProduto->idPontoImpressaoConfig, QStringLiteral("cozinha"));
+    for (auto apagar : {+[](ProdutoDto& x) { x.base.id.reset(); }, +[](ProdutoDto& x) { x.descricao.reset(); },
+                        +[](ProdutoDto& x) { x.prodUnidade = ProdUnidadeDto{}; }}) {
+        ProdutoDto faltando = p;
+        apagar(faltando);
+        EXPECT_THROW(VendaItemStoreFactory::novo(faltando, 1, QStringLiteral("v")), ArgumentError);
+    }
     VendaItemDto semDescricao;
     semDescricao.idProduto = QStringLiteral("p");
     semDescricao.unidade = QStringLiteral("UN");
