@@ -19,12 +19,11 @@ protected:
     VendaFormaPagamentoTransacaoRepositoryLocal transacoes;
     VendaOrdemPagamentoRepositoryLocal ordens;
 
-    // An open counter sale (so it may be saved again) paid by card on a charged terminal.
+    // A counter sale paid by card on a charged terminal.
     VendaDto vendaComCartao()
     {
         produto(QStringLiteral("p"), 10.0);
         VendaDto v = venda({item(QStringLiteral("p"), 1)});
-        v.dataHoraFinalizada.reset();
         VendaFormaPagamentoDto& cartao = v.pagamento.formasPagamento.first();
         cartao.formaPagamento = EnumFormaPagamento::cartaoCredito;
         cartao.base.id = QStringLiteral("pg-1");
@@ -75,10 +74,15 @@ TEST_F(VendaFilhosTest, CardTransactionFollowsItsPaymentAndKeepsOneRow)
     EXPECT_EQ(t->dataHoraTransacao, QDateTime(QDate(2026, 3, 6), QTime(18, 30, 5, 120)));
     EXPECT_TRUE(lida->pagamento.formasPagamento[0].transacaoAtiva());
 
-    // Cancelled on the terminal: the next save soft-deletes the same row with that time.
+    // Cancelled on the terminal: the sale's next write of its transactions soft-deletes the
+    // same row with that time.
     const QDateTime cancelada(QDate(2026, 3, 6), QTime(19, 0));
     lida->pagamento.formasPagamento[0].transacao->base.dataHoraDeletado = cancelada;
-    repo.save(*lida);
+    {
+        Transaction txn(db(), Transaction::Kind::Immediate);
+        transacoes.saveOrUpdateChildren(*lida, id, txn, false);
+        txn.commit();
+    }
     rows = linhas(QStringLiteral("venda_forma_pagamento_transacao"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(u"data_hora_deletado"), QStringLiteral("2026-03-06T19:00:00.000"));
@@ -144,7 +148,6 @@ TEST_F(VendaFilhosTest, PaymentOrdersByStatus)
 {
     produto(QStringLiteral("p"), 10.0);
     VendaDto v = venda({item(QStringLiteral("p"), 1)});
-    v.dataHoraFinalizada.reset();
     const VendaOrdemPagamentoDto nova =
         VendaOrdemPagamentoDto::novo({}, 77, std::nullopt, EnumStatusOrdemPagamento::pendente, QStringLiteral("Caixa móvel"));
     ASSERT_TRUE(nova.base.id.has_value());
@@ -155,13 +158,14 @@ TEST_F(VendaFilhosTest, PaymentOrdersByStatus)
     EXPECT_TRUE(ordens.ordemPagamentoPendenteByIdVenda(id));
     EXPECT_FALSE(ordens.ordemPagamentoPendenteByIdVenda(QStringLiteral("outra")));
 
+    VendaOrdemPagamentoDto finalizada = repo.getById(id)->ordensPagamento.at(0);
+    EXPECT_EQ(finalizada.nomePOS, QStringLiteral("Caixa móvel"));
+
     // A deleted pending row still counts as pending.
     db().execute(QStringLiteral("UPDATE venda_ordem_pagamento SET data_hora_deletado = ?"), {DbTime::nowText()});
     EXPECT_TRUE(ordens.ordemPagamentoPendenteByIdVenda(id));
 
     // The overwrite replaces the pending row by the record...
-    VendaOrdemPagamentoDto finalizada = repo.getById(id, true)->ordensPagamento.at(0);
-    EXPECT_EQ(finalizada.nomePOS, QStringLiteral("Caixa móvel"));
     finalizada.status = EnumStatusOrdemPagamento::importada;
     finalizada.base.dataHoraDeletado.reset();
     ordens.atualizarVendaOrdemPagamento(finalizada);

@@ -32,7 +32,7 @@ class IDadosEmpresaService;
 class IFechamentoCaixaService;
 class INfeConfigService;
 class IPdvProdutoService;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 
 using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
 
@@ -166,7 +166,7 @@ public:
 
     // ---- loading ----
     QCoro::Task<void> load(EnumTipoVenda tipoVenda, std::optional<int> statusMesaComanda, VendaStorePtr venda,
-                           std::shared_ptr<VendaClienteSnapshot> vendaCliente);
+                           std::shared_ptr<VendaClienteStore> vendaCliente);
     std::optional<NfeConfigDto> carregarNfeConfig();
     void verificarCaixaAberto();
     void validarCaixaAberto();
