@@ -237,6 +237,7 @@ TEST_F(InstituicaoFinanceiraTest, DialogAddsTrimmedAndRefusesDuplicatesAndBadCnp
     preencher(d, QStringLiteral("Stone"), QStringLiteral("11222333000182"));
     EXPECT_EQ(confirmar(d), QString());
     EXPECT_EQ(d->cnpjField()->errorText(), QStringLiteral("CNPJ inválido"));
+    settle();
     shot(d, QStringLiteral("instituicao_cnpj_invalido"));
     EXPECT_FALSE(out->done);
     EXPECT_EQ(lista->itens.size(), 2u);
