@@ -290,7 +290,7 @@ TEST_F(VendaServiceTest, ReceivablesArePreparedBeforeTheRemoteCall)
     auto contas = std::make_shared<ContasGravador>(sinc);
     criar(contas);
     auto comCrediario = [](VendaDto v) {
-        v.cliente = v.cliente.value_or(VendaClienteSnapshotDto{});
+        v.cliente = v.cliente.value_or(VendaClienteDto{});
         v.cliente->idCliente = QStringLiteral("cli");
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.pagamento.formasPagamento.clear();
