@@ -14,6 +14,7 @@
 #include "modules/pdv/components/desconto_dialog.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
@@ -468,6 +469,42 @@ TEST_F(PdvDescontoTest, TheItemMenuOpensTheDialogAndTheSupervisorAboveTheLimit)
     // The page takes its dialogs away from the controller when it goes.
     delete page;
     EXPECT_EQ(controller->descontoUi(), nullptr);
+}
+
+TEST_F(PdvDescontoTest, ThePaymentPagesDiscountUsesTheSameDialogAndChecks)
+{
+    item(QStringLiteral("a"), 50, 2);
+    limite(true, 10);
+    app->operador = caixa;
+    auto supervisor = std::make_shared<SupervisorFake>();
+    supervisor->autorizar = false;
+    PdvPagamentoHost::Ambiente amb;
+    amb.supervisor = supervisor;
+    PdvPagamentoHost pagamento(controller, amb);
+    QWidget janela;
+    janela.resize(1024, 680);
+    janela.show();
+    auto digitar = [](const QString& teclas) {
+        EXPECT_TRUE(waitUntil([] { return dynamic_cast<DescontoDialog*>(ModalRoute::top()) != nullptr; }));
+        auto* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("tecladoDesconto"));
+        QTest::keyClicks(teclado, teclas);
+        QTest::keyClick(teclado, Qt::Key_Return);
+    };
+
+    // 20% is above the limit and the supervisor refuses: nothing applied.
+    auto recusado = startTask(pagamento.alterarDescontoVenda(&janela));
+    digitar(QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] { return recusado->done; }, 5000));
+    EXPECT_FALSE(recusado->value.value_or(true));
+    EXPECT_EQ(supervisor->pedidos, QStringList{QStringLiteral("Desconto máximo excedido. | Desconto máximo excedido. | 0")});
+    EXPECT_DOUBLE_EQ(venda->descontoPercentual.peek(), 0);
+
+    auto aceito = startTask(pagamento.alterarDescontoVenda(&janela));
+    digitar(QStringLiteral("500"));
+    ASSERT_TRUE(waitUntil([&] { return aceito->done; }, 5000));
+    EXPECT_TRUE(aceito->value.value_or(false));
+    EXPECT_DOUBLE_EQ(venda->descontoPercentual.peek(), 5);
+    EXPECT_EQ(supervisor->pedidos.size(), 1);
 }
 
 // ---- the dialog ----
