@@ -465,6 +465,9 @@ TEST_F(PdvDescontoTest, TheItemMenuOpensTheDialogAndTheSupervisorAboveTheLimit)
     EXPECT_EQ(supervisor->pedidos, QStringList{QStringLiteral("Desconto máximo excedido. | Desconto máximo excedido. | 1")});
     EXPECT_DOUBLE_EQ(cafeItem->descontoPercentual.peek(), 10);
     EXPECT_DOUBLE_EQ(cafeItem->descontoReais(), 0.3);
+    settle();
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) host.grab().save(dir + QStringLiteral("/pdv_item_com_desconto.png"));
 
     // The page takes its dialogs away from the controller when it goes.
     delete page;
