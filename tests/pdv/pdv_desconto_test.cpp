@@ -190,7 +190,7 @@ protected:
         return i;
     }
     // Two flavours of one line beside the sale's other items.
-    ComposicaoPtr pizza(double preco1, double preco2)
+    ComposicaoPtr meioAMeio(double preco1, double preco2)
     {
         auto c = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
             .descricao = QStringLiteral("Pizza"), .idProduto = QStringLiteral("pizza"), .qtd = 1});
@@ -295,7 +295,7 @@ TEST_F(PdvDescontoTest, ACompositionIsCheckedWithAllItsFlavoursDiscounted)
 {
     // 20.00 of gross: 2.00 allowed. 9% on the whole line (0.90) and 7% on the sale (1.34) is
     // 2.24; with one flavour alone it would seem 1.82 and pass unasked.
-    const ComposicaoPtr c = pizza(10, 10);
+    const ComposicaoPtr c = meioAMeio(10, 10);
     item(QStringLiteral("c"), 10);
     limite(true, 10);
     app->operador = caixa;
@@ -314,6 +314,29 @@ TEST_F(PdvDescontoTest, ACompositionIsCheckedWithAllItsFlavoursDiscounted)
     EXPECT_DOUBLE_EQ(c->descontoReais(), 0.9);
     // Lowering from there is compared with the line's figures, not one flavour's.
     EXPECT_TRUE(verificaItem(sabor, 8));
+}
+
+TEST_F(PdvDescontoTest, ApplyingToAMultiFlavourLineSplitsItAgain)
+{
+    catalogo();
+    carregar();
+    venda = controller->venda.peek();
+    auto c = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
+        .descricao = QStringLiteral("Pizza meio a meio"), .idProduto = pizza, .qtd = 1});
+    for (auto [preco, qtd] : {std::pair{40.0, 0.3}, std::pair{50.0, 0.7}}) {
+        auto i = item(QStringLiteral("sabor%1").arg(preco), preco, qtd);
+        i->composicao = c;
+        c->itens.add(i);
+    }
+    DescontoDto d = PdvController::descontoDoItem(*c->itensVivos().front());
+    d.setDescontoPercentual(10);
+    controller->setDescontoItem(d, c->itensVivos().front());
+    // Split again by the product's rule (here in halves) with the new percentage on each.
+    for (const auto& i : c->itensVivos()) {
+        EXPECT_DOUBLE_EQ(i->descontoPercentual.peek(), 10);
+        EXPECT_DOUBLE_EQ(i->qtd.peek(), 0.5);
+    }
+    EXPECT_DOUBLE_EQ(DoubleExtension::toRound(c->valorTotalLiquido(), 2), 40.5);
 }
 
 TEST_F(PdvDescontoTest, AboveTheLimitTheSupervisorDecides)
