@@ -34,7 +34,7 @@ class IFechamentoCaixaService;
 class INfeConfigService;
 class IPdvDescontoUi;
 class IPdvProdutoService;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 struct PdvDescontoServicos;
 
 using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
@@ -169,7 +169,7 @@ public:
 
     // ---- loading ----
     QCoro::Task<void> load(EnumTipoVenda tipoVenda, std::optional<int> statusMesaComanda, VendaStorePtr venda,
-                           std::shared_ptr<VendaClienteSnapshot> vendaCliente);
+                           std::shared_ptr<VendaClienteStore> vendaCliente);
     std::optional<NfeConfigDto> carregarNfeConfig();
     void verificarCaixaAberto();
     void validarCaixaAberto();

@@ -219,7 +219,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                    args.tipoVenda = static_cast<EnumTipoVenda>(a.data.value(QStringLiteral("tipoVenda"), 1).toInt());
                                    args.venda = a.data.value(QStringLiteral("venda")).value<std::shared_ptr<VendaStore>>();
                                    args.vendaCliente =
-                                       a.data.value(QStringLiteral("vendaCliente")).value<std::shared_ptr<VendaClienteSnapshot>>();
+                                       a.data.value(QStringLiteral("vendaCliente")).value<std::shared_ptr<VendaClienteStore>>();
                                    const QVariant status = a.data.value(QStringLiteral("statusMesaComanda"));
                                    if (status.isValid() && !status.isNull()) args.statusMesaComanda = status.toInt();
                                }
