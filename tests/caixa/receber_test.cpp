@@ -24,7 +24,7 @@ protected:
         VendaDto v;
         v.base.id = idVenda;
         v.base.dataHoraCriado = caixaHora("2026-01-05T10:00:00.000");  // stored (the fixture's row)
-        v.cliente = VendaClienteSnapshotDto{};
+        v.cliente = VendaClienteDto{};
         v.cliente->idCliente = QStringLiteral("cli-1");
         v.codigoDispositivo = codigoDispositivo;
         v.codigoVenda = 57;

@@ -328,7 +328,7 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
         {"delivery to an address without street",
          [](VendaDto& v) {
              v.tipoVenda = EnumTipoVenda::delivery;
-             v.cliente = VendaClienteSnapshotDto{};
+             v.cliente = VendaClienteDto{};
              v.cliente->nomeCliente = QStringLiteral("Ana");
              v.delivery = VendaDelivery{};
              v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -339,7 +339,7 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
         {"picked up but out for delivery",
          [](VendaDto& v) {
              v.tipoVenda = EnumTipoVenda::delivery;
-             v.cliente = VendaClienteSnapshotDto{};
+             v.cliente = VendaClienteDto{};
              v.cliente->nomeCliente = QStringLiteral("Ana");
              v.delivery = VendaDelivery{};
              v.delivery->status = EnumDeliveryPedidoStatus::saiuParaEntrega;
@@ -456,7 +456,7 @@ TEST_F(VendaRepositoryTest, TargetedUpdates)
     produto(QStringLiteral("p"), 10.0);
     VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
     v.dataHoraFinalizada.reset();
-    v.cliente = VendaClienteSnapshotDto{};
+    v.cliente = VendaClienteDto{};
     v.cliente->nomeCliente = QStringLiteral("Ana");
     v.delivery = VendaDelivery{};
     v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -516,7 +516,7 @@ TEST_F(VendaRepositoryTest, FinishedDeliveriesShowForTwentyFourLocalHours)
     auto delivery = [&](int minutosAtras) {
         VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
         v.dataHoraFinalizada = QDateTime::currentDateTime().addSecs(-60 * minutosAtras);
-        v.cliente = VendaClienteSnapshotDto{};
+        v.cliente = VendaClienteDto{};
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.delivery = VendaDelivery{};
         v.delivery->status = EnumDeliveryPedidoStatus::finalizado;

@@ -168,7 +168,7 @@ protected:
     {
         VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
         v.dataHoraFinalizada.reset();
-        v.cliente = VendaClienteSnapshotDto{};
+        v.cliente = VendaClienteDto{};
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.delivery = VendaDelivery{};
         v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -246,7 +246,7 @@ TEST_F(VendaServiceTest, ReceivablesGoWithTheSale)
 {
     VendaDto v = venda({item(QStringLiteral("p"), 3)});
     v.codigoVenda.reset();
-    v.cliente = VendaClienteSnapshotDto{};
+    v.cliente = VendaClienteDto{};
     v.cliente->idCliente = QStringLiteral("cli");
     v.cliente->nomeCliente = QStringLiteral("Ana");
     v.pagamento.formasPagamento.clear();
@@ -290,7 +290,7 @@ TEST_F(VendaServiceTest, ReceivablesArePreparedBeforeTheRemoteCall)
     auto contas = std::make_shared<ContasGravador>(sinc);
     criar(contas);
     auto comCrediario = [](VendaDto v) {
-        v.cliente = v.cliente.value_or(VendaClienteSnapshotDto{});
+        v.cliente = v.cliente.value_or(VendaClienteDto{});
         v.cliente->idCliente = QStringLiteral("cli");
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.pagamento.formasPagamento.clear();

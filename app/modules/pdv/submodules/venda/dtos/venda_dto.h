@@ -14,7 +14,7 @@
 #include "modules/pdv/submodules/venda/dtos/venda_delivery_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_item_dto.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/dtos/venda_atendimento_dto.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/dtos/venda_taxa_servico_dto.h"
@@ -52,7 +52,7 @@ struct VendaDto {
     double valorTotal = 0;
     double valorPago = 0;
     double valorTroco = 0;
-    std::optional<VendaClienteSnapshotDto> cliente = std::nullopt;
+    std::optional<VendaClienteDto> cliente = std::nullopt;
     VendaPagamento pagamento;
     QList<VendaItemDto> vendaItens;
     QList<VendaItemComposicaoDto> composicoes;
@@ -103,8 +103,3 @@ QString tituloAtendimento(const VendaAtendimentoDto& a, const QString& palavraCo
 std::optional<QString> idDispositivoLocal();
 }  // namespace VendaDisplay
 
-// The transfer of items between two sales through the centralised base: the answer's two sales.
-struct VendaTransferenciaResposta {
-    VendaDto vendaOrigem;
-    VendaDto vendaDestino;
-};

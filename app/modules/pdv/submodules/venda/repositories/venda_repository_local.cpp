@@ -186,7 +186,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
     v.valorPago = vrReal(r, "valor_pago");
     v.valorTroco = vrReal(r, "valor_troco");
     if (const auto nome = vrText(r, "nome_cliente")) {
-        VendaClienteSnapshotDto c;
+        VendaClienteDto c;
         c.idCliente = vrText(r, "id_cliente");
         c.cpfCliente = vrText(r, "cpf_cliente");
         c.cnpjCliente = vrText(r, "cnpj_cliente");

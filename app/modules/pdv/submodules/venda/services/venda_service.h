@@ -24,7 +24,7 @@ public:
     virtual void finalizarAtendimentos(const VendaDto& venda, const std::vector<VendaDto>& vendasADeletar) = 0;
 };
 
-// The fiscal note of a sale, as far as cancelling the sale needs it.
+// What cancelling a sale needs of its fiscal note.
 class IVendaNotaFiscal {
 public:
     virtual ~IVendaNotaFiscal() = default;

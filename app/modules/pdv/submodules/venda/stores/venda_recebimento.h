@@ -13,8 +13,8 @@
 #include "shared/stores/base_store_fields.h"
 #include "shared/stores/observable.h"
 
-// A settlement of one of the customer's receivables paid together with the sale, as far as the
-// sale works with it: what it settles, when that falls due, its net value and the part covered
+// A settlement of one of the customer's receivables paid together with the sale: what it
+// settles, when that falls due, its net value and the part covered
 // by payments that are not settled later. The rest of the settlement (rates, moment) rides along
 // unchanged in `registro`, so the sale writes the whole row.
 class VendaRecebimentoStore : public IPdvOperacao {
