@@ -164,6 +164,15 @@ TEST_F(ProdutoPagesTest, CamposRecusamValoresInvalidos)
     EXPECT_TRUE(erros.contains(QStringLiteral("Campo obrigatório")));
     EXPECT_TRUE(erros.contains(QStringLiteral("O valor máximo é 999.999.999.999")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+    // A text the mask would never make (pasted past it) is no number.
+    campo(QStringLiteral("TextForm outros custos"))->setText(QStringLiteral("1,2,3"));
+    formulario()->salvarButton()->click();
+    settle();
+    erros.clear();
+    for (FormField* f : formulario()->form().fields())
+        if (auto e = f->errorText()) erros << *e;
+    EXPECT_TRUE(erros.contains(QStringLiteral("Formato inválido"))) << erros.join(QLatin1Char('|')).toStdString();
+    digitar(QStringLiteral("TextForm outros custos"), QStringLiteral("0"));
 
     // The margin keeps a leading minus; -0,00 is 0,00.
     digitar(QStringLiteral("TextForm preco custo"), QStringLiteral("1000"));
