@@ -381,6 +381,21 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
     EXPECT_EQ(c->complementos.size(), 1u);
 
+    // A tap on the selected chip offers "Alterar" and "Deletar"; deleting selects the last one left.
+    c->adicionarComplemento(QStringLiteral("Extras"), EnumTipoComplemento::outro);
+    settle();
+    QPushButton* extras = f->findChild<QPushButton*>(QStringLiteral("Complemento Extras"));
+    ASSERT_NE(extras, nullptr);
+    extras->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")); }));
+    EXPECT_NE(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Alterar")), nullptr);
+    QTest::mouseClick(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    ASSERT_NE(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->complementoSelecionado()->nome.peek(), QStringLiteral("Bordas"));
+    EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("Complemento Extras")), nullptr);
+
     digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pizza média"));
     digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
     view.window.resize(1100, 1500);
@@ -406,6 +421,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     f->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pagina<ProdutoCadastroPage>() == nullptr && ModalRoute::top() == nullptr; }, 5000));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento WHERE nome = 'Bordas' AND tipo_complemento = 3")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 123.45);
 }
 
