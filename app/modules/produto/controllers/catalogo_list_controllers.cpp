@@ -105,47 +105,18 @@ QCoro::Task<void> ProdGrupoController::addItem()
     co_await std::move(abrindo);
 }
 
-QCoro::Task<std::vector<ProdUnidadeDto>> ProdUnidadeController::fetch()
+ProdUnidadeController::Fetcher ProdUnidadeController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
-        std::vector<ProdUnidadeDto> unidades = service->getAll();
-        ordenarPorDescricao(unidades);
-        return unidades;
-    };
-    QCoro::Task<std::vector<ProdUnidadeDto>> lendo = Background::run(ler);
-    std::vector<ProdUnidadeDto> unidades = co_await std::move(lendo);
-    co_return unidades;
+    return [service] { return service->getAll(); };
 }
 
-std::vector<ProdUnidadeDto> ProdUnidadeController::where(const std::vector<ProdUnidadeDto>& list, const QString& text)
+QStringList ProdUnidadeController::searchTexts(const ProdUnidadeDto& u) const
 {
-    const QStringList ws = palavras(text);
-    if (ws.isEmpty()) return list;
-    std::vector<ProdUnidadeDto> out;
-    for (const ProdUnidadeDto& u : list) {
-        const QString d = dobrar(u.descricao.value_or(QString()));
-        const QString casas = QString::number(u.numeroCasasDecimais.value_or(0));
-        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w) || casas.contains(w); }))
-            out.push_back(u);
-    }
-    return out;
+    return {u.descricao.value_or(QString()), QString::number(u.numeroCasasDecimais.value_or(0))};
 }
 
 void ProdUnidadeController::sort(std::vector<ProdUnidadeDto>& list) { ordenarPorDescricao(list); }
-
-QCoro::Task<void> ProdUnidadeController::onTap(const ProdUnidadeDto& record)
-{
-    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdUnidadeController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/adicionar"));
-    co_await std::move(abrindo);
-}
 
 QCoro::Task<std::vector<ProdSubgrupoDto>> ProdSubgrupoController::fetch()
 {
