@@ -274,24 +274,18 @@ void popularVendas()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
-// Argument 1: with the index on (codigo_dispositivo, codigo_venda), which the stored schema does
-// not declare; 0: without it, as a stored file is.
+// Through the schema's index on (codigo_dispositivo, codigo_venda).
 void BM_ProximoCodigo_Repository(benchmark::State& state)
 {
     popularVendas();
-    auto db = SQFLiteHelper::getDb();
-    if (state.range(0) != 0)
-        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     VendaRepositoryLocal repo;
     for (auto _ : state) benchmark::DoNotOptimize(repo.getProximoCodigoVenda());
-    db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_venda_dispositivo_codigo"));
 }
 
 void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
 {
     popularVendas();
     auto db = SQFLiteHelper::getDb();
-    db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     sqlite3* h = db->handle();
     Stmt q(h, "SELECT COALESCE(MAX(codigo_venda), 0) + 1 FROM venda WHERE codigo_dispositivo = ?");
     for (auto _ : state) {
@@ -300,7 +294,6 @@ void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
         benchmark::DoNotOptimize(sqlite3_column_int(q.s, 0));
         sqlite3_reset(q.s);
     }
-    db->execute(QStringLiteral("DROP INDEX bench_venda_dispositivo_codigo"));
 }
 
 // One 200-item sale read back whole, against its own joined SELECT stepped by hand: the
@@ -412,7 +405,7 @@ BENCHMARK(BM_Save200_Service)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Save200_RawStatements)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fusao20Abas_Service)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Fusao20Abas_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ProximoCodigo_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProximoCodigo_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
