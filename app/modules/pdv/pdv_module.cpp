@@ -22,9 +22,9 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_module_caixa.h"
-#include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_controller_desconto.h"
+#include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -135,8 +135,8 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
         if (p) detach(p->init());
     });
     ligarCaixaPdv(inj, controller, page);
-    ligarComplementosPdv(inj, controller, page);
     ligarDescontoPdv(inj, controller, page);
+    ligarComplementosPdv(inj, controller, page);
     return page;
 }
 

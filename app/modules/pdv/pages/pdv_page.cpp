@@ -139,7 +139,6 @@ PdvProdutosPage::PdvProdutosPage(std::shared_ptr<PdvController> controller, bool
     });
     cc->addWidget(cabMulti);
     multissabores_ = new ProdutosView(c_, true);
-    multissabores_->setMaximumHeight(200);
     cc->addWidget(multissabores_);
     cabecalhoProdutos_ = cabecalho(QStringLiteral("Produtos"));
     cc->addWidget(cabecalhoProdutos_);
