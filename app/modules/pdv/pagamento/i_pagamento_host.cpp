@@ -4,7 +4,6 @@
 
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -31,20 +30,9 @@ bool temPagamentoNaoSalvoHost(const VendaStore& venda)
 }
 
 // The customer as the order keeps it: a copy of the record with its chosen address.
-std::shared_ptr<VendaClienteSnapshot> clienteDoDelivery(const ClienteDto& cliente)
+std::shared_ptr<VendaClienteStore> clienteDoDelivery(const ClienteDto& cliente)
 {
-    const auto store = VendaClienteStoreFactory::fromClienteDto(cliente);
-    VendaClienteSnapshotDto dto;
-    dto.idCliente = store->id.peek();
-    dto.cpfCliente = store->cpf.peek();
-    dto.cnpjCliente = store->cnpj.peek();
-    dto.inscricaoEstadualCliente = store->inscricaoEstadual.peek();
-    dto.nomeCliente = store->nome.peek().value_or(QString());
-    if (const auto& e = store->endereco.peek()) dto.endereco = e->toDto();
-    dto.foneCliente = store->fone.peek();
-    dto.emailCliente = store->email.peek();
-    dto.idClienteEndereco = store->idEnderecoSelecionado.peek();
-    return VendaClienteSnapshotFactory::fromDto(dto);
+    return VendaClienteStoreFactory::fromClienteDto(cliente);
 }
 
 }  // namespace

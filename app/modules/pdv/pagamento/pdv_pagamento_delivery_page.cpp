@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "modules/pdv/pagamento/i_pagamento_host.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/pages/numero_form_field.h"

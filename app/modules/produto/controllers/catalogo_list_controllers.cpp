@@ -33,6 +33,20 @@ void ordenarPorDescricao(std::vector<T>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return antes(a.descricao, b.descricao); });
 }
+
+// Products, unlike groups and units, ignore case and accents in their order (plain code units
+// of the folded names). Each name is folded once, not at every comparison.
+void ordenarProdutos(std::vector<ProdutoDto>& list)
+{
+    std::vector<std::pair<QString, size_t>> chaves;
+    chaves.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) chaves.emplace_back(dobrar(list[i].descricao.value_or(QString())), i);
+    std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ProdutoDto> ordenados;
+    ordenados.reserve(list.size());
+    for (const auto& c : chaves) ordenados.push_back(std::move(list[c.second]));
+    list = std::move(ordenados);
+}
 }  // namespace
 
 ProdGrupoController::Fetcher ProdGrupoController::fetcher() const
@@ -145,7 +159,11 @@ ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subg
 ProdutoBuscaController::Fetcher ProdutoBuscaController::fetcher() const
 {
     auto service = service_;
-    return [service] { return service->getAll(); };
+    return [service] {
+        std::vector<ProdutoDto> produtos = service->getAll();
+        ordenarProdutos(produtos);
+        return produtos;
+    };
 }
 
 std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoDto>& list, const QString& text)
@@ -164,3 +182,4 @@ std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoD
     return RecordListController::where(list, text);
 }
 
+void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list) { ordenarProdutos(list); }

@@ -32,7 +32,7 @@ public:
         Fetcher read = fetcher();
         QCoro::Task<std::vector<T>> reading = Background::run(read);
         std::vector<T> all = co_await std::move(reading);
-        sort(all);
+        if (!fetcherSorts()) sort(all);
         co_return all;
     }
     std::vector<T> where(const std::vector<T>& list, const QString& text) override
@@ -82,6 +82,8 @@ public:
 
 protected:
     virtual Fetcher fetcher() const = 0;
+    // True when the fetcher hands the records already in the list's order.
+    virtual bool fetcherSorts() const { return false; }
     virtual QStringList searchTexts(const T& record) const = 0;
     virtual QString sortKey(const T& record) const = 0;
 

@@ -54,7 +54,7 @@ QStringList VendaCompartilhamento::generateFiles(const VendaDto& venda, const Da
             arquivos << vcRenomear(comprovantes().comprovanteNaoFiscal(empresa, venda), QStringLiteral("Comprovante nao fiscal"), quando);
         }
     }
-    if (!venda.recebimentosPagamentos.isEmpty())
+    if (!venda.recebimentosPagamentos.empty())
         arquivos << vcRenomear(comprovantes().recebimento(empresa, venda), QStringLiteral("Recebimento"), quando);
     if (!contas.empty()) arquivos << vcRenomear(comprovantes().carne(empresa, venda, contas), QStringLiteral("Carne"), quando);
     if (arquivos.size() > 1)

@@ -123,7 +123,6 @@ private:
     void exigirSinc(const VendaDto& v) const;
     VendaDto finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas);
     void escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction& txn);
-    void salvarContas(VendaDto& v, Transaction& txn, std::vector<ContaPagarReceberDto>& novas);
     void verificarExclusao(const VendaDto& v) const;
     void excluirNaTransacao(VendaDto& v, Transaction& txn);
 
