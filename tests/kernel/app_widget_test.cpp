@@ -276,15 +276,10 @@ TEST_F(RootViewTest, WithACompanyTheStartGoesToTheLoginWhenOperatorsExistElseToT
     };
     for (const Case& c : {Case{0, QStringLiteral("/dashboard/")}, Case{2, QStringLiteral("/operador/login")}}) {
         SCOPED_TRACE(c.operadores);
-        auto companyRoot = std::make_shared<CompanyRoot>(c.operadores);
-        BindingScope& s = companyRoot->start(injector, "root");
-        auto* view = new AppWidget(injector, companyRoot, &window);
-        window.setCentralWidget(view);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->router().currentPath() == c.destino; }, 3000));
+        RootView companyView;
+        companyView.start(std::make_shared<CompanyRoot>(c.operadores));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return companyView.router().currentPath() == c.destino; }, 3000));
         // The start-up page is gone: nothing to go back to.
-        EXPECT_EQ(view->router().stackPaths(), QStringList{c.destino});
-        window.setCentralWidget(nullptr);
-        injector.popScope(s);
+        EXPECT_EQ(companyView.router().stackPaths(), QStringList{c.destino});
     }
 }

@@ -503,12 +503,14 @@ TEST_F(ErroScreenTest, TheFailureIsReportedOnOpeningAndAFailingCollectorChangesN
     }
 }
 
+namespace {
 // Records the notices instead of showing them.
 class AvisosGravados : public IToastHost {
 public:
     QStringList textos;
     void showToast(const QString& text, int) override { textos << text; }
 };
+}  // namespace
 
 TEST_F(ErroScreenTest, FiveWrongTriesSpendTheCodeUntilANewOneIsSent)
 {

@@ -63,6 +63,13 @@ QCoro::Task<QVariant> menuObservacao(std::shared_ptr<PdvController> c, VendaItem
     co_return QVariant();
 }
 
+QCoro::Task<QVariant> menuComplementos(std::shared_ptr<PdvController> c, VendaItemPtr item)
+{
+    auto t = c->complementosItem(item);
+    co_await t;
+    co_return QVariant();
+}
+
 QCoro::Task<QVariant> menuDeletar(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
     auto t = c->deletarItem(item);
@@ -132,7 +139,6 @@ PdvProdutosPage::PdvProdutosPage(std::shared_ptr<PdvController> controller, bool
     });
     cc->addWidget(cabMulti);
     multissabores_ = new ProdutosView(c_, true);
-    multissabores_->setMaximumHeight(200);
     cc->addWidget(multissabores_);
     cabecalhoProdutos_ = cabecalho(QStringLiteral("Produtos"));
     cc->addWidget(cabecalhoProdutos_);
@@ -651,6 +657,11 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
             q.onTap = [c, item] { return menuQuantidade(c, item); };
             entradas << q;
         }
+        DefaultPopupMenuItem complementos;
+        complementos.text = QStringLiteral("Complementos");
+        complementos.key = QStringLiteral("menu Complementos");
+        complementos.onTap = [c, item] { return menuComplementos(c, item); };
+        entradas << complementos;
         DefaultPopupMenuItem o;
         o.text = QStringLiteral("Observação");
         o.key = QStringLiteral("menu Observação");

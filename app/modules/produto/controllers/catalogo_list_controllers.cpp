@@ -49,27 +49,19 @@ void ordenarProdutos(std::vector<ProdutoDto>& list)
 }
 }  // namespace
 
-QCoro::Task<std::vector<ProdGrupoDto>> ProdGrupoController::fetch()
+ProdGrupoController::Fetcher ProdGrupoController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
-        std::vector<ProdGrupoDto> grupos = service->getAll();
-        ordenarPorDescricao(grupos);
-        return grupos;
-    };
-    QCoro::Task<std::vector<ProdGrupoDto>> lendo = Background::run(ler);
-    std::vector<ProdGrupoDto> grupos = co_await std::move(lendo);
-    co_return grupos;
+    return [service] { return service->getAll(); };
 }
 
 const ProdGrupoController::Dobrado& ProdGrupoController::dobrado(const ProdGrupoDto& g)
 {
-    QString chave = g.descricao.value_or(QString());
-    for (const ProdSubgrupoDto& s : g.prodSubgrupos) chave += QChar(0x1F) + s.descricao.value_or(QString());
     const QString id = g.base.id.value_or(QString());
     auto it = cache_.find(id);
-    if (it == cache_.end() || it->chave != chave) {
-        Dobrado d{dobrar(g.descricao.value_or(QString())), chave, {}};
+    if (it == cache_.end() || it->origem != g.descricao || !it->listaOrigem.sameObject(g.prodSubgrupos) ||
+        it->subgrupos.size() != g.prodSubgrupos.size()) {
+        Dobrado d{dobrar(g.descricao.value_or(QString())), {}, g.descricao, g.prodSubgrupos};
         for (const ProdSubgrupoDto& s : g.prodSubgrupos) d.subgrupos << dobrar(s.descricao.value_or(QString()));
         it = cache_.insert(id, d);
     }
@@ -92,19 +84,6 @@ std::vector<ProdGrupoDto> ProdGrupoController::where(const std::vector<ProdGrupo
 }
 
 void ProdGrupoController::sort(std::vector<ProdGrupoDto>& list) { ordenarPorDescricao(list); }
-
-QCoro::Task<void> ProdGrupoController::onTap(const ProdGrupoDto& record)
-{
-    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdGrupoController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/adicionar"));
-    co_await std::move(abrindo);
-}
 
 ProdUnidadeController::Fetcher ProdUnidadeController::fetcher() const
 {
@@ -176,17 +155,14 @@ ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subg
     return novo;
 }
 
-QCoro::Task<std::vector<ProdutoDto>> ProdutoBuscaController::fetch()
+ProdutoBuscaController::Fetcher ProdutoBuscaController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
+    return [service] {
         std::vector<ProdutoDto> produtos = service->getAll();
         ordenarProdutos(produtos);
         return produtos;
     };
-    QCoro::Task<std::vector<ProdutoDto>> lendo = Background::run(ler);
-    std::vector<ProdutoDto> produtos = co_await std::move(lendo);
-    co_return produtos;
 }
 
 std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoDto>& list, const QString& text)
@@ -202,27 +178,7 @@ std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoD
                 }
         if (porCodigo.size() == 1) return porCodigo;
     }
-    const QStringList ws = palavras(text);
-    if (ws.isEmpty()) return list;
-    std::vector<ProdutoDto> out;
-    for (const ProdutoDto& p : list) {
-        const QString d = dobrar(p.descricao.value_or(QString()));
-        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w); })) out.push_back(p);
-    }
-    return out;
+    return RecordListController::where(list, text);
 }
 
 void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list) { ordenarProdutos(list); }
-
-QCoro::Task<void> ProdutoBuscaController::onTap(const ProdutoDto& record)
-{
-    const QVariantMap args{{QStringLiteral("produto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdutoBuscaController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/adicionar"));
-    co_await std::move(abrindo);
-}

@@ -21,15 +21,18 @@ public:
     // Service calls, run on a worker.
     using Fetcher = std::function<std::vector<T>()>;
 
-    RecordListController(std::shared_ptr<Router> router, QString formPath, QString addPath = QString())
-        : router_(std::move(router)), formPath_(std::move(formPath)), addPath_(addPath.isEmpty() ? formPath_ : std::move(addPath)) {}
+    // The form gets the tapped record as `recordArg`.
+    RecordListController(std::shared_ptr<Router> router, QString formPath, QString addPath = QString(),
+                         QString recordArg = QStringLiteral("dto"))
+        : router_(std::move(router)), formPath_(std::move(formPath)), addPath_(addPath.isEmpty() ? formPath_ : std::move(addPath)),
+          recordArg_(std::move(recordArg)) {}
 
     QCoro::Task<std::vector<T>> fetch() override
     {
         Fetcher read = fetcher();
         QCoro::Task<std::vector<T>> reading = Background::run(read);
         std::vector<T> all = co_await std::move(reading);
-        sort(all);
+        if (!fetcherSorts()) sort(all);
         co_return all;
     }
     std::vector<T> where(const std::vector<T>& list, const QString& text) override
@@ -55,7 +58,7 @@ public:
     }
     QCoro::Task<void> onTap(const T& record) override
     {
-        const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
+        const QVariantMap args{{recordArg_, QVariant::fromValue(record)}};
         QCoro::Task<QVariant> opening = router_->push(formPath_, args);
         co_await std::move(opening);
     }
@@ -79,6 +82,8 @@ public:
 
 protected:
     virtual Fetcher fetcher() const = 0;
+    // True when the fetcher already hands the records over sorted (a costly key, made on the worker).
+    virtual bool fetcherSorts() const { return false; }
     virtual QStringList searchTexts(const T& record) const = 0;
     virtual QString sortKey(const T& record) const = 0;
 
@@ -86,4 +91,5 @@ private:
     std::shared_ptr<Router> router_;
     QString formPath_;
     QString addPath_;
+    QString recordArg_;
 };
