@@ -21,8 +21,6 @@ struct LinhaPagamentoCaixa {
     std::optional<qint64> parcelas;
 };
 
-std::optional<qint64> inteiroOpcional(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()); }
-
 }  // namespace
 
 std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::getOperacoesByPeriod(
@@ -60,10 +58,10 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
             l.criado = row.text(3);
             l.codigoDispositivo = row.integer(4);
             l.codigoVenda = row.integer(5);
-            l.troco = row.value(6).toDouble();
-            l.forma = inteiroOpcional(row.value(7));
-            l.valor = row.value(8).toDouble();
-            l.parcelas = inteiroOpcional(row.value(9));
+            l.troco = row.real(6);
+            l.forma = row.isNull(7) ? std::nullopt : std::optional<qint64>(row.integer(7));
+            l.valor = row.real(8);
+            l.parcelas = row.isNull(9) ? std::nullopt : std::optional<qint64>(row.integer(9));
             linhas.push_back(std::move(l));
         });
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
