@@ -1,6 +1,6 @@
 #include "pdv_test_support.h"
 
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 
 using namespace pdv_test;
 
@@ -32,7 +32,7 @@ TEST_F(PdvControllerTest, LoadGivesAnEmptyCounterSaleAndRefusesWithoutCompany)
 TEST_F(PdvControllerTest, LoadOfADeliveryTakesTheCustomerAndAGivenSaleKeepsItsKind)
 {
     novoController();
-    auto cliente = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Maria"));
+    auto cliente = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Maria"));
     ASSERT_EQ(rodar(controller->load(EnumTipoVenda::delivery, std::nullopt, nullptr, cliente)), QString());
     EXPECT_TRUE(controller->isDelivery());
     EXPECT_EQ(controller->venda.peek()->cliente.peek(), cliente);

@@ -26,13 +26,16 @@
 #include "shared/stores/observable.h"
 
 class AppConfigService;
+class DescontoDto;
 class FechamentoCaixaStore;
 class IConfigMesasComandasService;
 class IDadosEmpresaService;
 class IFechamentoCaixaService;
 class INfeConfigService;
+class IPdvDescontoUi;
 class IPdvProdutoService;
-class VendaClienteSnapshot;
+class VendaClienteStore;
+struct PdvDescontoServicos;
 
 using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
 
@@ -166,7 +169,7 @@ public:
 
     // ---- loading ----
     QCoro::Task<void> load(EnumTipoVenda tipoVenda, std::optional<int> statusMesaComanda, VendaStorePtr venda,
-                           std::shared_ptr<VendaClienteSnapshot> vendaCliente);
+                           std::shared_ptr<VendaClienteStore> vendaCliente);
     std::optional<NfeConfigDto> carregarNfeConfig();
     void verificarCaixaAberto();
     void validarCaixaAberto();
@@ -200,6 +203,29 @@ public:
     QCoro::Task<void> alterarQuantidadeItem(VendaItemPtr item);
     QCoro::Task<void> observacaoItem(VendaItemPtr item);
     QCoro::Task<void> deletarItem(VendaItemPtr item);
+
+    // ---- discounts and the sale's note (pdv_controller_desconto.cpp) ----
+    // Without these services every discount passes unchecked.
+    void setDesconto(PdvDescontoServicos servicos);
+    void setDescontoUi(IPdvDescontoUi* ui) { descontoUi_ = ui; }
+    IPdvDescontoUi* descontoUi() const { return descontoUi_; }
+    // The record a discount starts from: of the item (of its composition for a flavour), of the sale.
+    static DescontoDto descontoDoItem(const VendaItemStore& item);
+    DescontoDto descontoDaVenda() const;
+    // The checks change nothing; the setters apply without checking.
+    QCoro::Task<bool> verificaDescontoItem(VendaItemPtr item, DescontoDto dto);
+    void setDescontoItem(DescontoDto& dto, VendaItemPtr item);
+    QCoro::Task<bool> verificaDescontoVenda(DescontoDto dto);
+    void setDescontoGlobal(DescontoDto& dto);
+    // The item menu's "Desconto": the dialog, the check and, above the limit, the supervisor.
+    QCoro::Task<void> descontoItem(VendaItemPtr item);
+    // The sale's discount over that screen (the side menu's or the payment page's); true when
+    // one was applied. Refusals pass on.
+    QCoro::Task<bool> alterarDescontoVenda(IPdvDescontoUi& ui);
+    QCoro::Task<void> descontoGlobalOptionMenu();
+    QCoro::Task<void> observacaoVendaOptionMenu();
+    // A blank text clears the note; another is kept trimmed.
+    void adicionarObservacaoVenda(std::optional<QString> texto);
 
     // ---- display actions ----
     bool setShowTextFieldBuscaProduto(bool v);
@@ -302,6 +328,8 @@ private:
 
     Servicos s_;
     IPdvUi* ui_ = nullptr;
+    std::shared_ptr<PdvDescontoServicos> desconto_;
+    IPdvDescontoUi* descontoUi_ = nullptr;
     IPdvCaixaUi* caixaUi_ = nullptr;
     std::shared_ptr<PdvCaixaServicos> caixa_ = std::make_shared<PdvCaixaServicos>();
     std::vector<ProdutoPtr> produtos_;

@@ -20,16 +20,11 @@ QString chaveOrdenacao(const std::optional<QString>& texto) { return removerAcen
 
 ProdutoVenda produtoVenda(const ProdutoDto& p, std::optional<double> precoVenda)
 {
-    ProdutoVenda v;
-    v.id = p.base.id;
-    v.descricao = p.descricao.value_or(QString());
-    v.unidadeDescricao = p.prodUnidade->descricao.value_or(QString());
-    v.unidadeNumeroCasasDecimais = p.prodUnidade->numeroCasasDecimais;
-    v.precoCusto = p.precoCusto;
-    v.outrosCustos = p.outrosCustos;
-    v.margem = p.margem;
-    v.precoVenda = precoVenda.value_or(p.precoVenda);
-    if (p.pontoImpressao) v.idPontoImpressaoConfig = p.pontoImpressao->base.id;
+    ProdutoVenda v = VendaItemStoreFactory::produtoVenda(p);
+    // The counter sells a product read without description or unit as an empty text.
+    if (!v.descricao) v.descricao = QString();
+    if (!v.unidadeDescricao) v.unidadeDescricao = QString();
+    if (precoVenda) v.precoVenda = *precoVenda;
     return v;
 }
 

@@ -42,6 +42,13 @@ QString hashItens(const VendaStorePtr& v)
     return QString::number(h);
 }
 
+QCoro::Task<QVariant> menuDesconto(std::shared_ptr<PdvController> c, VendaItemPtr item)
+{
+    auto t = c->descontoItem(item);
+    co_await t;
+    co_return QVariant();
+}
+
 QCoro::Task<QVariant> menuQuantidade(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
     auto t = c->alterarQuantidadeItem(item);
@@ -632,6 +639,11 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
     try {
         c->validarAlteracaoVenda();
         QList<DefaultPopupMenuItem> entradas;
+        DefaultPopupMenuItem desconto;
+        desconto.text = QStringLiteral("Desconto");
+        desconto.key = QStringLiteral("menu Desconto");
+        desconto.onTap = [c, item] { return menuDesconto(c, item); };
+        entradas << desconto;
         if (!item->composicao) {
             DefaultPopupMenuItem q;
             q.text = QStringLiteral("Quantidade");

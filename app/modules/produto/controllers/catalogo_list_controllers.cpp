@@ -33,6 +33,20 @@ void ordenarPorDescricao(std::vector<T>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return antes(a.descricao, b.descricao); });
 }
+
+// Products, unlike groups and units, ignore case and accents in their order (plain code units
+// of the folded names). Each name is folded once, not at every comparison.
+void ordenarProdutos(std::vector<ProdutoDto>& list)
+{
+    std::vector<std::pair<QString, size_t>> chaves;
+    chaves.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) chaves.emplace_back(dobrar(list[i].descricao.value_or(QString())), i);
+    std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ProdutoDto> ordenados;
+    ordenados.reserve(list.size());
+    for (const auto& c : chaves) ordenados.push_back(std::move(list[c.second]));
+    list = std::move(ordenados);
+}
 }  // namespace
 
 QCoro::Task<std::vector<ProdGrupoDto>> ProdGrupoController::fetch()
@@ -92,47 +106,18 @@ QCoro::Task<void> ProdGrupoController::addItem()
     co_await std::move(abrindo);
 }
 
-QCoro::Task<std::vector<ProdUnidadeDto>> ProdUnidadeController::fetch()
+ProdUnidadeController::Fetcher ProdUnidadeController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
-        std::vector<ProdUnidadeDto> unidades = service->getAll();
-        ordenarPorDescricao(unidades);
-        return unidades;
-    };
-    QCoro::Task<std::vector<ProdUnidadeDto>> lendo = Background::run(ler);
-    std::vector<ProdUnidadeDto> unidades = co_await std::move(lendo);
-    co_return unidades;
+    return [service] { return service->getAll(); };
 }
 
-std::vector<ProdUnidadeDto> ProdUnidadeController::where(const std::vector<ProdUnidadeDto>& list, const QString& text)
+QStringList ProdUnidadeController::searchTexts(const ProdUnidadeDto& u) const
 {
-    const QStringList ws = palavras(text);
-    if (ws.isEmpty()) return list;
-    std::vector<ProdUnidadeDto> out;
-    for (const ProdUnidadeDto& u : list) {
-        const QString d = dobrar(u.descricao.value_or(QString()));
-        const QString casas = QString::number(u.numeroCasasDecimais.value_or(0));
-        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w) || casas.contains(w); }))
-            out.push_back(u);
-    }
-    return out;
+    return {u.descricao.value_or(QString()), QString::number(u.numeroCasasDecimais.value_or(0))};
 }
 
 void ProdUnidadeController::sort(std::vector<ProdUnidadeDto>& list) { ordenarPorDescricao(list); }
-
-QCoro::Task<void> ProdUnidadeController::onTap(const ProdUnidadeDto& record)
-{
-    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdUnidadeController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/adicionar"));
-    co_await std::move(abrindo);
-}
 
 QCoro::Task<std::vector<ProdSubgrupoDto>> ProdSubgrupoController::fetch()
 {
@@ -194,10 +179,13 @@ ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subg
 QCoro::Task<std::vector<ProdutoDto>> ProdutoBuscaController::fetch()
 {
     auto service = service_;
-    auto ler = [service] { return service->getAll(); };
+    auto ler = [service] {
+        std::vector<ProdutoDto> produtos = service->getAll();
+        ordenarProdutos(produtos);
+        return produtos;
+    };
     QCoro::Task<std::vector<ProdutoDto>> lendo = Background::run(ler);
     std::vector<ProdutoDto> produtos = co_await std::move(lendo);
-    sort(produtos);
     co_return produtos;
 }
 
@@ -224,12 +212,7 @@ std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoD
     return out;
 }
 
-void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list)
-{
-    std::stable_sort(list.begin(), list.end(), [](const ProdutoDto& a, const ProdutoDto& b) {
-        return QString::localeAwareCompare(a.descricao.value_or(QString()), b.descricao.value_or(QString())) < 0;
-    });
-}
+void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list) { ordenarProdutos(list); }
 
 QCoro::Task<void> ProdutoBuscaController::onTap(const ProdutoDto& record)
 {

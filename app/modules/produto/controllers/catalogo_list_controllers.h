@@ -12,6 +12,7 @@
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
 #include "shared/components/list/default_list.h"
+#include "shared/components/list/record_list_controller.h"
 
 class Router;
 
@@ -49,19 +50,22 @@ private:
     QHash<QString, Dobrado> cache_;
 };
 
-class ProdUnidadeController : public IDefaultListController<ProdUnidadeDto> {
+// The unit list: every word in the name or the number of decimals.
+class ProdUnidadeController : public RecordListController<ProdUnidadeDto> {
 public:
     ProdUnidadeController(std::shared_ptr<ProdUnidadeService> service, std::shared_ptr<Router> router)
-        : service_(std::move(service)), router_(std::move(router)) {}
-    QCoro::Task<std::vector<ProdUnidadeDto>> fetch() override;
-    std::vector<ProdUnidadeDto> where(const std::vector<ProdUnidadeDto>& list, const QString& text) override;
+        : RecordListController(std::move(router), QStringLiteral("/prod_unidade/atualizar"), QStringLiteral("/prod_unidade/adicionar")),
+          service_(std::move(service)) {}
+    // By name as the other catalogue lists, a unit without one first.
     void sort(std::vector<ProdUnidadeDto>& list) override;
-    QCoro::Task<void> onTap(const ProdUnidadeDto& record) override;
-    QCoro::Task<void> addItem() override;
+
+protected:
+    Fetcher fetcher() const override;
+    QStringList searchTexts(const ProdUnidadeDto& u) const override;
+    QString sortKey(const ProdUnidadeDto& u) const override { return u.descricao.value_or(QString()); }
 
 private:
     std::shared_ptr<ProdUnidadeService> service_;
-    std::shared_ptr<Router> router_;
 };
 
 // The subgroups of one group, always a lookup; new subgroups are stored with their group.

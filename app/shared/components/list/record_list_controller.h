@@ -12,16 +12,17 @@
 #include "shared/module/router.h"
 
 // The list controller of one registration: the records come from the service on the background
-// pool, sorted by a text key; the text search ignores case and accents over the texts a record
-// offers; a tap opens the record's form (argument "dto") and the add button an empty one.
+// pool, sorted by a text key; the text search ignores case and accents and keeps a record when
+// every typed word is part of one of the texts it offers; a tap opens the record's form
+// (argument "dto") and the add button an empty one (at `addPath` when it has a page of its own).
 template <typename T>
 class RecordListController : public IDefaultListController<T> {
 public:
     // Service calls, run on a worker.
     using Fetcher = std::function<std::vector<T>()>;
 
-    RecordListController(std::shared_ptr<Router> router, QString formPath)
-        : router_(std::move(router)), formPath_(std::move(formPath)) {}
+    RecordListController(std::shared_ptr<Router> router, QString formPath, QString addPath = QString())
+        : router_(std::move(router)), formPath_(std::move(formPath)), addPath_(addPath.isEmpty() ? formPath_ : std::move(addPath)) {}
 
     QCoro::Task<std::vector<T>> fetch() override
     {
@@ -33,12 +34,16 @@ public:
     }
     std::vector<T> where(const std::vector<T>& list, const QString& text) override
     {
-        const QString wanted = folded(text);
+        const QStringList words = folded(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) return list;
         std::vector<T> out;
         for (const T& record : list) {
-            const QStringList texts = searchTexts(record);
-            if (std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return folded(t).contains(wanted); }))
-                out.push_back(record);
+            QStringList texts = searchTexts(record);
+            for (QString& t : texts) t = folded(t);
+            const bool all = std::all_of(words.begin(), words.end(), [&](const QString& w) {
+                return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(w); });
+            });
+            if (all) out.push_back(record);
         }
         return out;
     }
@@ -57,7 +62,7 @@ public:
     QCoro::Task<void> addItem() override
     {
         const QVariantMap none;
-        QCoro::Task<QVariant> opening = router_->push(formPath_, none);
+        QCoro::Task<QVariant> opening = router_->push(addPath_, none);
         co_await std::move(opening);
     }
 
@@ -80,4 +85,5 @@ protected:
 private:
     std::shared_ptr<Router> router_;
     QString formPath_;
+    QString addPath_;
 };
