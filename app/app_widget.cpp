@@ -35,6 +35,9 @@ AppWidget::AppWidget(Injector& injector, std::shared_ptr<Module> root, QWidget* 
     banner_->raise();
 
     router_ = std::make_unique<Router>(pages_, injector, std::move(root));
+    router_->bindings().add<IToastHost>(BindingScope::Kind::LazySingleton, [this](Injector&) {
+        return std::shared_ptr<IToastHost>(static_cast<IToastHost*>(this), [](IToastHost*) {});
+    });
     observer_ = std::make_unique<RouteObserverApp>([ctl = controller_](const QString& r) { ctl->setRotaAtual(r); });
     router_->addObserver(observer_.get());
     connect(controller_.get(), &AppController::inicioSolicitado, this, [this] { router_->navigate(QStringLiteral("/")); });

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "shared/classes/toast_host.h"
 #include "shared/stores/observable.h"
 
 class AppController;
@@ -17,7 +18,7 @@ class Module;
 class Injector;
 
 // The root view: the page stack, the corner ribbons, the toasts and the two global keys.
-class AppWidget : public QWidget {
+class AppWidget : public QWidget, public IToastHost {
     Q_OBJECT
 public:
     AppWidget(Injector& injector, std::shared_ptr<Module> root, QWidget* parent = nullptr);
@@ -26,7 +27,7 @@ public:
     Router& router() { return *router_; }
     AppController& controller() { return *controller_; }
     BannerWidget& banner() { return *banner_; }
-    void showToast(const QString& text, int durationMs = 2300);
+    void showToast(const QString& text, int durationMs = 2300) override;
     // Switches full screen; replaced by the platform's full-screen service where there is one.
     std::function<void()> toggleFullScreen;
 

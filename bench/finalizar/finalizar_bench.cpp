@@ -75,11 +75,11 @@ public:
     QCoro::Task<std::optional<bool>> informarCpfCnpjNota(bool) override { co_return true; }
     QCoro::Task<bool> confirmarHomologacao(EnumModelo) override { co_return true; }
     QCoro::Task<bool> confirmarProducao(EnumModelo) override { co_return true; }
-    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteSnapshot>) override { co_return true; }
+    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteStore>) override { co_return true; }
     QCoro::Task<std::optional<ClienteDto>> buscarCliente() override { co_return std::nullopt; }
-    QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> clienteDelivery(std::shared_ptr<VendaClienteSnapshot>, bool) override
+    QCoro::Task<std::shared_ptr<VendaClienteStore>> clienteDelivery(std::shared_ptr<VendaClienteStore>, bool) override
     {
-        co_return std::shared_ptr<VendaClienteSnapshot>();
+        co_return std::shared_ptr<VendaClienteStore>();
     }
     QCoro::Task<void> emProgresso(QString, std::function<QCoro::Task<void>()> operacao) override { co_await operacao(); }
     QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) override

@@ -14,7 +14,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
-#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
@@ -50,7 +50,7 @@ protected:
         service = std::make_shared<FechamentoCaixaService>(
             std::make_shared<FechamentoCaixaRepositoryLocal>(),
             std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{suprimentos, sangrias,
-                                                                   std::make_shared<VendaOperacoesCaixaRepositoryLocal>()},
+                                                                   std::make_shared<VendaRepositoryLocal>()},
             [this] { return agora; }, [](const FechamentoCaixaDto&, const FechamentoCaixaDto&) {});
         service->setPastaRelatorios(pasta.path());
         service->setExportadorPdf([this](const QString& arquivo, const QString& titulo) { exportados.push_back({arquivo, titulo}); });

@@ -12,7 +12,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/pages/conferencia_fechamento_caixa_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
-#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
@@ -37,7 +37,7 @@ protected:
             std::make_shared<FechamentoCaixaRepositoryLocal>(),
             std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{std::make_shared<SuprimentoRepositoryLocal>(),
                                                                    std::make_shared<SangriaRepositoryLocal>(),
-                                                                   std::make_shared<VendaOperacoesCaixaRepositoryLocal>()},
+                                                                   std::make_shared<VendaRepositoryLocal>()},
             [this] { return agora; }, [](const FechamentoCaixaDto&, const FechamentoCaixaDto&) {});
         FechamentoCaixaController::Dependencias d;
         d.service = service;

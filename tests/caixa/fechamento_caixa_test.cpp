@@ -2,7 +2,7 @@
 
 #include "caixa_fixture.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
-#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/utils/uuid_generator.h"
@@ -127,7 +127,7 @@ protected:
         service = std::make_shared<FechamentoCaixaService>(
             std::make_shared<FechamentoCaixaRepositoryLocal>(),
             std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{suprimentos, sangrias,
-                                                                   std::make_shared<VendaOperacoesCaixaRepositoryLocal>()},
+                                                                   std::make_shared<VendaRepositoryLocal>()},
             [this] { return agora; },
             [this](const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo) {
                 relatados.push_back({aberto.base.id.value_or(QString()), novo.base.id.value_or(QString())});
@@ -218,6 +218,12 @@ TEST_F(FechamentoCaixaServiceTest, OpenSessionTotalsFromItsOperationsThenClosing
     EXPECT_NEAR(lido->valorTotal(), 132.30, 1e-9);
     // Once closed the figure is the stored total, float and movements included.
     EXPECT_NEAR(service->getTotaisCaixaAtual().valorTotal, 132.30, 1e-9);
+    // Its per-form rows all deleted, it is still the latest session, not hidden by them.
+    db().execute(QStringLiteral("UPDATE fechamento_caixa_forma_pagamento SET data_hora_deletado = '2026-03-01T18:30:00.000'"));
+    const TotaisCaixaAtual semFormas = service->getTotaisCaixaAtual();
+    EXPECT_EQ(semFormas.dataFechamento, fechado.dataFechamento);
+    EXPECT_EQ(semFormas.valorTotal, 0);
+    db().execute(QStringLiteral("UPDATE fechamento_caixa_forma_pagamento SET data_hora_deletado = NULL"));
 
     // Closing a closed session would move its closing time and store its totals twice.
     agora = caixaHora("2026-03-01T19:00:00.000");
@@ -298,7 +304,7 @@ TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChan
     pagamento(QStringLiteral("y1"), QStringLiteral("vb"), F::dinheiro, 80, "2026-03-01T09:10:00.000");
     db().execute(QStringLiteral("UPDATE venda_forma_pagamento SET data_hora_deletado = '2026-03-01T12:00:00.000' WHERE id_venda_forma_pagamento = 'y1'"));
 
-    const auto ops = VendaOperacoesCaixaRepositoryLocal().getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"),
+    const auto ops = VendaRepositoryLocal().getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"),
                                                                                caixaHora("2026-03-01T08:00:00.000"), disp);
     ASSERT_EQ(ops.size(), 5u);
     const std::pair<const char*, double> esperado[] = {{"1.3", 1}, {"1.2", 7}, {"1.1", 20}, {"1.1", 5}, {"1.1", -3}};
@@ -313,11 +319,11 @@ TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChan
     EXPECT_EQ(ops[4].dataHoraCriado(), caixaHora("2026-03-01T10:01:00.000"));
     EXPECT_EQ(ops[4].getDescricao(), QStringLiteral("Troco da Negociação: 1.1"));
     // Another device's payments are left out when a device is given, counted when none is.
-    EXPECT_TRUE(VendaOperacoesCaixaRepositoryLocal()
+    EXPECT_TRUE(VendaRepositoryLocal()
                     .getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"), caixaHora("2026-03-01T08:00:00.000"),
                                           QStringLiteral("disp-2"))
                     .empty());
-    EXPECT_EQ(VendaOperacoesCaixaRepositoryLocal()
+    EXPECT_EQ(VendaRepositoryLocal()
                   .getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"), caixaHora("2026-03-01T08:00:00.000"), std::nullopt)
                   .size(),
               5u);

@@ -19,25 +19,39 @@ QString falhaDe(const std::function<void()>& acao)
 
 class ContaPagarReceberTest : public CaixaDbTest {
 protected:
-    VendaContasReceberDados dados(const QString& idVenda, qint64 codigoDispositivo = 1)
+    VendaDto dados(const QString& idVenda, int codigoDispositivo = 1)
     {
-        VendaContasReceberDados v;
-        v.idVenda = idVenda;
-        v.idCliente = QStringLiteral("cli-1");
+        VendaDto v;
+        v.base.id = idVenda;
+        v.base.dataHoraCriado = caixaHora("2026-01-05T10:00:00.000");  // stored (the fixture's row)
+        v.cliente = VendaClienteDto{};
+        v.cliente->idCliente = QStringLiteral("cli-1");
         v.codigoDispositivo = codigoDispositivo;
         v.codigoVenda = 57;
-        v.pagamentos = {{QStringLiteral("p-din"), EnumFormaPagamento::dinheiro, 20, std::nullopt},
-                        {QStringLiteral("p-mar"), EnumFormaPagamento::crediario, 30, caixaHora("2026-03-10T00:00:00.000")},
-                        {QStringLiteral("p-fev"), EnumFormaPagamento::crediario, 40, caixaHora("2026-02-10T00:00:00.000")}};
+        auto pag = [](const char* id, EnumFormaPagamento forma, double valor, std::optional<QDateTime> vencimento) {
+            VendaFormaPagamentoDto p;
+            p.base.id = QString::fromLatin1(id);
+            p.formaPagamento = forma;
+            p.valor = valor;
+            p.vencimento = vencimento;
+            return p;
+        };
+        v.pagamento.formasPagamento = {pag("p-din", EnumFormaPagamento::dinheiro, 20, std::nullopt),
+                                       pag("p-mar", EnumFormaPagamento::crediario, 30, caixaHora("2026-03-10T00:00:00.000")),
+                                       pag("p-fev", EnumFormaPagamento::crediario, 40, caixaHora("2026-02-10T00:00:00.000"))};
         return v;
     }
-    std::vector<ContaPagarReceberDto> salva(const VendaContasReceberDados& v)
+    // The sale's road: prepared, sent, then written in one transaction. The new ones written.
+    std::vector<ContaPagarReceberDto> salva(const VendaDto& v)
     {
-        std::vector<ContaPagarReceberDto> out;  // outlives the transaction
+        std::vector<ContaPagarReceberRemota> remotas = service.enviarContasReceberVenda(service.prepararContasReceberVenda(v));
         auto conn = SQFLiteHelper::getDb();
         Transaction txn(*conn);
-        service.salvarContasReceberVenda(v, txn, out);
+        service.salvarContasReceberVenda(remotas, txn);
         txn.commit();
+        std::vector<ContaPagarReceberDto> out;
+        for (const auto& r : remotas)
+            if (r.novo) out.push_back(r.record);
         return out;
     }
     void liquida(const QString& idConta, const char* idRecebimento = "r1")
@@ -67,7 +81,7 @@ TEST_F(ContaPagarReceberTest, OnePerStoreCreditPaymentNumberedByDueDate)
     EXPECT_TRUE(contas[0].base.id && contas[0].base.isNew());
     EXPECT_EQ(service.gerarContasReceberVenda(dados(QStringLiteral("v1"), 1234))[1].documento, QStringLiteral("1234.57-2/2"));
     auto semCrediario = dados(QStringLiteral("v2"));
-    semCrediario.pagamentos.resize(1);
+    semCrediario.pagamento.formasPagamento.resize(1);
     EXPECT_TRUE(service.gerarContasReceberVenda(semCrediario).empty());
 }
 
@@ -115,7 +129,7 @@ TEST_F(ContaPagarReceberTest, InvalidReceivableRollsBackTheSaleTransaction)
 {
     venda(QStringLiteral("v1"), 57);
     auto zero = dados(QStringLiteral("v1"));
-    zero.pagamentos[1].valor = 0;
+    zero.pagamento.formasPagamento[1].valor = 0;
     EXPECT_EQ(falhaDe([&] { salva(zero); }), QStringLiteral("O valor da conta deve ser maior que zero"));
     EXPECT_EQ(vivas(), 0);
 

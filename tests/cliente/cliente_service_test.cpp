@@ -82,7 +82,7 @@ TEST_F(ClienteServiceTest, DocumentOfASaleCustomerTypedOnTheSaleStaysInMemory)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.digitado);
-        auto venda = std::make_shared<VendaClienteStore>();
+        auto venda = std::make_shared<VendaClienteStore>(std::nullopt, QString());
         venda->cpf = QStringLiteral("cpf antigo");
         venda->cnpj = QStringLiteral("cnpj antigo");
         auto resultado = service.atualizarCnpjCpfCliente(QString::fromLatin1(k.digitado), venda);
@@ -138,7 +138,7 @@ TEST_F(ClienteServiceTest, DocumentUpdateRefusalsLeaveRecordAndSaleAsTheyWere)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        auto venda = std::make_shared<VendaClienteStore>();
+        auto venda = std::make_shared<VendaClienteStore>(std::nullopt, QString());
         venda->id = k.id;
         venda->cpf = QStringLiteral("antes");
         QString message;

@@ -126,7 +126,7 @@ TEST(ClienteStoreTest, ASelectedAddressThatIsNotPrincipalHandsItsSelectionToNobo
 
 TEST(ClienteStoreTest, ASaleCustomerBecomesANewCustomerSharingTheSaleAddress)
 {
-    VendaClienteStore venda;
+    VendaClienteStore venda(std::nullopt, QString());
     venda.nome = QStringLiteral("Caio");
     venda.cpf = QStringLiteral("529.982.247-25");
     venda.fone = QStringLiteral("(19) 99999-0000");
@@ -184,11 +184,14 @@ TEST(VendaClienteStoreTest, SnapshotTakesTheChosenAddressElseThePrincipalLiveOne
         ClienteDto d = c;
         if (k.principalDeletado) d.clienteEnderecos[0].base.dataHoraDeletado = QDateTime::currentDateTime();
         auto s = VendaClienteStoreFactory::fromClienteDto(d, k.pedido);
-        EXPECT_EQ(s->id.peek(), QStringLiteral("c1"));
+        EXPECT_EQ(s->id, QStringLiteral("c1"));
         EXPECT_EQ(s->cpf.peek(), QStringLiteral("529.982.247-25"));
         EXPECT_EQ(s->email.peek(), QStringLiteral("ana@x.com"));
         EXPECT_EQ(s->idEnderecoSelecionado.peek(), k.tomado);
         EXPECT_EQ(static_cast<bool>(s->endereco.peek()), k.tomado.has_value());
         if (k.tomado == QStringLiteral("e2")) EXPECT_EQ(s->endereco.peek()->logradouro.peek(), QStringLiteral("Rua Loja"));
     }
+    ClienteDto semNome = c;
+    semNome.nome.reset();
+    EXPECT_THROW(VendaClienteStoreFactory::fromClienteDto(semNome), AppException);
 }

@@ -5,6 +5,7 @@
 #include "modules/administrativo/financeiro_config/components/financeiro_config_fields.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_controller.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_page.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
 
@@ -230,4 +231,36 @@ TEST_F(FinanceiroConfigTest, WithTheBaseActiveTheChangeGoesFirstAndAFailureKeeps
     FinanceiroConfigService semSinc;
     auto c = semSinc.get();
     EXPECT_THROW(semSinc.saveOrUpdate(c), AppException);
+}
+
+// The settings typed on the page are what a settlement charges: nothing up to the last day of
+// grace, then the fine once and interest for the whole delay since the due date.
+TEST_F(FinanceiroConfigTest, SavedSettingsChargeASettlementAfterTheGraceDays)
+{
+    abrir();
+    digitar(page->jurosField()->edit(), QStringLiteral("1000"));
+    digitar(page->multaField()->edit(), QStringLiteral("200"));
+    digitar(page->carenciaField()->edit(), QStringLiteral("30"));
+    ASSERT_EQ(salvar(), QString());
+
+    const FinanceiroConfigDto salvo = FinanceiroConfigService().get();
+    ContaPagarReceberDto conta;
+    conta.valor = 100;
+    conta.vencimento = QDateTime(QDate(2026, 1, 10), QTime(15, 0));
+    struct Caso {
+        QDateTime liquidacao;
+        double juros;
+        double multa;
+    };
+    const Caso casos[] = {
+        {QDateTime(QDate(2026, 2, 9), QTime(0, 0)), 0, 0},     // 30 days on, at the start of the day
+        {QDateTime(QDate(2026, 2, 10), QTime(9, 0)), 10.33, 2},  // 31 days: 100 x 10% x 31/30
+    };
+    for (const Caso& c : casos) {
+        const QDateTime quando = c.liquidacao;
+        auto s = RecebimentoPagamentoStoreFactory::novo(conta, salvo, [quando] { return quando; });
+        EXPECT_DOUBLE_EQ(s->jurosReais(), c.juros) << quando.toString(Qt::ISODate).toStdString();
+        EXPECT_DOUBLE_EQ(s->multaReais(), c.multa);
+        EXPECT_DOUBLE_EQ(s->valorLiquido(), 100 + c.juros + c.multa);
+    }
 }

@@ -6,6 +6,7 @@
 #include "modules/administrativo/instituicao_financeira/components/adicionar_instituicao_financeira_dialog.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
+#include "modules/pdv/pdv_pagamento_host.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/checkbox_form_field.h"
 
@@ -165,6 +166,15 @@ TEST_F(InstituicaoFinanceiraTest, ReadsByNameAlwaysAndTheDefaultFlagOnlyForOne)
     EXPECT_TRUE(nova->base.id);
     EXPECT_FALSE(nova->base.dataHoraCriado);
     EXPECT_FALSE(nova->padrao.peek());
+
+    // The payment page's POS data takes them through the service, as stores, by name.
+    PdvPagamentoHost::Ambiente ambiente;
+    ambiente.instituicoes = std::make_shared<InstituicaoFinanceiraService>();
+    const auto oferecidas = PdvPagamentoHost(nullptr, ambiente).getInstituicoesFinanceiras();
+    ASSERT_EQ(oferecidas.size(), 3u);
+    EXPECT_EQ(oferecidas[0]->nome.peek(), QStringLiteral("Cielo"));
+    EXPECT_EQ(oferecidas[2]->base.id, QStringLiteral("a"));
+    EXPECT_TRUE(oferecidas[2]->padrao.peek());
 }
 
 TEST_F(InstituicaoFinanceiraTest, ListSaveWritesRemovedEntriesFirstInOneTransaction)
@@ -237,6 +247,7 @@ TEST_F(InstituicaoFinanceiraTest, DialogAddsTrimmedAndRefusesDuplicatesAndBadCnp
     preencher(d, QStringLiteral("Stone"), QStringLiteral("11222333000182"));
     EXPECT_EQ(confirmar(d), QString());
     EXPECT_EQ(d->cnpjField()->errorText(), QStringLiteral("CNPJ inválido"));
+    settle();
     shot(d, QStringLiteral("instituicao_cnpj_invalido"));
     EXPECT_FALSE(out->done);
     EXPECT_EQ(lista->itens.size(), 2u);

@@ -11,6 +11,7 @@
 #include "db_test.h"
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
+#include "shared/classes/toast_host.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
@@ -133,6 +134,15 @@ TEST_F(AppWidgetTest, EscapeGoesBackF11TogglesOncePerPressAndTheRouteIsRecorded)
         [&] { return widget->controller().rotaAtual.value() == QStringLiteral("/apresentacao_aplicativo/"); }, 3000));
     QTest::keyClick(widget, Qt::Key_Escape);  // nothing to go back to
     EXPECT_EQ(widget->router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
+}
+
+TEST_F(AppWidgetTest, ScreensTakeTheToastsFromTheInjector)
+{
+    ASSERT_TRUE(injector.isBound<IToastHost>());
+    injector.get<IToastHost>()->showToast(QStringLiteral("E-mail enviado"));
+    auto* toast = widget->findChild<QLabel*>(QStringLiteral("toast"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("E-mail enviado"));
 }
 
 TEST_F(AppWidgetTest, ANewCustomisationRenamesAndRethemesAtOnce)
@@ -266,15 +276,10 @@ TEST_F(RootViewTest, WithACompanyTheStartGoesToTheLoginWhenOperatorsExistElseToT
     };
     for (const Case& c : {Case{0, QStringLiteral("/dashboard/")}, Case{2, QStringLiteral("/operador/login")}}) {
         SCOPED_TRACE(c.operadores);
-        auto companyRoot = std::make_shared<CompanyRoot>(c.operadores);
-        BindingScope& s = companyRoot->start(injector, "root");
-        auto* view = new AppWidget(injector, companyRoot, &window);
-        window.setCentralWidget(view);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->router().currentPath() == c.destino; }, 3000));
+        RootView companyView;
+        companyView.start(std::make_shared<CompanyRoot>(c.operadores));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return companyView.router().currentPath() == c.destino; }, 3000));
         // The start-up page is gone: nothing to go back to.
-        EXPECT_EQ(view->router().stackPaths(), QStringList{c.destino});
-        window.setCentralWidget(nullptr);
-        injector.popScope(s);
+        EXPECT_EQ(companyView.router().stackPaths(), QStringList{c.destino});
     }
 }

@@ -24,9 +24,9 @@ using Metodo = EnumDeliveryFormaPagamentoEntrega;
 
 namespace {
 
-std::shared_ptr<VendaClienteSnapshot> clienteComEndereco(const QString& nome = QStringLiteral("Maria Souza"))
+std::shared_ptr<VendaClienteStore> clienteComEndereco(const QString& nome = QStringLiteral("Maria Souza"))
 {
-    auto c = std::make_shared<VendaClienteSnapshot>(std::nullopt, nome);
+    auto c = std::make_shared<VendaClienteStore>(std::nullopt, nome);
     c->fone.setValue(QStringLiteral("(44) 99999-0000"));
     auto e = std::make_shared<EnderecoStore>();
     EnderecoDto dto;
@@ -134,7 +134,7 @@ TEST_F(PagamentoDelivery, RegisteringAsksForTheFirstMissingDatum)
     const std::vector<Caso> casos = {
         {[] {}, QStringLiteral("Informe o tipo de entrega.")},
         {[&] { tocar(QStringLiteral("Entrega")); }, QStringLiteral("Informe o cliente.")},
-        {[&] { venda().setCliente(std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("  "))); },
+        {[&] { venda().setCliente(std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("  "))); },
          QStringLiteral("Informe o cliente.")},
         {[&] { venda().setCliente(clienteComEndereco()); }, QStringLiteral("Informe o momento da cobrança.")},
         {[&] { tocar(QStringLiteral("Cobrar na entrega")); }, QStringLiteral("Informe o método de pagamento na Entrega.")},
@@ -469,7 +469,10 @@ public:
     {
         return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return rotuloDeRota("caixa"); }),
                 ModuleRoute::child(QStringLiteral("pdv_pagamento_delivery"),
-                                   [](const RouteArgs&) -> QWidget* { return new PdvPagamentoDeliveryPage(hostDaRota()); }),
+                                   [](const RouteArgs& a) -> QWidget* {
+                                       hostDaRota().setRouter(a.injector->get<Router>());
+                                       return new PdvPagamentoDeliveryPage(hostDaRota());
+                                   }),
                 ModuleRoute::child(QStringLiteral("pdv_pagamento"), [](const RouteArgs&) { return rotuloDeRota("pagamento"); })};
     }
 };

@@ -61,7 +61,7 @@ TEST(ValorFormaPagamentoDigitadoTest, CentsFromTheRightAndBanknotes)
         }
         EXPECT_DOUBLE_EQ(v.valor(), c.esperado) << c.proposto << " / " << c.passos.size();
     }
-    // Above 9.999.999.999,99 the digit is refused and the amount kept.
+    // Above 9.999.999.999,99 the digit is refused, the message names that bound and the amount is kept.
     ValorFormaPagamentoDigitado grande(0);
     for (int i = 0; i < 12; ++i) grande.digito(QStringLiteral("9"));
     EXPECT_EQ(grande.valor(), 9999999999.99);
@@ -69,7 +69,7 @@ TEST(ValorFormaPagamentoDigitadoTest, CentsFromTheRightAndBanknotes)
         grande.digito(QStringLiteral("9"));
         FAIL();
     } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("O valor máximo é 999.999.999.999"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("O valor máximo é 9.999.999.999,99"));
     }
     EXPECT_EQ(grande.valor(), 9999999999.99);
 }

@@ -12,7 +12,7 @@
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/pagamento/i_pagamento_host.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/exceptions/app_exception.h"
@@ -153,7 +153,7 @@ public:
     bool padroes = false;
     int pagamentosDiretos = 0;
     int selecoesCliente = 0;
-    std::shared_ptr<VendaClienteSnapshot> clienteEscolhido;
+    std::shared_ptr<VendaClienteStore> clienteEscolhido;
     std::vector<TaxaDeliveryDto> taxas;
     std::shared_ptr<VendaStore> ultima;
     std::vector<std::shared_ptr<VendaStore>> pedidosNoDelivery;

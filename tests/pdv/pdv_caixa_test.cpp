@@ -983,7 +983,7 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     shot(QStringLiteral("pdv_menu_lateral"));
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
-              QStringLiteral("Cancelar operação|Cliente|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
+              QStringLiteral("Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));

@@ -1,6 +1,6 @@
 #include "pdv_test_support.h"
 
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 
 using namespace pdv_test;
 
@@ -32,7 +32,7 @@ TEST_F(PdvControllerTest, LoadGivesAnEmptyCounterSaleAndRefusesWithoutCompany)
 TEST_F(PdvControllerTest, LoadOfADeliveryTakesTheCustomerAndAGivenSaleKeepsItsKind)
 {
     novoController();
-    auto cliente = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Maria"));
+    auto cliente = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Maria"));
     ASSERT_EQ(rodar(controller->load(EnumTipoVenda::delivery, std::nullopt, nullptr, cliente)), QString());
     EXPECT_TRUE(controller->isDelivery());
     EXPECT_EQ(controller->venda.peek()->cliente.peek(), cliente);
@@ -336,16 +336,10 @@ TEST_F(PdvControllerTest, EntryAsksWhatTheProductLacksAndACancelledPromptAddsNot
               QStringLiteral("Quantidade muito baixa.\nValor em reais deve ser maior ou igual a 1 centavo."));
     EXPECT_EQ(itens().size(), 2u);
 
-    // Multi-flavour: refused until the flavour dialog lands, and the quantity goes back to 1.
+    // Multi-flavour: the flavour branch adds nothing here (no flavours), and the quantity goes back to 1.
     controller->setQuantidadeItemAInserir(2);
-    EXPECT_EQ(rodar(controller->adicionarProduto(produto(pizza))), QStringLiteral("Escolha de sabores ainda não disponível."));
+    EXPECT_EQ(rodar(controller->adicionarProduto(produto(pizza))), QString());
     EXPECT_EQ(controller->quantidadeItemAInserir.peek(), 1);
-
-    // A mandatory add-on group: refused before any prompt.
-    complementoObrigatorio(paes);
-    ui.chamadas.clear();
-    EXPECT_EQ(rodar(controller->adicionarProduto(produto(paoDeQueijo))), QStringLiteral("Escolha de complementos ainda não disponível."));
-    EXPECT_TRUE(ui.chamadas.isEmpty());
     EXPECT_EQ(itens().size(), 2u);
 }
 

@@ -11,7 +11,7 @@
 #include "modules/pdv/pdv_finalizacao.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "pdv_test_support.h"
@@ -96,7 +96,7 @@ public:
         chamadas << QStringLiteral("producao");
         co_return true;
     }
-    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteSnapshot>) override
+    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteStore>) override
     {
         chamadas << QStringLiteral("Cliente não cadastrado");
         co_return buscarCadastrar;
@@ -108,10 +108,10 @@ public:
         std::optional<ClienteDto> r = clienteBuscado;
         co_return r;
     }
-    QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> clienteDelivery(std::shared_ptr<VendaClienteSnapshot>, bool endereco) override
+    QCoro::Task<std::shared_ptr<VendaClienteStore>> clienteDelivery(std::shared_ptr<VendaClienteStore>, bool endereco) override
     {
         chamadas << (endereco ? QStringLiteral("cliente delivery endereco") : QStringLiteral("cliente delivery"));
-        co_return std::shared_ptr<VendaClienteSnapshot>();
+        co_return std::shared_ptr<VendaClienteStore>();
     }
     QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) override
     {

@@ -315,7 +315,7 @@ TEST_F(FinalizarVendaTest, AStoreCreditSaleRegistersTheTypedCustomerWithTheCompa
     ASSERT_EQ(rodar(controller->load(EnumTipoVenda::negociacao, std::nullopt, nullptr, nullptr)), QString());
     adicionar(cafe, 2);
     pagar(EnumFormaPagamento::crediario, 6)->setVencimento(agora.addDays(30));
-    auto digitado = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Lia"));
+    auto digitado = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Lia"));
     auto rua = std::make_shared<EnderecoStore>();
     EnderecoDto d;
     d.logradouro = QStringLiteral("Rua D");
@@ -539,7 +539,7 @@ TEST_F(CpfCnpjNotaTest, ACustomerWithoutDocumentsIsAskedBeforeTheNote)
 {
     db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, data_hora_criado, nome) VALUES ('cli-2', '2026-01-01 10:00:00.000', 'Caio')"));
     const VendaStorePtr v = controller->venda.peek();
-    auto digitado = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Dora"));
+    auto digitado = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Dora"));
 
     struct Caso {
         const char* nome;
@@ -558,10 +558,10 @@ TEST_F(CpfCnpjNotaTest, ACustomerWithoutDocumentsIsAskedBeforeTheNote)
         SCOPED_TRACE(c.nome);
         if (c.cadastrado) {
             ClienteDto dto = *clientes->getById(QStringLiteral("cli-2"));
-            v->setCliente(std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Caio")));
+            v->setCliente(std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Caio")));
             v->cliente()->id = dto.base.id;
         } else {
-            v->setCliente(std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Dora")));
+            v->setCliente(std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Dora")));
         }
         fin.documentoCliente = c.resposta;
         auto out = startTask(controller->informarCnpjCpfNotaAntesDeFinalizar());
@@ -720,7 +720,7 @@ namespace {
 
 class ClienteDeliveryTest : public FinalizarFixture {
 protected:
-    PdvClienteDeliveryController::Entrada entrada(std::shared_ptr<VendaClienteSnapshot> cliente = nullptr)
+    PdvClienteDeliveryController::Entrada entrada(std::shared_ptr<VendaClienteStore> cliente = nullptr)
     {
         PdvClienteDeliveryController::Entrada e;
         e.clientes = clientes;
@@ -775,7 +775,7 @@ TEST_F(ClienteDeliveryTest, TheSwitchDecidesWhetherTheCustomerIsRegistered)
     ASSERT_EQ(novo.sugestoes(QStringLiteral("99988")).size(), 1u);
 
     // A customer typed on the sale: switch off, nothing stored, the typed data and the address kept.
-    auto digitado = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Hana"));
+    auto digitado = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Hana"));
     digitado->setEndereco(endereco(QStringLiteral("Rua A")), std::nullopt);
     PdvClienteDeliveryController semCadastro(entrada(digitado));
     semCadastro.abrir();
@@ -796,7 +796,7 @@ TEST_F(ClienteDeliveryTest, TheSalesOwnAddressJoinsTheRegisteredOnesSelected)
                                 "'Florianópolis', 'SC')"));
     db().execute(QStringLiteral("INSERT INTO cliente_endereco (id_cliente_endereco, data_hora_criado, id_cliente, nome, principal, logradouro, "
                                 "numero, id_cidade) VALUES ('end-1', '2026-01-01 10:00:00.000', 'cli-9', 'Casa principal', 1, 'Rua B', '1', 'cid-1')"));
-    auto venda = std::make_shared<VendaClienteSnapshot>(std::nullopt, QStringLiteral("Iara"));
+    auto venda = std::make_shared<VendaClienteStore>(std::nullopt, QStringLiteral("Iara"));
     venda->id = QStringLiteral("cli-9");
     venda->setEndereco(endereco(QStringLiteral("Rua C")), std::nullopt);
     PdvClienteDeliveryController c(entrada(venda));

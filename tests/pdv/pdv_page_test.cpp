@@ -1,4 +1,5 @@
 #include "pdv_test_support.h"
+#include "../venda/venda_test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,15 @@ using namespace pdv_test;
 
 namespace {
 
+// Stands where the root view is: records the keys the page lets through.
+class HostDeTeclas : public QWidget {
+public:
+    QList<int> teclas;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { teclas << e->key(); }
+};
+
 class PdvPageTest : public PdvFixture {
 protected:
     void SetUp() override
@@ -25,7 +35,7 @@ protected:
         PdvFixture::SetUp();
         AppTheme::apply(CustomizacaoApp::padrao());
         UiSound::setBeepErrorHandler([this] { ++beeps; });
-        host = std::make_unique<QWidget>();
+        host = std::make_unique<HostDeTeclas>();
         host->setProperty("page", true);
         host->setAttribute(Qt::WA_StyledBackground);
         auto* l = new QVBoxLayout(host.get());
@@ -73,7 +83,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<HostDeTeclas> host;
     PdvPage* page = nullptr;
     int beeps = 0;
 };
@@ -174,6 +184,27 @@ TEST_F(PdvPageTest, WhileTheSearchFieldHasFocusOnlyF9AndCtrlSActHere)
     EXPECT_TRUE(waitUntil([&] { return page->hasFocus(); }));
 }
 
+TEST_F(PdvPageTest, EscapeAndF11GoOnToTheRootViewAndTypeNothing)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    QTest::keyClick(page, Qt::Key_F11);
+    QTest::keyClick(page, Qt::Key_Escape);
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    controller->setShowTextFieldBuscaProduto(true);
+    settle();
+    QLineEdit* campo = page->busca()->campo();
+    campo->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return campo->hasFocus(); }));
+    QTest::keyClick(campo, Qt::Key_F11);
+    QTest::keyClick(campo, Qt::Key_Escape);
+    EXPECT_EQ(host->teclas, (QList<int>{Qt::Key_F11, Qt::Key_Escape, Qt::Key_F11, Qt::Key_Escape}));
+    EXPECT_TRUE(controller->textoPesquisa.peek().isEmpty());
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+}
+
 TEST_F(PdvPageTest, LayoutFollowsTheShapeOfTheWindow)
 {
     catalogo();
@@ -258,6 +289,7 @@ TEST_F(PdvPageTest, ItemMenuAndTheDeleteQuestion)
     for (auto* b : ModalRoute::top()->findChildren<QWidget*>())
         if (!b->objectName().isEmpty()) textos << b->objectName();
     EXPECT_TRUE(textos.contains(QStringLiteral("menu Quantidade"))) << textos.join(',').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("menu Complementos")));
     EXPECT_TRUE(textos.contains(QStringLiteral("menu Deletar item")));
     shot(QStringLiteral("pdv_menu_item"));
     auto* deletar = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar item"));
@@ -275,6 +307,48 @@ TEST_F(PdvPageTest, ItemMenuAndTheDeleteQuestion)
     auto outra = startTask(page->abrirMenuItem(itens()[0], QPoint(10, 10)));
     EXPECT_TRUE(outra->done);
     EXPECT_EQ(ModalRoute::top(), nullptr);
+}
+
+TEST_F(PdvPageTest, AMultiFlavourItemIsOneLineWithoutQuantityAndDeletingItCancelsEveryFlavour)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    const VendaStorePtr v = controller->venda.peek();
+    auto composicao = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
+        .descricao = QStringLiteral("Pizza 3 sabores"), .idProduto = QStringLiteral("pizza"), .qtd = 1});
+    std::vector<VendaItemPtr> sabores;
+    for (const char* sabor : {"calabresa", "frango", "mussarela"}) {
+        auto i = VendaItemStoreFactory::novo(venda_test::produto(sabor, 45), 1.0 / 3, *v->base.peek().id);
+        i->composicao = composicao;
+        composicao->itens.add(i);
+        sabores.push_back(i);
+    }
+    action([&] {
+        for (const VendaItemPtr& i : sabores) v->adicionarItem(i);
+    });
+    QTest::keyClicks(page, QStringLiteral("7890000000017"));
+    QTest::keyClick(page, Qt::Key_Return);
+    settle();
+    // Three flavours and a coffee: two lines, the composition's first.
+    ASSERT_EQ(page->resumo()->linhas().size(), 2);
+    EXPECT_EQ(page->resumo()->linhas()[0]->item(), sabores[0]);
+    shot(QStringLiteral("pdv_multissabor"));
+    ResumoItemWidget* linha = page->resumo()->linhas().first();
+    auto menu = startTask(page->abrirMenuItem(linha->item(), linha->mapToGlobal(QPoint(20, 20))));
+    settle();
+    ASSERT_NE(ModalRoute::top(), nullptr);
+    EXPECT_EQ(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Quantidade")), nullptr);
+    auto* deletar = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar item"));
+    ASSERT_NE(deletar, nullptr);
+    QTest::mouseClick(deletar, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Deletar item"); }));
+    QTest::mouseClick(ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("Btn deletar item")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }));
+    for (const VendaItemPtr& i : sabores) EXPECT_TRUE(i->cancelado.peek());
+    EXPECT_FALSE(itens().back()->cancelado.peek());
+    settle();
+    EXPECT_EQ(page->resumo()->linhas().size(), 2);  // cancelled items stay in the sale
 }
 
 TEST_F(PdvPageTest, PriceKeypadBuildsCentsAndNamesItsBound)

@@ -84,6 +84,23 @@ TEST(CatalogoBuscaTest, UnidadesESubgrupos)
     EXPECT_EQ(s.where(subs, QStringLiteral("sucos frios")).size(), 0u);
 }
 
+// Products, unlike groups, ignore case and accents in their order.
+TEST(CatalogoBuscaTest, ProdutosOrdenadosSemCaixaNemAcento)
+{
+    ProdutoBuscaController c(nullptr, nullptr);
+    std::vector<ProdutoDto> ps;
+    for (const char* d : {"Zebra", "banana", "água", "Banana", "Abacate"}) {
+        ProdutoDto p;
+        p.descricao = QString::fromUtf8(d);
+        ps.push_back(p);
+    }
+    c.sort(ps);
+    QStringList ordem;
+    for (const auto& p : ps) ordem << *p.descricao;
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("Abacate"), QStringLiteral("água"), QStringLiteral("banana"),
+                                  QStringLiteral("Banana"), QStringLiteral("Zebra")}));
+}
+
 namespace {
 class CatalogoDbTest : public DbTest {
 protected:

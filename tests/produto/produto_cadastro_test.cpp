@@ -46,6 +46,7 @@ protected:
         s.foto = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>());
         s.composicao = std::make_shared<ProdComposicaoItemService>(
             std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()));
+        s.complemento = std::make_shared<ProdComplementoService>(std::make_shared<ProdComplementoRepositoryLocal>());
         s.lista = lista;
     }
 
@@ -152,7 +153,7 @@ TEST_F(ProdutoCadastroTest, FalhaDoProdutoNaoDeixaUnidadeNovaParaRepetir)
     grupo->setDescricao(QStringLiteral("Bebidas"));
     auto sub = ProdSubgrupoStoreFactory::novo();
     sub->setDescricao(QStringLiteral("Sucos"));
-    c->setGrupo(grupo);
+    aguardar(c->setGrupo(grupo));
     p.setProdSubgrupo(sub);
     p.setDescricao(QStringLiteral("Suco"));
     c->setCodigoBarrasPrincipal(QStringLiteral("123"));
@@ -314,4 +315,157 @@ TEST_F(ProdutoCadastroTest, SaboresLidosComOMultissaborEGravadosNaSuaTransacao)
     f->produto.peek()->setMultissaborHabilitado(false);
     aguardar(f->save());
     EXPECT_TRUE(vivos(pizza).isEmpty());
+}
+
+// The add-on groups of the subgroup travel in the product's transaction: a group that breaks a
+// rule leaves neither the product nor its stock, photos or other groups behind.
+TEST_F(ProdutoCadastroTest, ComplementosGravadosNaTransacaoDoProduto)
+{
+    auto c = novoController();
+    ProdutoStore& p = *c->produto.peek();
+    p.setDescricao(QStringLiteral("Pizza grande"));
+    p.setPrecoVenda(40);
+    p.setQtdEstoque(3);
+    p.fotos.add(std::make_shared<ProdFotoStore>(std::nullopt, QByteArray("png"), *p.base.id, true));
+    c->adicionarComplemento(QStringLiteral("Bordas"), EnumTipoComplemento::borda);
+    c->salvarItemComplemento(nullptr, QStringLiteral("Catupiry"), QStringLiteral("6,50"));
+    c->setLimiteMaximo(1);
+    c->adicionarComplemento(QStringLiteral("Molhos"), EnumTipoComplemento::outro);
+    EXPECT_EQ(c->complementoSelecionado()->nome.peek(), QStringLiteral("Molhos"));
+    try {
+        aguardar(c->save());
+        FAIL() << "a group without items must be refused";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O complemento 'Molhos' está sem itens."));
+    }
+    for (const char* tabela : {"produto", "prod_ajuste_estoque", "prod_foto", "prod_complemento", "prod_complemento_item"})
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))), 0) << tabela;
+    EXPECT_FALSE(pagina->fechada);
+
+    // Mended, the same form saves everything at once.
+    c->salvarItemComplemento(nullptr, QStringLiteral("Barbecue"), QStringLiteral("0,00"));
+    aguardar(c->save());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produto")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_ajuste_estoque")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_foto")), 1);
+    const QString subgrupo = *c->salvo->prodSubgrupo->base.id;
+    auto lidos = s.complemento->getByIdSubgrupo(subgrupo);
+    ASSERT_EQ(lidos.size(), 2u);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 6.5);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT limite_maximo FROM prod_complemento WHERE nome = 'Bordas'")).toDouble(), 1);
+
+    // Saved again untouched, the groups are not written again.
+    const QString marcas = QStringLiteral("SELECT group_concat(COALESCE(data_hora_ultima_alteracao, '-')) FROM "
+                                          "(SELECT data_hora_ultima_alteracao FROM prod_complemento ORDER BY nome)");
+    const QString antes = db().scalar(marcas).toString();
+    auto intocado = novoController(*s.produto->getById(c->salvo->base.id));
+    intocado->produto.peek()->setDescricao(QStringLiteral("Pizza grande especial"));
+    aguardar(intocado->save());
+    EXPECT_EQ(db().scalar(marcas).toString(), antes);
+    EXPECT_EQ(intocado->complementos.size(), 2u);
+
+    // Another product of the subgroup opens with them, the first one selected; a removed item
+    // and a removed group are written as deleted.
+    auto d = novoController(*s.produto->getById(c->salvo->base.id));
+    ASSERT_EQ(d->complementos.size(), 2u);
+    ASSERT_TRUE(d->complementoSelecionado());
+    const QString primeiro = d->complementoSelecionado()->nome.peek().value_or(QString());
+    d->removeItem(0);
+    d->salvarItemComplemento(nullptr, QStringLiteral("Cheddar"), QStringLiteral("5,00"));
+    d->removerComplemento();
+    ASSERT_TRUE(d->complementoSelecionado());
+    EXPECT_NE(d->complementoSelecionado()->nome.peek(), primeiro);
+    aguardar(d->save());
+    lidos = s.complemento->getByIdSubgrupo(subgrupo);
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_NE(lidos[0].nome, primeiro);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento WHERE data_hora_deletado IS NOT NULL")), 1);
+    // The item added and removed before any save never reached the table.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento_item WHERE descricao = 'Cheddar'")), 0);
+}
+
+TEST_F(ProdutoCadastroTest, ComplementosRecusamNomesETiposRepetidos)
+{
+    auto c = novoController();
+    c->adicionarComplemento(QStringLiteral("Massas"), EnumTipoComplemento::massa);
+    c->salvarItemComplemento(nullptr, QStringLiteral("Fina"), QStringLiteral("0,00"));
+    c->adicionarComplemento(QStringLiteral("Extras"), EnumTipoComplemento::outro);
+    c->adicionarComplemento(QStringLiteral("Adicionais"), EnumTipoComplemento::outro);
+    struct Caso {
+        std::function<void()> acao;
+        QString erro;
+    };
+    const std::vector<Caso> casos = {
+        {[&] { c->adicionarComplemento(QStringLiteral(" extras "), EnumTipoComplemento::outro); },
+         QStringLiteral("Complemento já inserido.")},
+        {[&] { c->adicionarComplemento(QStringLiteral("Outra massa"), EnumTipoComplemento::massa); },
+         QStringLiteral("Complemento do tipo Massa já inserido.")},
+        {[&] { c->alterarComplemento(QStringLiteral("MASSAS"), EnumTipoComplemento::outro); },
+         QStringLiteral("Já existe um complemento com essa descrição.")},
+        {[&] { c->alterarComplemento(QStringLiteral("Adicionais"), EnumTipoComplemento::massa); },
+         QStringLiteral("Já existe um complemento do tipo Massa.")},
+    };
+    for (const Caso& k : casos) {
+        try {
+            k.acao();
+            ADD_FAILURE() << k.erro.toStdString();
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), k.erro);
+        }
+        EXPECT_EQ(c->complementos.size(), 3u);
+    }
+    // Kept as it is, a change is accepted; the selected one is the last one added.
+    c->alterarComplemento(QStringLiteral("Adicionais"), EnumTipoComplemento::outro);
+    c->salvarItemComplemento(nullptr, QStringLiteral("Bacon"), QStringLiteral("1.234,56"));
+    auto bacon = c->complementoSelecionado()->itens.items().front();
+    EXPECT_EQ(bacon->preco.peek(), 1234.56);
+    c->salvarItemComplemento(nullptr, QStringLiteral("Ovo"), QStringLiteral("2,00"));
+    try {
+        c->salvarItemComplemento(bacon, QStringLiteral(" OVO"), QStringLiteral("3,00"));
+        ADD_FAILURE();
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Já existe um item com essa descrição."));
+    }
+    EXPECT_EQ(bacon->descricao.peek(), QStringLiteral("Bacon"));
+    c->salvarItemComplemento(bacon, QStringLiteral("Bacon"), QStringLiteral("3,00"));
+    EXPECT_EQ(bacon->preco.peek(), 3);
+
+    // A deleted group of a kind no longer counts; deleting the last one leaves none selected.
+    c->selecionarComplemento(c->complementos.items().front());
+    c->removerComplemento();
+    c->adicionarComplemento(QStringLiteral("Massa nova"), EnumTipoComplemento::massa);
+    for (int i = 0; i < 3; ++i) c->removerComplemento();
+    EXPECT_EQ(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->limiteMinimo(), 0);
+}
+
+// A chosen subgroup brings its own add-ons, none selected; a group without a single subgroup
+// leaves the product with none.
+TEST_F(ProdutoCadastroTest, SubgrupoEscolhidoTrazSeusComplementos)
+{
+    ProdGrupoDto bebidas;
+    bebidas.descricao = QStringLiteral("Bebidas");
+    for (const char* nome : {"Sucos", "Refrigerantes"}) {
+        ProdSubgrupoDto sub;
+        sub.descricao = QString::fromUtf8(nome);
+        bebidas.prodSubgrupos.append(sub);
+    }
+    bebidas = s.grupo->saveOrUpdate(bebidas);
+    ProdComplementoDto gelo;
+    gelo.nome = QStringLiteral("Gelo");
+    gelo.idProdSubgrupo = bebidas.prodSubgrupos.items()[0].base.id;
+    ProdComplementoItemDto com;
+    com.descricao = QStringLiteral("Com gelo");
+    gelo.itens.append(com);
+    s.complemento->saveOrUpdate(gelo);
+
+    auto c = novoController();
+    EXPECT_EQ(c->complementos.size(), 0u);
+    aguardar(c->setGrupo(ProdGrupoStoreFactory::fromDto(bebidas)));
+    EXPECT_FALSE(c->produto.peek()->prodSubgrupo.peek()->descricao.peek().has_value());
+    aguardar(c->setSubGrupo(ProdSubgrupoStoreFactory::fromDto(bebidas.prodSubgrupos.items()[0])));
+    ASSERT_EQ(c->complementos.size(), 1u);
+    EXPECT_EQ(c->complementoSelecionado(), nullptr);
+    c->clearProdSubgrupo();
+    EXPECT_EQ(c->complementos.size(), 0u);
 }

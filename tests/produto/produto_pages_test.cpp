@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include "app_controller.h"
@@ -14,6 +15,8 @@
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/services/prod_complemento_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "root_view.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -72,10 +75,11 @@ protected:
     }
     void empresa(const QString& cpfCnpj)
     {
-        DadosEmpresaDto e;
+        auto service = view.injector.get<IDadosEmpresaService>();
+        DadosEmpresaDto e = service->getFirst().value_or(DadosEmpresaDto{});
         e.cpfCnpj = cpfCnpj;
         e.nome = QStringLiteral("Padaria Teste");
-        view.injector.get<IDadosEmpresaService>()->saveOrUpdate(e);
+        service->saveOrUpdate(e);
     }
     RootView view;
 };
@@ -160,6 +164,15 @@ TEST_F(ProdutoPagesTest, CamposRecusamValoresInvalidos)
     EXPECT_TRUE(erros.contains(QStringLiteral("Campo obrigatório")));
     EXPECT_TRUE(erros.contains(QStringLiteral("O valor máximo é 999.999.999.999")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+    // A text the mask would never make (pasted past it) is no number.
+    campo(QStringLiteral("TextForm outros custos"))->setText(QStringLiteral("1,2,3"));
+    formulario()->salvarButton()->click();
+    settle();
+    erros.clear();
+    for (FormField* f : formulario()->form().fields())
+        if (auto e = f->errorText()) erros << *e;
+    EXPECT_TRUE(erros.contains(QStringLiteral("Formato inválido"))) << erros.join(QLatin1Char('|')).toStdString();
+    digitar(QStringLiteral("TextForm outros custos"), QStringLiteral("0"));
 
     // The margin keeps a leading minus; -0,00 is 0,00.
     digitar(QStringLiteral("TextForm preco custo"), QStringLiteral("1000"));
@@ -182,6 +195,9 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     auto* secao = f->fiscal();
     secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
     settle();
+    // The default fiscal settings page does not exist yet: no link to it.
+    for (QAbstractButton* b : secao->findChildren<QAbstractButton*>())
+        EXPECT_NE(b->text(), QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
     auto* icmsPadrao = secao->findChild<QCheckBox*>(QStringLiteral("Utilizar ICMS padrão"));
     ASSERT_NE(icmsPadrao, nullptr);
     EXPECT_TRUE(icmsPadrao->isChecked());
@@ -293,4 +309,216 @@ TEST_F(ProdutoPagesTest, GruposSubgruposEUnidades)
     EXPECT_TRUE(unidade->pesarNoCaixa()->isChecked());
     digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pacote"));
     shot(QStringLiteral("unidade_cadastro"));
+}
+
+namespace {
+QString textoDoDialogo()
+{
+    QStringList textos;
+    if (ModalRoute::top())
+        for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) textos << l->text();
+    return textos.join(QLatin1Char('|'));
+}
+}  // namespace
+
+// The add-on groups of the subgroup made on the form with their dialogs, then the multi-flavour
+// switch taking over the figures; the groups reach the database with the product.
+TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
+{
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    auto* f = formulario();
+    f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+    settle();
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    // Confirmed empty: the dialog stays with its message.
+    QPushButton* confirmar = nullptr;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("CONFIRMAR")) confirmar = b;
+    ASSERT_NE(confirmar, nullptr);
+    confirmar->click();
+    settle();
+    ASSERT_NE(ModalRoute::top(), nullptr);
+    EXPECT_TRUE(textoDoDialogo().contains(QStringLiteral("Campo obrigatório")));
+    shot(QStringLiteral("complemento_dialogo"));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento"))->setText(QStringLiteral("Bordas"));
+    ModalRoute::top()->findChild<QRadioButton*>(QStringLiteral("Tipo Borda"))->click();
+    confirmar->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    auto c = f->controller();
+    ASSERT_NE(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->complementoSelecionado()->tipoComplemento.peek(), EnumTipoComplemento::borda);
+
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar item ao complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao item complemento"))->setText(QStringLiteral("Catupiry"));
+    QLineEdit* preco = ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm preco item complemento"));
+    ASSERT_NE(preco, nullptr);
+    preco->setFocus();
+    preco->selectAll();
+    QTest::keyClick(preco, Qt::Key_Delete);
+    QTest::keyClicks(preco, QStringLiteral("12345"));
+    EXPECT_EQ(preco->text(), QStringLiteral("123,45"));
+    shot(QStringLiteral("complemento_item_dialogo"));
+    QTest::keyClick(preco, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    EXPECT_EQ(c->complementoSelecionado()->itens.items().front()->preco.peek(), 123.45);
+    EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Item Catupiry")), nullptr);
+
+    // A second crust group is refused over the page, the groups as they were.
+    f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento"))->setText(QStringLiteral("Outra"));
+    ModalRoute::top()->findChild<QRadioButton*>(QStringLiteral("Tipo Borda"))->click();
+    QTest::keyClick(ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao complemento")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return textoDoDialogo().contains(QStringLiteral("Complemento do tipo Borda já inserido.")); }));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(c->complementos.size(), 1u);
+
+    // A tap on the selected chip offers "Alterar" and "Deletar"; deleting selects the last one left.
+    c->adicionarComplemento(QStringLiteral("Extras"), EnumTipoComplemento::outro);
+    settle();
+    QPushButton* extras = f->findChild<QPushButton*>(QStringLiteral("Complemento Extras"));
+    ASSERT_NE(extras, nullptr);
+    extras->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")); }));
+    EXPECT_NE(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Alterar")), nullptr);
+    QTest::mouseClick(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    ASSERT_NE(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->complementoSelecionado()->nome.peek(), QStringLiteral("Bordas"));
+    EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("Complemento Extras")), nullptr);
+
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pizza média"));
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
+    view.window.resize(1100, 1500);
+    settle();
+    shot(QStringLiteral("produto_complementos"));
+
+    // Multi-flavour: the figures go to 0 and their fields off; the add-ons give way to the note.
+    f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+    f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
+    settle();
+    EXPECT_FALSE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("Nota complementos"))->isVisibleTo(f));
+    EXPECT_TRUE(f->findChild<QRadioButton*>(QStringLiteral("Proporcional"))->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return campo(QStringLiteral("TextForm preco venda"))->text() == QStringLiteral("0,00"); }));
+    shot(QStringLiteral("produto_multissabor"));
+    f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
+    settle();
+    EXPECT_TRUE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
+    digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
+    view.window.resize(1100, 700);
+    settle();
+
+    f->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdutoCadastroPage>() == nullptr && ModalRoute::top() == nullptr; }, 5000));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento WHERE nome = 'Bordas' AND tipo_complemento = 3")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 123.45);
+}
+
+// The unit rules of the database reach the user word for word.
+TEST_F(ProdutoPagesTest, MensagensDaUnidadeChegamInteiras)
+{
+    abrir(QStringLiteral("/prod_unidade/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return pagina<ProdUnidadeCadastroPage>() != nullptr; }));
+    settle();
+    digitar(QStringLiteral("TextForm descricao"), QStringLiteral("UN"));
+    pagina<ProdUnidadeCadastroPage>()->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return textoDoDialogo().contains(QStringLiteral("unidade")); }, 5000));
+    // One label holds the message as the rule gives it, nothing added or cut.
+    EXPECT_TRUE(textoDoDialogo().split(QLatin1Char('|')).contains(QStringLiteral("Já existe uma unidade cadastrada com esta descrição.")))
+        << textoDoDialogo().toStdString();
+    shot(QStringLiteral("unidade_repetida"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_unidade WHERE descricao = 'UN'")).toInt(), 1);
+}
+
+// A stored product opened for editing: the fiscal section for a CNPJ only; its subgroup's
+// add-on groups and, for a multi-flavour one, its flavours come with it.
+TEST_F(ProdutoPagesTest, EditadoComCnpjECpf)
+{
+    ProdutoService produtos(std::make_shared<ProdutoRepositoryLocal>());
+    ProdComposicaoItemService sabores(std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()));
+    const auto novo = [&](const QString& nome, double preco) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.descricao = nome;
+        p.precoVenda = preco;
+        p.prodUnidade = *ProdUnidadeService(std::make_shared<ProdUnidadeRepositoryLocal>()).getUnidadePadrao();
+        const ProdGrupoDto geral = *ProdGrupoService(std::make_shared<ProdGrupoRepositoryLocal>()).getGrupoPadrao();
+        p.prodGrupo = geral;
+        p.prodSubgrupo = geral.prodSubgrupos.items().front();
+        p.origemMercadoria = &OrigemMercadoriaDto::lista().front();
+        return produtos.saveOrUpdate(p);
+    };
+    const ProdutoDto calabresa = novo(QStringLiteral("Calabresa"), 42);
+    const ProdutoDto portuguesa = novo(QStringLiteral("Portuguesa"), 45.5);
+    ProdComplementoDto bordas;
+    bordas.nome = QStringLiteral("Bordas");
+    bordas.tipoComplemento = EnumTipoComplemento::borda;
+    bordas.idProdSubgrupo = calabresa.prodSubgrupo->base.id;
+    for (const char* d : {"Catupiry", "Cheddar"}) {
+        ProdComplementoItemDto i;
+        i.descricao = QString::fromUtf8(d);
+        i.preco = 8;
+        bordas.itens.append(i);
+    }
+    ProdComplementoService(std::make_shared<ProdComplementoRepositoryLocal>()).saveOrUpdate(bordas);
+    ProdutoDto pizza = ProdutoDto::novo();
+    pizza = novo(QStringLiteral("Pizza meia a meia"), 0);
+    pizza.tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
+    pizza.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+    pizza.prodMultissabor->idProduto = pizza.base.id;
+    pizza.prodMultissabor->limiteSabores = 2;
+    pizza.prodMultissabor->formaCalculoMultissabor = EnumFormaCalculoMultissabor::maiorPreco;
+    pizza = produtos.saveOrUpdate(pizza);
+    for (const ProdutoDto& s : {calabresa, portuguesa}) {
+        ProdComposicaoItemDto l;
+        l.idProdutoComposto = pizza.base.id;
+        l.produtoItem = std::make_shared<ProdutoDto>(s);
+        l.qtd = 1.0;
+        sabores.saveOrUpdate(l);
+    }
+
+    struct Caso {
+        QString documento;
+        QString produto;
+        bool fiscal;
+        QString shot;
+    };
+    for (const Caso& k : {Caso{QStringLiteral("11.222.333/0001-81"), *calabresa.base.id, true, QStringLiteral("produto_editado_cnpj")},
+                          Caso{QStringLiteral("123.456.789-09"), *pizza.base.id, false, QStringLiteral("produto_editado_multissabor_cpf")}}) {
+        empresa(k.documento);
+        abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(*produtos.getById(k.produto))}});
+        ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+        settle();
+        auto* f = formulario();
+        EXPECT_EQ(f->fiscal()->isVisibleTo(f), k.fiscal) << k.documento.toStdString();
+        f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+        f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+        if (k.fiscal) f->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->setChecked(true);
+        view.window.resize(1100, k.fiscal ? 2000 : 1700);
+        settle();
+        shot(k.shot);
+        view.window.resize(1100, 700);
+        if (k.fiscal) {
+            EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Item Catupiry")), nullptr);
+        } else {
+            EXPECT_NE(f->findChild<QWidget*>(QStringLiteral("Sabor 1")), nullptr);
+            EXPECT_TRUE(f->findChild<QRadioButton*>(QStringLiteral("Maior preço"))->isChecked());
+            EXPECT_TRUE(f->findChild<QCheckBox*>(QStringLiteral("Limitar quantidade de sabores"))->isChecked());
+        }
+        f->controller()->formChanged = false;
+        router().pop();
+        settle();
+    }
 }

@@ -15,6 +15,7 @@
 #include "app_module.h"
 #include "app_widget.h"
 #include "root_view.h"
+#include "shared/classes/toast_host.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "fake_http_server.h"
@@ -502,8 +503,18 @@ TEST_F(ErroScreenTest, TheFailureIsReportedOnOpeningAndAFailingCollectorChangesN
     }
 }
 
+namespace {
+// Records the notices instead of showing them.
+class AvisosGravados : public IToastHost {
+public:
+    QStringList textos;
+    void showToast(const QString& text, int) override { textos << text; }
+};
+}  // namespace
+
 TEST_F(ErroScreenTest, FiveWrongTriesSpendTheCodeUntilANewOneIsSent)
 {
+    auto avisos = std::make_shared<AvisosGravados>();
     int reenvios = 0;
     auto tentativas = std::make_shared<ConfirmarEmailDialog::Tentativas>();
     ConfirmarEmailDialog::Reenviar reenviar = [&]() -> QCoro::Task<QString> {
@@ -538,7 +549,7 @@ TEST_F(ErroScreenTest, FiveWrongTriesSpendTheCodeUntilANewOneIsSent)
     d->dismiss();
     ASSERT_TRUE(waitUntil([&] { return aberto->done; }));
     EXPECT_EQ(aberto->value, false);
-    aberto = startTask(ConfirmarEmailDialog::show(widget, QStringLiteral("1234"), QStringLiteral("ab@x.com"), reenviar, tentativas));
+    aberto = startTask(ConfirmarEmailDialog::show(widget, QStringLiteral("1234"), QStringLiteral("ab@x.com"), reenviar, tentativas, avisos));
     d = codeDialog();
     d->campoCodigo()->edit()->setText(QStringLiteral("1234"));
     d->confirmar();
@@ -548,6 +559,7 @@ TEST_F(ErroScreenTest, FiveWrongTriesSpendTheCodeUntilANewOneIsSent)
     detach(d->reenviarEmail());
     ASSERT_TRUE(waitUntil([&] { return reenvios == 1 && !d->codigoEsgotado(); }));
     settle();
+    EXPECT_EQ(avisos->textos, QStringList{QStringLiteral("E-mail enviado")});
     d->campoCodigo()->edit()->setText(QStringLiteral("1234"));
     d->confirmar();
     EXPECT_EQ(d->campoCodigo()->errorText(), QStringLiteral("Código inválido."));

@@ -302,7 +302,10 @@ protected:
     }
     void exibir()
     {
-        auto out = startTask(ReleaseNoteWidget::exibirNovidadesSeNecessario(widget, app()));
+        ReleaseNoteWidget::AbrirRota abrir = [this](const QString& path) -> QCoro::Task<void> {
+            (void)co_await widget->router().push(path);
+        };
+        auto out = startTask(ReleaseNoteWidget::exibirNovidadesSeNecessario(widget, app(), abrir));
         settle();
     }
 

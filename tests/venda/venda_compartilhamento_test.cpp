@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include "components/component_test.h"
 #include "modules/pdv/submodules/venda/services/venda_compartilhamento.h"
 #include "modules/pdv/submodules/venda/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -15,8 +17,10 @@ namespace {
 // Receipts written as the real ones are: a file in the temporary folder under its own name.
 class ComprovantesEmArquivo : public IVendaComprovantesPdf {
 public:
+    QThread* thread = nullptr;
     QString escrever(const QString& nome)
     {
+        thread = QThread::currentThread();
         const QString p = QDir(QDir::current().filePath(QStringLiteral("temp"))).filePath(nome);
         QDir().mkpath(QFileInfo(p).path());
         QFile f(p);
@@ -39,17 +43,24 @@ public:
     }
 };
 
+// Answers through the awaited form only: the blocking one would hold the UI thread.
 class ShareGravador : public SharePlugin {
 public:
     QStringList arquivos;
     QString nome;
     int chamadas = 0;
-    std::optional<SharePluginResponse> shareFiles(const QStringList& files, const QString& name, std::optional<EnumSharingMode>) override
+    std::optional<SharePluginResponse> shareFiles(const QStringList&, const QString&, std::optional<EnumSharingMode>) override
+    {
+        ADD_FAILURE() << "blocking share used";
+        return std::nullopt;
+    }
+    QCoro::Task<std::optional<SharePluginResponse>> awaitShareFiles(QStringList files, QString name,
+                                                                      std::optional<EnumSharingMode>) override
     {
         ++chamadas;
         arquivos = files;
         nome = name;
-        return SharePluginResponse{files.value(0), EnumSharingMode::SO};
+        co_return SharePluginResponse{files.value(0), EnumSharingMode::SO};
     }
 };
 
@@ -71,6 +82,14 @@ protected:
         v.vendaItens.append(i);
         return v;
     }
+    template <typename T>
+    T esperar(QCoro::Task<T> t)
+    {
+        auto o = startTask(std::move(t));
+        EXPECT_TRUE(waitUntil([&] { return o->done; }));
+        if (o->error) std::rethrow_exception(o->error);
+        if constexpr (!std::is_void_v<T>) return *o->value;
+    }
 };
 
 }  // namespace
@@ -79,8 +98,9 @@ TEST_F(VendaCompartilhamentoTest, FileSetAndNames)
 {
     const DadosEmpresaDto empresa{};
     // A counter sale: one PDF under its final name, no archive.
-    auto r = servico.compartilharVendaNaoFiscal(empresa, {}, venda(EnumTipoVenda::negociacao));
+    auto r = esperar(servico.compartilharVendaNaoFiscal(empresa, {}, venda(EnumTipoVenda::negociacao)));
     ASSERT_TRUE(r.has_value());
+    EXPECT_NE(pdf->thread, QThread::currentThread());  // the receipts are written on a worker
     ASSERT_EQ(share.arquivos.size(), 1);
     EXPECT_EQ(QFileInfo(share.arquivos[0]).fileName(), QStringLiteral("Comprovante nao fiscal 06-03-2026 19-05-09.pdf"));
     EXPECT_TRUE(QFile::exists(share.arquivos[0]));
@@ -88,11 +108,11 @@ TEST_F(VendaCompartilhamentoTest, FileSetAndNames)
 
     // Every item cancelled and nothing else: nothing is shared.
     share.chamadas = 0;
-    EXPECT_FALSE(servico.compartilharVendaNaoFiscal(empresa, {}, venda(EnumTipoVenda::negociacao, true)).has_value());
+    EXPECT_FALSE(esperar(servico.compartilharVendaNaoFiscal(empresa, {}, venda(EnumTipoVenda::negociacao, true))).has_value());
     EXPECT_EQ(share.chamadas, 0);
 
     // A delivery with store-credit receivables: the conference and the booklet in one archive.
-    r = servico.compartilharVendaNaoFiscal(empresa, {ContaPagarReceberDto{}}, venda(EnumTipoVenda::delivery));
+    r = esperar(servico.compartilharVendaNaoFiscal(empresa, {ContaPagarReceberDto{}}, venda(EnumTipoVenda::delivery)));
     ASSERT_EQ(share.arquivos.size(), 1);
     EXPECT_EQ(QFileInfo(share.arquivos[0]).fileName(), QStringLiteral("Negociação 001.5.zip"));
     EXPECT_TRUE(QFile::exists(QDir(QStringLiteral("temp")).filePath(QStringLiteral("Carne 06-03-2026 19-05-09.pdf"))));
@@ -100,7 +120,7 @@ TEST_F(VendaCompartilhamentoTest, FileSetAndNames)
 
     // Reprint needs the note.
     try {
-        servico.reimprimirVenda(venda(EnumTipoVenda::negociacao));
+        esperar(servico.reimprimirVenda(venda(EnumTipoVenda::negociacao)));
         ADD_FAILURE();
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Nota fiscal não encontrada."));

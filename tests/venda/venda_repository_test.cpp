@@ -328,7 +328,7 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
         {"delivery to an address without street",
          [](VendaDto& v) {
              v.tipoVenda = EnumTipoVenda::delivery;
-             v.cliente = VendaClienteSnapshotDto{};
+             v.cliente = VendaClienteDto{};
              v.cliente->nomeCliente = QStringLiteral("Ana");
              v.delivery = VendaDelivery{};
              v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -339,7 +339,7 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
         {"picked up but out for delivery",
          [](VendaDto& v) {
              v.tipoVenda = EnumTipoVenda::delivery;
-             v.cliente = VendaClienteSnapshotDto{};
+             v.cliente = VendaClienteDto{};
              v.cliente->nomeCliente = QStringLiteral("Ana");
              v.delivery = VendaDelivery{};
              v.delivery->status = EnumDeliveryPedidoStatus::saiuParaEntrega;
@@ -369,8 +369,8 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
 }
 
 // Pages count whole sales; a sale whose items are all deleted is left out unless deleted ones
-// are asked for; children of other subsystems not built yet are refused before any write.
-TEST_F(VendaRepositoryTest, FullQueryPagesWholeSalesAndRefusesUnbuiltChildren)
+// are asked for.
+TEST_F(VendaRepositoryTest, FullQueryPagesWholeSales)
 {
     produto(QStringLiteral("p"), 100.0);
     for (int n = 0; n < 3; ++n) {
@@ -389,11 +389,66 @@ TEST_F(VendaRepositoryTest, FullQueryPagesWholeSalesAndRefusesUnbuiltChildren)
     db().execute(QStringLiteral("UPDATE venda_item SET data_hora_deletado = ? WHERE id_venda = ?"), {DbTime::nowText(), *pagina[0].base.id});
     EXPECT_FALSE(repo.getById(pagina[0].base.id).has_value());
     EXPECT_TRUE(repo.getById(pagina[0].base.id, true).has_value());
+}
 
-    VendaDto comRecebimento = venda({item(QStringLiteral("p"), 1)});
-    comRecebimento.recebimentosPagamentos.append(VendaRecebimentoDto{});
-    EXPECT_THROW(repo.save(comRecebimento), AppException);
-    EXPECT_EQ(contar(QStringLiteral("venda")), 3);
+// A settlement paid with the sale is written in the sale's transaction and read back whole with
+// its instalment, which is then no longer open; one that cannot be written leaves nothing of the
+// sale; deleting the sale takes its settlements and opens the instalment again.
+TEST_F(VendaRepositoryTest, SettlementsGoWithTheSale)
+{
+    produto(QStringLiteral("p"), 10.0);
+    db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, nome) VALUES ('cli', 'Ana')"));
+    db().execute(QStringLiteral("INSERT INTO conta_pagar_receber (id_conta_pagar_receber, data_hora_criado, tipo_conta, id_cliente, "
+                                "positiva_negativa, valor, vencimento, documento) VALUES ('cr-1', '2026-01-01T10:00:00.000', 0, "
+                                "'cli', 1, 40, '2026-02-01T00:00:00.000', '001.7-1/1')"));
+    auto recebimento = [](const QString& conta) {
+        RecebimentoPagamentoDto r;
+        r.contaPagarReceber.base.id = conta;
+        r.valor = 40;
+        r.tipoJuros = EnumTipoJuros::simples;
+        r.jurosPercentual = 2;
+        r.jurosReais = 0.8;
+        r.multaPercentual = 1;
+        r.multaReais = 0.4;
+        r.valorLiquido = 41.2;
+        r.dataLiquidacao = QDateTime(QDate(2026, 3, 1), QTime(9, 30));
+        r.valorLiquidado = 41.2;
+        return r;
+    };
+    ContaPagarReceberRepositoryLocal contas;
+    ASSERT_EQ(contas.getAllContas(std::nullopt, nullptr, QStringLiteral("cli")).size(), 1u);
+
+    VendaDto falha = venda({item(QStringLiteral("p"), 1)});
+    falha.recebimentosPagamentos.push_back(recebimento(QStringLiteral("cr-1")));
+    falha.recebimentosPagamentos.push_back(recebimento(QStringLiteral("nao-existe")));
+    EXPECT_THROW(repo.save(falha), AppException);
+    EXPECT_EQ(contar(QStringLiteral("venda")), 0);
+    EXPECT_EQ(contar(QStringLiteral("recebimento_pagamento")), 0);
+    EXPECT_DOUBLE_EQ(estoque(QStringLiteral("p")).toDouble(), 10.0);
+
+    VendaDto v = venda({item(QStringLiteral("p"), 1)});
+    v.recebimentosPagamentos.push_back(recebimento(QStringLiteral("cr-1")));
+    v.valorTotalLiquidoRecebimentos = 41.2;
+    repo.save(v);
+    EXPECT_TRUE(contas.getAllContas(std::nullopt, nullptr, QStringLiteral("cli")).empty());
+    const auto lida = repo.getById(v.base.id);
+    ASSERT_TRUE(lida.has_value());
+    ASSERT_EQ(lida->recebimentosPagamentos.size(), 1u);
+    const RecebimentoPagamentoDto& r = lida->recebimentosPagamentos[0];
+    EXPECT_EQ(r.idVenda, v.base.id);
+    EXPECT_EQ(r.tipoJuros, EnumTipoJuros::simples);
+    EXPECT_DOUBLE_EQ(r.valorLiquido, 41.2);
+    EXPECT_DOUBLE_EQ(r.multaReais, 0.4);
+    EXPECT_EQ(r.dataLiquidacao, QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+    EXPECT_EQ(r.contaPagarReceber.documento, QStringLiteral("001.7-1/1"));
+    EXPECT_EQ(r.contaPagarReceber.vencimento, QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    ASSERT_EQ(lida->vendaItens.size(), 1);
+
+    VendaDto apagar = *lida;
+    apagar.base.dataHoraDeletado = QDateTime::currentDateTime();
+    repo.update(apagar);
+    EXPECT_EQ(contar(QStringLiteral("recebimento_pagamento"), QStringLiteral("data_hora_deletado IS NULL")), 0);
+    EXPECT_EQ(contas.getAllContas(std::nullopt, nullptr, QStringLiteral("cli")).size(), 1u);
 }
 
 TEST_F(VendaRepositoryTest, TargetedUpdates)
@@ -401,7 +456,7 @@ TEST_F(VendaRepositoryTest, TargetedUpdates)
     produto(QStringLiteral("p"), 10.0);
     VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
     v.dataHoraFinalizada.reset();
-    v.cliente = VendaClienteSnapshotDto{};
+    v.cliente = VendaClienteDto{};
     v.cliente->nomeCliente = QStringLiteral("Ana");
     v.delivery = VendaDelivery{};
     v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -461,7 +516,7 @@ TEST_F(VendaRepositoryTest, FinishedDeliveriesShowForTwentyFourLocalHours)
     auto delivery = [&](int minutosAtras) {
         VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
         v.dataHoraFinalizada = QDateTime::currentDateTime().addSecs(-60 * minutosAtras);
-        v.cliente = VendaClienteSnapshotDto{};
+        v.cliente = VendaClienteDto{};
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.delivery = VendaDelivery{};
         v.delivery->status = EnumDeliveryPedidoStatus::finalizado;

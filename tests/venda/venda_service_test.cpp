@@ -78,20 +78,41 @@ public:
     }
 };
 
-// Receivables that fail when asked to write, to show the sale goes with them.
-class ContasQueFalham : public IContaPagarReceberService {
+// Receivables over the real service: each step is logged in the base's call list (so the order
+// against the remote calls shows), the documents sent are kept, and the local write can fail.
+class ContasGravador : public IContaPagarReceberService {
 public:
+    explicit ContasGravador(std::shared_ptr<SincGravador> s) : sinc(std::move(s)) {}
     ContaPagarReceberService real;
-    bool falhar = true;
+    std::shared_ptr<SincGravador> sinc;
+    bool falhar = false;
+    std::vector<std::optional<QString>> documentosEnviados;
+    void log(const char* nome)
+    {
+        std::lock_guard l(sinc->m);
+        sinc->chamadas.push_back(nome);
+    }
     std::vector<ContaPagarReceberDto> get(const std::optional<QString>& c, const std::optional<QString>& v, Transaction* t) override
     {
         return real.get(c, v, t);
     }
-    std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaContasReceberDados& v) override { return real.gerarContasReceberVenda(v); }
-    void salvarContasReceberVenda(const VendaContasReceberDados& v, Transaction& t, std::vector<ContaPagarReceberDto>& n) override
+    std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaDto& v) override { return real.gerarContasReceberVenda(v); }
+    std::vector<ContaPagarReceberDto> prepararContasReceberVenda(const VendaDto& v) override
     {
+        log("preparar");
+        return real.prepararContasReceberVenda(v);
+    }
+    std::vector<ContaPagarReceberRemota> enviarContasReceberVenda(const std::vector<ContaPagarReceberDto>& c) override
+    {
+        log("enviar");
+        for (const auto& x : c) documentosEnviados.push_back(x.documento);
+        return real.enviarContasReceberVenda(c);
+    }
+    void salvarContasReceberVenda(std::vector<ContaPagarReceberRemota>& c, Transaction& t) override
+    {
+        log("salvar");
         if (falhar) throw AppException(QStringLiteral("Falha ao salvar um registro de conta."));
-        real.salvarContasReceberVenda(v, t, n);
+        real.salvarContasReceberVenda(c, t);
     }
     void desfazerContasPagarReceberVenda(const QString& id, Transaction& t) override { real.desfazerContasPagarReceberVenda(id, t); }
     void validarContasPagarReceberSelecionadas(const std::vector<ContaPagarReceberDto>& c) override
@@ -147,7 +168,7 @@ protected:
     {
         VendaDto v = venda({item(QStringLiteral("p"), 1)}, EnumTipoVenda::delivery);
         v.dataHoraFinalizada.reset();
-        v.cliente = VendaClienteSnapshotDto{};
+        v.cliente = VendaClienteDto{};
         v.cliente->nomeCliente = QStringLiteral("Ana");
         v.delivery = VendaDelivery{};
         v.delivery->status = EnumDeliveryPedidoStatus::aberto;
@@ -225,7 +246,7 @@ TEST_F(VendaServiceTest, ReceivablesGoWithTheSale)
 {
     VendaDto v = venda({item(QStringLiteral("p"), 3)});
     v.codigoVenda.reset();
-    v.cliente = VendaClienteSnapshotDto{};
+    v.cliente = VendaClienteDto{};
     v.cliente->idCliente = QStringLiteral("cli");
     v.cliente->nomeCliente = QStringLiteral("Ana");
     v.pagamento.formasPagamento.clear();
@@ -235,7 +256,8 @@ TEST_F(VendaServiceTest, ReceivablesGoWithTheSale)
         v.pagamento.formasPagamento.append(p);
     }
 
-    auto falhas = std::make_shared<ContasQueFalham>();
+    auto falhas = std::make_shared<ContasGravador>(sinc);
+    falhas->falhar = true;
     criar(falhas);
     EXPECT_EQ(mensagemDe([&] { service->saveOrUpdate(v); }), QStringLiteral("Falha ao salvar um registro de conta."));
     EXPECT_EQ(contar(QStringLiteral("venda")), 0);
@@ -259,6 +281,49 @@ TEST_F(VendaServiceTest, ReceivablesGoWithTheSale)
     EXPECT_DOUBLE_EQ(estoque(QStringLiteral("p")).toDouble(), 100.0);
 }
 
+// The receivables are prepared before any remote call and written in the sale's one transaction;
+// a receivable that travels to the base carries its document, so a counter sale is numbered first
+// then; a failed remote call writes nothing.
+TEST_F(VendaServiceTest, ReceivablesArePreparedBeforeTheRemoteCall)
+{
+    ativarBase();
+    auto contas = std::make_shared<ContasGravador>(sinc);
+    criar(contas);
+    auto comCrediario = [](VendaDto v) {
+        v.cliente = v.cliente.value_or(VendaClienteDto{});
+        v.cliente->idCliente = QStringLiteral("cli");
+        v.cliente->nomeCliente = QStringLiteral("Ana");
+        v.pagamento.formasPagamento.clear();
+        auto p = pagamento(EnumFormaPagamento::crediario, v.valorTotal);
+        p.vencimento = QDateTime::currentDateTime().addDays(30);
+        v.pagamento.formasPagamento.append(p);
+        return v;
+    };
+
+    sinc->falhar = true;
+    EXPECT_THROW(service->saveOrUpdate(comCrediario(delivery())), AppException);
+    EXPECT_EQ(contar(QStringLiteral("venda")), 0);
+    EXPECT_EQ(contar(QStringLiteral("conta_pagar_receber")), 0);
+
+    sinc->falhar = false;
+    sinc->chamadas.clear();
+    const VendaDto d = service->saveOrUpdate(comCrediario(delivery()));
+    EXPECT_EQ(sinc->chamadas, (std::vector<std::string>{"preparar", "post", "enviar", "salvar"}));
+    ASSERT_EQ(d.contasPagarReceber.size(), 1);
+    const QString docDelivery = QStringLiteral("001.%1-1/1").arg(*d.codigoVenda);
+    EXPECT_EQ(contas->documentosEnviados.back(), docDelivery);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT documento FROM conta_pagar_receber WHERE id_venda = ?"), {*d.base.id}).toString(),
+              docDelivery);
+
+    sinc->chamadas.clear();
+    VendaDto balcao = comCrediario(venda({item(QStringLiteral("p"), 2)}));
+    balcao.codigoVenda.reset();
+    const VendaDto b = service->saveOrUpdate(balcao);
+    EXPECT_EQ(sinc->chamadas, (std::vector<std::string>{"preparar", "enviar", "salvar"}));
+    EXPECT_EQ(contas->documentosEnviados.back(), QStringLiteral("001.%1-1/1").arg(*b.codigoVenda));
+    EXPECT_EQ(contar(QStringLiteral("conta_pagar_receber")), 2);
+}
+
 // Cancelling checks that the sale can be deleted before the note is cancelled, and deletes the
 // receivables and the sale together.
 TEST_F(VendaServiceTest, CancelChecksDeletabilityBeforeTheNote)
@@ -270,6 +335,9 @@ TEST_F(VendaServiceTest, CancelChecksDeletabilityBeforeTheNote)
     VendaDto v = service->saveOrUpdate(venda({item(QStringLiteral("p"), 1)}));
     db().execute(QStringLiteral("UPDATE venda SET id_nota_fiscal = 'nf-1'"));
     v.idNotaFiscal = QStringLiteral("nf-1");
+    VendaDto deOutro = v;
+    deOutro.idDispositivo = QStringLiteral("outro-dispositivo");
+    EXPECT_EQ(mensagemDe([&] { service->cancelar(deOutro); }), QStringLiteral("Não é possível excluir uma venda de outro dispositivo."));
     abrirCaixa(DbTime::toText(QDateTime::currentDateTime().addSecs(60)));
     EXPECT_EQ(mensagemDe([&] { service->cancelar(v); }), QStringLiteral("Não é possível excluir uma venda de um caixa já fechado."));
     EXPECT_TRUE(notas->canceladas.empty());
@@ -430,4 +498,43 @@ TEST_F(VendaServiceTest, DeliveryStatusPatch)
     service->updateStatusPedidoDelivery(d);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT delivery_status FROM venda")).toInt(), 2);
     EXPECT_EQ(d.versao, versao + 1);
+}
+
+// The payment-order change patches the order's position in the sale; an order the sale does not
+// hold fails before anything is sent or written.
+TEST_F(VendaServiceTest, PaymentOrderPatch)
+{
+    VendaDto d = delivery();
+    d.ordensPagamento.push_back(VendaOrdemPagamentoDto::novo({}, 11, {}, EnumStatusOrdemPagamento::finalizada, QStringLiteral("POS 1")));
+    d.ordensPagamento.push_back(VendaOrdemPagamentoDto::novo({}, 12, {}, EnumStatusOrdemPagamento::pendente, QStringLiteral("POS 2")));
+    d = service->saveOrUpdate(d);
+    ativarBase();
+    const int versao = d.versao;
+
+    VendaOrdemPagamentoDto estranha = d.ordensPagamento[1];
+    estranha.idOrdemPagamento = 99;
+    EXPECT_EQ(mensagemDe([&] { service->atualizarVendaOrdemPagamento(d, estranha); }),
+              QStringLiteral("A ordem de pagamento não pertence a esta negociação."));
+    EXPECT_TRUE(sinc->patches.empty());
+
+    VendaOrdemPagamentoDto cancelada = d.ordensPagamento[1];
+    cancelada.status = EnumStatusOrdemPagamento::cancelada;
+    EXPECT_THROW(service->atualizarVendaOrdemPagamento(d, cancelada), AppException);  // empty answer
+    EXPECT_EQ(d.versao, versao);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM venda_ordem_pagamento WHERE id_ordem_pagamento = 12")).toInt(), 0);
+
+    sinc->respostaPatch = {d};
+    service->atualizarVendaOrdemPagamento(d, cancelada);
+    ASSERT_EQ(sinc->patches.size(), 2u);
+    const auto json = sinc->patches[1].toJson();
+    const auto& ops = json["JsonPatchDocument"];
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0]["path"], "0/Versao");
+    EXPECT_EQ(ops[0]["value"], versao + 1);
+    EXPECT_EQ(ops[1]["path"], "1/OrdensPagamento/1/Status");
+    EXPECT_EQ(ops[1]["value"], 2);
+    ASSERT_EQ(json["Ids"].size(), 2u);
+    EXPECT_EQ(json["Ids"][1], d.base.id->toStdString());
+    EXPECT_EQ(d.versao, versao + 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM venda_ordem_pagamento WHERE id_ordem_pagamento = 12")).toInt(), 2);
 }

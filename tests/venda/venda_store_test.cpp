@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
+#include <nlohmann/json.hpp>
+
+#include "modules/pdv/submodules/venda/dtos/venda_transferencia.h"
+#include "modules/pdv/submodules/venda/stores/venda_atendimento_simple_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "qt_printers.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "venda_test_support.h"
@@ -86,7 +91,7 @@ VendaDto vendaGravada(const QDateTime& agora)
     removido.valor = 30;
     v.pagamento.formasPagamento = {cartao, removido};
 
-    VendaClienteSnapshotDto cliente;
+    VendaClienteDto cliente;
     cliente.idCliente = QStringLiteral("cli-1");
     cliente.nomeCliente = QStringLiteral("Maria");
     cliente.cpfCliente = QStringLiteral("12345678909");
@@ -181,6 +186,34 @@ TEST_F(VendaStoreTest, FromRecordAndBack)
     auto outra = VendaStoreFactory::fromDto(dto);
     EXPECT_EQ(outra->toDto(), dto);
 
+    // A settlement paid with the sale comes back whole, rates and moment included, so the sale
+    // can write its row.
+    VendaDto comRecebimento = gravada;
+    RecebimentoPagamentoDto r;
+    r.base.id = QStringLiteral("rp-1");
+    r.contaPagarReceber.base.id = QStringLiteral("cr-1");
+    r.contaPagarReceber.documento = QStringLiteral("007.3-1/1");
+    r.contaPagarReceber.vencimento = timers.agora.addDays(-40);
+    r.valor = 40;
+    r.tipoJuros = EnumTipoJuros::composto;
+    r.jurosPercentual = 2;
+    r.jurosReais = 0.8;
+    r.multaReais = 0.4;
+    r.valorLiquido = 41.2;
+    r.dataLiquidacao = timers.agora;
+    comRecebimento.recebimentosPagamentos.push_back(r);
+    const VendaDto volta = VendaStoreFactory::fromDto(comRecebimento)->toDto();
+    ASSERT_EQ(volta.recebimentosPagamentos.size(), 1u);
+    const RecebimentoPagamentoDto& lido = volta.recebimentosPagamentos[0];
+    EXPECT_EQ(lido.base.id, r.base.id);
+    EXPECT_EQ(lido.tipoJuros, EnumTipoJuros::composto);
+    EXPECT_EQ(lido.dataLiquidacao, r.dataLiquidacao);
+    EXPECT_DOUBLE_EQ(lido.jurosPercentual, 2);
+    EXPECT_DOUBLE_EQ(lido.multaReais, 0.4);
+    EXPECT_DOUBLE_EQ(lido.valorLiquido, 41.2);
+    EXPECT_EQ(lido.contaPagarReceber.documento, r.contaPagarReceber.documento);
+    EXPECT_EQ(lido.contaPagarReceber.vencimento, r.contaPagarReceber.vencimento);
+
     // Without informed flag the item's percent is not taken.
     VendaItemDto semFlag = gravada.vendaItens[2];
     semFlag.informadoDescontoPercentualOuReais.reset();
@@ -195,6 +228,31 @@ TEST_F(VendaStoreTest, MissingValuesRefuseTheItem)
     ProdutoVenda semId = produto("p1", 10);
     semId.id.reset();
     EXPECT_THROW(VendaItemStoreFactory::novo(semId, 1, QStringLiteral("v")), ArgumentError);
+    // From a product record: its own price, costs, unit places and print point.
+    ProdutoDto p;
+    p.base.id = QStringLiteral("p9");
+    p.descricao = QStringLiteral("Pizza");
+    p.prodUnidade->descricao = QStringLiteral("KG");
+    p.prodUnidade->numeroCasasDecimais = 3;
+    p.precoCusto = 4;
+    p.outrosCustos = 10;
+    p.margem = 50;
+    p.precoVenda = 12.5;
+    p.pontoImpressao = std::make_shared<PontoImpressaoConfigDto>();
+    p.pontoImpressao->base.id = QStringLiteral("cozinha");
+    const auto doProduto = VendaItemStoreFactory::novo(p, 0.5, QStringLiteral("v"));
+    EXPECT_EQ(doProduto->idProduto, QStringLiteral("p9"));
+    EXPECT_EQ(doProduto->descricaoUnidade(), QStringLiteral("KG"));
+    EXPECT_EQ(doProduto->casasDecimaisUnidade(), 3);
+    EXPECT_DOUBLE_EQ(doProduto->valorUnitario(), 12.5);
+    EXPECT_DOUBLE_EQ(doProduto->precoCustoUnitario(), 4);
+    EXPECT_EQ(doProduto->idPontoImpressaoConfig, QStringLiteral("cozinha"));
+    for (auto apagar : {+[](ProdutoDto& x) { x.base.id.reset(); }, +[](ProdutoDto& x) { x.descricao.reset(); },
+                        +[](ProdutoDto& x) { x.prodUnidade = ProdUnidadeDto{}; }}) {
+        ProdutoDto faltando = p;
+        apagar(faltando);
+        EXPECT_THROW(VendaItemStoreFactory::novo(faltando, 1, QStringLiteral("v")), ArgumentError);
+    }
     VendaItemDto semDescricao;
     semDescricao.idProduto = QStringLiteral("p");
     semDescricao.unidade = QStringLiteral("UN");
@@ -452,7 +510,7 @@ TEST_F(VendaStoreTest, RecordDisplays)
     EXPECT_EQ(v.tituloVendaPAFDisplay(), QStringLiteral("Conta de Cliente 3"));
     v.tipoVenda = EnumTipoVenda::delivery;
     v.delivery = VendaDelivery{.tipoEntrega = EnumDeliveryTipoEntrega::entregaNoEndereco};
-    v.cliente = VendaClienteSnapshotDto{.cnpjCliente = QStringLiteral("11222333000181"), .nomeCliente = QStringLiteral("X")};
+    v.cliente = VendaClienteDto{.cnpjCliente = QStringLiteral("11222333000181"), .nomeCliente = QStringLiteral("X")};
     EXPECT_FALSE(v.isEntregaEndereco());
     v.cliente->cpfCliente = QStringLiteral("   ");
     EXPECT_FALSE(v.isEntregaEndereco());
@@ -469,3 +527,88 @@ TEST_F(VendaStoreTest, RecordDisplays)
 }
 
 }  // namespace
+
+// The card of a table or tab: from the grid's record and straight from a refreshed sale.
+TEST_F(VendaStoreTest, TableCardEntryFromItsRecordAndFromTheSale)
+{
+    VendaAtendimentoSimpleDto dto;
+    dto.atendimento.base.id = QStringLiteral("at-1");
+    dto.atendimento.idVenda = QStringLiteral("venda-1");
+    dto.atendimento.idMesa = QStringLiteral("mesa-3");
+    dto.atendimento.identificador = QStringLiteral("3");
+    dto.idVenda = QStringLiteral("venda-1");
+    dto.observacao = QStringLiteral("janela");
+    dto.temPagamento = true;
+    dto.versao = 4;
+    const auto card = VendaAtendimentoSimpleStoreFactory::fromDto(dto);
+    EXPECT_EQ(card->toDto(), dto);
+    EXPECT_EQ(card->toString(), "atendimento: 3");
+
+    auto venda = std::make_shared<VendaStore>(false, 6, VendaStore::Campos{.observacao = QStringLiteral("sem gelo"),
+                                                                           .tipoVenda = EnumTipoVenda::atendimento,
+                                                                           .atendimento = card->atendimento.peek()});
+    item(*venda, "p1", 10);
+    venda->setPagamento(std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{pagamento(EnumFormaPagamento::pix, 4)}));
+    const auto daVenda = VendaAtendimentoSimpleStoreFactory::fromVenda(*venda);
+    EXPECT_EQ(daVenda->atendimento.peek(), card->atendimento.peek());
+    EXPECT_EQ(daVenda->idVenda, venda->base.peek().id);
+    EXPECT_EQ(daVenda->observacao, QStringLiteral("sem gelo"));
+    EXPECT_TRUE(daVenda->temPagamento);
+    EXPECT_EQ(daVenda->versao, 6);
+}
+
+namespace {
+// A sale contract reduced to the sale's id and the stamped device.
+class ContratoDeTeste : public IVendaContract {
+public:
+    nlohmann::ordered_json toJson(const VendaDto& v, const std::optional<QString>& idDispositivo) const override
+    {
+        return {{"id", v.base.id.value_or(QString()).toStdString()},
+                {"idDispositivo", idDispositivo ? nlohmann::ordered_json(idDispositivo->toStdString()) : nlohmann::ordered_json()}};
+    }
+    VendaDto fromJson(const nlohmann::ordered_json& j) const override
+    {
+        if (!j.is_object()) throw AppException(QStringLiteral("contrato ilegível"));
+        VendaDto v;
+        v.base.id = QString::fromStdString(j.at("id").get<std::string>());
+        return v;
+    }
+};
+}  // namespace
+
+TEST_F(VendaStoreTest, TransferAndMergeRequestsCarryEverySaleStampedWithTheDevice)
+{
+    const ContratoDeTeste contrato;
+    VendaDto a, b, c;
+    a.base.id = QStringLiteral("a");
+    b.base.id = QStringLiteral("b");
+    c.base.id = QStringLiteral("c");
+    const auto t = VendaTransferencia{a, b, QStringLiteral("disp")}.toJson(contrato);
+    EXPECT_EQ(t.dump(), R"({"vendaOrigem":{"id":"a","idDispositivo":"disp"},"vendaDestino":{"id":"b","idDispositivo":"disp"}})");
+
+    const auto lida = VendaTransferencia::fromJson(t, contrato);
+    EXPECT_EQ(lida.vendaOrigem.base.id, QStringLiteral("a"));
+    EXPECT_EQ(lida.vendaDestino.base.id, QStringLiteral("b"));
+    EXPECT_FALSE(lida.idDispositivo);
+    for (const char* ruim : {R"({"vendaOrigem":{"id":"a"}})", R"({"vendaOrigem":{"id":"a"},"vendaDestino":null})", "[]"}) {
+        try {
+            VendaTransferencia::fromJson(nlohmann::ordered_json::parse(ruim), contrato);
+            ADD_FAILURE() << ruim;
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Houve um erro ao retornar os dados da nuvem.")) << ruim;
+        }
+    }
+    // A failure of the contract itself passes through.
+    try {
+        VendaTransferencia::fromJson(nlohmann::ordered_json::parse(R"({"vendaOrigem":1,"vendaDestino":{"id":"b"}})"), contrato);
+        ADD_FAILURE();
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("contrato ilegível"));
+    }
+
+    const FinalizarAtendimentos sozinha{c, {}, QStringLiteral("disp")};
+    EXPECT_EQ(sozinha.toJson(contrato).dump(), R"({"venda":{"id":"c","idDispositivo":"disp"},"vendasADeletar":[]})");
+    const FinalizarAtendimentos duas{c, {a, b}, std::nullopt};
+    EXPECT_EQ(duas.toJson(contrato)["vendasADeletar"].dump(),
+              R"([{"id":"a","idDispositivo":null},{"id":"b","idDispositivo":null}])");
+}

@@ -24,7 +24,7 @@ QString gerarArquivoBackup()
     try {
         SQFLiteHelper::getDb()->execute(QStringLiteral("VACUUM INTO ?"), {path});
         Database copia(path, Database::OpenMode::ReadWrite);
-        // Tables that are not part of this build yet are simply absent from the copy.
+        // A database from an older version can lack either table.
         for (const char* tabela : {"config_nfe", "impressora_config"})
             if (SQFliteUtils::tableExists(copia, QString::fromLatin1(tabela)))
                 copia.execute(QStringLiteral("DELETE FROM %1;").arg(QString::fromLatin1(tabela)));

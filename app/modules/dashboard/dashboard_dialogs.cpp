@@ -17,7 +17,8 @@
 #include "shared/stores/observable.h"
 
 
-QCoro::Task<bool> AtualizacaoDisponivelDialog::show(QWidget* context, const QString& versao)
+QCoro::Task<bool> AtualizacaoDisponivelDialog::show(QWidget* context, const QString& versao,
+                                                    std::function<QCoro::Task<void>(const QString& path)> abrir)
 {
     DefaultDialog::Options o;
     o.title = QStringLiteral("Atualização disponível");
@@ -25,7 +26,7 @@ QCoro::Task<bool> AtualizacaoDisponivelDialog::show(QWidget* context, const QStr
     o.key = QStringLiteral("atualizacaoDisponivelDialog");
     o.actions = {DialogAction::text(
                      QStringLiteral("VER HISTÓRICO DE VERSÕES"),
-                     [](DefaultDialog& d) { detach(ReleaseNoteWidget::verHistoricoSobre(QPointer<DefaultDialog>(&d))); },
+                     [abrir](DefaultDialog& d) { detach(ReleaseNoteWidget::verHistoricoSobre(QPointer<DefaultDialog>(&d), abrir)); },
                      QStringLiteral("btn ver historico versoes")),
                  DialogAction::text(QStringLiteral("ATUALIZAR"), [](DefaultDialog& d) { d.closeWith(true); },
                                     QStringLiteral("btn atualizar"))};

@@ -15,7 +15,9 @@ class CertificadoDigitalDisponivelController;
 // "Atualização disponível": true when the operator chose to update.
 class AtualizacaoDisponivelDialog {
 public:
-    static QCoro::Task<bool> show(QWidget* context, const QString& versao);
+    // "VER HISTÓRICO DE VERSÕES" opens the history through `abrir` (a route push).
+    static QCoro::Task<bool> show(QWidget* context, const QString& versao,
+                                  std::function<QCoro::Task<void>(const QString& path)> abrir);
 };
 
 // "Sistema desatualizado": cannot be left; "ATUALIZAR" runs the update and leaves the dialog

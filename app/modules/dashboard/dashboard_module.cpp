@@ -226,7 +226,9 @@ std::vector<ModuleRoute> DashboardModule::routes() const
         amb.verificarContingencia = [app] { return app->verificarContingencia(); };
         // A desktop has no built-in printer: nothing to create.
         amb.criarConfiguracaoInnerPrinter = [] {};
-        amb.exibirNovidades = [app](QWidget* context) { return ReleaseNoteWidget::exibirNovidadesSeNecessario(context, *app); };
+        amb.exibirNovidades = [app, abrir = amb.abrir](QWidget* context) {
+            return ReleaseNoteWidget::exibirNovidadesSeNecessario(context, *app, abrir);
+        };
         auto* page = new DashboardPage(std::move(m), std::move(amb));
         page->iniciar().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
         return page;

@@ -564,7 +564,7 @@ QCoro::Task<void> DashboardPage::update()
     try {
         const QString versao = amb_.versaoDisponivel ? co_await amb_.versaoDisponivel() : QString();
         if (!self) co_return;
-        const bool atualizar = co_await AtualizacaoDisponivelDialog::show(this, versao);
+        const bool atualizar = co_await AtualizacaoDisponivelDialog::show(this, versao, amb_.abrir);
         if (!self || !atualizar) co_return;
         co_await getUpdate();
     } catch (...) {

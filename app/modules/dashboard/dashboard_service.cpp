@@ -1,5 +1,6 @@
 #include "modules/dashboard/dashboard_service.h"
 
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "shared/classes/background.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
@@ -40,40 +41,7 @@ TotalVendasHoje DashboardService::totalVendasHoje() const
 TotaisCaixaAtual DashboardService::totaisCaixaAtual() const
 {
     auto db = db_();
-    const QString dispositivo = idDispositivo_();
-    // A deleted per-form row must not hide its session: the condition sits in the join.
-    const auto rows = db->query(QStringLiteral("SELECT fc.data_abertura, fc.data_fechamento, COALESCE(SUM(fp.valor), 0.0) AS valor_total "
-                                               "FROM fechamento_caixa fc LEFT JOIN fechamento_caixa_forma_pagamento fp "
-                                               "ON fp.id_fechamento_caixa = fc.id_fechamento_caixa AND fp.data_hora_deletado IS NULL "
-                                               "WHERE fc.id_dispositivo = ? AND fc.data_hora_deletado IS NULL "
-                                               "GROUP BY fc.id_fechamento_caixa ORDER BY fc.data_hora_criado DESC LIMIT 1"),
-                                {dispositivo});
-    TotaisCaixaAtual r;
-    if (rows.empty()) return r;
-    const Row& row = rows.front();
-    r.dataAbertura = DbTime::fromVariant(row.value(QStringLiteral("data_abertura")));
-    r.dataFechamento = DbTime::fromVariant(row.value(QStringLiteral("data_fechamento")));
-    if (r.dataFechamento) {
-        r.valorTotal = row.value(QStringLiteral("valor_total")).toDouble();
-        return r;
-    }
-    // Open: the payments taken since the opening, less the change given on those sales; one pass
-    // over the payments, then each of their sales by its key.
-    QString periodo = QStringLiteral("id_dispositivo = ? AND data_hora_deletado IS NULL");
-    QVariantList args{dispositivo};
-    if (r.dataAbertura) {
-        periodo += QStringLiteral(" AND data_hora_criado >= ?");
-        args << DbTime::toText(*r.dataAbertura);
-    }
-    const auto totais = db->query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, COALESCE(SUM(v.valor_troco), 0.0) AS troco "
-                                                 "FROM (SELECT id_venda, SUM(valor) AS recebido FROM venda_forma_pagamento WHERE ") +
-                                      periodo +
-                                      QStringLiteral(" GROUP BY id_venda) p JOIN venda v ON v.id_venda = p.id_venda WHERE v.data_hora_deletado IS NULL"),
-                                  args);
-    const double recebido = totais.empty() ? 0.0 : totais.front().value(QStringLiteral("recebido")).toDouble();
-    const double troco = totais.empty() ? 0.0 : totais.front().value(QStringLiteral("troco")).toDouble();
-    r.valorTotal = recebido - troco;
-    return r;
+    return FechamentoCaixaRepositoryLocal::totaisCaixaAtual(*db, idDispositivo_());
 }
 
 TotalAReceber DashboardService::totalAReceber() const

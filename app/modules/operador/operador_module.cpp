@@ -8,6 +8,7 @@
 #include "modules/operador/permissoes/permissoes_page.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "shared/module/router.h"
 
 void OperadorModule::binds(Injector&) {}
 
@@ -29,7 +30,9 @@ std::vector<ModuleRoute> LoginModule::routes() const
         // One controller per opening: nothing typed survives the page.
         auto controller = std::make_shared<LoginController>(i.get<LoginService>(), i.get<IOperadorService>(),
                                                             i.get<IAppConfigService>(), i.get<AppController>().get());
-        return new LoginPage(controller, a.data.value(QStringLiteral("ir_para_relatorios")).toBool());
+        std::weak_ptr<Router> router;
+        if (i.isBound<Router>()) router = i.get<Router>();
+        return new LoginPage(controller, router, a.data.value(QStringLiteral("ir_para_relatorios")).toBool());
     })};
 }
 

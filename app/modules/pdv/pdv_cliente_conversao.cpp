@@ -2,14 +2,13 @@
 
 #include "modules/cidade/cidade_service.h"
 #include "modules/cliente/dtos/cliente_dto.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 
-std::shared_ptr<VendaClienteSnapshot> PdvClienteConversao::snapshotDeStore(const VendaClienteStore& c)
+std::shared_ptr<VendaClienteStore> PdvClienteConversao::copia(const VendaClienteStore& c)
 {
-    auto s = std::make_shared<VendaClienteSnapshot>(c.idEnderecoSelecionado.peek(), c.nome.peek().value_or(QString()));
+    auto s = std::make_shared<VendaClienteStore>(c.idEnderecoSelecionado.peek(), c.nome.peek());
     action([&] {
-        s->id = c.id.peek();
+        s->id = c.id;
         s->cpf = c.cpf.peek();
         s->cnpj = c.cnpj.peek();
         s->inscricaoEstadual = c.inscricaoEstadual.peek();
@@ -19,29 +18,6 @@ std::shared_ptr<VendaClienteSnapshot> PdvClienteConversao::snapshotDeStore(const
     });
     return s;
 }
-
-std::shared_ptr<VendaClienteStore> PdvClienteConversao::storeDeSnapshot(const VendaClienteSnapshot& s)
-{
-    auto c = std::make_shared<VendaClienteStore>();
-    action([&] {
-        c->id = s.id;
-        c->cpf = s.cpf.peek();
-        c->cnpj = s.cnpj.peek();
-        c->inscricaoEstadual = s.inscricaoEstadual.peek();
-        c->nome = s.nome.peek();
-        c->idEnderecoSelecionado = s.idEnderecoSelecionado.peek();
-        c->endereco = s.endereco.peek();
-        c->fone = s.fone.peek();
-        c->email = s.email.peek();
-    });
-    return c;
-}
-
-std::shared_ptr<VendaClienteSnapshot> PdvClienteConversao::snapshotDeCliente(const ClienteDto& dto, const std::optional<QString>& idEndereco)
-{
-    return PdvClienteConversao::snapshotDeStore(*VendaClienteStoreFactory::fromClienteDto(dto, idEndereco));
-}
-
 
 void PdvClienteConversao::completarCidades(ClienteDto& cliente)
 {

@@ -11,7 +11,7 @@
 #include "modules/delivery/dtos/enum_delivery.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
@@ -150,7 +150,7 @@ double PdvController::quantidadeNaVenda(const ProdutoDto& produto) const
 // ---- loading ----
 
 QCoro::Task<void> PdvController::load(EnumTipoVenda tipoVenda, std::optional<int> status, VendaStorePtr vendaArg,
-                                      std::shared_ptr<VendaClienteSnapshot> vendaCliente)
+                                      std::shared_ptr<VendaClienteStore> vendaCliente)
 {
     action([&] {
         isLoading = true;

@@ -22,17 +22,21 @@
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_controller_complementos.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/stores/observable.h"
 
 class AppConfigService;
+class DescontoDto;
 class FechamentoCaixaStore;
 class IConfigMesasComandasService;
 class IDadosEmpresaService;
 class IFechamentoCaixaService;
 class INfeConfigService;
+class IPdvDescontoUi;
 class IPdvProdutoService;
-class VendaClienteSnapshot;
+class VendaClienteStore;
+struct PdvDescontoServicos;
 
 using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
 
@@ -166,7 +170,7 @@ public:
 
     // ---- loading ----
     QCoro::Task<void> load(EnumTipoVenda tipoVenda, std::optional<int> statusMesaComanda, VendaStorePtr venda,
-                           std::shared_ptr<VendaClienteSnapshot> vendaCliente);
+                           std::shared_ptr<VendaClienteStore> vendaCliente);
     std::optional<NfeConfigDto> carregarNfeConfig();
     void verificarCaixaAberto();
     void validarCaixaAberto();
@@ -194,12 +198,52 @@ public:
     QCoro::Task<void> informarQuantidadeComAtalho(QString texto);
     QCoro::Task<std::optional<double>> showDialogConfirmarPrecoVenda(VendaItemPtr item);
 
+    // ---- add-ons and flavours (pdv_controller_complementos.cpp) ----
+    void setComplementos(PdvComplementosServicos servicos);
+    void setComplementosUi(IPdvComplementosUi* ui) { complementosUi_ = ui; }
+    IPdvComplementosUi* complementosUi() const { return complementosUi_; }
+    const PdvComplementosServicos& complementos() const { return *complementos_; }
+    // New, unselected choices of the subgroup's add-on groups, sorted; none without a subgroup.
+    QCoro::Task<std::vector<ComplementoItemPtr>> getComplementoItens(std::optional<QString> idSubgrupo);
+    QString getIdSubGrupo(const QString& idProduto) const;
+    // The item's chosen add-ons and the other choices, as copies for the dialog.
+    QCoro::Task<std::vector<ComplementoItemPtr>> carregarComplementos(VendaItemPtr item);
+    QCoro::Task<bool> showDialogInformarComplementos(VendaItemPtr item, std::vector<ComplementoItemPtr> lista);
+    QCoro::Task<std::vector<ProdComposicaoItemDto>> buscarProdutosMultissabor(ProdutoPtr produto);
+    QCoro::Task<void> adicionarMultissabor(ProdutoPtr produto);
+    void recalcularItensMultissabor(VendaItemComposicaoStore& composicao);
+    // The item menu's "Complementos".
+    QCoro::Task<void> complementosItem(VendaItemPtr item);
+
     // ---- item menu ----
     // Refuses changes while the attendance is being closed.
     void validarAlteracaoVenda();
     QCoro::Task<void> alterarQuantidadeItem(VendaItemPtr item);
     QCoro::Task<void> observacaoItem(VendaItemPtr item);
     QCoro::Task<void> deletarItem(VendaItemPtr item);
+
+    // ---- discounts and the sale's note (pdv_controller_desconto.cpp) ----
+    // Without these services every discount passes unchecked.
+    void setDesconto(PdvDescontoServicos servicos);
+    void setDescontoUi(IPdvDescontoUi* ui) { descontoUi_ = ui; }
+    IPdvDescontoUi* descontoUi() const { return descontoUi_; }
+    // The record a discount starts from: of the item (of its composition for a flavour), of the sale.
+    static DescontoDto descontoDoItem(const VendaItemStore& item);
+    DescontoDto descontoDaVenda() const;
+    // The checks change nothing; the setters apply without checking.
+    QCoro::Task<bool> verificaDescontoItem(VendaItemPtr item, DescontoDto dto);
+    void setDescontoItem(DescontoDto& dto, VendaItemPtr item);
+    QCoro::Task<bool> verificaDescontoVenda(DescontoDto dto);
+    void setDescontoGlobal(DescontoDto& dto);
+    // The item menu's "Desconto": the dialog, the check and, above the limit, the supervisor.
+    QCoro::Task<void> descontoItem(VendaItemPtr item);
+    // The sale's discount over that screen (the side menu's or the payment page's); true when
+    // one was applied. Refusals pass on.
+    QCoro::Task<bool> alterarDescontoVenda(IPdvDescontoUi& ui);
+    QCoro::Task<void> descontoGlobalOptionMenu();
+    QCoro::Task<void> observacaoVendaOptionMenu();
+    // A blank text clears the note; another is kept trimmed.
+    void adicionarObservacaoVenda(std::optional<QString> texto);
 
     // ---- display actions ----
     bool setShowTextFieldBuscaProduto(bool v);
@@ -302,6 +346,8 @@ private:
 
     Servicos s_;
     IPdvUi* ui_ = nullptr;
+    std::shared_ptr<PdvDescontoServicos> desconto_;
+    IPdvDescontoUi* descontoUi_ = nullptr;
     IPdvCaixaUi* caixaUi_ = nullptr;
     std::shared_ptr<PdvCaixaServicos> caixa_ = std::make_shared<PdvCaixaServicos>();
     std::vector<ProdutoPtr> produtos_;
@@ -313,6 +359,9 @@ private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Computed<bool> ultimaVendaVisible_;
     Computed<bool> botaoConcluirVisible_;
+    ProdutoPtr produtoMultissabor(const std::optional<QString>& idProduto) const;
+    std::shared_ptr<PdvComplementosServicos> complementos_ = std::make_shared<PdvComplementosServicos>();
+    IPdvComplementosUi* complementosUi_ = nullptr;
     // paying and finishing
     QCoro::Task<bool> etapasFinalizacao(VendaStorePtr venda, bool finalizarVenda);
     QCoro::Task<bool> cobrarPagamentosPos();

@@ -9,7 +9,6 @@
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_finalizacao_steps.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
@@ -50,7 +49,7 @@ bool pdvfTemItemAtivo(const VendaStore& v) { return !v.itensNaoCancelados().empt
 bool pdvfVazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
 
 // The record of a customer typed on the sale, to be registered.
-ClienteDto pdvfClienteDeSnapshot(const VendaClienteSnapshot& s, const std::optional<CidadeDto>& cidadeEmpresa)
+ClienteDto pdvfClienteDeSnapshot(const VendaClienteStore& s, const std::optional<CidadeDto>& cidadeEmpresa)
 {
     ClienteDto c;
     c.nome = s.nome.peek();
@@ -290,14 +289,14 @@ QCoro::Task<bool> PdvController::etapasFinalizacao(VendaStorePtr v, bool finaliz
                 if (endereco && v->cliente()) v->cliente()->setEndereco(endereco, v->cliente()->idEnderecoSelecionado.peek());
             } else {
                 const std::optional<CidadeDto> cidade = dadosEmpresa ? dadosEmpresa->endereco.cidade : std::nullopt;
-                const std::shared_ptr<VendaClienteSnapshot> digitado = v->cliente();
+                const std::shared_ptr<VendaClienteStore> digitado = v->cliente();
                 const ClienteDto novo = pdvfClienteDeSnapshot(*digitado, cidade);
                 auto salvando = ui->emProgresso(QStringLiteral("Salvando cliente..."), [this, novo, digitado, endereco, v]() -> QCoro::Task<void> {
-                    return [](PdvController* c, ClienteDto novo, std::shared_ptr<VendaClienteSnapshot> digitado,
+                    return [](PdvController* c, ClienteDto novo, std::shared_ptr<VendaClienteStore> digitado,
                               std::shared_ptr<EnderecoStore> endereco, VendaStorePtr v) -> QCoro::Task<void> {
                         auto gravando = c->salvarCliente(novo);
                         const ClienteDto salvo = co_await std::move(gravando);
-                        auto snapshot = PdvClienteConversao::snapshotDeCliente(salvo, digitado->idEnderecoSelecionado.peek());
+                        auto snapshot = VendaClienteStoreFactory::fromClienteDto(salvo, digitado->idEnderecoSelecionado.peek());
                         if (endereco) snapshot->setEndereco(endereco, snapshot->idEnderecoSelecionado.peek());
                         v->setCliente(snapshot);
                     }(this, novo, digitado, endereco, v);
@@ -565,7 +564,7 @@ QCoro::Task<void> PdvController::selecionarCliente()
     if (!finUi_) co_return;
     auto vivo = vivo_;
     const VendaStorePtr v = venda.peek();
-    const std::shared_ptr<VendaClienteSnapshot> antes = v->cliente();
+    const std::shared_ptr<VendaClienteStore> antes = v->cliente();
     if (isDelivery()) {
         const auto& d = v->delivery();
         const bool endereco = d && d->tipoEntrega() == EnumDeliveryTipoEntrega::entregaNoEndereco;
@@ -580,7 +579,7 @@ QCoro::Task<void> PdvController::selecionarCliente()
         if (r) {
             action([&] {
                 if ((!antes || antes->id != r->base.id) && v->recebimentos()) v->setRecebimentos(nullptr);
-                v->setCliente(PdvClienteConversao::snapshotDeCliente(*r, std::nullopt));
+                v->setCliente(VendaClienteStoreFactory::fromClienteDto(*r, std::nullopt));
                 v->setCpfCnpjNotaFiscal(std::nullopt);
             });
         }
@@ -704,7 +703,7 @@ void PdvController::setStatusDelivery(EnumDeliveryPedidoStatus status)
 QCoro::Task<bool> PdvController::informarCnpjCpfNotaAntesDeFinalizar()
 {
     const VendaStorePtr v = venda.peek();
-    const std::shared_ptr<VendaClienteSnapshot> cliente = v->cliente();
+    const std::shared_ptr<VendaClienteStore> cliente = v->cliente();
     if (!cliente || !pdvfVazio(cliente->cpf.peek()) || !pdvfVazio(cliente->cnpj.peek())) co_return true;
     if (!finUi_) co_return false;
     auto vivo = vivo_;
@@ -716,11 +715,11 @@ QCoro::Task<bool> PdvController::informarCnpjCpfNotaAntesDeFinalizar()
     if (!fin_ || !fin_->clientes) throw AppException(QStringLiteral("Cadastro de clientes indisponível nesta tela."));
     auto clientes = fin_->clientes;
     const QString documento = r->documento;
-    auto store = PdvClienteConversao::storeDeSnapshot(*cliente);
+    auto store = PdvClienteConversao::copia(*cliente);
     auto t = Background::run([clientes, documento, store] { return clientes->atualizarCnpjCpfCliente(documento, store); });
     const std::shared_ptr<VendaClienteStore> atualizado = co_await std::move(t);
     if (!*vivo) co_return false;
-    v->setCliente(PdvClienteConversao::snapshotDeStore(*atualizado));
+    v->setCliente(atualizado);
     co_return true;
 }
 
@@ -748,7 +747,7 @@ QCoro::Task<void> PdvController::adicionarCpfCnpjNota(QString documento)
     // The typed document goes on the note also when it names a registered customer: an
     // earlier document kept there would otherwise win over the customer just chosen.
     action([&] {
-        if (cadastrado) v->setCliente(PdvClienteConversao::snapshotDeCliente(*cadastrado, std::nullopt));
+        if (cadastrado) v->setCliente(VendaClienteStoreFactory::fromClienteDto(*cadastrado, std::nullopt));
         v->setCpfCnpjNotaFiscal(documento);
     });
 }

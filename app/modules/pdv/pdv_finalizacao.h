@@ -21,7 +21,7 @@
 class ClienteService;
 class IVendaService;
 class StepStore;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 class VendaFormaPagamentoStore;
 struct ClienteDto;
 struct ContaPagarReceberDto;
@@ -155,11 +155,11 @@ public:
     virtual QCoro::Task<bool> confirmarHomologacao(EnumModelo modelo) = 0;
     virtual QCoro::Task<bool> confirmarProducao(EnumModelo modelo) = 0;
     // "Cliente não cadastrado": true for "BUSCAR".
-    virtual QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteSnapshot> cliente) = 0;
+    virtual QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteStore> cliente) = 0;
     // The customer search; none when closed without a choice.
     virtual QCoro::Task<std::optional<ClienteDto>> buscarCliente() = 0;
     // The delivery customer panel over the sale's customer; none when left without a choice.
-    virtual QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> clienteDelivery(std::shared_ptr<VendaClienteSnapshot> atual,
+    virtual QCoro::Task<std::shared_ptr<VendaClienteStore>> clienteDelivery(std::shared_ptr<VendaClienteStore> atual,
                                                                               bool enderecoObrigatorio) = 0;
     // Runs the operation behind the progress dialog with that message.
     virtual QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) = 0;

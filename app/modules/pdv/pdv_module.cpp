@@ -22,6 +22,9 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_module_caixa.h"
+#include "modules/pdv/pdv_module_desconto.h"
+#include "modules/pdv/pdv_controller_desconto.h"
+#include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -132,6 +135,8 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
         if (p) detach(p->init());
     });
     ligarCaixaPdv(inj, controller, page);
+    ligarDescontoPdv(inj, controller, page);
+    ligarComplementosPdv(inj, controller, page);
     return page;
 }
 
@@ -176,6 +181,7 @@ void PdvModule::binds(Injector& i)
         s.balancaCheckoutConfig = seHouver<IBalancaCheckoutConfigService>(inj);
         auto controller = std::make_shared<PdvController>(std::move(s));
         controller->setFinalizacao(servicosFinalizacao(inj));
+        controller->setDesconto(servicosDescontoPdv(inj));
         return controller;
     });
     i.bindLazySingleton<PdvPagamentoHost>([](Injector& inj) {
@@ -183,6 +189,7 @@ void PdvModule::binds(Injector& i)
         a.instituicoes = seHouver<IInstituicaoFinanceiraService>(inj);
         if (!a.instituicoes) a.instituicoes = std::make_shared<InstituicaoFinanceiraService>();
         a.supervisor = seHouver<ISolicitarPermissaoAdmin>(inj);
+        a.corDestaque = corDestaqueDescontoPdv(inj);
         std::weak_ptr<AppController> app = seHouver<AppController>(inj);
         a.permissoes.operadorAdmin = [app] {
             auto c = app.lock();
@@ -214,7 +221,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                    args.tipoVenda = static_cast<EnumTipoVenda>(a.data.value(QStringLiteral("tipoVenda"), 1).toInt());
                                    args.venda = a.data.value(QStringLiteral("venda")).value<std::shared_ptr<VendaStore>>();
                                    args.vendaCliente =
-                                       a.data.value(QStringLiteral("vendaCliente")).value<std::shared_ptr<VendaClienteSnapshot>>();
+                                       a.data.value(QStringLiteral("vendaCliente")).value<std::shared_ptr<VendaClienteStore>>();
                                    const QVariant status = a.data.value(QStringLiteral("statusMesaComanda"));
                                    if (status.isValid() && !status.isNull()) args.statusMesaComanda = status.toInt();
                                }

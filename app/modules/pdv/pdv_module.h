@@ -4,12 +4,12 @@
 
 #include <QMetaType>
 
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/module/module.h"
 
 // Route arguments that carry a sale's customer (the sale's own type is declared with it).
-Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteSnapshot>)
+Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteStore>)
 
 // The sale screen at "/pdv/": its bindings and routes. The controller is one instance while the
 // sale screen is open, shared by every page and dialog of the module.

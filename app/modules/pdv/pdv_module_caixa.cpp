@@ -73,6 +73,8 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     // The customer's choices open at the point pressed on the entry.
     acoes[MenuLateralComando::cliente] = [c, aberto] { return c->clienteOptionMenu(*aberto ? (*aberto)->tapPosition() : QPoint()); };
     acoes[MenuLateralComando::cpfCnpjNota] = [c] { return c->cpfCnpjNotaOptionMenu(); };
+    acoes[MenuLateralComando::descontoVenda] = [c] { return c->descontoGlobalOptionMenu(); };
+    acoes[MenuLateralComando::observacao] = [c] { return c->observacaoVendaOptionMenu(); };
     acoes[MenuLateralComando::excluirNegociacao] = [c] { return c->excluirNegociacaoOptionMenu(); };
     acoes[MenuLateralComando::cancelarOperacao] = [c] { return c->cancelarOperacaoOptionMenu(); };
     acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };

@@ -3,6 +3,7 @@
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/pdv/components/desconto_dialog.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -101,10 +102,14 @@ QCoro::Task<void> PdvPagamentoHost::taxasServicoOptionMenu(QWidget*)
     co_return;
 }
 
-QCoro::Task<bool> PdvPagamentoHost::alterarDescontoVenda(QWidget*)
+QCoro::Task<bool> PdvPagamentoHost::alterarDescontoVenda(QWidget* context)
 {
-    throw AppException(QStringLiteral("Desconto na venda ainda não disponível nesta tela."));
-    co_return false;
+    // The same dialog and checks as the side menu's, over the payment page.
+    DescontoUiDialogos ui(context, amb_.supervisor, amb_.corDestaque);
+    auto controller = c_;
+    auto alteracao = controller->alterarDescontoVenda(ui);
+    const bool aplicado = co_await std::move(alteracao);
+    co_return aplicado;
 }
 
 QCoro::Task<void> PdvPagamentoHost::cancelarTransacoesPOS(QWidget*, std::shared_ptr<VendaFormaPagamentoStore> pagamento)

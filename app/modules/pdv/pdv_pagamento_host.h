@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QColor>
+
 #include "modules/pdv/pagamento/i_pagamento_host.h"
 
 class IInstituicaoFinanceiraService;
@@ -16,6 +18,8 @@ public:
         std::shared_ptr<IInstituicaoFinanceiraService> instituicoes;
         PermissoesOperadorFonte permissoes;
         std::shared_ptr<ISolicitarPermissaoAdmin> supervisor;
+        // The application's primary colour (the discount dialog marks the chosen kind with it).
+        std::function<QColor()> corDestaque;
         // Back to the sale screen after the page finished its own sale.
         std::function<void()> voltarAoCaixa;
         // Leaves the sale screen after an attendance was finished.

@@ -94,6 +94,7 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         s.unidade = i.get<ProdUnidadeService>();
         s.foto = i.get<ProdFotoService>();
         s.composicao = i.get<ProdComposicaoItemService>();
+        s.complemento = i.get<ProdComplementoService>();
         s.lista = i.get<ProdutoBuscaController>();
         std::shared_ptr<IDadosEmpresaService> empresa = seLigado<IDadosEmpresaService>(i);
         std::weak_ptr<AppController> app;

@@ -6,10 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app_controller.h"
-#include "app_widget.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/module/router.h"
 #include "shared/stores/observable.h"
 
 namespace {
@@ -30,18 +28,26 @@ QLabel* texto(const QString& text, const QString& style, const QString& name, QW
 }  // namespace
 
 // Hides the dialog while the history page is open over it; it comes back when the page closes.
-QCoro::Task<void> ReleaseNoteWidget::verHistoricoSobre(QPointer<DefaultDialog> dialog)
+QCoro::Task<void> ReleaseNoteWidget::verHistoricoSobre(QPointer<DefaultDialog> dialog, AbrirRota abrir)
 {
-    AppWidget* root = AppWidget::instance();
-    if (!root || !dialog) co_return;
+    if (!abrir || !dialog) co_return;
     dialog->setVisible(false);
     const QString path = ReleaseNoteWidget::kRotaHistorico;
-    const QVariantMap semArgumentos;
-    co_await root->router().push(path, semArgumentos);
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> aberta = abrir(path);
+        co_await std::move(aberta);
+    } catch (...) {
+        falha = std::current_exception();
+    }
     if (dialog && !dialog->isClosed()) {
         dialog->setVisible(true);
         dialog->raise();
         dialog->setFocus();
+    }
+    if (falha && dialog) {
+        QCoro::Task<void> erro = ErrorDialog::show(dialog, falha);
+        co_await std::move(erro);
     }
 }
 
@@ -93,7 +99,7 @@ int ReleaseNoteWidget::larguraNatural() const
     return largura;
 }
 
-QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note)
+QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note, AbrirRota abrir)
 {
     DefaultDialog::Options options;
     options.title = QStringLiteral("Novidades da versão ") + note.versao;
@@ -101,7 +107,7 @@ QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note)
     options.key = QStringLiteral("dialog novidades da versao");
     options.actions = {
         DialogAction::text(QStringLiteral("VER HISTÓRICO COMPLETO"),
-                           [](DefaultDialog& d) { detach(verHistoricoSobre(QPointer<DefaultDialog>(&d))); },
+                           [abrir](DefaultDialog& d) { detach(verHistoricoSobre(QPointer<DefaultDialog>(&d), abrir)); },
                            QStringLiteral("btn ver historico completo")),
         DialogAction::text(QStringLiteral("OK"), [](DefaultDialog& d) { d.closeWith(true); },
                            QStringLiteral("btn ok dialog novidades da versao")),
@@ -115,7 +121,8 @@ QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note)
     co_await dialog->showAndWait();
 }
 
-QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* context, AppController& controller)
+QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* context, AppController& controller,
+                                                                AbrirRota abrir)
 {
     std::exception_ptr erro;
     try {
@@ -124,7 +131,7 @@ QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* contex
         // come back at every visit.
         if (config && controller.releaseNote &&
             config->ultimoHistoricoVersoesExibido != std::optional<QString>(controller.releaseNote->versao)) {
-            detach(show(context, *controller.releaseNote));
+            detach(show(context, *controller.releaseNote, abrir));
             config->ultimoHistoricoVersoesExibido = controller.releaseNote->versao;
             controller.updateConfig(*config);
         }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPointer>
+#include <functional>
 
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -21,18 +22,21 @@ public:
     // The width the note takes without wrapping any line.
     int larguraNatural() const;
 
+    // Pushes a route and completes when it closes (the screen's router).
+    using AbrirRota = std::function<QCoro::Task<void>(const QString& path)>;
+
     using QWidget::show;
-    // "Novidades da versão <versao>": the note with "VER HISTÓRICO COMPLETO" and "OK";
-    // completes when the dialog closes.
-    static QCoro::Task<void> show(QWidget* context, ReleaseNote note);
+    // "Novidades da versão <versao>": the note with "VER HISTÓRICO COMPLETO" (through `abrir`)
+    // and "OK"; completes when the dialog closes.
+    static QCoro::Task<void> show(QWidget* context, ReleaseNote note, AbrirRota abrir);
     // The dashboard's once-per-version showing: when the running version has a note that the
     // settings record has not recorded as shown, opens the dialog (without waiting for it) and
     // records the version. A failure goes to the error dialog.
-    static QCoro::Task<void> exibirNovidadesSeNecessario(QWidget* context, AppController& controller);
+    static QCoro::Task<void> exibirNovidadesSeNecessario(QWidget* context, AppController& controller, AbrirRota abrir);
 
     static inline const QString kRotaHistorico = QStringLiteral("/configuracoes/release_notes");
     // Opens the version history over `dialog`, which hides meanwhile and comes back open.
-    static QCoro::Task<void> verHistoricoSobre(QPointer<DefaultDialog> dialog);
+    static QCoro::Task<void> verHistoricoSobre(QPointer<DefaultDialog> dialog, AbrirRota abrir);
 
 private:
     void addItem(class QVBoxLayout* layout, const ReleaseNoteItem& item, int indent, bool firstLevel);

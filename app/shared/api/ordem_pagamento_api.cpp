@@ -20,7 +20,7 @@ Api OrdemPagamentoApi::api() const
     Api api;
     api.baseUrl = ServiceUrls::ordemPagamentoUrl();
     api.version = 0;
-    api.timeout = kTimeoutMs;
+    api.timeout = timeoutMs_;
     if (QString t = token(); !t.isEmpty()) api.bearerToken = t;
     return api;
 }

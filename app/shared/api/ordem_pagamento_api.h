@@ -8,6 +8,8 @@ class OrdemPagamentoApi {
 public:
     static constexpr int kTimeoutMs = 15000;
 
+    explicit OrdemPagamentoApi(int timeoutMs = kTimeoutMs) : timeoutMs_(timeoutMs) {}
+
     // Signs in at "empresa/authenticate"; returns the whole answer.
     nlohmann::ordered_json autenticar() const;
     nlohmann::ordered_json get(const QString& path) const;
@@ -21,4 +23,6 @@ private:
     Api api() const;
     template <typename Send>
     nlohmann::ordered_json signingInOnce(Send&& send) const;
+
+    int timeoutMs_;
 };

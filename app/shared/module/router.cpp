@@ -75,6 +75,8 @@ Router::~Router()
     }
 }
 
+BindingScope& Router::bindings() const { return *routerScopes().at(this); }
+
 QString Router::absolute(const QString& path) const
 {
     if (!path.startsWith(QStringLiteral("./"))) return path;

@@ -64,6 +64,8 @@ public:
 
     // Resolves "./page" against the module of the current page.
     QString absolute(const QString& path) const;
+    // The scope in which the router offers itself; the root view adds what it hosts there.
+    BindingScope& bindings() const;
 
 signals:
     void stackChanged();

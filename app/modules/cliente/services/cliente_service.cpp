@@ -42,12 +42,12 @@ std::shared_ptr<VendaClienteStore> ClienteService::atualizarCnpjCpfCliente(const
     const QString digitos = StringExtension::extractNumbers(documento);
     const QString normalizado = normalizarDocumento(documento);
     const bool cpf = digitos.size() < 14;
-    if (!cliente->id.peek()) {
+    if (!cliente->id) {
         if (cpf) cliente->setCpf(normalizado);
         else cliente->setCnpj(normalizado);
         return cliente;
     }
-    std::optional<ClienteDto> registro = getById(cliente->id.peek());
+    std::optional<ClienteDto> registro = getById(cliente->id);
     if (!registro) throw AppException(QStringLiteral("Cliente não encontrado."));
     if (cpf) registro->cpf = normalizado;
     else registro->cnpj = normalizado;

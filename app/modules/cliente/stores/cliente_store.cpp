@@ -109,7 +109,7 @@ ClienteSimplesDto ClienteStore::toSimpleDto() const
 void ClienteStore::fromNovoVendaClienteStore(const VendaClienteStore* venda)
 {
     if (!venda) return;
-    if (venda->id.peek()) throw AppException(QStringLiteral("Operação inválida para cliente já cadastrado."));
+    if (venda->id) throw AppException(QStringLiteral("Operação inválida para cliente já cadastrado."));
     action([&] {
         cnpjOuCpf = !clienteStoreBlank(venda->cnpj.peek()) ? venda->cnpj.peek() : venda->cpf.peek();
         nome = venda->nome.peek();

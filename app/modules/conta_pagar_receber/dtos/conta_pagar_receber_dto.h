@@ -29,27 +29,5 @@ struct ContaPagarReceberDto {
     double valor = 0;
     std::optional<QDateTime> vencimento;
     std::optional<QString> documento;
-};
-
-// What the receivables need of a sale being saved: who owes, its numbers and its payments.
-struct VendaContasReceberDados {
-    struct Pagamento {
-        QString id;
-        EnumFormaPagamento formaPagamento = EnumFormaPagamento::dinheiro;
-        double valor = 0;
-        std::optional<QDateTime> vencimento;
-    };
-    QString idVenda;
-    std::optional<QString> idCliente;
-    qint64 codigoDispositivo = 0;
-    qint64 codigoVenda = 0;
-    std::vector<Pagamento> pagamentos;
-};
-
-// What the settlement check needs of a receivable's sale.
-struct VendaSituacaoConta {
-    QString idVenda;
-    std::optional<qint64> tipoVenda;
-    std::optional<qint64> deliveryStatus;
-    std::optional<QDateTime> dataHoraFinalizada;
+    bool operator==(const ContaPagarReceberDto&) const = default;
 };

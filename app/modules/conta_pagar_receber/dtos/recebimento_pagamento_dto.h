@@ -26,6 +26,7 @@ struct RecebimentoPagamentoDto {
     double valorLiquidado = 0;
 
     void setParentId(const QString& id) { idVenda = id; }
+    bool operator==(const RecebimentoPagamentoDto&) const = default;
 };
 
 // Row mapping of table recebimento_pagamento. The reader takes the joined row of the sale query,

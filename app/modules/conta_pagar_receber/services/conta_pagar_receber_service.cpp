@@ -2,39 +2,11 @@
 
 #include <algorithm>
 
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "shared/utils/uuid_generator.h"
 
-namespace {
-constexpr qint64 kTipoVendaDelivery = 2;
-constexpr qint64 kDeliveryFinalizado = 6;
-}  // namespace
-
-std::vector<VendaSituacaoConta> VendaSituacaoContasLocal::getVendasSimpleByIdList(const QStringList& ids) const
-{
-    std::vector<VendaSituacaoConta> out;
-    if (ids.isEmpty()) return out;
-    QStringList marks;
-    QVariantList args;
-    for (const QString& id : ids) {
-        marks << QStringLiteral("?");
-        args << id;
-    }
-    SQFLiteHelper::getDb()->forEachRow(
-        QStringLiteral("SELECT id_venda, tipo_venda, delivery_status, data_hora_finalizada FROM venda WHERE id_venda IN (%1)")
-            .arg(marks.join(QLatin1Char(','))),
-        args, [&](const Row& r) {
-            VendaSituacaoConta v;
-            v.idVenda = r.text(u"id_venda");
-            if (!r.isNull(u"tipo_venda")) v.tipoVenda = r.integer(u"tipo_venda");
-            if (!r.isNull(u"delivery_status")) v.deliveryStatus = r.integer(u"delivery_status");
-            v.dataHoraFinalizada = DbTime::fromVariant(r.value(u"data_hora_finalizada"));
-            out.push_back(std::move(v));
-        });
-    return out;
-}
-
 ContaPagarReceberService::ContaPagarReceberService(std::shared_ptr<IContaPagarReceberRepositoryLocal> repository,
-                                                   std::shared_ptr<IVendaSituacaoContas> vendas)
+                                                   std::shared_ptr<VendaRepositoryLocal> vendas)
     : BaseService<ContaPagarReceberDto>(repository), contas_(std::move(repository)), vendas_(std::move(vendas))
 {
 }
@@ -45,48 +17,75 @@ std::vector<ContaPagarReceberDto> ContaPagarReceberService::get(const std::optio
     return contas_->getAllContas(idVenda, txn, idCliente);
 }
 
-std::vector<ContaPagarReceberDto> ContaPagarReceberService::gerarContasReceberVenda(const VendaContasReceberDados& venda)
+std::vector<ContaPagarReceberDto> ContaPagarReceberService::gerarContasReceberVenda(const VendaDto& venda)
 {
-    std::vector<VendaContasReceberDados::Pagamento> crediario;
-    for (const auto& p : venda.pagamentos)
-        if (p.formaPagamento == EnumFormaPagamento::crediario) crediario.push_back(p);
+    std::vector<const VendaFormaPagamentoDto*> crediario;
+    for (const auto& p : venda.pagamento.formasPagamento)
+        if (!p.base.isDeleted() && p.formaPagamento == EnumFormaPagamento::crediario) crediario.push_back(&p);
     // Payments without a due date go last; equal dates keep the sale's order.
-    std::stable_sort(crediario.begin(), crediario.end(), [](const auto& a, const auto& b) {
-        if (!a.vencimento || !b.vencimento) return a.vencimento.has_value() && !b.vencimento.has_value();
-        return *a.vencimento < *b.vencimento;
+    std::stable_sort(crediario.begin(), crediario.end(), [](const auto* a, const auto* b) {
+        if (!a->vencimento || !b->vencimento) return a->vencimento.has_value() && !b->vencimento.has_value();
+        return *a->vencimento < *b->vencimento;
     });
     std::vector<ContaPagarReceberDto> out;
-    const qsizetype n = static_cast<qsizetype>(crediario.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto& p = crediario[static_cast<size_t>(i)];
+    for (const auto* p : crediario) {
         ContaPagarReceberDto c;
         c.base.id = UuidGenerator::v1();
         c.tipoConta = EnumTipoConta::crediario;
         c.positivaNegativa = true;
-        c.idCliente = venda.idCliente;
-        c.idVenda = venda.idVenda;
-        c.idVendaFormaPagamento = p.id;
-        c.valor = p.valor;
-        c.vencimento = p.vencimento;
-        c.documento = QStringLiteral("%1.%2-%3/%4")
-                          .arg(QString::number(venda.codigoDispositivo).rightJustified(3, QLatin1Char('0')))
-                          .arg(venda.codigoVenda)
-                          .arg(i + 1)
-                          .arg(n);
+        c.idCliente = venda.idCliente();
+        c.idVenda = venda.base.id;
+        c.idVendaFormaPagamento = p->base.id;
+        c.valor = p->valor;
+        c.vencimento = p->vencimento;
         out.push_back(std::move(c));
     }
+    std::vector<ContaPagarReceberDto*> novas;
+    for (auto& c : out) novas.push_back(&c);
+    if (venda.codigoVenda) numerarDocumentos(novas, venda.codigoDispositivo.value_or(0), *venda.codigoVenda);
     return out;
 }
 
-void ContaPagarReceberService::salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
-                                                        std::vector<ContaPagarReceberDto>& novas)
+void ContaPagarReceberService::numerarDocumentos(std::vector<ContaPagarReceberDto*> novas, int codigoDispositivo, int codigoVenda)
 {
-    // A payment keeps its one receivable, open or settled: generating again once every receivable
-    // is settled would duplicate them (and the unique index would then refuse the whole sale).
-    const QStringList comConta = contas_->pagamentosComConta(venda.idVenda, &txn);
-    novas = gerarContasReceberVenda(venda);
+    const auto n = novas.size();
+    for (size_t i = 0; i < n; ++i)
+        novas[i]->documento = QStringLiteral("%1.%2-%3/%4")
+                                  .arg(QString::number(codigoDispositivo).rightJustified(3, QLatin1Char('0')))
+                                  .arg(codigoVenda)
+                                  .arg(i + 1)
+                                  .arg(n);
+}
+
+std::vector<ContaPagarReceberDto> ContaPagarReceberService::prepararContasReceberVenda(const VendaDto& venda)
+{
+    // A sale never stored has no receivables stored either.
+    if (venda.base.isNew() || !venda.base.id) return gerarContasReceberVenda(venda);
+    std::vector<ContaPagarReceberDto> abertas = get(std::nullopt, venda.base.id);
+    if (!abertas.empty()) return abertas;
+    // Generating again once every receivable is settled would duplicate them (and the unique
+    // index would then refuse the whole sale).
+    const QStringList comConta = contas_->pagamentosComConta(*venda.base.id, nullptr);
+    std::vector<ContaPagarReceberDto> novas = gerarContasReceberVenda(venda);
+    if (comConta.isEmpty()) return novas;
     std::erase_if(novas, [&](const ContaPagarReceberDto& c) { return comConta.contains(c.idVendaFormaPagamento.value_or(QString())); });
-    for (auto& c : novas) contas_->saveInTransaction(c, txn, BaseCentralizadaContext::ativada());
+    std::vector<ContaPagarReceberDto*> ptrs;
+    for (auto& c : novas) ptrs.push_back(&c);
+    if (venda.codigoVenda) numerarDocumentos(ptrs, venda.codigoDispositivo.value_or(0), *venda.codigoVenda);
+    return novas;
+}
+
+std::vector<ContaPagarReceberRemota> ContaPagarReceberService::enviarContasReceberVenda(const std::vector<ContaPagarReceberDto>& contas)
+{
+    std::vector<ContaPagarReceberRemota> out;
+    out.reserve(contas.size());
+    for (const auto& c : contas) out.push_back(saveRemote(c));
+    return out;
+}
+
+void ContaPagarReceberService::salvarContasReceberVenda(std::vector<ContaPagarReceberRemota>& contas, Transaction& txn)
+{
+    for (auto& c : contas) saveOrUpdateInTransaction(c, txn);
 }
 
 void ContaPagarReceberService::desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn)
@@ -99,13 +98,16 @@ void ContaPagarReceberService::validarContasPagarReceberSelecionadas(const std::
     QStringList ids;
     for (const auto& c : contas)
         if (c.idVenda && !ids.contains(*c.idVenda)) ids << *c.idVenda;
-    const auto vendas = vendas_->getVendasSimpleByIdList(ids);
+    if (ids.isEmpty()) return;
+    if (!vendas_) vendas_ = std::make_shared<VendaRepositoryLocal>();
+    const auto vendas = vendas_->getVendasById(ids);
     for (const auto& c : contas) {
         if (!c.idVenda) continue;
-        const auto it = std::find_if(vendas.begin(), vendas.end(), [&](const auto& v) { return v.idVenda == *c.idVenda; });
+        const auto it = std::find_if(vendas.begin(), vendas.end(), [&](const VendaDto& v) { return v.base.id == *c.idVenda; });
         if (it == vendas.end()) continue;
         const QString recebimento = QStringLiteral("\nRecebimento: ") + c.documento.value_or(QString()) + QLatin1Char('.');
-        if (it->tipoVenda == kTipoVendaDelivery && it->deliveryStatus != kDeliveryFinalizado)
+        const auto status = it->delivery ? it->delivery->status : std::nullopt;
+        if (it->tipoVenda == EnumTipoVenda::delivery && status != EnumDeliveryPedidoStatus::finalizado)
             throw AppException(QStringLiteral("Não é possível selecionar um recebimento de um delivery não finalizado.") + recebimento);
         if (!it->dataHoraFinalizada)
             throw AppException(QStringLiteral("Não é possível selecionar um recebimento de uma ") + QStringLiteral("Negociação").toLower() +

@@ -3,29 +3,26 @@
 #include <memory>
 
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/repositories/base_service.h"
 
-// What the receivables read of the sales; the sale repository can take this over.
-class IVendaSituacaoContas {
-public:
-    virtual ~IVendaSituacaoContas() = default;
-    virtual std::vector<VendaSituacaoConta> getVendasSimpleByIdList(const QStringList& ids) const = 0;
-};
+class VendaRepositoryLocal;
 
-// Reads the sale table directly.
-class VendaSituacaoContasLocal final : public IVendaSituacaoContas {
-public:
-    std::vector<VendaSituacaoConta> getVendasSimpleByIdList(const QStringList& ids) const override;
-};
+// A receivable after its remote half: what the local write of the sale's transaction stores.
+using ContaPagarReceberRemota = BaseService<ContaPagarReceberDto>::RemoteSave;
 
 class IContaPagarReceberService {
 public:
     virtual ~IContaPagarReceberService() = default;
     virtual std::vector<ContaPagarReceberDto> get(const std::optional<QString>& idCliente = {},
                                                   const std::optional<QString>& idVenda = {}, Transaction* txn = nullptr) = 0;
-    virtual std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaContasReceberDados& venda) = 0;
-    virtual void salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
-                                          std::vector<ContaPagarReceberDto>& novas) = 0;
+    virtual std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaDto& venda) = 0;
+    // Before any remote call of a sale's save: the receivables it writes.
+    virtual std::vector<ContaPagarReceberDto> prepararContasReceberVenda(const VendaDto& venda) = 0;
+    // Their remote halves, before the sale's transaction opens.
+    virtual std::vector<ContaPagarReceberRemota> enviarContasReceberVenda(const std::vector<ContaPagarReceberDto>& contas) = 0;
+    // Their local halves, inside the sale's transaction.
+    virtual void salvarContasReceberVenda(std::vector<ContaPagarReceberRemota>& contas, Transaction& txn) = 0;
     virtual void desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn) = 0;
     virtual void validarContasPagarReceberSelecionadas(const std::vector<ContaPagarReceberDto>& contas) = 0;
 };
@@ -34,21 +31,24 @@ class ContaPagarReceberService final : public BaseService<ContaPagarReceberDto>,
 public:
     explicit ContaPagarReceberService(
         std::shared_ptr<IContaPagarReceberRepositoryLocal> repository = std::make_shared<ContaPagarReceberRepositoryLocal>(),
-        std::shared_ptr<IVendaSituacaoContas> vendas = std::make_shared<VendaSituacaoContasLocal>());
+        std::shared_ptr<VendaRepositoryLocal> vendas = nullptr);
 
     std::vector<ContaPagarReceberDto> get(const std::optional<QString>& idCliente = {}, const std::optional<QString>& idVenda = {},
                                           Transaction* txn = nullptr) override;
-    // One receivable per store-credit payment, numbered by due date; nothing is saved.
-    std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaContasReceberDados& venda) override;
-    // Inside the sale's saving transaction: the receivables of the payments that have none yet,
-    // written into `novas`, which must outlive the transaction (a rollback restores them).
-    void salvarContasReceberVenda(const VendaContasReceberDados& venda, Transaction& txn,
-                                  std::vector<ContaPagarReceberDto>& novas) override;
+    // One receivable per live store-credit payment, numbered by due date; nothing is saved.
+    std::vector<ContaPagarReceberDto> gerarContasReceberVenda(const VendaDto& venda) override;
+    // The sale's open receivables; without any, the generated ones of the payments that have
+    // none yet (a payment keeps its one receivable, open or settled).
+    std::vector<ContaPagarReceberDto> prepararContasReceberVenda(const VendaDto& venda) override;
+    std::vector<ContaPagarReceberRemota> enviarContasReceberVenda(const std::vector<ContaPagarReceberDto>& contas) override;
+    void salvarContasReceberVenda(std::vector<ContaPagarReceberRemota>& contas, Transaction& txn) override;
+    // The documents of the new receivables once the sale has its number: "<ddd>.<n>-<i>/<k>".
+    static void numerarDocumentos(std::vector<ContaPagarReceberDto*> novas, int codigoDispositivo, int codigoVenda);
     // Inside the sale's deleting transaction: its open receivables go; settled ones stay.
     void desfazerContasPagarReceberVenda(const QString& idVenda, Transaction& txn) override;
     void validarContasPagarReceberSelecionadas(const std::vector<ContaPagarReceberDto>& contas) override;
 
 private:
     std::shared_ptr<IContaPagarReceberRepositoryLocal> contas_;
-    std::shared_ptr<IVendaSituacaoContas> vendas_;
+    std::shared_ptr<VendaRepositoryLocal> vendas_;  // made when first needed
 };

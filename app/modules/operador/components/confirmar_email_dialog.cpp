@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
+#include "shared/classes/toast_host.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/form_fields.h"
@@ -45,9 +45,9 @@ QString ConfirmarEmailDialog::mascararEmail(const QString& email)
 }
 
 ConfirmarEmailDialog::ConfirmarEmailDialog(QWidget* context, QString codigo, const QString& email, Reenviar reenviar,
-                                           std::shared_ptr<Tentativas> tentativas)
+                                           std::shared_ptr<Tentativas> tentativas, std::weak_ptr<IToastHost> avisos)
     : DefaultDialog(context, new QWidget, confirmarEmailFrameOptions()), codigo_(std::move(codigo)), reenviar_(std::move(reenviar)),
-      tentativas_(tentativas ? std::move(tentativas) : std::make_shared<Tentativas>())
+      tentativas_(tentativas ? std::move(tentativas) : std::make_shared<Tentativas>()), avisos_(std::move(avisos))
 {
     setObjectName(QStringLiteral("confirmarEmailDialog"));
     options_.onKey = [this](QKeyEvent* e) {
@@ -96,9 +96,9 @@ void ConfirmarEmailDialog::showEvent(QShowEvent* event)
 }
 
 QCoro::Task<bool> ConfirmarEmailDialog::show(QWidget* context, const QString& codigo, const QString& email, Reenviar reenviar,
-                                             std::shared_ptr<Tentativas> tentativas)
+                                             std::shared_ptr<Tentativas> tentativas, std::weak_ptr<IToastHost> avisos)
 {
-    auto* d = new ConfirmarEmailDialog(context, codigo, email, std::move(reenviar), std::move(tentativas));
+    auto* d = new ConfirmarEmailDialog(context, codigo, email, std::move(reenviar), std::move(tentativas), std::move(avisos));
     const QVariant r = co_await d->showAndWait();
     co_return r.toBool();
 }
@@ -143,5 +143,5 @@ QCoro::Task<void> ConfirmarEmailDialog::reenviarEmail()
     tentativas_->erradas = 0;
     reenviando_ = false;
     if (form_->autovalidate() || campo_->errorText()) campo_->validate();
-    if (AppWidget* root = AppWidget::instance()) root->showToast(QStringLiteral("E-mail enviado"));
+    if (auto avisos = avisos_.lock()) avisos->showToast(QStringLiteral("E-mail enviado"));
 }

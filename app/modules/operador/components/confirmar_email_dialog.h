@@ -9,6 +9,7 @@
 #include "shared/components/dialogs/default_dialog.h"
 
 class FormGroup;
+class IToastHost;
 class TextFormField;
 
 // Asks for the code that the account service e-mailed to the company. The service hands the
@@ -27,12 +28,13 @@ public:
         bool esgotado() const { return erradas >= kMaxTentativas; }
     };
 
+    // `avisos` shows "E-mail enviado" once a new code went out; none shows nothing.
     ConfirmarEmailDialog(QWidget* context, QString codigo, const QString& email, Reenviar reenviar,
-                         std::shared_ptr<Tentativas> tentativas = nullptr);
+                         std::shared_ptr<Tentativas> tentativas = nullptr, std::weak_ptr<IToastHost> avisos = {});
 
     // True only when the typed code matched; any other way of closing gives false.
     static QCoro::Task<bool> show(QWidget* context, const QString& codigo, const QString& email, Reenviar reenviar,
-                                  std::shared_ptr<Tentativas> tentativas = nullptr);
+                                  std::shared_ptr<Tentativas> tentativas = nullptr, std::weak_ptr<IToastHost> avisos = {});
 
     // "lo*****@x.com": the first two characters of the local part, then asterisks up to its
     // length minus two.
@@ -50,6 +52,7 @@ private:
     QString codigo_;
     Reenviar reenviar_;
     std::shared_ptr<Tentativas> tentativas_;
+    std::weak_ptr<IToastHost> avisos_;
     bool reenviando_ = false;
     FormGroup* form_ = nullptr;
     TextFormField* campo_ = nullptr;

@@ -30,6 +30,13 @@ LoginController::LoginController(std::shared_ptr<LoginService> loginService, std
 {
 }
 
+QCoro::Task<void> LoginController::pararSincronizacao()
+{
+    if (!appController_) co_return;
+    auto t = appController_->pararSincronizacao();
+    co_await std::move(t);
+}
+
 void LoginController::load()
 {
     const std::vector<LoginDto> lembrados = loginService_->buscarOperadores();

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "modules/app_config/app_config_dto.h"
 #include "modules/operador/login/login_repository_local.h"
 
@@ -32,6 +34,8 @@ public:
 
     // Reads the remembered logins, the operators and the settings; picks the first user.
     void load();
+    // The login screen stops the background synchronisation of the signed-out session.
+    QCoro::Task<void> pararSincronizacao();
     // Checks the typed login and password and records the session. Gives the route to open.
     // In reports mode a cashier is refused before anything is written or the session changes.
     QString realizarLogin();

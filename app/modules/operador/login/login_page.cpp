@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app_controller.h"
-#include "app_widget.h"
 #include "modules/operador/login/login_controller.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -21,8 +19,9 @@
 #include "shared/module/router.h"
 #include "shared/stores/observable.h"
 
-LoginPage::LoginPage(std::shared_ptr<LoginController> controller, bool irParaRelatorios, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller))
+LoginPage::LoginPage(std::shared_ptr<LoginController> controller, std::weak_ptr<Router> router, bool irParaRelatorios,
+                     QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router))
 {
     setObjectName(QStringLiteral("LoginPage"));
     // The card follows the page's size (ajustarCard), so the page never holds the window open.
@@ -87,7 +86,7 @@ LoginPage::~LoginPage() = default;
 
 void LoginPage::carregar()
 {
-    if (AppWidget* root = AppWidget::instance()) detach(root->controller().pararSincronizacao());
+    detach(controller_->pararSincronizacao());
     try {
         controller_->load();
     } catch (...) {
@@ -156,9 +155,9 @@ QCoro::Task<void> LoginPage::entrar()
         co_return;
     }
     if (rota.isEmpty()) co_return;
-    if (AppWidget* root = AppWidget::instance()) {
-        if (controller->irParaRelatorios) root->router().pushReplacement(rota);
-        else root->router().navigate(rota);
+    if (auto router = router_.lock()) {
+        if (controller->irParaRelatorios) router->pushReplacement(rota);
+        else router->navigate(rota);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 class LoginController;
+class Router;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -19,7 +20,9 @@ class LoginPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLarguraMinimaGrande = 992;
-    LoginPage(std::shared_ptr<LoginController> controller, bool irParaRelatorios, QWidget* parent = nullptr);
+    // `router` opens the screen the login leads to.
+    LoginPage(std::shared_ptr<LoginController> controller, std::weak_ptr<Router> router, bool irParaRelatorios,
+              QWidget* parent = nullptr);
     ~LoginPage() override;
 
     bool layoutPequeno() const { return pequeno_; }
@@ -41,6 +44,7 @@ private:
     void ajustarCard();
 
     std::shared_ptr<LoginController> controller_;
+    std::weak_ptr<Router> router_;
     QFrame* card_ = nullptr;
     QComboBox* usuarios_ = nullptr;
     QLineEdit* senhaEdit_ = nullptr;

@@ -42,6 +42,12 @@ QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const 
     valor->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700;"));
     col->addWidget(valor);
     col->addSpacing(12);
+    adicionarSoTecladoCentavos(col, nomeTeclado, std::move(tecla));
+    return valor;
+}
+
+QWidget* adicionarSoTecladoCentavos(QVBoxLayout* col, const QString& nomeTeclado, std::function<void(const std::optional<QString>&)> tecla)
+{
     NumericKeyboardWidget::Options ko;
     ko.keySize = 30;
     ko.doubleZero = true;
@@ -49,7 +55,7 @@ QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const 
     auto* teclado = new NumericKeyboardWidget(std::move(tecla), ko);
     teclado->setObjectName(nomeTeclado);
     col->addWidget(teclado);
-    return valor;
+    return teclado;
 }
 
 void ErroDeTecla::mostrar(QWidget* dono, std::exception_ptr erro)

@@ -32,6 +32,9 @@ private:
 // added to `col`; returns the amount's label. The label is named `nomeRotulo` when one is given.
 QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const QString& nomeRotulo, const QString& nomeValor,
                                  const QString& nomeTeclado, std::function<void(const std::optional<QString>&)> tecla);
+// The cents keypad alone (it takes the focus, so the physical digits reach it), added to `col`.
+QWidget* adicionarSoTecladoCentavos(QVBoxLayout* col, const QString& nomeTeclado,
+                                    std::function<void(const std::optional<QString>&)> tecla);
 
 // The error of a refused key, shown once: keys refused while its dialog is open show nothing more.
 class ErroDeTecla {

@@ -13,7 +13,7 @@
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
@@ -78,7 +78,7 @@ QCoro::Task<bool> ConfirmarTrocoDialog::show(QWidget* context, const QString& te
     co_return r.toBool();
 }
 
-QCoro::Task<bool> ClienteBuscarCadastrarDialog::show(QWidget* context, std::shared_ptr<VendaClienteSnapshot> cliente)
+QCoro::Task<bool> ClienteBuscarCadastrarDialog::show(QWidget* context, std::shared_ptr<VendaClienteStore> cliente)
 {
     auto* corpo = new QWidget;
     auto* col = new QVBoxLayout(corpo);

@@ -15,7 +15,7 @@ class IOperadorService;
 class StepStore;
 struct ClienteDto;
 class QWidget;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 class VendaStore;
 
 // "Confirmar troco": true only for "CONFIRMAR" (Enter too); a click outside does not close it.
@@ -27,7 +27,7 @@ public:
 // "Cliente não cadastrado": the typed customer's data, "BUSCAR" (true) or "CADASTRAR" (false).
 class ClienteBuscarCadastrarDialog {
 public:
-    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<VendaClienteSnapshot> cliente);
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<VendaClienteStore> cliente);
 };
 
 // The attendant who served the items: loads the operators behind "Buscando usuários..."; with

@@ -51,7 +51,7 @@ std::vector<EnumTipoComprovante> TipoComprovante::aplicaveis(const VendaDto* ven
     if (pix) out.push_back(T::pix);
     if ((delivery || atendimento) && (itemVivo || !venda->taxasServico.isEmpty())) out.push_back(T::conferencia);
     if (venda->idNotaFiscal && temDadosEmpresa && modeloNota == EnumModelo::NFCe) out.push_back(T::nfce);
-    if (!venda->recebimentosPagamentos.isEmpty()) out.push_back(T::recebimentoCrediario);
+    if (!venda->recebimentosPagamentos.empty()) out.push_back(T::recebimentoCrediario);
     if (venda->numeroAtendimento) out.push_back(T::numeroAtendimento);
     if (!delivery && itemVivo && venda->dataHoraFinalizada) out.push_back(T::vendaNaoFiscal);
     if (pos) out.push_back(T::transacaoPos);

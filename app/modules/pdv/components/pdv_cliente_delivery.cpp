@@ -16,7 +16,6 @@
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
 #include "modules/pdv/components/finalizacao_dialogs.h"
 #include "modules/pdv/pdv_cliente_conversao.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "shared/classes/background.h"
 #include "shared/components/dialogs/default_dialog.h"
@@ -60,8 +59,7 @@ void PdvClienteDeliveryController::abrir()
     const auto& v = e_.vendaCliente;
     if (!v) return;
     if (!v->id) {
-        auto store = PdvClienteConversao::storeDeSnapshot(*v);
-        cliente_->fromNovoVendaClienteStore(store.get());
+        cliente_->fromNovoVendaClienteStore(v.get());
     } else if (e_.clientes) {
         if (auto dto = e_.clientes->getById(v->id)) cliente_->fromDto(dto);
     }
@@ -147,7 +145,7 @@ std::optional<QString> PdvClienteDeliveryController::validarCpfCnpj(const QStrin
     return CpfCnpjNota::validar(texto, obrigatorio);
 }
 
-std::shared_ptr<VendaClienteSnapshot> PdvClienteDeliveryController::selecionar(const Campos& c)
+std::shared_ptr<VendaClienteStore> PdvClienteDeliveryController::selecionar(const Campos& c)
 {
     return concluir(gravar(preparar(c)));
 }
@@ -178,7 +176,7 @@ ClienteDto PdvClienteDeliveryController::gravar(ClienteDto registro) const
     return salvo;
 }
 
-std::shared_ptr<VendaClienteSnapshot> PdvClienteDeliveryController::concluir(ClienteDto registro)
+std::shared_ptr<VendaClienteStore> PdvClienteDeliveryController::concluir(ClienteDto registro)
 {
     if (salvarCliente) {
         auto salvo = std::make_shared<ClienteStore>();
@@ -186,7 +184,7 @@ std::shared_ptr<VendaClienteSnapshot> PdvClienteDeliveryController::concluir(Cli
         cliente_ = std::move(salvo);
     }
     std::erase_if(registro.clienteEnderecos, [](const ClienteEnderecoDto& e) { return e.base.isDeleted(); });
-    auto snapshot = PdvClienteConversao::snapshotDeCliente(registro, idEndereco_);
+    auto snapshot = VendaClienteStoreFactory::fromClienteDto(registro, idEndereco_);
     if (endereco_) snapshot->setEndereco(endereco_, idEndereco_);
     if (!salvarCliente) snapshot->idEnderecoSelecionado = std::optional<QString>();
     return snapshot;
@@ -230,7 +228,7 @@ bool pcdMostrar(const PcdCampo& c, const std::optional<QString>& erro)
 }  // namespace pdv_cliente_delivery_detalhe
 using namespace pdv_cliente_delivery_detalhe;
 
-QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::show(QWidget* context, PdvClienteDeliveryController::Entrada entrada)
+QCoro::Task<std::shared_ptr<VendaClienteStore>> PdvClienteDeliveryWidget::show(QWidget* context, PdvClienteDeliveryController::Entrada entrada)
 {
     auto c = std::make_shared<PdvClienteDeliveryController>(std::move(entrada));
     std::exception_ptr falhaAbrir;
@@ -376,13 +374,13 @@ QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::sho
         detach([](std::shared_ptr<PdvClienteDeliveryController> ctl, PdvClienteDeliveryController::Campos campos,
                   QPointer<DefaultDialog> dialogo) -> QCoro::Task<void> {
             std::exception_ptr falha;
-            std::shared_ptr<VendaClienteSnapshot> r;
+            std::shared_ptr<VendaClienteStore> r;
             try {
-                auto gravando = LoadingDialog::inProgress<std::shared_ptr<VendaClienteSnapshot>>(
+                auto gravando = LoadingDialog::inProgress<std::shared_ptr<VendaClienteStore>>(
                     dialogo, ctl->salvarCliente ? QStringLiteral("Salvando cliente...") : QStringLiteral("Selecionando cliente..."),
-                    [ctl, campos](LoadingDialogController&) -> QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> {
+                    [ctl, campos](LoadingDialogController&) -> QCoro::Task<std::shared_ptr<VendaClienteStore>> {
                         return [](std::shared_ptr<PdvClienteDeliveryController> ctl,
-                                  PdvClienteDeliveryController::Campos campos) -> QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> {
+                                  PdvClienteDeliveryController::Campos campos) -> QCoro::Task<std::shared_ptr<VendaClienteStore>> {
                             const ClienteDto registro = ctl->preparar(campos);
                             auto t = Background::run([ctl, registro] { return ctl->gravar(registro); });
                             const ClienteDto salvo = co_await std::move(t);
@@ -422,5 +420,5 @@ QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvClienteDeliveryWidget::sho
     });
     fone.edit->setFocus();
     const QVariant r = co_await d->showAndWait();
-    co_return r.value<std::shared_ptr<VendaClienteSnapshot>>();
+    co_return r.value<std::shared_ptr<VendaClienteStore>>();
 }

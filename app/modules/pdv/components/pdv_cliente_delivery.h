@@ -13,7 +13,7 @@ class ClienteService;
 class ClienteStore;
 class EnderecoStore;
 class QWidget;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 
 // The fields the delivery customer panel is told to require.
 enum class CampoRequerido { telefone, cpfCnpj, endereco };
@@ -25,7 +25,7 @@ public:
     struct Entrada {
         std::shared_ptr<ClienteService> clientes;
         std::vector<CampoRequerido> camposRequeridos;
-        std::shared_ptr<VendaClienteSnapshot> vendaCliente;
+        std::shared_ptr<VendaClienteStore> vendaCliente;
         bool dadosNotaFiscal = false;
     };
     // What the four text fields hold.
@@ -54,11 +54,11 @@ public:
 
     // Stores the customer when the switch is on and gives the sale's snapshot. Throws the
     // store's refusal; nothing is handed back then.
-    std::shared_ptr<VendaClienteSnapshot> selecionar(const Campos& campos);
+    std::shared_ptr<VendaClienteStore> selecionar(const Campos& campos);
     // The same in three parts, so that only the store runs off the UI thread.
     ClienteDto preparar(const Campos& campos);
     ClienteDto gravar(ClienteDto registro) const;
-    std::shared_ptr<VendaClienteSnapshot> concluir(ClienteDto registro);
+    std::shared_ptr<VendaClienteStore> concluir(ClienteDto registro);
 
     std::shared_ptr<ClienteService> clientes() const { return e_.clientes; }
     bool dadosNotaFiscal() const { return e_.dadosNotaFiscal; }
@@ -73,5 +73,5 @@ private:
 // "Cliente": the delivery customer panel. None when left without a choice.
 class PdvClienteDeliveryWidget {
 public:
-    static QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> show(QWidget* context, PdvClienteDeliveryController::Entrada entrada);
+    static QCoro::Task<std::shared_ptr<VendaClienteStore>> show(QWidget* context, PdvClienteDeliveryController::Entrada entrada);
 };

@@ -1,5 +1,6 @@
 #include "modules/pdv/components/pdv_produtos_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -447,6 +448,14 @@ void ProdutosView::ajustarGrade()
         setWrapping(false);
         setGridSize(QSize());
         delegate_->tamanho = QSize(largura, 66);
+    }
+    if (multissabores_) {
+        // The multi-flavour section is as tall as its tiles, up to a cap; the products follow it.
+        const int n = model_->rowCount();
+        const int colunas = grade ? colunasParaLargura(largura).first : 1;
+        const int linhas = (n + colunas - 1) / colunas;
+        const int altura = linhas * (grade ? delegate_->tamanho.height() : 66) + 2 * frameWidth() + 2;
+        setFixedHeight(std::min(altura, kAlturaMaximaMultissabores));
     }
     doItemsLayout();
 }

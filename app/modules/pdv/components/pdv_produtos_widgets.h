@@ -91,6 +91,7 @@ public:
 // One product list (the multi-flavour products or the others) in grid or list form.
 class ProdutosView : public QListView {
 public:
+    static constexpr int kAlturaMaximaMultissabores = 200;
     ProdutosView(std::shared_ptr<PdvController> controller, bool multissabores, QWidget* parent = nullptr);
     ProdutosListModel* modelo() const { return model_; }
     ProdutoDelegate* delegado() const { return delegate_; }

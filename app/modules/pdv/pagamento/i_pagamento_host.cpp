@@ -2,10 +2,8 @@
 
 #include <QVariant>
 
-#include "app_widget.h"
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -32,20 +30,9 @@ bool temPagamentoNaoSalvoHost(const VendaStore& venda)
 }
 
 // The customer as the order keeps it: a copy of the record with its chosen address.
-std::shared_ptr<VendaClienteSnapshot> clienteDoDelivery(const ClienteDto& cliente)
+std::shared_ptr<VendaClienteStore> clienteDoDelivery(const ClienteDto& cliente)
 {
-    const auto store = VendaClienteStoreFactory::fromClienteDto(cliente);
-    VendaClienteSnapshotDto dto;
-    dto.idCliente = store->id.peek();
-    dto.cpfCliente = store->cpf.peek();
-    dto.cnpjCliente = store->cnpj.peek();
-    dto.inscricaoEstadualCliente = store->inscricaoEstadual.peek();
-    dto.nomeCliente = store->nome.peek().value_or(QString());
-    if (const auto& e = store->endereco.peek()) dto.endereco = e->toDto();
-    dto.foneCliente = store->fone.peek();
-    dto.emailCliente = store->email.peek();
-    dto.idClienteEndereco = store->idEnderecoSelecionado.peek();
-    return VendaClienteSnapshotFactory::fromDto(dto);
+    return VendaClienteStoreFactory::fromClienteDto(cliente);
 }
 
 }  // namespace
@@ -68,8 +55,8 @@ QCoro::Task<void> IPagamentoHost::validarVendaComCloud(QWidget*, std::shared_ptr
 
 QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
 {
-    auto* app = AppWidget::instance();
-    if (!app) co_return;
+    auto router = this->router();
+    if (!router) co_return;
     auto v = venda();
     const auto antes = v->pagamento.peek() ? v->pagamento.peek()->clone() : nullptr;
     const bool semPagamentos = !v->pagamento.peek() || v->pagamento.peek()->formasPagamentos().empty();
@@ -86,7 +73,7 @@ QCoro::Task<void> IPagamentoHost::pagamentoDireto(QWidget*)
         });
     }
     const QString rota = Routing().page(QStringLiteral("pdv_pagamento")).to();
-    QCoro::Task<QVariant> aberta = app->router().push(rota);
+    QCoro::Task<QVariant> aberta = router->push(rota);
     co_await std::move(aberta);
     // Left without finishing: the order keeps the payments it had before.
     if (temPagamentoNaoSalvoHost(*v)) v->setPagamento(antes);
@@ -114,9 +101,9 @@ QCoro::Task<void> IPagamentoHost::adicionarNovoPedidoDelivery(std::shared_ptr<Ve
 
 void IPagamentoHost::voltarAoDelivery(QWidget*)
 {
-    auto* app = AppWidget::instance();
-    if (!app) return;
-    auto& router = app->router();
+    auto r = this->router();
+    if (!r) return;
+    Router& router = *r;
     const auto desk = Routing().module(QStringLiteral("delivery")).withRoute();
     bool temDesk = false;
     for (const QString& p : router.stackPaths()) temDesk = temDesk || desk(p);

@@ -14,6 +14,7 @@ class ISolicitarPermissaoAdmin;
 class OrdemPagamentoLoadController;
 class InstituicaoFinanceiraStore;
 class QWidget;
+class Router;
 class VendaFormaPagamentoStore;
 class VendaStore;
 struct TaxaDeliveryDto;
@@ -105,6 +106,14 @@ public:
     virtual QCoro::Task<void> adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> venda);
     // Back through the route stack to the delivery desk ("/delivery"), else to the sale screen.
     virtual void voltarAoDelivery(QWidget* context);
+
+    // The router the payment pages leave through, set from the injector when a page is built;
+    // without one the pages and the defaults above do not navigate.
+    void setRouter(std::weak_ptr<Router> router) { router_ = std::move(router); }
+    std::shared_ptr<Router> router() const { return router_.lock(); }
+
+private:
+    std::weak_ptr<Router> router_;
 };
 
 // The check of a handed delivery or attendance against the centralised base: a newer version

@@ -33,7 +33,7 @@ void ValorFormaPagamentoDigitado::validarTotal(const QString& sufixo) const
 {
     const QString t = texto_ + sufixo;
     const double v = t.isEmpty() ? 0 : t.toDouble() / 100.0;
-    if (v > kValorMaximo) throw utilvano::ValorMaximoException();
+    if (v > kValorMaximo) throw utilvano::ValorMaximoException(kValorMaximo);
 }
 
 void ValorFormaPagamentoDigitado::digito(const QString& d)

@@ -17,7 +17,7 @@ class ValorFormaPagamentoDigitado {
 public:
     static constexpr double kValorMaximo = 9'999'999'999.99;
     explicit ValorFormaPagamentoDigitado(double proposto);
-    // A digit or "00"; throws "O valor máximo é 999.999.999.999" and keeps the amount when above the maximum.
+    // A digit or "00"; above the maximum throws "O valor máximo é 9.999.999.999,99" and keeps the amount.
     void digito(const QString& d);
     void apagar();
     void somarCedula(double cedula);

@@ -11,9 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "modules/pdv/pagamento/i_pagamento_host.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/pages/numero_form_field.h"
@@ -181,8 +180,8 @@ void PdvPagamentoDeliveryPage::montar()
     raiz->setSpacing(0);
     appBar_ = new AppBarWidget(QStringLiteral("Delivery"));
     raiz->addWidget(appBar_);
-    connect(appBar_->backButton(), &QToolButton::clicked, this, [] {
-        if (auto* app = AppWidget::instance()) app->router().maybePop();
+    connect(appBar_->backButton(), &QToolButton::clicked, this, [this] {
+        if (auto router = host_.router()) router->maybePop();
     });
 
     scroll_ = new QScrollArea;

@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "modules/pdv/pagamento/i_pagamento_host.h"
 #include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
 #include "modules/pdv/pagamento/ordem_pagamento_load_controller.h"
@@ -632,9 +631,9 @@ QCoro::Task<void> PdvPagamentoPage::finalizar(bool finalizarVenda)
     if (!self || !saiu || !controller_->vendaEntregue()) co_return;
     saindo_ = true;
     if (options_.sair) options_.sair(true, options_.popToPDV);
-    else if (auto* app = AppWidget::instance()) {
-        if (options_.popToPDV) app->router().pushReplacement(QStringLiteral("/pdv/"), {}, true);
-        else if (app->router().currentPage() == this) app->router().pop(true);
+    else if (auto router = host_.router()) {
+        if (options_.popToPDV) router->pushReplacement(QStringLiteral("/pdv/"), {}, true);
+        else if (router->currentPage() == this) router->pop(true);
     }
 }
 
@@ -699,9 +698,9 @@ QCoro::Task<void> PdvPagamentoPage::sair()
     saindo_ = true;
     if (options_.sair) {
         options_.sair(QVariant(), options_.popToPDV);
-    } else if (auto* app = AppWidget::instance()) {
-        if (options_.popToPDV) app->router().pushReplacement(QStringLiteral("/pdv/"));
-        else if (app->router().currentPage() == this) app->router().pop();
+    } else if (auto router = host_.router()) {
+        if (options_.popToPDV) router->pushReplacement(QStringLiteral("/pdv/"));
+        else if (router->currentPage() == this) router->pop();
     }
 }
 

@@ -28,7 +28,7 @@ struct PdvPagamentoPageOptions {
     bool popToPDV = false;
     // Keys wait this long after opening.
     int atrasoPronto = 400;
-    // Leaving the page: with a result after a handed sale was finished. The router by default.
+    // Leaving the page: with a result after a handed sale was finished. The host's router by default.
     std::function<void(const QVariant& resultado, bool popToPDV)> sair;
 };
 

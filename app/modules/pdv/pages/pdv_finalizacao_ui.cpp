@@ -95,7 +95,7 @@ QCoro::Task<bool> PdvFinalizacaoUi::confirmarProducao(EnumModelo modelo)
     co_return co_await std::move(perguntando);
 }
 
-QCoro::Task<bool> PdvFinalizacaoUi::clienteBuscarCadastrar(std::shared_ptr<VendaClienteSnapshot> cliente)
+QCoro::Task<bool> PdvFinalizacaoUi::clienteBuscarCadastrar(std::shared_ptr<VendaClienteStore> cliente)
 {
     auto perguntando = ClienteBuscarCadastrarDialog::show(contexto(), std::move(cliente));
     co_return co_await std::move(perguntando);
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<ClienteDto>> PdvFinalizacaoUi::buscarCliente()
     co_return co_await std::move(buscando);
 }
 
-QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> PdvFinalizacaoUi::clienteDelivery(std::shared_ptr<VendaClienteSnapshot> atual,
+QCoro::Task<std::shared_ptr<VendaClienteStore>> PdvFinalizacaoUi::clienteDelivery(std::shared_ptr<VendaClienteStore> atual,
                                                                                      bool enderecoObrigatorio)
 {
     PdvClienteDeliveryController::Entrada e;

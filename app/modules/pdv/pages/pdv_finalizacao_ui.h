@@ -34,9 +34,9 @@ public:
     QCoro::Task<std::optional<bool>> informarCpfCnpjNota(bool antesDeFinalizar) override;
     QCoro::Task<bool> confirmarHomologacao(EnumModelo modelo) override;
     QCoro::Task<bool> confirmarProducao(EnumModelo modelo) override;
-    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteSnapshot> cliente) override;
+    QCoro::Task<bool> clienteBuscarCadastrar(std::shared_ptr<VendaClienteStore> cliente) override;
     QCoro::Task<std::optional<ClienteDto>> buscarCliente() override;
-    QCoro::Task<std::shared_ptr<VendaClienteSnapshot>> clienteDelivery(std::shared_ptr<VendaClienteSnapshot> atual,
+    QCoro::Task<std::shared_ptr<VendaClienteStore>> clienteDelivery(std::shared_ptr<VendaClienteStore> atual,
                                                                       bool enderecoObrigatorio) override;
     QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) override;
     QCoro::Task<void> stepper(std::vector<std::shared_ptr<StepStore>> steps) override;

@@ -42,6 +42,13 @@ QString hashItens(const VendaStorePtr& v)
     return QString::number(h);
 }
 
+QCoro::Task<QVariant> menuDesconto(std::shared_ptr<PdvController> c, VendaItemPtr item)
+{
+    auto t = c->descontoItem(item);
+    co_await t;
+    co_return QVariant();
+}
+
 QCoro::Task<QVariant> menuQuantidade(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
     auto t = c->alterarQuantidadeItem(item);
@@ -52,6 +59,13 @@ QCoro::Task<QVariant> menuQuantidade(std::shared_ptr<PdvController> c, VendaItem
 QCoro::Task<QVariant> menuObservacao(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
     auto t = c->observacaoItem(item);
+    co_await t;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> menuComplementos(std::shared_ptr<PdvController> c, VendaItemPtr item)
+{
+    auto t = c->complementosItem(item);
     co_await t;
     co_return QVariant();
 }
@@ -125,7 +139,6 @@ PdvProdutosPage::PdvProdutosPage(std::shared_ptr<PdvController> controller, bool
     });
     cc->addWidget(cabMulti);
     multissabores_ = new ProdutosView(c_, true);
-    multissabores_->setMaximumHeight(200);
     cc->addWidget(multissabores_);
     cabecalhoProdutos_ = cabecalho(QStringLiteral("Produtos"));
     cc->addWidget(cabecalhoProdutos_);
@@ -632,6 +645,11 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
     try {
         c->validarAlteracaoVenda();
         QList<DefaultPopupMenuItem> entradas;
+        DefaultPopupMenuItem desconto;
+        desconto.text = QStringLiteral("Desconto");
+        desconto.key = QStringLiteral("menu Desconto");
+        desconto.onTap = [c, item] { return menuDesconto(c, item); };
+        entradas << desconto;
         if (!item->composicao) {
             DefaultPopupMenuItem q;
             q.text = QStringLiteral("Quantidade");
@@ -639,6 +657,11 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
             q.onTap = [c, item] { return menuQuantidade(c, item); };
             entradas << q;
         }
+        DefaultPopupMenuItem complementos;
+        complementos.text = QStringLiteral("Complementos");
+        complementos.key = QStringLiteral("menu Complementos");
+        complementos.onTap = [c, item] { return menuComplementos(c, item); };
+        entradas << complementos;
         DefaultPopupMenuItem o;
         o.text = QStringLiteral("Observação");
         o.key = QStringLiteral("menu Observação");

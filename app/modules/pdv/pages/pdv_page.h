@@ -27,7 +27,7 @@ struct PdvPageArgs {
     EnumTipoVenda tipoVenda = EnumTipoVenda::negociacao;
     std::optional<int> statusMesaComanda;
     VendaStorePtr venda;
-    std::shared_ptr<VendaClienteSnapshot> vendaCliente;
+    std::shared_ptr<VendaClienteStore> vendaCliente;
 };
 
 // What the page needs of the application around it.

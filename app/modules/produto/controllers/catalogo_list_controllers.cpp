@@ -33,29 +33,35 @@ void ordenarPorDescricao(std::vector<T>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return antes(a.descricao, b.descricao); });
 }
+
+// Products, unlike groups and units, ignore case and accents in their order (plain code units
+// of the folded names). Each name is folded once, not at every comparison.
+void ordenarProdutos(std::vector<ProdutoDto>& list)
+{
+    std::vector<std::pair<QString, size_t>> chaves;
+    chaves.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) chaves.emplace_back(dobrar(list[i].descricao.value_or(QString())), i);
+    std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ProdutoDto> ordenados;
+    ordenados.reserve(list.size());
+    for (const auto& c : chaves) ordenados.push_back(std::move(list[c.second]));
+    list = std::move(ordenados);
+}
 }  // namespace
 
-QCoro::Task<std::vector<ProdGrupoDto>> ProdGrupoController::fetch()
+ProdGrupoController::Fetcher ProdGrupoController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
-        std::vector<ProdGrupoDto> grupos = service->getAll();
-        ordenarPorDescricao(grupos);
-        return grupos;
-    };
-    QCoro::Task<std::vector<ProdGrupoDto>> lendo = Background::run(ler);
-    std::vector<ProdGrupoDto> grupos = co_await std::move(lendo);
-    co_return grupos;
+    return [service] { return service->getAll(); };
 }
 
 const ProdGrupoController::Dobrado& ProdGrupoController::dobrado(const ProdGrupoDto& g)
 {
-    QString chave = g.descricao.value_or(QString());
-    for (const ProdSubgrupoDto& s : g.prodSubgrupos) chave += QChar(0x1F) + s.descricao.value_or(QString());
     const QString id = g.base.id.value_or(QString());
     auto it = cache_.find(id);
-    if (it == cache_.end() || it->chave != chave) {
-        Dobrado d{dobrar(g.descricao.value_or(QString())), chave, {}};
+    if (it == cache_.end() || it->origem != g.descricao || !it->listaOrigem.sameObject(g.prodSubgrupos) ||
+        it->subgrupos.size() != g.prodSubgrupos.size()) {
+        Dobrado d{dobrar(g.descricao.value_or(QString())), {}, g.descricao, g.prodSubgrupos};
         for (const ProdSubgrupoDto& s : g.prodSubgrupos) d.subgrupos << dobrar(s.descricao.value_or(QString()));
         it = cache_.insert(id, d);
     }
@@ -79,60 +85,18 @@ std::vector<ProdGrupoDto> ProdGrupoController::where(const std::vector<ProdGrupo
 
 void ProdGrupoController::sort(std::vector<ProdGrupoDto>& list) { ordenarPorDescricao(list); }
 
-QCoro::Task<void> ProdGrupoController::onTap(const ProdGrupoDto& record)
-{
-    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdGrupoController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_grupo/adicionar"));
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<std::vector<ProdUnidadeDto>> ProdUnidadeController::fetch()
+ProdUnidadeController::Fetcher ProdUnidadeController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] {
-        std::vector<ProdUnidadeDto> unidades = service->getAll();
-        ordenarPorDescricao(unidades);
-        return unidades;
-    };
-    QCoro::Task<std::vector<ProdUnidadeDto>> lendo = Background::run(ler);
-    std::vector<ProdUnidadeDto> unidades = co_await std::move(lendo);
-    co_return unidades;
+    return [service] { return service->getAll(); };
 }
 
-std::vector<ProdUnidadeDto> ProdUnidadeController::where(const std::vector<ProdUnidadeDto>& list, const QString& text)
+QStringList ProdUnidadeController::searchTexts(const ProdUnidadeDto& u) const
 {
-    const QStringList ws = palavras(text);
-    if (ws.isEmpty()) return list;
-    std::vector<ProdUnidadeDto> out;
-    for (const ProdUnidadeDto& u : list) {
-        const QString d = dobrar(u.descricao.value_or(QString()));
-        const QString casas = QString::number(u.numeroCasasDecimais.value_or(0));
-        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w) || casas.contains(w); }))
-            out.push_back(u);
-    }
-    return out;
+    return {u.descricao.value_or(QString()), QString::number(u.numeroCasasDecimais.value_or(0))};
 }
 
 void ProdUnidadeController::sort(std::vector<ProdUnidadeDto>& list) { ordenarPorDescricao(list); }
-
-QCoro::Task<void> ProdUnidadeController::onTap(const ProdUnidadeDto& record)
-{
-    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdUnidadeController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/prod_unidade/adicionar"));
-    co_await std::move(abrindo);
-}
 
 QCoro::Task<std::vector<ProdSubgrupoDto>> ProdSubgrupoController::fetch()
 {
@@ -191,14 +155,14 @@ ProdSubgrupoDto ProdSubgrupoController::saveOrUpdate(const ProdSubgrupoDto& subg
     return novo;
 }
 
-QCoro::Task<std::vector<ProdutoDto>> ProdutoBuscaController::fetch()
+ProdutoBuscaController::Fetcher ProdutoBuscaController::fetcher() const
 {
     auto service = service_;
-    auto ler = [service] { return service->getAll(); };
-    QCoro::Task<std::vector<ProdutoDto>> lendo = Background::run(ler);
-    std::vector<ProdutoDto> produtos = co_await std::move(lendo);
-    sort(produtos);
-    co_return produtos;
+    return [service] {
+        std::vector<ProdutoDto> produtos = service->getAll();
+        ordenarProdutos(produtos);
+        return produtos;
+    };
 }
 
 std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoDto>& list, const QString& text)
@@ -214,32 +178,7 @@ std::vector<ProdutoDto> ProdutoBuscaController::where(const std::vector<ProdutoD
                 }
         if (porCodigo.size() == 1) return porCodigo;
     }
-    const QStringList ws = palavras(text);
-    if (ws.isEmpty()) return list;
-    std::vector<ProdutoDto> out;
-    for (const ProdutoDto& p : list) {
-        const QString d = dobrar(p.descricao.value_or(QString()));
-        if (std::all_of(ws.begin(), ws.end(), [&](const QString& w) { return d.contains(w); })) out.push_back(p);
-    }
-    return out;
+    return RecordListController::where(list, text);
 }
 
-void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list)
-{
-    std::stable_sort(list.begin(), list.end(), [](const ProdutoDto& a, const ProdutoDto& b) {
-        return QString::localeAwareCompare(a.descricao.value_or(QString()), b.descricao.value_or(QString())) < 0;
-    });
-}
-
-QCoro::Task<void> ProdutoBuscaController::onTap(const ProdutoDto& record)
-{
-    const QVariantMap args{{QStringLiteral("produto"), QVariant::fromValue(record)}};
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/atualizar"), args);
-    co_await std::move(abrindo);
-}
-
-QCoro::Task<void> ProdutoBuscaController::addItem()
-{
-    QCoro::Task<QVariant> abrindo = router_->push(QStringLiteral("/produto/adicionar"));
-    co_await std::move(abrindo);
-}
+void ProdutoBuscaController::sort(std::vector<ProdutoDto>& list) { ordenarProdutos(list); }

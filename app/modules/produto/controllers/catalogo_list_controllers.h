@@ -12,6 +12,7 @@
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
 #include "shared/components/list/default_list.h"
+#include "shared/components/list/record_list_controller.h"
 
 class Router;
 
@@ -26,42 +27,50 @@ bool antes(const std::optional<QString>& a, const std::optional<QString>& b);
 
 // The group list: a word matches a group by part of its name or a subgroup by its whole name.
 // Names are folded once per record, not on every keystroke.
-class ProdGrupoController : public IDefaultListController<ProdGrupoDto> {
+class ProdGrupoController : public RecordListController<ProdGrupoDto> {
 public:
     ProdGrupoController(std::shared_ptr<ProdGrupoService> service, std::shared_ptr<Router> router)
-        : service_(std::move(service)), router_(std::move(router)) {}
-    QCoro::Task<std::vector<ProdGrupoDto>> fetch() override;
+        : RecordListController(std::move(router), QStringLiteral("/prod_grupo/atualizar"), QStringLiteral("/prod_grupo/adicionar")),
+          service_(std::move(service)) {}
     std::vector<ProdGrupoDto> where(const std::vector<ProdGrupoDto>& list, const QString& text) override;
     void sort(std::vector<ProdGrupoDto>& list) override;
-    QCoro::Task<void> onTap(const ProdGrupoDto& record) override;
-    QCoro::Task<void> addItem() override;
     std::shared_ptr<ProdGrupoService> service() const { return service_; }
+
+protected:
+    Fetcher fetcher() const override;
+    QStringList searchTexts(const ProdGrupoDto& g) const override { return {g.descricao.value_or(QString())}; }
+    QString sortKey(const ProdGrupoDto& g) const override { return g.descricao.value_or(QString()); }
 
 private:
     struct Dobrado {
         QString descricao;
-        QString chave;  // the name and subgroup names it was folded from
         QStringList subgrupos;
+        // What it was folded from: the name, and the subgroup list itself (a changed group comes
+        // back from its save as a new record with a list of its own).
+        std::optional<QString> origem;
+        SharedList<ProdSubgrupoDto> listaOrigem;
     };
     const Dobrado& dobrado(const ProdGrupoDto& g);
     std::shared_ptr<ProdGrupoService> service_;
-    std::shared_ptr<Router> router_;
     QHash<QString, Dobrado> cache_;
 };
 
-class ProdUnidadeController : public IDefaultListController<ProdUnidadeDto> {
+// The unit list: every word in the name or the number of decimals.
+class ProdUnidadeController : public RecordListController<ProdUnidadeDto> {
 public:
     ProdUnidadeController(std::shared_ptr<ProdUnidadeService> service, std::shared_ptr<Router> router)
-        : service_(std::move(service)), router_(std::move(router)) {}
-    QCoro::Task<std::vector<ProdUnidadeDto>> fetch() override;
-    std::vector<ProdUnidadeDto> where(const std::vector<ProdUnidadeDto>& list, const QString& text) override;
+        : RecordListController(std::move(router), QStringLiteral("/prod_unidade/atualizar"), QStringLiteral("/prod_unidade/adicionar")),
+          service_(std::move(service)) {}
+    // By name as the other catalogue lists, a unit without one first.
     void sort(std::vector<ProdUnidadeDto>& list) override;
-    QCoro::Task<void> onTap(const ProdUnidadeDto& record) override;
-    QCoro::Task<void> addItem() override;
+
+protected:
+    Fetcher fetcher() const override;
+    QStringList searchTexts(const ProdUnidadeDto& u) const override;
+    QString sortKey(const ProdUnidadeDto& u) const override { return u.descricao.value_or(QString()); }
 
 private:
     std::shared_ptr<ProdUnidadeService> service_;
-    std::shared_ptr<Router> router_;
 };
 
 // The subgroups of one group, always a lookup; new subgroups are stored with their group.
@@ -88,17 +97,21 @@ private:
 };
 
 // The product list: one product whose barcode is the whole text, else every word in the name.
-class ProdutoBuscaController : public IDefaultListController<ProdutoDto> {
+class ProdutoBuscaController : public RecordListController<ProdutoDto> {
 public:
     ProdutoBuscaController(std::shared_ptr<ProdutoService> service, std::shared_ptr<Router> router)
-        : service_(std::move(service)), router_(std::move(router)) {}
-    QCoro::Task<std::vector<ProdutoDto>> fetch() override;
+        : RecordListController(std::move(router), QStringLiteral("/produto/atualizar"), QStringLiteral("/produto/adicionar"),
+                               QStringLiteral("produto")),
+          service_(std::move(service)) {}
     std::vector<ProdutoDto> where(const std::vector<ProdutoDto>& list, const QString& text) override;
     void sort(std::vector<ProdutoDto>& list) override;
-    QCoro::Task<void> onTap(const ProdutoDto& record) override;
-    QCoro::Task<void> addItem() override;
+
+protected:
+    Fetcher fetcher() const override;
+    bool fetcherSorts() const override { return true; }
+    QStringList searchTexts(const ProdutoDto& p) const override { return {p.descricao.value_or(QString())}; }
+    QString sortKey(const ProdutoDto& p) const override { return p.descricao.value_or(QString()); }
 
 private:
     std::shared_ptr<ProdutoService> service_;
-    std::shared_ptr<Router> router_;
 };

@@ -97,8 +97,9 @@ QCoro::Task<void> ProdutoCadastroController::carregarConfiguracaoPadrao()
         if (cadastroVazio(p->prodUnidade.peek()->descricao.peek()) && padroes.unidade)
             p->setProdUnidade(ProdUnidadeStoreFactory::fromDto(*padroes.unidade));
         if (cadastroVazio(p->prodGrupo.peek()->descricao.peek()) && padroes.grupo)
-            setGrupo(ProdGrupoStoreFactory::fromDto(*padroes.grupo));
+            co_await setGrupo(ProdGrupoStoreFactory::fromDto(*padroes.grupo));
         if (!p->origemMercadoria.peek()) p->setOrigemMercadoria(&OrigemMercadoriaDto::lista().front());
+        co_await carregarComplementos(true);
         setIcmsConfigPadrao(p->sitTribIcms.peek() == nullptr);
         setPisCofinsConfigPadrao(p->sitTribPisCofins.peek() == nullptr);
     } catch (...) {
@@ -133,18 +134,19 @@ void ProdutoCadastroController::atualizarPisCofinsPadrao()
     produto.peek()->setSitTribPisCofins(nullptr);
 }
 
-void ProdutoCadastroController::setGrupo(std::shared_ptr<ProdGrupoStore> grupo)
+QCoro::Task<void> ProdutoCadastroController::setGrupo(std::shared_ptr<ProdGrupoStore> grupo)
 {
     auto p = produto.peek();
-    action([&] {
-        const std::optional<QString> idGrupo = grupo->base.id;
-        p->setProdGrupo(grupo);
-        if (p->prodSubgrupo.peek()->idProdGrupo != idGrupo) {
-            const auto vivos = grupo->subgrupos();
-            if (vivos.size() == 1) p->setProdSubgrupo(vivos.front());
-            else p->setProdSubgrupo(ProdSubgrupoStoreFactory::novo());
-        }
-    });
+    const std::optional<QString> idGrupo = grupo->base.id;
+    p->setProdGrupo(grupo);
+    if (p->prodSubgrupo.peek()->idProdGrupo == idGrupo) co_return;
+    const auto vivos = grupo->subgrupos();
+    if (vivos.size() == 1) {
+        co_await setSubGrupo(vivos.front());
+    } else {
+        p->setProdSubgrupo(ProdSubgrupoStoreFactory::novo());
+        complementos.set({});
+    }
 }
 
 QCoro::Task<void> ProdutoCadastroController::setSubGrupo(std::shared_ptr<ProdSubgrupoStore> subgrupo)
@@ -159,6 +161,221 @@ QCoro::Task<void> ProdutoCadastroController::setSubGrupo(std::shared_ptr<ProdSub
         const std::optional<ProdGrupoDto> dono = co_await std::move(lendo);
         if (dono) p->setProdGrupo(ProdGrupoStoreFactory::fromDto(*dono));
     }
+    co_await carregarComplementos(false);
+}
+
+void ProdutoCadastroController::clearProdGrupo()
+{
+    produto.peek()->clearProdGrupo();
+    complementos.set({});
+}
+
+void ProdutoCadastroController::clearProdSubgrupo()
+{
+    produto.peek()->clearProdSubgrupo();
+    complementos.set({});
+}
+
+QCoro::Task<void> ProdutoCadastroController::carregarComplementos(bool selecionarPrimeiro)
+{
+    const std::optional<QString> id = produto.peek()->prodSubgrupo.peek()->base.id;
+    if (!id || !s_.complemento) co_return;
+    auto service = s_.complemento;
+    const QString idSubgrupo = *id;
+    auto ler = [service, idSubgrupo] { return service->getByIdSubgrupo(idSubgrupo); };
+    QCoro::Task<std::vector<ProdComplementoDto>> lendo = Background::run(ler);
+    const std::vector<ProdComplementoDto> lidos = co_await std::move(lendo);
+    // The subgroup may have changed while reading: only the answer for the current one counts.
+    if (produto.peek()->prodSubgrupo.peek()->base.id != id) co_return;
+    std::vector<std::shared_ptr<ProdComplementoStore>> stores;
+    complementosLidos_.clear();
+    for (const ProdComplementoDto& c : lidos) {
+        stores.push_back(ComplementoStoreFactory::fromDto(c));
+        if (c.base.id) complementosLidos_[*c.base.id] = c;
+    }
+    complementos.set(std::move(stores));
+    if (selecionarPrimeiro && complementos.size() > 0) selecionarComplemento(complementos.items().front());
+}
+
+std::vector<std::shared_ptr<ProdComplementoStore>> ProdutoCadastroController::complementosVivos() const
+{
+    std::vector<std::shared_ptr<ProdComplementoStore>> out;
+    for (const auto& c : complementos.items())
+        if (!c->base.dataHoraDeletado) out.push_back(c);
+    return out;
+}
+
+std::shared_ptr<ProdComplementoStore> ProdutoCadastroController::complementoSelecionado() const
+{
+    for (const auto& c : complementos.items())
+        if (c->selecionado()) return c;
+    return nullptr;
+}
+
+void ProdutoCadastroController::selecionarComplemento(const std::shared_ptr<ProdComplementoStore>& complemento)
+{
+    if (!complemento || complementoSelecionado() == complemento) return;
+    action([&] {
+        for (const auto& c : complementos.items()) c->setSelecionado(false);
+        complemento->setSelecionado(true);
+    });
+}
+
+void ProdutoCadastroController::setComplementoNome(const QString& nome)
+{
+    if (auto c = complementoSelecionado()) c->nome = nome;
+    formChanged = true;
+}
+
+void ProdutoCadastroController::setTipoComplemento(EnumTipoComplemento tipo)
+{
+    if (auto c = complementoSelecionado()) c->setTipoComplemento(tipo);
+    formChanged = true;
+}
+
+void ProdutoCadastroController::removeItem(size_t posicao)
+{
+    if (auto c = complementoSelecionado()) {
+        if (posicao < c->itens.size()) {
+            c->itens.items()[posicao]->base.dataHoraDeletado = QDateTime::currentDateTime();
+            // The list object is the same: tell its readers it changed.
+            c->itens.modify([](auto&) {});
+        }
+    }
+    formChanged = true;
+}
+
+void ProdutoCadastroController::removerComplemento()
+{
+    auto selecionado = complementoSelecionado();
+    if (!selecionado) return;
+    action([&] {
+        selecionado->base.dataHoraDeletado = QDateTime::currentDateTime();
+        selecionado->setSelecionado(false);
+        const auto vivos = complementosVivos();
+        if (!vivos.empty()) vivos.back()->setSelecionado(true);
+        complementos.modify([](auto&) {});
+    });
+    formChanged = true;
+}
+
+double ProdutoCadastroController::limiteMinimo() const
+{
+    auto c = complementoSelecionado();
+    return c ? c->limiteMinimo() : 0;
+}
+
+void ProdutoCadastroController::setLimiteMinimo(double v)
+{
+    if (auto c = complementoSelecionado()) c->limiteMinimo = v;
+}
+
+double ProdutoCadastroController::limiteMaximo() const
+{
+    auto c = complementoSelecionado();
+    return c ? c->limiteMaximo() : 0;
+}
+
+void ProdutoCadastroController::setLimiteMaximo(double v)
+{
+    if (auto c = complementoSelecionado()) c->limiteMaximo = v;
+}
+
+void ProdutoCadastroController::setMultissaborHabilitado(bool v)
+{
+    formChanged = true;
+    produto.peek()->setMultissaborHabilitado(v);
+    if (!v) return;
+    for (EnumPlataformaVenda pl : kPlataformas) setUsarPrecoDiferentePlataforma(false, pl);
+}
+
+void ProdutoCadastroController::removerSabor(size_t posicao)
+{
+    formChanged = true;
+    auto m = produto.peek()->multissabor.peek();
+    if (!m || posicao >= size_t(m->produtosComposicao.size())) return;
+    m->produtosComposicao.items().erase(m->produtosComposicao.items().begin() + std::ptrdiff_t(posicao));
+}
+
+namespace {
+// What the form can change in an add-on group and its items.
+bool mesmoComplemento(const ProdComplementoDto& a, const ProdComplementoDto& b)
+{
+    if (a.nome != b.nome || a.limiteMinimo != b.limiteMinimo || a.limiteMaximo != b.limiteMaximo ||
+        a.tipoComplemento != b.tipoComplemento || a.base.dataHoraDeletado.has_value() != b.base.dataHoraDeletado.has_value() ||
+        a.idProdSubgrupo != b.idProdSubgrupo || a.itens.size() != b.itens.size())
+        return false;
+    for (qsizetype i = 0; i < a.itens.size(); ++i) {
+        const ProdComplementoItemDto& x = a.itens.items()[size_t(i)];
+        const ProdComplementoItemDto& y = b.itens.items()[size_t(i)];
+        if (x.base.id != y.base.id || x.descricao != y.descricao || x.preco != y.preco ||
+            x.base.dataHoraDeletado.has_value() != y.base.dataHoraDeletado.has_value())
+            return false;
+    }
+    return true;
+}
+
+QString chaveComplemento(const std::optional<QString>& t) { return t.value_or(QString()).trimmed().toUpper(); }
+bool tipoUnico(EnumTipoComplemento t) { return t == EnumTipoComplemento::massa || t == EnumTipoComplemento::borda; }
+}  // namespace
+
+void ProdutoCadastroController::adicionarComplemento(const QString& nome, EnumTipoComplemento tipo)
+{
+    const auto vivos = complementosVivos();
+    for (const auto& c : vivos)
+        if (chaveComplemento(c->nome.peek()) == chaveComplemento(nome))
+            throw AppException(QStringLiteral("Complemento já inserido."));
+    if (tipoUnico(tipo))
+        for (const auto& c : vivos)
+            if (c->tipoComplemento.peek() == tipo)
+                throw AppException(QStringLiteral("Complemento do tipo %1 já inserido.").arg(descricaoTipoComplemento(tipo)));
+    auto novo = std::make_shared<ProdComplementoStore>();
+    novo->idProdSubgrupo = produto.peek()->prodSubgrupo.peek()->base.id;
+    novo->nome = nome;
+    novo->setTipoComplemento(tipo);
+    complementos.add(novo);
+    selecionarComplemento(novo);
+    formChanged = true;
+}
+
+void ProdutoCadastroController::alterarComplemento(const QString& nome, EnumTipoComplemento tipo)
+{
+    auto alvo = complementoSelecionado();
+    const auto vivos = complementosVivos();
+    for (const auto& c : vivos)
+        if (c != alvo && chaveComplemento(c->nome.peek()) == chaveComplemento(nome))
+            throw AppException(QStringLiteral("Já existe um complemento com essa descrição."));
+    if (tipoUnico(tipo))
+        for (const auto& c : vivos)
+            if (c != alvo && c->tipoComplemento.peek() == tipo)
+                throw AppException(QStringLiteral("Já existe um complemento do tipo %1.").arg(descricaoTipoComplemento(tipo)));
+    setComplementoNome(nome);
+    setTipoComplemento(tipo);
+}
+
+void ProdutoCadastroController::salvarItemComplemento(const std::shared_ptr<ProdComplementoItemStore>& item,
+                                                      const QString& descricao, const QString& precoTexto)
+{
+    formChanged = true;
+    auto grupo = complementoSelecionado();
+    if (!grupo) return;
+    const double preco = precoTexto.trimmed().isEmpty() ? 0 : StringExtension::convertToDouble(precoTexto);
+    for (const auto& i : grupo->itens.items())
+        if (i != item && !i->base.dataHoraDeletado && chaveComplemento(i->descricao.peek()) == chaveComplemento(descricao))
+            throw AppException(QStringLiteral("Já existe um item com essa descrição."));
+    if (item) {
+        action([&] {
+            item->descricao = descricao;
+            item->preco = preco;
+        });
+        grupo->itens.modify([](auto&) {});
+        return;
+    }
+    grupo->itens.add(std::make_shared<ProdComplementoItemStore>(ProdComplementoItemStore::Campos{
+        .descricao = descricao,
+        .idComplemento = grupo->base.id,
+        .preco = preco,
+    }));
 }
 
 QCoro::Task<std::shared_ptr<ProdUnidadeStore>> ProdutoCadastroController::selecionarUnidade()
@@ -182,7 +399,7 @@ QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoCadastroController::selecion
     std::shared_ptr<ProdGrupoStore> store;
     if (escolhido) {
         store = ProdGrupoStoreFactory::fromDto(*escolhido);
-        setGrupo(store);
+        co_await setGrupo(store);
     }
     co_return store;
 }
@@ -230,6 +447,28 @@ QCoro::Task<void> ProdutoCadastroController::clonarProduto()
         precos.push_back(linha);
     }
     novo->precosPlataformas.set(std::move(precos));
+    if (base.prodMultissabor && s_.composicao && base.base.id) {
+        // The flavours as new links of the new product.
+        auto composicao = s_.composicao;
+        const QString origem = *base.base.id;
+        auto ler = [composicao, origem] { return composicao->getByProdutoComposicao(origem); };
+        QCoro::Task<std::vector<ProdComposicaoItemDto>> lendo = Background::run(ler);
+        const std::vector<ProdComposicaoItemDto> sabores = co_await std::move(lendo);
+        auto multi = std::make_shared<ProdMultissaborDto>();
+        multi->idProduto = id;
+        multi->limiteSabores = base.prodMultissabor->limiteSabores;
+        multi->formaCalculoMultissabor = base.prodMultissabor->formaCalculoMultissabor;
+        for (const ProdComposicaoItemDto& l : sabores) {
+            ProdComposicaoItemDto c;
+            c.idProdutoComposto = id;
+            c.produtoItem = l.produtoItem;
+            c.qtd = l.qtd;
+            multi->produtosComposicao.append(c);
+        }
+        novo->setMultissabor(multi);
+        novo->multissaborHabilitado = true;
+        novo->setTipoProdutoComposicao(EnumTipoProdutoComposicao::multissabor);
+    }
     if (s_.foto && base.base.id) {
         auto fotos = s_.foto;
         const QString origem = *base.base.id;
@@ -248,6 +487,8 @@ QCoro::Task<void> ProdutoCadastroController::clonarProduto()
     ajusteEstoque->setIdProduto(id);
     novo->setQtdEstoque(base.qtdEstoque);
     produto = novo;
+    complementos.set({});
+    co_await carregarComplementos(true);
     setIcmsConfigPadrao(novo->sitTribIcms.peek() == nullptr);
     setPisCofinsConfigPadrao(novo->sitTribPisCofins.peek() == nullptr);
     setJaFoiClonado();
@@ -367,7 +608,18 @@ QCoro::Task<void> ProdutoCadastroController::save()
             p->setPAliqEfetIcms(0);
         }
         if (pisCofinsConfigPadrao.peek()) p->setSitTribPisCofins(nullptr);
-        ProdutoDto gravado = co_await gravar(copia);
+        Gravado g = co_await gravar(copia);
+        ProdutoDto& gravado = g.produto;
+        // The groups written come back as stored; those left alone stay as they are.
+        std::map<QString, const ProdComplementoDto*> escritos;
+        for (const ProdComplementoDto& c : g.complementos)
+            if (c.base.id) escritos[*c.base.id] = &c;
+        std::vector<std::shared_ptr<ProdComplementoStore>> stores;
+        for (const auto& c : complementos.items()) {
+            auto e = c->base.id ? escritos.find(*c->base.id) : escritos.end();
+            stores.push_back(e != escritos.end() ? ComplementoStoreFactory::fromDto(*e->second) : c);
+        }
+        complementos.set(std::move(stores));
         p = ProdutoStoreFactory::fromDto(gravado);
         produto = p;
         gravado.precosPlataforma.items().erase(
@@ -386,7 +638,7 @@ QCoro::Task<void> ProdutoCadastroController::save()
     std::rethrow_exception(falha);
 }
 
-QCoro::Task<ProdutoDto> ProdutoCadastroController::gravar(std::shared_ptr<ProdutoStore> copia)
+QCoro::Task<ProdutoCadastroController::Gravado> ProdutoCadastroController::gravar(std::shared_ptr<ProdutoStore> copia)
 {
     auto p = produto.peek();
     // A new unit and a new group are stored on their own first. Once stored they stay stored,
@@ -438,6 +690,26 @@ QCoro::Task<ProdutoDto> ProdutoCadastroController::gravar(std::shared_ptr<Produt
         p->ajustesEstoques->set({ajusteEstoque});
     }
     ProdutoDto registro = p->toDto();
+    // The add-on groups belong to the product's subgroup as it is stored now. A group or item
+    // removed before it was ever stored has nothing to write.
+    registro.complementos = SharedList<ProdComplementoDto>();
+    const std::optional<QString> idSubgrupo = p->prodSubgrupo.peek()->base.id;
+    for (const auto& c : complementos.items()) {
+        if (c->base.dataHoraDeletado && !c->base.dataHoraCriado) continue;
+        ProdComplementoDto dto = c->toDto();
+        dto.idProdSubgrupo = idSubgrupo;
+        const bool grupoRemovido = dto.base.dataHoraDeletado.has_value();
+        std::erase_if(dto.itens.items(), [grupoRemovido](const ProdComplementoItemDto& i) {
+            return (grupoRemovido || i.base.dataHoraDeletado) && !i.base.dataHoraCriado;
+        });
+        for (ProdComplementoItemDto& i : dto.itens) i.idComplemento = dto.base.id;
+        // A stored group the form left as it was read is not written again.
+        if (c->base.dataHoraCriado && dto.base.id) {
+            auto lido = complementosLidos_.find(*dto.base.id);
+            if (lido != complementosLidos_.end() && mesmoComplemento(lido->second, dto)) continue;
+        }
+        registro.complementos.append(std::move(dto));
+    }
     std::vector<ProdFotoDto> fotos;
     for (const auto& f : p->fotos.items()) fotos.push_back(f->toDto());
 
@@ -451,42 +723,67 @@ QCoro::Task<ProdutoDto> ProdutoCadastroController::gravar(std::shared_ptr<Produt
     auto transacao = [s, registro, fotos, eraVendidoNoIFood, idMultissaborAberto]() mutable {
         // Remote halves first, outside the transaction.
         auto produtoRemoto = s.produto->saveRemote(registro);
+        const QString idProduto = produtoRemoto.record.base.id.value_or(QString());
+        const bool multissabor = produtoRemoto.record.tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor;
         std::optional<ProdComposicaoItemService::Gravacao> sabores;
+        std::vector<ProdComposicaoItemDto> gravados;
+        // Multi-flavour products of the marketplace that use this plain product as a flavour.
+        std::vector<ProdutoDto> multissaboresIFood;
         if (s.composicao) {
-            const bool multissabor = produtoRemoto.record.tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor;
-            std::vector<ProdComposicaoItemDto> gravados, atuais;
+            std::vector<ProdComposicaoItemDto> atuais;
             if (idMultissaborAberto) gravados = s.composicao->getByProdutoComposicao(*idMultissaborAberto);
             if (multissabor && registro.prodMultissabor) atuais = registro.prodMultissabor->produtosComposicao.items();
-            sabores = s.composicao->prepararComposicao(produtoRemoto.record.base.id.value_or(QString()), multissabor, atuais,
-                                                       gravados);
+            sabores = s.composicao->prepararComposicao(idProduto, multissabor, atuais, gravados);
+            if (!multissabor) {
+                QStringList donos;
+                for (const ProdComposicaoItemDto& l : s.composicao->getByProdutoItemComposicao(idProduto))
+                    if (l.idProdutoComposto && !donos.contains(*l.idProdutoComposto)) donos << *l.idProdutoComposto;
+                if (!donos.isEmpty()) multissaboresIFood = s.produto->getMultissaboresIFood(donos);
+            }
         }
         std::optional<BaseService<ProdAjusteEstoqueDto>::RemoteSave> ajusteRemoto;
         if (!produtoRemoto.record.ajustesEstoques.empty()) {
             ProdAjusteEstoqueDto a = produtoRemoto.record.ajustesEstoques.front();
-            a.idProduto = produtoRemoto.record.base.id.value_or(QString());
+            a.idProduto = idProduto;
             ajusteRemoto = s.ajusteEstoque->saveRemote(a);
         }
         std::vector<BaseService<ProdFotoDto>::RemoteSave> fotosRemotas;
         for (const ProdFotoDto& f : fotos) fotosRemotas.push_back(s.foto->saveRemote(f));
+        std::vector<BaseService<ProdComplementoDto>::RemoteSave> complementosRemotos;
+        if (s.complemento)
+            for (const ProdComplementoDto& c : registro.complementos) complementosRemotos.push_back(s.complemento->saveRemote(c));
 
         auto db = SQFLiteHelper::getDb();
         Transaction txn(*db);
-        ProdutoDto gravado = s.produto->saveOrUpdateInTransaction(produtoRemoto, txn);
-        if (sabores) s.composicao->gravarComposicaoInTransaction(*sabores, txn);
+        Gravado out;
+        out.produto = s.produto->saveOrUpdateInTransaction(produtoRemoto, txn);
+        const ProdutoDto& gravado = out.produto;
         if (ajusteRemoto) s.ajusteEstoque->saveOrUpdateInTransaction(*ajusteRemoto, txn);
         for (auto& f : fotosRemotas) s.foto->saveOrUpdateInTransaction(f, txn);
-        const QString id = gravado.base.id.value_or(QString());
+        for (auto& c : complementosRemotos) out.complementos.push_back(s.complemento->saveOrUpdateInTransaction(c, txn));
+        if (sabores) s.composicao->gravarComposicaoInTransaction(*sabores, txn);
         if (s.filaIFood) {
+            const QString idSubgrupo = gravado.prodSubgrupo->base.id.value_or(QString());
             if (!cadastroVazio(gravado.prodSubgrupo->idSubgrupoIFood))
-                s.filaIFood(QStringLiteral("prod_subgrupo"), gravado.prodSubgrupo->base.id.value_or(QString()), &txn);
-            if (gravado.tipoProdutoComposicao == EnumTipoProdutoComposicao::normal && eraVendidoNoIFood)
-                s.filaIFood(QStringLiteral("produto"), id, &txn);
+                s.filaIFood(QStringLiteral("prod_subgrupo"), idSubgrupo, &txn);
+            if (!multissabor) {
+                // Back from multi-flavour: the marketplace's subgroup loses its pizza.
+                if (!gravados.empty() && gravado.vendidoNoIFood) s.filaIFood(QStringLiteral("prod_subgrupo"), idSubgrupo, &txn);
+                QStringList subgrupos;
+                for (const ProdutoDto& m : multissaboresIFood) {
+                    const QString id = m.prodSubgrupo->base.id.value_or(QString());
+                    if (id.isEmpty() || subgrupos.contains(id)) continue;
+                    subgrupos << id;
+                    s.filaIFood(QStringLiteral("prod_subgrupo"), id, &txn);
+                }
+                if (eraVendidoNoIFood) s.filaIFood(QStringLiteral("produto"), idProduto, &txn);
+            }
         }
         txn.commit();
-        return gravado;
+        return out;
     };
-    QCoro::Task<ProdutoDto> gravando = Background::run(transacao);
-    ProdutoDto gravado = co_await std::move(gravando);
+    QCoro::Task<Gravado> gravando = Background::run(transacao);
+    Gravado gravado = co_await std::move(gravando);
     co_return gravado;
 }
 

@@ -9,11 +9,13 @@
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/produto/services/prod_ajuste_estoque_service.h"
+#include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
+#include "modules/produto/stores/prod_complemento_store.h"
 #include "modules/produto/stores/produto_store.h"
 #include "shared/classes/page_ui.h"
 #include "shared/components/scaffolds/scaffold_form.h"
@@ -23,7 +25,8 @@ class Transaction;
 
 // The product registration form's store: prepares a new product with the defaults, keeps the
 // fiscal situation on the company default or on the product's own, and saves the product with
-// its stock adjustment and photos in one transaction.
+// its stock adjustment, photos, the add-on groups of its subgroup and its flavour links in one
+// transaction.
 class ProdutoCadastroController : public IFormController {
 public:
     struct Servicos {
@@ -34,6 +37,8 @@ public:
         std::shared_ptr<ProdFotoService> foto;
         // The flavour links of a multi-flavour product: read with it, written in its transaction.
         std::shared_ptr<ProdComposicaoItemService> composicao;
+        // The add-on groups of the product's subgroup, edited on the form, written in its transaction.
+        std::shared_ptr<ProdComplementoService> complemento;
         // The product list that follows saves and deletions.
         std::shared_ptr<OnDataChangedController<ProdutoDto>> lista;
         // The company record, read by `load`.
@@ -56,6 +61,10 @@ public:
     Observable<bool> menuDigitalHabilitado{false};
     Observable<bool> codigoProdutoBalancaEtiquetadoraHabilitado{false};
     Observable<std::optional<DadosEmpresaDto>> dadosEmpresa;
+    // The add-on groups of the product's subgroup, removed ones included (with their time).
+    ObservableList<std::shared_ptr<ProdComplementoStore>> complementos;
+    // The item whose row was tapped last.
+    Observable<int> posicaoComplementoItemSelecionado{0};
 
     // The record the form was opened with; none for a new product.
     std::optional<ProdutoDto> registroAbertura;
@@ -79,9 +88,35 @@ public:
     void atualizarPisCofinsPadrao();
     bool setJaFoiClonado() { return jaFoiClonado = true, true; }
 
-    // Group and subgroup kept consistent with each other.
-    void setGrupo(std::shared_ptr<ProdGrupoStore> grupo);
+    // Group and subgroup kept consistent with each other; a new subgroup brings its add-ons.
+    QCoro::Task<void> setGrupo(std::shared_ptr<ProdGrupoStore> grupo);
     QCoro::Task<void> setSubGrupo(std::shared_ptr<ProdSubgrupoStore> subgrupo);
+    // Cleared, the product has no subgroup and so no add-ons to edit.
+    void clearProdGrupo();
+    void clearProdSubgrupo();
+
+    // The add-on groups: the first selected one is the one the form edits.
+    std::shared_ptr<ProdComplementoStore> complementoSelecionado() const;
+    void selecionarComplemento(const std::shared_ptr<ProdComplementoStore>& complemento);
+    void setComplementoNome(const QString& nome);
+    void setTipoComplemento(EnumTipoComplemento tipo);
+    void removeItem(size_t posicao);
+    // The selected group goes (stamped deleted); the last live one becomes the selected one.
+    void removerComplemento();
+    double limiteMinimo() const;
+    void setLimiteMinimo(double v);
+    double limiteMaximo() const;
+    void setLimiteMaximo(double v);
+    // The multi-flavour switch; switched on, the platforms follow the sale price again.
+    void setMultissaborHabilitado(bool v);
+    void removerSabor(size_t posicao);
+
+    // What the add-on dialogs confirm; a repeated name or kind is refused and changes nothing.
+    void adicionarComplemento(const QString& nome, EnumTipoComplemento tipo);
+    void alterarComplemento(const QString& nome, EnumTipoComplemento tipo);
+    // `item` none: a new item of the selected group.
+    void salvarItemComplemento(const std::shared_ptr<ProdComplementoItemStore>& item, const QString& descricao,
+                               const QString& precoTexto);
     // The lookups; each answers the store chosen, none when the search closed without one.
     QCoro::Task<std::shared_ptr<ProdUnidadeStore>> selecionarUnidade();
     QCoro::Task<std::shared_ptr<ProdGrupoStore>> selecionarGrupo();
@@ -102,7 +137,16 @@ public:
     const Servicos& servicos() const { return s_; }
 
 private:
+    // The add-ons of the product's subgroup, read again.
+    QCoro::Task<void> carregarComplementos(bool selecionarPrimeiro);
+    std::vector<std::shared_ptr<ProdComplementoStore>> complementosVivos() const;
+    // The add-on groups as read, by id: a save writes only those that changed.
+    std::map<QString, ProdComplementoDto> complementosLidos_;
     std::shared_ptr<ProdPrecoPlataformaStore> linhaPlataforma(EnumPlataformaVenda plataforma) const;
-    QCoro::Task<ProdutoDto> gravar(std::shared_ptr<ProdutoStore> copia);
+    struct Gravado {
+        ProdutoDto produto;
+        std::vector<ProdComplementoDto> complementos;
+    };
+    QCoro::Task<Gravado> gravar(std::shared_ptr<ProdutoStore> copia);
     Servicos s_;
 };

@@ -16,6 +16,7 @@
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/form_fields.h"
+#include "shared/components/form/record_fields.h"
 #include "shared/components/page_ui_widget.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -307,14 +308,11 @@ ProdGrupoCadastroPage::ProdGrupoCadastroPage(std::shared_ptr<ProdGrupoCadastroCo
 {
     if (grupo) c_->grupo = ProdGrupoStoreFactory::fromDto(*grupo);
     c_->ui = std::make_shared<PageUiWidget>(this);
-    TextFormField::Options d;
-    d.label = QStringLiteral("Descrição");
-    d.key = QStringLiteral("TextForm descricao");
-    d.initialValue = c_->grupo.peek()->descricao.peek().value_or(QString());
-    d.validator = utilvano::InputValidator({}, true);
     ProdGrupoCadastroController* c = c_.get();
-    d.onSaved = [c](const QString& t) { c->grupo.peek()->setDescricao(t); };
-    auto* campo = new TextFormField(d);
+    auto* campo = recordTextField(
+        QStringLiteral("Descrição"), c_->grupo.peek()->descricao.peek().value_or(QString()),
+        [c](const QString& t) { c->grupo.peek()->setDescricao(t); }, utilvano::InputValidator({}, true), QString(),
+        QStringLiteral("TextForm descricao"));
     addField(campo);
     lista_ = new ListaSubgrupoWidget(c_);
     addWidget(lista_);
@@ -329,13 +327,10 @@ ProdUnidadeCadastroPage::ProdUnidadeCadastroPage(std::shared_ptr<ProdUnidadeCada
     if (unidade) c_->unidade = ProdUnidadeStoreFactory::fromDto(*unidade);
     c_->ui = std::make_shared<PageUiWidget>(this);
     ProdUnidadeCadastroController* c = c_.get();
-    TextFormField::Options d;
-    d.label = QStringLiteral("Descrição");
-    d.key = QStringLiteral("TextForm descricao");
-    d.initialValue = c_->unidade.peek()->descricao.peek().value_or(QString());
-    d.validator = utilvano::InputValidator({}, true);
-    d.onSaved = [c](const QString& t) { c->unidade.peek()->setDescricao(t); };
-    auto* descricao = new TextFormField(d);
+    auto* descricao = recordTextField(
+        QStringLiteral("Descrição"), c_->unidade.peek()->descricao.peek().value_or(QString()),
+        [c](const QString& t) { c->unidade.peek()->setDescricao(t); }, utilvano::InputValidator({}, true), QString(),
+        QStringLiteral("TextForm descricao"));
     addField(descricao);
 
     auto casasDoTexto = [](const QString& t, int atual) {

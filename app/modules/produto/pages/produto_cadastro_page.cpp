@@ -14,6 +14,8 @@
 
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/numero_form_field.h"
+#include "modules/produto/pages/produto_complementos_widget.h"
+#include "modules/produto/pages/produto_multissabor_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/widgets/app_icons.h"
@@ -167,7 +169,7 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     g.required = true;
     g.onTap = [this] { detach(escolherGrupo()); };
     g.onClear = [this] {
-        p().clearProdGrupo();
+        c_->clearProdGrupo();
         grupo_->setText(QString());
         subgrupo_->setText(QString());
         subgrupo_->setFieldEnabled(false);
@@ -181,7 +183,7 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     s.required = true;
     s.onTap = [this] { detach(escolherSubgrupo()); };
     s.onClear = [this] {
-        p().clearProdSubgrupo();
+        c_->clearProdSubgrupo();
         subgrupo_->setText(QString());
     };
     subgrupo_ = new BuscaWidget(s);
@@ -260,6 +262,11 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     addField(margem_);
     addField(precoVenda_);
     addWidget(lado(margem_, precoVenda_));
+
+    multissabor_ = new ProdutoMultissaborWidget(c_, &form());
+    addWidget(multissabor_);
+    complementos_ = new ProdutoComplementosWidget(c_, &form());
+    addWidget(complementos_);
 
     TextFormField::Options cb;
     cb.label = QStringLiteral("Código de barras");
@@ -486,6 +493,19 @@ void ProdutoCadastroPage::reagir()
                 self->unidade_->setText(self->p().prodUnidade.peek()->descricao.peek().value_or(QString()));
             });
         }));
+    // Multi-flavour: the stock and price figures come from the flavours.
+    reacaoMultissabor_ = std::make_unique<Reaction<bool>>([c] { return c->produto()->multissaborHabilitado(); },
+                                                          [self](const bool& multi) {
+                                                              if (!self) return;
+                                                              for (NumeroFormField* f : {self->estoque_, self->estoqueMinimo_,
+                                                                                         self->precoCusto_, self->outrosCustos_,
+                                                                                         self->margem_, self->precoVenda_})
+                                                                  f->setFieldEnabled(!multi);
+                                                              self->estoque_->setTextoSemEditar(textoDecimal(0, self->p().numeroCasasDecimaisEstoque.peek()));
+                                                              self->estoqueMinimo_->setTextoSemEditar(
+                                                                  textoDecimal(0, self->p().prodUnidade.peek()->numeroCasasDecimais.peek()));
+                                                              self->atualizarTextosFiscais();
+                                                          });
     reacaoEmpresa_ = std::make_unique<Reaction<bool>>(
         [c] {
             const auto& e = c->dadosEmpresa();
@@ -553,6 +573,7 @@ void ProdutoCadastroPage::atualizarTextos()
     codigoBarras_->setText(c_->codigoBarrasPrincipal());
     const bool multi = s.multissaborHabilitado.peek();
     for (NumeroFormField* f : {estoque_, estoqueMinimo_, precoCusto_, outrosCustos_, margem_, precoVenda_}) f->setFieldEnabled(!multi);
+    multissabor_->atualizar();
     producaoPropria_->setChecked(s.producaoPropria.peek());
     produtoFinanceiro_->setChecked(s.produtoFinanceiro.peek());
     atualizarTextosFiscais();

@@ -9,6 +9,8 @@
 class BuscaWidget;
 class NumeroFormField;
 class ProdutoCadastroController;
+class ProdutoComplementosWidget;
+class ProdutoMultissaborWidget;
 class ProdutoStore;
 class QCheckBox;
 class QLabel;
@@ -16,8 +18,8 @@ class QToolButton;
 class TextFormField;
 class SecaoExpansivel;
 
-// The product registration page ("Produto"): general, stock and price fields, the barcode and
-// the fiscal section (for a company with a CNPJ).
+// The product registration page ("Produto"): general, stock and price fields, the multi-flavour
+// section, the add-on groups of the subgroup, the barcode and the fiscal section (for a company with a CNPJ).
 class ProdutoCadastroPage : public ScaffoldForm {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     void atualizarTextosFiscais();
     QToolButton* clonarButton() const { return clonar_; }
     QWidget* fiscal() const;
+    ProdutoComplementosWidget* complementos() const { return complementos_; }
+    ProdutoMultissaborWidget* multissabor() const { return multissabor_; }
 
 private:
     void montarFiscal();
@@ -62,6 +66,8 @@ private:
     NumeroFormField* margem_ = nullptr;
     NumeroFormField* precoVenda_ = nullptr;
     TextFormField* codigoBarras_ = nullptr;
+    ProdutoComplementosWidget* complementos_ = nullptr;
+    ProdutoMultissaborWidget* multissabor_ = nullptr;
     QToolButton* clonar_ = nullptr;
     SecaoExpansivel* fiscal_ = nullptr;
     QCheckBox* producaoPropria_ = nullptr;
@@ -81,6 +87,7 @@ private:
     std::vector<std::unique_ptr<Reaction<double>>> reacoesNumero_;
     std::vector<std::unique_ptr<Reaction<int>>> reacoesInt_;
     std::unique_ptr<Reaction<bool>> reacaoEmpresa_;
+    std::unique_ptr<Reaction<bool>> reacaoMultissabor_;
 };
 
 // A titled section that opens and closes on a tap of its header.

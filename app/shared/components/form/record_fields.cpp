@@ -3,11 +3,11 @@
 #include "shared/components/form/form_fields.h"
 
 TextFormField* recordTextField(const QString& label, const QString& value, std::function<void(const QString&)> onSaved,
-                               utilvano::InputValidator validator, const QString& hint)
+                               utilvano::InputValidator validator, const QString& hint, const QString& key)
 {
     TextFormField::Options o;
     o.label = label;
-    o.key = label;
+    o.key = key.isEmpty() ? label : key;
     o.initialValue = value;
     o.validator = std::move(validator);
     o.hint = hint;

@@ -1,6 +1,8 @@
 #include "modules/administrativo/instituicao_financeira/components/adicionar_instituicao_financeira_dialog.h"
 
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
@@ -70,6 +72,20 @@ AdicionarInstituicaoFinanceiraDialog::AdicionarInstituicaoFinanceiraDialog(QWidg
     }
     connect(nome_->edit(), &QLineEdit::returnPressed, this, [this] { cnpj_->edit()->setFocus(); });
     connect(cnpj_->edit(), &QLineEdit::returnPressed, this, [this] { detach(confirmar()); });
+    // A field message that appears or goes makes the dialog taller or shorter, not scrolled.
+    content()->installEventFilter(this);
+}
+
+bool AdicionarInstituicaoFinanceiraDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content() && event->type() == QEvent::LayoutRequest) {
+        const int altura = content()->sizeHint().height();
+        if (altura != alturaConteudo_) {
+            alturaConteudo_ = altura;
+            QTimer::singleShot(0, this, [this] { layoutPanel(); });
+        }
+    }
+    return DefaultDialog::eventFilter(watched, event);
 }
 
 QCoro::Task<void> AdicionarInstituicaoFinanceiraDialog::show(QWidget* context, std::shared_ptr<IInstituicaoFinanceiraLista> lista,

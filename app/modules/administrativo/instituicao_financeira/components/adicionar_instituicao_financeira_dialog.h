@@ -40,6 +40,9 @@ public:
     TextFormField* cnpjField() const { return cnpj_; }
     CheckboxFormField* padraoField() const { return padrao_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The message of the first duplicate in the list, if any.
     QString duplicado() const;
@@ -51,4 +54,5 @@ private:
     TextFormField* cnpj_;
     CheckboxFormField* padrao_;
     bool confirmando_ = false;
+    int alturaConteudo_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_service.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/plugin_manager.h"
+#include "shared/module/router.h"
 #include "shared/services/import_file_download_service.h"
 
 void RestaurarBackupModule::binds(Injector& injector)
@@ -27,6 +28,8 @@ void RestaurarBackupModule::binds(Injector& injector)
 std::vector<ModuleRoute> RestaurarBackupModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
-        return new RestaurarBackupPage(a.injector->get<RestaurarBackupController>());
+        std::weak_ptr<Router> router;
+        if (a.injector->isBound<Router>()) router = a.injector->get<Router>();
+        return new RestaurarBackupPage(a.injector->get<RestaurarBackupController>(), router);
     })};
 }

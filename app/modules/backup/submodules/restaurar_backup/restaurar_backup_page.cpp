@@ -13,7 +13,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include "shared/components/dialogs/file_dialogs.h"
-#include "app_widget.h"
 #include "modules/backup/backup_page.h"
 #include "shared/classes/routing.h"
 #include "shared/components/app_theme.h"
@@ -38,8 +37,9 @@ QString formatarCpfCnpj(const QString& d)
 
 }  // namespace
 
-RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller))
+RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, std::weak_ptr<Router> router,
+                                         QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,17 +168,17 @@ QCoro::Task<void> RestaurarBackupPage::mostrarSucesso()
     std::function<void()> depois = aposRestaurar;
     if (empresa) {
         QPointer<BackupRestauradoSuccesssDialog> dialog = new BackupRestauradoSuccesssDialog(*empresa, this);
-        dialog->setAbrirDadosEmpresa(AppWidget::instance() != nullptr);
+        dialog->setAbrirDadosEmpresa(!router_.expired());
         dialog->open();
         auto fechado = qCoro(dialog.data(), &QDialog::finished);
         const int resultado = co_await std::move(fechado);
         if (dialog) dialog->deleteLater();
         if (resultado == BackupRestauradoSuccesssDialog::kEditar) {
             // The company page edits the restored record first; the restart follows when it closes.
-            if (AppWidget* root = AppWidget::instance()) {
+            if (auto router = router_.lock()) {
                 const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
                 const QString path = route().module(QStringLiteral("dados_empresa")).to();
-                QCoro::Task<QVariant> aberto = root->router().push(path, args);
+                QCoro::Task<QVariant> aberto = router->push(path, args);
                 co_await std::move(aberto);
             }
             if (depois) depois();

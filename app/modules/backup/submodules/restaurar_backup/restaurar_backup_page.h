@@ -15,10 +15,14 @@ class QPushButton;
 
 // "Restaurar backup": from a local file or from a download link, then the success dialog and
 // the restart.
+class Router;
+
 class RestaurarBackupPage : public QWidget {
     Q_OBJECT
 public:
-    explicit RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, QWidget* parent = nullptr);
+    // `router` opens the company page offered after the restore; without one it is not offered.
+    explicit RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, std::weak_ptr<Router> router = {},
+                                 QWidget* parent = nullptr);
 
     QLineEdit* campoLink() const { return link_; }
     QLabel* erroLink() const { return erroLink_; }
@@ -36,6 +40,7 @@ private:
     QCoro::Task<void> mostrarSucesso();
 
     std::shared_ptr<RestaurarBackupController> controller_;
+    std::weak_ptr<Router> router_;
     QLineEdit* link_ = nullptr;
     QLabel* erroLink_ = nullptr;
     QPushButton* local_ = nullptr;

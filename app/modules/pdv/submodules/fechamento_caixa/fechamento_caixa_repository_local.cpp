@@ -220,15 +220,19 @@ void FechamentoCaixaRepositoryLocal::verificarCaixasAbertos(const QString& idDis
 
 TotaisCaixaAtual FechamentoCaixaRepositoryLocal::getTotaisCaixaAtual() const
 {
-    const QString dispositivo = BaseCentralizadaContext::idDispositivo();
     auto db = SQFLiteHelper::getDb();
-    const auto rows = db->query(
-        QStringLiteral("SELECT fc.data_abertura, fc.data_fechamento, COALESCE(SUM(fp.valor), 0.0) AS valor_total "
-                       "FROM fechamento_caixa fc LEFT JOIN fechamento_caixa_forma_pagamento fp "
-                       "ON fp.id_fechamento_caixa = fc.id_fechamento_caixa "
-                       "WHERE fc.id_dispositivo = ? AND fc.data_hora_deletado IS NULL AND fp.data_hora_deletado IS NULL "
-                       "GROUP BY fc.id_fechamento_caixa ORDER BY fc.data_hora_criado DESC LIMIT 1"),
-        {dispositivo});
+    return totaisCaixaAtual(*db, BaseCentralizadaContext::idDispositivo());
+}
+
+TotaisCaixaAtual FechamentoCaixaRepositoryLocal::totaisCaixaAtual(Database& db, const QString& dispositivo)
+{
+    // A deleted per-form row must not hide its session: the condition sits in the join.
+    const auto rows = db.query(QStringLiteral("SELECT fc.data_abertura, fc.data_fechamento, COALESCE(SUM(fp.valor), 0.0) AS valor_total "
+                                              "FROM fechamento_caixa fc LEFT JOIN fechamento_caixa_forma_pagamento fp "
+                                              "ON fp.id_fechamento_caixa = fc.id_fechamento_caixa AND fp.data_hora_deletado IS NULL "
+                                              "WHERE fc.id_dispositivo = ? AND fc.data_hora_deletado IS NULL "
+                                              "GROUP BY fc.id_fechamento_caixa ORDER BY fc.data_hora_criado DESC LIMIT 1"),
+                               {dispositivo});
     TotaisCaixaAtual t;
     if (rows.empty()) return t;
     const Row& row = rows.front();
@@ -238,20 +242,19 @@ TotaisCaixaAtual FechamentoCaixaRepositoryLocal::getTotaisCaixaAtual() const
         t.valorTotal = row.real(u"valor_total");
         return t;
     }
-    // Open: what the sales took in, less the change they gave; deposits and withdrawals are not counted.
-    const QString pagamentos = QStringLiteral(
-        "FROM venda_forma_pagamento p JOIN venda v ON v.id_venda = p.id_venda "
-        "WHERE p.id_dispositivo = ? AND v.data_hora_deletado IS NULL AND p.data_hora_deletado IS NULL "
-        "AND (? IS NULL OR p.data_hora_criado >= ?)");
-    const QVariant abertura = row.value(u"data_abertura");
-    const QVariantList args{dispositivo, abertura, abertura};
-    const double recebido = db->scalar(QStringLiteral("SELECT COALESCE(SUM(p.valor), 0.0) ") + pagamentos, args).toDouble();
-    const double troco =
-        db->scalar(QStringLiteral("SELECT COALESCE(SUM(valor_troco), 0.0) FROM venda WHERE data_hora_deletado IS NULL AND id_venda IN "
-                                  "(SELECT p.id_venda ") +
-                       pagamentos + QLatin1Char(')'),
-                   args)
-            .toDouble();
-    t.valorTotal = recebido - troco;
+    // Open: what the sales took in since the opening, less the change they gave; deposits and
+    // withdrawals are not counted. One pass over the payments, then each of their sales by key.
+    QString periodo = QStringLiteral("id_dispositivo = ? AND data_hora_deletado IS NULL");
+    QVariantList args{dispositivo};
+    if (t.dataAbertura) {
+        periodo += QStringLiteral(" AND data_hora_criado >= ?");
+        args << DbTime::toText(*t.dataAbertura);
+    }
+    const auto totais = db.query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, COALESCE(SUM(v.valor_troco), 0.0) AS troco "
+                                                "FROM (SELECT id_venda, SUM(valor) AS recebido FROM venda_forma_pagamento WHERE ") +
+                                     periodo +
+                                     QStringLiteral(" GROUP BY id_venda) p JOIN venda v ON v.id_venda = p.id_venda WHERE v.data_hora_deletado IS NULL"),
+                                 args);
+    if (!totais.empty()) t.valorTotal = totais.front().real(u"recebido") - totais.front().real(u"troco");
     return t;
 }

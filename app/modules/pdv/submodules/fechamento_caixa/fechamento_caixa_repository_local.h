@@ -58,6 +58,8 @@ public:
     std::optional<FechamentoCaixaDto> getCaixaAberto(const QString& idDispositivo) const override;
     void verificarCaixasAbertos(const QString& idDispositivo) override;
     TotaisCaixaAtual getTotaisCaixaAtual() const override;
+    // The same for a device, on the given connection.
+    static TotaisCaixaAtual totaisCaixaAtual(Database& db, const QString& idDispositivo);
 
 private:
     std::optional<FechamentoCaixaDto> vizinho(const QString& idFechamentoCaixa, const QString& idDispositivo, bool anterior) const;

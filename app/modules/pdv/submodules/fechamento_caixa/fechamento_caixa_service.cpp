@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
-#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/analytics/coleta_erros.h"
@@ -57,7 +57,7 @@ std::shared_ptr<FechamentoCaixaService> FechamentoCaixaService::criar()
         std::make_shared<FechamentoCaixaRepositoryLocal>(),
         std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{std::make_shared<SuprimentoRepositoryLocal>(),
                                                                std::make_shared<SangriaRepositoryLocal>(),
-                                                               std::make_shared<VendaOperacoesCaixaRepositoryLocal>()});
+                                                               std::make_shared<VendaRepositoryLocal>()});
 }
 
 void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo)

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shared/analytics/coleta_erros.h"
+#include "shared/classes/toast_host.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -27,7 +28,10 @@ namespace {
 // The error screen's dialogs over its page; once the page is gone nothing more is shown.
 class ErroInicializacaoUiWidget : public IErroInicializacaoAppUi {
 public:
-    explicit ErroInicializacaoUiWidget(QWidget* page) : page_(page), padrao_(page) {}
+    ErroInicializacaoUiWidget(QWidget* page, std::weak_ptr<IToastHost> avisos)
+        : page_(page), padrao_(page), avisos_(std::move(avisos))
+    {
+    }
     QCoro::Task<bool> confirm(const QString& title, const QString& message) override
     {
         if (!page_) co_return false;
@@ -57,13 +61,14 @@ public:
                                       std::shared_ptr<Tentativas> tentativas) override
     {
         if (!page_) co_return false;
-        QCoro::Task<bool> dialogo = ConfirmarEmailDialog::show(page_.data(), codigo, email, reenviar, tentativas);
+        QCoro::Task<bool> dialogo = ConfirmarEmailDialog::show(page_.data(), codigo, email, reenviar, tentativas, avisos_);
         co_return co_await std::move(dialogo);
     }
 
 private:
     QPointer<QWidget> page_;
     PageUiWidget padrao_;
+    std::weak_ptr<IToastHost> avisos_;
 };
 
 }  // namespace
@@ -182,8 +187,9 @@ QString ErroInicializacaoAppPage::erroDisplay(std::exception_ptr erro)
 
 ErroInicializacaoAppPage::ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller,
                                                    std::exception_ptr erro, QString stackTrace, std::shared_ptr<Router> router,
-                                                   QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router)), ui_(std::make_shared<ErroInicializacaoUiWidget>(this)), erro_(erro),
+                                                   std::weak_ptr<IToastHost> avisos, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), router_(std::move(router)),
+      ui_(std::make_shared<ErroInicializacaoUiWidget>(this, std::move(avisos))), erro_(erro),
       stackTrace_(std::move(stackTrace))
 {
     setObjectName(QStringLiteral("erroInicializacaoAppPage"));

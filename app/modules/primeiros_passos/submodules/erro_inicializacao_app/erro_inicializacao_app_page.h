@@ -41,13 +41,15 @@ private:
     QPushButton* link_;
 };
 
+class IToastHost;
 class Router;
 
 class ErroInicializacaoAppPage : public QWidget {
     Q_OBJECT
 public:
     ErroInicializacaoAppPage(std::shared_ptr<ErroInicializacaoAppController> controller, std::exception_ptr erro,
-                             QString stackTrace, std::shared_ptr<Router> router, QWidget* parent = nullptr);
+                             QString stackTrace, std::shared_ptr<Router> router, std::weak_ptr<IToastHost> avisos = {},
+                             QWidget* parent = nullptr);
     ~ErroInicializacaoAppPage() override;
 
     static QString erroDisplay(std::exception_ptr erro);

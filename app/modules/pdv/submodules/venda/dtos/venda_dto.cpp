@@ -97,9 +97,9 @@ QList<VendaItemComposicaoDto> VendaDto::composicoesNaoCanceladas() const
 
 QList<VendaItemDto> VendaDto::itensAgrupados() const { return AgruparItens::agruparItensVenda(vendaItens, composicoes); }
 
-QList<std::variant<VendaRecebimentoDto, VendaItemDto>> VendaDto::itensMaisRecebimentos() const
+QList<std::variant<RecebimentoPagamentoDto, VendaItemDto>> VendaDto::itensMaisRecebimentos() const
 {
-    QList<std::variant<VendaRecebimentoDto, VendaItemDto>> out;
+    QList<std::variant<RecebimentoPagamentoDto, VendaItemDto>> out;
     for (const auto& r : recebimentosPagamentos) out.append(r);
     for (const auto& i : vendaItens) out.append(i);
     return out;

@@ -9,11 +9,12 @@
 #include <QString>
 
 #include "modules/conta_pagar_receber/dtos/conta_pagar_receber_dto.h"
+#include "modules/conta_pagar_receber/dtos/recebimento_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/dtos/venda_delivery_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_item_dto.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/dtos/venda_atendimento_dto.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/dtos/venda_taxa_servico_dto.h"
@@ -51,7 +52,7 @@ struct VendaDto {
     double valorTotal = 0;
     double valorPago = 0;
     double valorTroco = 0;
-    std::optional<VendaClienteSnapshotDto> cliente = std::nullopt;
+    std::optional<VendaClienteDto> cliente = std::nullopt;
     VendaPagamento pagamento;
     QList<VendaItemDto> vendaItens;
     QList<VendaItemComposicaoDto> composicoes;
@@ -62,7 +63,7 @@ struct VendaDto {
     std::optional<QString> idNotaFiscal = std::nullopt;
     std::optional<VendaDelivery> delivery = std::nullopt;
     std::optional<EnumTipoVenda> tipoVenda = std::nullopt;
-    QList<VendaRecebimentoDto> recebimentosPagamentos;
+    std::vector<RecebimentoPagamentoDto> recebimentosPagamentos;
     QList<VendaContaPagarReceberDto> contasPagarReceber;
     std::optional<QString> idOperador = std::nullopt;
     std::optional<int> numeroAtendimento = std::nullopt;
@@ -89,7 +90,7 @@ struct VendaDto {
     QList<VendaItemComposicaoDto> composicoesNovas() const;
     QList<VendaItemComposicaoDto> composicoesNaoCanceladas() const;
     QList<VendaItemDto> itensAgrupados() const;
-    QList<std::variant<VendaRecebimentoDto, VendaItemDto>> itensMaisRecebimentos() const;
+    QList<std::variant<RecebimentoPagamentoDto, VendaItemDto>> itensMaisRecebimentos() const;
 
     bool operator==(const VendaDto&) const = default;
 };
@@ -102,8 +103,3 @@ QString tituloAtendimento(const VendaAtendimentoDto& a, const QString& palavraCo
 std::optional<QString> idDispositivoLocal();
 }  // namespace VendaDisplay
 
-// The transfer of items between two sales through the centralised base: the answer's two sales.
-struct VendaTransferenciaResposta {
-    VendaDto vendaOrigem;
-    VendaDto vendaDestino;
-};

@@ -149,21 +149,6 @@ QString vcSemAcento(QString s)
     return out.toLower();
 }
 
-VendaRecebimentoDto vcRecebimento(const Row& row)
-{
-    VendaRecebimentoDto r;
-    r.base.id = row.optText(u"id_recebimento_pagamento");
-    r.base.dataHoraCriado = DbTime::fromVariant(row.value(u"recebimento_pagamento_data_hora_criado"));
-    r.base.dataHoraDeletado = DbTime::fromVariant(row.value(u"recebimento_pagamento_data_hora_deletado"));
-    r.base.dataHoraUltimaAlteracao = DbTime::fromVariant(row.value(u"recebimento_pagamento_data_hora_ultima_alteracao"));
-    r.idVenda = row.optText(u"id_venda");
-    r.idContaPagarReceber = row.optText(u"recebimento_pagamento_id_conta_pagar_receber");
-    r.vencimento = DbTime::fromVariant(row.value(u"conta_pagar_receber_vencimento"));
-    r.valorLiquido = row.real(u"recebimento_pagamento_valor_liquido");
-    r.valorLiquidado = row.real(u"recebimento_pagamento_valor_liquidado");
-    return r;
-}
-
 template <typename L, typename F>
 bool vcTem(const L& lista, const QString& id, F&& idDe)
 {
@@ -256,7 +241,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
         }
         if (auto id = row.optText(u"id_recebimento_pagamento"); id && !s.recebimentos.contains(*id)) {
             s.recebimentos.insert(*id);
-            v.recebimentosPagamentos.append(vcRecebimento(row));
+            v.recebimentosPagamentos.push_back(RecebimentoPagamentoRow::fromMap(row));
         }
         if (auto id = row.optText(u"id_conta_pagar_receber_venda"); id && !s.contas.contains(*id)) {
             s.contas.insert(*id);

@@ -1,5 +1,6 @@
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 
+#include "modules/conta_pagar_receber/repositories/recebimento_pagamento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_item_schema.h"
 #include "modules/pdv/submodules/venda/repositories/venda_schema.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_repository_local.h"
@@ -70,6 +71,8 @@ VendaRepositoryLocal::VendaRepositoryLocal(VendaRegras::Ambiente ambiente, std::
     children_.push_back(composicoes_);
     children_.push_back(itens_);
     children_.push_back(atendimento_);
+    children_.push_back(std::make_shared<RecebimentoPagamentoRepositoryLocal<VendaDto>>(
+        [](VendaDto& v) -> std::vector<RecebimentoPagamentoDto>& { return v.recebimentosPagamentos; }));
     children_.push_back(taxas_);
     children_.push_back(std::make_shared<VendaOrdemPagamentoRepositoryLocal>());
     children_.push_back(std::make_shared<VendaFormaPagamentoTransacaoRepositoryLocal>());
@@ -183,7 +186,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
     v.valorPago = vrReal(r, "valor_pago");
     v.valorTroco = vrReal(r, "valor_troco");
     if (const auto nome = vrText(r, "nome_cliente")) {
-        VendaClienteSnapshotDto c;
+        VendaClienteDto c;
         c.idCliente = vrText(r, "id_cliente");
         c.cpfCliente = vrText(r, "cpf_cliente");
         c.cnpjCliente = vrText(r, "cnpj_cliente");
@@ -258,12 +261,6 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
     return v;
 }
 
-void VendaRepositoryLocal::recusarFilhosSemRepositorio(const VendaDto& venda)
-{
-    if (!venda.recebimentosPagamentos.isEmpty())
-        throw AppException(QStringLiteral("O recebimento de contas junto com a venda ainda não está disponível nesta versão."));
-}
-
 void VendaRepositoryLocal::validate(const VendaDto& venda, bool sincronizacao) const
 {
     try {
@@ -303,7 +300,6 @@ void VendaRepositoryLocal::incrementarVersao(VendaDto* venda)
 
 QString VendaRepositoryLocal::saveInTransaction(VendaDto& venda, Transaction& txn, bool sincronizacao)
 {
-    recusarFilhosSemRepositorio(venda);
     if (!venda.codigoVenda) {
         venda.codigoVenda = getProximoCodigoVenda(&txn);
         // A rolled-back insert leaves the sale unnumbered again, so the retry reads a fresh number.
@@ -318,7 +314,6 @@ QString VendaRepositoryLocal::saveInTransaction(VendaDto& venda, Transaction& tx
 
 QString VendaRepositoryLocal::save(VendaDto& venda, bool sincronizacao)
 {
-    recusarFilhosSemRepositorio(venda);
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db, Transaction::Kind::Immediate);
     QString id = saveInTransaction(venda, txn, sincronizacao);
@@ -336,7 +331,6 @@ int VendaRepositoryLocal::update(VendaDto& venda, bool sincronizacao)
 {
     if (!venda.base.isDeleted() && !BaseCentralizadaContext::ativada())
         throw AppException(QStringLiteral("A ") + QStringLiteral("Negociação").toLower() + QStringLiteral(" não pode ser alterada."));
-    recusarFilhosSemRepositorio(venda);
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db, Transaction::Kind::Immediate);
     const int n = updateInTransaction(venda, txn, sincronizacao);
@@ -352,7 +346,6 @@ int VendaRepositoryLocal::update(VendaDto& venda, bool sincronizacao)
 
 int VendaRepositoryLocal::updateInTransaction(VendaDto& venda, Transaction& txn, bool sincronizacao)
 {
-    recusarFilhosSemRepositorio(venda);
     return ParentTableRepositoryLocal<VendaDto>::updateInTransaction(venda, txn, sincronizacao);
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "modules/pdv/submodules/venda/repositories/venda_filhos_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_regras.h"
@@ -81,7 +82,7 @@ struct VendasFiltroRelatorio {
 
 // The sales of the local database: the sale row with its child rows, its rules, the device's
 // running number, the targeted updates and the read queries. Never calls the network.
-class VendaRepositoryLocal : public ParentTableRepositoryLocal<VendaDto> {
+class VendaRepositoryLocal : public ParentTableRepositoryLocal<VendaDto>, public IFechamentoCaixaOperacao {
 public:
     // `codigoDispositivo` gives this device's code, read on the given connection (by default the
     // centralised-base row's, 1 when there is none).
@@ -126,6 +127,10 @@ public:
                                                     int intervaloInicio, int intervaloFim) const;
     std::vector<VendaPorProdutoDto> getVendasPorProduto(const VendasFiltroRelatorio& filtro, bool custoDaVenda) const;
     std::pair<int, double> getTotalVendasHoje() const;
+    // The sales' operations of a cash period: live payments of live sales created in it (of the
+    // device when given), then the change of each sale as a negative cash item.
+    std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
+                                                                  const std::optional<QString>& idDispositivo) const override;
     int getCountDeliveryAguardandoConfirmacao() const;
     int getQtdVendasPorCliente(const QString& idCliente) const;
     bool existsPedidoCatalogoOnlineImportado(const QString& idPedido) const;
@@ -140,10 +145,6 @@ public:
     // Each receivable the sale carries: updated when its row exists (deleted ones included),
     // else inserted; inside the given transaction.
     void saveOrUpdateContaPagarReceber(VendaDto& venda, Transaction& txn, bool sincronizacao);
-
-    // Children of subsystems whose repository is not built yet make the sale be refused before
-    // anything is written.
-    static void recusarFilhosSemRepositorio(const VendaDto& venda);
 
     VendaItemRepositoryLocal& itens() { return *itens_; }
     VendaAtendimentoChildRepositoryLocal& atendimentos() { return *atendimento_; }

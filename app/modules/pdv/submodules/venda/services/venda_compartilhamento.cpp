@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/zip_utils.h"
@@ -53,7 +54,7 @@ QStringList VendaCompartilhamento::generateFiles(const VendaDto& venda, const Da
             arquivos << vcRenomear(comprovantes().comprovanteNaoFiscal(empresa, venda), QStringLiteral("Comprovante nao fiscal"), quando);
         }
     }
-    if (!venda.recebimentosPagamentos.isEmpty())
+    if (!venda.recebimentosPagamentos.empty())
         arquivos << vcRenomear(comprovantes().recebimento(empresa, venda), QStringLiteral("Recebimento"), quando);
     if (!contas.empty()) arquivos << vcRenomear(comprovantes().carne(empresa, venda, contas), QStringLiteral("Carne"), quando);
     if (arquivos.size() > 1)
@@ -61,23 +62,26 @@ QStringList VendaCompartilhamento::generateFiles(const VendaDto& venda, const Da
     return arquivos;
 }
 
-std::optional<SharePluginResponse> VendaCompartilhamento::shareFiles(const QStringList& arquivos, const VendaDto& venda)
+QCoro::Task<std::optional<SharePluginResponse>> VendaCompartilhamento::shareFiles(QStringList arquivos, QString nome)
 {
-    if (arquivos.isEmpty()) return std::nullopt;
+    if (arquivos.isEmpty()) co_return std::nullopt;
     SharePlugin& share = d_.share ? *d_.share : SharePlugin::instance();
-    return share.shareFiles(arquivos, QStringLiteral("Negociação ") + venda.codigoVendaDisplay());
+    auto t = share.awaitShareFiles(std::move(arquivos), std::move(nome));
+    co_return co_await std::move(t);
 }
 
-std::optional<SharePluginResponse> VendaCompartilhamento::compartilharVendaNaoFiscal(const DadosEmpresaDto& empresa,
-                                                                                     const std::vector<ContaPagarReceberDto>& contas,
-                                                                                     const VendaDto& venda)
+QCoro::Task<std::optional<SharePluginResponse>> VendaCompartilhamento::compartilharVendaNaoFiscal(
+    DadosEmpresaDto empresa, std::vector<ContaPagarReceberDto> contas, VendaDto venda)
 {
-    return shareFiles(generateFiles(venda, empresa, contas, {}), venda);
+    const QString nome = QStringLiteral("Negociação ") + venda.codigoVendaDisplay();
+    auto gerando = Background::run([this, empresa, contas, venda] { return generateFiles(venda, empresa, contas, {}); });
+    QStringList arquivos = co_await std::move(gerando);
+    auto compartilhando = shareFiles(std::move(arquivos), nome);
+    co_return co_await std::move(compartilhando);
 }
 
-std::optional<SharePluginResponse> VendaCompartilhamento::compartilharNFCeOuRecebimento(const VendaDto& venda,
-                                                                                        const DadosEmpresaDto& empresa,
-                                                                                        const std::vector<ContaPagarReceberDto>& contas)
+QStringList VendaCompartilhamento::arquivosNFCeOuRecebimento(const VendaDto& venda, const DadosEmpresaDto& empresa,
+                                                             const std::vector<ContaPagarReceberDto>& contas)
 {
     QStringList arquivos;
     if (venda.idNotaFiscal && !venda.idNotaFiscal->trimmed().isEmpty()) {
@@ -86,13 +90,26 @@ std::optional<SharePluginResponse> VendaCompartilhamento::compartilharNFCeOuRece
         if (const auto outra = d_.danfe->notaQueReferencia(*venda.idNotaFiscal))
             arquivos << d_.danfe->arquivosDanfe(*outra, venda.observacao, venda.numeroAtendimento);
     }
-    return shareFiles(generateFiles(venda, empresa, contas, arquivos), venda);
+    return generateFiles(venda, empresa, contas, arquivos);
 }
 
-void VendaCompartilhamento::reimprimirVenda(const VendaDto& venda)
+QCoro::Task<std::optional<SharePluginResponse>> VendaCompartilhamento::compartilharNFCeOuRecebimento(
+    VendaDto venda, DadosEmpresaDto empresa, std::vector<ContaPagarReceberDto> contas)
 {
-    const bool logo = d_.imprimirLogo();
-    if (!venda.idNotaFiscal || !d_.danfe || !d_.danfe->notaExiste(*venda.idNotaFiscal))
-        throw AppException(QStringLiteral("Nota fiscal não encontrada."));
-    d_.danfe->imprimirDanfe(*venda.idNotaFiscal, logo, venda.numeroAtendimento, venda.observacao);
+    const QString nome = QStringLiteral("Negociação ") + venda.codigoVendaDisplay();
+    auto gerando = Background::run([this, empresa, contas, venda] { return arquivosNFCeOuRecebimento(venda, empresa, contas); });
+    QStringList arquivos = co_await std::move(gerando);
+    auto compartilhando = shareFiles(std::move(arquivos), nome);
+    co_return co_await std::move(compartilhando);
+}
+
+QCoro::Task<void> VendaCompartilhamento::reimprimirVenda(VendaDto venda)
+{
+    auto imprimindo = Background::run([this, venda] {
+        const bool logo = d_.imprimirLogo();
+        if (!venda.idNotaFiscal || !d_.danfe || !d_.danfe->notaExiste(*venda.idNotaFiscal))
+            throw AppException(QStringLiteral("Nota fiscal não encontrada."));
+        d_.danfe->imprimirDanfe(*venda.idNotaFiscal, logo, venda.numeroAtendimento, venda.observacao);
+    });
+    co_await std::move(imprimindo);
 }

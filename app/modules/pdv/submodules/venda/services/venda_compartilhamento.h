@@ -6,12 +6,13 @@
 #include <vector>
 
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/plugins/share_plugin.h"
 
-// The PDF receipts of a sale; each gives the path of the file it wrote.
+// The PDF receipts of a sale; each gives the path of the file it wrote. Called on a worker.
 class IVendaComprovantesPdf {
 public:
     virtual ~IVendaComprovantesPdf() = default;
@@ -21,7 +22,7 @@ public:
     virtual QString carne(const DadosEmpresaDto& empresa, const VendaDto& venda, const std::vector<ContaPagarReceberDto>& contas) = 0;
 };
 
-// The fiscal note of a sale as sharing and reprinting use it.
+// The fiscal note of a sale as sharing and reprinting use it. Called on a worker.
 class IVendaDanfe {
 public:
     virtual ~IVendaDanfe() = default;
@@ -36,7 +37,8 @@ public:
                                const std::optional<QString>& observacao) = 0;
 };
 
-// Sharing a sale's documents as files and printing its note again.
+// Sharing a sale's documents as files and printing its note again. Awaited on the UI thread:
+// the files are written and the note printed on a worker, the share questions are awaited.
 class VendaCompartilhamento {
 public:
     struct Dependencias {
@@ -47,18 +49,22 @@ public:
     };
     explicit VendaCompartilhamento(Dependencias d);
 
-    std::optional<SharePluginResponse> compartilharVendaNaoFiscal(const DadosEmpresaDto& empresa,
-                                                                  const std::vector<ContaPagarReceberDto>& contas, const VendaDto& venda);
-    std::optional<SharePluginResponse> compartilharNFCeOuRecebimento(const VendaDto& venda, const DadosEmpresaDto& empresa,
-                                                                     const std::vector<ContaPagarReceberDto>& contas);
-    void reimprimirVenda(const VendaDto& venda);
+    // The service must outlive the returned tasks.
+    QCoro::Task<std::optional<SharePluginResponse>> compartilharVendaNaoFiscal(DadosEmpresaDto empresa,
+                                                                               std::vector<ContaPagarReceberDto> contas, VendaDto venda);
+    QCoro::Task<std::optional<SharePluginResponse>> compartilharNFCeOuRecebimento(VendaDto venda, DadosEmpresaDto empresa,
+                                                                                  std::vector<ContaPagarReceberDto> contas);
+    QCoro::Task<void> reimprimirVenda(VendaDto venda);
 
     // The files of a share, before they are handed over (for the callers that need them).
     QStringList generateFiles(const VendaDto& venda, const DadosEmpresaDto& empresa, const std::vector<ContaPagarReceberDto>& contas,
                               QStringList arquivos);
 
 private:
-    std::optional<SharePluginResponse> shareFiles(const QStringList& arquivos, const VendaDto& venda);
+    QCoro::Task<std::optional<SharePluginResponse>> shareFiles(QStringList arquivos, QString nome);
+    // The files of an NFC-e or receivable share: the note's (and the one referencing it), then the receipts.
+    QStringList arquivosNFCeOuRecebimento(const VendaDto& venda, const DadosEmpresaDto& empresa,
+                                          const std::vector<ContaPagarReceberDto>& contas);
     IVendaComprovantesPdf& comprovantes();
     Dependencias d_;
 };

@@ -5,6 +5,7 @@
 #include "shared/analytics/coleta_erros.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/services/logger.h"
+#include "shared/utils/uuid_generator.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -26,18 +27,12 @@ void vsManterOperadores(VendaDto& resposta, const VendaDto& enviada)
     }
 }
 
-VendaContasReceberDados vsDadosContas(const VendaDto& v)
+// Ids given before any remote call, so the receivables prepared then name their sale and payments.
+void vsDarIds(VendaDto& v)
 {
-    VendaContasReceberDados d;
-    d.idVenda = vsId(v.base.id);
-    d.idCliente = v.idCliente();
-    d.codigoDispositivo = v.codigoDispositivo.value_or(0);
-    d.codigoVenda = v.codigoVenda.value_or(0);
-    for (const auto& p : v.pagamento.formasPagamento) {
-        if (p.base.isDeleted() || !p.formaPagamento) continue;
-        d.pagamentos.push_back({vsId(p.base.id), *p.formaPagamento, p.valor, p.vencimento});
-    }
-    return d;
+    if (!v.base.id || v.base.id->isEmpty()) v.base.id = UuidGenerator::v1();
+    for (auto& p : v.pagamento.formasPagamento)
+        if (!p.base.id || p.base.id->isEmpty()) p.base.id = UuidGenerator::v1();
 }
 
 nlohmann::ordered_json vsTempo(const std::optional<QDateTime>& t)
@@ -164,23 +159,9 @@ void VendaService::escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction
     }
 }
 
-void VendaService::salvarContas(VendaDto& v, Transaction& txn, std::vector<ContaPagarReceberDto>& novas)
-{
-    // The store-credit payments of the sale that have no receivable yet get theirs here, in the
-    // sale's transaction: the sale and its receivables stand or fall together.
-    contas_->salvarContasReceberVenda(vsDadosContas(v), txn, novas);
-    v.contasPagarReceber.clear();
-    for (const auto& c : contas_->get(std::nullopt, v.base.id, &txn)) {
-        VendaContaPagarReceberDto conta;
-        static_cast<ContaPagarReceberDto&>(conta) = c;
-        v.contasPagarReceber.append(conta);
-    }
-}
-
 VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas)
 {
     VendaDto v = venda;
-    VendaRepositoryLocal::recusarFilhosSemRepositorio(v);
     std::optional<int> reservado;
     struct Devolver {
         VendaService* s;
@@ -190,12 +171,13 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
             if (n) s->liberarCodigoVenda(*n);
         }
     } devolver{this, reservado};
+    auto reservar = [&] {
+        if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo();
+        v.codigoVenda = reservarCodigoVenda();
+        reservado = v.codigoVenda;
+    };
     if (compartilhadaNaHora(v)) {
-        if (!v.codigoVenda) {
-            if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo();
-            v.codigoVenda = reservarCodigoVenda();
-            reservado = v.codigoVenda;
-        }
+        if (!v.codigoVenda) reservar();
         VendaRepositoryLocal::incrementarVersao(&v);
         if (v.finalizacaoAtendimentos && !vendasFinalizadas.empty()) {
             VendaDto salva = finalizarAtendimentos(std::move(v), vendasFinalizadas);
@@ -209,20 +191,43 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
     const bool ativa = BaseCentralizadaContext::ativada();
     const bool novo = v.base.isNew();
     exigirSinc(v);
+    vsDarIds(v);
+    // The receivables are prepared before any remote call. A new one travels with its document,
+    // so then the sale needs its number first; otherwise a counter sale's number is read inside
+    // its transaction.
+    std::vector<ContaPagarReceberDto> contas = contas_->prepararContasReceberVenda(v);
+    const bool contasNovas = std::any_of(contas.begin(), contas.end(), [](const auto& c) { return c.base.isNew(); });
+    if (ativa && contasNovas && !v.codigoVenda) {
+        reservar();
+        std::vector<ContaPagarReceberDto*> novas;
+        for (auto& c : contas)
+            if (c.base.isNew()) novas.push_back(&c);
+        ContaPagarReceberService::numerarDocumentos(novas, *v.codigoDispositivo, *v.codigoVenda);
+    }
     // The network first, with no transaction open: a slow server holds no other save.
     if (ativa) v = novo ? onPostBaseCentralizada(v) : onPutBaseCentralizada(v, nullptr);
+    std::vector<ContaPagarReceberRemota> remotas = contas_->enviarContasReceberVenda(contas);
 
-    std::vector<ContaPagarReceberDto> novas;
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db, Transaction::Kind::Immediate);
     if (!v.codigoVenda) {
         if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo(&txn);
         v.codigoVenda = reservarCodigoVenda(&txn);
+        std::vector<ContaPagarReceberDto*> novas;
+        for (auto& r : remotas)
+            if (r.novo) novas.push_back(&r.record);
+        ContaPagarReceberService::numerarDocumentos(novas, *v.codigoDispositivo, *v.codigoVenda);
     }
     escreverLocal(v, novo, ativa, txn);
-    salvarContas(v, txn, novas);
+    contas_->salvarContasReceberVenda(remotas, txn);
     txn.commit();
     reservado.reset();
+    v.contasPagarReceber.clear();
+    for (const auto& r : remotas) {
+        VendaContaPagarReceberDto conta;
+        static_cast<ContaPagarReceberDto&>(conta) = r.record;
+        v.contasPagarReceber.append(conta);
+    }
     return v;
 }
 
@@ -233,7 +238,6 @@ VendaDto VendaService::finalizarAtendimentos(VendaDto venda, std::vector<VendaDt
         if (item.vendaItemTransferencia && item.vendaItemTransferencia->operacao == EnumOperacaoTransferencia::finalizacaoAtendimentos)
             transferencias.push_back(*item.vendaItemTransferencia);
     for (auto& f : finalizadas) {
-        VendaRepositoryLocal::recusarFilhosSemRepositorio(f);
         repo_->setDataHoraDeletadoInParentAndChildDtos(f);
         VendaRepositoryLocal::incrementarVersao(&f);
     }
@@ -298,13 +302,18 @@ void VendaService::validarVenda(const VendaDto& v)
 
 void VendaService::verificarExclusao(const VendaDto& v) const
 {
-    // The delete trigger's own rule, checked before anything irreversible happens elsewhere.
+    // The delete trigger's own rules, checked before anything irreversible happens elsewhere.
     if (!v.dataHoraFinalizada) return;
     auto db = SQFLiteHelper::getDb();
-    const QVariant abertura = db->scalar(
-        QStringLiteral("SELECT MAX(data_abertura) FROM fechamento_caixa WHERE id_dispositivo = "
-                       "(SELECT id_dispositivo FROM venda WHERE id_venda = ?)"),
-        {vsId(v.base.id)});
+    const auto linhas = db->query(QStringLiteral("SELECT id_dispositivo, (SELECT MAX(fc.data_abertura) FROM fechamento_caixa fc "
+                                                 "WHERE fc.id_dispositivo = venda.id_dispositivo) AS abertura FROM venda WHERE id_venda = ?"),
+                                  {vsId(v.base.id)});
+    if (linhas.empty()) return;
+    const Row& r = linhas.front();
+    const bool compartilhada = v.tipoVenda == EnumTipoVenda::atendimento || v.tipoVenda == EnumTipoVenda::delivery;
+    if (!compartilhada && r.optText(u"id_dispositivo") != v.idDispositivo)
+        throw AppException(QStringLiteral("Não é possível excluir uma venda de outro dispositivo."));
+    const QVariant abertura = r.value(u"abertura");
     if (!abertura.isNull() && DbTime::toText(*v.dataHoraFinalizada) < abertura.toString())
         throw AppException(QStringLiteral("Não é possível excluir uma venda de um caixa já fechado."));
 }
@@ -318,7 +327,6 @@ void VendaService::excluirNaTransacao(VendaDto& v, Transaction& txn)
 void VendaService::deleteVenda(const VendaDto& venda)
 {
     VendaDto v = venda;
-    VendaRepositoryLocal::recusarFilhosSemRepositorio(v);
     if (compartilhadaNaHora(v)) VendaRepositoryLocal::incrementarVersao(&v);
     if (BaseCentralizadaContext::ativada() && compartilhadaNaHora(v)) {
         exigirSinc(v);
@@ -342,7 +350,6 @@ void VendaService::deleteVendaInTransaction(const VendaDto& venda, Transaction& 
 void VendaService::cancelar(const VendaDto& venda)
 {
     if (!venda.base.id || venda.base.id->isEmpty()) throw AppException(QStringLiteral("Negociação não cadastrada."));
-    VendaRepositoryLocal::recusarFilhosSemRepositorio(venda);
     verificarExclusao(venda);
     if (venda.idNotaFiscal && !venda.idNotaFiscal->trimmed().isEmpty()) {
         if (!notas_) throw AppException(QStringLiteral("O cancelamento da nota fiscal da venda ainda não está disponível nesta versão."));
@@ -396,6 +403,8 @@ void VendaService::atualizarVendaOrdemPagamento(VendaDto& venda, const VendaOrde
             posicao = static_cast<int>(i);
             break;
         }
+    // An order the sale does not hold has no position to patch.
+    if (posicao < 0) throw AppException(QStringLiteral("A ordem de pagamento não pertence a esta ") + kNegociacaoMin + QLatin1Char('.'));
     VendaDto v = venda;
     VendaRepositoryLocal::incrementarVersao(&v);
     if (BaseCentralizadaContext::ativada()) {

@@ -24,7 +24,7 @@ public:
     virtual void finalizarAtendimentos(const VendaDto& venda, const std::vector<VendaDto>& vendasADeletar) = 0;
 };
 
-// The fiscal note of a sale, as far as cancelling the sale needs it.
+// What cancelling a sale needs of its fiscal note.
 class IVendaNotaFiscal {
 public:
     virtual ~IVendaNotaFiscal() = default;
@@ -123,7 +123,6 @@ private:
     void exigirSinc(const VendaDto& v) const;
     VendaDto finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas);
     void escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction& txn);
-    void salvarContas(VendaDto& v, Transaction& txn, std::vector<ContaPagarReceberDto>& novas);
     void verificarExclusao(const VendaDto& v) const;
     void excluirNaTransacao(VendaDto& v, Transaction& txn);
 

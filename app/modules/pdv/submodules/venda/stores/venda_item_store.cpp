@@ -1,6 +1,8 @@
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 
+#include "modules/produto/dtos/prod_complemento_dto.h"
 #include "modules/pdv/submodules/venda/stores/texto_store.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "modules/pdv/submodules/venda/submodules/venda_item_transferencia/stores/venda_item_transferencia_store.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
@@ -117,6 +119,28 @@ ComplementoItemPtr VendaItemComplementoItemStoreFactory::fromDto(const VendaItem
         .base = base,
         .idVendaItem = dto.idVendaItem,
     });
+}
+
+ComplementoItemPtr VendaItemComplementoItemStoreFactory::fromWithComplementoDto(const ProdComplementoDto& grupo,
+                                                                                const ProdComplementoItemDto& item)
+{
+    return std::make_shared<VendaItemComplementoItemStore>(VendaItemComplementoItemStore::Campos{
+        .descricao = item.descricao,
+        .descricaoComplemento = grupo.nome,
+        .idComplemento = grupo.base.id,
+        .limiteMaximo = grupo.limiteMaximo,
+        .limiteMinimo = grupo.limiteMinimo,
+        .preco = item.preco,
+        .selecionado = false,
+    });
+}
+
+std::vector<ComplementoItemPtr> VendaItemComplementoItemStoreFactory::fromComplementosDto(const std::vector<ProdComplementoDto>& grupos)
+{
+    std::vector<ComplementoItemPtr> out;
+    for (const ProdComplementoDto& g : grupos)
+        for (const ProdComplementoItemDto& i : g.itens) out.push_back(fromWithComplementoDto(g, i));
+    return out;
 }
 
 void VendaOperadorStore::appendText(std::string& out) const
@@ -343,6 +367,27 @@ VendaItemPtr VendaItemStoreFactory::novo(const ProdutoVenda& produto, double qtd
         .qtd = qtd,
         .valorUnitario = produto.precoVenda,
     });
+}
+
+ProdutoVenda VendaItemStoreFactory::produtoVenda(const ProdutoDto& p)
+{
+    ProdutoVenda v;
+    v.id = p.base.id;
+    v.descricao = p.descricao;
+    v.unidadeDescricao = p.prodUnidade->descricao;
+    v.unidadeNumeroCasasDecimais = p.prodUnidade->numeroCasasDecimais;
+    v.precoCusto = p.precoCusto;
+    v.outrosCustos = p.outrosCustos;
+    v.margem = p.margem;
+    v.precoVenda = p.precoVenda;
+    if (p.pontoImpressao) v.idPontoImpressaoConfig = p.pontoImpressao->base.id;
+    return v;
+}
+
+VendaItemPtr VendaItemStoreFactory::novo(const ProdutoDto& produto, double qtd, const QString& idVenda,
+                                         std::vector<ComplementoItemPtr> complementos)
+{
+    return novo(produtoVenda(produto), qtd, idVenda, std::move(complementos));
 }
 
 VendaItemPtr VendaItemStoreFactory::fromDto(const VendaItemDto& dto, const ComposicaoPtr& composicao)

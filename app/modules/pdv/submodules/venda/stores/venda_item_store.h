@@ -61,6 +61,10 @@ using ComplementoItemPtr = std::shared_ptr<VendaItemComplementoItemStore>;
 
 namespace VendaItemComplementoItemStoreFactory {
 ComplementoItemPtr fromDto(const VendaItemComplementoItemDto& dto);
+// One unselected entry per item of each group, with the group's id, name and limits, in group order.
+std::vector<ComplementoItemPtr> fromComplementosDto(const std::vector<ProdComplementoDto>& grupos);
+// The unselected entry of one item of the group, with a new identity.
+ComplementoItemPtr fromWithComplementoDto(const ProdComplementoDto& grupo, const ProdComplementoItemDto& item);
 }  // namespace VendaItemComplementoItemStoreFactory
 
 // ---- operator of an item ----
@@ -217,10 +221,16 @@ struct ProdutoVenda {
     std::optional<QString> idPontoImpressaoConfig = std::nullopt;
 };
 
+struct ProdutoDto;
+
 namespace VendaItemStoreFactory {
 // A new item for the product; missing id, description or unit fails and makes nothing.
 VendaItemPtr novo(const ProdutoVenda& produto, double qtd, const QString& idVenda,
                   std::vector<ComplementoItemPtr> complementos = {});
+VendaItemPtr novo(const ProdutoDto& produto, double qtd, const QString& idVenda,
+                  std::vector<ComplementoItemPtr> complementos = {});
+// What an item takes of a product record, at the product's own price.
+ProdutoVenda produtoVenda(const ProdutoDto& produto);
 // Appends the item to the composition when one is given.
 VendaItemPtr fromDto(const VendaItemDto& dto, const std::shared_ptr<VendaItemComposicaoStore>& composicao = nullptr);
 }  // namespace VendaItemStoreFactory

@@ -6,7 +6,7 @@
 #include <QCryptographicHash>
 
 #include "modules/pdv/submodules/venda/stores/texto_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_cliente_snapshot.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
@@ -219,7 +219,7 @@ std::optional<QDateTime> VendaStore::setDataHoraDeletado(std::optional<QDateTime
     action([&] { dataHoraDeletado.setValue(v); });
     return v;
 }
-std::shared_ptr<VendaClienteSnapshot> VendaStore::setCliente(std::shared_ptr<VendaClienteSnapshot> v)
+std::shared_ptr<VendaClienteStore> VendaStore::setCliente(std::shared_ptr<VendaClienteStore> v)
 {
     action([&] { cliente.setValue(v); });
     return v;
@@ -618,7 +618,7 @@ VendaDto VendaStore::toDto() const
     if (const auto& d = delivery.peek()) dto.delivery = d->toDto();
     if (const auto& a = atendimento.peek()) dto.atendimento = a->toDto();
     for (const auto& c : composicoes()) dto.composicoes.append(c->toDto(r));
-    for (const auto& rec : listaRecebimentos()) dto.recebimentosPagamentos.append(rec->toDto());
+    for (const auto& rec : listaRecebimentos()) dto.recebimentosPagamentos.push_back(rec->toDto());
     const double baseTaxas = valorTotalLiquidoItens();
     for (const auto& t : taxasServico.peek()->items()) dto.taxasServico.append(t->toDto(baseTaxas));
     for (const auto& o : ordensPagamento.peek()->items()) dto.ordensPagamento.push_back(o->toDto());
@@ -817,7 +817,7 @@ VendaStorePtr VendaStoreFactory::fromDto(const std::optional<VendaDto>& r)
             .dataHoraCriado = r->base.dataHoraCriado,
             .dataHoraDeletado = r->base.dataHoraDeletado,
             .dataHoraFinalizada = r->dataHoraFinalizada,
-            .cliente = VendaClienteSnapshotFactory::fromDto(r->cliente),
+            .cliente = VendaClienteStoreFactory::fromDto(r->cliente),
             .pagamento = VendaPagamentoStoreFactory::fromDto(r->pagamento),
             .itens = std::move(itens),
             .recebimentos = std::move(recebimentos),

@@ -21,7 +21,7 @@
 
 class IVendaTimer;
 class VendaAtendimentoStore;
-class VendaClienteSnapshot;
+class VendaClienteStore;
 class VendaDeliveryStore;
 class VendaOrdemPagamentoStore;
 class VendaPagamentoStore;
@@ -65,7 +65,7 @@ public:
         std::optional<QDateTime> dataHoraCriado = std::nullopt;
         std::optional<QDateTime> dataHoraDeletado = std::nullopt;
         std::optional<QDateTime> dataHoraFinalizada = std::nullopt;
-        std::shared_ptr<VendaClienteSnapshot> cliente = nullptr;
+        std::shared_ptr<VendaClienteStore> cliente = nullptr;
         std::shared_ptr<VendaPagamentoStore> pagamento = nullptr;
         std::vector<VendaItemPtr> itens;
         std::optional<std::vector<RecebimentoPtr>> recebimentos = std::nullopt;
@@ -101,7 +101,7 @@ public:
     Observable<bool> vendaCancelada;
     Observable<std::optional<QDateTime>> dataHoraCriado;
     Observable<std::optional<QDateTime>> dataHoraDeletado;
-    Observable<std::shared_ptr<VendaClienteSnapshot>> cliente;
+    Observable<std::shared_ptr<VendaClienteStore>> cliente;
     Observable<std::shared_ptr<VendaPagamentoStore>> pagamento;
     Observable<ListaVenda<VendaItemPtr>> itens;
     // May be set to null; every reader takes null as empty.
@@ -136,7 +136,7 @@ public:
     int setCodigoDispositivo(int v);
     std::optional<QDateTime> setDataHoraFinalizada(std::optional<QDateTime> v);
     std::optional<QDateTime> setDataHoraDeletado(std::optional<QDateTime> v);
-    std::shared_ptr<VendaClienteSnapshot> setCliente(std::shared_ptr<VendaClienteSnapshot> v);
+    std::shared_ptr<VendaClienteStore> setCliente(std::shared_ptr<VendaClienteStore> v);
     std::shared_ptr<VendaPagamentoStore> setPagamento(std::shared_ptr<VendaPagamentoStore> v);
     ListaVenda<RecebimentoPtr> setRecebimentos(ListaVenda<RecebimentoPtr> v);
     std::optional<QString> setCpfCnpjNotaFiscal(std::optional<QString> v);

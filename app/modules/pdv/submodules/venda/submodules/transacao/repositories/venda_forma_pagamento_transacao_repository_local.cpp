@@ -93,10 +93,10 @@ QString VendaFormaPagamentoTransacaoRepositoryLocal::saveInTransaction(VendaForm
 {
     record.setParentId(record.idVendaFormaPagamento);
     const BaseDtoFields before = record.base;
-    record.base.generateInitialFields();
-    QString id = insertRow(record, txn.db(), sincronizacao);
+    // Registered before the insert: a refused row leaves the record new for the retry.
     repo_detail::restoreOnRollback(txn, record.base, before);
-    return id;
+    record.base.generateInitialFields();
+    return insertRow(record, txn.db(), sincronizacao);
 }
 
 QString VendaFormaPagamentoTransacaoRepositoryLocal::updateInTransaction(VendaFormaPagamentoTransacaoDto& record,

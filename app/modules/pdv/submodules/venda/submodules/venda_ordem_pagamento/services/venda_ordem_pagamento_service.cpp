@@ -3,9 +3,11 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
 #include "shared/api/ordem_pagamento_api.h"
 
-VendaOrdemPagamentoService::VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository)
-    : repository_(std::move(repository))
+VendaOrdemPagamentoService::VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository,
+                                                       int timeoutMs)
+    : repository_(std::move(repository)), timeoutMs_(timeoutMs)
 {
+    static_assert(kTimeoutPadraoMs == OrdemPagamentoApi::kTimeoutMs);
 }
 
 bool VendaOrdemPagamentoService::ordemPagamentoPendenteByIdVenda(const QString& idVenda) const
@@ -15,7 +17,7 @@ bool VendaOrdemPagamentoService::ordemPagamentoPendenteByIdVenda(const QString& 
 
 OrdemPagamentoDto VendaOrdemPagamentoService::buscarOrdensPagamentoApi(int idOrdemPagamento) const
 {
-    const auto answer = OrdemPagamentoApi().get(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento));
+    const auto answer = OrdemPagamentoApi(timeoutMs_).get(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento));
     OrdemPagamentoDto dto;
     dto.json = QByteArray::fromStdString(answer.dump());
     if (answer.is_object()) {
@@ -32,5 +34,5 @@ OrdemPagamentoDto VendaOrdemPagamentoService::buscarOrdensPagamentoApi(int idOrd
 
 void VendaOrdemPagamentoService::removerOrdemPagamentoApi(int idOrdemPagamento) const
 {
-    OrdemPagamentoApi().deleteRequest(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento));
+    OrdemPagamentoApi(timeoutMs_).deleteRequest(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento));
 }

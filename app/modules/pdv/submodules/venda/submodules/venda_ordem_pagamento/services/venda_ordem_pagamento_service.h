@@ -20,7 +20,10 @@ struct OrdemPagamentoDto {
 
 class VendaOrdemPagamentoService {
 public:
-    explicit VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository);
+    // The time-out is the client's own unless a caller (a test) gives a shorter one.
+    explicit VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository,
+                                        int timeoutMs = kTimeoutPadraoMs);
+    static constexpr int kTimeoutPadraoMs = 15000;
     bool ordemPagamentoPendenteByIdVenda(const QString& idVenda) const;
     // GET "ordemPagamento/<id>"; failures of the client reach the caller unchanged.
     OrdemPagamentoDto buscarOrdensPagamentoApi(int idOrdemPagamento) const;
@@ -29,4 +32,5 @@ public:
 
 private:
     std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository_;
+    int timeoutMs_;
 };

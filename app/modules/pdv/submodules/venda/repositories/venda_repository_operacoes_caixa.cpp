@@ -1,4 +1,6 @@
-#include "modules/pdv/submodules/fechamento_caixa/venda_operacoes_caixa.h"
+// The sales' side of a cash session: one item per payment, then one change item per sale that
+// gave change.
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 
 #include <algorithm>
 
@@ -8,7 +10,7 @@
 namespace {
 
 // One payment row, with the keys of the listing order.
-struct LinhaPagamentoCaixa {
+struct VendaLinhaPagamentoCaixa {
     QString finalizada;
     QString vendaCriada;
     qint64 venda = 0;  // the sale's rowid
@@ -21,11 +23,11 @@ struct LinhaPagamentoCaixa {
     std::optional<qint64> parcelas;
 };
 
-std::optional<qint64> inteiroOpcional(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()); }
+std::optional<qint64> vocInteiroOpcional(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()); }
 
 }  // namespace
 
-std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::getOperacoesByPeriod(
+std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPeriod(
     const QDateTime& fim, const QDateTime& inicio, const std::optional<QString>& idDispositivo) const
 {
     // Live payments of live sales created in the period, of the device when one is given.
@@ -37,7 +39,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
         args << *idDispositivo;
     }
 
-    std::vector<LinhaPagamentoCaixa> linhas;
+    std::vector<VendaLinhaPagamentoCaixa> linhas;
     linhas.reserve(1024);
     auto db = SQFLiteHelper::getDb();
     db->forEachCursor(
@@ -53,7 +55,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
             .arg(condicao),
         args, [&](const RowCursor& row) {
             // Columns by position, straight from the statement: this runs once per payment of the period.
-            LinhaPagamentoCaixa l;
+            VendaLinhaPagamentoCaixa l;
             l.finalizada = row.text(0);
             l.vendaCriada = row.text(1);
             l.venda = row.integer(2);
@@ -61,14 +63,14 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
             l.codigoDispositivo = row.integer(4);
             l.codigoVenda = row.integer(5);
             l.troco = row.value(6).toDouble();
-            l.forma = inteiroOpcional(row.value(7));
+            l.forma = vocInteiroOpcional(row.value(7));
             l.valor = row.value(8).toDouble();
-            l.parcelas = inteiroOpcional(row.value(9));
+            l.parcelas = vocInteiroOpcional(row.value(9));
             linhas.push_back(std::move(l));
         });
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
     // payments stay together), then the payment's creation.
-    std::sort(linhas.begin(), linhas.end(), [](const LinhaPagamentoCaixa& a, const LinhaPagamentoCaixa& b) {
+    std::sort(linhas.begin(), linhas.end(), [](const VendaLinhaPagamentoCaixa& a, const VendaLinhaPagamentoCaixa& b) {
         if (int c = a.finalizada.compare(b.finalizada)) return c < 0;
         if (int c = a.vendaCriada.compare(b.vendaCriada)) return c < 0;
         if (a.venda != b.venda) return a.venda < b.venda;
@@ -86,7 +88,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaOperacoesCaixaRepositoryLocal::get
     out.reserve(linhas.size() + 16);
     qint64 vendaAtual = -1;
     QString identificador;
-    for (const LinhaPagamentoCaixa& l : linhas) {
+    for (const VendaLinhaPagamentoCaixa& l : linhas) {
         if (l.venda != vendaAtual) {
             vendaAtual = l.venda;
             identificador = QString::number(l.codigoDispositivo) + QLatin1Char('.') + QString::number(l.codigoVenda);
