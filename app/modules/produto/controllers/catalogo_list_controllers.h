@@ -44,8 +44,11 @@ protected:
 private:
     struct Dobrado {
         QString descricao;
-        QString chave;  // the name and subgroup names it was folded from
         QStringList subgrupos;
+        // What it was folded from: the name, and the subgroup list itself (a changed group comes
+        // back from its save as a new record with a list of its own).
+        std::optional<QString> origem;
+        SharedList<ProdSubgrupoDto> listaOrigem;
     };
     const Dobrado& dobrado(const ProdGrupoDto& g);
     std::shared_ptr<ProdGrupoService> service_;
