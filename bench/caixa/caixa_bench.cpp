@@ -77,18 +77,6 @@ void popular()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
-// The payments' index by device and creation time, which the stored schema does not declare:
-// argument 1 runs a benchmark with it, 0 without, so the planner sees both.
-void indicePagamentos(bool com)
-{
-    auto db = SQFLiteHelper::getDb();
-    if (com)
-        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_vfp_dispositivo_criado ON venda_forma_pagamento "
-                                   "(id_dispositivo, data_hora_criado)"));
-    else db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_vfp_dispositivo_criado"));
-    db->execute(QStringLiteral("ANALYZE"));
-}
-
 std::map<int, double> somaRaw()
 {
     sqlite3* h = SQFLiteHelper::getDb()->handle();
@@ -111,7 +99,6 @@ std::map<int, double> somaRaw()
 void BM_GetCurrent_Service(benchmark::State& state)
 {
     popular();
-    indicePagamentos(state.range(0) != 0);
     auto service = FechamentoCaixaService::criar();
     const auto raw = somaRaw();
     for (auto _ : state) {
@@ -130,7 +117,6 @@ void BM_GetCurrent_Service(benchmark::State& state)
 void BM_GetCurrent_RawGroupBy(benchmark::State& state)
 {
     popular();
-    indicePagamentos(state.range(0) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(somaRaw());
 }
 
@@ -174,8 +160,8 @@ void BM_ContasAbertas_RawNotExists(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_GetCurrent_Service)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetCurrent_RawGroupBy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetCurrent_Service)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetCurrent_RawGroupBy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContasAbertas_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContasAbertas_RawNotExists)->Unit(benchmark::kMicrosecond);
 

@@ -58,17 +58,6 @@ std::shared_ptr<Database> openDb()
     return SQFLiteHelper::getDb();
 }
 
-// The addresses' index by customer, which the stored schema does not declare: argument 1 runs
-// a benchmark with it, 0 without (SQLite then builds an automatic index per query).
-void indiceEnderecos(benchmark::State& state)
-{
-    auto db = openDb();
-    if (state.range(0) != 0)
-        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_cliente_endereco_cliente ON cliente_endereco (id_cliente)"));
-    else db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_cliente_endereco_cliente"));
-    db->execute(QStringLiteral("ANALYZE"));
-}
-
 const char* kJoined =
     "SELECT cliente.id_cliente AS cliente_id_cliente, cliente.data_hora_criado AS cliente_data_hora_criado, "
     "cliente.data_hora_deletado AS cliente_data_hora_deletado, cliente.data_hora_ultima_alteracao AS "
@@ -111,7 +100,6 @@ int runRaw(sqlite3* h, const char* sql, const QString* bound = nullptr)
 
 void BM_GetFull10000x2_Repository(benchmark::State& state)
 {
-    indiceEnderecos(state);
     openDb();
     ClienteRepositoryLocal repo;
     for (auto _ : state) {
@@ -123,7 +111,6 @@ void BM_GetFull10000x2_Repository(benchmark::State& state)
 
 void BM_GetFull10000x2_RawJoinedSelect(benchmark::State& state)
 {
-    indiceEnderecos(state);
     auto db = openDb();
     for (auto _ : state)
         if (runRaw(db->handle(), kJoined) != 2 * kClientes) state.SkipWithError("wrong row count");
@@ -131,7 +118,6 @@ void BM_GetFull10000x2_RawJoinedSelect(benchmark::State& state)
 
 void BM_GetByCpfCnpj_Service(benchmark::State& state)
 {
-    indiceEnderecos(state);
     openDb();
     ClienteService service;
     const QString procurado = cpfDe(kClientes / 2);
@@ -144,7 +130,6 @@ void BM_GetByCpfCnpj_Service(benchmark::State& state)
 
 void BM_GetByCpfCnpj_SqlEquality(benchmark::State& state)
 {
-    indiceEnderecos(state);
     auto db = openDb();
     const QString procurado = cpfDe(kClientes / 2);
     for (auto _ : state)
@@ -155,10 +140,10 @@ void BM_GetByCpfCnpj_SqlEquality(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_GetFull10000x2_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetFull10000x2_RawJoinedSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetByCpfCnpj_Service)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GetByCpfCnpj_SqlEquality)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFull10000x2_Repository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFull10000x2_RawJoinedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetByCpfCnpj_Service)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetByCpfCnpj_SqlEquality)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 // The item discount check on a 200-item sale with add-ons (it tries the change on a copy of the
-// whole sale) beside the copy alone: the sale turned into its record and back.
+// whole sale) beside the copy alone (the sale turned into its record and back) and beside the
+// copy with the totals the check reads (their first reading computes every item's prices).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -73,10 +74,23 @@ void BM_ToDtoFromDto200(benchmark::State& state)
     }
 }
 
+void BM_ToDtoFromDtoComTotais200(benchmark::State& state)
+{
+    Cenario c;
+    const VendaStorePtr venda = c.controller->venda.peek();
+    for (auto _ : state) {
+        VendaStorePtr copia = VendaStoreFactory::fromDto(venda->toDto());
+        const double t = copia->valorTotalDescontoReaisItens() + copia->preco.descontoReaisTotal() + copia->preco.valorMaximoDescontoReais(10);
+        copia->dispose();
+        benchmark::DoNotOptimize(t);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_VerificaDescontoItem200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToDtoFromDto200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToDtoFromDtoComTotais200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -2,10 +2,14 @@
 // adjustments, each next to the plain work it must stay close to.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -127,6 +131,42 @@ void BM_GetFull_PlainSelectLoop(benchmark::State& state)
                        [&](const Row& row) { n += row.value(0).isValid(); });
         benchmark::DoNotOptimize(n);
     }
+}
+
+// The repository's own statement (caught from SQLite's trace) stepped by hand, every column
+// read as text: what SQLite alone costs for the one query with its JSON child lists.
+void BM_GetFull_SameQueryStepped(benchmark::State& state)
+{
+    catalogo(kCatalogo);
+    auto db = SQFLiteHelper::getDb();
+    static QByteArray sql;
+    if (sql.isEmpty()) {
+        sqlite3_trace_v2(
+            db->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void*, void* p, void*) {
+                const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+                if (text && std::strstr(text, "json_group_array")) sql = text;
+                return 0;
+            },
+            nullptr);
+        ProdutoRepositoryLocal().getFull();
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
+    for (auto _ : state) {
+        qint64 n = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++n;
+            for (int c = 0, k = sqlite3_column_count(st); c < k; ++c)
+                if (const unsigned char* t = sqlite3_column_text(st, c)) bytes += t[0];
+        }
+        sqlite3_reset(st);
+        if (n != kCatalogo) state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(st);
 }
 
 // Products first, then one query per product for each child list.
@@ -257,6 +297,7 @@ void BM_Ajustes50(benchmark::State& state)
 
 BENCHMARK(BM_GetFull_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_MappedNotKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFull_SameQueryStepped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_PlainSelectLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_NPlusOneChildQueries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Barcode_Repository)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -70,6 +71,19 @@ int& sequencia()
     return n;
 }
 
+// A stored subgroup of its own for each saved product, as a shop has a few add-on groups per
+// subgroup: the add-on name checks then cost what they cost in a shop, on both sides.
+QString novoSubgrupo(int k)
+{
+    auto db = SQFLiteHelper::getDb();
+    const QString grupo = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo ORDER BY rowid LIMIT 1")).toString();
+    const QString id = UuidGenerator::v1();
+    db->execute(QStringLiteral("INSERT INTO prod_subgrupo (id_prod_subgrupo, data_hora_criado, descricao, id_prod_grupo) "
+                               "VALUES (?, ?, ?, ?)"),
+                {id, DbTime::nowText(), QStringLiteral("Subgrupo %1").arg(k), grupo});
+    return id;
+}
+
 // A new product as the form would hold it before "Salvar": 5 barcodes, 3 own platform prices,
 // 7 photos and 3 new add-on groups of 10 items each.
 std::shared_ptr<ProdutoCadastroController> formularioCheio()
@@ -78,6 +92,13 @@ std::shared_ptr<ProdutoCadastroController> formularioCheio()
     QCoro::waitFor(c->load());
     const int k = ++sequencia();
     ProdutoStore& p = *c->produto.peek();
+    {
+        ProdGrupoDto grupo = *ProdGrupoService(std::make_shared<ProdGrupoRepositoryLocal>()).getById(p.prodGrupo.peek()->base.id);
+        const QString id = novoSubgrupo(k);
+        grupo = *ProdGrupoService(std::make_shared<ProdGrupoRepositoryLocal>()).getById(grupo.base.id);
+        for (const ProdSubgrupoDto& sub : grupo.prodSubgrupos)
+            if (sub.base.id == id) QCoro::waitFor(c->setSubGrupo(ProdSubgrupoStoreFactory::fromDto(sub)));
+    }
     p.setDescricao(QStringLiteral("Pizza %1").arg(k));
     p.setPrecoCusto(20);
     p.setPrecoVenda(45);
@@ -99,8 +120,17 @@ std::shared_ptr<ProdutoCadastroController> formularioCheio()
     return c;
 }
 
+// Each save bench starts from a new database, so both sides write next to the same rows.
+void bancoNovo()
+{
+    SQFLiteHelper::closeDb();
+    QFile::remove(SQFLiteHelper::getPath());
+    (void)SQFLiteHelper::getDb();
+}
+
 void BM_Salvar_Controller(benchmark::State& state)
 {
+    bancoNovo();
     for (auto _ : state) {
         state.PauseTiming();
         auto c = formularioCheio();
@@ -113,10 +143,10 @@ void BM_Salvar_Controller(benchmark::State& state)
 // The same rows by plain prepared statements in one transaction.
 void BM_Salvar_RawStatements(benchmark::State& state)
 {
+    bancoNovo();
     auto db = SQFLiteHelper::getDb();
     const QString unidade = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
     const QString grupo = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo")).toString();
-    const QString subgrupo = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo")).toString();
     sqlite3* h = db->handle();
     Stmt produto(h, "INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
                     "preco_custo, margem, preco_venda, qtd_estoque_minimo, origem_mercadoria, codigo_produto) VALUES "
@@ -131,7 +161,10 @@ void BM_Salvar_RawStatements(benchmark::State& state)
                  "id_prod_complemento) VALUES (?, ?, ?, 1.5, ?)");
     const QByteArray& bytes = foto600();
     for (auto _ : state) {
+        state.PauseTiming();
         const int k = ++sequencia();
+        const QString subgrupo = novoSubgrupo(k);
+        state.ResumeTiming();
         const QString agora = DbTime::nowText();
         sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         const QString id = UuidGenerator::v1();
@@ -277,8 +310,8 @@ void BM_BuscaGrupos_DobrandoTudo(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Salvar_Controller)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Salvar_RawStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Salvar_Controller)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Salvar_RawStatements)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tecla_PrecoVenda)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuscaGrupos_Controller)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuscaGrupos_Pagina)->Unit(benchmark::kMillisecond);

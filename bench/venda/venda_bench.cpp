@@ -1,6 +1,7 @@
 // Saving a 200-item sale through the repository and the service against the same rows written
-// by plain prepared statements; the next sale number over 200,000 sales; the sales list against
-// a COUNT with the same WHERE.
+// by plain prepared statements; the local part of merging 20 tabs of 50 items against the same
+// rows by plain statements; the next sale number over 200,000 sales; the sales list against a
+// COUNT with the same WHERE.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
@@ -122,6 +123,133 @@ void BM_Save200_RawStatements(benchmark::State& state)
     for (auto _ : state) crua.gravar(kDisp, produtos);
 }
 
+// ---- merge of tabs ----
+
+constexpr int kAbas = 20;
+constexpr int kItensAba = 50;
+
+VendaDto abaAberta(int n)
+{
+    VendaDto v;
+    v.tipoVenda = EnumTipoVenda::atendimento;
+    v.idDispositivo = kDisp;
+    v.codigoDispositivo = 1;
+    v.atendimento = VendaAtendimentoDto{};
+    v.atendimento->identificador = QStringLiteral("Comanda %1").arg(n);
+    for (int k = 0; k < kItensAba; ++k) {
+        VendaItemDto i;
+        i.idProduto = QStringLiteral("p%1").arg(k % 100);
+        i.descricao = QStringLiteral("Produto");
+        i.unidade = QStringLiteral("UN");
+        i.valorUnitario = i.valorTotalBruto = i.valorTotalLiquido = i.valorTotalOperacao = 3;
+        i.qtd = 1;
+        i.valorTotalComplementos = 0;
+        v.vendaItens.append(i);
+    }
+    v.valorTotalBrutoItens = v.valorTotalLiquidoItens = v.valorTotalLiquido = v.valorTotal = 3.0 * kItensAba;
+    v.valorTotalComplementosItens = v.valorTotalDescontoReaisItens = v.valorTotalTaxasServico = 0;
+    return v;
+}
+
+// 20 stored open tabs, and the one sale they close into: every item again, with its transfer.
+struct Fusao {
+    std::vector<VendaDto> abas;
+    VendaDto nova;
+};
+
+Fusao prepararFusao(VendaRepositoryLocal& repo)
+{
+    Fusao f;
+    f.nova = abaAberta(0);
+    f.nova.vendaItens.clear();
+    f.nova.finalizacaoAtendimentos = true;
+    for (int n = 0; n < kAbas; ++n) {
+        VendaDto a = abaAberta(n + 1);
+        repo.save(a);
+        for (const auto& item : a.vendaItens) {
+            VendaItemDto i = item;
+            i.base = {};
+            i.base.id = UuidGenerator::v1();
+            i.idVenda.reset();
+            VendaItemTransferenciaDto t;
+            t.idVendaOriginal = a.base.id;
+            t.idVendaItem = i.base.id;
+            t.dataHoraAberturaVendaOriginal = *a.base.dataHoraCriado;
+            t.qtd = 1;
+            t.operacao = EnumOperacaoTransferencia::finalizacaoAtendimentos;
+            i.vendaItemTransferencia = t;
+            f.nova.vendaItens.append(i);
+        }
+        f.abas.push_back(std::move(a));
+    }
+    const double total = 3.0 * kItensAba * kAbas;
+    f.nova.valorTotalBrutoItens = f.nova.valorTotalLiquidoItens = f.nova.valorTotalLiquido = f.nova.valorTotal = total;
+    return f;
+}
+
+void BM_Fusao20Abas_Service(benchmark::State& state)
+{
+    garantirProdutos(100);
+    auto repo = std::make_shared<VendaRepositoryLocal>();
+    VendaService::Dependencias d;
+    d.repository = repo;
+    VendaService service(std::move(d));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fusao f = prepararFusao(*repo);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(service.saveOrUpdate(f.nova, f.abas));
+    }
+}
+
+// The same rows by hand in one transaction: each tab, its attendance and its items soft-deleted
+// row by row, then the new sale, its attendance, its items and their transfers inserted.
+void BM_Fusao20Abas_RawStatements(benchmark::State& state)
+{
+    garantirProdutos(100);
+    VendaRepositoryLocal repo;
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    Stmt apagaVenda(h, "UPDATE venda SET data_hora_deletado = ?, cancelada_pelo_usuario = 0, versao = versao + 1 WHERE id_venda = ?");
+    Stmt apagaAtendimento(h, "UPDATE venda_atendimento SET data_hora_deletado = ? WHERE id_venda_atendimento = ?");
+    Stmt apagaItem(h, "UPDATE venda_item SET data_hora_deletado = ?, cancelado = 0 WHERE id_venda_item = ?");
+    Stmt venda(h, "INSERT INTO venda (id_venda, data_hora_criado, codigo_venda, codigo_dispositivo, id_dispositivo, "
+                  "valor_total_bruto_itens, valor_total_complementos_itens, valor_total_desconto_reais_itens, valor_total_liquido_itens, "
+                  "desconto_percentual, desconto_reais, informado_desconto_percentual_ou_reais, valor_total_liquido, "
+                  "valor_total_liquido_recebimentos, valor_total, valor_pago, valor_troco, tipo_venda, finalizacao_atendimentos, versao) "
+                  "VALUES (?, ?, (SELECT COALESCE(MAX(codigo_venda), 0) + 1 FROM venda WHERE codigo_dispositivo = 1), 1, ?, 3000, 0, 0, "
+                  "3000, 0, 0, 0, 3000, 0, 3000, 0, 0, 3, 1, 2)");
+    Stmt atendimento(h, "INSERT INTO venda_atendimento (id_venda_atendimento, data_hora_criado, id_venda, identificador, versao) "
+                        "VALUES (?, ?, ?, 'Comanda 0', 2)");
+    Stmt item(h, "INSERT INTO venda_item (id_venda_item, data_hora_criado, id_venda, id_produto, descricao, unidade, casas_decimais_unidade, "
+                 "valor_unitario, qtd, valor_total_bruto, valor_total_complementos, desconto_percentual, desconto_reais, "
+                 "informado_desconto_percentual_ou_reais, valor_total_liquido, desconto_reais_operacao, taxa_entrega_reais_operacao, "
+                 "valor_total_operacao, cancelado) VALUES (?, ?, ?, ?, 'Produto', 'UN', 0, 3, 1, 3, 0, 0, 0, 0, 3, 0, 0, 3, 0)");
+    Stmt transferencia(h, "INSERT INTO venda_item_transferencia (id_venda_item_transferencia, data_hora_criado, id_venda_original, "
+                          "id_venda_item, data_hora_abertura_venda_original, qtd, operacao) VALUES (?, ?, ?, ?, ?, 1, ?)");
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fusao f = prepararFusao(repo);
+        state.ResumeTiming();
+        const QString agora = DbTime::nowText();
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& a : f.abas) {
+            apagaVenda.t(1, agora).t(2, *a.base.id).run();
+            apagaAtendimento.t(1, agora).t(2, *a.atendimento->base.id).run();
+            for (const auto& i : a.vendaItens) apagaItem.t(1, agora).t(2, *i.base.id).run();
+        }
+        const QString idVenda = UuidGenerator::v1();
+        venda.t(1, idVenda).t(2, agora).t(3, kDisp).run();
+        atendimento.t(1, UuidGenerator::v1()).t(2, agora).t(3, idVenda).run();
+        for (const auto& i : f.nova.vendaItens) {
+            item.t(1, *i.base.id).t(2, agora).t(3, idVenda).t(4, *i.idProduto).run();
+            const auto& t = *i.vendaItemTransferencia;
+            transferencia.t(1, UuidGenerator::v1()).t(2, agora).t(3, *t.idVendaOriginal).t(4, *i.base.id)
+                .t(5, DbTime::toText(t.dataHoraAberturaVendaOriginal)).d(6, static_cast<int>(t.operacao)).run();
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
 // 200,000 sales of this device for the number lookups and the list.
 void popularVendas()
 {
@@ -146,24 +274,18 @@ void popularVendas()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
-// Argument 1: with the index on (codigo_dispositivo, codigo_venda), which the stored schema does
-// not declare; 0: without it, as a stored file is.
+// Through the schema's index on (codigo_dispositivo, codigo_venda).
 void BM_ProximoCodigo_Repository(benchmark::State& state)
 {
     popularVendas();
-    auto db = SQFLiteHelper::getDb();
-    if (state.range(0) != 0)
-        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     VendaRepositoryLocal repo;
     for (auto _ : state) benchmark::DoNotOptimize(repo.getProximoCodigoVenda());
-    db->execute(QStringLiteral("DROP INDEX IF EXISTS bench_venda_dispositivo_codigo"));
 }
 
 void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
 {
     popularVendas();
     auto db = SQFLiteHelper::getDb();
-    db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_venda_dispositivo_codigo ON venda (codigo_dispositivo, codigo_venda)"));
     sqlite3* h = db->handle();
     Stmt q(h, "SELECT COALESCE(MAX(codigo_venda), 0) + 1 FROM venda WHERE codigo_dispositivo = ?");
     for (auto _ : state) {
@@ -172,7 +294,6 @@ void BM_ProximoCodigo_RawWithIndex(benchmark::State& state)
         benchmark::DoNotOptimize(sqlite3_column_int(q.s, 0));
         sqlite3_reset(q.s);
     }
-    db->execute(QStringLiteral("DROP INDEX bench_venda_dispositivo_codigo"));
 }
 
 // One 200-item sale read back whole, against its own joined SELECT stepped by hand: the
@@ -282,7 +403,9 @@ void BM_ListaDia_RawCount(benchmark::State& state)
 BENCHMARK(BM_Save200_Repository)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_Service)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_RawStatements)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProximoCodigo_Repository)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fusao20Abas_Service)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Fusao20Abas_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProximoCodigo_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);

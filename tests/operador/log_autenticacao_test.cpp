@@ -122,6 +122,20 @@ TEST_F(LogAutenticacaoTest, RowsCarryNamesNotPasswords)
     EXPECT_EQ(por.at(QStringLiteral("l3")).nomeDispositivo, QString());
 }
 
+// The device's name comes as a left join gives it: a device id of two rows lists the line under
+// each name, in the table's order.
+TEST_F(LogAutenticacaoTest, ADeviceIdOfTwoRowsListsTheLineUnderEachName)
+{
+    db().execute(QStringLiteral("INSERT INTO dispositivo_cliente (id_dispositivo_cliente, nome, id_dispositivo) "
+                                "VALUES ('d3', 'Balcão', 'disp-2'), ('d2', 'Caixa 2', 'disp-2')"));
+    linha("l6", "2026-03-05T09:00:00.000", "cx", "adm", 1, 7, "disp-2");
+    FiltroRegistrosAutenticacao f;
+    f.dataHoraInicial = t("2026-03-05T00:00:00");
+    QStringList nomes;
+    for (const auto& r : service.getRegistros(f)) nomes << *r.base.id + QLatin1Char(' ') + r.nomeDispositivo;
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("l6 Balcão"), QStringLiteral("l6 Caixa 2")}));
+}
+
 TEST_F(LogAutenticacaoTest, AnAuthoriserNoLongerStoredReadsAsAnEmptyAdministrator)
 {
     linha("l5", "2026-03-04T09:00:00.000", "cx", "fantasma", 1, 7, "disp-1");

@@ -336,16 +336,10 @@ TEST_F(PdvControllerTest, EntryAsksWhatTheProductLacksAndACancelledPromptAddsNot
               QStringLiteral("Quantidade muito baixa.\nValor em reais deve ser maior ou igual a 1 centavo."));
     EXPECT_EQ(itens().size(), 2u);
 
-    // Multi-flavour: refused until the flavour dialog lands, and the quantity goes back to 1.
+    // Multi-flavour: the flavour branch adds nothing here (no flavours), and the quantity goes back to 1.
     controller->setQuantidadeItemAInserir(2);
-    EXPECT_EQ(rodar(controller->adicionarProduto(produto(pizza))), QStringLiteral("Escolha de sabores ainda não disponível."));
+    EXPECT_EQ(rodar(controller->adicionarProduto(produto(pizza))), QString());
     EXPECT_EQ(controller->quantidadeItemAInserir.peek(), 1);
-
-    // A mandatory add-on group: refused before any prompt.
-    complementoObrigatorio(paes);
-    ui.chamadas.clear();
-    EXPECT_EQ(rodar(controller->adicionarProduto(produto(paoDeQueijo))), QStringLiteral("Escolha de complementos ainda não disponível."));
-    EXPECT_TRUE(ui.chamadas.isEmpty());
     EXPECT_EQ(itens().size(), 2u);
 }
 

@@ -14,6 +14,7 @@
 #include "modules/pdv/components/desconto_dialog.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
@@ -189,7 +190,7 @@ protected:
         return i;
     }
     // Two flavours of one line beside the sale's other items.
-    ComposicaoPtr pizza(double preco1, double preco2)
+    ComposicaoPtr meioAMeio(double preco1, double preco2)
     {
         auto c = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
             .descricao = QStringLiteral("Pizza"), .idProduto = QStringLiteral("pizza"), .qtd = 1});
@@ -294,7 +295,7 @@ TEST_F(PdvDescontoTest, ACompositionIsCheckedWithAllItsFlavoursDiscounted)
 {
     // 20.00 of gross: 2.00 allowed. 9% on the whole line (0.90) and 7% on the sale (1.34) is
     // 2.24; with one flavour alone it would seem 1.82 and pass unasked.
-    const ComposicaoPtr c = pizza(10, 10);
+    const ComposicaoPtr c = meioAMeio(10, 10);
     item(QStringLiteral("c"), 10);
     limite(true, 10);
     app->operador = caixa;
@@ -313,6 +314,29 @@ TEST_F(PdvDescontoTest, ACompositionIsCheckedWithAllItsFlavoursDiscounted)
     EXPECT_DOUBLE_EQ(c->descontoReais(), 0.9);
     // Lowering from there is compared with the line's figures, not one flavour's.
     EXPECT_TRUE(verificaItem(sabor, 8));
+}
+
+TEST_F(PdvDescontoTest, ApplyingToAMultiFlavourLineSplitsItAgain)
+{
+    catalogo();
+    carregar();
+    venda = controller->venda.peek();
+    auto c = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
+        .descricao = QStringLiteral("Pizza meio a meio"), .idProduto = pizza, .qtd = 1});
+    for (auto [preco, qtd] : {std::pair{40.0, 0.3}, std::pair{50.0, 0.7}}) {
+        auto i = item(QStringLiteral("sabor%1").arg(preco), preco, qtd);
+        i->composicao = c;
+        c->itens.add(i);
+    }
+    DescontoDto d = PdvController::descontoDoItem(*c->itensVivos().front());
+    d.setDescontoPercentual(10);
+    controller->setDescontoItem(d, c->itensVivos().front());
+    // Split again by the product's rule (here in halves) with the new percentage on each.
+    for (const auto& i : c->itensVivos()) {
+        EXPECT_DOUBLE_EQ(i->descontoPercentual.peek(), 10);
+        EXPECT_DOUBLE_EQ(i->qtd.peek(), 0.5);
+    }
+    EXPECT_DOUBLE_EQ(DoubleExtension::toRound(c->valorTotalLiquido(), 2), 40.5);
 }
 
 TEST_F(PdvDescontoTest, AboveTheLimitTheSupervisorDecides)
@@ -464,10 +488,49 @@ TEST_F(PdvDescontoTest, TheItemMenuOpensTheDialogAndTheSupervisorAboveTheLimit)
     EXPECT_EQ(supervisor->pedidos, QStringList{QStringLiteral("Desconto máximo excedido. | Desconto máximo excedido. | 1")});
     EXPECT_DOUBLE_EQ(cafeItem->descontoPercentual.peek(), 10);
     EXPECT_DOUBLE_EQ(cafeItem->descontoReais(), 0.3);
+    settle();
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) host.grab().save(dir + QStringLiteral("/pdv_item_com_desconto.png"));
 
     // The page takes its dialogs away from the controller when it goes.
     delete page;
     EXPECT_EQ(controller->descontoUi(), nullptr);
+}
+
+TEST_F(PdvDescontoTest, ThePaymentPagesDiscountUsesTheSameDialogAndChecks)
+{
+    item(QStringLiteral("a"), 50, 2);
+    limite(true, 10);
+    app->operador = caixa;
+    auto supervisor = std::make_shared<SupervisorFake>();
+    supervisor->autorizar = false;
+    PdvPagamentoHost::Ambiente amb;
+    amb.supervisor = supervisor;
+    PdvPagamentoHost pagamento(controller, amb);
+    QWidget janela;
+    janela.resize(1024, 680);
+    janela.show();
+    auto digitar = [](const QString& teclas) {
+        EXPECT_TRUE(waitUntil([] { return dynamic_cast<DescontoDialog*>(ModalRoute::top()) != nullptr; }));
+        auto* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("tecladoDesconto"));
+        QTest::keyClicks(teclado, teclas);
+        QTest::keyClick(teclado, Qt::Key_Return);
+    };
+
+    // 20% is above the limit and the supervisor refuses: nothing applied.
+    auto recusado = startTask(pagamento.alterarDescontoVenda(&janela));
+    digitar(QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] { return recusado->done; }, 5000));
+    EXPECT_FALSE(recusado->value.value_or(true));
+    EXPECT_EQ(supervisor->pedidos, QStringList{QStringLiteral("Desconto máximo excedido. | Desconto máximo excedido. | 0")});
+    EXPECT_DOUBLE_EQ(venda->descontoPercentual.peek(), 0);
+
+    auto aceito = startTask(pagamento.alterarDescontoVenda(&janela));
+    digitar(QStringLiteral("500"));
+    ASSERT_TRUE(waitUntil([&] { return aceito->done; }, 5000));
+    EXPECT_TRUE(aceito->value.value_or(false));
+    EXPECT_DOUBLE_EQ(venda->descontoPercentual.peek(), 5);
+    EXPECT_EQ(supervisor->pedidos.size(), 1);
 }
 
 // ---- the dialog ----

@@ -296,6 +296,7 @@ TEST_F(PdvPageTest, ItemMenuAndTheDeleteQuestion)
     for (auto* b : ModalRoute::top()->findChildren<QWidget*>())
         if (!b->objectName().isEmpty()) textos << b->objectName();
     EXPECT_TRUE(textos.contains(QStringLiteral("menu Quantidade"))) << textos.join(',').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("menu Complementos")));
     EXPECT_TRUE(textos.contains(QStringLiteral("menu Deletar item")));
     shot(QStringLiteral("pdv_menu_item"));
     auto* deletar = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar item"));

@@ -354,6 +354,16 @@ TEST_F(ProdutoCadastroTest, ComplementosGravadosNaTransacaoDoProduto)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 6.5);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT limite_maximo FROM prod_complemento WHERE nome = 'Bordas'")).toDouble(), 1);
 
+    // Saved again untouched, the groups are not written again.
+    const QString marcas = QStringLiteral("SELECT group_concat(COALESCE(data_hora_ultima_alteracao, '-')) FROM "
+                                          "(SELECT data_hora_ultima_alteracao FROM prod_complemento ORDER BY nome)");
+    const QString antes = db().scalar(marcas).toString();
+    auto intocado = novoController(*s.produto->getById(c->salvo->base.id));
+    intocado->produto.peek()->setDescricao(QStringLiteral("Pizza grande especial"));
+    aguardar(intocado->save());
+    EXPECT_EQ(db().scalar(marcas).toString(), antes);
+    EXPECT_EQ(intocado->complementos.size(), 2u);
+
     // Another product of the subgroup opens with them, the first one selected; a removed item
     // and a removed group are written as deleted.
     auto d = novoController(*s.produto->getById(c->salvo->base.id));

@@ -164,6 +164,15 @@ TEST_F(ProdutoPagesTest, CamposRecusamValoresInvalidos)
     EXPECT_TRUE(erros.contains(QStringLiteral("Campo obrigatório")));
     EXPECT_TRUE(erros.contains(QStringLiteral("O valor máximo é 999.999.999.999")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+    // A text the mask would never make (pasted past it) is no number.
+    campo(QStringLiteral("TextForm outros custos"))->setText(QStringLiteral("1,2,3"));
+    formulario()->salvarButton()->click();
+    settle();
+    erros.clear();
+    for (FormField* f : formulario()->form().fields())
+        if (auto e = f->errorText()) erros << *e;
+    EXPECT_TRUE(erros.contains(QStringLiteral("Formato inválido"))) << erros.join(QLatin1Char('|')).toStdString();
+    digitar(QStringLiteral("TextForm outros custos"), QStringLiteral("0"));
 
     // The margin keeps a leading minus; -0,00 is 0,00.
     digitar(QStringLiteral("TextForm preco custo"), QStringLiteral("1000"));
@@ -372,6 +381,21 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
     EXPECT_EQ(c->complementos.size(), 1u);
 
+    // A tap on the selected chip offers "Alterar" and "Deletar"; deleting selects the last one left.
+    c->adicionarComplemento(QStringLiteral("Extras"), EnumTipoComplemento::outro);
+    settle();
+    QPushButton* extras = f->findChild<QPushButton*>(QStringLiteral("Complemento Extras"));
+    ASSERT_NE(extras, nullptr);
+    extras->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")); }));
+    EXPECT_NE(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Alterar")), nullptr);
+    QTest::mouseClick(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menu Deletar")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    settle();
+    ASSERT_NE(c->complementoSelecionado(), nullptr);
+    EXPECT_EQ(c->complementoSelecionado()->nome.peek(), QStringLiteral("Bordas"));
+    EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("Complemento Extras")), nullptr);
+
     digitar(QStringLiteral("TextForm descricao"), QStringLiteral("Pizza média"));
     digitar(QStringLiteral("TextForm preco venda"), QStringLiteral("3990"));
     view.window.resize(1100, 1500);
@@ -397,6 +421,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     f->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pagina<ProdutoCadastroPage>() == nullptr && ModalRoute::top() == nullptr; }, 5000));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento WHERE nome = 'Bordas' AND tipo_complemento = 3")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_complemento")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT preco FROM prod_complemento_item WHERE descricao = 'Catupiry'")).toDouble(), 123.45);
 }
 

@@ -186,7 +186,8 @@ std::vector<TableExpectation> expectations()
              ", logradouro TEXT, numero TEXT, cep TEXT, complemento TEXT, ponto_referencia TEXT, "
              "bairro TEXT, id_cidade TEXT NN, id_cliente TEXT NN, principal INTEGER NN =0, "
              "nome TEXT NN",
-         "id_cidade->cidade(id_cidade) ON UPDATE CASCADE, id_cliente->cliente(id_cliente) ON UPDATE CASCADE", "", ""},
+         "id_cidade->cidade(id_cidade) ON UPDATE CASCADE, id_cliente->cliente(id_cliente) ON UPDATE CASCADE",
+         "idx_cliente_endereco_id_cliente", ""},
         {"config_balanca_etiquetadora",
          base("config_balanca_etiquetadora") +
              ", casas_decimais INT NN, habilitado_balanca_etiquetadora INTEGER NN =0, "

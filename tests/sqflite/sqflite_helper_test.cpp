@@ -168,11 +168,19 @@ TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
         {"2026-03-07T09:05:04.012345", t},
         {"2026-03-07T09:05", QDateTime(QDate(2026, 3, 7), QTime(9, 5))},
         {"2026-03-07", QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
+        {"2026-03-07T09:05:04,012", t},
+        {" 2026-03-07T09:05:04.012", t},
         {"2026-02-30T10:00:00", std::nullopt},
+        {"2026-13-07T09:05:04.012", std::nullopt},
+        {"2026-03-07T24:00:00.000", std::nullopt},
+        {"2026-03-07T09:05:0x.012", std::nullopt},
         {"", std::nullopt},
         {"ontem", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(DbTime::parse(QString::fromLatin1(c.text)), c.expected) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DbTime::parse(QString::fromLatin1(c.text)), c.expected) << c.text;
+        EXPECT_EQ(DbTime::parseUtf8(c.text), c.expected) << c.text;
+    }
     EXPECT_EQ(DbTime::parse(u"2026-03-07T12:05:04.012Z"), QDateTime(QDate(2026, 3, 7), QTime(12, 5, 4, 12), Qt::UTC).toLocalTime());
 }
 
@@ -199,4 +207,39 @@ TEST_F(SQFLiteHelperTest, RunOfEqualStatementsSurvivesAFailingRowOnlyWhenToldTo)
               QStringLiteral("a1,b2,d50"));
     // The statement went back to the connection in a usable state.
     EXPECT_EQ(d.execute(sql, {QStringLiteral("e"), 6}), 1);
+}
+
+// A file of an earlier build lacks the lookup indexes: it gets them when it is opened, with its
+// rows untouched, and the next sale number is then read through its index.
+TEST_F(SQFLiteHelperTest, AFileOfAnEarlierBuildGetsTheLookupIndexesOnOpenAndKeepsItsRows)
+{
+    const QStringList indexes = {QStringLiteral("idx_venda_codigo_dispositivo_codigo_venda"),
+                                 QStringLiteral("idx_cliente_endereco_id_cliente"),
+                                 QStringLiteral("idx_venda_forma_pagamento_id_dispositivo_data_hora_criado"),
+                                 QStringLiteral("idx_prod_complemento_item_id_prod_complemento")};
+    auto present = [](Database& d) {
+        QStringList found;
+        for (const Row& r : d.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) found << r.text(u"name");
+        return found;
+    };
+    for (const QString& name : indexes) EXPECT_TRUE(present(db()).contains(name)) << name.toStdString() << " in a new file";
+    db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, nome) VALUES ('c1', 'Ana')"));
+    const int unidades = countOf(db(), QStringLiteral("SELECT COUNT(*) FROM prod_unidade"));
+    {
+        Database raw(SQFLiteHelper::getPath());
+        for (const QString& name : indexes) raw.execute(QStringLiteral("DROP INDEX %1").arg(name));
+        raw.execute(QStringLiteral("UPDATE esquema_banco SET valor = 'anterior'"));
+    }
+    SQFLiteHelper::closeDb();
+
+    Database& d = db();
+    for (const QString& name : indexes) EXPECT_TRUE(present(d).contains(name)) << name.toStdString();
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT nome FROM cliente WHERE id_cliente = 'c1'")).toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(countOf(d, QStringLiteral("SELECT COUNT(*) FROM prod_unidade")), unidades);
+    QString plano;
+    for (const Row& r : d.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT COALESCE(MAX(codigo_venda), 0) + 1 FROM venda "
+                                               "WHERE codigo_dispositivo = ?"),
+                                {1}))
+        plano += r.text(u"detail");
+    EXPECT_TRUE(plano.contains(QStringLiteral("idx_venda_codigo_dispositivo_codigo_venda"))) << plano.toStdString();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <ctime>
 
@@ -62,6 +63,51 @@ TEST(LocalTime, StoredTimesAcrossDaylightSavingAgreeWithTheCLibrary)
         EXPECT_TRUE(LocalTime::isWallClock(*parsed));
         // A day later by the calendar keeps the wall-clock time through a change.
         EXPECT_EQ(parsed->addDays(1).time(), parsed->time()) << c.zone << " " << c.text;
+    }
+}
+
+// Every wall-clock time of a few days around each change (and of days without one) is the very
+// time Qt's zone constructor gives: same instant, zone, offset, daylight flag and text; a time in
+// a gap is none.
+TEST(LocalTime, WallClockTimesAreTheZoneConstructorsOwnAroundEachChange)
+{
+    struct Window {
+        const char* zone;
+        QDate first;
+        int days;
+    };
+    const Window windows[] = {
+        {"America/Sao_Paulo", QDate(2018, 11, 2), 4},  // clocks forward at midnight
+        {"America/Sao_Paulo", QDate(2019, 2, 15), 3},  // and back
+        {"America/Sao_Paulo", QDate(2026, 12, 14), 2},
+        {"Europe/Lisbon", QDate(2026, 3, 28), 3},
+        {"Europe/Lisbon", QDate(2026, 10, 24), 3},
+        {"Australia/Lord_Howe", QDate(2026, 4, 4), 3},  // a half-hour change
+        {"UTC", QDate(2026, 6, 1), 2},
+    };
+    for (const Window& w : windows) {
+        WithZone zone(w.zone);
+        QStringList differences;
+        for (int day = 0; day < w.days; ++day) {
+            const QDate date = w.first.addDays(day);
+            for (int ms = 0; ms < 86400000; ms += 7 * 60000 + 13001) {
+                const QTime time = QTime::fromMSecsSinceStartOfDay(ms);
+                const QDateTime got = LocalTime::at(date, time);
+                const QDateTime want(date, time, LocalTime::zone());
+                // Qt gives a time in a gap as invalid, or moved out of it.
+                const bool gap = !want.isValid() || want.date() != date || want.time() != time;
+                const bool same = gap ? !got.isValid()
+                                      : got.isValid() && got == want && got.timeSpec() == want.timeSpec() &&
+                                            got.timeZone() == want.timeZone() && got.offsetFromUtc() == want.offsetFromUtc() &&
+                                            got.isDaylightTime() == want.isDaylightTime() &&
+                                            got.toString(Qt::ISODateWithMs) == want.toString(Qt::ISODateWithMs);
+                if (!same && differences.size() < 5)
+                    differences << QStringLiteral("%1 %2: %3 / %4")
+                                       .arg(date.toString(Qt::ISODate), time.toString(Qt::ISODateWithMs),
+                                            got.toString(Qt::ISODateWithMs), want.toString(Qt::ISODateWithMs));
+            }
+        }
+        EXPECT_TRUE(differences.isEmpty()) << w.zone << ": " << differences.join(QStringLiteral("; ")).toStdString();
     }
 }
 

@@ -186,6 +186,34 @@ TEST_F(VendaStoreTest, FromRecordAndBack)
     auto outra = VendaStoreFactory::fromDto(dto);
     EXPECT_EQ(outra->toDto(), dto);
 
+    // A settlement paid with the sale comes back whole, rates and moment included, so the sale
+    // can write its row.
+    VendaDto comRecebimento = gravada;
+    RecebimentoPagamentoDto r;
+    r.base.id = QStringLiteral("rp-1");
+    r.contaPagarReceber.base.id = QStringLiteral("cr-1");
+    r.contaPagarReceber.documento = QStringLiteral("007.3-1/1");
+    r.contaPagarReceber.vencimento = timers.agora.addDays(-40);
+    r.valor = 40;
+    r.tipoJuros = EnumTipoJuros::composto;
+    r.jurosPercentual = 2;
+    r.jurosReais = 0.8;
+    r.multaReais = 0.4;
+    r.valorLiquido = 41.2;
+    r.dataLiquidacao = timers.agora;
+    comRecebimento.recebimentosPagamentos.push_back(r);
+    const VendaDto volta = VendaStoreFactory::fromDto(comRecebimento)->toDto();
+    ASSERT_EQ(volta.recebimentosPagamentos.size(), 1u);
+    const RecebimentoPagamentoDto& lido = volta.recebimentosPagamentos[0];
+    EXPECT_EQ(lido.base.id, r.base.id);
+    EXPECT_EQ(lido.tipoJuros, EnumTipoJuros::composto);
+    EXPECT_EQ(lido.dataLiquidacao, r.dataLiquidacao);
+    EXPECT_DOUBLE_EQ(lido.jurosPercentual, 2);
+    EXPECT_DOUBLE_EQ(lido.multaReais, 0.4);
+    EXPECT_DOUBLE_EQ(lido.valorLiquido, 41.2);
+    EXPECT_EQ(lido.contaPagarReceber.documento, r.contaPagarReceber.documento);
+    EXPECT_EQ(lido.contaPagarReceber.vencimento, r.contaPagarReceber.vencimento);
+
     // Without informed flag the item's percent is not taken.
     VendaItemDto semFlag = gravada.vendaItens[2];
     semFlag.informadoDescontoPercentualOuReais.reset();

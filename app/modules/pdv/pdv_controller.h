@@ -22,6 +22,7 @@
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_controller_complementos.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/stores/observable.h"
 
@@ -197,6 +198,23 @@ public:
     QCoro::Task<void> informarQuantidadeComAtalho(QString texto);
     QCoro::Task<std::optional<double>> showDialogConfirmarPrecoVenda(VendaItemPtr item);
 
+    // ---- add-ons and flavours (pdv_controller_complementos.cpp) ----
+    void setComplementos(PdvComplementosServicos servicos);
+    void setComplementosUi(IPdvComplementosUi* ui) { complementosUi_ = ui; }
+    IPdvComplementosUi* complementosUi() const { return complementosUi_; }
+    const PdvComplementosServicos& complementos() const { return *complementos_; }
+    // New, unselected choices of the subgroup's add-on groups, sorted; none without a subgroup.
+    QCoro::Task<std::vector<ComplementoItemPtr>> getComplementoItens(std::optional<QString> idSubgrupo);
+    QString getIdSubGrupo(const QString& idProduto) const;
+    // The item's chosen add-ons and the other choices, as copies for the dialog.
+    QCoro::Task<std::vector<ComplementoItemPtr>> carregarComplementos(VendaItemPtr item);
+    QCoro::Task<bool> showDialogInformarComplementos(VendaItemPtr item, std::vector<ComplementoItemPtr> lista);
+    QCoro::Task<std::vector<ProdComposicaoItemDto>> buscarProdutosMultissabor(ProdutoPtr produto);
+    QCoro::Task<void> adicionarMultissabor(ProdutoPtr produto);
+    void recalcularItensMultissabor(VendaItemComposicaoStore& composicao);
+    // The item menu's "Complementos".
+    QCoro::Task<void> complementosItem(VendaItemPtr item);
+
     // ---- item menu ----
     // Refuses changes while the attendance is being closed.
     void validarAlteracaoVenda();
@@ -341,6 +359,9 @@ private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Computed<bool> ultimaVendaVisible_;
     Computed<bool> botaoConcluirVisible_;
+    ProdutoPtr produtoMultissabor(const std::optional<QString>& idProduto) const;
+    std::shared_ptr<PdvComplementosServicos> complementos_ = std::make_shared<PdvComplementosServicos>();
+    IPdvComplementosUi* complementosUi_ = nullptr;
     // paying and finishing
     QCoro::Task<bool> etapasFinalizacao(VendaStorePtr venda, bool finalizarVenda);
     QCoro::Task<bool> cobrarPagamentosPos();

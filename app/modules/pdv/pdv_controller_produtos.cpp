@@ -292,12 +292,17 @@ QCoro::Task<void> PdvController::adicionarProduto(ProdutoPtr produto, std::optio
     if (isNegociacao()) validarCaixaAberto();
     auto vivo = vivo_;
     if (produto->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) {
-        setQuantidadeItemAInserir(1);
-        throw AppException(QStringLiteral("Escolha de sabores ainda não disponível."));
+        std::exception_ptr falhaSabores;
+        try {
+            auto sabores = adicionarMultissabor(produto);
+            co_await std::move(sabores);
+        } catch (...) {
+            falhaSabores = std::current_exception();
+        }
+        if (*vivo) setQuantidadeItemAInserir(1);
+        if (falhaSabores) std::rethrow_exception(falhaSabores);
+        co_return;
     }
-    // Asked before any prompt, so nobody types a quantity or a price for an item refused anyway.
-    if (s_.produtos->temComplementoObrigatorio(produto->prodSubgrupo->base.id))
-        throw AppException(QStringLiteral("Escolha de complementos ainda não disponível."));
     const VendaStorePtr vendaAberta = venda.peek();
     VendaItemPtr item = VendaItemStoreFactory::novo(produtoVenda(*produto, precoVenda), 1, vendaAberta->base.peek().id.value_or(QString()));
     const int casas = produto->prodUnidade->numeroCasasDecimais.value_or(0);
@@ -323,6 +328,19 @@ QCoro::Task<void> PdvController::adicionarProduto(ProdutoPtr produto, std::optio
         auto pergunta = showDialogConfirmarPrecoVenda(item);
         const std::optional<double> preco = co_await pergunta;
         if (!*vivo || !preco) co_return;
+    }
+    {
+        auto leitura = getComplementoItens(produto->prodSubgrupo->base.id);
+        std::vector<ComplementoItemPtr> complementos = co_await std::move(leitura);
+        if (!*vivo) co_return;
+        const bool obrigatorio = std::any_of(complementos.begin(), complementos.end(),
+                                             [](const ComplementoItemPtr& c) { return c->limiteMinimo.peek() > 0; });
+        if (obrigatorio) {
+            item->setComplementoItens(complementos);
+            auto dialogo = showDialogInformarComplementos(item, std::move(complementos));
+            const bool escolhidos = co_await std::move(dialogo);
+            if (!*vivo || !escolhidos) co_return;
+        }
     }
     if (venda.peek() != vendaAberta) co_return;  // the sale was replaced while a prompt was open
     vendaAberta->adicionarItem(item);

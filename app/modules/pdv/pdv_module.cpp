@@ -24,6 +24,7 @@
 #include "modules/pdv/pdv_module_caixa.h"
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_controller_desconto.h"
+#include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -135,6 +136,7 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     });
     ligarCaixaPdv(inj, controller, page);
     ligarDescontoPdv(inj, controller, page);
+    ligarComplementosPdv(inj, controller, page);
     return page;
 }
 

@@ -1,5 +1,8 @@
 #include "shared/sqflite/db_time.h"
 
+#include "shared/sqflite/cursor_time.h"
+#include "shared/sqflite/sqlite_database.h"
+
 #include <QVariant>
 
 #include <stdexcept>
@@ -56,6 +59,42 @@ std::optional<QDateTime> parse(QStringView s)
     } catch (const std::invalid_argument&) {
         return std::nullopt;  // an unreadable stored time reads as absent
     }
+}
+
+std::optional<QDateTime> parseUtf8(QByteArrayView s)
+{
+    // "yyyy-MM-ddTHH:mm:ss.zzz", as toText writes it: the fields at their fixed places, then the
+    // same checks and the same wall-clock conversion the general reader makes.
+    constexpr qsizetype kStored = 23;
+    if (s.size() == kStored && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' && s[16] == ':' && s[19] == '.') {
+        int v[7] = {};
+        constexpr int kFrom[7] = {0, 5, 8, 11, 14, 17, 20};
+        constexpr int kWidth[7] = {4, 2, 2, 2, 2, 2, 3};
+        bool digits = true;
+        for (int f = 0; f < 7 && digits; ++f)
+            for (int k = 0; k < kWidth[f]; ++k) {
+                const char c = s[kFrom[f] + k];
+                if (c < '0' || c > '9') {
+                    digits = false;
+                    break;
+                }
+                v[f] = v[f] * 10 + (c - '0');
+            }
+        if (digits) {
+            const QDate date(v[0], v[1], v[2]);
+            const QTime time(v[3], v[4], v[5], v[6]);
+            if (!date.isValid() || !time.isValid()) return std::nullopt;
+            return LocalTime::at(date, time);
+        }
+    }
+    return parse(QString::fromUtf8(s));
+}
+
+std::optional<QDateTime> fromCursor(const RowCursor& row, int index)
+{
+    if (row.isNull(index)) return std::nullopt;
+    const QByteArrayView text = row.utf8(index);
+    return text.isNull() ? fromVariant(row.value(index)) : parseUtf8(text);
 }
 
 std::optional<QDateTime> fromVariant(const QVariant& value)

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -13,6 +14,8 @@ QString nowText();
 // Reads the stored form, also SQLite's "yyyy-MM-dd HH:MM:SS" and fractions of 1 to 6 digits.
 // An empty or unreadable text gives an absent time.
 std::optional<QDateTime> parse(QStringView text);
+// The same from stored UTF-8 bytes; the stored form is read without building a text first.
+std::optional<QDateTime> parseUtf8(QByteArrayView text);
 std::optional<QDateTime> fromVariant(const QVariant& value);
 QVariant toVariant(const std::optional<QDateTime>& time);
 

@@ -388,6 +388,31 @@ qint64 RowCursor::integer(int index, qint64 fallback) const
     return v.isNull() ? fallback : v.toLongLong();
 }
 
+double RowCursor::real(int index, double fallback) const
+{
+    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+        sqlite3_value* v = sqlite3_column_value(stmt_, index);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_FLOAT: return sqlite3_value_double(v);
+        case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
+        case SQLITE_NULL: return fallback;
+        default: break;
+        }
+    }
+    const QVariant v = value(index);
+    return v.isNull() ? fallback : v.toDouble();
+}
+
+QByteArrayView RowCursor::utf8(int index) const
+{
+    if (index < 0 || index >= sqlite3_column_count(stmt_)) return {};
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    // An empty text still reads as a text: a view of length 0 that is not null.
+    return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView("", 0);
+}
+
 qint64 Database::forEachCursor(const QString& sql, const QVariantList& args, const std::function<void(const RowCursor&)>& onRow,
                                const std::function<void(QStringList)>& onColumns)
 {
@@ -497,7 +522,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& args)
 {
     QVariant out;
     bool first = true;
-    forEachRow(sql, args, [&](const Row& row) {
+    // Straight from the statement: no column names or row are built for one value.
+    forEachCursor(sql, args, [&](const RowCursor& row) {
         if (first) out = row.value(0);
         first = false;
     });

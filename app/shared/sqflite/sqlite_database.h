@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,11 @@ public:
     std::optional<QString> optText(int index) const;
     // value(index).toLongLong(), or `fallback` for NULL.
     qint64 integer(int index, qint64 fallback = 0) const;
+    // value(index).toDouble(), or `fallback` for NULL.
+    double real(int index, double fallback = 0) const;
+    // The stored UTF-8 bytes of a text value, valid until the cursor moves; a null view for a
+    // value of any other type.
+    QByteArrayView utf8(int index) const;
 
 private:
     sqlite3_stmt* stmt_;

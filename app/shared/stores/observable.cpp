@@ -17,6 +17,10 @@ Observer::~Observer() { untrackAll(); }
 void Observer::track(Source* source)
 {
     if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) return;
+    // Most readers read a handful of values and most values have a few readers: room for them
+    // at once saves the reallocations of growing one by one.
+    if (sources_.capacity() == 0) sources_.reserve(8);
+    if (source->observers_.capacity() == 0) source->observers_.reserve(4);
     sources_.push_back(source);
     source->observers_.push_back(this);
 }

@@ -1,8 +1,10 @@
 #include "utilvano/utils/local_time.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace LocalTime {
@@ -10,6 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kRecheck = std::chrono::minutes(1);
+constexpr qint64 kUnixEpochJulianDay = 2440588;  // 1970-01-01
 
 struct Cache {
     bool ready = false;
@@ -18,7 +21,15 @@ struct Cache {
     Clock::time_point checked;
     QByteArray id;
     QTimeZone zone;
+    quint64 generation = 0;  // bumped whenever `zone` is replaced
 };
+
+// Per thread: no lock on the hot path, and no zone data shared between threads.
+Cache& state()
+{
+    thread_local Cache c;
+    return c;
+}
 
 bool tzChanged(const Cache& c, const char* tz)
 {
@@ -26,10 +37,9 @@ bool tzChanged(const Cache& c, const char* tz)
     return tz && c.tz != tz;
 }
 
-// Per thread: no lock on the hot path, and no zone data shared between threads.
 const QTimeZone& cached()
 {
-    thread_local Cache c;
+    Cache& c = state();
     const char* tz = std::getenv("TZ");
     const Clock::time_point now = Clock::now();
     if (c.ready && !tzChanged(c, tz) && now - c.checked < kRecheck) return c.zone;
@@ -42,8 +52,40 @@ const QTimeZone& cached()
     if (tzMoved || id != c.id) {
         c.id = id;
         c.zone = QTimeZone::systemTimeZone();
+        ++c.generation;
     }
     return c.zone;
+}
+
+constexpr qint64 kDayMs = 86400000;
+
+// What the zone does on one local day: whether its offset from UTC stays the same all day (no
+// change within a margin wider than any offset), and which offset that is.
+struct Day {
+    qint64 julianDay = std::numeric_limits<qint64>::min();
+    quint64 generation = 0;
+    bool uniform = false;
+    int offsetSeconds = 0;
+};
+
+// Direct-mapped by the day: the times of one query fall on a few days.
+thread_local std::array<Day, 16> days;
+
+const Day& dayOf(const QTimeZone& z, QDate date, qint64 midnightAsUtcMs)
+{
+    Day& d = days[static_cast<size_t>(date.toJulianDay()) % days.size()];
+    const quint64 generation = state().generation;
+    if (d.julianDay == date.toJulianDay() && d.generation == generation) return d;
+    d.julianDay = date.toJulianDay();
+    d.generation = generation;
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(midnightAsUtcMs - 2 * kDayMs, Qt::UTC);
+    d.offsetSeconds = z.offsetFromUtc(from);
+    d.uniform = false;
+    if (z.hasTransitions()) {
+        const QTimeZone::OffsetData next = z.nextTransition(from);
+        d.uniform = !next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() > midnightAsUtcMs + 3 * kDayMs;
+    }
+    return d;
 }
 
 }  // namespace
@@ -54,6 +96,21 @@ QDateTime at(QDate date, QTime time)
 {
     const QTimeZone& z = cached();
     if (!z.isValid()) return QDateTime(date, time);
+    // On a day the zone changes nothing the instant is the wall-clock time less the day's
+    // offset, and Qt builds the same zoned time from an instant in about half the time it takes
+    // to resolve a wall-clock time. Days with a change, and times before 1970 (where Qt applies
+    // no daylight saving to instants), go the long way.
+    if (date.isValid() && time.isValid()) {
+        const qint64 midnight = (date.toJulianDay() - kUnixEpochJulianDay) * kDayMs;
+        if (midnight >= 2 * kDayMs) {
+            const Day& d = dayOf(z, date, midnight);
+            if (d.uniform) {
+                QDateTime fast = QDateTime::fromMSecsSinceEpoch(
+                    midnight + time.msecsSinceStartOfDay() - qint64(d.offsetSeconds) * 1000, z);
+                if (fast.isValid() && fast.date() == date && fast.time() == time) return fast;
+            }
+        }
+    }
     QDateTime result(date, time, z);
     // Qt moves a time in a gap to one that exists; a local time there is no time at all.
     if (result.isValid() && (result.date() != date || result.time() != time)) return QDateTime();

@@ -1,6 +1,7 @@
 #include "modules/cliente/repositories/cliente_endereco_repository.h"
 
 #include "modules/cliente/repositories/cliente_endereco_schema.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
 #include <type_traits>
@@ -29,6 +30,13 @@ std::optional<QString> enderecoOpcional(const Fonte& row, QStringView coluna, in
     const QVariant v = valorEndereco(row, coluna, hint);
     if (v.isNull()) return std::nullopt;
     return v.toString();
+}
+
+template <typename Fonte>
+std::optional<QDateTime> horaEndereco(const Fonte& row, QStringView coluna, int hint)
+{
+    if constexpr (std::is_same_v<Fonte, RowCursor>) return DbTime::fromCursor(row, hint);
+    return DbTime::fromVariant(valorEndereco(row, coluna, hint));
 }
 
 template <typename Fonte>
@@ -70,9 +78,9 @@ ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidad
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
     e.base.id = enderecoOpcional(row, u"cliente_endereco_id_cliente_endereco", 11);
-    e.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_criado", 12));
-    e.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_deletado", 13));
-    e.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14));
+    e.base.dataHoraCriado = horaEndereco(row, u"cliente_endereco_data_hora_criado", 12);
+    e.base.dataHoraDeletado = horaEndereco(row, u"cliente_endereco_data_hora_deletado", 13);
+    e.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14);
     e.nome = valorEndereco(row, u"cliente_endereco_nome", 23).toString();
     e.bairro = enderecoOpcional(row, u"cliente_endereco_bairro", 19);
     e.cep = enderecoOpcional(row, u"cliente_endereco_cep", 17);
@@ -96,9 +104,9 @@ ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidad
         }
         CidadeDto c;
         c.base.id = id;
-        c.base.dataHoraCriado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_criado", 25));
-        c.base.dataHoraDeletado = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_deletado", 26));
-        c.base.dataHoraUltimaAlteracao = DbTime::fromVariant(valorEndereco(row, u"cidade_data_hora_ultima_alteracao", 27));
+        c.base.dataHoraCriado = horaEndereco(row, u"cidade_data_hora_criado", 25);
+        c.base.dataHoraDeletado = horaEndereco(row, u"cidade_data_hora_deletado", 26);
+        c.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cidade_data_hora_ultima_alteracao", 27);
         const QVariant codigo = valorEndereco(row, u"cidade_codigo_cidade", 28);
         if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
         c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);

@@ -23,7 +23,7 @@ const schema::Table& clienteEnderecoTable()
             }
         ),
         {},
-        {},
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_cliente_endereco_id_cliente ON cliente_endereco (id_cliente)")},
         {}};
     return table;
 }

@@ -4,6 +4,7 @@
 
 #include "modules/cliente/cliente_schema.h"
 #include "modules/cliente/repositories/cliente_endereco_repository.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 #include "utilvano/extensions/string_extension.h"
 
@@ -30,7 +31,7 @@ std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hin
     return v ? DbTime::fromVariant(*v) : std::nullopt;
 }
 
-std::optional<QDateTime> clienteHora(const RowCursor& row, QStringView, int hint) { return DbTime::fromVariant(row.value(hint)); }
+std::optional<QDateTime> clienteHora(const RowCursor& row, QStringView, int hint) { return DbTime::fromCursor(row, hint); }
 
 template <typename Fonte>
 ClienteDto clienteDe(const Fonte& row)

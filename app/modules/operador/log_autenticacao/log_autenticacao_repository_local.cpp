@@ -9,6 +9,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/repositories/base_service.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/table_schema.h"
 
@@ -39,6 +40,18 @@ constexpr Tipo kTipos[] = {
 constexpr qint64 kQuantidadeTipos = sizeof(kTipos) / sizeof(kTipos[0]);
 
 bool preenchido(const QString& v) { return !v.trimmed().isEmpty(); }
+bool preenchidoUtf8(QByteArrayView v)
+{
+    for (const char c : v) {
+        if (static_cast<unsigned char>(c) >= 0x80) return preenchido(QString::fromUtf8(v));
+        if (c != ' ' && (c < '\t' || c > '\r')) return true;
+    }
+    return false;
+}
+
+// The id of a (device id, name) pair, or the id itself: the two sides of a search by halves.
+QByteArrayView chaveDispositivo(const std::pair<QByteArray, QString>& par) { return par.first; }
+QByteArrayView chaveDispositivo(QByteArrayView id) { return id; }
 
 // The operators' times repeat on every line of theirs: each text is parsed once per query.
 class HorasLog {
@@ -143,23 +156,31 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
     // The operators are few and repeat on every line: read once and matched here by id, instead
     // of joined and mapped again on each of thousands of lines.
     // Sorted by id and searched by halves: cheaper than hashing the id of every line.
-    std::vector<std::pair<QString, OperadorDto>> operadores;
+    // The ids as stored (UTF-8), so a line's ids are matched without a text built for them.
+    std::vector<std::pair<QByteArray, OperadorDto>> operadores;
     db->forEachRow(QStringLiteral("SELECT id_operador, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, nome, "
                                   "login, funcao FROM operador WHERE id_operador IS NOT NULL"),
-                   {}, [&](const Row& row) { operadores.emplace_back(row.text(u"id_operador"), operadorDe(&row, horas)); });
+                   {}, [&](const Row& row) { operadores.emplace_back(row.text(u"id_operador").toUtf8(), operadorDe(&row, horas)); });
     std::sort(operadores.begin(), operadores.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto operador = [&operadores](const QString& id) -> const OperadorDto* {
+    auto operador = [&operadores](QByteArrayView id) -> const OperadorDto* {
         const auto it = std::lower_bound(operadores.cbegin(), operadores.cend(), id,
-                                         [](const auto& par, const QString& chave) { return par.first < chave; });
-        return it != operadores.cend() && it->first == id ? &it->second : nullptr;
+                                         [](const auto& par, QByteArrayView chave) { return QByteArrayView(par.first) < chave; });
+        return it != operadores.cend() && QByteArrayView(it->first) == id ? &it->second : nullptr;
     };
+
+    // The devices too: a left join of them, done here. A device id of several rows gives the
+    // line once per row, in the table's order, as the join would.
+    std::vector<std::pair<QByteArray, QString>> dispositivos;
+    db->forEachCursor(QStringLiteral("SELECT id_dispositivo, nome FROM dispositivo_cliente WHERE id_dispositivo IS NOT NULL "
+                                     "ORDER BY rowid"),
+                      {}, [&](const RowCursor& row) { dispositivos.emplace_back(row.text(0).toUtf8(), row.text(1)); });
+    std::stable_sort(dispositivos.begin(), dispositivos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QString sql = QStringLiteral(
         "SELECT logs.id_log_autenticacao, logs.data_hora_criado, logs.data_hora_ultima_alteracao, "
         "logs.data_hora_deletado, logs.id_operador_logado, logs.id_operador_autorizador, logs.autorizada, "
-        "logs.tipo_autenticacao, logs.detalhes, dispositivo_cliente.nome AS nome_dispositivo "
+        "logs.tipo_autenticacao, logs.detalhes, logs.id_dispositivo "
         "FROM log_autenticacao logs "
-        "LEFT JOIN dispositivo_cliente ON dispositivo_cliente.id_dispositivo = logs.id_dispositivo "
         "WHERE logs.data_hora_deletado IS NULL");
     QVariantList args;
     if (f.dataHoraInicial && f.dataHoraFinal) {
@@ -190,9 +211,17 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
     db->forEachCursor(sql, args, [&](const RowCursor& row) {
         // Columns by position, in the order selected, read straight from the statement: this
         // runs once per line of the log.
-        auto hora = [&row](int i) { return row.isNull(i) ? std::nullopt : DbTime::parse(row.text(i)); };
+        auto hora = [&row](int i) { return DbTime::fromCursor(row, i); };
+        // A column as stored, or its text for a value stored otherwise.
+        QByteArray outro;
+        auto bytes = [&row, &outro](int i) {
+            const QByteArrayView texto = row.utf8(i);
+            if (!texto.isNull()) return texto;
+            outro = row.text(i).toUtf8();
+            return QByteArrayView(outro);
+        };
         // A line whose logged operator is not stored is not shown.
-        const OperadorDto* logado = operador(row.text(4));
+        const OperadorDto* logado = operador(bytes(4));
         if (!logado) return;
         RegistroAutenticacaoDto r;
         r.base.id = row.optText(0);
@@ -200,8 +229,8 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
         r.base.dataHoraUltimaAlteracao = hora(2);
         r.base.dataHoraDeletado = hora(3);
         r.operadorLogado = *logado;
-        const QString autorizador = row.text(5);
-        if (preenchido(autorizador)) {
+        const QByteArrayView autorizador = bytes(5);
+        if (preenchidoUtf8(autorizador)) {
             const OperadorDto* o = operador(autorizador);
             r.operadorAutorizador = o ? *o : operadorDe(nullptr, horas);
         }
@@ -209,8 +238,17 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoRepositoryLocal::getRegistos
         r.tipoAutenticacao =
             TipoAutenticacao::getByValue(row.isNull(7) ? std::nullopt : std::optional<qint64>(row.integer(7)));
         r.detalhes = row.optText(8);
-        r.nomeDispositivo = row.text(9);
-        out.push_back(std::move(r));
+        const auto [de, ate] = row.isNull(9) ? std::pair(dispositivos.cend(), dispositivos.cend())
+                                             : std::equal_range(dispositivos.cbegin(), dispositivos.cend(), bytes(9),
+                                                                [](const auto& a, const auto& b) { return chaveDispositivo(a) < chaveDispositivo(b); });
+        if (de == ate) {
+            out.push_back(std::move(r));
+            return;
+        }
+        for (auto it = de; it != ate; ++it) {
+            out.push_back(std::next(it) == ate ? std::move(r) : r);
+            out.back().nomeDispositivo = it->second;
+        }
     });
     return out;
 }

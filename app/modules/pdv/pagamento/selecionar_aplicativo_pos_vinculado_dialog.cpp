@@ -10,6 +10,7 @@
 #include "modules/ordem_pagamento/dtos/ordem_pagamento_config_pos_dto.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/stores/observable.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {

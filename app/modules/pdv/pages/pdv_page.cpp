@@ -64,6 +64,13 @@ QCoro::Task<QVariant> menuObservacao(std::shared_ptr<PdvController> c, VendaItem
     co_return QVariant();
 }
 
+QCoro::Task<QVariant> menuComplementos(std::shared_ptr<PdvController> c, VendaItemPtr item)
+{
+    auto t = c->complementosItem(item);
+    co_await t;
+    co_return QVariant();
+}
+
 QCoro::Task<QVariant> menuDeletar(std::shared_ptr<PdvController> c, VendaItemPtr item)
 {
     auto t = c->deletarItem(item);
@@ -695,6 +702,11 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
             q.onTap = [c, item] { return menuQuantidade(c, item); };
             entradas << q;
         }
+        DefaultPopupMenuItem complementos;
+        complementos.text = QStringLiteral("Complementos");
+        complementos.key = QStringLiteral("menu Complementos");
+        complementos.onTap = [c, item] { return menuComplementos(c, item); };
+        entradas << complementos;
         DefaultPopupMenuItem o;
         o.text = QStringLiteral("Observação");
         o.key = QStringLiteral("menu Observação");

@@ -57,12 +57,11 @@ ProdGrupoController::Fetcher ProdGrupoController::fetcher() const
 
 const ProdGrupoController::Dobrado& ProdGrupoController::dobrado(const ProdGrupoDto& g)
 {
-    QString chave = g.descricao.value_or(QString());
-    for (const ProdSubgrupoDto& s : g.prodSubgrupos) chave += QChar(0x1F) + s.descricao.value_or(QString());
     const QString id = g.base.id.value_or(QString());
     auto it = cache_.find(id);
-    if (it == cache_.end() || it->chave != chave) {
-        Dobrado d{dobrar(g.descricao.value_or(QString())), chave, {}};
+    if (it == cache_.end() || it->origem != g.descricao || !it->listaOrigem.sameObject(g.prodSubgrupos) ||
+        it->subgrupos.size() != g.prodSubgrupos.size()) {
+        Dobrado d{dobrar(g.descricao.value_or(QString())), {}, g.descricao, g.prodSubgrupos};
         for (const ProdSubgrupoDto& s : g.prodSubgrupos) d.subgrupos << dobrar(s.descricao.value_or(QString()));
         it = cache_.insert(id, d);
     }

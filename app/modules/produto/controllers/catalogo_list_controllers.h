@@ -44,8 +44,11 @@ protected:
 private:
     struct Dobrado {
         QString descricao;
-        QString chave;  // the name and subgroup names it was folded from
         QStringList subgrupos;
+        // What it was folded from: the name, and the subgroup list itself (a changed group comes
+        // back from its save as a new record with a list of its own).
+        std::optional<QString> origem;
+        SharedList<ProdSubgrupoDto> listaOrigem;
     };
     const Dobrado& dobrado(const ProdGrupoDto& g);
     std::shared_ptr<ProdGrupoService> service_;
@@ -101,11 +104,9 @@ public:
                                QStringLiteral("produto")),
           service_(std::move(service)) {}
     std::vector<ProdutoDto> where(const std::vector<ProdutoDto>& list, const QString& text) override;
-    // By the folded name (case and accents ignored).
     void sort(std::vector<ProdutoDto>& list) override;
 
 protected:
-    // Sorts on the worker: folding thousands of names is no work for the UI thread.
     Fetcher fetcher() const override;
     bool fetcherSorts() const override { return true; }
     QStringList searchTexts(const ProdutoDto& p) const override { return {p.descricao.value_or(QString())}; }

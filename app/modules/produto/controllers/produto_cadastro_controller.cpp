@@ -188,7 +188,11 @@ QCoro::Task<void> ProdutoCadastroController::carregarComplementos(bool seleciona
     // The subgroup may have changed while reading: only the answer for the current one counts.
     if (produto.peek()->prodSubgrupo.peek()->base.id != id) co_return;
     std::vector<std::shared_ptr<ProdComplementoStore>> stores;
-    for (const ProdComplementoDto& c : lidos) stores.push_back(ComplementoStoreFactory::fromDto(c));
+    complementosLidos_.clear();
+    for (const ProdComplementoDto& c : lidos) {
+        stores.push_back(ComplementoStoreFactory::fromDto(c));
+        if (c.base.id) complementosLidos_[*c.base.id] = c;
+    }
     complementos.set(std::move(stores));
     if (selecionarPrimeiro && complementos.size() > 0) selecionarComplemento(complementos.items().front());
 }
@@ -294,6 +298,23 @@ void ProdutoCadastroController::removerSabor(size_t posicao)
 }
 
 namespace {
+// What the form can change in an add-on group and its items.
+bool mesmoComplemento(const ProdComplementoDto& a, const ProdComplementoDto& b)
+{
+    if (a.nome != b.nome || a.limiteMinimo != b.limiteMinimo || a.limiteMaximo != b.limiteMaximo ||
+        a.tipoComplemento != b.tipoComplemento || a.base.dataHoraDeletado.has_value() != b.base.dataHoraDeletado.has_value() ||
+        a.idProdSubgrupo != b.idProdSubgrupo || a.itens.size() != b.itens.size())
+        return false;
+    for (qsizetype i = 0; i < a.itens.size(); ++i) {
+        const ProdComplementoItemDto& x = a.itens.items()[size_t(i)];
+        const ProdComplementoItemDto& y = b.itens.items()[size_t(i)];
+        if (x.base.id != y.base.id || x.descricao != y.descricao || x.preco != y.preco ||
+            x.base.dataHoraDeletado.has_value() != y.base.dataHoraDeletado.has_value())
+            return false;
+    }
+    return true;
+}
+
 QString chaveComplemento(const std::optional<QString>& t) { return t.value_or(QString()).trimmed().toUpper(); }
 bool tipoUnico(EnumTipoComplemento t) { return t == EnumTipoComplemento::massa || t == EnumTipoComplemento::borda; }
 }  // namespace
@@ -589,8 +610,15 @@ QCoro::Task<void> ProdutoCadastroController::save()
         if (pisCofinsConfigPadrao.peek()) p->setSitTribPisCofins(nullptr);
         Gravado g = co_await gravar(copia);
         ProdutoDto& gravado = g.produto;
+        // The groups written come back as stored; those left alone stay as they are.
+        std::map<QString, const ProdComplementoDto*> escritos;
+        for (const ProdComplementoDto& c : g.complementos)
+            if (c.base.id) escritos[*c.base.id] = &c;
         std::vector<std::shared_ptr<ProdComplementoStore>> stores;
-        for (const ProdComplementoDto& c : g.complementos) stores.push_back(ComplementoStoreFactory::fromDto(c));
+        for (const auto& c : complementos.items()) {
+            auto e = c->base.id ? escritos.find(*c->base.id) : escritos.end();
+            stores.push_back(e != escritos.end() ? ComplementoStoreFactory::fromDto(*e->second) : c);
+        }
         complementos.set(std::move(stores));
         p = ProdutoStoreFactory::fromDto(gravado);
         produto = p;
@@ -675,6 +703,11 @@ QCoro::Task<ProdutoCadastroController::Gravado> ProdutoCadastroController::grava
             return (grupoRemovido || i.base.dataHoraDeletado) && !i.base.dataHoraCriado;
         });
         for (ProdComplementoItemDto& i : dto.itens) i.idComplemento = dto.base.id;
+        // A stored group the form left as it was read is not written again.
+        if (c->base.dataHoraCriado && dto.base.id) {
+            auto lido = complementosLidos_.find(*dto.base.id);
+            if (lido != complementosLidos_.end() && mesmoComplemento(lido->second, dto)) continue;
+        }
         registro.complementos.append(std::move(dto));
     }
     std::vector<ProdFotoDto> fotos;

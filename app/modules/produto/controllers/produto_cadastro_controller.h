@@ -140,6 +140,8 @@ private:
     // The add-ons of the product's subgroup, read again.
     QCoro::Task<void> carregarComplementos(bool selecionarPrimeiro);
     std::vector<std::shared_ptr<ProdComplementoStore>> complementosVivos() const;
+    // The add-on groups as read, by id: a save writes only those that changed.
+    std::map<QString, ProdComplementoDto> complementosLidos_;
     std::shared_ptr<ProdPrecoPlataformaStore> linhaPlataforma(EnumPlataformaVenda plataforma) const;
     struct Gravado {
         ProdutoDto produto;

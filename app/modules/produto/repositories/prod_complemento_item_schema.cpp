@@ -17,6 +17,9 @@ const schema::Bound<ProdComplementoItemDto>& prodComplementoItemBound()
                                 {QStringLiteral("id_prod_complemento_item_ifood"), QStringLiteral("TEXT"), {},
                                  &I::idProdComplementoItemIFood},
                             }),
+        {},
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prod_complemento_item_id_prod_complemento ON prod_complemento_item "
+                        "(id_prod_complemento)")},
     };
     return table;
 }

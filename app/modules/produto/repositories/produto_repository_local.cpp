@@ -4,6 +4,8 @@
 #include <deque>
 #include <type_traits>
 
+#include <QByteArray>
+#include <QHash>
 
 #include "modules/produto/repositories/prod_cod_barras_repository_local.h"
 #include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
@@ -214,15 +216,73 @@ const std::array<QString, pCount>& aliases()
     return nomes;
 }
 
+}  // namespace
+
+// Values that repeat across the rows of one query: the times (a unit's, a group's, a batch of
+// saves) and the unit, group, subgroup and tax situations most products share. Each is read
+// once; the keys are the stored UTF-8 texts.
+class ProdutoCacheLeitura {
+public:
+    // "NULL" (what the child lists write for none) and an empty text are no time.
+    std::optional<QDateTime> hora(QByteArrayView texto)
+    {
+        if (texto.isEmpty() || texto == QByteArrayView("NULL")) return std::nullopt;
+        auto it = horas_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
+        if (it != horas_.constEnd()) return *it;
+        if (horas_.size() > 4096) horas_.clear();
+        const std::optional<QDateTime> lida = DbTime::parseUtf8(texto);
+        horas_.insert(QByteArray(texto.data(), texto.size()), lida);
+        return lida;
+    }
+    std::optional<QDateTime> hora(const QVariant& value)
+    {
+        if (value.isNull()) return std::nullopt;
+        if (value.typeId() != QMetaType::QString) return DbTime::fromVariant(value);
+        return hora(QByteArrayView(value.toString().toUtf8()));
+    }
+
+    // A record of the cache under `chave`, built by `ler` the first time. A key that is a view
+    // of the statement's row is copied before it is kept.
+    template <typename T, typename Ler>
+    static const T& lembrar(QHash<QByteArray, T>& cache, QByteArrayView chave, Ler&& ler)
+    {
+        auto it = cache.constFind(QByteArray::fromRawData(chave.data(), chave.size()));
+        if (it != cache.constEnd()) return *it;
+        return *cache.insert(QByteArray(chave.data(), chave.size()), ler());
+    }
+
+    struct Grupo {
+        BaseDtoFields base;
+        std::optional<QString> descricao;
+        std::optional<QString> idProdGrupoIFood;
+    };
+    struct Subgrupo {
+        QByteArray idGrupo;  // the product's group, which the subgroup record carries
+        ProdSubgrupoDto subgrupo;
+    };
+    QHash<QByteArray, ProdUnidadeDto> unidades;
+    QHash<QByteArray, Grupo> grupos;
+    QHash<QByteArray, Subgrupo> subgrupos;
+    QHash<QByteArray, const SituacaoTributariaIcmsDto*> icms;
+    QHash<QByteArray, const SituacaoTributariaPisCofinsDto*> pisCofins;
+
+private:
+    QHash<QByteArray, std::optional<QDateTime>> horas_;
+};
+
+namespace {
+
 // Reads the query's columns: from a Row by name (looked for first where the query puts it, so a
 // row shaped otherwise still reads), or from the statement's cursor by position.
 template <typename Fonte>
 class Leitor {
 public:
-    Leitor(const Fonte& row, ProdutoCacheHoras& horas) : row_(row), horas_(horas), nomes_(aliases()) {}
+    static constexpr bool kCursor = std::is_same_v<Fonte, RowCursor>;
+
+    Leitor(const Fonte& row, ProdutoCacheLeitura& cache) : row_(row), cache_(cache), nomes_(aliases()) {}
     QVariant operator[](P p) const
     {
-        if constexpr (std::is_same_v<Fonte, RowCursor>) {
+        if constexpr (kCursor) {
             return row_.value(p);
         } else {
             const QVariant* v = row_.find(nomes_[p], p);
@@ -231,19 +291,20 @@ public:
     }
     std::optional<QString> text(P p) const
     {
-        if constexpr (std::is_same_v<Fonte, RowCursor>) return row_.optText(p);
+        if constexpr (kCursor) return row_.optText(p);
         const QVariant v = (*this)[p];
         if (v.isNull()) return std::nullopt;
         return v.toString();
     }
     double real(P p) const
     {
+        if constexpr (kCursor) return row_.real(p);
         const QVariant v = (*this)[p];
         return v.isNull() ? 0 : v.toDouble();
     }
     std::optional<int> integer(P p) const
     {
-        if constexpr (std::is_same_v<Fonte, RowCursor>) {
+        if constexpr (kCursor) {
             if (row_.isNull(p)) return std::nullopt;
             return static_cast<int>(row_.integer(p));
         }
@@ -252,173 +313,229 @@ public:
         return static_cast<int>(v.toLongLong());
     }
     bool flag(P p) const { return integer(p) == 1; }
-    std::optional<QDateTime> time(P p) const;
+    std::optional<QDateTime> time(P p) const
+    {
+        if constexpr (kCursor) {
+            const QByteArrayView texto = row_.utf8(p);
+            if (!texto.isNull()) return cache_.hora(texto);
+        }
+        return cache_.hora((*this)[p]);
+    }
+    // The column's text as UTF-8: a view of the statement's row for the cursor (valid until it
+    // moves), else a copy kept here. Null for a value that is not a text.
+    QByteArrayView utf8(P p)
+    {
+        if constexpr (kCursor) {
+            const QByteArrayView texto = row_.utf8(p);
+            if (!texto.isNull() || row_.isNull(p)) return texto;
+        }
+        const QVariant v = (*this)[p];
+        if (v.isNull()) return {};
+        copias_.push_back(v.toString().toUtf8());
+        return QByteArrayView(copias_.back().constData(), copias_.back().size());
+    }
 
 private:
     const Fonte& row_;
-    ProdutoCacheHoras& horas_;
+    ProdutoCacheLeitura& cache_;
     const std::array<QString, pCount>& nomes_;
+    std::deque<QByteArray> copias_;  // a deque: views of earlier copies stay valid
 };
 
-// One value of the flat objects the child aggregates give: text, number or null.
+// One value of the flat objects the child aggregates give: text, number or null. A text is kept
+// as the bytes between its quotes and decoded only when asked for.
 struct ValorJson {
-    bool nulo = true;
-    bool numero = false;
-    QString texto;
+    enum class Tipo : quint8 { nulo, texto, numero };
+    Tipo tipo = Tipo::nulo;
+    bool escapado = false;  // `bruto` still has escapes to decode
+    QByteArrayView bruto;   // a text's bytes, or a number as written
     double valor = 0;
+
+    bool nulo() const { return tipo == Tipo::nulo; }
+    bool numero() const { return tipo == Tipo::numero; }
+    // The decoded text; a number as written; empty for null.
+    QString texto() const;
 };
+
+[[noreturn]] void falhaJson() { throw AppException(QStringLiteral("Erro ao converter valores.")); }
+
+bool espacoJson(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+int hexJson(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The text of a JSON string's contents (between the quotes), escapes decoded.
+QString decodificarJson(QByteArrayView s)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        qsizetype j = i;
+        while (j < s.size() && s[j] != '\\') ++j;
+        out += QString::fromUtf8(s.sliced(i, j - i));
+        if (j >= s.size()) break;
+        if (j + 1 >= s.size()) falhaJson();
+        const char e = s[j + 1];
+        i = j + 2;
+        switch (e) {
+        case '"': out += u'"'; break;
+        case '\\': out += u'\\'; break;
+        case '/': out += u'/'; break;
+        case 'b': out += u'\b'; break;
+        case 'f': out += u'\f'; break;
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        case 't': out += u'\t'; break;
+        case 'u': {
+            if (i + 4 > s.size()) falhaJson();
+            int code = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int h = hexJson(s[i + k]);
+                if (h < 0) falhaJson();
+                code = code * 16 + h;
+            }
+            out += QChar(static_cast<char16_t>(code));  // a surrogate pair comes as two escapes
+            i += 4;
+            break;
+        }
+        default: falhaJson();
+        }
+    }
+    return out;
+}
+
+QString ValorJson::texto() const
+{
+    if (tipo == Tipo::nulo) return {};
+    return escapado ? decodificarJson(bruto) : QString::fromUtf8(bruto);
+}
 
 // Reads the JSON arrays of flat objects that json_group_array(json_object(...)) writes, straight
-// from the UTF-16 text: one pass, no tree. A text that is not such an array fails the read.
+// from SQLite's UTF-8 text: one pass, no tree, no copy of a text that is not asked for. A text
+// that is not such an array fails the read.
 class LeitorJson {
 public:
-    explicit LeitorJson(QStringView text) : s_(text) {}
+    using Campos = std::vector<std::pair<QByteArrayView, ValorJson>>;
+
+    explicit LeitorJson(QByteArrayView text) : s_(text) {}
 
     // Calls `onObject` with the fields of each object, in order.
     template <typename Fn>
     void forEachObject(Fn&& onObject)
     {
         skip();
-        expect(u'[');
+        expect('[');
         skip();
-        if (peek() == u']') return;
-        std::vector<std::pair<QStringView, ValorJson>> campos;
+        if (peek() == ']') return;
+        Campos campos;
+        campos.reserve(8);
         for (;;) {
             skip();
-            expect(u'{');
+            expect('{');
             campos.clear();
             skip();
-            if (peek() != u'}') {
+            if (peek() != '}') {
                 for (;;) {
                     skip();
-                    const QStringView key = chave();
+                    const QByteArrayView key = chave();
                     skip();
-                    expect(u':');
+                    expect(':');
                     skip();
                     campos.emplace_back(key, value());
                     skip();
-                    if (peek() == u',') {
+                    if (peek() == ',') {
                         ++i_;
                         continue;
                     }
                     break;
                 }
             }
-            expect(u'}');
-            onObject(campos);
+            expect('}');
+            onObject(std::as_const(campos));
             skip();
-            if (peek() == u',') {
+            if (peek() == ',') {
                 ++i_;
                 continue;
             }
-            expect(u']');
+            expect(']');
             return;
         }
     }
 
 private:
-    [[noreturn]] static void fail() { throw AppException(QStringLiteral("Erro ao converter valores.")); }
-    QChar peek() const { return i_ < s_.size() ? s_[i_] : QChar(); }
+    char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
     void skip()
     {
-        while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
+        while (i_ < s_.size() && espacoJson(s_[i_])) ++i_;
     }
-    void expect(char16_t c)
+    void expect(char c)
     {
-        if (peek() != c) fail();
+        if (i_ >= s_.size() || s_[i_] != c) falhaJson();
         ++i_;
+    }
+    // A string's contents, from its opening quote to past its closing one.
+    QByteArrayView string(bool& escapado)
+    {
+        expect('"');
+        const qsizetype from = i_;
+        escapado = false;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            if (s_[i_] == '\\') {
+                escapado = true;
+                ++i_;  // the escaped character is never the end
+            }
+            ++i_;
+        }
+        if (i_ >= s_.size()) falhaJson();
+        const QByteArrayView out = s_.sliced(from, i_ - from);
+        ++i_;
+        return out;
     }
     // A key as a view of the text when it has no escape (the keys of our own objects), else
     // decoded once and kept here while the read lasts.
-    QStringView chave()
+    QByteArrayView chave()
     {
-        if (peek() == u'"') {
-            qsizetype j = i_ + 1;
-            while (j < s_.size() && s_[j] != u'"' && s_[j] != u'\\') ++j;
-            if (j < s_.size() && s_[j] == u'"') {
-                const QStringView key = s_.mid(i_ + 1, j - i_ - 1);
-                i_ = j + 1;
-                return key;
-            }
-        }
-        chavesDecodificadas_.push_back(string());
-        return chavesDecodificadas_.back();
-    }
-    QString string()
-    {
-        expect(u'"');
-        QString out;
-        const qsizetype from = i_;
-        while (i_ < s_.size() && s_[i_] != u'"' && s_[i_] != u'\\') ++i_;
-        out = s_.mid(from, i_ - from).toString();
-        while (i_ < s_.size() && s_[i_] != u'"') {
-            QChar c = s_[i_++];
-            if (c != u'\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size()) fail();
-            const char16_t e = s_[i_++].unicode();
-            switch (e) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
-            case u'u': {
-                if (i_ + 4 > s_.size()) fail();
-                bool ok = false;
-                const ushort code = s_.mid(i_, 4).toString().toUShort(&ok, 16);
-                if (!ok) fail();
-                out += QChar(code);
-                i_ += 4;
-                break;
-            }
-            default: fail();
-            }
-        }
-        expect(u'"');
-        return out;
+        bool escapado = false;
+        const QByteArrayView key = string(escapado);
+        if (!escapado) return key;
+        chavesDecodificadas_.push_back(decodificarJson(key).toUtf8());
+        return QByteArrayView(chavesDecodificadas_.back().constData(), chavesDecodificadas_.back().size());
     }
     ValorJson value()
     {
         ValorJson v;
-        const QChar c = peek();
-        if (c == u'"') {
-            v.nulo = false;
-            v.texto = string();
+        if (peek() == '"') {
+            v.tipo = ValorJson::Tipo::texto;
+            v.bruto = string(v.escapado);
             return v;
         }
         const qsizetype from = i_;
-        while (i_ < s_.size() && s_[i_] != u',' && s_[i_] != u'}' && s_[i_] != u']' && !s_[i_].isSpace()) ++i_;
-        const QStringView word = s_.mid(from, i_ - from);
-        if (word == u"null") return v;
-        v.nulo = false;
-        if (word == u"true" || word == u"false") {
-            v.numero = true;
-            v.valor = word == u"true" ? 1 : 0;
-            v.texto = word.toString();
+        while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' && !espacoJson(s_[i_])) ++i_;
+        const QByteArrayView word = s_.sliced(from, i_ - from);
+        if (word == QByteArrayView("null")) return v;
+        v.tipo = ValorJson::Tipo::numero;
+        v.bruto = word;
+        if (word == QByteArrayView("true") || word == QByteArrayView("false")) {
+            v.valor = word == QByteArrayView("true") ? 1 : 0;
             return v;
         }
         bool ok = false;
         v.valor = word.toDouble(&ok);
-        if (!ok) fail();
-        v.numero = true;
-        v.texto = word.toString();
+        if (!ok) falhaJson();
         return v;
     }
 
-    QStringView s_;
+    QByteArrayView s_;
     qsizetype i_ = 0;
-    std::deque<QString> chavesDecodificadas_;  // a deque: views of earlier keys stay valid
+    std::deque<QByteArray> chavesDecodificadas_;  // a deque: views of earlier keys stay valid
 };
 
-using CamposJson = std::vector<std::pair<QStringView, ValorJson>>;
-
-const ValorJson& campo(const CamposJson& campos, QStringView key)
+const ValorJson& campo(const LeitorJson::Campos& campos, QByteArrayView key)
 {
     static const ValorJson nulo;
     for (const auto& [k, v] : campos)
@@ -426,38 +543,16 @@ const ValorJson& campo(const CamposJson& campos, QStringView key)
     return nulo;
 }
 
-}  // namespace
-
-// Times repeat across the rows of one query (a unit's, a group's, a batch of saves): each text
-// is read once.
-class ProdutoCacheHoras {
-public:
-    std::optional<QDateTime> of(const QVariant& value)
-    {
-        if (value.isNull()) return std::nullopt;
-        if (value.typeId() != QMetaType::QString) return DbTime::fromVariant(value);
-        return of(value.toString());
-    }
-    std::optional<QDateTime> of(const QString& text)
-    {
-        if (text.isEmpty() || text == u"NULL") return std::nullopt;
-        auto it = horas_.constFind(text);
-        if (it != horas_.constEnd()) return *it;
-        if (horas_.size() > 4096) horas_.clear();
-        const std::optional<QDateTime> lida = DbTime::parse(text);
-        horas_.insert(text, lida);
-        return lida;
-    }
-
-private:
-    QHash<QString, std::optional<QDateTime>> horas_;
-};
-
-namespace {
-template <typename Fonte>
-std::optional<QDateTime> Leitor<Fonte>::time(P p) const
+std::optional<QString> textoJson(const ValorJson& v)
 {
-    return horas_.of((*this)[p]);
+    if (v.nulo()) return std::nullopt;
+    return v.texto();
+}
+
+std::optional<QDateTime> horaJson(ProdutoCacheLeitura& cache, const ValorJson& v)
+{
+    if (v.escapado) return cache.hora(QByteArrayView(v.texto().toUtf8()));
+    return cache.hora(v.bruto);
 }
 
 QVariant optVariant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
@@ -527,66 +622,58 @@ ColumnValues ProdutoRepositoryLocal::toMap(const ProdutoDto& r) const
 
 ProdutoDto ProdutoRepositoryLocal::fromMap(const Row& row) const
 {
-    ProdutoCacheHoras horas;
-    return mapear(row, horas);
+    ProdutoCacheLeitura cache;
+    return mapear(row, cache);
 }
 
 namespace {
 
-std::optional<QString> textoJson(const ValorJson& v)
-{
-    if (v.nulo) return std::nullopt;
-    return v.texto;
-}
-
 template <typename Fonte>
-ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas);
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache);
 
 }  // namespace
 
-ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheHoras& horas) const { return mapearProduto(row, horas); }
+ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheLeitura& cache) const { return mapearProduto(row, cache); }
 
 namespace {
 
 template <typename Fonte>
-ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas)
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
 {
-    const Leitor<Fonte> c(row, horas);
+    Leitor<Fonte> c(row, cache);
     ProdutoDto p;
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
     const auto lista = [&](P coluna, auto&& onObject) {
-        const QVariant v = c[coluna];
-        if (v.isNull()) return;
-        const QString texto = v.toString();
-        if (texto.isEmpty() || texto == u"[]") return;
+        const QByteArrayView texto = c.utf8(coluna);
+        if (texto.isEmpty() || texto == QByteArrayView("[]")) return;
         LeitorJson(texto).forEachObject(onObject);
     };
-    lista(pCodigosBarras, [&](const CamposJson& obj) {
-        const std::optional<QString> valor = textoJson(campo(obj, u"codigo_barras_value"));
+    lista(pCodigosBarras, [&](const LeitorJson::Campos& obj) {
+        const std::optional<QString> valor = textoJson(campo(obj, "codigo_barras_value"));
         if (valor == u"NULL") return;
         ProdCodBarrasDto b;
         b.codigoBarra = valor;
-        b.base.id = textoJson(campo(obj, u"codigo_barras_id"));
-        b.base.dataHoraCriado = horas.of(campo(obj, u"codigo_barras_data_criado").texto);
-        b.base.dataHoraDeletado = horas.of(campo(obj, u"codigo_barras_data_deletado").texto);
-        b.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"codigo_barras_data_alterado").texto);
+        b.base.id = textoJson(campo(obj, "codigo_barras_id"));
+        b.base.dataHoraCriado = horaJson(cache, campo(obj, "codigo_barras_data_criado"));
+        b.base.dataHoraDeletado = horaJson(cache, campo(obj, "codigo_barras_data_deletado"));
+        b.base.dataHoraUltimaAlteracao = horaJson(cache, campo(obj, "codigo_barras_data_alterado"));
         b.idProduto = idProduto;
         p.codigosBarras.push_back(std::move(b));
     });
-    lista(pPlataformas, [&](const CamposJson& obj) {
+    lista(pPlataformas, [&](const LeitorJson::Campos& obj) {
         ProdPrecoPlataformaDto pp;
-        pp.base.id = textoJson(campo(obj, u"id_prod_preco_plataforma"));
-        pp.base.dataHoraCriado = horas.of(campo(obj, u"prod_preco_plataforma_data_criado").texto);
-        pp.base.dataHoraUltimaAlteracao = horas.of(campo(obj, u"prod_preco_plataforma_data_alterado").texto);
-        pp.base.dataHoraDeletado = horas.of(campo(obj, u"prod_preco_plataforma_data_deletado").texto);
-        const ValorJson& plataformaLida = campo(obj, u"plataforma_venda");
-        const qint64 valor = plataformaLida.numero ? static_cast<qint64>(plataformaLida.valor) : 0;
+        pp.base.id = textoJson(campo(obj, "id_prod_preco_plataforma"));
+        pp.base.dataHoraCriado = horaJson(cache, campo(obj, "prod_preco_plataforma_data_criado"));
+        pp.base.dataHoraUltimaAlteracao = horaJson(cache, campo(obj, "prod_preco_plataforma_data_alterado"));
+        pp.base.dataHoraDeletado = horaJson(cache, campo(obj, "prod_preco_plataforma_data_deletado"));
+        const ValorJson& plataformaLida = campo(obj, "plataforma_venda");
+        const qint64 valor = plataformaLida.numero() ? static_cast<qint64>(plataformaLida.valor) : 0;
         const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
         if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
         pp.plataformaVenda = *plataforma;
-        const ValorJson& preco = campo(obj, u"prod_preco_plataforma_preco_venda");
-        pp.precoVenda = preco.numero ? preco.valor : preco.texto.toDouble();
+        const ValorJson& preco = campo(obj, "prod_preco_plataforma_preco_venda");
+        pp.precoVenda = preco.numero() ? preco.valor : preco.texto().toDouble();
         pp.idProduto = idProduto;
         p.precosPlataforma.push_back(std::move(pp));
     });
@@ -596,31 +683,64 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas)
     p.base.dataHoraDeletado = c.time(pDataHoraDeletado);
     p.base.dataHoraUltimaAlteracao = c.time(pDataHoraUltimaAlteracao);
 
-    ProdUnidadeDto& u = *p.prodUnidade;
-    u.base.id = c.text(pIdProdUnidade);
-    u.base.dataHoraCriado = c.time(pUnidadeCriado);
-    u.base.dataHoraDeletado = c.time(pUnidadeDeletado);
-    u.base.dataHoraUltimaAlteracao = c.time(pUnidadeAlterado);
-    u.descricao = c.text(pUnidadeDescricao);
-    u.numeroCasasDecimais = c.integer(pUnidadeCasas);
-    u.pesadaNoCaixa = c.flag(pUnidadePesada);
+    // The unit, group and subgroup of a query's rows are few: each is read from its columns once
+    // and copied into the products' own records after that.
+    const auto unidade = [&] {
+        ProdUnidadeDto u;
+        u.base.id = c.text(pIdProdUnidade);
+        u.base.dataHoraCriado = c.time(pUnidadeCriado);
+        u.base.dataHoraDeletado = c.time(pUnidadeDeletado);
+        u.base.dataHoraUltimaAlteracao = c.time(pUnidadeAlterado);
+        u.descricao = c.text(pUnidadeDescricao);
+        u.numeroCasasDecimais = c.integer(pUnidadeCasas);
+        u.pesadaNoCaixa = c.flag(pUnidadePesada);
+        return u;
+    };
+    const QByteArrayView idUnidade = c.utf8(pIdProdUnidade);
+    *p.prodUnidade = idUnidade.isNull() ? unidade() : ProdutoCacheLeitura::lembrar(cache.unidades, idUnidade, unidade);
 
-    ProdSubgrupoDto& s = *p.prodSubgrupo;
-    s.base.id = c.text(pIdProdSubgrupo);
-    s.base.dataHoraCriado = c.time(pSubgrupoCriado);
-    s.base.dataHoraDeletado = c.time(pSubgrupoDeletado);
-    s.base.dataHoraUltimaAlteracao = c.time(pSubgrupoAlterado);
-    s.idProdGrupo = c.text(pIdProdGrupo);
-    s.descricao = c.text(pSubgrupoDescricao);
-    s.idSubgrupoIFood = c.text(pSubgrupoIfood);
+    const QByteArrayView idGrupo = c.utf8(pIdProdGrupo);
+    const auto subgrupo = [&] {
+        ProdutoCacheLeitura::Subgrupo lido;
+        lido.idGrupo = idGrupo.toByteArray();
+        ProdSubgrupoDto& s = lido.subgrupo;
+        s.base.id = c.text(pIdProdSubgrupo);
+        s.base.dataHoraCriado = c.time(pSubgrupoCriado);
+        s.base.dataHoraDeletado = c.time(pSubgrupoDeletado);
+        s.base.dataHoraUltimaAlteracao = c.time(pSubgrupoAlterado);
+        s.idProdGrupo = c.text(pIdProdGrupo);
+        s.descricao = c.text(pSubgrupoDescricao);
+        s.idSubgrupoIFood = c.text(pSubgrupoIfood);
+        return lido;
+    };
+    const QByteArrayView idSubgrupo = c.utf8(pIdProdSubgrupo);
+    if (idSubgrupo.isNull()) {
+        *p.prodSubgrupo = subgrupo().subgrupo;
+    } else {
+        const ProdutoCacheLeitura::Subgrupo* s = &ProdutoCacheLeitura::lembrar(cache.subgrupos, idSubgrupo, subgrupo);
+        // The record carries the product's group: a subgroup met under another group is read again.
+        if (s->idGrupo != idGrupo) s = &*cache.subgrupos.insert(idSubgrupo.toByteArray(), subgrupo());
+        *p.prodSubgrupo = s->subgrupo;
+    }
 
+    const auto grupo = [&] {
+        ProdutoCacheLeitura::Grupo g;
+        g.base.id = c.text(pIdProdGrupo);
+        g.base.dataHoraCriado = c.time(pGrupoCriado);
+        g.base.dataHoraDeletado = c.time(pGrupoDeletado);
+        g.base.dataHoraUltimaAlteracao = c.time(pGrupoAlterado);
+        g.descricao = c.text(pGrupoDescricao);
+        g.idProdGrupoIFood = c.text(pGrupoIfood);
+        return g;
+    };
+    ProdutoCacheLeitura::Grupo semId;
+    const ProdutoCacheLeitura::Grupo& gLido =
+        idGrupo.isNull() ? (semId = grupo()) : ProdutoCacheLeitura::lembrar(cache.grupos, idGrupo, grupo);
+    // Field by field: the product's group keeps a subgroup list of its own.
     ProdGrupoDto& g = *p.prodGrupo;
-    g.base.id = c.text(pIdProdGrupo);
-    g.base.dataHoraCriado = c.time(pGrupoCriado);
-    g.base.dataHoraDeletado = c.time(pGrupoDeletado);
-    g.base.dataHoraUltimaAlteracao = c.time(pGrupoAlterado);
-    g.descricao = c.text(pGrupoDescricao);
-    g.idProdGrupoIFood = c.text(pGrupoIfood);
+    g.base = gLido.base;
+    g.descricao = gLido.descricao;
+    g.idProdGrupoIFood = gLido.idProdGrupoIFood;
 
     p.descricao = c.text(pDescricao);
     p.precoCusto = c.real(pPrecoCusto);
@@ -632,8 +752,15 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheHoras& horas)
     p.producaoPropria = c.flag(pProducaoPropria);
     p.produtoFinanceiro = c.flag(pProdutoFinanceiro);
 
-    if (const auto cst = c.text(pCstIcms)) p.sitTribIcms = &SituacaoTributariaIcmsDto::getByCodigo(*cst);
-    if (const auto cst = c.text(pCstPisCofins)) p.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(*cst);
+    // A code outside the lists fails the read (getByCodigo throws) and is not kept.
+    if (const QByteArrayView cst = c.utf8(pCstIcms); !cst.isNull())
+        p.sitTribIcms = ProdutoCacheLeitura::lembrar(cache.icms, cst, [&] {
+            return &SituacaoTributariaIcmsDto::getByCodigo(QString::fromUtf8(cst));
+        });
+    if (const QByteArrayView cst = c.utf8(pCstPisCofins); !cst.isNull())
+        p.sitTribPisCofins = ProdutoCacheLeitura::lembrar(cache.pisCofins, cst, [&] {
+            return &SituacaoTributariaPisCofinsDto::getByCodigo(QString::fromUtf8(cst));
+        });
     p.pAliqEfetIcms = c.real(pPAliqEfetIcms);
     p.pRedBcEfetIcms = c.real(pPRedBcEfetIcms);
     p.ncm = c.text(pNcm);
@@ -743,10 +870,10 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
     std::vector<ProdutoDto> out;
-    ProdutoCacheHoras horas;
+    ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
     db.forEachCursor(sql, args, [&](const RowCursor& row) {
-        ProdutoDto p = mapearProduto(row, horas);
+        ProdutoDto p = mapearProduto(row, cache);
         if (!test || test(p)) out.push_back(std::move(p));
     });
     return out;

@@ -11,7 +11,7 @@
 
 class ProdCodBarrasRepositoryLocal;
 class ProdPrecoPlataformaRepositoryLocal;
-class ProdutoCacheHoras;
+class ProdutoCacheLeitura;
 
 // Products with their barcodes and platform prices, written in one transaction and read in one
 // query (the child lists come back as JSON arrays). A save never writes the stock: only the
@@ -72,8 +72,8 @@ private:
     // product's own trigger retires them, and the child write must not bring them back.
     void retirarPrecosSemPlataforma(ProdutoDto& record, Transaction& txn) const;
     void lerCodigoBalanca(ProdutoDto& record, Transaction& txn) const;
-    // fromMap with the times of earlier rows of the same query at hand.
-    ProdutoDto mapear(const Row& row, ProdutoCacheHoras& horas) const;
+    // fromMap with what earlier rows of the same query read at hand.
+    ProdutoDto mapear(const Row& row, ProdutoCacheLeitura& cache) const;
 
     std::shared_ptr<ProdCodBarrasRepositoryLocal> codigosBarras_;
     std::shared_ptr<ProdPrecoPlataformaRepositoryLocal> precosPlataforma_;

@@ -21,7 +21,10 @@ const schema::Table& vendaFormaPagamentoTable()
                              {"nome_ordem_pagamento_aplicativo", "TEXT", {}},
                          }),
         {},
-        {QStringLiteral("CREATE INDEX idx_venda_forma_pagamento_id_venda ON venda_forma_pagamento (id_venda)")},
+        {QStringLiteral("CREATE INDEX idx_venda_forma_pagamento_id_venda ON venda_forma_pagamento (id_venda)"),
+         // The cash totals read one device's payments since the opening.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_forma_pagamento_id_dispositivo_data_hora_criado ON "
+                        "venda_forma_pagamento (id_dispositivo, data_hora_criado)")},
         {}};
     return table;
 }

@@ -77,7 +77,9 @@ const schema::Table& vendaTable()
             }),
         {},
         {QStringLiteral("CREATE INDEX idx_venda_data_hora_deletado ON venda (data_hora_deletado)"),
-         QStringLiteral("CREATE INDEX idx_venda_data_hora_criado ON venda (data_hora_criado)")},
+         QStringLiteral("CREATE INDEX idx_venda_data_hora_criado ON venda (data_hora_criado)"),
+         // The next sale number of a device is a MAX over these two.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_codigo_dispositivo_codigo_venda ON venda (codigo_dispositivo, codigo_venda)")},
         {}};
     return table;
 }

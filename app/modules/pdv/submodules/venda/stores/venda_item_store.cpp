@@ -1,5 +1,6 @@
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 
+#include "modules/produto/dtos/prod_complemento_dto.h"
 #include "modules/pdv/submodules/venda/stores/texto_store.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "modules/pdv/submodules/venda/submodules/venda_item_transferencia/stores/venda_item_transferencia_store.h"
@@ -118,6 +119,28 @@ ComplementoItemPtr VendaItemComplementoItemStoreFactory::fromDto(const VendaItem
         .base = base,
         .idVendaItem = dto.idVendaItem,
     });
+}
+
+ComplementoItemPtr VendaItemComplementoItemStoreFactory::fromWithComplementoDto(const ProdComplementoDto& grupo,
+                                                                                const ProdComplementoItemDto& item)
+{
+    return std::make_shared<VendaItemComplementoItemStore>(VendaItemComplementoItemStore::Campos{
+        .descricao = item.descricao,
+        .descricaoComplemento = grupo.nome,
+        .idComplemento = grupo.base.id,
+        .limiteMaximo = grupo.limiteMaximo,
+        .limiteMinimo = grupo.limiteMinimo,
+        .preco = item.preco,
+        .selecionado = false,
+    });
+}
+
+std::vector<ComplementoItemPtr> VendaItemComplementoItemStoreFactory::fromComplementosDto(const std::vector<ProdComplementoDto>& grupos)
+{
+    std::vector<ComplementoItemPtr> out;
+    for (const ProdComplementoDto& g : grupos)
+        for (const ProdComplementoItemDto& i : g.itens) out.push_back(fromWithComplementoDto(g, i));
+    return out;
 }
 
 void VendaOperadorStore::appendText(std::string& out) const

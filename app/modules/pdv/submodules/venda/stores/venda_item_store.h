@@ -61,6 +61,10 @@ using ComplementoItemPtr = std::shared_ptr<VendaItemComplementoItemStore>;
 
 namespace VendaItemComplementoItemStoreFactory {
 ComplementoItemPtr fromDto(const VendaItemComplementoItemDto& dto);
+// One unselected entry per item of each group, with the group's id, name and limits, in group order.
+std::vector<ComplementoItemPtr> fromComplementosDto(const std::vector<ProdComplementoDto>& grupos);
+// The unselected entry of one item of the group, with a new identity.
+ComplementoItemPtr fromWithComplementoDto(const ProdComplementoDto& grupo, const ProdComplementoItemDto& item);
 }  // namespace VendaItemComplementoItemStoreFactory
 
 // ---- operator of an item ----
