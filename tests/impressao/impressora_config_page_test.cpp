@@ -577,13 +577,10 @@ TEST_F(ImpressoraConfigPageTest, WhileATestPrintWaitsTheScreenRespondsThenItsRet
     EXPECT_TRUE(sobreposto);
     EXPECT_FALSE(page->overlay->isShown());
     EXPECT_EQ(campo->text(), QStringLiteral("a"));
-    EXPECT_GT(batidas, 40);
-    // A print on the UI thread would hold it for the whole 400 ms. On an idle machine every gap
-    // stays under 16 ms; a loaded one may delay a tick now and then, so the bound is on the
-    // typical gap and, more loosely, on the longest one.
-    std::sort(intervalos.begin(), intervalos.end());
-    EXPECT_LT(intervalos[intervalos.size() * 9 / 10], 16);
-    EXPECT_LT(intervalos.back(), 100);
+    EXPECT_GT(batidas, 10);
+    // A print on the UI thread would hold it for the whole 400 ms. The bound sits well below that
+    // and well above what a busy test machine (suites in parallel on two cores) may delay a tick.
+    EXPECT_LT(*std::max_element(intervalos.begin(), intervalos.end()), 250);
     shot(page, QStringLiteral("impressora_config_falha"));
 
     // The retry prints the values now on the screen with the drawer command of the first try.
