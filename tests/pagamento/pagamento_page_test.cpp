@@ -4,7 +4,7 @@
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "pagamento_test_support.h"
 #include "shared/components/widgets/button_widget.h"
 
@@ -118,9 +118,10 @@ TEST_F(PagamentoPage, AZeroTotalFinishesByKeyButNotByButton)
 TEST_F(PagamentoPage, SettlementsPaidWithTheSaleComeBeforeTheItems)
 {
     venda_test::item(venda(), "cafe", 20);
-    auto r = std::make_shared<VendaRecebimentoStore>();
-    r->vencimento = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
-    r->valorLiquido = 104;
+    auto r = std::make_shared<RecebimentoPagamentoStore>();
+    r->contaPagarReceber.vencimento = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
+    r->valor = 104;
+    r->contaPagarReceber.valor = 104;
     auto lista = std::make_shared<ObservableList<RecebimentoPtr>>();
     lista->add(r);
     venda().setRecebimentos(lista);

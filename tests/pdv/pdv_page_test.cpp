@@ -223,12 +223,19 @@ TEST_F(PdvPageTest, LayoutFollowsTheShapeOfTheWindow)
     EXPECT_FALSE(page->landscape());
     ASSERT_NE(page->abas(), nullptr);
     EXPECT_EQ(page->abas()->tabText(0), QStringLiteral("Produtos"));
-    EXPECT_EQ(page->abas()->tabText(1), QStringLiteral("Resumo (2)"));
+    EXPECT_EQ(page->abas()->tabText(1), QStringLiteral("Resumo"));
+    auto* badge = page->abas()->findChild<QLabel*>(QStringLiteral("badgeResumo"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("2"));
+    EXPECT_FALSE(badge->isHidden());
     shot(QStringLiteral("pdv_portrait_produtos"));
     page->abas()->setCurrentIndex(1);
     settle();
     EXPECT_EQ(controller->pageViewItemActive.peek(), 1);
     shot(QStringLiteral("pdv_portrait_resumo"));
+    for (const VendaItemPtr& i : itens()) i->cancelado.setValue(true);  // only cancelled items: no badge
+    settle();
+    EXPECT_TRUE(badge->isHidden());
     host->resize(701, 700);
     settle();
     EXPECT_TRUE(page->landscape());

@@ -146,6 +146,20 @@ TEST_F(ProdutoRepositoryTest, SavesAndReadsTheWholeRecordWithItsChildrenInOneQue
         << "a product sold on iFood is queued";
 }
 
+// The child lists travel as JSON text: what SQLite escapes there (quotes, backslashes, control
+// characters) and what it keeps as UTF-8 (accents, symbols outside the BMP) read back as written.
+TEST_F(ProdutoRepositoryTest, ChildTextsWithEscapesAndAccentsReadBackAsWritten)
+{
+    const QStringList codigos = {QStringLiteral("78\"9"), QStringLiteral("a\\b/c"), QString::fromUtf8("ção-€-\xF0\x9F\x98\x80"),
+                                 QStringLiteral("tab\tfim\n")};
+    ProdutoDto p = produto(QStringLiteral("Pão de queijo"));
+    for (const QString& c : codigos) p.codigosBarras.append(ProdCodBarrasDto{c});
+    repo.save(p);
+    QStringList lidos;
+    for (const ProdCodBarrasDto& b : lido(p).codigosBarras) lidos << b.codigoBarra.value_or(QString());
+    EXPECT_EQ(lidos, codigos);
+}
+
 TEST_F(ProdutoRepositoryTest, NumbersCountDeletedProductsAndSavesNeverWriteTheStock)
 {
     std::vector<ProdutoDto> ps;

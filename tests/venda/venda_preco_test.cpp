@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
 #include "qt_printers.h"
 #include "utilvano/exceptions/app_exception.h"
@@ -35,9 +35,11 @@ protected:
     }
     RecebimentoPtr recebimento(double valor, std::optional<QDate> vencimento)
     {
-        auto r = std::make_shared<VendaRecebimentoStore>();
-        r->valorLiquido.setValue(valor);
-        if (vencimento) r->vencimento = QDateTime(*vencimento, QTime(0, 0));
+        // No rates: the settlement's net value is its amount.
+        auto r = std::make_shared<RecebimentoPagamentoStore>();
+        r->valor = valor;
+        r->contaPagarReceber.valor = valor;
+        if (vencimento) r->contaPagarReceber.vencimento = QDateTime(*vencimento, QTime(0, 0));
         venda.recebimentos()->add(r);
         return r;
     }

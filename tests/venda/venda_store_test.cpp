@@ -193,10 +193,13 @@ TEST_F(VendaStoreTest, FromRecordAndBack)
     r.base.id = QStringLiteral("rp-1");
     r.contaPagarReceber.base.id = QStringLiteral("cr-1");
     r.contaPagarReceber.documento = QStringLiteral("007.3-1/1");
-    r.contaPagarReceber.vencimento = timers.agora.addDays(-40);
+    // Its amounts follow from the instalment, the copied rates and the moment: 30 days late.
+    r.contaPagarReceber.vencimento = timers.agora.addDays(-30);
+    r.contaPagarReceber.valor = 40;
     r.valor = 40;
     r.tipoJuros = EnumTipoJuros::composto;
     r.jurosPercentual = 2;
+    r.multaPercentual = 1;
     r.jurosReais = 0.8;
     r.multaReais = 0.4;
     r.valorLiquido = 41.2;
@@ -209,8 +212,10 @@ TEST_F(VendaStoreTest, FromRecordAndBack)
     EXPECT_EQ(lido.tipoJuros, EnumTipoJuros::composto);
     EXPECT_EQ(lido.dataLiquidacao, r.dataLiquidacao);
     EXPECT_DOUBLE_EQ(lido.jurosPercentual, 2);
+    EXPECT_DOUBLE_EQ(lido.jurosReais, 0.8);
     EXPECT_DOUBLE_EQ(lido.multaReais, 0.4);
-    EXPECT_DOUBLE_EQ(lido.valorLiquido, 41.2);
+    EXPECT_GT(lido.jurosReais, 0);
+    EXPECT_DOUBLE_EQ(lido.valorLiquido, 40 + lido.jurosReais + lido.multaReais);
     EXPECT_EQ(lido.contaPagarReceber.documento, r.contaPagarReceber.documento);
     EXPECT_EQ(lido.contaPagarReceber.vencimento, r.contaPagarReceber.vencimento);
 

@@ -18,7 +18,7 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -424,7 +424,7 @@ void PdvPagamentoPage::redesenharItens()
     if (const auto& r = v->recebimentos()) recebimentos = r->items();
     for (const auto& r : recebimentos)
         assinatura += QStringLiteral("r") + QString::number(r->valorLiquido(), 'f', 2) +
-                      (r->vencimento ? r->vencimento->toString(Qt::ISODate) : QString()) + QLatin1Char(';');
+                      (r->contaPagarReceber.vencimento ? r->contaPagarReceber.vencimento->toString(Qt::ISODate) : QString()) + QLatin1Char(';');
     for (const auto& i : v->itensNaoCancelados())
         assinatura += i->descricao() + QString::number(i->qtd()) + QString::number(i->valorTotalLiquido(), 'f', 2) + QLatin1Char(';');
     if (assinatura != assinaturaItens_) {
@@ -441,7 +441,7 @@ void PdvPagamentoPage::redesenharItens()
             auto* hl = new QHBoxLayout(linha);
             hl->setContentsMargins(0, 4, 0, 4);
             QString texto = QStringLiteral("Recebimento");
-            if (r->vencimento) texto += QStringLiteral(" (venc. %1)").arg(r->vencimento->toString(QStringLiteral("dd/MM/yy")));
+            if (const auto& venc = r->contaPagarReceber.vencimento) texto += QStringLiteral(" (venc. %1)").arg(venc->toString(QStringLiteral("dd/MM/yy")));
             hl->addWidget(new QLabel(texto), 1);
             hl->addWidget(new QLabel(money(r->valorLiquido())));
             itensLayout_->addWidget(linha);

@@ -20,6 +20,7 @@
 #include "modules/pdv/components/pdv_produtos_widgets.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/informar_quantidade_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -86,6 +87,36 @@ QCoro::Task<void> cadastrarProduto(PdvPageAmbiente amb, std::shared_ptr<PdvContr
     co_await filtro;
 }
 
+}  // namespace
+
+namespace {
+// Keeps a tab's badge just after the tab's text, wherever the (expanding) tab is laid out.
+class BadgeAoLadoDoTexto : public QObject {
+public:
+    BadgeAoLadoDoTexto(QTabBar* abas, int indice, QLabel* badge) : QObject(abas), abas_(abas), indice_(indice), badge_(badge)
+    {
+        abas->installEventFilter(this);
+    }
+    void posicionar()
+    {
+        const QRect r = abas_->tabRect(indice_);
+        const int texto = abas_->fontMetrics().horizontalAdvance(abas_->tabText(indice_));
+        badge_->move(r.center().x() + texto / 2 + 6, r.center().y() - badge_->height() / 2);
+        badge_->raise();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) posicionar();
+        return false;
+    }
+
+private:
+    QTabBar* abas_;
+    int indice_;
+    QLabel* badge_;
+};
 }  // namespace
 
 // ---- products pane ----
@@ -565,14 +596,28 @@ void PdvPage::montarPortrait()
         paginas->setCurrentIndex(i);
         c_->setPageViewItemActive(i);
     });
-    // The "Resumo" tab carries the count of live items.
-    reacaoAbas_ = std::make_unique<Reaction<QString>>([this] { return QString::number(c_->venda()->qtdItensNaoCancelados()); },
-                                                      [abas](const QString& n) {
-                                                          if (abas) abas->setTabText(1, n == QStringLiteral("0") ? QStringLiteral("Resumo")
-                                                                                                      : QStringLiteral("Resumo (") + n + QStringLiteral(")"));
-                                                      });
-    const int n = c_->venda.peek()->qtdItensNaoCancelados();
-    abas->setTabText(1, n == 0 ? QStringLiteral("Resumo") : QStringLiteral("Resumo (%1)").arg(n));
+    // The "Resumo" tab carries a badge with the count of live items.
+    auto* badge = new QLabel;
+    badge->setObjectName(QStringLiteral("badgeResumo"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumWidth(22);
+    badge->setFixedHeight(20);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-size: 12px; font-weight: 700; "
+                                        "border-radius: 10px; padding: 0 6px; }")
+                             .arg(AppTheme::primary().name()));
+    badge->setParent(abas_);
+    auto* posicao = new BadgeAoLadoDoTexto(abas_, 1, badge);
+    QPointer<QLabel> b = badge;
+    auto mostrar = [b, posicao](int n) {
+        if (!b) return;
+        b->setText(QString::number(n));
+        b->adjustSize();
+        b->setVisible(n > 0);
+        posicao->posicionar();
+    };
+    reacaoAbas_ = std::make_unique<Reaction<int>>([this] { return c_->venda()->qtdItensNaoCancelados(); },
+                                                  [mostrar](const int& n) { mostrar(n); });
+    mostrar(c_->venda.peek()->qtdItensNaoCancelados());
     layoutAtual_ = w;
 }
 

@@ -169,6 +169,6 @@ private:
     QWidget* overlay_ = nullptr;
     bool saindo_ = false;
     std::vector<std::unique_ptr<Reaction<QString>>> reactions_;
-    std::unique_ptr<Reaction<QString>> reacaoAbas_;
+    std::unique_ptr<Reaction<int>> reacaoAbas_;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };

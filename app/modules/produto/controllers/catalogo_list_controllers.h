@@ -104,9 +104,11 @@ public:
                                QStringLiteral("produto")),
           service_(std::move(service)) {}
     std::vector<ProdutoDto> where(const std::vector<ProdutoDto>& list, const QString& text) override;
+    // By the folded name (case and accents ignored).
     void sort(std::vector<ProdutoDto>& list) override;
 
 protected:
+    // Sorts on the worker: folding thousands of names is no work for the UI thread.
     Fetcher fetcher() const override;
     bool fetcherSorts() const override { return true; }
     QStringList searchTexts(const ProdutoDto& p) const override { return {p.descricao.value_or(QString())}; }

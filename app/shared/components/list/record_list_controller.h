@@ -82,7 +82,7 @@ public:
 
 protected:
     virtual Fetcher fetcher() const = 0;
-    // True when the fetcher already hands the records over sorted (a costly key, made on the worker).
+    // True when the fetcher hands the records already in the list's order.
     virtual bool fetcherSorts() const { return false; }
     virtual QStringList searchTexts(const T& record) const = 0;
     virtual QString sortKey(const T& record) const = 0;

@@ -307,6 +307,9 @@ QCoro::Task<void> ErroInicializacaoAppPage::abrir()
 {
     QPointer<ErroInicializacaoAppPage> self(this);
     auto controller = controller_;
+    // The report goes out even when the page closed during the load: it reads copies only.
+    const QString texto = textoErro(erro_);
+    const QString stackTrace = stackTrace_;
     std::exception_ptr failure;
     try {
         QCoro::Task<void> load = controller->load();
@@ -314,8 +317,8 @@ QCoro::Task<void> ErroInicializacaoAppPage::abrir()
     } catch (...) {
         failure = std::current_exception();
     }
-    ColetaErrosUtil::enviaErroInicializacao(controller->cpfCnpj, controller->email, textoErro(erro_),
-                                            controller->qtdDadosSincronizacao.value_or(0), stackTrace_);
+    ColetaErrosUtil::enviaErroInicializacao(controller->cpfCnpj, controller->email, texto,
+                                            controller->qtdDadosSincronizacao.value_or(0), stackTrace);
     if (self) co_await mostrarFalha(self.data(), failure);
 }
 

@@ -15,7 +15,7 @@
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_item_dto.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
+#include "modules/conta_pagar_receber/dtos/recebimento_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/dtos/venda_atendimento_dto.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/dtos/venda_taxa_servico_dto.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/dtos/venda_ordem_pagamento_dto.h"

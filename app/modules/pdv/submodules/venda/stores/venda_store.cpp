@@ -5,11 +5,11 @@
 
 #include <QCryptographicHash>
 
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/texto_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
-#include "modules/pdv/submodules/venda/stores/venda_recebimento.h"
 #include "modules/pdv/submodules/venda/stores/venda_timers.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
@@ -51,9 +51,16 @@ void textoAtendimento(std::string& out, const VendaAtendimentoStore& a)
     s.end();
 }
 
+void textoRecebimento(std::string& out, const RecebimentoPagamentoStore& r)
+{
+    TextoStore t(out);
+    t.add("vencimento", r.contaPagarReceber.vencimento).add("valorLiquido", r.valorLiquido());
+    t.end();
+}
+
 void textoItemOuRecebimento(std::string& out, const ItemOuRecebimento& e)
 {
-    if (const auto* r = std::get_if<RecebimentoPtr>(&e)) (*r)->appendText(out);
+    if (const auto* r = std::get_if<RecebimentoPtr>(&e)) textoRecebimento(out, **r);
     else std::get<VendaItemPtr>(e)->appendText(out);
 }
 
@@ -503,9 +510,11 @@ void VendaStore::calcularValorFormasPagamentoOperacao()
     };
     std::vector<RecebimentoPtr> ordenados = recs;
     std::stable_sort(ordenados.begin(), ordenados.end(), [](const RecebimentoPtr& a, const RecebimentoPtr& b) {
-        if (!a->vencimento) return false;
-        if (!b->vencimento) return true;
-        return *a->vencimento > *b->vencimento;
+        const auto& va = a->contaPagarReceber.vencimento;
+        const auto& vb = b->contaPagarReceber.vencimento;
+        if (!va) return false;
+        if (!vb) return true;
+        return *va > *vb;
     });
     std::vector<Operacao> ops;
     for (const auto& r : ordenados) ops.push_back({r.get(), 0});
@@ -730,7 +739,7 @@ std::string VendaStore::toText() const
         for (const auto& rec : r->items()) {
             if (!primeiro) out += ", ";
             primeiro = false;
-            rec->appendText(out);
+            textoRecebimento(out, *rec);
         }
         out += ']';
     } else {
@@ -802,7 +811,7 @@ VendaStorePtr VendaStoreFactory::fromDto(const std::optional<VendaDto>& r)
     BaseStoreFields base;
     base.fromBaseDtoFields(r->base);
     std::vector<RecebimentoPtr> recebimentos;
-    for (const auto& rec : r->recebimentosPagamentos) recebimentos.push_back(VendaRecebimentoStoreFactory::fromDto(rec));
+    for (const auto& rec : r->recebimentosPagamentos) recebimentos.push_back(RecebimentoPtr(RecebimentoPagamentoStoreFactory::fromDto(rec)));
     std::vector<TaxaServicoPtr> taxas;
     for (const auto& t : r->taxasServico) taxas.push_back(VendaTaxaServicoStoreFactory::fromDto(t));
     std::vector<OrdemPagamentoPtr> ordens;

@@ -25,13 +25,13 @@ class VendaClienteStore;
 class VendaDeliveryStore;
 class VendaOrdemPagamentoStore;
 class VendaPagamentoStore;
-class VendaRecebimentoStore;
+class RecebimentoPagamentoStore;
 class VendaStore;
 class VendaTaxaServicoStore;
 
 template <typename T>
 using ListaVenda = std::shared_ptr<ObservableList<T>>;
-using RecebimentoPtr = std::shared_ptr<VendaRecebimentoStore>;
+using RecebimentoPtr = std::shared_ptr<RecebimentoPagamentoStore>;
 using TaxaServicoPtr = std::shared_ptr<VendaTaxaServicoStore>;
 using OrdemPagamentoPtr = std::shared_ptr<VendaOrdemPagamentoStore>;
 using ItemOuRecebimento = std::variant<RecebimentoPtr, VendaItemPtr>;
