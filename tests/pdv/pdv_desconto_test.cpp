@@ -15,7 +15,9 @@
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_pagamento_host.h"
+#include "modules/pdv/pdv_controller_complementos.h"
 #include "modules/pdv/pdv_controller_desconto.h"
+#include "modules/produto/services/prod_composicao_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "shared/components/app_theme.h"
@@ -304,11 +306,13 @@ TEST_F(PdvDescontoTest, ACompositionIsCheckedWithAllItsFlavoursDiscounted)
     EXPECT_FALSE(verificaItem(sabor, 9));
     EXPECT_TRUE(verificaItem(sabor, 4));
 
-    // Applying sets the percentage on every flavour.
+    // Applying sets the percentage on every flavour, before the split looks the product up
+    // (not listed here: the look-up fails and the caller shows it).
     DescontoDto d = PdvController::descontoDoItem(*sabor);
     EXPECT_DOUBLE_EQ(d.valorTotal(), 10);
     d.setDescontoPercentual(9);
-    controller->setDescontoItem(d, sabor);
+    EXPECT_EQ(falha([&] { controller->setDescontoItem(d, sabor); }),
+              QStringLiteral("Produto multissabor não encontrado entre os produtos listados."));
     for (const auto& i : c->itensVivos()) EXPECT_DOUBLE_EQ(i->descontoPercentual.peek(), 9);
     EXPECT_DOUBLE_EQ(c->descontoPercentual(), 9);
     EXPECT_DOUBLE_EQ(c->descontoReais(), 0.9);
@@ -320,6 +324,9 @@ TEST_F(PdvDescontoTest, ApplyingToAMultiFlavourLineSplitsItAgain)
 {
     catalogo();
     carregar();
+    PdvComplementosServicos complementos;
+    complementos.composicao = std::make_shared<ProdComposicaoService>(nullptr);
+    controller->setComplementos(std::move(complementos));
     venda = controller->venda.peek();
     auto c = std::make_shared<VendaItemComposicaoStore>(VendaItemComposicaoStore::Campos{
         .descricao = QStringLiteral("Pizza meio a meio"), .idProduto = pizza, .qtd = 1});

@@ -5,7 +5,6 @@
 
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
-#include "modules/produto/services/prod_composicao_service.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -19,26 +18,6 @@ const QString& textoDescontoMaximoExcedido()
 
 // Sums of rounded figures carry binary noise; the limits compare whole cents.
 double centavosDesconto(double v) { return DoubleExtension::toRound(v, 2); }
-
-// The flavours' quantities and prices split again for the new discount (the cents correction
-// of the split reads it). A product no longer listed leaves the split as it was.
-void redividirSaboresComDesconto(const PdvController& c, const ComposicaoPtr& composicao)
-{
-    if (composicao->tipoProdutoComposicao != EnumTipoProdutoComposicao::multissabor) return;
-    ProdutoPtr produto;
-    for (const auto& p : c.produtosMultissabores())
-        if (p->base.id == composicao->idProduto) {
-            produto = p;
-            break;
-        }
-    if (!produto || !produto->prodMultissabor) return;
-    ProdComposicaoService::Itens itens = composicao->itensVivos();
-    if (itens.empty()) return;
-    action([&] {
-        for (const auto& i : itens) i->setQtd(1);
-        ProdComposicaoService(nullptr).calcularValorQtdItensMultissabor(*produto->prodMultissabor, itens);
-    });
-}
 
 }  // namespace
 
@@ -94,7 +73,9 @@ void PdvController::setDescontoItem(DescontoDto& dto, VendaItemPtr item)
     dto.setDescontoPercentual(percentual);
     if (const ComposicaoPtr c = item->composicao) {
         c->setDescontoPercentual(percentual);
-        redividirSaboresComDesconto(*this, c);
+        // The cents correction of the split reads the discount. A product no longer listed
+        // fails the look-up; the percentage is already on the flavours then.
+        if (c->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) recalcularItensMultissabor(*c);
         return;
     }
     action([&] { item->descontoPercentual = percentual; });
