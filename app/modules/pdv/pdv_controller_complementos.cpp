@@ -10,16 +10,10 @@
 
 ProdutoVenda pdv_complementos::produtoVenda(const ProdutoDto& p)
 {
-    ProdutoVenda v;
-    v.id = p.base.id;
-    v.descricao = p.descricao.value_or(QString());
-    v.unidadeDescricao = p.prodUnidade->descricao.value_or(QString());
-    v.unidadeNumeroCasasDecimais = p.prodUnidade->numeroCasasDecimais;
-    v.precoCusto = p.precoCusto;
-    v.outrosCustos = p.outrosCustos;
-    v.margem = p.margem;
-    v.precoVenda = p.precoVenda;
-    if (p.pontoImpressao) v.idPontoImpressaoConfig = p.pontoImpressao->base.id;
+    ProdutoVenda v = VendaItemStoreFactory::produtoVenda(p);
+    // The counter sells a product read without description or unit as an empty text.
+    if (!v.descricao) v.descricao = QString();
+    if (!v.unidadeDescricao) v.unidadeDescricao = QString();
     return v;
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/pdv_controller_complementos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
 #include "shared/classes/background.h"
@@ -20,10 +21,7 @@ QString chaveOrdenacao(const std::optional<QString>& texto) { return removerAcen
 
 ProdutoVenda produtoVenda(const ProdutoDto& p, std::optional<double> precoVenda)
 {
-    ProdutoVenda v = VendaItemStoreFactory::produtoVenda(p);
-    // The counter sells a product read without description or unit as an empty text.
-    if (!v.descricao) v.descricao = QString();
-    if (!v.unidadeDescricao) v.unidadeDescricao = QString();
+    ProdutoVenda v = pdv_complementos::produtoVenda(p);
     if (precoVenda) v.precoVenda = *precoVenda;
     return v;
 }
