@@ -16,6 +16,7 @@
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"
@@ -30,16 +31,6 @@
 
 namespace {
 constexpr double kMaximoComplemento = 999999999999.0;
-
-QLabel* textoPequenoComplemento(const QString& texto)
-{
-    auto* l = new QLabel(texto);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.9);
-    l->setFont(f);
-    return l;
-}
 
 // The "add" button of the list sections: a round "+" and its label.
 QToolButton* botaoAdicionarComplemento(const QString& texto)
@@ -95,7 +86,7 @@ ProdutoComplementosWidget::ProdutoComplementosWidget(std::shared_ptr<ProdutoCada
     areaLayout_->setContentsMargins(0, 0, 0, 0);
     areaLayout_->setSpacing(8);
     col->addWidget(area_);
-    nota_ = textoPequenoComplemento(QString());
+    nota_ = textoPequenoSecaoProduto(QString());
     nota_->setObjectName(QStringLiteral("Nota complementos"));
     col->addWidget(nota_);
     secao_ = new SecaoExpansivel(QStringLiteral("Complementos do subgrupo"), conteudo, false);
@@ -150,7 +141,7 @@ void ProdutoComplementosWidget::redesenhar()
     if (semSubgrupo || multi) return;
 
     areaLayout_->addWidget(
-        textoPequenoComplemento(QStringLiteral("As mudanças realizadas irão afetar todos os produtos que utilizam este subgrupo.")));
+        textoPequenoSecaoProduto(QStringLiteral("As mudanças realizadas irão afetar todos os produtos que utilizam este subgrupo.")));
 
     // The chips, then "+", in a row that scrolls sideways.
     auto* chips = new QWidget;
@@ -228,7 +219,7 @@ void ProdutoComplementosWidget::redesenhar()
     ll->addWidget(limite(QStringLiteral("Limite mínimo"), c_->limiteMinimo(), [c](double v) { c->setLimiteMinimo(v); }), 1);
     ll->addWidget(limite(QStringLiteral("Limite máximo"), c_->limiteMaximo(), [c](double v) { c->setLimiteMaximo(v); }), 1);
     areaLayout_->addWidget(limites);
-    areaLayout_->addWidget(textoPequenoComplemento(
+    areaLayout_->addWidget(textoPequenoSecaoProduto(
         QStringLiteral("Adicione limites para obrigar selecionar um número mínimo e/ou máximo de complementos na venda.")));
 
     auto* itensTitulo = new QLabel(QStringLiteral("Itens:"));

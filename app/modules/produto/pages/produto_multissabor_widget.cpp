@@ -13,6 +13,7 @@
 
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/form/form_fields.h"
@@ -21,16 +22,6 @@
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
-QLabel* textoPequenoSabor(const QString& texto)
-{
-    auto* l = new QLabel(texto);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.9);
-    l->setFont(f);
-    return l;
-}
-
 QLabel* tituloSabor(const QString& texto)
 {
     auto* l = new QLabel(texto);
@@ -47,7 +38,7 @@ QWidget* opcaoComLinha(QRadioButton* botao, const QString& linha)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(botao);
-    auto* l = textoPequenoSabor(linha);
+    auto* l = textoPequenoSecaoProduto(linha);
     l->setContentsMargins(26, 0, 0, 0);
     col->addWidget(l);
     return w;
@@ -64,7 +55,7 @@ ProdutoMultissaborWidget::ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadast
     auto* col = new QVBoxLayout(conteudo);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    col->addWidget(textoPequenoSabor(QStringLiteral("O recurso \"Multissabor\" permite a criação de um produto composto por "
+    col->addWidget(textoPequenoSecaoProduto(QStringLiteral("O recurso \"Multissabor\" permite a criação de um produto composto por "
                                                     "vários outros produtos com sabores diferentes.")));
     ProdutoCadastroController* c = c_.get();
 
@@ -105,7 +96,7 @@ ProdutoMultissaborWidget::ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadast
     limite_->setObjectName(QStringLiteral("Limite máximo sabores"));
     form->add(limite_);
     col->addWidget(limite_);
-    col->addWidget(textoPequenoSabor(QStringLiteral("Informe o número máximo de sabores que pode ser selecionado para este produto.")));
+    col->addWidget(textoPequenoSecaoProduto(QStringLiteral("Informe o número máximo de sabores que pode ser selecionado para este produto.")));
 
     col->addWidget(tituloSabor(QStringLiteral("Forma de cálculo do preço de venda:")));
     proporcional_ = new QRadioButton(QStringLiteral("Proporcional"));
