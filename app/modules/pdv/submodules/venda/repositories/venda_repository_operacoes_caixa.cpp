@@ -3,6 +3,7 @@
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -11,8 +12,9 @@ namespace {
 
 // One payment row, with the keys of the listing order.
 struct VendaLinhaPagamentoCaixa {
-    QString finalizada;
-    QString vendaCriada;
+    // The sale's keys as stored (UTF-8): only compared, never shown.
+    QByteArray finalizada;
+    QByteArray vendaCriada;
     qint64 venda = 0;  // the sale's rowid
     QString criado;
     qint64 codigoDispositivo = 0;
@@ -23,7 +25,23 @@ struct VendaLinhaPagamentoCaixa {
     std::optional<qint64> parcelas;
 };
 
-std::optional<qint64> vocInteiroOpcional(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()); }
+std::optional<qint64> vocInteiroOpcional(const RowCursor& row, int i)
+{
+    return row.isNull(i) ? std::nullopt : std::optional<qint64>(row.integer(i));
+}
+
+// Same text, same data (shared from the previous row of the sale): no need to compare the characters.
+int vocComparar(const QByteArray& a, const QByteArray& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size() ? 0 : std::string_view(a.constData(), a.size()).compare(std::string_view(b.constData(), b.size()));
+}
+
+// A column's stored bytes, or its text for a value stored otherwise.
+QByteArray vocBytes(const RowCursor& row, int i)
+{
+    const QByteArrayView v = row.utf8(i);
+    return v.isNull() ? row.text(i).toUtf8() : v.toByteArray();
+}
 
 }  // namespace
 
@@ -40,41 +58,62 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     }
 
     std::vector<VendaLinhaPagamentoCaixa> linhas;
-    linhas.reserve(1024);
+    linhas.reserve(4096);
+    // At least one per sale that gave change (a sale read in two runs counts twice): the list's room.
+    size_t trocosPrevistos = 0;
     auto db = SQFLiteHelper::getDb();
+    // With no live card transaction at all (a shop without card machines) there is nothing to join.
+    bool comTransacoes = false;
+    db->forEachCursor(QStringLiteral("SELECT 1 FROM venda_forma_pagamento_transacao WHERE data_hora_deletado IS NULL LIMIT 1"), {},
+                      [&comTransacoes](const RowCursor&) { comTransacoes = true; });
+    // The transactions are grouped once instead of being looked up per payment (their table has
+    // no index on the payment). The rows are put in order here rather than by SQLite, whose
+    // sorter spills a period of many payments to a temporary file.
+    const QString transacoes = comTransacoes
+        ? QStringLiteral("LEFT JOIN (SELECT id_venda_forma_pagamento, MAX(parcela) AS parcela FROM venda_forma_pagamento_transacao "
+                         "WHERE data_hora_deletado IS NULL GROUP BY id_venda_forma_pagamento) t "
+                         "ON t.id_venda_forma_pagamento = p.id_venda_forma_pagamento ")
+        : QString();
     db->forEachCursor(
-        // The transactions are grouped once instead of being looked up per payment (their table has
-        // no index on the payment). The rows are put in order here rather than by SQLite, whose
-        // sorter spills a period of many payments to a temporary file.
         QStringLiteral("SELECT v.data_hora_finalizada, v.data_hora_criado, v.rowid, p.data_hora_criado, v.codigo_dispositivo, "
-                       "v.codigo_venda, v.valor_troco, p.forma_pagamento, p.valor, t.parcela "
-                       "FROM venda_forma_pagamento p JOIN venda v ON v.id_venda = p.id_venda "
-                       "LEFT JOIN (SELECT id_venda_forma_pagamento, MAX(parcela) AS parcela FROM venda_forma_pagamento_transacao "
-                       "WHERE data_hora_deletado IS NULL GROUP BY id_venda_forma_pagamento) t "
-                       "ON t.id_venda_forma_pagamento = p.id_venda_forma_pagamento WHERE %1")
-            .arg(condicao),
+                       "v.codigo_venda, v.valor_troco, p.forma_pagamento, p.valor, %1 "
+                       "FROM venda_forma_pagamento p JOIN venda v ON v.id_venda = p.id_venda %2WHERE %3")
+            .arg(comTransacoes ? QStringLiteral("t.parcela") : QStringLiteral("NULL"), transacoes, condicao),
         args, [&](const RowCursor& row) {
             // Columns by position, straight from the statement: this runs once per payment of the period.
             VendaLinhaPagamentoCaixa l;
-            l.finalizada = row.text(0);
-            l.vendaCriada = row.text(1);
             l.venda = row.integer(2);
+            // A sale's payments mostly come one after the other: its texts are shared, not read again.
+            if (!linhas.empty() && linhas.back().venda == l.venda) {
+                l.finalizada = linhas.back().finalizada;
+                l.vendaCriada = linhas.back().vendaCriada;
+            } else {
+                l.finalizada = vocBytes(row, 0);
+                l.vendaCriada = vocBytes(row, 1);
+                if (row.real(6) > 0) ++trocosPrevistos;
+            }
             l.criado = row.text(3);
             l.codigoDispositivo = row.integer(4);
             l.codigoVenda = row.integer(5);
-            l.troco = row.value(6).toDouble();
-            l.forma = vocInteiroOpcional(row.value(7));
-            l.valor = row.value(8).toDouble();
-            l.parcelas = vocInteiroOpcional(row.value(9));
+            l.troco = row.real(6);
+            l.forma = vocInteiroOpcional(row, 7);
+            l.valor = row.real(8);
+            l.parcelas = vocInteiroOpcional(row, 9);
             linhas.push_back(std::move(l));
         });
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
     // payments stay together), then the payment's creation.
-    std::sort(linhas.begin(), linhas.end(), [](const VendaLinhaPagamentoCaixa& a, const VendaLinhaPagamentoCaixa& b) {
-        if (int c = a.finalizada.compare(b.finalizada)) return c < 0;
-        if (int c = a.vendaCriada.compare(b.vendaCriada)) return c < 0;
-        if (a.venda != b.venda) return a.venda < b.venda;
-        return a.criado < b.criado;
+    // Positions are sorted, not the rows: a row is large to move around.
+    std::vector<quint32> ordem(linhas.size());
+    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::sort(ordem.begin(), ordem.end(), [&linhas](quint32 i, quint32 j) {
+        const VendaLinhaPagamentoCaixa& a = linhas[i];
+        const VendaLinhaPagamentoCaixa& b = linhas[j];
+        // Payments of a sale created at the same moment keep the order they were read in.
+        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
+        if (int c = vocComparar(a.finalizada, b.finalizada)) return c < 0;
+        if (int c = vocComparar(a.vendaCriada, b.vendaCriada)) return c < 0;
+        return a.venda < b.venda;
     });
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
@@ -85,10 +124,11 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     };
     std::vector<Troco> trocos;
     std::vector<FechamentoCaixaOperacaoItem> out;
-    out.reserve(linhas.size() + 16);
+    out.reserve(linhas.size() + trocosPrevistos);
     qint64 vendaAtual = -1;
     QString identificador;
-    for (const VendaLinhaPagamentoCaixa& l : linhas) {
+    for (const quint32 i : ordem) {
+        const VendaLinhaPagamentoCaixa& l = linhas[i];
         if (l.venda != vendaAtual) {
             vendaAtual = l.venda;
             identificador = QString::number(l.codigoDispositivo) + QLatin1Char('.') + QString::number(l.codigoVenda);
