@@ -36,6 +36,7 @@
 #include "shared/utils/uuid_generator.h"
 #include "tcp_sink.h"
 #include "../raw_statement.h"
+#include "../venda_modelo.h"
 
 namespace {
 
@@ -215,41 +216,7 @@ std::shared_ptr<PdvController> controlador(UiBench& ui, std::shared_ptr<IPdvComp
 }
 
 // `itens` items over the products, two add-ons each, three payments; new, never stored.
-VendaDto venda(int itens, int produtos)
-{
-    VendaDto v;
-    v.tipoVenda = EnumTipoVenda::negociacao;
-    v.idDispositivo = kDisp;
-    double total = 0;
-    for (int k = 0; k < itens; ++k) {
-        VendaItemDto i;
-        i.idProduto = QStringLiteral("p%1").arg((k * 37) % produtos);
-        i.descricao = QStringLiteral("Produto");
-        i.unidade = QStringLiteral("UN");
-        i.valorUnitario = 3;
-        i.qtd = 1;
-        i.valorTotalComplementos = 1;
-        i.valorTotalBruto = 3;
-        i.valorTotalLiquido = i.valorTotalOperacao = 4;
-        for (int c = 0; c < 2; ++c) {
-            VendaItemComplementoItemDto a;
-            a.descricao = QStringLiteral("Adicional %1").arg(c);
-            a.descricaoComplemento = QStringLiteral("Grupo");
-            a.preco = 0.5;
-            i.vendaItemComplementoItems.append(a);
-        }
-        total += 4;
-        v.vendaItens.append(i);
-    }
-    for (auto forma : {EnumFormaPagamento::dinheiro, EnumFormaPagamento::pix, EnumFormaPagamento::cartaoDebito}) {
-        VendaFormaPagamentoDto p;
-        p.formaPagamento = forma;
-        p.valor = total / 3;
-        p.idDispositivo = kDisp;
-        v.pagamento.formasPagamento.append(p);
-    }
-    return v;
-}
+VendaDto venda(int itens, int produtos) { return vendaDeBancada(itens, produtos, kDisp); }
 
 // Runs the task on the event loop until it ends, waiting (not spinning) between events.
 template <typename T>

@@ -14,6 +14,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "../caixa_sessao.h"
 
 namespace {
 
@@ -84,22 +85,7 @@ void popular()
     auto db = SQFLiteHelper::getDb();
     db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     Transaction txn(*db);
-    db->execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, id_dispositivo) "
-                               "VALUES ('s', ?, ?, ?)"),
-                {quando(0), quando(0), kDisp});
-    const QString venda = QStringLiteral(
-        "INSERT INTO venda (id_venda, data_hora_criado, codigo_venda, codigo_dispositivo, id_dispositivo, data_hora_finalizada, "
-        "valor_total_bruto_itens, valor_total_complementos_itens, valor_total_desconto_reais_itens, valor_total_liquido_itens, "
-        "desconto_percentual, desconto_reais, informado_desconto_percentual_ou_reais, valor_total_liquido, "
-        "valor_total_liquido_recebimentos, valor_total, valor_pago, valor_troco) VALUES (?, ?, ?, 1, ?, ?, 0,0,0,0,0,0,0,0,0,0,0, ?)");
-    const QString pagamento = QStringLiteral("INSERT INTO venda_forma_pagamento (id_venda_forma_pagamento, data_hora_criado, id_venda, "
-                                             "id_dispositivo, forma_pagamento, valor) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < 10000; ++i) {
-        const QString id = QStringLiteral("v%1").arg(i);
-        db->execute(venda, {id, quando(i + 1), i + 1, kDisp, quando(i + 1), i % 5 == 0 ? 1.5 : 0.0});
-        for (int k = 0; k < 2; ++k)
-            db->execute(pagamento, {QStringLiteral("p%1-%2").arg(i).arg(k), quando(i + 1), id, kDisp, (i + k) % 8, 10.0 + k});
-    }
+    popularSessaoComVendas(*db, kDisp, quando);
     for (int i = 0; i < 1000; ++i)
         db->execute(QStringLiteral("INSERT INTO sangria (id_sangria, data_hora_criado, valor, id_dispositivo) VALUES (?, ?, -1, ?)"),
                     {QStringLiteral("sg%1").arg(i), quando(i + 1), kDisp});

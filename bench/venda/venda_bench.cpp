@@ -17,6 +17,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/uuid_generator.h"
 #include "../raw_statement.h"
+#include "../venda_modelo.h"
 
 namespace {
 
@@ -47,46 +48,17 @@ void garantirProdutos(int n)
     produtosCriados = std::max(produtosCriados, n);
 }
 
-// 200 items over the first `produtos` products, two add-ons each, three payments.
+// 200 items over the first `produtos` products, two add-ons each, three payments; finished.
 VendaDto venda200(int produtos)
 {
-    VendaDto v;
-    v.tipoVenda = EnumTipoVenda::negociacao;
-    v.idDispositivo = kDisp;
+    VendaDto v = vendaDeBancada(200, produtos, kDisp);
     v.codigoDispositivo = 1;
     v.dataHoraFinalizada = QDateTime::currentDateTime();
-    double total = 0;
-    for (int k = 0; k < 200; ++k) {
-        VendaItemDto i;
-        i.idProduto = QStringLiteral("p%1").arg((k * 37) % produtos);
-        i.descricao = QStringLiteral("Produto");
-        i.unidade = QStringLiteral("UN");
-        i.valorUnitario = 3;
-        i.qtd = 1;
-        i.valorTotalComplementos = 1;
-        i.valorTotalBruto = 3;
-        i.valorTotalLiquido = i.valorTotalOperacao = 4;
-        for (int c = 0; c < 2; ++c) {
-            VendaItemComplementoItemDto a;
-            a.descricao = QStringLiteral("Adicional %1").arg(c);
-            a.descricaoComplemento = QStringLiteral("Grupo");
-            a.preco = 0.5;
-            i.vendaItemComplementoItems.append(a);
-        }
-        total += 4;
-        v.vendaItens.append(i);
-    }
     v.valorTotalBrutoItens = 600;
     v.valorTotalComplementosItens = 200;
     v.valorTotalDescontoReaisItens = v.valorTotalTaxasServico = 0;
-    v.valorTotalLiquidoItens = v.valorTotalLiquido = v.valorTotal = v.valorPago = total;
-    for (auto forma : {EnumFormaPagamento::dinheiro, EnumFormaPagamento::pix, EnumFormaPagamento::cartaoDebito}) {
-        VendaFormaPagamentoDto p;
-        p.formaPagamento = forma;
-        p.valor = p.valorVenda = total / 3;
-        p.idDispositivo = kDisp;
-        v.pagamento.formasPagamento.append(p);
-    }
+    v.valorTotalLiquidoItens = v.valorTotalLiquido = v.valorTotal = v.valorPago = 800;
+    for (VendaFormaPagamentoDto& p : v.pagamento.formasPagamento) p.valorVenda = p.valor;
     return v;
 }
 
