@@ -8,6 +8,8 @@
 
 #include "assinex/src/assinatura_exception.h"
 #include "assinex/src/c14n.h"
+#include "fiskaro/src/assinatura/signature.h"
+#include "fiskaro/src/xml/xml_reader.h"
 
 namespace {
 
@@ -29,6 +31,29 @@ std::shared_ptr<EVP_PKEY> readKey(const std::optional<QString>& clean)
     ERR_clear_error();
     if (!key) return {};
     return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+}
+
+QString localName(const QString& name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+// What is signed, sent and stored carries the same text: trimmed, each whitespace run one blank.
+void normalizarTextos(fiskaro::XmlElement& e)
+{
+    if (!e.isCData() && !e.text().isEmpty()) e.setText(e.text().simplified());
+    for (fiskaro::XmlElement& child : e.children()) normalizarTextos(child);
+}
+
+// The parent of the first descendant named `tag`, in document order.
+fiskaro::XmlElement* parentOfFirst(fiskaro::XmlElement& e, const QString& tag)
+{
+    for (fiskaro::XmlElement& child : e.children()) {
+        if (localName(child.name()) == tag) return &e;
+        if (fiskaro::XmlElement* found = parentOfFirst(child, tag)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -82,4 +107,24 @@ QString SignatureHelper::x509Certificate() const
     // A multi-line body would turn into blanks in the compact document.
     body.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     return body;
+}
+
+fiskaro::XmlElement SignatureHelper::sign(const fiskaro::XmlElement& element) const
+{
+    fiskaro::XmlElement doc = element;
+    normalizarTextos(doc);
+    const Reference ref = reference(fiskaro::toXmlBytes(doc));
+    fiskaro::XmlElement* host = localName(doc.name()) == referenceTag_ ? &doc : parentOfFirst(doc, referenceTag_);
+    if (!host) throw AssinaturaException(QStringLiteral("Elemento raiz \"%1\" não foi encontrado").arg(referenceTag_));
+
+    fiskaro::Signature signature;
+    signature.signedInfo = fiskaro::Signature::signedInfoFor(ref.digestValue, ref.id);
+    fiskaro::X509Data x509;
+    x509.x509Certificate = x509Certificate();
+    signature.signatureValue = signatureValue(fiskaro::toXmlBytes(signature.build()));
+    fiskaro::KeyInfo keyInfo;
+    keyInfo.x509Data = x509;
+    signature.keyInfo = keyInfo;
+    host->append(signature.build(host));
+    return fiskaro::parseXml(fiskaro::toXmlBytes(doc));
 }

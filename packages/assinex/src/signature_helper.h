@@ -7,13 +7,14 @@
 #include <QString>
 
 #include "certano/src/certificate.h"
+#include "fiskaro/src/assinatura/xml_signer.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 
 // The enveloped XML signature of one kind of element ("infNFe", "infEvento", "infInut",
 // "menuFiscal") with the company's A1 certificate, and the RSA-SHA1 signature of a text.
 // Digest and signature are taken over libxml2's Canonical XML of what the model's writer wrote.
-class SignatureHelper {
+class SignatureHelper : public fiskaro::XmlSigner {
 public:
     SignatureHelper(QString referenceTag, Certificate certificate, bool idRequired);
 
@@ -21,9 +22,15 @@ public:
     const Certificate& certificate() const { return certificate_; }
     bool idRequired() const { return idRequired_; }
 
+    // `element` is, or contains, the element named referenceTag. Its texts are trimmed with
+    // whitespace runs made one blank; the "Signature" goes last into that element's parent (into
+    // the element itself when it is the one signed); the result is re-read from its compact form.
+    // Throws AssinaturaException (see reference and signText); the element given stays unsigned.
+    fiskaro::XmlElement sign(const fiskaro::XmlElement& element) const override;
+
     // The base64 RSA PKCS#1 v1.5 SHA-1 signature of the text's UTF-8 bytes. Deterministic.
     // Throws AssinaturaException "Não foi possível gerar a assinatura." without a usable key.
-    QString signText(const QString& text) const;
+    QString signText(const QString& text) const override;
     QByteArray signBytes(const QByteArray& data) const;
 
     // What the Reference of the signature holds for the compact document `xml`: the base64
