@@ -65,7 +65,7 @@ Det item(int n, const Item& i)
 {
     Prod::Args p;
     p.cProd = QString::fromLatin1(i.codigo);
-    p.cEAN = QStringLiteral("SEM GTIN");
+    p.cEAN = QString();  // no GTIN: the record writes "SEM GTIN"
     p.xProd = QString::fromLatin1(i.descricao);
     p.NCM = QStringLiteral("21069090");
     p.CFOP = QStringLiteral("5102");
@@ -73,7 +73,7 @@ Det item(int n, const Item& i)
     p.qCom = i.quantidade;
     p.vUnCom = i.unitario;
     p.vProd = i.quantidade * i.unitario;
-    p.cEANTrib = QStringLiteral("SEM GTIN");
+    p.cEANTrib = QString();
     p.uTrib = QStringLiteral("UN");
     p.qTrib = i.quantidade;
     p.vUnTrib = i.unitario;

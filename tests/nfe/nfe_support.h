@@ -10,7 +10,4 @@ namespace nfe_test {
 int xmlsecVerify(const QByteArray& xml, const QString& caPem, const QString& idElement = QStringLiteral("infNFe"),
                  QByteArray* output = nullptr);
 
-// The messages of libxml2's validation of `xml` against the schema file; empty when valid.
-QString schemaErrors(const QByteArray& xml, const QString& xsdPath);
-
 }  // namespace nfe_test
