@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <qcoro/qcorosignal.h>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 
 namespace {
 QList<QPointer<ModalRoute>>& stack()
@@ -19,7 +19,7 @@ QList<QPointer<ModalRoute>>& stack()
 QWidget* hostOf(QWidget* context)
 {
     if (context) return context->window();
-    if (AppWidget* app = AppWidget::instance()) return app->window();
+    if (Router* router = Router::of()) return router->window();
     return nullptr;
 }
 }  // namespace
