@@ -364,6 +364,9 @@ PdvPage::PdvPage(std::shared_ptr<PdvController> controller, PdvPageArgs args, Pd
 {
     setObjectName(QStringLiteral("PdvPage"));
     setFocusPolicy(Qt::StrongFocus);
+    // The layout follows the window's shape, so the one shown must not hold the window at its
+    // own minimum: a landscape layout would keep a narrowing window from ever turning portrait.
+    setMinimumSize(1, 1);
     c_->setUi(this);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
