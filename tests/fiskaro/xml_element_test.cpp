@@ -112,6 +112,10 @@ TEST(XmlReader, WriteThenReadGivesTheSameTree)
 
 TEST(XmlReader, RefusesDoctypeEntitiesOversizeAndMalformedInput)
 {
+    auto utf16 = [](const char* texto) {
+        const QString s = QString::fromUtf8(texto);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
     struct Caso {
         const char* nome;
         QByteArray xml;
@@ -120,6 +124,8 @@ TEST(XmlReader, RefusesDoctypeEntitiesOversizeAndMalformedInput)
     const Caso casos[] = {
         {"DTD interna com entidade", "<!DOCTYPE a [<!ENTITY x \"yyy\">]><a>&x;</a>", "DOCTYPE"},
         {"entidade externa", "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>", "DOCTYPE"},
+        // In UTF-16 the declaration does not show in the bytes; the parsed document still has it.
+        {"DTD em UTF-16", utf16("<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>"), "DOCTYPE"},
         {"entidade sem declaração", "<a>&x;</a>", "XML inválido"},
         {"marca sem fechar", "<a><b></a>", "XML inválido"},
         {"texto solto", "não é xml", "XML inválido"},
