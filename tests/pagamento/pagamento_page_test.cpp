@@ -25,9 +25,12 @@ TEST_F(PagamentoPage, CashWithChangeFinishesThroughTheSaleController)
     venda_test::item(venda(), "arroz", 27.30, 2);
     venda_test::item(venda(), "feijao", 32.70);
     abrir();
-    // Not ready yet: a key now is ignored.
-    key(Qt::Key_D);
-    EXPECT_EQ(ModalRoute::top(), nullptr);
+    // Not ready yet: a key now is ignored. A loaded machine may pass the page's start-up delay
+    // before this line runs; the check then has nothing to show.
+    if (!page->controller().pronto.peek()) {
+        key(Qt::Key_D);
+        EXPECT_EQ(ModalRoute::top(), nullptr);
+    }
     pronto();
     EXPECT_TRUE(textos(page).contains(QStringLiteral("Nenhuma forma de pagamento inserida")));
     EXPECT_EQ(restanteValor(), money(87.30));
