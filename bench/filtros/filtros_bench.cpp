@@ -8,6 +8,7 @@
 
 #include "demo_relatorio.h"
 #include "shared/components/app_theme.h"
+#include "shared/components/filtros/filtro_chip.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/widgets/button_widget.h"

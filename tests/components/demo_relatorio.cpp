@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QListView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shared/components/app_bar/app_bar_widget.h"

@@ -431,6 +431,34 @@ TEST_F(FiltrosControlsTest, PeriodPickersKeepTheStartOnCancelAndCompleteTheTime)
     EXPECT_EQ(falsos.datasPedidas, 5);
 }
 
+TEST_F(FiltrosControlsTest, TheTimeDialogTakesHourAndMinuteByKeyboard)
+{
+    for (QSize size : {QSize(400, 480), QSize(1280, 720)}) {
+        host.resize(size);
+        auto hora = startTask(TimePicker::pick(&host, QTime(9, 30)));
+        ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+        auto* h = top()->findChild<QSpinBox*>(QStringLiteral("Hora"));
+        auto* m = top()->findChild<QSpinBox*>(QStringLiteral("Minuto"));
+        ASSERT_TRUE(waitUntil([&] { return h->hasFocus(); }));
+        EXPECT_EQ(m->value(), 30);
+        QTest::keyClicks(h, QStringLiteral("14"));
+        QTest::keyClick(h, Qt::Key_Tab);
+        ASSERT_TRUE(m->hasFocus());
+        QTest::keyClicks(m, QStringLiteral("05"));
+        settle();
+        shot(&host, QStringLiteral("time_picker_%1").arg(size.width()));
+        QTest::keyClick(m, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return hora->done; }));
+        ASSERT_TRUE(hora->value && *hora->value);
+        EXPECT_EQ(**hora->value, QTime(14, 5));
+    }
+    auto cancelado = startTask(TimePicker::pick(&host, QTime(9, 30)));
+    ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+    QTest::keyClick(top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return cancelado->done; }));
+    EXPECT_FALSE(*cancelado->value);
+}
+
 // ---- the panel ----
 
 class FiltrosWidgetTest : public ComponentTest {};

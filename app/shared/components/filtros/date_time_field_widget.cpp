@@ -161,6 +161,7 @@ QCoro::Task<std::optional<QTime>> TimePicker::pick(QWidget* context, QTime initi
         s->setAccessibleName(name);
         s->setRange(0, max);
         s->setWrapping(true);
+        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
         s->setValue(value);
         s->setAlignment(Qt::AlignCenter);
         s->setMinimumSize(96, 56);
@@ -189,22 +190,40 @@ QCoro::Task<std::optional<QTime>> TimePicker::pick(QWidget* context, QTime initi
     auto* dialog = new DefaultDialog(context, content, std::move(o));
     dialog->setObjectName(QStringLiteral("timePicker"));
     // Enter in either box confirms.
-    struct EnterFilter : QObject {
+    // Enter in either box confirms; Tab moves between them and on to the buttons itself, as the
+    // layer's own order stops at the boxes' inner line edits.
+    struct Teclas : QObject {
         std::function<void()> confirm;
-        bool eventFilter(QObject*, QEvent* e) override
+        std::function<void(QObject*, bool)> move;
+        bool eventFilter(QObject* watched, QEvent* e) override
         {
             if (e->type() != QEvent::KeyPress) return false;
             const int k = static_cast<QKeyEvent*>(e)->key();
-            if (k != Qt::Key_Return && k != Qt::Key_Enter) return false;
-            confirm();
-            return true;
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                confirm();
+                return true;
+            }
+            if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+                move(watched, k == Qt::Key_Tab);
+                return true;
+            }
+            return false;
         }
     };
-    auto* filter = new EnterFilter;
-    filter->setParent(dialog);
-    filter->confirm = [dialog, escolhido] { dialog->closeWith(escolhido()); };
-    hora->installEventFilter(filter);
-    minuto->installEventFilter(filter);
+    auto* teclas = new Teclas;
+    teclas->setParent(dialog);
+    teclas->confirm = [dialog, escolhido] { dialog->closeWith(escolhido()); };
+    teclas->move = [dialog, hora, minuto](QObject* from, bool next) {
+        QList<QWidget*> ordem{hora, minuto};
+        ordem << dialog->actionWidgets();
+        const qsizetype i = ordem.indexOf(qobject_cast<QWidget*>(from));
+        const qsizetype n = ordem.size();
+        QWidget* alvo = ordem[((i < 0 ? 0 : i) + (next ? 1 : n - 1)) % n];
+        alvo->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (auto* s = qobject_cast<QSpinBox*>(alvo)) s->selectAll();
+    };
+    hora->installEventFilter(teclas);
+    minuto->installEventFilter(teclas);
     QTimer::singleShot(0, hora, [hora] {
         hora->setFocus(Qt::OtherFocusReason);
         hora->selectAll();

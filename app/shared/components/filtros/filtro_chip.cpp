@@ -1,5 +1,7 @@
 #include "shared/components/filtros/filtro_chip.h"
 
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include "shared/components/app_theme.h"
@@ -13,6 +15,7 @@ FiltroChip::FiltroChip(const QString& label, const QString& tooltip, QWidget* pa
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
     connect(this, &QPushButton::toggled, this, [this] { restyle(); });
     restyle();
 }
@@ -40,11 +43,39 @@ void FiltroChip::restyle()
 {
     const QString shown = isCheckable() && isChecked() ? QStringLiteral("✓ ") + label_ : label_;
     if (text() != shown) setText(shown);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                 " padding: 6px 14px; min-height: 20px; font-size: 14px; font-weight: 500; }"
-                                 "QPushButton:hover { border: 1px solid rgba(0,0,0,40); }"
-                                 "QPushButton:focus { border: 2px solid %3; }")
-                      .arg(background().name(), labelColor().name(), AppTheme::primary().name()));
+    // Drawn here rather than by a style sheet: a chip changes look at every press.
+    update();
+}
+
+QSize FiltroChip::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    const QFontMetrics m(f);
+    return {m.horizontalAdvance(text()) + 28, qMax(32, m.height() + 12)};
+}
+
+void FiltroChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background());
+    p.drawRoundedRect(r, 8, 8);
+    if (hasFocus() || underMouse()) {
+        QPen pen(hasFocus() ? AppTheme::primary() : QColor(0, 0, 0, 40), hasFocus() ? 2 : 1);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r, 8, 8);
+    }
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    p.setFont(f);
+    p.setPen(labelColor());
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing)

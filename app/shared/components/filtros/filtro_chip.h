@@ -17,6 +17,12 @@ public:
     QColor background() const;
     QColor labelColor() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void restyle();
     QString label_;

@@ -141,6 +141,7 @@ FiltroOrdenacaoWidget::FiltroOrdenacaoWidget(FiltroOrdenacaoController& controll
     direcao_->setFocusPolicy(Qt::StrongFocus);
     direcao_->setCursor(Qt::PointingHandCursor);
     direcao_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px 8px; font-weight: 500; }"
+                                           "QToolButton::menu-indicator { image: none; width: 0; }"
                                            "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 6px; }"));
     auto* menu = new QMenu(direcao_);
     menu->setObjectName(QStringLiteral("Menu ordenacao"));

@@ -134,7 +134,7 @@ FiltrosHost::FiltrosHost(QWidget* content, Options options, QWidget* parent)
 
 FiltrosHost::~FiltrosHost()
 {
-    if (drawer_) drawer_->dismiss();
+    if (auto* r = qobject_cast<ModalRoute*>(drawer_.data())) r->dismiss();
 }
 
 bool FiltrosHost::large() const

@@ -93,7 +93,7 @@ private:
     Options options_;
     QToolButton* action_;
     FiltrosWidget* side_ = nullptr;
-    QPointer<ModalRoute> drawer_;
+    QPointer<QWidget> drawer_;  // the drawer's layer
     QPointer<FiltrosWidget> drawerPanel_;
     class QHBoxLayout* row_;
 };
