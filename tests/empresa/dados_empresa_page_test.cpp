@@ -553,6 +553,13 @@ TEST_F(CadastroOfflineTest, TheCompanyIsRegisteredWithTheCepServerUnreachable)
     EXPECT_EQ(linha[0].value(QStringLiteral("codigo_cidade")).toInt(), 4205407);
 
     // From the dashboard the company data is one tile and one entry away.
+    settle();
+    view.shot(QStringLiteral("47a_dashboard_400"), QStringLiteral("/tmp"));
+    view.window.resize(1280, 720);
+    settle();
+    view.shot(QStringLiteral("47a_dashboard_1280"), QStringLiteral("/tmp"));
+    view.window.resize(400, 480);
+    settle();
     QWidget* config = findIn<QWidget>(view.router().currentPage(), QStringLiteral("BtnConfig"));
     ASSERT_NE(config, nullptr);
     PerformAction::setClock({});  // frees the 400 ms tap guard
