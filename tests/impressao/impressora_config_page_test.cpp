@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 
@@ -265,6 +266,10 @@ TEST_F(ImpressoraConfigPageTest, TheTestPrintSendsThePageAndThenTheTypedDrawerCo
     EXPECT_TRUE(papel.contains(QStringLiteral("Impressao em duas linhas"))) << papel.toStdString();
     EXPECT_FALSE(papel.contains(QStringLiteral("TEXTO A ESQUERDA")));
     EXPECT_TRUE(papel.endsWith(QStringLiteral("--- corte ---")));
+    // The footer of the receipts closes the page, marked as a test before the cut.
+    EXPECT_TRUE(papel.contains(QStringLiteral("NAO E DOCUMENTO FISCAL"))) << papel.toStdString();
+    EXPECT_TRUE(papel.contains(QRegularExpression(QStringLiteral("Data/Hora: \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"))));
+    EXPECT_TRUE(papel.section(QLatin1Char('|'), -2, -2).trimmed() == QStringLiteral("TESTE DE IMPRESSAO")) << papel.toStdString();
     EXPECT_EQ(bytesDe(jobs[1]), QByteArray("\x1b\x70\x00", 3));
     EXPECT_FALSE(service->getFirst());  // the test print saves nothing
 

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -205,6 +207,8 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         {"erro_inicializacao", "/erro_inicializacao_app/", Abertura::erro},
         {"backup", "/erro_inicializacao_app/backup/", Abertura::sobreErro},
         {"erro_restaurar_backup", "/erro_inicializacao_app/restaurar_backup/", Abertura::sobreErro},
+        {"configuracoes", "/configuracoes/", Abertura::empilhada},
+        {"cidade_buscar", "/configuracoes/cidade/buscar", Abertura::empilhada},
         {"release_notes", "/configuracoes/release_notes/", Abertura::empilhada},
         {"financeiro_config", "/configuracoes/financeiro_config/", Abertura::empilhada},
         {"impressora_config", "/configuracoes/impressora_config/", Abertura::empilhada},
@@ -531,6 +535,9 @@ TEST(AppLocaleTest, StandardDialogsSpeakPortuguese)
                          QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(pergunta.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Sim"));
     EXPECT_EQ(pergunta.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Não"));
+    // The file dialog's types, which Qt's catalogue lacks.
+    QFileIconProvider icones;
+    EXPECT_EQ(icones.type(QFileInfo(QDir::tempPath())), QStringLiteral("Pasta"));
     // The text font is one family for every machine: Roboto from the setup.
     EXPECT_EQ(AppLocale::fontFamily(), QStringLiteral("Roboto"));
     AppLocale::uninstall();

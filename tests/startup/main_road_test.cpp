@@ -130,6 +130,10 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     empresa->endereco().setCidade(std::move(cidade));
     endereco->preencher();
     QTest::keyClicks(endereco->cep()->edit(), QStringLiteral("88000-000"));
+    // No CEP service here: the lookup says so and the address is typed by hand.
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && textos(ModalRoute::top()).join(' ').contains("consultar o CEP"); }, 5000));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !endereco->procurando(); }, 5000));
     QTest::keyClicks(endereco->logradouro()->edit(), QStringLiteral("Rua das Flores"));
     QTest::keyClicks(endereco->numero()->edit(), QStringLiteral("10"));
     QTest::keyClicks(endereco->bairro()->edit(), QStringLiteral("Centro"));
@@ -160,7 +164,8 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     limparEDigitar(campo(QStringLiteral("TextForm codigo barras")), QStringLiteral("7896005800016"));
     settle();
     formulario()->salvarButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000))
+        << router().currentPath().toStdString() << " " << textos(ModalRoute::top()).join('|').toStdString();
     ASSERT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_cod_barras WHERE codigo_barra = '7896005800016'")).toInt(), 1);
     router().pop();
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }));

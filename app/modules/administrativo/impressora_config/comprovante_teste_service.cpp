@@ -1,5 +1,7 @@
 #include "modules/administrativo/impressora_config/comprovante_teste_service.h"
 
+#include <QDateTime>
+
 #include "cupomaro/src/comprovante_interface.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/comprovante/comprovante_documento.h"
@@ -41,6 +43,11 @@ QCoro::Task<void> ComprovanteTesteService::imprimirTeste(ImpressoraConfigDto imp
     c.hr();
     QCoro::Task<void> qr = c.qrCode(QStringLiteral("QR Code de exemplo."));
     co_await std::move(qr);
+    // The receipts' footer, marked as a test: the page ends telling it printed whole.
+    c.hr(QStringLiteral("="));
+    c.text(QStringLiteral("NÃO É DOCUMENTO FISCAL"), {centro});
+    c.text(QStringLiteral("Data/Hora: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm:ss")));
+    c.text(QStringLiteral("TESTE DE IMPRESSÃO"), {centro});
     c.cut();
     QCoro::Task<bool> imprimindo = doc.imprimir();
     co_await std::move(imprimindo);
