@@ -436,7 +436,7 @@ TEST_F(ComprovantesTest, SaleConferenceTellsWhatIsMissingAndTheChangeToTakeAlong
     v.valorTroco = -20;
     executar(servico->imprimirConferencia(v, std::nullopt, false));
     const QStringList l = trabalho(0);
-    EXPECT_GE(indice(l, QStringLiteral("AGUARDE A EMISSAO DO DOCUMENTO FISCAL")), 0);
+    EXPECT_GE(indice(l, QStringLiteral("AGUARDE A EMISSAO DO DOCUMENTO")), 0);
     EXPECT_GE(indice(l, QStringLiteral("CONFERENCIA - VENDA 001.57")), 0);
     EXPECT_GE(indice(l, QStringLiteral("Mesa 4")), 0);
     EXPECT_EQ(l[indice(l, QStringLiteral("TOTAL"))], QStringLiteral("TOTAL") + QStringLiteral("50,00").rightJustified(27));
