@@ -255,8 +255,8 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
         if (b->text() == QStringLiteral("Imprimir") && b->isVisible()) reimprimir = b;
     ASSERT_TRUE(reimprimir);
     reimprimir->click();
-    ASSERT_TRUE(sink.waitForCloses(3, std::chrono::seconds(10))) << sink.connectionCount();
-    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return sink.waitForCloses(3, std::chrono::milliseconds(0)) && ModalRoute::top() == nullptr; }, 10000))
+        << sink.connectionCount() << " " << (ModalRoute::top() ? textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : "");
     const std::string bytesVenda = sink.connections()[2];
     const QStringList recibo = EscPosDecoder::plainText(QByteArray::fromStdString(bytesVenda)).split(QLatin1Char('\n'));
     const QString reciboTexto = recibo.join(QLatin1Char('|'));
