@@ -11,6 +11,7 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
@@ -34,7 +35,9 @@
 #include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/pdv/pdv_module.h"
+#include "shared/comprovante/comprovante_service.h"
 
 namespace {
 
@@ -108,6 +111,17 @@ void bindsAplicacao(Injector& i)
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
     });
     i.bindLazySingleton<INfeConfigService>([] { return std::make_shared<NfeConfigService>(); });
+    // The receipts: the settings every printing caller reads when it acts, and the one service
+    // that prints every receipt kind.
+    i.bindLazySingleton<IConfigComprovantesRepositoryLocal>([] { return std::make_shared<ConfigComprovantesRepositoryLocal>(); });
+    i.bindLazySingleton<IConfigComprovantesService>(
+        [](Injector& inj) { return std::make_shared<ConfigComprovantesService>(inj.get<IConfigComprovantesRepositoryLocal>()); });
+    i.bindLazySingleton<IImpressoraConfigService>(
+        [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
+    i.bindLazySingleton<IComprovanteService>([](Injector& inj) {
+        return std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
+                                                    inj.get<IConfigComprovantesService>());
+    });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The synchronisation binds the sync services when it exists; until then an active
     // centralised base refuses operator and permission saves, and nothing is sent.

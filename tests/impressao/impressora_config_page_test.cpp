@@ -17,7 +17,8 @@
 #include "escpos_decoder.h"
 #include "impressao_fixture.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "modules/administrativo/impressora_config/comprovante_teste_service.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "shared/comprovante/comprovante_service.h"
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 #include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
 #include "imprilo/src/printers/usb_serial/printer_usb_serial.h"
@@ -60,7 +61,7 @@ protected:
         CreationBatch::setCityRowsSource({});
         ImpressoraConfigController::Dependencias d;
         d.service = service;
-        d.comprovantes = std::make_shared<ComprovanteTesteService>(empresa);
+        d.comprovantes = std::make_shared<ComprovanteService>(empresa, service, std::make_shared<ConfigComprovantesService>());
         d.supervisor = supervisor;
         d.precisaSupervisor = [this] { return naoAdmin; };
         d.coletaDados = [this](const ImpressoraConfigDto&) { ++usos; };

@@ -1,5 +1,6 @@
 #include "modules/pdv/pdv_finalizacao.h"
 
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/exceptions/app_exception.h"
@@ -21,13 +22,10 @@ PdvLimiteConsumo PdvConfigLeitura::limiteConsumo()
 
 PdvNumeroAtendimento PdvConfigLeitura::numeroAtendimento()
 {
+    const ConfigComprovantesDto config = ConfigComprovantesService().getConfig();
     PdvNumeroAtendimento out;
-    const auto rows = SQFLiteHelper::getDb()->query(
-        QStringLiteral("SELECT habilitado_numero_atendimento, proximo_numero_atendimento FROM config_comprovantes LIMIT 1"));
-    if (rows.empty()) return out;
-    out.habilitado = rows.front().integer(u"habilitado_numero_atendimento") != 0;
-    if (!rows.front().isNull(u"proximo_numero_atendimento"))
-        out.proximo = static_cast<int>(rows.front().integer(u"proximo_numero_atendimento"));
+    out.habilitado = config.habilitadoNumeroAtendimento;
+    out.proximo = config.proximoNumeroAtendimento;
     return out;
 }
 

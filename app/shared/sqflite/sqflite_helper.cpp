@@ -380,6 +380,8 @@ void SQFLiteHelper::limparTabelasDoBanco()
         QStringLiteral("app_config"),       QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
         QStringLiteral("impressora_config"), QStringLiteral("ncm_config"),       QStringLiteral("nfe_web_service"),
         QStringLiteral("app_config_default_uf"), QString::fromLatin1(SchemaCompletion::kIdTable),
+        // The receipt switches and the attendance counter are this terminal's, like its printer.
+        QStringLiteral("config_comprovantes"),
     };
     auto db = getDb();
     std::lock_guard lock(db->mutex());
