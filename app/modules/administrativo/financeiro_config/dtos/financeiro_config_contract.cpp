@@ -3,6 +3,7 @@
 #include "modules/administrativo/financeiro_config/dtos/financeiro_config_dto.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::optional<QDateTime> horaContrato(const nlohmann::json& j, const char* key)
 
 FinanceiroConfigContract FinanceiroConfigContract::fromJson(const QByteArray& json)
 {
-    const nlohmann::json j = nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    const nlohmann::json j = JsonReader::parsePlain(json);
     if (!j.is_object()) throw AppException(QStringLiteral("Configurações financeiras inválidas."));
     const nlohmann::json* dispositivo = campoContrato(j, "idDispositivo");
     if (!dispositivo || !dispositivo->is_string())
