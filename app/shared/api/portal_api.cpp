@@ -46,6 +46,7 @@ Json PortalApi::request(const QByteArray& method, const QString& path, const Jso
             if (ApiException::networkUnreachableErrorCodes.contains(failure.osError()))
                 throw AppException(QStringLiteral("Conexão com a internet indisponível."));
             throw AppException(QStringLiteral("Não foi possível se conectar com o servidor"));
+        case HttpFailure::Kind::tooLarge:
         case HttpFailure::Kind::other:
             throw AppException(QStringLiteral("Não foi possível se conectar com o servidor: ") + failure.message());
         }
