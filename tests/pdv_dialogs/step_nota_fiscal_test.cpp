@@ -53,6 +53,21 @@ TEST(StepNotaFiscalRegraTest, OfflineIsOfferedOnlyForAnNfceOutsideCeAndAfterCaus
         EXPECT_EQ(StepNotaFiscal::podeHabilitarEmissaoOffline(c.modelo, c.erro, QString::fromLatin1(c.uf)), c.offline) << c.nome;
 }
 
+// The customer errors of a note carry the text the step shows and the ways it offers.
+TEST(StepNotaFiscalRegraTest, CustomerErrorsOfTheNoteCarryTheirTextAndFlags)
+{
+    const ClienteIncompletoNotaFiscalAcima10kException acima(vendaFicticia());
+    EXPECT_EQ(acima.message(), QStringLiteral("Cliente incompleto para vendas acima de R$ 10.000,00.\nPor favor verifique o nome, "
+                                              "CPF/CNPJ e o endereço do cliente selecionado."));
+    EXPECT_TRUE(acima.podeEditarCliente());
+    EXPECT_FALSE(acima.podeEscolherOutroCliente());
+    const CampoObrigatorioException campo(QStringLiteral("CPF/CNPJ"));
+    const ClienteCampoObrigatorioNotaFiscalException cliente(vendaFicticia(), campo.message());
+    EXPECT_EQ(cliente.message(), QStringLiteral("Campo obrigatório não informado.\nCampo: CPF/CNPJ"));
+    EXPECT_TRUE(cliente.podeEditarCliente());
+    EXPECT_TRUE(cliente.podeEscolherOutroCliente());
+}
+
 // A step whose error is set by hand, with every mending way given.
 struct PassoNota {
     std::shared_ptr<StepNotaFiscal> passo;
@@ -106,6 +121,11 @@ TEST(StepNotaFiscalMenuTest, TheOptionsFollowTheKindOfFailure)
         {"726 com cliente", EnumModelo::NFe, cliente(true, false), true, true, {O::editarCliente, O::pularPasso}},
         {"726 sem cliente", EnumModelo::NFe, cliente(true, false), false, true, {O::buscarCliente, O::pularPasso}},
         {"719 com cliente", EnumModelo::NFe, cliente(true, true), true, true, {O::buscarCliente, O::editarCliente, O::pularPasso}},
+        {"acima de 10 mil", EnumModelo::NFe,
+         std::make_exception_ptr(ClienteIncompletoNotaFiscalAcima10kException(vendaFicticia())), true, true, {O::editarCliente, O::pularPasso}},
+        {"campo do destinatário", EnumModelo::NFe,
+         std::make_exception_ptr(ClienteCampoObrigatorioNotaFiscalException(vendaFicticia(), CampoObrigatorioException(QStringLiteral("CPF/CNPJ")).message())),
+         true, true, {O::buscarCliente, O::editarCliente, O::pularPasso}},
         {"mesmo do emitente", EnumModelo::NFe,
          std::make_exception_ptr(DestinatarioMesmoDoEmitenteNotaFiscalException(vendaFicticia())), true, true, {O::buscarCliente, O::pularPasso}},
         {"dados da empresa", EnumModelo::NFCe, emissao(std::make_exception_ptr(ExcDadosEmpresaInvalido(QStringLiteral("209")))), true, true,

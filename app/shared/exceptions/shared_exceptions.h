@@ -125,6 +125,23 @@ public:
                                           false, true) {}
 };
 
+// A note above R$ 10.000,00 needs the customer's name, CPF/CNPJ and a complete address.
+class ClienteIncompletoNotaFiscalAcima10kException : public ClienteVendaNotaFiscalException {
+public:
+    explicit ClienteIncompletoNotaFiscalAcima10kException(std::shared_ptr<const void> venda)
+        : ClienteVendaNotaFiscalException(std::move(venda),
+                                          QStringLiteral("Cliente incompleto para vendas acima de R$ 10.000,00.\n"
+                                                         "Por favor verifique o nome, CPF/CNPJ e o endereço do cliente selecionado."),
+                                          true, false) {}
+};
+
+// A field of the recipient is missing; `message` is the field rule's (its text and the field's label).
+class ClienteCampoObrigatorioNotaFiscalException : public ClienteVendaNotaFiscalException {
+public:
+    ClienteCampoObrigatorioNotaFiscalException(std::shared_ptr<const void> venda, const QString& message)
+        : ClienteVendaNotaFiscalException(std::move(venda), message, true, true) {}
+};
+
 // Product rule that the registration screen tells apart to offer its explanation.
 class CSOSNInvalidoException : public AppException {
 public:

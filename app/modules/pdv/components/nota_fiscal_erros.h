@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "fiskaro/src/campo/campo_invalido_exception.h"
 #include "shared/exceptions/app_exception.h"
 
 // The model of a fiscal note as the finishing steps speak of it.
@@ -66,11 +67,9 @@ private:
     bool erroTransmissao_;
 };
 
-// A field the note needs is empty (raised while the note is built).
-class CampoObrigatorioException : public AppException {
-public:
-    using AppException::AppException;
-};
+// A field the note needs is empty: the fiscal model's field rule raises it while the note is built.
+using fiskaro::CampoInvalidoException;
+using fiskaro::CampoObrigatorioException;
 
 // The company record is not fit for the note (rejection 209).
 class ExcDadosEmpresaInvalido : public AppException {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "fiskaro/src/xml/xml_element.h"
+#include "fiskaro/src/xml/fiskaro_exception.h"
+
+namespace fiskaro {
+
+// Documents larger than this are refused before they are parsed.
+inline constexpr qsizetype kXmlTamanhoMaximo = 20 * 1024 * 1024;
+
+// Reads a fiscal XML document into the element tree with libxml2. Refuses a document type
+// declaration, never loads or substitutes external entities and never uses the network.
+// Element names keep their prefix ("ds:Signature"); namespace declarations come first among the
+// attributes. Blank text between elements is dropped; CDATA content is kept as such.
+// Throws XmlInvalidoException with a Portuguese message.
+XmlElement parseXml(const QByteArray& bytes);
+XmlElement parseXml(const QString& text);
+
+}  // namespace fiskaro
