@@ -96,9 +96,12 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
     if (auto db = currentDb()) return db;
 
     const QString path = getPath();
-    const bool verificar = DatabaseHealth::precisaVerificar(path);
+    // A damaged file is refused as it was found: nothing is written to it before its check.
+    if (DatabaseHealth::precisaVerificar(path)) {
+        Database checked(path, Database::OpenMode::ReadWrite);
+        DatabaseHealth::verificar(checked);
+    }
     auto db = abrir(path);
-    if (verificar) DatabaseHealth::verificar(*db);
     DatabaseHealth::marcarAberto(path);
     std::lock_guard lock(sharedMutex);
     sharedDb = db;

@@ -21,6 +21,7 @@
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/services/logger.h"
 #include "utilvano/exceptions/app_exception.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
     auto buscar = [servicos, id] { return servicos->buscarOrdemPagamento(id); };
     QCoro::Task<QByteArray> buscando = Background::run(buscar);
     const QByteArray resposta = co_await std::move(buscando);
-    const Json ordem = Json::parse(resposta.toStdString(), nullptr, false);
+    const Json ordem = JsonReader::parse(resposta);
     if (ordem.is_discarded() || !ordem.is_object()) throw AppException(QStringLiteral("Resposta inválida da ordem de pagamento."));
 
     std::shared_ptr<VendaOrdemPagamentoStore> daVenda;

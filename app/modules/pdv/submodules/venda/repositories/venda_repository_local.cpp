@@ -263,6 +263,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
 
 void VendaRepositoryLocal::validate(const VendaDto& venda, bool sincronizacao) const
 {
+    VendaRegras::validarNumeros(venda);
     try {
         VendaRegras::validarVenda(venda, ambiente_.diasContingencia());
     } catch (const AppException& e) {
