@@ -158,19 +158,19 @@ DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> contr
                                                                        return razaoVisivel() && vazio(t);
                                                                    },
                                                                    QStringLiteral("Campo obrigatório"))}),
-                                      [this](const QString& t) { controller_->empresa.razaoSocial = textoOuNada(t); }});
+                                      [this](const QString& t) { controller_->empresa.razaoSocial = textoOuNada(t); }, QString()});
     razaoSocial_->setLabel(QStringLiteral("* Razão social"));
     addField(razaoSocial_);
 
     nome_ = new TextFormField({QStringLiteral("Nome"), QStringLiteral("Nome"), QString(), utilvano::InputValidator({}, true),
-                               [this](const QString& t) { controller_->empresa.nome = textoOuNada(t); }});
+                               [this](const QString& t) { controller_->empresa.nome = textoOuNada(t); }, QString()});
     addField(nome_);
 
     utilvano::InputValidator docValidator({std::make_shared<utilvano::CnpjCpfValidator>()}, args_.editarCpfCnpj);
     cpfCnpj_ = new TextFormField({QStringLiteral("CPF"), QStringLiteral("CPF/CNPJ"), QString(), docValidator,
                                   [this](const QString& t) {
                                       if (args_.editarCpfCnpj) controller_->empresa.cpfCnpj = textoOuNada(t);
-                                  }});
+                                  }, QString()});
     cpfCnpj_->edit()->setEnabled(args_.editarCpfCnpj);
     cpfCnpj_->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     utilvano::LineEditFormatter::install(cpfCnpj_->edit(), {utilvano::InputMasked::cnpjCpf()});
@@ -182,7 +182,7 @@ DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> contr
     if (args_.editarCpfCnpj) {
         email_ = new TextFormField({QStringLiteral("Email"), QStringLiteral("Email"), QString(),
                                     utilvano::InputValidator({std::make_shared<utilvano::EmailValidator>()}, true),
-                                    [this](const QString& t) { controller_->empresa.email = textoOuNada(t); }});
+                                    [this](const QString& t) { controller_->empresa.email = textoOuNada(t); }, QString()});
         email_->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
         addField(email_);
     }
@@ -204,7 +204,7 @@ DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> contr
     contatoTitulo->setStyleSheet(QStringLiteral("font-weight: 600;"));
     addWidget(contatoTitulo);
     contato_ = new TextFormField({QStringLiteral("Nome"), QStringLiteral("Contato"), QString(), utilvano::InputValidator(),
-                                  [this](const QString& t) { controller_->empresa.contato = textoOuNada(t); }});
+                                  [this](const QString& t) { controller_->empresa.contato = textoOuNada(t); }, QString()});
     addField(contato_);
     TelefoneFormFieldOptions fo;
     fo.onSaved = [this](const QString& t) { controller_->empresa.fone = textoOuNada(t); };

@@ -102,7 +102,7 @@ ImpressoraConfigPage::ImpressoraConfigPage(std::shared_ptr<ImpressoraConfigContr
 
     bobina = new TamanhoBobinaImpressoraWidget(
         EnumTamanhoBobinaImpressora::bobina58MM, false,
-        [this, &s](EnumTamanhoBobinaImpressora t) {
+        [&s](EnumTamanhoBobinaImpressora t) {
             action([&] {
                 s.numeroColunas = t == EnumTamanhoBobinaImpressora::bobina80MM ? 48 : 32;
                 s.tamanhoBobinaImpressora = t;
