@@ -26,6 +26,7 @@
 #include "shared/components/dialogs/app_updating_dialog.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/services/logger.h"
+#include "shared/stores/observable.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
 #include "utilvano/extensions/double_extension.h"
