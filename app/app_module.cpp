@@ -11,12 +11,17 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/app_config/novidades_da_versao.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
@@ -30,7 +35,9 @@
 #include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/pdv/pdv_module.h"
+#include "shared/comprovante/comprovante_service.h"
 
 namespace {
 
@@ -69,6 +76,23 @@ private:
     std::shared_ptr<AppConfigService> config_;
 };
 
+template <typename I>
+std::shared_ptr<I> seLigadoNaRaiz(Injector& injector)
+{
+    return injector.isBound<I>() ? injector.get<I>() : nullptr;
+}
+
+template <typename I>
+std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
+{
+    if (!injector.isBound<I>())
+        throw InjectorException(QStringLiteral("O estado global não pode iniciar: %1 (%2) não está registrado no módulo raiz.")
+                                    .arg(QString::fromUtf8(descricao), QString::fromStdString(injector_detail::typeName<I>())));
+    return injector.get<I>();
+}
+
+bool tokenPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
+
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
 {
@@ -87,6 +111,17 @@ void bindsAplicacao(Injector& i)
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
     });
     i.bindLazySingleton<INfeConfigService>([] { return std::make_shared<NfeConfigService>(); });
+    // The receipts: the settings every printing caller reads when it acts, and the one service
+    // that prints every receipt kind.
+    i.bindLazySingleton<IConfigComprovantesRepositoryLocal>([] { return std::make_shared<ConfigComprovantesRepositoryLocal>(); });
+    i.bindLazySingleton<IConfigComprovantesService>(
+        [](Injector& inj) { return std::make_shared<ConfigComprovantesService>(inj.get<IConfigComprovantesRepositoryLocal>()); });
+    i.bindLazySingleton<IImpressoraConfigService>(
+        [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
+    i.bindLazySingleton<IComprovanteService>([](Injector& inj) {
+        return std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
+                                                    inj.get<IConfigComprovantesService>());
+    });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The synchronisation binds the sync services when it exists; until then an active
     // centralised base refuses operator and permission saves, and nothing is sent.
@@ -126,13 +161,55 @@ void bindsAplicacao(Injector& i)
                                            : QVariant(QString::fromStdString(it->dump())));
             return map;
         });
-        controller->ligarServicos(inj);
+        AppModule::ligarEstadoGlobal(*controller, inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         return controller;
+    });
+    // The centralised-base state lives in the global state; screens take it on its own.
+    i.bindLazySingleton<BaseCentralizadaStore>([](Injector& inj) {
+        auto controller = inj.get<AppController>();
+        return std::shared_ptr<BaseCentralizadaStore>(controller, &controller->baseCentralizada);
     });
 }
 
 }  // namespace
+
+void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
+{
+    auto operadores = exigidoNaRaiz<IOperadorService>(injector, "o serviço de operadores");
+    auto permissoes = exigidoNaRaiz<IPermissoesService>(injector, "o serviço de permissões");
+    AppController::Fontes& f = controller.fontes;
+    f.semOperadores = [operadores] { return operadores->getAll().empty(); };
+    f.permissoes = [permissoes] { return permissoes->getFirst(); };
+    f.nfeConfig = nullptr;
+    if (auto nfe = seLigadoNaRaiz<INfeConfigService>(injector)) f.nfeConfig = [nfe] { return nfe->getFirst(); };
+    f.dadosEmpresa = nullptr;
+    if (auto empresas = seLigadoNaRaiz<IDadosEmpresaService>(injector)) f.dadosEmpresa = [empresas] { return empresas->getFirst(); };
+    f.configDispositivo = nullptr;
+    if (auto dispositivo = seLigadoNaRaiz<IConfigDispositivoService>(injector))
+        f.configDispositivo = [dispositivo] { return dispositivo->getFirst(); };
+    f.novidadesDaVersao = []() -> std::optional<ReleaseNote> {
+        try {
+            return ReleaseNote::fromJson(NovidadesDaVersao::novidades());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    f.sincronizacaoIFood = nullptr;
+    auto configIFood = seLigadoNaRaiz<IConfiguracaoIFoodService>(injector);
+    auto sincIFood = seLigadoNaRaiz<ISincronizacaoIFoodRepositoryLocal>(injector);
+    if (configIFood && sincIFood)
+        f.sincronizacaoIFood = [configIFood, sincIFood](const QString& nomeEntidade, const QString& idEntidade, Transaction* txn) {
+            const std::vector<ConfiguracaoIFoodDto> configs = configIFood->getAll(txn);
+            if (configs.empty()) return;
+            const ConfiguracaoIFoodDto& c = configs.front();
+            if (!c.ifoodHabilitado || !tokenPreenchido(c.accessToken)) return;
+            SincronizacaoIFoodDto registro;
+            registro.nomeEntidade = nomeEntidade;
+            registro.idEntidade = idEntidade;
+            if (sincIFood->podeSalvarSincronizacao(registro, txn)) sincIFood->save(registro, txn);
+        };
+}
 
 void AppModule::binds(Injector& injector)
 {

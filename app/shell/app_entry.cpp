@@ -49,6 +49,7 @@ QString applicationVersion() { return QStringLiteral(QUELVO_APP_VERSION); }
 
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 {
+    AppLocale::prepararAmbiente();
     auto app = std::make_unique<GuardedApplication>(argc, argv);
     AppLocale::install(*app);
     return app;

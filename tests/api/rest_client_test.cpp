@@ -419,6 +419,38 @@ TEST_F(ApiRequestTest, ASuccessThatIsNotJsonIsTheClientsOwnError)
     }
 }
 
+// 200 KB of brackets, far under the size limit: refused as an invalid answer on every path that
+// reads a body, without a stack deep enough to hold it.
+TEST_F(ApiRequestTest, AnAnswerNestedTooDeepIsAnInvalidAnswer)
+{
+    const std::string deep = "{\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    FakeHttpServer server;
+    server.setDefault(ScriptedAnswer(200, deep));
+    const Api api = apiFor(server);
+    const Json data{{"a", 1}};
+    const std::function<void()> calls[] = {
+        [&] { api.get(QStringLiteral("x")); },
+        [&] { api.post(QStringLiteral("x"), data); },
+        [&] { api.patch(QStringLiteral("x"), data); },
+    };
+    for (const auto& call : calls) {
+        const Caught c = capture(call);
+        EXPECT_EQ(c.type, "ApiException");
+        EXPECT_TRUE(c.message.startsWith(QStringLiteral("Resposta inválida do servidor"))) << c.message.toStdString();
+    }
+    // An error answer nested the same way still gives its status's error.
+    server.setDefault(ScriptedAnswer(400, "{\"errors\":" + std::string(100000, '[') + std::string(100000, ']') + "}"));
+    EXPECT_EQ(capture([&] { api.get(QStringLiteral("x")); }).type, "ApiException");
+
+    // At the limit the answer is read and unwrapped.
+    const int levels = 511;
+    server.setDefault(ScriptedAnswer(200, "{\"data\":" + std::string(levels, '[') + std::string(levels, ']') + "}"));
+    const Json got = api.get(QStringLiteral("x"));
+    int depth = 0;
+    for (const Json* j = &got; j && j->is_array(); j = j->empty() ? nullptr : &j->front()) ++depth;
+    EXPECT_EQ(depth, levels);
+}
+
 TEST_F(ApiRequestTest, AnAnswerOverTheSizeLimitIsRefusedWhetherAnnouncedOrNot)
 {
     FakeHttpServer server;

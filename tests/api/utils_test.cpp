@@ -138,6 +138,29 @@ TEST_F(InstalacaoSettingsTest, AnExistingFileIsTightenedAndAnUnreadableOneIsNeve
     EXPECT_EQ(file.readAll(), QByteArray("{quebrado"));
 }
 
+// A file nested past what can be read is refused like a broken one and left as it was.
+TEST_F(InstalacaoSettingsTest, AFileNestedTooDeepIsRefusedAndKept)
+{
+    QDir().mkpath(pathOf(QStringLiteral("config")));
+    const QString path = pathOf(QStringLiteral("config/instalacao.json"));
+    const QByteArray deep = "{\"chaveCriptografia\":\"0123456789abcdef0123456789abcdef\",\"x\":" + QByteArray(100000, '[') +
+                            QByteArray(100000, ']') + "}";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(deep);
+    }
+    try {
+        InstalacaoSettings::value(QStringLiteral("outroModulo"), [] { return QStringLiteral("padrão"); });
+        ADD_FAILURE() << "read";
+    } catch (const AppException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Configuração da instalação inválida"))) << e.message().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), deep);
+}
+
 TEST(JwtUtils, ReadsTheClaimsOfABase64UrlPayload)
 {
     const Json claims{{"idEmpresa", "e-1"}, {"idUsuario", "u-2"}, {"nome", "Conceição ?>>~~~"}};

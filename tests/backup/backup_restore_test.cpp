@@ -285,6 +285,26 @@ TEST_F(BackupRestoreTest, BackupOfAnotherInstallationIsAdapted)
     EXPECT_EQ(atualizacoes, 1);
 }
 
+// A backup left in WAL mode is installed in the mode the program opens its file in.
+TEST_F(BackupRestoreTest, ABackupInWalModeIsRestoredInTheProgramsMode)
+{
+    const QString wal = outroBanco(QStringLiteral("wal.db"), QStringLiteral("Padaria Sol"), kSerialLocal);
+    {
+        Database d(wal);
+        d.executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        ASSERT_EQ(d.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    }
+    restauracao.restaurarBackup(wal);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Padaria Sol"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    SQFLiteHelper::closeDb();
+    // The mode is in the file itself (header bytes 18 and 19: 1 for a rollback journal, 2 for WAL).
+    const QByteArray cabecalho = conteudo(SQFLiteHelper::getPath()).left(20);
+    EXPECT_EQ(int(cabecalho[18]), 1);
+    EXPECT_EQ(int(cabecalho[19]), 1);
+    EXPECT_FALSE(QFileInfo::exists(SQFLiteHelper::getPath() + QStringLiteral("-wal")));
+}
+
 TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
 {
     const QString corrompido = pathOf(QStringLiteral("corrompido.db"));
@@ -461,6 +481,28 @@ TEST_F(BackupRestoreTest, RestoreFromAZip)
     EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes);
 
     controller.restaurarBackupDownload(QString::fromStdString(server.baseUrl() + "/ambos.zip"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Backup X"));
+    // Nothing the restore unpacked stays in the temporary folder, chosen or not.
+    const QDir temp(getCustomTemporaryDirectory());
+    EXPECT_FALSE(temp.exists(QStringLiteral("backup_x.db")));
+    EXPECT_FALSE(temp.exists(QStringLiteral("dados.db")));
+
+    // An archive of many entries leaves none of them either, also when its restore fails.
+    QStringList muitos;
+    for (int i = 0; i < 200; ++i) {
+        muitos << pathOf(QStringLiteral("entrada_%1.txt").arg(i));
+        writeNewFile(muitos.last(), "x");
+    }
+    muitos << pathOf(QStringLiteral("backup_ruim.db"));
+    writeNewFile(muitos.last(), "não é um banco");
+    const QString muitasEntradas = ZipUtils::create(QStringLiteral("muitas"), muitos);
+    server.answer("GET", "/muitas.zip", ScriptedAnswer(200, conteudo(muitasEntradas).toStdString(), "application/zip"));
+    EXPECT_NE(mensagem([&] { controller.restaurarBackupDownload(QString::fromStdString(server.baseUrl() + "/muitas.zip")); }),
+              QStringLiteral("<sem erro>"));
+    QStringList depoisTemp = temp.entryList(QDir::Files);
+    depoisTemp.removeIf([](const QString& f) { return f.startsWith(QStringLiteral("download_")); });
+    EXPECT_EQ(depoisTemp.filter(QStringLiteral("entrada_")), QStringList());
+    EXPECT_FALSE(depoisTemp.contains(QStringLiteral("backup_ruim.db")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Backup X"));
 }
 

@@ -517,3 +517,40 @@ TEST(RecebimentoPagamentoStoreHashTest, FollowsTheInputsAndTheChoiceButNotThePai
 }
 
 }  // namespace
+
+// The report's company header: the legal name, "CNPJ:" and "IE:" for a company; a person shows
+// the name and no document; the address in one line.
+TEST(FechamentoCaixaRelatorioTest, TheCompanyHeaderFollowsTheKindOfDocument)
+{
+    DadosEmpresaDto pessoa;
+    pessoa.nome = QStringLiteral("Fulano Lanches");
+    pessoa.cpfCnpj = QStringLiteral("52998224725");
+    pessoa.endereco.logradouro = QStringLiteral("Rua das Flores");
+    pessoa.endereco.numero = QStringLiteral("10");
+    pessoa.endereco.bairro = QStringLiteral("Centro");
+    pessoa.endereco.cep = QStringLiteral("88010-400");
+    pessoa.endereco.cidade = CidadeDto{.descricao = QStringLiteral("Florianópolis"), .siglaEstado = QStringLiteral("sc")};
+    pessoa.fone = QStringLiteral("(48) 33334444");
+    DadosEmpresaDto empresa = pessoa;
+    empresa.cpfCnpj = QStringLiteral("11222333000181");
+    empresa.razaoSocial = QStringLiteral("Fulano Lanches Ltda");
+    empresa.inscricaoEstadual = QStringLiteral("123456");
+    const QString endereco = QStringLiteral("RUA DAS FLORES,  10,  CENTRO, Florianópolis-SC 88010-400,  (48) 33334444");
+    const QString aviso = QStringLiteral("NÃO É UM DOCUMENTO FISCAL");
+    struct Caso {
+        const char* nome;
+        DadosEmpresaDto dados;
+        QStringList cabecalho;
+    } casos[] = {
+        {"person", pessoa, {QStringLiteral("Fulano Lanches"), endereco, aviso}},
+        {"company", empresa, {QStringLiteral("Fulano Lanches Ltda"), QStringLiteral("CNPJ: 11222333000181 IE: 123456"), endereco, aviso}},
+    };
+    FechamentoCaixaDto sessao;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList linhas = FechamentoCaixaRelatorio::linhas(c.dados, sessao, QString());
+        ASSERT_GE(linhas.size(), c.cabecalho.size() + 1);
+        EXPECT_EQ(linhas.mid(0, c.cabecalho.size()), c.cabecalho);
+        EXPECT_EQ(linhas[c.cabecalho.size()], QStringLiteral("Fechamento de caixa"));
+    }
+}

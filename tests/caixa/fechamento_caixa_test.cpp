@@ -1,3 +1,7 @@
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "caixa_fixture.h"
@@ -5,6 +9,7 @@
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/services/logger.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {
@@ -285,6 +290,36 @@ TEST_F(FechamentoCaixaServiceTest, FutureOperationsCountWhileOpenAndArePostDated
     EXPECT_EQ(cartao[0].valor, 10);
     EXPECT_EQ(cartao[1].valor, 40);
     EXPECT_EQ(cartao[2].valor, 5);
+}
+
+// A cash payment stored as infinity by an earlier release (with its change): the open totals
+// read it as 0, the session closes with numbers, and the closing notes it in the log.
+TEST_F(FechamentoCaixaServiceTest, ASessionHoldingAnInfiniteAmountReadsItAsZeroAndCloses)
+{
+    Logger::loadLogsPath();
+    service->abrirCaixa(disp, 0, agora);
+    venda(QStringLiteral("v1"), 1, HUGE_VAL);
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::dinheiro, HUGE_VAL, "2026-03-01T09:00:00.000");
+    venda(QStringLiteral("v2"), 2);
+    pagamento(QStringLiteral("p2"), QStringLiteral("v2"), F::pix, 15, "2026-03-01T09:10:00.000");
+    ASSERT_TRUE(std::isinf(db().scalar(QStringLiteral("SELECT valor FROM venda_forma_pagamento WHERE id_venda_forma_pagamento = 'p1'")).toDouble()));
+
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    const auto atual = service->getCurrent(disp);
+    ASSERT_TRUE(atual);
+    EXPECT_EQ(total(*atual, F::dinheiro), 0);
+    EXPECT_EQ(total(*atual, F::pix), 15);
+    EXPECT_EQ(service->getTotaisCaixaAtual().valorTotal, 15);
+
+    service->fecharCaixa(disp);
+    EXPECT_FALSE(service->temCaixaAberto(disp));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SUM(valor) FROM fechamento_caixa_forma_pagamento")).toDouble(), 15);
+    QString log;
+    for (const QString& f : QDir(Logger::logsPath()).entryList({QStringLiteral("*-message.txt")})) {
+        QFile file(QDir(Logger::logsPath()).filePath(f));
+        if (file.open(QIODevice::ReadOnly)) log += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Caixa fechado com 2 operação(ões) de valor inválido, contadas como zero."))) << log.toStdString();
 }
 
 TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChange)

@@ -1,9 +1,14 @@
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 
 #include "component_test.h"
 #include "shared/components/dialogs/default_dialog.h"
@@ -143,8 +148,19 @@ TEST_F(DialogsTest, MessageDialogsAnswerTheirButtonsAndATapOutside)
 
 TEST_F(DialogsTest, ErrorDialogStripsOnePrefixBeepsAndLogsOnlyWithATrace)
 {
+    // Standard output stays quiet: the trace is for the log file only.
+    QTemporaryFile saida;
+    ASSERT_TRUE(saida.open());
+    std::fflush(stdout);
+    const int stdoutOriginal = ::dup(STDOUT_FILENO);
+    ::dup2(saida.handle(), STDOUT_FILENO);
     auto out = startTask(ErrorDialog::show(&host, QStringLiteral("Exception: Exception: Falha ao gravar."),
                                            QStringLiteral("#0 main")));
+    std::fflush(stdout);
+    ::dup2(stdoutOriginal, STDOUT_FILENO);
+    ::close(stdoutOriginal);
+    saida.seek(0);
+    EXPECT_EQ(saida.readAll(), QByteArray());
     auto* d = qobject_cast<ErrorDialog*>(top());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->objectName(), QStringLiteral("dialog error"));

@@ -197,16 +197,17 @@ TEST_F(EnderecoTest, AFailedLookupReportsByKindAndLeavesTheBlockUsable)
         std::function<void()> prepare;
         QString message;
     };
-    std::unique_ptr<FakeHttpServer> recusando;
+    const QString aMao = QStringLiteral("\nPreencha o endereço e escolha a cidade.");
+    const QString semConexao = QStringLiteral("Não foi possível consultar o CEP: sem conexão com o serviço de CEP.") + aMao;
     const Case cases[] = {
         {"unknown CEP", [&] { server.setDefault(ScriptedAnswer(204, "")); }, QStringLiteral("CEP não encontrado.")},
         {"server failure", [&] { server.setDefault(ScriptedAnswer(500, "{}")); },
-         QStringLiteral("Erro interno no servidor.")},
+         QStringLiteral("Não foi possível consultar o CEP.\nErro interno no servidor.") + aMao},
         {"refused answer", [&] { server.setDefault(ScriptedAnswer(400, R"({"message":"Chave inválida"})")); },
-         QStringLiteral("Chave inválida")},
+         QStringLiteral("Não foi possível consultar o CEP.\nChave inválida") + aMao},
         {"nothing listens", [&] { apontarPara("http://127.0.0.1:" + std::to_string(portaFechada()) + "/ceps/"); },
-         QString()},
-        {"host not found", [&] { apontarPara("http://nonexistent.invalid/ceps/"); }, QString()},
+         semConexao},
+        {"host not found", [&] { apontarPara("http://nonexistent.invalid/ceps/"); }, semConexao},
     };
     endereco.setLogradouro(QStringLiteral("Rua Antiga"));
     abrir();
@@ -216,11 +217,9 @@ TEST_F(EnderecoTest, AFailedLookupReportsByKindAndLeavesTheBlockUsable)
         cep()->clear();
         digitarCep(QStringLiteral("99999999"));
         ASSERT_TRUE(waitUntil([&] { return !overlayAberto(); }, 5000));
-        if (!c.message.isNull()) {
-            ASSERT_TRUE(waitUntil([&] { return dynamic_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }));
-            EXPECT_EQ(mensagemMostrada(), c.message);
-            ModalRoute::top()->dismiss();
-        }
+        ASSERT_TRUE(waitUntil([&] { return dynamic_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }));
+        EXPECT_EQ(mensagemMostrada(), c.message);
+        ModalRoute::top()->dismiss();
         ASSERT_TRUE(terminou());
         settle();
         EXPECT_EQ(ModalRoute::top(), nullptr);

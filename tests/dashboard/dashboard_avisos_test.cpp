@@ -18,6 +18,7 @@
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_dialogs.h"
+#include "modules/configuracoes/configuracoes_menu.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "shared/components/app_theme.h"
@@ -484,8 +485,22 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
         const char* rota;
         bool existe;
     } casos[] = {{"/pdv/", true}, {"/configuracoes/release_notes/", true}, {"/produto/", true}, {"/dashboard/", true},
-                 {"/configuracoes/", false}, {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", false}, {"/pdv/nao_existe", false}};
+                 {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", false},
+                 {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", false}, {"/pdv/nao_existe", false}};
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
+}
+
+// Until every settings module lands, the "Config" tile's page lists the entries whose pages exist.
+TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
+{
+    QStringList titulos, rotas;
+    for (const ConfiguracoesEntrada& e : ConfiguracoesMenu::entradas(&DashboardModule::rotaExiste)) {
+        titulos << e.titulo;
+        rotas << e.rota;
+    }
+    EXPECT_EQ(titulos, (QStringList{"Dados da empresa", "Restrições de acesso", "Crediário", "Grupos e subgrupos",
+                                    "Unidades", "Impressora", "Configurações do dispositivo"}));
+    for (const QString& r : rotas) EXPECT_TRUE(DashboardModule::rotaExiste(r)) << r.toStdString();
 }
 
 // Half a second after opening: the contingency warning from 2 whole days on, not at 1.

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFrame>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -20,6 +22,7 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/stores/observable.h"
+#include "shared/utils/perform_action.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/dashboard/dashboard_service.h"
 #include "shared/sqflite/db_time.h"
@@ -327,7 +330,10 @@ struct Tela {
         a.operadorNome = [this]() -> std::optional<QString> { return funcao ? std::optional<QString>("Maria") : std::nullopt; };
         a.isAdmin = [this] { return !funcao || *funcao == 0; };
         a.funcaoOperador = [this] { return funcao; };
-        a.rotaExiste = [](const QString& p) { return p.startsWith("/configuracoes") || p.startsWith("/cliente") || p.startsWith("/pdv/"); };
+        a.rotaExiste = [](const QString& p) {
+            return p.startsWith("/configuracoes") || p.startsWith("/cliente") || p.startsWith("/pdv/") || p == "/relatorios/vendas" ||
+                   p == "/relatorios/contas_receber";
+        };
         return std::make_unique<DashboardPage>(m, a);
     }
 };
@@ -542,4 +548,81 @@ TEST(DashboardPageTest, GradeCompletaSemLegendaCortada)
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
     }
     salvar(&page, "grade_400");
+}
+
+namespace {
+
+// Each visible card wholly inside the page, none over another.
+QStringList cardsForaDeVista(QWidget* page)
+{
+    QStringList out;
+    std::vector<QRect> vistos;
+    for (auto* card : page->findChildren<QFrame*>(QStringLiteral("dashboardCard"))) {
+        if (!card->isVisibleTo(page)) continue;
+        const QRect r(card->mapTo(page, QPoint()), card->size());
+        const QString nome = card->findChild<QLabel*>()->text();
+        if (!QRect(QPoint(), page->size()).contains(r)) out << nome + QStringLiteral(" fora da página");
+        for (const QRect& v : vistos)
+            if (v.intersects(r)) out << nome + QStringLiteral(" sobre outro card");
+        vistos.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The cards stay in view at the smallest and the default window and after going from one to the
+// other: never a strip that scrolls sideways; a card without its page is not shown at all.
+TEST(DashboardPageTest, CardsEmVistaNasDuasJanelasEDepoisDeRedimensionar)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Tela tela;
+    tela.amb->hideSalvo = false;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.isAdmin = [] { return true; };
+    a.rotaExiste = [](const QString&) { return true; };
+    DashboardPage page(tela.m, a);
+    QCoro::waitFor(tela.m.load());
+    page.show();
+    const struct {
+        QSize tamanho;
+        int colunas;
+        const char* nome;
+    } passos[] = {{{400, 480}, 2, "400"}, {{1280, 720}, 2, "1280"}, {{400, 480}, 2, "400_de_volta"}, {{800, 600}, 3, "800"}};
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        page.resize(p.tamanho);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(page.colunasCards(), p.colunas);
+        EXPECT_EQ(textos(&page, "cardLegenda"),
+                  (QStringList{"Hoje - 3 vendas realizadas", "Nenhum caixa aberto", "2 parcelas em aberto"}));
+        EXPECT_EQ(cardsForaDeVista(&page), QStringList());
+        for (auto* s : page.findChildren<QScrollBar*>())
+            if (s->orientation() == Qt::Horizontal) EXPECT_FALSE(s->isVisible());
+        salvar(&page, QStringLiteral("cards_%1").arg(p.nome));
+    }
+
+    // Without the reports module only the cash card is left, and it opens its page.
+    DashboardPageAmbiente semRelatorios = a;
+    QStringList abertas;
+    semRelatorios.rotaExiste = [](const QString& r) { return !r.startsWith(QStringLiteral("/relatorios")); };
+    semRelatorios.abrir = [&abertas](const QString& r) -> QCoro::Task<void> {
+        abertas << r;
+        co_return;
+    };
+    DashboardPage sem(tela.m, semRelatorios);
+    sem.resize(400, 480);
+    sem.show();
+    QApplication::processEvents();
+    EXPECT_EQ(textos(&sem, "cardLegenda"), QStringList{"Nenhum caixa aberto"});
+    QFrame* caixa = nullptr;
+    for (auto* card : sem.findChildren<QFrame*>(QStringLiteral("dashboardCard")))
+        if (card->isVisibleTo(&sem)) caixa = card;
+    ASSERT_NE(caixa, nullptr);
+    PerformAction::setClock({});
+    QTest::mouseClick(caixa, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !abertas.isEmpty(); }));
+    EXPECT_EQ(abertas, QStringList{"/pdv/fechamento_caixa/totais_caixa"});
+    salvar(&sem, "cards_sem_relatorios");
 }

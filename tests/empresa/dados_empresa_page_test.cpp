@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,6 +22,12 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
 #include "root_view.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/busca/busca_widget.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/list/default_list.h"
+#include "shared/data_loader/cidade_data_loader.h"
+#include "shared/sqflite/creation_batch.h"
+#include "shared/utils/perform_action.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/endereco/endereco_widget.h"
@@ -114,9 +125,11 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
     EXPECT_EQ(page->cpfCnpj()->text(), QStringLiteral("11.222.333/0001-81"));
     EXPECT_TRUE(page->razaoSocial()->isVisible());
     EXPECT_TRUE(page->inscricaoEstadual()->isVisible());
+    EXPECT_EQ(page->nome()->labelText(), QStringLiteral("* Nome fantasia"));
     shot(QStringLiteral("empresa_cnpj"));
     digitar(page->cpfCnpj()->edit(), QStringLiteral("52998224725"));
     EXPECT_EQ(page->cpfCnpj()->labelText(), QStringLiteral("* CPF"));
+    EXPECT_EQ(page->nome()->labelText(), QStringLiteral("* Nome"));
     EXPECT_FALSE(page->razaoSocial()->isVisible());
     EXPECT_FALSE(page->inscricaoEstadual()->isVisible());
     shot(QStringLiteral("empresa_cpf"));
@@ -431,4 +444,174 @@ TEST(DadosEmpresaLogoTest, TheLogoIsStoredAsPngAndABadFileIsRefused)
     ruim.write("não é imagem");
     ruim.close();
     EXPECT_THROW(DadosEmpresaPage::lerLogo(ruim.fileName()), AppException);
+}
+
+namespace {
+
+// A loopback port that was free a moment ago: connecting to it is refused.
+int portaSemServidor()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A bare install: the real seeded cities and a CEP service nobody answers.
+class CadastroOfflineTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        CreationBatch::setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
+        AppTheme::apply(CustomizacaoApp::padrao());
+        qputenv("CONSULTA_CEP_API_URL", QStringLiteral("http://127.0.0.1:%1/ceps/").arg(portaSemServidor()).toUtf8());
+    }
+    void TearDown() override
+    {
+        view.stop();
+        qunsetenv("CONSULTA_CEP_API_URL");
+        DbTest::TearDown();
+    }
+    DadosEmpresaPage* pagina() { return qobject_cast<DadosEmpresaPage*>(view.router().currentPage()); }
+    static QString textoDoDialogo()
+    {
+        auto* dialog = dynamic_cast<ErrorDialog*>(ModalRoute::top());
+        if (!dialog) return QString();
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->objectName() == QStringLiteral("dialogContent")) return l->text();
+        return QString();
+    }
+    RootView view;
+};
+
+}  // namespace
+
+TEST_F(CadastroOfflineTest, TheCompanyIsRegisteredWithTheCepServerUnreachable)
+{
+    view.start(std::make_shared<AppModule>(), QSize(400, 480));
+    ASSERT_EQ(view.router().currentPath(), QStringLiteral("/apresentacao_aplicativo/"));
+    QTest::mouseClick(findIn<QWidget>(view.router().currentPage(), QStringLiteral("Btn cadastrar empresa")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pagina() != nullptr; }, 3000));
+    DadosEmpresaPage* page = pagina();
+    settle();
+    QTest::keyClicks(page->cpfCnpj()->edit(), QStringLiteral("52998224725"));
+    QTest::keyClicks(page->nome()->edit(), QStringLiteral("Mercearia da Esquina"));
+    QTest::keyClicks(page->email()->edit(), QStringLiteral("contato@esquina.com.br"));
+    EnderecoWidget* endereco = page->enderecoWidget();
+    QTest::keyClicks(endereco->logradouro()->edit(), QStringLiteral("Rua XV de Novembro"));
+
+    // The lookup fails, says so, and leaves what was typed.
+    endereco->cep()->edit()->setFocus();
+    QTest::keyClicks(endereco->cep()->edit(), QStringLiteral("88010400"));
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }, 5000));
+    EXPECT_EQ(textoDoDialogo(), QStringLiteral("Não foi possível consultar o CEP: sem conexão com o serviço de CEP.\n"
+                                                "Preencha o endereço e escolha a cidade."));
+    view.shot(QStringLiteral("empresa_offline_cep"), QStringLiteral("/tmp"));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !endereco->procurando(); }, 5000));
+    EXPECT_EQ(endereco->cep()->edit()->text(), QStringLiteral("88010-400"));
+    EXPECT_EQ(endereco->logradouro()->text(), QStringLiteral("Rua XV de Novembro"));
+    EXPECT_EQ(page->nome()->text(), QStringLiteral("Mercearia da Esquina"));
+
+    // The city by hand, from the seeded list: the search is open, accents are ignored.
+    QTest::mouseClick(endereco->cidade()->edit(), Qt::LeftButton);
+    DefaultListPage* lista = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lista = dynamic_cast<DefaultListPage*>(view.router().currentPage());
+        return lista && lista->bodyState() == QStringLiteral("rows");
+    }, 5000)) << view.router().currentPath().toStdString();
+    EXPECT_EQ(view.router().currentPath(), QStringLiteral("/configuracoes/cidade/buscar"));
+    EXPECT_EQ(lista->listView()->model()->rowCount(), 5571);
+    ASSERT_NE(lista->searchBar(), nullptr);
+    EXPECT_EQ(lista->focusWidget(), lista->searchBar()->field());
+    QTest::keyClicks(lista->searchBar()->field(), QStringLiteral("florianopolis"));
+    ASSERT_TRUE(waitUntil([&] { return lista->listView()->model()->rowCount() == 1; }, 3000))
+        << lista->listView()->model()->rowCount();
+    view.shot(QStringLiteral("empresa_offline_cidades"), QStringLiteral("/tmp"));
+    lista->tapRow(0);
+    ASSERT_TRUE(waitUntil([&] { return pagina() == page; }, 3000));
+    EXPECT_EQ(endereco->cidade()->text(), QStringLiteral("Florianópolis-SC"));
+
+    QTest::keyClicks(endereco->numero()->edit(), QStringLiteral("120"));
+    QTest::keyClicks(endereco->bairro()->edit(), QStringLiteral("Centro"));
+    settle();
+    QTest::mouseClick(findIn<QWidget>(page, QStringLiteral("btnScaffoldForm")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
+        << view.router().stackPaths().join(QLatin1Char(',')).toStdString() << textoDoDialogo().toStdString();
+    const auto linha = db().query(QStringLiteral("SELECT e.nome, e.cep, e.logradouro, c.codigo_cidade FROM dados_empresa e "
+                                                 "JOIN cidade c ON c.id_cidade = e.id_cidade"));
+    ASSERT_EQ(linha.size(), 1u);
+    EXPECT_EQ(linha[0].value(QStringLiteral("nome")).toString(), QStringLiteral("Mercearia da Esquina"));
+    EXPECT_EQ(linha[0].value(QStringLiteral("cep")).toString(), QStringLiteral("88010-400"));
+    EXPECT_EQ(linha[0].value(QStringLiteral("logradouro")).toString(), QStringLiteral("Rua XV de Novembro"));
+    EXPECT_EQ(linha[0].value(QStringLiteral("codigo_cidade")).toInt(), 4205407);
+
+    // From the dashboard the company data is one tile and one entry away.
+    settle();
+    view.shot(QStringLiteral("47a_dashboard_400"), QStringLiteral("/tmp"));
+    view.window.resize(1280, 720);
+    settle();
+    view.shot(QStringLiteral("47a_dashboard_1280"), QStringLiteral("/tmp"));
+    view.window.resize(400, 480);
+    settle();
+    QWidget* config = findIn<QWidget>(view.router().currentPage(), QStringLiteral("BtnConfig"));
+    ASSERT_NE(config, nullptr);
+    PerformAction::setClock({});  // frees the 400 ms tap guard
+    QTest::mouseClick(config->findChild<QToolButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/configuracoes/"); }, 3000));
+    view.shot(QStringLiteral("configuracoes_400"), QStringLiteral("/tmp"));
+    QWidget* dados = findIn<QWidget>(view.router().currentPage(), QStringLiteral("Dados da empresa"));
+    ASSERT_NE(dados, nullptr);
+    PerformAction::setClock({});
+    QTest::mouseClick(dados, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pagina() && pagina()->nome()->text() == QStringLiteral("Mercearia da Esquina"); }, 3000));
+}
+
+// At the smallest window: a failed save shows the highest invalid field, not one further down,
+// and the document being typed stays in view when "Razão social" appears above it.
+TEST_F(DadosEmpresaPageTest, TheFormShowsItsFirstInvalidFieldAndKeepsTheTypedOneInView)
+{
+    view.start(std::make_shared<AppModule>(), QSize(400, 480));
+    QTest::mouseClick(findIn<QWidget>(view.router().currentPage(), QStringLiteral("Btn cadastrar empresa")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pagina() != nullptr; }, 3000));
+    DadosEmpresaPage* page = pagina();
+    settle();
+    auto* scroll = findIn<QScrollArea>(page, QStringLiteral("formScroll"));
+    ASSERT_NE(scroll, nullptr);
+    auto emVista = [&](QWidget* w) {
+        const QRect r(w->mapTo(scroll->viewport(), QPoint()), w->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+
+    // Typing the document near the bottom of the view: the legal name appears above it.
+    scroll->verticalScrollBar()->setValue(0);
+    page->cpfCnpj()->edit()->setFocus();
+    scroll->ensureWidgetVisible(page->cpfCnpj(), 0, 0);
+    settle();
+    QTest::keyClicks(page->cpfCnpj()->edit(), QStringLiteral("11222333000181"));
+    settle();
+    ASSERT_TRUE(page->razaoSocial()->isVisible());
+    EXPECT_TRUE(emVista(page->cpfCnpj()->edit()));
+    shot(QStringLiteral("empresa_cnpj_400"));
+
+    // An invalid CNPJ above an empty city: the save goes to the document, the first one.
+    digitar(page->cpfCnpj()->edit(), QStringLiteral("11222333000100"));
+    digitar(page->razaoSocial()->edit(), QStringLiteral("Mercearia Ltda"));
+    digitar(page->nome()->edit(), QStringLiteral("Mercearia"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    QTest::mouseClick(findIn<QWidget>(page, QStringLiteral("btnScaffoldForm")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->cpfCnpj()->errorText(), QStringLiteral("CPF/CNPJ inválido"));
+    EXPECT_EQ(page->enderecoWidget()->cidade()->errorText(), QStringLiteral("Campo obrigatório"));
+    EXPECT_EQ(page->primeiroInvalido(), page->cpfCnpj());
+    EXPECT_TRUE(emVista(page->cpfCnpj()));
+    EXPECT_EQ(page->focusWidget(), page->cpfCnpj()->edit());
+    shot(QStringLiteral("empresa_primeiro_invalido_400"));
 }

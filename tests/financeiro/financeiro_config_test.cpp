@@ -135,6 +135,26 @@ TEST_F(FinanceiroConfigTest, ContractReadsAbsentChargesAsSimpleAndZeroAndNeedsTh
 
     for (const char* ruim : {R"({"id": "f1"})", R"({"idDispositivo": null})", "[]", "nada"})
         EXPECT_THROW(FinanceiroConfigContract::fromJson(ruim), AppException) << ruim;
+
+    // Out of range or of the wrong kind: refused with the contract's message, never bent to fit.
+    for (const char* campo : {R"("jurosPercentual": -1)", R"("multaPercentual": -0.01)", R"("jurosPercentual": 1e308)",
+                              R"("multaPercentual": "2")", R"("carencia": -1)", R"("carencia": 1e10)", R"("carencia": 2.5)",
+                              R"("carencia": 4294967296)", R"("tipoJuros": 1.9)", R"("tipoJuros": 7)", R"("tipoJuros": "1")",
+                              R"("dataHoraCriado": "ontem")", R"("dataHoraUltimaAlteracao": 20260102)"}) {
+        const QByteArray json = QByteArray(R"({"id": "f1", "idDispositivo": "d1", )") + campo + "}";
+        try {
+            FinanceiroConfigContract::fromJson(json);
+            ADD_FAILURE() << campo;
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Configurações financeiras inválidas.")) << campo;
+        }
+    }
+    // Whole numbers written with a point, and the largest percentage the page takes, are read.
+    const auto limites = FinanceiroConfigContract::fromJson(
+        R"({"idDispositivo": "d1", "tipoJuros": 1.0, "carencia": 30.0, "jurosPercentual": 999999999999, "dataHoraDeletado": null})");
+    EXPECT_EQ(limites.record.tipoJuros, EnumTipoJuros::composto);
+    EXPECT_EQ(limites.record.carencia, 30);
+    EXPECT_EQ(limites.record.jurosPercentual, 999999999999.0);
 }
 
 TEST_F(FinanceiroConfigTest, PageShowsTheDefaultsAndStoresWhatIsTyped)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 
@@ -16,7 +17,8 @@
 #include "escpos_decoder.h"
 #include "impressao_fixture.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "modules/administrativo/impressora_config/comprovante_teste_service.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "shared/comprovante/comprovante_service.h"
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 #include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
 #include "imprilo/src/printers/usb_serial/printer_usb_serial.h"
@@ -59,7 +61,7 @@ protected:
         CreationBatch::setCityRowsSource({});
         ImpressoraConfigController::Dependencias d;
         d.service = service;
-        d.comprovantes = std::make_shared<ComprovanteTesteService>(empresa);
+        d.comprovantes = std::make_shared<ComprovanteService>(empresa, service, std::make_shared<ConfigComprovantesService>());
         d.supervisor = supervisor;
         d.precisaSupervisor = [this] { return naoAdmin; };
         d.coletaDados = [this](const ImpressoraConfigDto&) { ++usos; };
@@ -265,6 +267,10 @@ TEST_F(ImpressoraConfigPageTest, TheTestPrintSendsThePageAndThenTheTypedDrawerCo
     EXPECT_TRUE(papel.contains(QStringLiteral("Impressao em duas linhas"))) << papel.toStdString();
     EXPECT_FALSE(papel.contains(QStringLiteral("TEXTO A ESQUERDA")));
     EXPECT_TRUE(papel.endsWith(QStringLiteral("--- corte ---")));
+    // The footer of the receipts closes the page, marked as a test before the cut.
+    EXPECT_TRUE(papel.contains(QStringLiteral("NAO E DOCUMENTO FISCAL"))) << papel.toStdString();
+    EXPECT_TRUE(papel.contains(QRegularExpression(QStringLiteral("Data/Hora: \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"))));
+    EXPECT_TRUE(papel.section(QLatin1Char('|'), -2, -2).trimmed() == QStringLiteral("TESTE DE IMPRESSAO")) << papel.toStdString();
     EXPECT_EQ(bytesDe(jobs[1]), QByteArray("\x1b\x70\x00", 3));
     EXPECT_FALSE(service->getFirst());  // the test print saves nothing
 

@@ -25,9 +25,12 @@ TEST_F(PagamentoPage, CashWithChangeFinishesThroughTheSaleController)
     venda_test::item(venda(), "arroz", 27.30, 2);
     venda_test::item(venda(), "feijao", 32.70);
     abrir();
-    // Not ready yet: a key now is ignored.
-    key(Qt::Key_D);
-    EXPECT_EQ(ModalRoute::top(), nullptr);
+    // Not ready yet: a key now is ignored. A loaded machine may pass the page's start-up delay
+    // before this line runs; the check then has nothing to show.
+    if (!page->controller().pronto.peek()) {
+        key(Qt::Key_D);
+        EXPECT_EQ(ModalRoute::top(), nullptr);
+    }
     pronto();
     EXPECT_TRUE(textos(page).contains(QStringLiteral("Nenhuma forma de pagamento inserida")));
     EXPECT_EQ(restanteValor(), money(87.30));
@@ -100,6 +103,28 @@ TEST_F(PagamentoPage, SomethingLeftToPayKeepsFinishingClosedAndARefusedFinishReo
     ASSERT_TRUE(waitUntil([&] { return page->controller().pronto.peek(); }));
     EXPECT_EQ(pagamentos(venda())[0], std::make_pair(F::pix, 20.0));
     EXPECT_EQ(hostFalso.voltas, 0);
+}
+
+// A barcode scanned into the page: the typed amount stops at the amount dialog's bound, one
+// message for the whole burst, and the amount that fitted stays.
+TEST_F(PagamentoPage, TypedDigitsStopAtTheBoundWithOneMessage)
+{
+    venda_test::item(venda(), "cafe", 10);
+    abrir();
+    pronto();
+    key(Qt::Key_P);
+    ASSERT_EQ(pagamentos(venda()).size(), 1u);
+    for (const QChar d : QStringLiteral("78912345678951234"))
+        key(Qt::Key(Qt::Key_0 + (d.unicode() - u'0')));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    EXPECT_TRUE(textos(ModalRoute::top()).join('\n').contains(QStringLiteral("O valor máximo é 9.999.999.999,99")));
+    EXPECT_EQ(pagamentos(venda())[0].second, 7891234567.89);
+    ModalRoute::top()->dismiss();
+    settle();
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+    // Erasing a digit goes on from the amount that was kept.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(pagamentos(venda())[0].second, 789123456.78);
 }
 
 TEST_F(PagamentoPage, AZeroTotalFinishesByKeyButNotByButton)

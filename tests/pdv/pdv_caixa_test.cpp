@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "escpos_decoder.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "shared/comprovante/comprovante_service.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/excluir_negociacao.h"
 #include "modules/pdv/components/menu_lateral.h"
@@ -923,6 +927,71 @@ TEST_F(PdvCaixaTest, DeletingStepsOnlyWhereTheyApply)
     EXPECT_TRUE(passos[1]->tentarNovamenteVisible);
     ASSERT_EQ(rodar(passos[1]->action(*passos[1], false)), QString());
     EXPECT_EQ(catalogo->cancelados, QStringList{QStringLiteral("pedido-9")});
+}
+
+TEST_F(PdvCaixaTest, DeletingASalePrintsItsCancellationWhenThePrinterAndTheSettingsAskForIt)
+{
+    struct Empresa : IDadosEmpresaService {
+        std::optional<DadosEmpresaDto> getFirst() override
+        {
+            DadosEmpresaDto e;
+            e.nome = QStringLiteral("Fulano Lanches");
+            return e;
+        }
+    };
+    auto config = std::make_shared<ConfigComprovantesService>();
+    PdvCaixaServicos s;
+    s.comprovantes = std::make_shared<ComprovanteService>(std::make_shared<Empresa>(), impressoras, config);
+    s.configComprovantes = config;
+    controller->setCaixa(std::move(s));
+    struct Caso {
+        bool impressora;
+        bool cancelamento;
+        bool pix;
+        bool pagaComPix;
+        size_t passos;
+    } casos[] = {
+        {false, true, true, true, 1},   // no printer: nothing to print on
+        {true, true, false, false, 2},  // the cancellation setting
+        {true, false, true, true, 2},   // a PIX sale with the PIX setting
+        {true, false, true, false, 1},  // neither applies
+        {true, false, false, true, 1},
+    };
+    for (const Caso& c : casos) {
+        db().execute(QStringLiteral("DELETE FROM impressora_config"));
+        if (c.impressora) impressora();
+        ConfigComprovantesDto cfg = config->getConfig();
+        cfg.habilitadoCancelamento = c.cancelamento;
+        cfg.habilitadoPix = c.pix;
+        config->saveOrUpdate(cfg);
+        auto v = std::make_shared<VendaDto>();
+        v->codigoDispositivo = 1;
+        v->codigoVenda = 8;
+        v->valorTotal = 12;
+        VendaFormaPagamentoDto p;
+        p.formaPagamento = c.pagaComPix ? EnumFormaPagamento::pix : EnumFormaPagamento::dinheiro;
+        p.valor = 12;
+        v->pagamento.formasPagamento = {p};
+        EXPECT_EQ(controller->passosExclusao(v).size(), c.passos) << c.impressora << c.cancelamento << c.pix << c.pagaComPix;
+    }
+    // The print step prints the cancellation, then the PIX receipt of the sale.
+    ConfigComprovantesDto cfg = config->getConfig();
+    cfg.habilitadoPix = true;
+    config->saveOrUpdate(cfg);
+    auto v = std::make_shared<VendaDto>();
+    v->codigoDispositivo = 1;
+    v->codigoVenda = 8;
+    VendaFormaPagamentoDto pix;
+    pix.formaPagamento = EnumFormaPagamento::pix;
+    pix.valor = 12;
+    v->pagamento.formasPagamento = {pix};
+    const auto passos = controller->passosExclusao(v);
+    ASSERT_EQ(passos.size(), 2u);
+    ASSERT_EQ(rodar(passos[1]->action(*passos[1], false)), QString());
+    const auto jobs = gavetas(2);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(EscPosDecoder::plainText(QByteArray::fromStdString(jobs[0])).contains(QStringLiteral("Codigo da venda: ")));
+    EXPECT_TRUE(EscPosDecoder::plainText(QByteArray::fromStdString(jobs[1])).contains(QStringLiteral("CANCELAMENTO")));
 }
 
 TEST_F(PdvCaixaTest, AFailedDeletionOpensNoDrawer)

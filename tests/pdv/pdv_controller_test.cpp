@@ -1,4 +1,5 @@
 #include "pdv_test_support.h"
+#include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
 
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 
@@ -218,6 +219,32 @@ TEST_F(PdvControllerTest, ScaleLabelsByWeightAndByValue)
     controller->setTextoPesquisa(QStringLiteral("2000000015007"));
     EXPECT_EQ(rodar(controller->enterPressed()), QStringLiteral("O código do produto da balança etiquetadora não pode ser zero."));
     EXPECT_EQ(itens().size(), 2u);
+}
+
+// The code and the weight or value of a label are plain digits; anything a number parser would
+// also take (a sign, blanks, an exponent, "inf", "nan") is refused.
+TEST(TratarCodigoBalancaEtiquetadora, CodeAndWeightAreDigitsOnly)
+{
+    using namespace TratarCodigoBalancaEtiquetadoraUtils;
+    EXPECT_EQ(getCodigoProdutoBalancaEtiquetadora(QStringLiteral("2000456015007")), 456);
+    EXPECT_EQ(getPesoOuValor(QStringLiteral("2000456015007")), 1500);
+    const struct {
+        const char* rotulo;
+        bool codigo;  // the code part is refused (else the weight part)
+    } ruins[] = {
+        {"2-00001015007", true}, {"2+00456015007", true}, {"2 00456015007", true}, {"2000456 inf 7", false},
+        {"2000456nan007", false}, {"2000456-05007", false}, {"20004561e+047", false}, {"2000456 0150 7", false},
+        {"20004567", false},
+    };
+    for (const auto& r : ruins) {
+        const QString rotulo = QString::fromLatin1(r.rotulo);
+        if (r.codigo) {
+            EXPECT_THROW(getCodigoProdutoBalancaEtiquetadora(rotulo), AppException) << r.rotulo;
+        } else {
+            EXPECT_NO_THROW(getCodigoProdutoBalancaEtiquetadora(rotulo)) << r.rotulo;
+            EXPECT_THROW(getPesoOuValor(rotulo), AppException) << r.rotulo;
+        }
+    }
 }
 
 TEST_F(PdvControllerTest, APriceTypedForAValueLabelStaysOnThatItem)

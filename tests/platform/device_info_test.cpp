@@ -104,14 +104,17 @@ TEST_F(DeviceInfoLinuxTest, ReadsMachineBoardProcessorAndMemory)
     EXPECT_FALSE(info.appVersion().isEmpty());
 }
 
-TEST_F(DeviceInfoLinuxTest, MissingValuesReadAsNotFoundAndSerialFallsBack)
+TEST_F(DeviceInfoLinuxTest, MissingValuesAreLeftOutAndSerialFallsBack)
 {
     put(QStringLiteral("etc/machine-id"), "\n");
     put(QStringLiteral("var/lib/dbus/machine-id"), "feedbeef\n");
     put(QStringLiteral("sys/class/dmi/id/board_vendor"), "Vendor");
     DeviceInfoPluginLinux info(root());
     EXPECT_EQ(info.serial(), QStringLiteral("FEEDBEEF"));
-    EXPECT_EQ(info.device(), QStringLiteral("Vendor BaseBoardProduct not found - ProcessorNameString not found - 0.0 GB"));
+    EXPECT_EQ(info.device(), QStringLiteral("Vendor"));
+    put(QStringLiteral("proc/meminfo"), "MemTotal:        8388608 kB\n");
+    EXPECT_EQ(info.device(), QStringLiteral("Vendor - 8.0 GB"));
+    EXPECT_EQ(DeviceInfoPluginLinux(pathOf(QStringLiteral("nada/"))).device(), QString());
     EXPECT_EQ(info.manufacturer(), QString());
     EXPECT_EQ(DeviceInfoPluginLinux(pathOf(QStringLiteral("nada/"))).serial(), QString());
 }

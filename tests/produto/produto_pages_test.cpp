@@ -19,6 +19,7 @@
 #include "modules/produto/services/prod_composicao_item_service.h"
 #include "root_view.h"
 #include "shared/components/busca/busca_widget.h"
+#include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/ui_sound.h"
@@ -231,6 +232,38 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     settle();
     shot(QStringLiteral("produto_csosn_detalhes"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+}
+
+// The origin of the goods is chosen on its search page; back leaves the field as it was.
+TEST_F(ProdutoPagesTest, OrigemPelaPaginaDeBusca)
+{
+    empresa(QStringLiteral("11.222.333/0001-81"));
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
+    auto* f = formulario();
+    f->fiscal()->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    settle();
+    QLineEdit* origem = campo(QStringLiteral("Busca widget origem mercadoria"));
+    ASSERT_NE(origem, nullptr);
+    const QString antes = origem->text();
+    origem->setFocus();
+    QTest::keyClick(origem, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->findChild<OrigemMercadoriaSearchWidget*>(); }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(origem->text(), antes);
+
+    origem->setFocus();
+    QTest::keyClick(origem, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->findChild<OrigemMercadoriaSearchWidget*>(); }));
+    auto* pagina = ModalRoute::top()->findChild<OrigemMercadoriaSearchWidget*>();
+    pagina->setBusca(QStringLiteral("8"));
+    ASSERT_EQ(pagina->lista()->count(), 2);  // code 8, and code 0 whose text names it
+    pagina->lista()->setCurrentRow(1);
+    emit pagina->lista()->itemActivated(pagina->lista()->item(1));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(origem->text(), OrigemMercadoriaDto::lista()[8].display());
+    EXPECT_EQ(f->controller()->produto.peek()->origemMercadoria.peek(), &OrigemMercadoriaDto::lista()[8]);
 }
 
 TEST_F(ProdutoPagesTest, CpfNaoMostraFiscal)

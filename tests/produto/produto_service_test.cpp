@@ -79,6 +79,8 @@ TEST_F(ProdutoServiceTest, ConsultasPorCondicao)
     EXPECT_EQ(service->getByListIds({*com.base.id, *pizza.base.id}).size(), 2u);
     // An id never enters the SQL text.
     EXPECT_TRUE(service->getByListIds({QStringLiteral("x') OR 1=1 --")}).empty());
+    // A blank barcode is no barcode: it finds nothing, not the whole catalogue.
+    for (const char* codigo : {"", " ", "  ", "\t"}) EXPECT_TRUE(service->getByCodigoBarras(QString::fromLatin1(codigo)).empty()) << codigo;
 }
 
 TEST_F(ProdutoServiceTest, NcmEmLoteNumaTransacaoOuNumPatch)

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -89,4 +90,34 @@ TEST_F(ImportFileDownloadTest, EveryFailureHasItsMessage)
 
     ImportFileDownloadService offline([] { return false; });
     EXPECT_THROW(offline.download(QStringLiteral("http://127.0.0.1:1/x")), SemConexaoInternetBaseCentralizada);
+}
+
+// A backup larger than any answer (60 MB here, past the 50 MB of the REST answers) is written to
+// disk whole; one past the download's limit is refused with that limit named, announced or not,
+// and leaves nothing in the temporary folder.
+TEST_F(ImportFileDownloadTest, ALargeBackupGoesToDiskAndOnePastTheLimitIsRefusedBySize)
+{
+    std::string grande("SQLite format 3\0", 16);
+    grande.resize(60 * 1024 * 1024, 'b');
+    server.enqueue(ScriptedAnswer(200, grande, "application/octet-stream"));
+    const QString path = service.download(QString::fromStdString(server.baseUrl() + "/grande.db"));
+    EXPECT_EQ(QFileInfo(path).size(), qint64(grande.size()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == QByteArray::fromStdString(grande));
+    }
+    QFile::remove(path);
+
+    ImportFileDownloadService limitado([] { return true; }, 3 * 1024 * 1024);
+    std::string acima("SQLite format 3\0", 16);
+    acima.resize(3 * 1024 * 1024 + 1, 'c');
+    for (const bool anunciado : {true, false}) {
+        SCOPED_TRACE(anunciado);
+        ScriptedAnswer a(200, acima, "application/octet-stream");
+        server.enqueue(anunciado ? a : a.chunked());
+        EXPECT_EQ(message([&] { limitado.download(QString::fromStdString(server.baseUrl() + "/acima.db")); }),
+                  QStringLiteral("O arquivo do link excede o tamanho máximo de 3 MB para download."));
+        EXPECT_TRUE(QDir(pathOf(QStringLiteral("temp"))).isEmpty());
+    }
 }

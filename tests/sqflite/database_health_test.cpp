@@ -1,11 +1,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include "db_test.h"
 #include "shared/sqflite/database_health.h"
+#include "shared/sqflite/schema_completion.h"
 
 namespace {
 
@@ -37,6 +40,21 @@ protected:
         f.write(when.toUTC().toString(Qt::ISODate).toLatin1());
     }
     void uncleanEnd() { DatabaseHealth::marcarAberto(SQFLiteHelper::getPath()); }
+    QByteArray fileBytes()
+    {
+        QFile f(SQFLiteHelper::getPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    // What the start of another process in this folder reported.
+    QString startInAnotherProcess()
+    {
+        QProcess child;
+        child.setWorkingDirectory(workDir());
+        child.start(QStringLiteral(SCHEMA_START_CHILD), {});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(ID|ERRO) "))).join(QLatin1Char('\n'));
+    }
 };
 
 }  // namespace
@@ -109,4 +127,42 @@ TEST_F(DatabaseHealthTest, OpenSwitchesTheVacuumModeOnceAndDistrustsTheSchema)
     EXPECT_EQ(SQFLiteHelper::getAutoVacuum(db()), AutoVacuum::incremental);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT x FROM t")).toInt(), 1);
     EXPECT_EQ(db().userVersion(), SQFLiteHelper::kVersion);
+}
+
+// The schema id is the same in every process, so a second start finds nothing to complete and
+// leaves the file as it was (no trigger dropped and made again).
+TEST_F(DatabaseHealthTest, AStartInAnotherProcessFindsTheSameSchemaIdAndWritesNothing)
+{
+    const QString id = SchemaCompletion::storedSchemaId(db()).value_or(QString());
+    ASSERT_EQ(id, SchemaCompletion::buildSchemaId());
+    SQFLiteHelper::closeDb();
+    const QByteArray before = fileBytes();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(startInAnotherProcess(), QStringLiteral("ID ") + id);
+        EXPECT_EQ(fileBytes(), before);
+    }
+}
+
+// A start whose check is due checks before anything else: a damaged file is refused as found,
+// even one whose stale schema id would otherwise have its triggers made again.
+TEST_F(DatabaseHealthTest, ADamagedFileIsRefusedBeforeAnythingIsWrittenToIt)
+{
+    fileWithHiddenDamage();
+    {
+        Database raw(SQFLiteHelper::getPath());
+        raw.execute(QStringLiteral("UPDATE esquema_banco SET valor = 'de outra versao'"));
+    }
+    uncleanEnd();
+    const QByteArray found = fileBytes();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        try {
+            SQFLiteHelper::getDb();
+            ADD_FAILURE() << "opened";
+        } catch (const SqliteException& e) {
+            EXPECT_EQ(e.primaryCode(), 11);
+        }
+        EXPECT_EQ(fileBytes(), found);
+    }
 }

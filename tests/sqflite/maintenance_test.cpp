@@ -81,7 +81,7 @@ TEST_F(MaintenanceTest, EmptyingTheDatabaseKeepsTheSettingsTablesAndSwitchesFore
     QString script;
     const QStringList kept = {QStringLiteral("app_config"), QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
                               QStringLiteral("impressora_config"), QStringLiteral("ncm_config"), QStringLiteral("nfe_web_service"),
-                              QStringLiteral("app_config_default_uf")};
+                              QStringLiteral("app_config_default_uf"), QStringLiteral("config_comprovantes")};
     for (const QString& t : kept + QStringList{QStringLiteral("fechamento_caixa"), QStringLiteral("sincronizacao")})
         if (!SQFliteUtils::tableExists(db(), t))
             script += QStringLiteral("CREATE TABLE %1 (x); INSERT INTO %1 VALUES (1);").arg(t);

@@ -111,6 +111,8 @@ TEST_F(ErroInicializacaoTest, TwoDamagedCityPagesLoseOnlyTheirRowsAndTheRepaired
         leaves << r.integer(u"pageno");
     ASSERT_GT(leaves.size(), 40);
     const qint64 pageSize = db().scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    // Made by an earlier build: a start that completed the schema first would rewrite its triggers.
+    db().execute(QStringLiteral("UPDATE esquema_banco SET valor = 'de outra versao'"));
     SQFLiteHelper::closeDb();
     {
         QFile f(SQFLiteHelper::getPath());
@@ -124,8 +126,16 @@ TEST_F(ErroInicializacaoTest, TwoDamagedCityPagesLoseOnlyTheirRowsAndTheRepaired
         Database check(SQFLiteHelper::getPath());
         EXPECT_THROW(check.scalar(QStringLiteral("SELECT SUM(LENGTH(descricao)) FROM cidade")), SqliteException);
     }
+    // The start refuses it (its first check is due) without writing to it, and the copy the
+    // repair keeps is the file as it was found.
+    const QByteArray found = bytesOf(SQFLiteHelper::getPath());
+    EXPECT_THROW(SQFLiteHelper::getDb(), SqliteException);
+    EXPECT_EQ(bytesOf(SQFLiteHelper::getPath()), found);
 
     ErroInicializacaoAppRepositoryLocal().restaurarBancoDeDadosCorrompido();
+    const QStringList kept = QDir(SQFLiteHelper::databasesDir()).entryList({QStringLiteral("quelvo_db_corrompido_deletado_*.db")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(bytesOf(QDir(SQFLiteHelper::databasesDir()).filePath(kept[0])) == found);
 
     auto started = SQFLiteHelper::getDb();  // the start's own open: no creation batch runs again
     EXPECT_EQ(started->userVersion(), SQFLiteHelper::kVersion);

@@ -30,6 +30,7 @@
 #include "shared/components/form/form_fields.h"
 #include "shared/components/ui_sound.h"
 #include "shared/utils/perform_action.h"
+#include "escpos_decoder.h"
 #include "tcp_sink.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -130,6 +131,10 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     empresa->endereco().setCidade(std::move(cidade));
     endereco->preencher();
     QTest::keyClicks(endereco->cep()->edit(), QStringLiteral("88000-000"));
+    // No CEP service here: the lookup says so and the address is typed by hand.
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && textos(ModalRoute::top()).join(' ').contains("consultar o CEP"); }, 5000));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !endereco->procurando(); }, 5000));
     QTest::keyClicks(endereco->logradouro()->edit(), QStringLiteral("Rua das Flores"));
     QTest::keyClicks(endereco->numero()->edit(), QStringLiteral("10"));
     QTest::keyClicks(endereco->bairro()->edit(), QStringLiteral("Centro"));
@@ -160,7 +165,8 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     limparEDigitar(campo(QStringLiteral("TextForm codigo barras")), QStringLiteral("7896005800016"));
     settle();
     formulario()->salvarButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000))
+        << router().currentPath().toStdString() << " " << textos(ModalRoute::top()).join('|').toStdString();
     ASSERT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_cod_barras WHERE codigo_barra = '7896005800016'")).toInt(), 1);
     router().pop();
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }));
@@ -248,6 +254,37 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     ASSERT_TRUE(sink.waitForCloses(2)) << sink.connectionCount();
     EXPECT_EQ(sink.connections(), (std::vector<std::string>{"\x1b\x76\x8c", "\x1b\x76\x8c"}));
 
+    // "Imprimir" on the last-sale panel: the sale receipt, the one kind that applies, prints at once.
+    QToolButton* reimprimir = nullptr;
+    for (auto* b : pdv->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("Imprimir") && b->isVisible()) reimprimir = b;
+    ASSERT_TRUE(reimprimir);
+    reimprimir->click();
+    ASSERT_TRUE(waitUntil([&] { return sink.waitForCloses(3, std::chrono::milliseconds(0)) && ModalRoute::top() == nullptr; }, 10000))
+        << sink.connectionCount() << " " << (ModalRoute::top() ? textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : "");
+    const std::string bytesVenda = sink.connections()[2];
+    const QStringList recibo = EscPosDecoder::plainText(QByteArray::fromStdString(bytesVenda)).split(QLatin1Char('\n'));
+    const QString reciboTexto = recibo.join(QLatin1Char('|'));
+    auto linhaCom = [&recibo](const QString& inicio) {
+        for (const QString& l : recibo)
+            if (l.trimmed().startsWith(inicio)) return l;
+        return QString();
+    };
+    EXPECT_EQ(linhaCom(QStringLiteral("Fulano Lanches")).trimmed(), QStringLiteral("Fulano Lanches")) << reciboTexto.toStdString();
+    EXPECT_FALSE(reciboTexto.contains(QStringLiteral("CNPJ: ")));
+    EXPECT_TRUE(reciboTexto.contains(QStringLiteral("NAO E DOCUMENTO FISCAL")));
+    EXPECT_TRUE(linhaCom(QStringLiteral("VENDA ")).trimmed().startsWith(QStringLiteral("VENDA 0")));
+    EXPECT_TRUE(recibo.contains(QStringLiteral("Cafe coado")));
+    EXPECT_TRUE(recibo.contains(QStringLiteral("1UN X 4,50 4,50").rightJustified(32))) << reciboTexto.toStdString();
+    EXPECT_EQ(linhaCom(QStringLiteral("TOTAL R$")), QStringLiteral("TOTAL R$") + QStringLiteral("4,50").rightJustified(24));
+    EXPECT_EQ(linhaCom(QStringLiteral("Dinheiro")), QStringLiteral("Dinheiro") + QStringLiteral("10,00").rightJustified(24));
+    EXPECT_EQ(linhaCom(QStringLiteral("TROCO R$")), QStringLiteral("TROCO R$") + QStringLiteral("5,50").rightJustified(24));
+    EXPECT_TRUE(linhaCom(QStringLiteral("Data/Hora: ")).size() > 11);
+    EXPECT_TRUE(recibo.join(QLatin1Char('\n')).trimmed().endsWith(QStringLiteral("--- corte ---")));
+    for (const EscPosToken& t : EscPosDecoder::decode(QByteArray::fromStdString(bytesVenda)))
+        if (t.kind == EscPosToken::Kind::Text)
+            for (unsigned char b : t.data) EXPECT_TRUE(b >= 0x20 && b <= 0x7E) << int(b);
+
     // The totals from the side menu, then the closing.
     detach(pdv->abrirMenuLateral());
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<MenuLateralWidget*>(ModalRoute::top()) != nullptr; }));
@@ -271,7 +308,33 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fechamento_caixa WHERE data_fechamento IS NOT NULL")).toInt(), 1);
     shot(QStringLiteral("main_road_caixa_fechado"));
 
-    // No receipt layout prints the closing report yet, so the road stops at the stored closing.
-    EXPECT_FALSE(totais->imprimir->isVisible())
-        << "A impressão do fechamento foi ligada: imprima-o no sink e confira o texto recebido.";
+    // The closing printed its report; "Imprimir" prints it again.
+    auto relatorios = [&] {
+        QList<QStringList> out;
+        for (const std::string& job : sink.connections()) {
+            const QString texto = EscPosDecoder::plainText(QByteArray::fromStdString(job));
+            if (texto.contains(QStringLiteral("FECHAMENTO DE CAIXA"))) out << texto.split(QLatin1Char('\n'));
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return relatorios().size() == 1; }, 5000)) << sink.connectionCount();
+    ASSERT_TRUE(totais->imprimir->isVisible());
+    totais->imprimir->click();
+    ASSERT_TRUE(waitUntil([&] { return relatorios().size() == 2 && ModalRoute::top() == nullptr; }, 10000));
+    for (const QStringList& r : relatorios()) {
+        const QString texto = r.join(QLatin1Char('|'));
+        auto linhaCom = [&r](const QString& inicio) {
+            for (const QString& l : r)
+                if (l.startsWith(inicio)) return l;
+            return QString();
+        };
+        EXPECT_TRUE(texto.contains(QStringLiteral("Abertura: "))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Fechamento: ")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("Totais em caixa")));
+        EXPECT_EQ(linhaCom(QStringLiteral("Dinheiro")), QStringLiteral("Dinheiro") + QStringLiteral("4,50").rightJustified(24));
+        EXPECT_EQ(linhaCom(QStringLiteral("   Negociacao")), QStringLiteral("   Negociacao") + QStringLiteral("4,50").rightJustified(19));
+        EXPECT_EQ(linhaCom(QStringLiteral("   Suprimento")), QStringLiteral("   Suprimento") + QStringLiteral("0,00").rightJustified(19));
+        EXPECT_EQ(linhaCom(QStringLiteral("   Sangria")), QStringLiteral("   Sangria") + QStringLiteral("0,00").rightJustified(22));
+        EXPECT_EQ(linhaCom(QStringLiteral("TOTAL R$")), QStringLiteral("TOTAL R$") + QStringLiteral("4,50").rightJustified(24));
+    }
 }

@@ -95,8 +95,8 @@ TEST(FilterProdutoByText, WordsAccentsCaseAndBarcodes)
         {"acai", {"AÇAÍ NA TIGELA"}},
         {"pho bo", {"Phở bò"}},                       // outside Latin-1: the full Unicode path
         {"cafe gelado", {"Cafe\u0301 gelado"}},      // an accent typed as a combining mark
-        {" ", {"Pão de queijo com café", "Café", "Cafe", "cafézinho", "Refrigerante 2L", "<none>", "AÇAÍ NA TIGELA", "Phở bò",
-               "Cafe\u0301 gelado"}},
+        {" ", {}},                                    // blanks are no words: nothing, like an empty text
+        {"  \t ", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(descricoes(FilterProdutoByText::filter(QString::fromUtf8(c.texto), comSemDescricao)), c.esperado)

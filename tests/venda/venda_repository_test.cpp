@@ -287,7 +287,16 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
         {"payment not a number", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = std::nan(""); },
          QStringLiteral("O valor da forma de pagamento deve ser maior que zero.")},
         {"total not a number", [](VendaDto& v) { v.valorTotal = std::nan(""); },
-         QStringLiteral("O valor total da Negociação deve ser maior que zero.")},
+         QStringLiteral("Os valores da venda devem ser números válidos.")},
+        // 309 digits typed give infinity: refused before it reaches a row or a sum.
+        {"payment infinite", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = HUGE_VAL; },
+         QStringLiteral("O valor da forma de pagamento deve ser um número válido.")},
+        {"amount paid infinite", [](VendaDto& v) { v.valorPago = HUGE_VAL; },
+         QStringLiteral("Os valores da venda devem ser números válidos.")},
+        {"item quantity infinite", [](VendaDto& v) { v.vendaItens[0].qtd = HUGE_VAL; },
+         QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: Produto p.")},
+        {"item price not a number", [](VendaDto& v) { v.vendaItens[0].valorUnitario = std::nan(""); },
+         QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: Produto p.")},
         {"payment without device", [](VendaDto& v) { v.pagamento.formasPagamento[0].idDispositivo = QStringLiteral(" "); },
          QStringLiteral("O dispositivo não foi identificado na forma de pagamento.")},
         {"30 days of contingency", [](VendaDto&) {},
@@ -366,6 +375,17 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
     itemRuim.vendaItens[0].descontoReais = 1;
     EXPECT_THROW(sinc.save(itemRuim, true), AppException);
     EXPECT_EQ(contar(QStringLiteral("venda")), 1);
+    // A number that is not finite is refused on every write, a synchronised one too.
+    for (const auto& mudar : std::vector<std::function<void(VendaDto&)>>{
+             [](VendaDto& v) { v.valorTotal = v.valorPago = HUGE_VAL; },
+             [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = HUGE_VAL; },
+             [](VendaDto& v) { v.vendaItens[0].qtd = std::nan(""); }}) {
+        VendaDto infinita = venda({item(QStringLiteral("p"), 1)});
+        mudar(infinita);
+        EXPECT_THROW(sinc.save(infinita, true), AppException);
+    }
+    EXPECT_EQ(contar(QStringLiteral("venda")), 1);
+    EXPECT_EQ(contar(QStringLiteral("venda_forma_pagamento")), 1);
 }
 
 // Pages count whole sales; a sale whose items are all deleted is left out unless deleted ones

@@ -538,3 +538,29 @@ TEST_F(VendaServiceTest, PaymentOrderPatch)
     EXPECT_EQ(d.versao, versao + 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM venda_ordem_pagamento WHERE id_ordem_pagamento = 12")).toInt(), 2);
 }
+
+// The device code can change while the service lives (the centralised base hands out another):
+// each device numbers its own sales from its highest stored number.
+TEST_F(VendaServiceTest, SaleNumbersFollowTheCurrentDeviceCode)
+{
+    auto balcao = [&] {
+        VendaDto v = venda({item(QStringLiteral("p"), 1)});
+        v.codigoVenda.reset();
+        v.codigoDispositivo.reset();
+        return service->saveOrUpdate(v);
+    };
+    db().execute(QStringLiteral("UPDATE base_centralizada SET codigo_dispositivo = 7"));
+    for (int esperado : {1, 2}) {
+        const VendaDto v = balcao();
+        EXPECT_EQ(v.codigoDispositivo, 7);
+        EXPECT_EQ(v.codigoVenda, esperado);
+    }
+    db().execute(QStringLiteral("UPDATE base_centralizada SET codigo_dispositivo = 3"));
+    const VendaDto primeira = balcao();
+    EXPECT_EQ(primeira.codigoDispositivo, 3);
+    EXPECT_EQ(primeira.codigoVenda, 1);
+    // Back on 7: after its own highest number, with no duplicate.
+    db().execute(QStringLiteral("UPDATE base_centralizada SET codigo_dispositivo = 7"));
+    EXPECT_EQ(balcao().codigoVenda, 3);
+    EXPECT_EQ(contar(QStringLiteral("venda")), 4);
+}

@@ -75,6 +75,7 @@ struct DashboardPage::Card {
     QPushButton* erro = nullptr;
     QLabel* valor = nullptr;
     QLabel* legenda = nullptr;
+    bool ativo = false;
     DashboardCardController* controller = nullptr;
     QString rota;
     std::function<double()> valorAtual;
@@ -199,6 +200,7 @@ void DashboardPage::atualizarAppBar()
 void DashboardPage::montarCards(QBoxLayout* layout)
 {
     cardsArea_ = new QWidget(this);
+    cardsArea_->setObjectName(QStringLiteral("dashboardCards"));
     // As tall as the cards: the page's spare height goes below the content, not around it.
     cardsArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(cardsArea_);
@@ -207,18 +209,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     cardsGradeLayout_ = new QGridLayout(cardsGrade_);
     cardsGradeLayout_->setContentsMargins(16, 0, 16, 0);
     cardsGradeLayout_->setSpacing(12);
-    cardsFaixa_ = new QScrollArea(cardsArea_);
-    cardsFaixa_->setFrameShape(QFrame::NoFrame);
-    cardsFaixa_->setWidgetResizable(true);
-    cardsFaixa_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cardsFaixa_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* faixa = new QWidget;
-    cardsFaixaLayout_ = new QHBoxLayout(faixa);
-    cardsFaixaLayout_->setContentsMargins(16, 0, 16, 6);
-    cardsFaixaLayout_->setSpacing(12);
-    cardsFaixa_->setWidget(faixa);
     v->addWidget(cardsGrade_);
-    v->addWidget(cardsFaixa_);
 
     auto novo = [this](const QString& titulo, DashboardCardController* c, QString rota, std::function<double()> valor,
                        std::function<QString()> legenda) {
@@ -230,7 +221,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         card->frame = new QFrame;
         card->frame->setObjectName(QStringLiteral("dashboardCard"));
         card->frame->setStyleSheet(QStringLiteral("#dashboardCard { background: white; border-radius: 8px; }"));
-        card->frame->setMinimumSize(220, 98);
+        card->frame->setMinimumHeight(98);
         auto* cv = new QVBoxLayout(card->frame);
         cv->setContentsMargins(16, 12, 16, 12);
         cv->setSpacing(10);
@@ -267,12 +258,16 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         card->legenda = new QLabel;
         card->legenda->setObjectName(QStringLiteral("cardLegenda"));
         card->legenda->setStyleSheet(QStringLiteral("font-size: 11px; color: #555;"));
+        // The texts never widen a card past its column on a narrow window.
+        for (QWidget* w : std::initializer_list<QWidget*>{card->titulo, card->valor, card->legenda, card->erro, card->estado})
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         vl->addWidget(card->valor);
         vl->addWidget(card->legenda);
         card->estado->addWidget(valores);
         cv->addWidget(card->estado);
-        // A card whose page is not in the route tables shows its figure only; a tap does nothing.
-        if (amb_.rotaExiste && amb_.rotaExiste(card->rota)) {
+        // A card whose page is not in the route tables is left out: a tap must open something.
+        card->ativo = amb_.rotaExiste && amb_.rotaExiste(card->rota);
+        if (card->ativo) {
             card->frame->setCursor(Qt::PointingHandCursor);
             card->frame->installEventFilter(this);
         }
@@ -293,43 +288,42 @@ void DashboardPage::montarCards(QBoxLayout* layout)
 
 void DashboardPage::aplicarLayoutCards()
 {
-    const bool duas = DashboardLayout::cardsEmDuasColunas(width());
-    if (cardsMontados_ && duas == duasColunas_) return;
+    int ativos = 0;
+    for (const auto& c : cards_) ativos += c->ativo ? 1 : 0;
+    const int colunas = DashboardLayout::colunasCards(width(), ativos);
+    duasColunas_ = DashboardLayout::cardsEmDuasColunas(width());
+    if (cardsMontados_ && colunas == colunasCards_) return;
     cardsMontados_ = true;
-    duasColunas_ = duas;
-    for (auto& c : cards_) {
-        cardsGradeLayout_->removeWidget(c->frame);
-        cardsFaixaLayout_->removeWidget(c->frame);
-    }
+    colunasCards_ = colunas;
+    // A fresh grid: one that had more rows keeps their height.
+    for (auto& c : cards_) cardsGradeLayout_->removeWidget(c->frame);
+    delete cardsGradeLayout_;
+    cardsGradeLayout_ = new QGridLayout(cardsGrade_);
+    cardsGradeLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsGradeLayout_->setSpacing(12);
+    // Every card in view on a narrow window: rows of equal cards instead of a strip scrolled sideways.
     int i = 0;
     for (auto& c : cards_) {
-        if (duas) {
-            c->frame->setParent(cardsGrade_);
-            c->frame->setMaximumWidth(QWIDGETSIZE_MAX);
-            cardsGradeLayout_->addWidget(c->frame, i / 2, i % 2);
-        } else {
-            c->frame->setParent(cardsFaixa_->widget());
-            c->frame->setFixedWidth(220);
-            cardsFaixaLayout_->addWidget(c->frame);
+        c->frame->setParent(cardsGrade_);
+        if (!c->ativo) {
+            c->frame->hide();
+            continue;
         }
+        cardsGradeLayout_->addWidget(c->frame, i / colunas, i % colunas);
         c->frame->show();
         ++i;
     }
-    if (!duas) cardsFaixaLayout_->addStretch();
-    else
-        for (auto* l = cardsFaixaLayout_->takeAt(0); l; l = cardsFaixaLayout_->takeAt(0)) delete l;
-    if (duas) {
-        for (auto& c : cards_) c->frame->setMinimumWidth(0);
-    }
-    cardsGrade_->setVisible(duas);
-    cardsFaixa_->setVisible(!duas);
-    cardsFaixa_->setFixedHeight(duas ? 0 : 130);
+    for (int col = 0; col < colunas; ++col) cardsGradeLayout_->setColumnStretch(col, 1);
+    cardsGrade_->updateGeometry();
+    cardsArea_->updateGeometry();
 }
 
 void DashboardPage::atualizarCards()
 {
     const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
-    cardsArea_->setVisible(admin);
+    bool algum = false;
+    for (const auto& c : cards_) algum = algum || c->ativo;
+    cardsArea_->setVisible(admin && algum);
     const bool oculto = m_.controller->hideValoresDashboard.value_or(false);
     for (auto& c : cards_) {
         if (c->controller->loading) {

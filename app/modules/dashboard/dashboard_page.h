@@ -77,6 +77,7 @@ public:
     // Module grid tiles visible now, in order ("BtnCaixa", ...).
     QStringList modulosVisiveis() const;
     bool cardsEmDuasColunas() const { return duasColunas_; }
+    int colunasCards() const { return colunasCards_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -111,10 +112,9 @@ private:
     QWidget* cardsArea_ = nullptr;
     QWidget* cardsGrade_ = nullptr;
     QGridLayout* cardsGradeLayout_ = nullptr;
-    QScrollArea* cardsFaixa_ = nullptr;
-    QBoxLayout* cardsFaixaLayout_ = nullptr;
     std::vector<std::unique_ptr<Card>> cards_;
     bool duasColunas_ = false;
+    int colunasCards_ = 0;
     bool cardsMontados_ = false;
 
     QWidget* grade_ = nullptr;

@@ -1,5 +1,7 @@
 #include "modules/dashboard/dashboard_service.h"
 
+#include <algorithm>
+
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "shared/classes/background.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -103,6 +105,14 @@ QCoro::Task<int> DashboardService::getQtdNotasContingenciaOffline(QString idDisp
 namespace DashboardLayout {
 
 int colunasGrade(int largura) { return std::max(1, largura / kLarguraModulo); }
+
+int colunasCards(int largura, int quantidade)
+{
+    if (quantidade <= 0) return 1;
+    if (cardsEmDuasColunas(largura)) return std::min(2, quantidade);
+    const int cabem = (largura - 32 + 12) / (160 + 12);
+    return std::clamp(cabem, 1, quantidade);
+}
 
 int espacamentoGrade(int largura)
 {

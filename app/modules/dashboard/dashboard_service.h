@@ -70,6 +70,9 @@ constexpr int kLarguraModulo = 80;
 int colunasGrade(int largura);
 // Space between tiles: trunc((W - 80n) / (n - 1)); none with a single column.
 int espacamentoGrade(int largura);
-// Two-column cards above 800 px, a scrolling row at 800 or less.
+// Two-column cards above 800 px.
 inline bool cardsEmDuasColunas(int largura) { return largura > 800; }
+// Columns of `quantidade` cards: two above 800 px; below, as many of at least 160 px as fit
+// (one row when all fit), so no card is pushed out of view.
+int colunasCards(int largura, int quantidade);
 }  // namespace DashboardLayout

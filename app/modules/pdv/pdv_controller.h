@@ -308,6 +308,8 @@ public:
     QCoro::Task<void> imprimirSangriaSuprimento(bool sangria, std::optional<QString> observacao, double valor);
     // The drawer after a cash operation; failures are only logged.
     QCoro::Task<void> abrirGavetaDoCaixa();
+    // The last-sale banner's print: the reprint dialog for the last sale; its errors reach the caller.
+    QCoro::Task<void> reimprimir(QWidget* context);
     // This device's current register with its totals, read off the UI thread; none without one.
     QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> getCaixa();
     QCoro::Task<void> sangriaOptionMenu();

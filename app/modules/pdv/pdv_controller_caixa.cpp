@@ -3,7 +3,9 @@
 #include "modules/pdv/pdv_controller.h"
 
 #include "imprilo/src/exceptions/printer_exception.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "modules/nota_fiscal/enum_situacao_nota_fiscal.h"
 #include "modules/pdv/components/excluir_negociacao.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
@@ -12,6 +14,7 @@
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "shared/classes/background.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 #include "shared/exceptions/app_exception.h"
@@ -38,13 +41,6 @@ QString textoErroCaixa(std::exception_ptr erro)
     } catch (...) {
     }
     return QStringLiteral("Erro desconhecido");
-}
-
-// The drawer command of the settings: its own only for the custom model.
-std::optional<QString> comandoGavetaConfig(const ImpressoraConfigDto& c)
-{
-    if (c.gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) return c.gavetaComandoAbertura;
-    return std::nullopt;
 }
 
 }  // namespace
@@ -161,6 +157,15 @@ QCoro::Task<void> PdvController::imprimirSangriaSuprimento(bool sangria, std::op
     co_await std::move(imprimindo);
 }
 
+QCoro::Task<void> PdvController::reimprimir(QWidget* context)
+{
+    if (!caixa_->reimprimir) throw AppException(QStringLiteral("Imprimir ainda não disponível nesta tela."));
+    const VendaStorePtr ultima = ultimaVendaStore.venda.peek();
+    if (!ultima) co_return;
+    QCoro::Task<void> abrindo = caixa_->reimprimir(context, ultima->toDto(), ultimaVendaStore.contasPagarReceber);
+    co_await std::move(abrindo);
+}
+
 QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
 {
     auto servico = caixa_->impressoraConfig;
@@ -173,22 +178,9 @@ QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
         Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
         co_return;
     }
-    if (!config || config->impressoraHabilitada != true) co_return;
     // Not waited for, and never shown: the operator goes on while the printer answers.
-    auto abrir = caixa_->abrirGaveta;
-    detach([](ImpressoraConfigDto c, decltype(abrir) abrir) -> QCoro::Task<void> {
-        try {
-            if (abrir) {
-                auto t = abrir(c, comandoGavetaConfig(c));
-                co_await std::move(t);
-            } else {
-                auto t = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(t);
-            }
-        } catch (...) {
-            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
-        }
-    }(*config, abrir));
+    auto abrindo = abrirGavetaImpressora(std::move(config), caixa_->abrirGaveta, FalhaGaveta::registrar);
+    co_await std::move(abrindo);
 }
 
 QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> PdvController::getCaixa()
@@ -277,13 +269,8 @@ QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
                                                             EnumTipoAutenticacao::abrirGaveta);
                 if (!co_await std::move(pedindo)) co_return;
             }
-            if (caixa_->abrirGaveta) {
-                auto abrindo = caixa_->abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(abrindo);
-            } else {
-                auto abrindo = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(abrindo);
-            }
+            auto abrindo = abrirGavetaImpressora(c, caixa_->abrirGaveta, FalhaGaveta::propagar);
+            co_await std::move(abrindo);
         });
         co_await std::move(abrindo);
     });
@@ -394,8 +381,25 @@ std::vector<std::shared_ptr<StepStore>> PdvController::passosExclusao(const std:
                 co_await std::move(cancelando);
             },
             QStringLiteral("Pedido cancelado"), true));
-    // Card reversals on linked terminals and the cancellation receipt join here when the payment
-    // hub and the cash receipts are set up on this screen.
+    // The cancellation receipt (and the PIX one) when the printer is on and the settings ask for it.
+    auto comprovantes = caixa_->comprovantes;
+    auto config = caixa_->configComprovantes;
+    if (comprovantes && config && comprovantes->temImpressoraHabilitada()) {
+        const ConfigComprovantesDto atual = config->getConfig();
+        bool temPix = false;
+        for (const auto& p : venda->pagamento.formasPagamento)
+            temPix = temPix || (p.formaPagamento == EnumFormaPagamento::pix && !p.base.dataHoraDeletado);
+        if (atual.habilitadoCancelamento || (atual.habilitadoPix && temPix))
+            passos.push_back(std::make_shared<StepImpressora>([venda, comprovantes, config]() -> QCoro::Task<void> {
+                venda->vendaCancelada = true;
+                std::optional<NotaFiscalDto> nota;
+                if (venda->idNotaFiscal && !isNullOrWhiteSpace(*venda->idNotaFiscal)) nota = NotaFiscalLeitura::getById(*venda->idNotaFiscal);
+                const bool logo = config->getConfig().habilitadoLogoEmpresa;
+                QCoro::Task<void> imprimindo = comprovantes->imprimirCancelamento(*venda, std::move(nota), logo);
+                co_await std::move(imprimindo);
+            }));
+    }
+    // Card reversals on linked terminals join here when the payment hub is set up on this screen.
     return passos;
 }
 

@@ -11,13 +11,18 @@
 #include <qcoro/qcorotask.h>
 
 
+class IComprovanteService;
+class IConfigComprovantesService;
 class IVendaService;
 class ImpressoraConfigService;
 class SangriaService;
+class QWidget;
 class StepStore;
 class SuprimentoService;
 struct ExclusaoNegociacaoResumo;
+struct ContaPagarReceberDto;
 struct ImpressoraConfigDto;
+struct VendaDto;
 
 // The kind of a cash movement; withdrawals are stored negative, deposits positive.
 enum class SangriaSuprimentoType { Sangria, Suprimento };
@@ -77,6 +82,12 @@ struct PdvCaixaServicos {
     // The cash receipt: whether it prints for the kind, and the printing.
     std::function<bool(SangriaSuprimentoType)> imprimeComprovanteMovimento;
     std::function<QCoro::Task<void>(bool sangria, std::optional<QString> observacao, double valor)> imprimirSangriaSuprimento;
+    // The receipts of a deleted sale; none: the deletion prints nothing.
+    std::shared_ptr<IComprovanteService> comprovantes;
+    std::shared_ptr<IConfigComprovantesService> configComprovantes;
+    // Reads what the reprint needs of the sale ("Buscando dados da venda...") and opens the reprint
+    // dialog over `context`.
+    std::function<QCoro::Task<void>(QWidget* context, VendaDto venda, std::vector<ContaPagarReceberDto> contas)> reimprimir;
     // The drawer itself; the printer transport when empty (tests record instead).
     std::function<QCoro::Task<void>(ImpressoraConfigDto config, std::optional<QString> comando)> abrirGaveta;
     std::function<QDateTime()> agora;

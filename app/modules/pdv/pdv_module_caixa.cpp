@@ -3,9 +3,17 @@
 #include <QColor>
 #include <QPointer>
 
+#include <cmath>
+
 #include "app_controller.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
+#include "modules/pdv/components/impressao_comprovantes_dialog.h"
+#include "modules/pdv/services/reimpressao_comprovantes.h"
+#include "shared/components/dialogs/loading_dialog.h"
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
@@ -113,7 +121,60 @@ void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& contr
 void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page)
 {
     std::shared_ptr<AppController> appForte = pdv_caixa_modulo::seBound<AppController>(inj);
-    controller->setCaixa(criarPdvCaixaServicos(appForte));
+    PdvCaixaServicos servicos = criarPdvCaixaServicos(appForte);
+    auto comprovantes = pdv_caixa_modulo::seBound<IComprovanteService>(inj);
+    auto configComprovantes = pdv_caixa_modulo::seBound<IConfigComprovantesService>(inj);
+    servicos.comprovantes = comprovantes;
+    servicos.configComprovantes = configComprovantes;
+    if (comprovantes && configComprovantes) {
+        servicos.imprimeComprovanteMovimento = [comprovantes, configComprovantes](SangriaSuprimentoType tipo) {
+            if (!comprovantes->temImpressoraHabilitada()) return false;
+            const ConfigComprovantesDto config = configComprovantes->getConfig();
+            return tipo == SangriaSuprimentoType::Sangria ? config.habilitadoSangria : config.habilitadoSuprimento;
+        };
+        // The receipt tells a withdrawal by the amount's sign.
+        servicos.imprimirSangriaSuprimento = [comprovantes, configComprovantes](bool sangria, std::optional<QString> observacao,
+                                                                                double valor) -> QCoro::Task<void> {
+            const ConfigComprovantesDto config = configComprovantes->getConfig();
+            if (!(sangria ? config.habilitadoSangria : config.habilitadoSuprimento)) co_return;
+            const double assinado = sangria ? -std::fabs(valor) : std::fabs(valor);
+            QCoro::Task<void> imprimindo =
+                comprovantes->imprimirSangriaSuprimento(assinado, std::move(observacao), config.habilitadoLogoEmpresa);
+            co_await std::move(imprimindo);
+        };
+    }
+    if (comprovantes && configComprovantes) {
+        auto empresas = pdv_caixa_modulo::seBound<IDadosEmpresaService>(inj);
+        auto supervisor = pdv_caixa_modulo::seBound<ISolicitarPermissaoAdmin>(inj);
+        std::weak_ptr<AppController> appFraco = appForte;
+        servicos.reimprimir = [comprovantes, configComprovantes, empresas, supervisor, appFraco](
+                                  QWidget* context, VendaDto venda, std::vector<ContaPagarReceberDto> contas) -> QCoro::Task<void> {
+            struct Dados {
+                std::optional<DadosEmpresaDto> empresa;
+                std::optional<NotaFiscalDto> nota;
+            };
+            const std::optional<QString> idNota = venda.idNotaFiscal;
+            std::function<Dados(LoadingDialogController&)> buscar = [empresas, idNota](LoadingDialogController&) {
+                Dados d;
+                if (empresas) d.empresa = empresas->getFirst();
+                if (idNota && !idNota->trimmed().isEmpty()) d.nota = NotaFiscalLeitura::getById(*idNota);
+                return d;
+            };
+            QCoro::Task<Dados> lendo = LoadingDialog::inBackground<Dados>(context, QStringLiteral("Buscando dados da venda..."), buscar);
+            Dados dados = co_await std::move(lendo);
+            auto reimpressao = std::make_shared<ReimpressaoComprovantes>(comprovantes, configComprovantes, std::move(venda),
+                                                                         std::move(dados.nota), std::move(contas));
+            ImpressaoComprovantesDialog::Dependencias deps;
+            deps.comprovantes = reimpressao;
+            deps.autorizacao = supervisor;
+            deps.verificaReimpressaoTicket = [appFraco] {
+                if (auto a = appFraco.lock()) a->verificaReimpressaoTicket();
+            };
+            QCoro::Task<void> dialogo = ImpressaoComprovantesDialog::show(context, reimpressao->aplicaveis(dados.empresa.has_value()), deps);
+            co_await std::move(dialogo);
+        };
+    }
+    controller->setCaixa(std::move(servicos));
     std::weak_ptr<AppController> app = appForte;
     PdvCaixaTela::Ambiente caixa;
     caixa.supervisor = pdv_caixa_modulo::seBound<ISolicitarPermissaoAdmin>(inj);

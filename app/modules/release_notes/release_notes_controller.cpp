@@ -4,6 +4,7 @@
 #include "shared/api/http_client.h"
 #include "shared/api/service_urls.h"
 #include "shared/classes/background.h"
+#include "utilvano/utils/json_reader.h"
 
 std::vector<ReleaseNote> ReleaseNotesController::buscarHistorico()
 {
@@ -14,7 +15,7 @@ std::vector<ReleaseNote> ReleaseNotesController::buscarHistorico()
         request.url = address.requestUrl(kPath);
         const HttpResponse response = HttpClient::send(request);
         if (response.status != 200) return {};
-        const auto body = nlohmann::ordered_json::parse(response.body.toStdString());
+        const auto body = JsonReader::parse(response.body);
         std::vector<ReleaseNote> notes;
         if (body.is_null()) return notes;
         if (!body.is_array()) return {};

@@ -10,6 +10,7 @@
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "utilvano/utils/json_reader.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -23,7 +24,7 @@ QString textOf(const Json& value)
 
 Json parseBody(const QByteArray& body)
 {
-    Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    Json json = JsonReader::parse(body);
     if (json.is_discarded()) return Json(body.toStdString());
     return json;
 }
@@ -32,7 +33,7 @@ Json parseBody(const QByteArray& body)
 // caller as a JSON library error the screens cannot show.
 Json parseAnswer(const HttpResponse& r)
 {
-    Json json = Json::parse(r.body.begin(), r.body.end(), nullptr, false);
+    Json json = JsonReader::parse(r.body);
     if (json.is_discarded())
         throw ApiException(QStringLiteral("Resposta inválida do servidor: o conteúdo recebido não está no formato esperado."),
                            r.status);
@@ -132,7 +133,7 @@ Json unwrap(const HttpResponse& r)
     Json json = parseAnswer(r);
     if (json.is_object()) {
         auto it = json.find("data");
-        if (it != json.end() && !it->is_null()) return *it;
+        if (it != json.end() && !it->is_null()) return std::move(*it);
     }
     return json;
 }

@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "utilvano/utils/json_reader.h"
+
 const QList<int> ApiException::networkUnreachableErrorCodes{101, 10051};
 
 nlohmann::ordered_json ApiException::toJson() const
 {
     if (!hasMessage_) return nullptr;
     const QByteArray raw = message().toUtf8();
-    auto json = nlohmann::ordered_json::parse(raw.begin(), raw.end(), nullptr, false);
+    auto json = JsonReader::parse(raw);
     return json.is_object() ? json : nlohmann::ordered_json();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QFile>
+#include <QIODevice>
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -42,6 +43,9 @@ struct Transfer {
     Clock::time_point lastActivity = Clock::now();
     bool idleTimedOut = false;
     bool tooLarge = false;
+    QIODevice* sink = nullptr;
+    qint64 received = 0;
+    bool sinkFailed = false;
     CURL* curl = nullptr;
     const std::function<void(qint64, qint64)>* onReceive = nullptr;
 };
@@ -49,15 +53,26 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->response.body.size() + qint64(size * n) > t->maxBodyBytes) {
+    if (t->received + qint64(size * n) > t->maxBodyBytes) {
         t->tooLarge = true;
         return 0;  // ends the transfer
     }
-    t->response.body.append(data, qsizetype(size * n));
+    // Only a success goes to the sink; an error page is kept for its message.
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (t->sink && status >= 200 && status <= 299) {
+        if (t->sink->write(data, qint64(size * n)) != qint64(size * n)) {
+            t->sinkFailed = true;
+            return 0;
+        }
+    } else {
+        t->response.body.append(data, qsizetype(size * n));
+    }
+    t->received += qint64(size * n);
     if (t->onReceive && *t->onReceive) {
         curl_off_t length = -1;
         curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        (*t->onReceive)(t->response.body.size(), qint64(length));
+        (*t->onReceive)(t->received, qint64(length));
     }
     return size * n;
 }
@@ -164,6 +179,7 @@ HttpResponse perform(const HttpRequest& request)
     if (!curl) throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("Falha ao iniciar o cliente HTTP."));
     t.curl = curl;
     t.onReceive = &request.onReceive;
+    t.sink = request.bodySink;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
@@ -246,8 +262,10 @@ HttpResponse perform(const HttpRequest& request)
     curl_slist_free_all(headers);
 
     if (code != CURLE_OK) {
+        if (t.sinkFailed)
+            throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("Não foi possível gravar o arquivo baixado."));
         if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-            throw HttpFailure(HttpFailure::Kind::other,
+            throw HttpFailure(HttpFailure::Kind::tooLarge,
                               QStringLiteral("A resposta do servidor excede o tamanho máximo de %1.").arg(sizeText(t.maxBodyBytes)));
         if (t.idleTimedOut || code == CURLE_OPERATION_TIMEDOUT)
             throw HttpFailure(HttpFailure::Kind::timeout, QStringLiteral("Tempo limite de conexão excedido."));

@@ -10,6 +10,8 @@
 
 #include "shared/exceptions/app_exception.h"
 
+class QIODevice;
+
 // Header lists keep the order they were built in; names compare without case.
 using HttpHeaders = QList<QPair<QString, QString>>;
 
@@ -33,6 +35,9 @@ struct HttpRequest {
     int deadlineMs = 0;                // the whole request, however busy; 0 for none (downloads)
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;  // a longer answer is refused, not kept
     bool followRedirects = false;      // for plain downloads of a link the user gave
+    // When set, the body of a success is written there as it arrives instead of kept in memory
+    // (large downloads); `maxBodyBytes` still bounds it.
+    QIODevice* bodySink = nullptr;
     // Told after each received chunk: bytes so far and the announced length (-1 when none).
     std::function<void(qint64 received, qint64 total)> onReceive;
 };
@@ -47,7 +52,7 @@ struct HttpResponse {
 // clients show, so the kind and the operating-system error travel with it.
 class HttpFailure : public AppException {
 public:
-    enum class Kind { badResponse, timeout, connectionError, other };
+    enum class Kind { badResponse, timeout, connectionError, tooLarge, other };
 
     HttpFailure(Kind kind, QString message, int osError = 0, std::optional<HttpResponse> response = std::nullopt)
         : AppException(std::move(message)), kind_(kind), osError_(osError), response_(std::move(response)) {}

@@ -3,6 +3,7 @@
 #include "shared/api/api_exception.h"
 #include "shared/api/api_settings.h"
 #include "shared/api/service_urls.h"
+#include "utilvano/utils/json_reader.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -45,6 +46,7 @@ Json PortalApi::request(const QByteArray& method, const QString& path, const Jso
             if (ApiException::networkUnreachableErrorCodes.contains(failure.osError()))
                 throw AppException(QStringLiteral("Conexão com a internet indisponível."));
             throw AppException(QStringLiteral("Não foi possível se conectar com o servidor"));
+        case HttpFailure::Kind::tooLarge:
         case HttpFailure::Kind::other:
             throw AppException(QStringLiteral("Não foi possível se conectar com o servidor: ") + failure.message());
         }
@@ -52,6 +54,6 @@ Json PortalApi::request(const QByteArray& method, const QString& path, const Jso
     }
     if (response.status == 0) throw AppException(QStringLiteral("Sem resposta do servidor."));
     if (response.body.trimmed().isEmpty()) return nullptr;
-    Json json = Json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    Json json = JsonReader::parse(response.body);
     return json.is_discarded() ? Json(response.body.toStdString()) : json;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -29,6 +30,29 @@ QStringList translationDirs()
     return {QLibraryInfo::path(QLibraryInfo::TranslationsPath), AssetsPath::file(QStringLiteral("translations")),
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
             QStringLiteral("/usr/share/qt6/translations")};
+}
+
+// The few strings of Qt's file dialog that Qt's pt_BR catalogue lacks (its file types).
+class TextosQtFaltantes : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0) return QString();
+        static const QHash<QByteArray, QString> textos = {
+            {"Folder", QStringLiteral("Pasta")},       {"Drive", QStringLiteral("Unidade")},
+            {"Shortcut", QStringLiteral("Atalho")},    {"Unknown", QStringLiteral("Desconhecido")},
+            {"File", QStringLiteral("Arquivo")},       {"%1 File", QStringLiteral("Arquivo %1")},
+            {"Directory", QStringLiteral("Pasta")},    {"Alias", QStringLiteral("Atalho")},
+        };
+        return textos.value(QByteArray(sourceText));
+    }
+};
+
+std::unique_ptr<TextosQtFaltantes>& faltantes()
+{
+    static std::unique_ptr<TextosQtFaltantes> t;
+    return t;
 }
 
 QString loadFamily()
@@ -54,6 +78,19 @@ QString fontFamily()
 
 bool qtTranslationsInstalled() { return qtTranslator() != nullptr; }
 
+void prepararAmbiente()
+{
+    const QByteArray ptBr("pt_BR.UTF-8");
+    // LC_ALL would win over the two below: its value goes on as LANG for the other categories.
+    if (qEnvironmentVariableIsSet("LC_ALL")) {
+        const QByteArray todos = qgetenv("LC_ALL");
+        qunsetenv("LC_ALL");
+        if (!todos.isEmpty()) qputenv("LANG", todos);
+    }
+    qputenv("LC_TIME", ptBr);
+    qputenv("LC_MESSAGES", ptBr);
+}
+
 void install(QApplication& app)
 {
     static bool done = false;
@@ -63,6 +100,10 @@ void install(QApplication& app)
         QFont font(fontFamily());
         font.setStyleHint(QFont::SansSerif);
         app.setFont(font);
+    }
+    if (!faltantes()) {
+        faltantes() = std::make_unique<TextosQtFaltantes>();
+        QCoreApplication::installTranslator(faltantes().get());
     }
     if (qtTranslator()) return;
     auto translator = std::make_unique<QTranslator>();
@@ -77,6 +118,10 @@ void install(QApplication& app)
 
 void uninstall()
 {
+    if (faltantes()) {
+        QCoreApplication::removeTranslator(faltantes().get());
+        faltantes().reset();
+    }
     if (!qtTranslator()) return;
     QCoreApplication::removeTranslator(qtTranslator().get());
     qtTranslator().reset();

@@ -9,6 +9,10 @@ class QApplication;
 // translations ("Abrir", "Cancelar", "Sim", "Não"), and the text font is chosen once.
 namespace AppLocale {
 
+// Before the application object exists: Qt's file dialog writes dates and sizes in the
+// system's locale, which comes from the environment; dates and messages are pt_BR, numbers of
+// the C library stay as they were.
+void prepararAmbiente();
 // Done once, right after the application object exists; a second call does nothing.
 void install(QApplication& app);
 // Takes Qt's translations out again (tests that must see the untranslated texts).

@@ -207,14 +207,22 @@ QString DeviceInfoPluginLinux::device()
     if (const auto total = procField(path("proc/meminfo"), QStringLiteral("MemTotal"))) {
         bool ok = false;
         const quint64 kb = total->section(QLatin1Char(' '), 0, 0).toULongLong(&ok);
-        if (ok) kilobytes = kb;
+        if (ok && kb > 0) kilobytes = kb;
     }
-    return deviceText(
-        valueOrNotFound(readTrimmed(path("sys/class/dmi/id/board_vendor")), QStringLiteral("BaseBoardManufacturer")),
-        valueOrNotFound(readTrimmed(path("sys/class/dmi/id/board_name")), QStringLiteral("BaseBoardProduct")),
-        valueOrNotFound(procField(path("proc/cpuinfo"), QStringLiteral("model name")),
-                        QStringLiteral("ProcessorNameString")),
-        megabytesFromKilobytes(kilobytes));
+    // What the machine does not tell is left out: no "not found" sentence, no "0.0 GB".
+    auto presentes = [](const QStringList& partes, const QString& separador) {
+        QStringList out;
+        for (const QString& p : partes)
+            if (!p.trimmed().isEmpty()) out << p.trimmed();
+        return out.join(separador);
+    };
+    const QString placa = presentes({readTrimmed(path("sys/class/dmi/id/board_vendor")).value_or(QString()),
+                                     readTrimmed(path("sys/class/dmi/id/board_name")).value_or(QString())},
+                                    QStringLiteral(" "));
+    const QString memoria =
+        kilobytes ? gigabytesText(megabytesFromKilobytes(kilobytes)) + QStringLiteral(" GB") : QString();
+    return removerAcentos(presentes(
+        {placa, procField(path("proc/cpuinfo"), QStringLiteral("model name")).value_or(QString()), memoria}, QStringLiteral(" - ")));
 }
 
 QString DeviceInfoPluginLinux::manufacturer()

@@ -10,11 +10,20 @@
 #include "utilvano/connectivity/connectivity_utils.h"
 
 namespace {
+
+QString tamanho(qint64 bytes)
+{
+    constexpr qint64 kMb = 1024 * 1024;
+    if (bytes >= 1024 * kMb && bytes % (1024 * kMb) == 0) return QStringLiteral("%1 GB").arg(bytes / (1024 * kMb));
+    if (bytes >= kMb) return QStringLiteral("%1 MB").arg((bytes + kMb / 2) / kMb);
+    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+
 const QString kFalha = QStringLiteral("Falha ao realizar o download do arquivo. Verifique o link de download.");
 }
 
-ImportFileDownloadService::ImportFileDownloadService(OnlineCheck online)
-    : online_(online ? std::move(online) : OnlineCheck([] { return ConnectivityUtils::isOnline(); }))
+ImportFileDownloadService::ImportFileDownloadService(OnlineCheck online, qint64 limiteBytes)
+    : online_(online ? std::move(online) : OnlineCheck([] { return ConnectivityUtils::isOnline(); })), limiteBytes_(limiteBytes)
 {
 }
 
@@ -39,13 +48,37 @@ std::optional<QString> ImportFileDownloadService::getExt(const QByteArray& b)
 QString ImportFileDownloadService::download(const QString& link) const
 {
     if (!online_()) throw SemConexaoInternetBaseCentralizada();
+    const QString dir = QDir::current().filePath(QStringLiteral("temp"));
+    QDir().mkpath(dir);
+    const QString base = QDir(dir).filePath(QStringLiteral("download_") +
+                                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    // A backup may be far larger than an answer: it goes to disk as it arrives, under the
+    // archive restore's own limit, and leaves nothing behind when it fails.
+    const QString partial = base + QStringLiteral(".parcial");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
+    struct Remover {
+        QFile& file;
+        bool keep = false;
+        ~Remover()
+        {
+            if (!keep) file.remove();
+        }
+    } remover{out};
+
     HttpRequest request;
     request.url = QString::fromLatin1(QUrl::fromUserInput(link).toEncoded());
     request.followRedirects = true;
+    request.maxBodyBytes = limiteBytes_;
+    request.bodySink = &out;
     HttpResponse response;
     try {
         response = HttpClient::send(request);
     } catch (const HttpFailure& f) {
+        if (f.kind() == HttpFailure::Kind::tooLarge)
+            throw AppException(QStringLiteral("O arquivo do link excede o tamanho máximo de %1 para download.").arg(tamanho(limiteBytes_)));
+        if (out.error() != QFileDevice::NoError) throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
         if (f.kind() == HttpFailure::Kind::badResponse && f.response()) {
             switch (f.response()->status) {
             case 401:
@@ -60,15 +93,16 @@ QString ImportFileDownloadService::download(const QString& link) const
         throw AppException(QStringLiteral("Não foi possível realizar o download. Verifique sua conexão com a internet."));
     }
     if (response.status != 200) throw AppException(kFalha);
-    const std::optional<QString> ext = getExt(response.body);
+    if (!out.flush()) throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
+    out.close();
+    QByteArray inicio;
+    if (out.open(QIODevice::ReadOnly)) inicio = out.read(16);
+    out.close();
+    const std::optional<QString> ext = getExt(inicio);
     if (!ext) throw AppException(kFalha);
-    const QString dir = QDir::current().filePath(QStringLiteral("temp"));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("download_") +
-                                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                            QLatin1Char('.') + *ext);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(response.body) != response.body.size())
-        throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
+    const QString path = base + QLatin1Char('.') + *ext;
+    QFile::remove(path);
+    if (!out.rename(path)) throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
+    remover.keep = true;
     return path;
 }

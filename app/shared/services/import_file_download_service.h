@@ -19,8 +19,10 @@ public:
 // and keeps it in the temporary folder as "download_<yyyyMMdd_HHmmss>.<ext>". Blocking.
 class ImportFileDownloadService {
 public:
+    // The largest file a link may bring: the same room an archive restore may take.
+    static constexpr qint64 kLimiteBytes = qint64(2) << 30;
     using OnlineCheck = std::function<bool()>;
-    explicit ImportFileDownloadService(OnlineCheck online = {});
+    explicit ImportFileDownloadService(OnlineCheck online = {}, qint64 limiteBytes = kLimiteBytes);
 
     // The stored file's path. Every failure is raised with the message to show.
     QString download(const QString& link) const;
@@ -29,4 +31,5 @@ public:
 
 private:
     OnlineCheck online_;
+    qint64 limiteBytes_;
 };

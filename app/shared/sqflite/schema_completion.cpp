@@ -92,10 +92,14 @@ QString schemaIdOf(const std::vector<Batch::Statement>& tableStatements, const s
         hash.addData(sql.toUtf8());
         hash.addData(QByteArrayView("\n;\n"));
     };
+    // An index may hold the time it is made at (it exempts the rows before it), which differs
+    // from one start to the next: the time is no part of the schema.
+    static const QRegularExpression timeLiteral(QStringLiteral(R"('\d{4}-\d\d-\d\d[T ][0-9:.+\-Z]*')"));
     // Seed rows carry fresh ids and times; only what defines the schema counts.
     for (const Batch::Statement& s : tableStatements) {
         const QString kind = createdBy(s.sql).kind;
-        if (kind == u"table" || kind == u"index") add(s.sql);
+        if (kind == u"table") add(s.sql);
+        else if (kind == u"index") add(QString(s.sql).replace(timeLiteral, QStringLiteral("'?'")));
     }
     for (const Batch::Statement& s : triggerStatements) add(s.sql);
     return QString::fromLatin1(hash.result().toHex());

@@ -96,9 +96,12 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
     if (auto db = currentDb()) return db;
 
     const QString path = getPath();
-    const bool verificar = DatabaseHealth::precisaVerificar(path);
+    // A damaged file is refused as it was found: nothing is written to it before its check.
+    if (DatabaseHealth::precisaVerificar(path)) {
+        Database checked(path, Database::OpenMode::ReadWrite);
+        DatabaseHealth::verificar(checked);
+    }
     auto db = abrir(path);
-    if (verificar) DatabaseHealth::verificar(*db);
     DatabaseHealth::marcarAberto(path);
     std::lock_guard lock(sharedMutex);
     sharedDb = db;
@@ -380,6 +383,8 @@ void SQFLiteHelper::limparTabelasDoBanco()
         QStringLiteral("app_config"),       QStringLiteral("base_centralizada"), QStringLiteral("dados_empresa"),
         QStringLiteral("impressora_config"), QStringLiteral("ncm_config"),       QStringLiteral("nfe_web_service"),
         QStringLiteral("app_config_default_uf"), QString::fromLatin1(SchemaCompletion::kIdTable),
+        // The receipt switches and the attendance counter are this terminal's, like its printer.
+        QStringLiteral("config_comprovantes"),
     };
     auto db = getDb();
     std::lock_guard lock(db->mutex());

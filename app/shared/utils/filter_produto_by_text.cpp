@@ -46,7 +46,7 @@ QString normalizar(const QString& text)
 
 QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos)
 {
-    if (texto.isEmpty()) return {};
+    if (texto.trimmed().isEmpty()) return {};  // blanks are no words: they find nothing either
     const QString busca = removerAcentos(texto);
 
     const ProdutoDto* porCodigo = nullptr;

@@ -9,7 +9,7 @@ namespace FilterProdutoByText {
 
 // A text that is the barcode of exactly one product finds that product alone; otherwise every
 // word (split at single spaces) must occur in the description, accents and case ignored.
-// Results keep the order of the list; an empty text finds nothing.
+// Results keep the order of the list; an empty or blank text finds nothing.
 QList<ProdutoDto> filter(const QString& texto, const QList<ProdutoDto>& produtos);
 
 }  // namespace FilterProdutoByText

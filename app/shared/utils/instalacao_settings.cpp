@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/exceptions/app_exception.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ Json readFile(const QString& path)
     if (file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
         file.setPermissions(kOwnerOnly);
     const QByteArray raw = file.readAll();
-    Json json = Json::parse(raw.begin(), raw.end(), nullptr, false);
+    Json json = JsonReader::parse(raw);
     // Never overwrite a file we cannot read: it holds the key of every stored password.
     if (!json.is_object())
         throw AppException(QStringLiteral("Configuração da instalação inválida: %1").arg(path));

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include "utilvano/exceptions/app_exception.h"
+#include "utilvano/utils/json_reader.h"
 
 JwtUtils::JwtUtils(const QString& t) : token(t)
 {
@@ -33,7 +34,7 @@ nlohmann::ordered_json JwtUtils::getPayload(const QString& part)
     const QString decoded = decoder(*bytes);
     if (decoder.hasError()) throw AppException(QStringLiteral("Token inválido"));
     const QByteArray utf8 = decoded.toUtf8();
-    auto json = nlohmann::ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    auto json = JsonReader::parse(utf8);
     if (!json.is_object()) throw AppException(QStringLiteral("Token inválido"));
     return json;
 }

@@ -235,9 +235,15 @@ void DadosEmpresaPage::atualizarVisibilidade()
 {
     const bool pj = controller_->empresa.isPessoaJuridica() || controller_->isPessoaJuridica.peek();
     cpfCnpj_->setLabel(pj ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
-    nome_->setLabel(controller_->empresa.isPessoaJuridica() ? QStringLiteral("Nome fantasia") : QStringLiteral("Nome"));
+    // A company is registered under its legal name and its trade name: the name field of a CNPJ,
+    // stored or being typed, is the trade name, as the document field beside it reads "CNPJ".
+    nome_->setLabel(pj ? QStringLiteral("Nome fantasia") : QStringLiteral("Nome"));
+    const bool mudou = razaoSocial_->isVisibleTo(this) != razaoVisivel() || ie_->isVisibleTo(this) != ieVisivel();
     razaoSocial_->setVisible(razaoVisivel());
     ie_->setVisible(ieVisivel());
+    // A field appearing above the one being typed pushes it down: keep that one in view.
+    QWidget* focado = focusWidget();
+    if (mudou && focado) manterVisivel(focado);
     // The PULAR button skips the company; without a stored one there would be none.
     if (pular_) pular_->setVisible(!controller_->empresa.base.isNew());
 }

@@ -2,7 +2,8 @@
 
 #include "app_controller.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "modules/administrativo/impressora_config/comprovante_teste_service.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "shared/comprovante/comprovante_service.h"
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 #include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -16,8 +17,9 @@ std::vector<ModuleRoute> ImpressoraConfigModule::routes() const
         d.service = std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>());
         d.comprovantes = i.isBound<IComprovanteService>()
                              ? i.get<IComprovanteService>()
-                             : std::make_shared<ComprovanteTesteService>(
-                                   i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr);
+                             : std::make_shared<ComprovanteService>(
+                                   i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr, d.service,
+                                   std::make_shared<ConfigComprovantesService>());
         if (i.isBound<ISolicitarPermissaoAdmin>()) d.supervisor = i.get<ISolicitarPermissaoAdmin>();
         if (i.isBound<AppController>()) {
             std::weak_ptr<AppController> app = i.get<AppController>();

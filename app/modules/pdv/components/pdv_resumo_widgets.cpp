@@ -14,6 +14,7 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/printer_error_dialog.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
@@ -80,6 +81,22 @@ QCoro::Task<void> aindaNaoDisponivel(QPointer<QWidget> contexto, QString texto)
     if (!contexto) co_return;
     auto erro = ErrorDialog::show(contexto, texto);
     co_await erro;
+}
+
+// The banner's reprint; the dialog shows printer errors itself, anything else shows here.
+QCoro::Task<void> reimprimirUltimaVenda(QPointer<QWidget> contexto, std::shared_ptr<PdvController> c)
+{
+    if (!contexto || !c) co_return;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> abrindo = c->reimprimir(contexto);
+        co_await std::move(abrindo);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha || !contexto) co_return;
+    QCoro::Task<std::optional<bool>> mostrando = PrinterErrorDialog::show(contexto, falha, {});
+    co_await std::move(mostrando);
 }
 
 }  // namespace
@@ -446,12 +463,15 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
         b->setToolTip(dica);
         b->setText(dica);
         b->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(b, &QToolButton::clicked, this, [self, dica] {
-            detach(aindaNaoDisponivel(self, dica + QStringLiteral(" ainda não disponível nesta tela.")));
-        });
         botoes->addWidget(b);
+        return b;
     };
-    botao(QStringLiteral("Imprimir"));
-    botao(QStringLiteral("Compartilhar"));
+    std::weak_ptr<PdvController> fraco = c_;
+    QObject::connect(botao(QStringLiteral("Imprimir")), &QToolButton::clicked, this, [self, fraco] {
+        detach(reimprimirUltimaVenda(self, fraco.lock()));
+    });
+    QObject::connect(botao(QStringLiteral("Compartilhar")), &QToolButton::clicked, this, [self] {
+        detach(aindaNaoDisponivel(self, QStringLiteral("Compartilhar ainda não disponível nesta tela.")));
+    });
     row->addLayout(botoes);
 }

@@ -21,6 +21,7 @@
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/services/logger.h"
 #include "utilvano/exceptions/app_exception.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
     auto buscar = [servicos, id] { return servicos->buscarOrdemPagamento(id); };
     QCoro::Task<QByteArray> buscando = Background::run(buscar);
     const QByteArray resposta = co_await std::move(buscando);
-    const Json ordem = Json::parse(resposta.toStdString(), nullptr, false);
+    const Json ordem = JsonReader::parse(resposta);
     if (ordem.is_discarded() || !ordem.is_object()) throw AppException(QStringLiteral("Resposta inválida da ordem de pagamento."));
 
     std::shared_ptr<VendaOrdemPagamentoStore> daVenda;
@@ -165,7 +166,7 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
         if (idResposta && o->idOrdemPagamento == *idResposta) daVenda = o;
     if (!daVenda) co_return;
 
-    const bool paga = dataDe(ordem, "dataHoraFinalizada").has_value() || dataDe(ordem, "dataHoraFinalizado").has_value();
+    const bool paga = dataDe(ordem, "dataHoraFinalizada").has_value();
     if (!paga) {
         daVenda->status = EnumStatusOrdemPagamento::pendente;
         erro_ = QString();
@@ -175,7 +176,6 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
 
     QString serial;
     if (auto it = ordem.find("pos"); it != ordem.end() && it->is_object()) serial = textoDe(*it, "serial");
-    if (serial.isEmpty()) serial = textoDe(ordem, "serialPOS");
     std::optional<QString> nomeApp;
     if (!serial.isEmpty()) {
         auto procurar = [servicos, serial] { return servicos->nomeAplicativoPorSerial(serial); };

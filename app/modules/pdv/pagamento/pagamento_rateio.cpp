@@ -5,6 +5,7 @@
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "utilvano/exceptions/app_exception.h"
+#include "utilvano/exceptions/valor_maximo_exception.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace PagamentoRateio {
@@ -105,6 +106,7 @@ QDateTime proximoVencimento(const VendaStore& venda, const QDateTime& agora)
 
 void ValorDigitado::digito(QChar d)
 {
+    if (digitando_ && (texto_ + d).toDouble() / 100.0 > kValorMaximo) throw utilvano::ValorMaximoException(kValorMaximo);
     if (digitando_) {
         texto_.append(d);
     } else {

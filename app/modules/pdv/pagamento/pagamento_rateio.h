@@ -33,7 +33,9 @@ QDateTime proximoVencimento(const VendaStore& venda, const QDateTime& agora);
 // The amount typed with the digit keys, as a string of cents.
 class ValorDigitado {
 public:
-    // `digitando` false: the next digit starts a new amount.
+    static constexpr double kValorMaximo = 9'999'999'999.99;
+    // `digitando` false: the next digit starts a new amount. A digit that would pass the maximum
+    // throws "O valor máximo é 9.999.999.999,99" and keeps the amount.
     void digito(QChar d);
     void apagar();
     void reiniciar() { digitando_ = false; }

@@ -302,11 +302,24 @@ void PdvPagamentoController::digitar(QChar d)
 {
     auto ultimo = ultimoPagamento();
     if (!ultimo || ultimo->fechadoEmCaixa || ultimo->pagamentoSalvo()) return;
-    digitado.digito(d);
+    try {
+        digitado.digito(d);
+    } catch (const std::exception&) {
+        // A scanner sends its digits in a burst: one message for the burst, the rest dropped.
+        if (!erroDigitadoAberto_) detach(mostrarErroDigitado(std::current_exception()));
+        return;
+    }
     action([&] {
         ultimo->setModificado(true);
         ultimo->setValor(digitado.valor());
     });
+}
+
+QCoro::Task<void> PdvPagamentoController::mostrarErroDigitado(std::exception_ptr erro)
+{
+    erroDigitadoAberto_ = true;
+    co_await ui_.showError(erro);
+    erroDigitadoAberto_ = false;
 }
 
 void PdvPagamentoController::apagarDigito()

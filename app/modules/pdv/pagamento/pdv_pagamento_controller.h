@@ -85,10 +85,12 @@ public:
 
 private:
     QCoro::Task<void> incluir(EnumFormaPagamento forma, double valor, bool modificado, std::optional<QDateTime> vencimento);
+    QCoro::Task<void> mostrarErroDigitado(std::exception_ptr erro);
 
     IPagamentoHost& host_;
     IPagamentoUi& ui_;
     std::shared_ptr<VendaStore> vendaEntregue_;
     bool popToPDV_;
     bool dialogoCartao_ = false;
+    bool erroDigitadoAberto_ = false;
 };

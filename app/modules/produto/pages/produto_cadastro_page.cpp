@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include "modules/produto/pages/produto_multissabor_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget.h"
+#include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -52,27 +52,6 @@ QWidget* lado(QWidget* a, QWidget* b)
     l->addWidget(a, 1);
     l->addWidget(b, 1);
     return w;
-}
-
-// A fixed list to choose from; the index chosen, none when closed otherwise.
-QCoro::Task<std::optional<int>> escolherDaLista(QWidget* context, const QString& titulo, const QStringList& itens)
-{
-    auto* lista = new QListWidget;
-    lista->setObjectName(QStringLiteral("lista ") + titulo);
-    lista->addItems(itens);
-    lista->setMinimumSize(460, 320);
-    DefaultDialogOptions o;
-    o.title = titulo;
-    auto* dialog = new DefaultDialog(context, lista, o);
-    QObject::connect(lista, &QListWidget::itemActivated, dialog, [dialog, lista](QListWidgetItem* item) {
-        dialog->closeWith(lista->row(item));
-    });
-    QObject::connect(lista, &QListWidget::itemClicked, dialog, [dialog, lista](QListWidgetItem* item) {
-        dialog->closeWith(lista->row(item));
-    });
-    const QVariant r = co_await dialog->showAndWait();
-    if (!r.isValid() || r.isNull()) co_return std::nullopt;
-    co_return r.toInt();
 }
 
 QCheckBox* chave(const QString& texto, const QString& nome)
@@ -674,11 +653,11 @@ QCoro::Task<void> ProdutoCadastroPage::escolherSubgrupo()
 QCoro::Task<void> ProdutoCadastroPage::escolherOrigem()
 {
     QPointer<ProdutoCadastroPage> self(this);
-    QStringList itens;
-    for (const OrigemMercadoriaDto& o : OrigemMercadoriaDto::lista()) itens << o.display();
-    const std::optional<int> i = co_await escolherDaLista(this, QStringLiteral("Orig. Mercadoria"), itens);
-    if (!self || !i) co_return;
-    const OrigemMercadoriaDto* o = &OrigemMercadoriaDto::lista()[size_t(*i)];
+    const QString titulo = QStringLiteral("Orig. Mercadoria");
+    const std::optional<OrigemMercadoriaDto> escolhida =
+        co_await OrigemMercadoriaSearchWidget::abrir(this, titulo, OrigemMercadoriaDto::lista());
+    if (!self || !escolhida) co_return;
+    const OrigemMercadoriaDto* o = OrigemMercadoriaDto::getByCodigo(escolhida->codigo);
     p().setOrigemMercadoria(o);
     origem_->setText(o->display());
     c_->formChanged = true;
@@ -687,11 +666,11 @@ QCoro::Task<void> ProdutoCadastroPage::escolherOrigem()
 QCoro::Task<void> ProdutoCadastroPage::escolherIcms()
 {
     QPointer<ProdutoCadastroPage> self(this);
-    QStringList itens;
-    for (const SituacaoTributariaIcmsDto& s : SituacaoTributariaIcmsDto::lista()) itens << s.display();
-    const std::optional<int> i = co_await escolherDaLista(this, QStringLiteral("CSOSN ICMS"), itens);
-    if (!self || !i) co_return;
-    const SituacaoTributariaIcmsDto* s = &SituacaoTributariaIcmsDto::lista()[size_t(*i)];
+    const QString titulo = QStringLiteral("CSOSN ICMS");
+    const std::optional<SituacaoTributariaIcmsDto> escolhida =
+        co_await SituacaoTributariaIcmsSearchWidget::abrir(this, titulo, SituacaoTributariaIcmsDto::lista());
+    if (!self || !escolhida) co_return;
+    const SituacaoTributariaIcmsDto* s = &SituacaoTributariaIcmsDto::getByCodigo(escolhida->codigo);
     p().setSitTribIcms(s);
     copiaConfigFiscal_->setSitTribIcms(s);
     c_->formChanged = true;
@@ -701,11 +680,11 @@ QCoro::Task<void> ProdutoCadastroPage::escolherIcms()
 QCoro::Task<void> ProdutoCadastroPage::escolherPisCofins()
 {
     QPointer<ProdutoCadastroPage> self(this);
-    QStringList itens;
-    for (const SituacaoTributariaPisCofinsDto& s : SituacaoTributariaPisCofinsDto::lista()) itens << s.display();
-    const std::optional<int> i = co_await escolherDaLista(this, QStringLiteral("CST PIS/COFINS"), itens);
-    if (!self || !i) co_return;
-    const SituacaoTributariaPisCofinsDto* s = &SituacaoTributariaPisCofinsDto::lista()[size_t(*i)];
+    const QString titulo = QStringLiteral("CST PIS/COFINS");
+    const std::optional<SituacaoTributariaPisCofinsDto> escolhida =
+        co_await SituacaoTributariaPisCofinsSearchWidget::abrir(this, titulo, SituacaoTributariaPisCofinsDto::lista());
+    if (!self || !escolhida) co_return;
+    const SituacaoTributariaPisCofinsDto* s = &SituacaoTributariaPisCofinsDto::getByCodigo(escolhida->codigo);
     p().setSitTribPisCofins(s);
     copiaConfigFiscal_->setSitTribPisCofins(s);
     c_->formChanged = true;

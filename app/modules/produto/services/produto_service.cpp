@@ -33,6 +33,8 @@ std::vector<ProdutoDto> ProdutoService::getByListIds(const QStringList& ids, Tra
 
 std::vector<ProdutoDto> ProdutoService::getByCodigoBarras(const QString& codigoBarras) const
 {
+    // The repository reads a blank code as no filter at all: here it is no product.
+    if (codigoBarras.trimmed().isEmpty()) return {};
     return produtos_->getByFilters(codigoBarras);
 }
 

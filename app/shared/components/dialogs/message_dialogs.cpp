@@ -141,10 +141,7 @@ ErrorDialog::ErrorDialog(QWidget* context, const QString& message, const QString
 QCoro::Task<void> ErrorDialog::show(QWidget* context, const QString& message, const QString& stackTrace,
                                     std::optional<DialogAction> details)
 {
-    if (!stackTrace.isEmpty()) {
-        std::fputs(stackTrace.toLocal8Bit().constData(), stdout);
-        std::fputc('\n', stdout);
-    }
+    // The trace goes to the log file (the dialog writes it there), never to standard output.
     auto* d = new ErrorDialog(context, message, stackTrace, std::move(details));
     co_await d->showAndWait();
 }

@@ -180,18 +180,22 @@ void EnderecoWidget::onCepChanged(const QString& text)
 
 std::optional<QString> EnderecoWidget::mensagemDeErro(std::exception_ptr error)
 {
+    // Every failure is told: without it the user waits for a fill that never comes and does not
+    // know the address and the city are now theirs to give.
+    const QString aMao = QStringLiteral("\nPreencha o endereço e escolha a cidade.");
     try {
         std::rethrow_exception(error);
     } catch (const NoContentException&) {
         return QStringLiteral("CEP não encontrado.");
     } catch (const ApiException& e) {
         const std::optional<int>& code = e.statusCode();
-        // Host not found or network unreachable: the machine is offline, the user keeps typing.
         if (code && (*code == 11001 || *code == 7 || ApiException::networkUnreachableErrorCodes.contains(*code)))
-            return std::nullopt;
-        return e.messageText().value_or(QString());
+            return QStringLiteral("Não foi possível consultar o CEP: sem conexão com o serviço de CEP.") + aMao;
+        const QString texto = e.messageText().value_or(QString());
+        return QStringLiteral("Não foi possível consultar o CEP.") + (texto.isEmpty() ? QString() : QStringLiteral("\n") + texto) +
+               aMao;
     } catch (...) {
-        return ErrorDialog::textOf(std::current_exception());
+        return QStringLiteral("Não foi possível consultar o CEP.\n") + ErrorDialog::textOf(std::current_exception()) + aMao;
     }
 }
 

@@ -48,7 +48,7 @@ public:
     components::CidadeBuscaController& cidadeBusca() { return *cidadeBusca_; }
     bool procurando() const { return procurando_; }
 
-    // What a failed lookup shows: nothing for an offline machine.
+    // What a failed lookup shows, offline too: the fields stay as typed and the city is chosen by hand.
     static std::optional<QString> mensagemDeErro(std::exception_ptr error);
 
     // Shows what the address store holds; a screen calls it after loading its record.

@@ -75,8 +75,11 @@ bool LineEditFormField::validate()
     const std::optional<QString> message = check_ ? check_(edit_->text()) : std::nullopt;
     error_->setText(message.value_or(QString()));
     error_->setVisible(message.has_value());
-    edit_->setProperty("error", message.has_value());
-    AppTheme::repolish(edit_);
+    // Re-reading the style costs more than the check: only when the look changes.
+    if (edit_->property("error").toBool() != message.has_value()) {
+        edit_->setProperty("error", message.has_value());
+        AppTheme::repolish(edit_);
+    }
     return !message;
 }
 

@@ -1,13 +1,14 @@
 #include "shared/components/scaffolds/scaffold_form.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/confirmations/confirmation_sheets.h"
@@ -18,14 +19,6 @@
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/repositories/base_centralizada_context.h"
-
-namespace {
-Router* router()
-{
-    AppWidget* app = AppWidget::instance();
-    return app ? &app->router() : nullptr;
-}
-}  // namespace
 
 ScaffoldForm::ScaffoldForm(const QString& title, std::shared_ptr<IFormController> controller, Options options,
                            QWidget* parent)
@@ -43,6 +36,7 @@ ScaffoldForm::ScaffoldForm(const QString& title, std::shared_ptr<IFormController
     loading_ = new LoadWidget(true, QString(), true);
     body_->addWidget(loading_);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -166,11 +160,56 @@ QCoro::Task<void> ScaffoldForm::save()
         }
     } else {
         form_->setAutovalidate(true);
+        mostrarPrimeiroInvalido();
     }
     if (error) {
         QWidget* context = self ? self.data() : nullptr;
         co_await ErrorDialog::show(context, error);
     }
+}
+
+FormField* ScaffoldForm::primeiroInvalido() const
+{
+    FormField* primeiro = nullptr;
+    int topo = 0;
+    for (FormField* f : form_->fields()) {
+        if (!f->errorText() || !f->isVisibleTo(column_)) continue;
+        // By place on the page, not by the order the fields joined the form.
+        const int y = f->mapTo(column_, QPoint(0, 0)).y();
+        if (!primeiro || y < topo) {
+            primeiro = f;
+            topo = y;
+        }
+    }
+    return primeiro;
+}
+
+void ScaffoldForm::mostrarPrimeiroInvalido()
+{
+    FormField* campo = primeiroInvalido();
+    if (!campo) return;
+    QWidget* alvo = campo;
+    for (QWidget* w : campo->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus && w->isEnabled() && w->isVisibleTo(campo)) {
+            alvo = w;
+            break;
+        }
+    if (alvo != campo) alvo->setFocus(Qt::OtherFocusReason);
+    manterVisivel(campo);
+}
+
+void ScaffoldForm::manterVisivel(QWidget* widget)
+{
+    if (!widget) return;
+    // The error texts just shown change the heights: lay out first, then scroll.
+    if (QLayout* l = scroll_->widget()->layout()) l->activate();
+    column_->layout()->activate();
+    scroll_->ensureWidgetVisible(widget, 16, 24);
+    QPointer<QWidget> alvo(widget);
+    QPointer<QScrollArea> scroll(scroll_);
+    QTimer::singleShot(0, scroll_, [alvo, scroll] {
+        if (alvo && scroll && alvo->isVisible()) scroll->ensureWidgetVisible(alvo, 16, 24);
+    });
 }
 
 QCoro::Task<void> ScaffoldForm::salvarAction()
@@ -246,7 +285,7 @@ QCoro::Task<void> ScaffoldForm::leave()
     if (!self) co_return;
     leaving_ = false;
     if (descartar)
-        if (Router* r = router(); r && r->currentPage() == this) r->pop();
+        if (Router* r = Router::of(this); r && r->currentPage() == this) r->pop();
 }
 
 CenterBox::CenterBox(QWidget* child, BoxBehavior behavior, QMargins margin, QMargins padding, bool fillHeight,

@@ -15,6 +15,7 @@ class AppBarWidget;
 class FormField;
 class FormGroup;
 class LoadWidget;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -75,12 +76,18 @@ public:
     QToolButton* excluirButton() const { return excluir_; }
     IFormController& controller() const { return *controller_; }
 
+    // The visible field of the form that failed validation highest on the page, or none.
+    FormField* primeiroInvalido() const;
+
 protected:
     void showEvent(QShowEvent*) override;
+    // Scrolls the form so that `widget` (inside it) is in view, after pending layout changes.
+    void manterVisivel(QWidget* widget);
 
 private:
     QCoro::Task<void> leave();
     void rebuildBar();
+    void mostrarPrimeiroInvalido();
 
     QString title_;
     std::shared_ptr<IFormController> controller_;
@@ -94,6 +101,7 @@ private:
     LoadWidget* loading_;
     QWidget* column_;
     QVBoxLayout* fields_;
+    QScrollArea* scroll_;
     bool started_ = false;
     bool leaving_ = false;
     std::unique_ptr<Reaction<bool>> loadingReaction_;

@@ -1,52 +1,48 @@
 #include "modules/administrativo/config_comprovantes/repositories/config_comprovantes_schema.h"
 
+#include "modules/administrativo/config_comprovantes/stores/config_comprovantes_store.h"
 #include "shared/sqflite/db_time.h"
-#include "shared/sqflite/table_schema.h"
 #include "shared/utils/uuid_generator.h"
 
-namespace {
-
-// The settings columns with their default values, in table order.
-struct ComprovanteSeed {
-    const char* coluna;
-    QVariant valor;
-};
-
-const std::vector<ComprovanteSeed>& comprovantesSeed()
+const schema::Bound<ConfigComprovantesDto>& configComprovantesBound()
 {
-    static const std::vector<ComprovanteSeed> valores = {
-        {"habilitado_cancelamento", 1},       {"habilitado_carne_pagamento", 1}, {"habilitado_fechamento_caixa", 1},
-        {"habilitado_nfce", 1},               {"habilitado_numero_atendimento", 0},
-        {"proximo_numero_atendimento", QVariant()},
-        {"habilitado_pix", 1},                {"habilitado_recebimento", 1},     {"habilitado_sangria", 1},
-        {"habilitado_suprimento", 1},         {"habilitado_ticket", 0},          {"habilitado_transacao_pos", 1},
-        {"habilitado_venda", 1},              {"habilitado_pedido_atendimento", 1},
-        {"habilitado_impressao_logo", 0},
-    };
-    return valores;
-}
-
-}  // namespace
-
-const schema::Table& configComprovantesTable()
-{
-    static const schema::Table table = [] {
-        std::vector<schema::Column> own;
-        for (const ComprovanteSeed& s : comprovantesSeed()) {
-            const bool nullable = QLatin1String(s.coluna) == QLatin1String("proximo_numero_atendimento");
-            own.push_back({QString::fromLatin1(s.coluna), QStringLiteral("INTEGER"), nullable ? QString() : QStringLiteral("NOT NULL")});
-        }
-        return schema::Table{
+    using Cfg = ConfigComprovantesDto;
+    using Col = schema::BoundColumn<Cfg>;
+    static const schema::Bound<Cfg> table = [] {
+        const QString integer = QStringLiteral("INTEGER");
+        const QString notNull = QStringLiteral("NOT NULL");
+        std::vector<Col> own{
+            Col{QStringLiteral("habilitado_cancelamento"), integer, notNull, &Cfg::habilitadoCancelamento},
+            Col{QStringLiteral("habilitado_carne_pagamento"), integer, notNull, &Cfg::habilitadoCarnePagamento},
+            Col{QStringLiteral("habilitado_fechamento_caixa"), integer, notNull, &Cfg::habilitadoFechamentoCaixa},
+            Col{QStringLiteral("habilitado_nfce"), integer, notNull, &Cfg::habilitadoNFCe},
+            Col{QStringLiteral("habilitado_numero_atendimento"), integer, notNull, &Cfg::habilitadoNumeroAtendimento},
+            Col{QStringLiteral("proximo_numero_atendimento"), integer, QString(), &Cfg::proximoNumeroAtendimento},
+            Col{QStringLiteral("habilitado_pix"), integer, notNull, &Cfg::habilitadoPix},
+            Col{QStringLiteral("habilitado_recebimento"), integer, notNull, &Cfg::habilitadoRecebimento},
+            Col{QStringLiteral("habilitado_sangria"), integer, notNull, &Cfg::habilitadoSangria},
+            Col{QStringLiteral("habilitado_suprimento"), integer, notNull, &Cfg::habilitadoSuprimento},
+            Col{QStringLiteral("habilitado_ticket"), integer, notNull, &Cfg::habilitadoTicket},
+            Col{QStringLiteral("habilitado_transacao_pos"), integer, notNull, &Cfg::habilitadoTransacaoPOS},
+            Col{QStringLiteral("habilitado_venda"), integer, notNull, &Cfg::habilitadoVenda},
+            Col{QStringLiteral("habilitado_pedido_atendimento"), integer, notNull, &Cfg::habilitadoPedidoAtendimento},
+            Col{QStringLiteral("habilitado_impressao_logo"), integer, notNull, &Cfg::habilitadoLogoEmpresa},
+        };
+        return schema::Bound<Cfg>{
             QStringLiteral("config_comprovantes"),
-            schema::withBase(QStringLiteral("config_comprovantes"), std::move(own)),
+            schema::withBase<Cfg>(QStringLiteral("config_comprovantes"), std::move(own)),
             {},
             {},
             [](Batch& batch) {
-                QStringList colunas{QStringLiteral("id_config_comprovantes"), QStringLiteral("data_hora_criado")};
-                QVariantList valores{UuidGenerator::v1(), DbTime::nowText()};
-                for (const ComprovanteSeed& s : comprovantesSeed()) {
-                    colunas << QString::fromLatin1(s.coluna);
-                    valores << s.valor;
+                // The defaults under a new id of their own, created now.
+                ConfigComprovantesDto padrao = ConfigComprovantesFactory::newDto();
+                padrao.base.id = UuidGenerator::v1();
+                padrao.base.dataHoraCriado = QDateTime::currentDateTime();
+                QStringList colunas;
+                QVariantList valores;
+                for (const auto& [coluna, valor] : configComprovantesBound().toMap(padrao)) {
+                    colunas << coluna;
+                    valores << valor;
                 }
                 QStringList marcas;
                 for (qsizetype i = 0; i < colunas.size(); ++i) marcas << QStringLiteral("?");
@@ -58,3 +54,5 @@ const schema::Table& configComprovantesTable()
     }();
     return table;
 }
+
+const schema::Table& configComprovantesTable() { return configComprovantesBound(); }

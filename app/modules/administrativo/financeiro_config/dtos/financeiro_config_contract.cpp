@@ -1,8 +1,12 @@
+#include <cstdint>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/financeiro_config/dtos/financeiro_config_dto.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
@@ -13,18 +17,53 @@ const nlohmann::json* campoContrato(const nlohmann::json& j, const char* key)
     return &*it;
 }
 
+[[noreturn]] void invalido() { throw AppException(QStringLiteral("Configurações financeiras inválidas.")); }
+
+// Absent or null is none; anything else must be one of our times.
 std::optional<QDateTime> horaContrato(const nlohmann::json& j, const char* key)
 {
     const nlohmann::json* v = campoContrato(j, key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return DbTime::parse(QString::fromStdString(v->get<std::string>()));
+    if (!v) return std::nullopt;
+    if (!v->is_string()) invalido();
+    const auto hora = DbTime::parse(QString::fromStdString(v->get<std::string>()));
+    if (!hora) invalido();
+    return hora;
+}
+
+// The bound the settings page itself gives a percentage.
+constexpr double kPercentualMaximo = 999'999'999'999.0;
+
+double percentualContrato(const nlohmann::json& v)
+{
+    if (!v.is_number()) invalido();
+    const double p = v.get<double>();
+    if (!(p >= 0 && p <= kPercentualMaximo)) invalido();
+    return p;
+}
+
+// A whole number within [minimo, maximo]; 1.0 is whole, 1.9 is not.
+int inteiroContrato(const nlohmann::json& v, int minimo, int maximo)
+{
+    if (!v.is_number()) invalido();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!(d >= minimo && d <= maximo) || d != static_cast<double>(static_cast<long long>(d))) invalido();
+        return static_cast<int>(d);
+    }
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > std::uint64_t(maximo)) invalido();
+        return static_cast<int>(v.get<std::uint64_t>());
+    }
+    const std::int64_t i = v.get<std::int64_t>();
+    if (i < minimo || i > maximo) invalido();
+    return static_cast<int>(i);
 }
 
 }  // namespace
 
 FinanceiroConfigContract FinanceiroConfigContract::fromJson(const QByteArray& json)
 {
-    const nlohmann::json j = nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    const nlohmann::json j = JsonReader::parsePlain(json);
     if (!j.is_object()) throw AppException(QStringLiteral("Configurações financeiras inválidas."));
     const nlohmann::json* dispositivo = campoContrato(j, "idDispositivo");
     if (!dispositivo || !dispositivo->is_string())
@@ -37,10 +76,11 @@ FinanceiroConfigContract FinanceiroConfigContract::fromJson(const QByteArray& js
         c.record.base.dataHoraDeletado = horaContrato(j, "dataHoraDeletado");
         c.record.base.dataHoraUltimaAlteracao = horaContrato(j, "dataHoraUltimaAlteracao");
         const auto* tipo = campoContrato(j, "tipoJuros");
-        c.record.tipoJuros = TipoJuros::getByValue(tipo ? tipo->get<int>() : 0);
-        if (const auto* v = campoContrato(j, "jurosPercentual")) c.record.jurosPercentual = v->get<double>();
-        if (const auto* v = campoContrato(j, "multaPercentual")) c.record.multaPercentual = v->get<double>();
-        if (const auto* v = campoContrato(j, "carencia")) c.record.carencia = v->get<int>();
+        c.record.tipoJuros = TipoJuros::getByValue(tipo ? inteiroContrato(*tipo, 0, std::numeric_limits<int>::max()) : 0);
+        if (tipo && !c.record.tipoJuros) invalido();
+        if (const auto* v = campoContrato(j, "jurosPercentual")) c.record.jurosPercentual = percentualContrato(*v);
+        if (const auto* v = campoContrato(j, "multaPercentual")) c.record.multaPercentual = percentualContrato(*v);
+        if (const auto* v = campoContrato(j, "carencia")) c.record.carencia = inteiroContrato(*v, 0, std::numeric_limits<int>::max());
         return c;
     } catch (const nlohmann::json::exception&) {
         throw AppException(QStringLiteral("Configurações financeiras inválidas."));

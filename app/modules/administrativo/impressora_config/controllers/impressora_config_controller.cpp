@@ -1,7 +1,7 @@
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 
 #include "imprilo/src/printers/bluetooth/printer_bluetooth.h"
-#include "modules/administrativo/impressora_config/comprovante_teste_service.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "shared/classes/background.h"
 #include "shared/comprovante/impressao_comprovante_service.h"

@@ -1,5 +1,6 @@
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_controller.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_service.h"
@@ -25,7 +26,15 @@ void RestaurarBackupController::restaurarBackupDownload(const QString& link)
     if (arquivo.isEmpty()) throw OperationCanceledException();
     const QString ext = extensao(arquivo);
     if (ext == QStringLiteral("db")) service_.restaurarBackup(arquivo);
-    else if (ext == QStringLiteral("zip")) service_.restaurarBackup(extrairDbEmArquivoZip(arquivo));
+    else if (ext == QStringLiteral("zip")) {
+        // The restore works on its own copy: the unpacked file goes whatever the outcome.
+        const QString extraido = extrairDbEmArquivoZip(arquivo);
+        struct Remover {
+            const QString& path;
+            ~Remover() { QFile::remove(path); }
+        } remover{extraido};
+        service_.restaurarBackup(extraido);
+    }
     else throw AppException(QStringLiteral("Formato .") + ext + QStringLiteral(" não permitido para este tipo de operação."));
 }
 
@@ -38,13 +47,21 @@ void RestaurarBackupController::restaurarBackupDispositivo(IRestaurarBackupUi& u
 
 QString RestaurarBackupController::extrairDbEmArquivoZip(const QString& zip)
 {
+    const QStringList extraidos = ZipUtils::extract(zip);
     QStringList bancos;
-    for (const QString& f : ZipUtils::extract(zip))
+    for (const QString& f : extraidos)
         if (extensao(f) == QStringLiteral("db")) bancos << f;
-    if (bancos.isEmpty()) throw AppException(QStringLiteral("Nenhum arquivo de backup encontrado no zip."));
+    QString escolhido = bancos.isEmpty() ? QString() : bancos.first();
     for (const QString& f : bancos)
-        if (QFileInfo(f).completeBaseName().startsWith(QStringLiteral("backup"))) return f;
-    return bancos.first();
+        if (QFileInfo(f).completeBaseName().startsWith(QStringLiteral("backup"))) {
+            escolhido = f;
+            break;
+        }
+    // Only the chosen file is needed: an archive of many entries must not fill the temporary folder.
+    for (const QString& f : extraidos)
+        if (f != escolhido) QFile::remove(f);
+    if (escolhido.isEmpty()) throw AppException(QStringLiteral("Nenhum arquivo de backup encontrado no zip."));
+    return escolhido;
 }
 
 std::optional<DadosEmpresaRestaurada> RestaurarBackupController::buscarDadosDaEmpresaDoBanco()

@@ -32,7 +32,8 @@ public:
 
     void restaurarBackupDownload(const QString& link);
     void restaurarBackupDispositivo(IRestaurarBackupUi& ui);
-    // The database file inside a ZIP: a "backup..." one first, else the first ".db".
+    // The database file inside a ZIP: a "backup..." one first, else the first ".db". The other
+    // entries are removed once unpacked; the chosen file is the caller's to remove.
     static QString extrairDbEmArquivoZip(const QString& zip);
     static std::optional<DadosEmpresaRestaurada> buscarDadosDaEmpresaDoBanco();
     // First failure of the link field, or empty.

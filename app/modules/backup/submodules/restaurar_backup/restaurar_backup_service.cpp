@@ -107,6 +107,9 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
         const std::optional<QString> serialRestaurado = serialDe(*candidato);
         const bool mesmaInstalacao = serialAnterior && !serialAnterior->isEmpty() && serialAnterior == serialRestaurado;
         if (!mesmaInstalacao) adaptarOutraInstalacao(*candidato);
+        // A backup made in WAL mode keeps that mode in its header: the live file is installed in
+        // the mode the program opens it in, with nothing left in a side file.
+        candidato->executeScript(QStringLiteral("PRAGMA journal_mode = DELETE;"));
     } catch (const SqliteException& e) {
         removerComJournais(preparado);
         DbErrorLog::write(QStringLiteral("Falha ao preparar o backup: ") + e.toString(), e.stackTrace());

@@ -1,11 +1,13 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/conferencia_fechamento_caixa_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "shared/module/router.h"
 #include "shared/module/injector.h"
 
@@ -17,6 +19,18 @@ std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
         d.service = i.isBound<IFechamentoCaixaService>() ? i.get<IFechamentoCaixaService>() : FechamentoCaixaService::criar();
         if (i.isBound<IDadosEmpresaService>()) d.dadosEmpresa = i.get<IDadosEmpresaService>();
         d.abrirCaixaDialog = abrir;
+        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>()) {
+            std::shared_ptr<IComprovanteService> comprovantes = i.get<IComprovanteService>();
+            std::shared_ptr<IConfigComprovantesService> config = i.get<IConfigComprovantesService>();
+            d.imprimirFechamento = [comprovantes, config](FechamentoCaixaDto sessao, QString nome) -> QCoro::Task<void> {
+                const bool logo = config->getConfig().habilitadoLogoEmpresa;
+                QCoro::Task<void> imprimindo = comprovantes->imprimirFechamentoCaixa(std::move(sessao), nome, logo);
+                co_await std::move(imprimindo);
+            };
+            d.imprimirAoFechar = [comprovantes, config] {
+                return comprovantes->temImpressoraHabilitada() && config->getConfig().habilitadoFechamentoCaixa;
+            };
+        }
         if (i.isBound<Router>()) {
             std::weak_ptr<Router> router = i.get<Router>();
             d.abrirConferencia = [router](std::shared_ptr<FechamentoCaixaStore> sessao, EnumFormaPagamento forma, QString nome) {
@@ -43,6 +57,15 @@ std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
         Injector& i = *a.injector;
         ConferenciaFechamentoCaixaController::Dependencias d;
         if (i.isBound<IDadosEmpresaService>()) d.dadosEmpresa = i.get<IDadosEmpresaService>();
+        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>()) {
+            std::shared_ptr<IComprovanteService> comprovantes = i.get<IComprovanteService>();
+            std::shared_ptr<IConfigComprovantesService> config = i.get<IConfigComprovantesService>();
+            d.imprimir = [comprovantes, config](FechamentoCaixaDto sessao, EnumFormaPagamento forma, QString nome) -> QCoro::Task<void> {
+                const bool logo = config->getConfig().habilitadoLogoEmpresa;
+                QCoro::Task<void> imprimindo = comprovantes->imprimirConferenciaDeCaixa(std::move(sessao), forma, nome, logo);
+                co_await std::move(imprimindo);
+            };
+        }
         // The three arguments are required: every caller passes them.
         return new ConferenciaFechamentoCaixaPage(std::make_shared<ConferenciaFechamentoCaixaController>(std::move(d)),
                                                   a.data.value(QStringLiteral("fechamento_caixa")).value<std::shared_ptr<FechamentoCaixaStore>>(),

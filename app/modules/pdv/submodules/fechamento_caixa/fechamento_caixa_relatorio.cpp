@@ -20,13 +20,44 @@ struct LinhaRelatorioCaixa {
     bool destaque = false;
 };
 
+QString enderecoDaEmpresa(const DadosEmpresaDto& empresa)
+{
+    const EnderecoDto& e = empresa.endereco;
+    QString t;
+    if (e.logradouro) t += e.logradouro->toUpper() + QStringLiteral(", ");
+    if (e.numero) t += QStringLiteral(" ") + e.numero->toUpper() + QStringLiteral(", ");
+    if (e.complemento) t += e.complemento->toUpper();
+    if (e.bairro) t += QStringLiteral(" ") + e.bairro->toUpper() + QStringLiteral(", ");
+    if (e.cidade && e.cidade->descricao) t += *e.cidade->descricao + QStringLiteral("-");
+    if (e.cidade && e.cidade->siglaEstado) t += e.cidade->siglaEstado->toUpper() + QStringLiteral(" ");
+    if (e.cep) t += e.cep->toUpper() + QStringLiteral(", ");
+    t += QStringLiteral(" ") + empresa.fone.value_or(QString());
+    return t.trimmed();
+}
+
+// The receipts' company header: the legal name and "CNPJ:"/"IE:" for a company, the name only
+// for a person, then the address and the notice.
+void cabecalhoDaEmpresa(const DadosEmpresaDto& empresa, std::vector<LinhaRelatorioCaixa>& out)
+{
+    const bool pj = empresa.isPessoaJuridica();
+    const std::optional<QString>& nome = pj ? empresa.razaoSocial : empresa.nome;
+    if (nome && !nome->isEmpty()) out.push_back({*nome, QString(), -1});
+    if (pj) {
+        const QString cnpj = empresa.cpfCnpj ? QStringLiteral("CNPJ: ") + empresa.cpfCnpj->toUpper() : QString();
+        const QString ie = empresa.inscricaoEstadual ? QStringLiteral("IE: ") + empresa.inscricaoEstadual->toUpper() : QString();
+        out.push_back({cnpj + QStringLiteral(" ") + ie, QString(), -1});
+    }
+    const QString endereco = enderecoDaEmpresa(empresa);
+    if (!endereco.isEmpty()) out.push_back({endereco, QString(), -1});
+    out.push_back({QStringLiteral("NÃO É UM DOCUMENTO FISCAL"), QString(), -1});
+}
+
 std::vector<LinhaRelatorioCaixa> montarRelatorioCaixa(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
                                                       const QString& nomeDispositivo)
 {
     std::vector<LinhaRelatorioCaixa> out;
+    cabecalhoDaEmpresa(empresa, out);
     out.push_back({QStringLiteral("Fechamento de caixa"), QString(), -1, true});
-    if (empresa.nome && !empresa.nome->isEmpty()) out.push_back({*empresa.nome, QString(), -1});
-    if (empresa.cpfCnpj && !empresa.cpfCnpj->isEmpty()) out.push_back({QStringLiteral("CPF/CNPJ: ") + *empresa.cpfCnpj, QString(), -1});
     if (!nomeDispositivo.isEmpty()) out.push_back({QStringLiteral("Dispositivo: ") + nomeDispositivo, QString(), -1});
     out.push_back({QStringLiteral("Abertura: ") +
                        (sessao.dataAbertura.isValid() ? DateTimeExtension::formatted(sessao.dataAbertura) : QStringLiteral("-")),

@@ -250,8 +250,11 @@ TotaisCaixaAtual FechamentoCaixaRepositoryLocal::totaisCaixaAtual(Database& db, 
         periodo += QStringLiteral(" AND data_hora_criado >= ?");
         args << DbTime::toText(*t.dataAbertura);
     }
-    const auto totais = db.query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, COALESCE(SUM(v.valor_troco), 0.0) AS troco "
-                                                "FROM (SELECT id_venda, SUM(valor) AS recebido FROM venda_forma_pagamento WHERE ") +
+    // An amount stored as infinity (before amounts were bounded) counts as 0, as in the session's totals.
+    const auto totais = db.query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, "
+                                                "COALESCE(SUM(CASE WHEN ABS(v.valor_troco) <= 1.7976931348623157e308 THEN v.valor_troco END), 0.0) AS troco "
+                                                "FROM (SELECT id_venda, SUM(CASE WHEN ABS(valor) <= 1.7976931348623157e308 THEN valor ELSE 0 END) AS recebido "
+                                                "FROM venda_forma_pagamento WHERE ") +
                                      periodo +
                                      QStringLiteral(" GROUP BY id_venda) p JOIN venda v ON v.id_venda = p.id_venda WHERE v.data_hora_deletado IS NULL"),
                                  args);

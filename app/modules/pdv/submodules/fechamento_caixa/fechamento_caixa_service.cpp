@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,14 @@ void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const
         if (encontradas.empty()) encontradas = std::move(ops);
         else encontradas.insert(encontradas.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
     }
+    // A row stored before amounts were bounded may hold infinity: read as 0, so the totals stay
+    // numbers and the session can still be closed.
+    valoresInvalidos_ = 0;
+    for (auto& op : encontradas)
+        if (!std::isfinite(op.valor)) {
+            op.valor = 0;
+            ++valoresInvalidos_;
+        }
     operacoes_.insert(operacoes_.end(), encontradas.begin(), encontradas.end());
     if (sessao.operacoes.empty()) sessao.operacoes = std::move(encontradas);
     else
@@ -217,6 +226,9 @@ FechamentoCaixaDto FechamentoCaixaService::fecharCaixa(const QString& idDisposit
     Transaction txn(*db);
     caixas_->updateInTransaction(fechado, txn, BaseCentralizadaContext::ativada());
     txn.commit();
+    if (valoresInvalidos_ > 0)
+        Logger::saveLogFile(QStringLiteral("Caixa fechado com %1 operação(ões) de valor inválido, contadas como zero.").arg(valoresInvalidos_),
+                            QString(), true);
     return fechado;
 }
 

@@ -79,6 +79,8 @@ private:
     Relogio agora_;
     RelatorCaixaAberto relator_;
     std::vector<FechamentoCaixaOperacaoItem> operacoes_;
+    // Operations of the last session loaded whose stored amount was not a finite number.
+    int valoresInvalidos_ = 0;
     QString pastaRelatorios_;
     ExportadorPdf exportador_;
 };

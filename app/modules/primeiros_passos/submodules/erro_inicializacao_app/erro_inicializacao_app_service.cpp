@@ -8,12 +8,13 @@
 #include "shared/api/http_client.h"
 #include "shared/api/service_urls.h"
 #include "shared/exceptions/app_exception.h"
+#include "utilvano/utils/json_reader.h"
 
 namespace {
 
 nlohmann::ordered_json parse(const QByteArray& body)
 {
-    auto j = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
+    auto j = JsonReader::parse(body);
     return j.is_discarded() ? nlohmann::ordered_json() : j;
 }
 

@@ -14,6 +14,7 @@
 
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/printer_error_dialog.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
@@ -158,7 +159,10 @@ FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaControll
         detach([](QPointer<FechamentoCaixaPage> self) -> QCoro::Task<void> {
             std::exception_ptr falha;
             try {
-                QCoro::Task<void> imprimindo = self->c_->imprimirFechamento();
+                std::function<QCoro::Task<void>(LoadingDialogController&)> op = [self](LoadingDialogController&) {
+                    return self->c_->imprimirFechamento();
+                };
+                QCoro::Task<void> imprimindo = LoadingDialog::inProgress<void>(self, QStringLiteral("Imprimindo fechamento"), op);
                 co_await std::move(imprimindo);
             } catch (...) {
                 falha = std::current_exception();

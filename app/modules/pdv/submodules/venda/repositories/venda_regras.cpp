@@ -1,5 +1,8 @@
 #include "modules/pdv/submodules/venda/repositories/venda_regras.h"
 
+#include <cmath>
+#include <initializer_list>
+
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
@@ -23,6 +26,21 @@ void validarDescontoLinha(double percentual, double reais, double liquido, const
         falhar(QStringLiteral("O desconto em reais deve ser maior ou igual a zero e menor que o valor total do item.\n") + produto);
     if (!(liquido > 0))
         falhar(QStringLiteral("Valor total líquido do produto deve ser maior que zero.\n") + produto);
+}
+
+// An infinite or NaN amount would be stored as such and then poison every sum over it.
+bool finitos(std::initializer_list<std::optional<double>> valores)
+{
+    for (const auto& v : valores)
+        if (v && !std::isfinite(*v)) return false;
+    return true;
+}
+
+void validarNumerosLinha(bool finitosLinha, const std::optional<QString>& descricao)
+{
+    if (!finitosLinha)
+        falhar(QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: ") +
+               descricao.value_or(QString()) + QLatin1Char('.'));
 }
 
 bool emBranco(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
@@ -63,22 +81,44 @@ void validarDelivery(const VendaDto& v)
 
 void VendaRegras::validarItem(const VendaItemDto& i)
 {
+    bool ok = finitos({i.precoCustoUnitario, i.outrosCustosUnitario, i.margem, i.valorUnitario, i.qtd, i.valorTotalBruto,
+                       i.valorTotalComplementos, i.descontoPercentual, i.descontoReais, i.valorTotalLiquido,
+                       i.descontoReaisOperacao, i.taxaEntregaReaisOperacao, i.taxaServicoReaisOperacao, i.valorTotalOperacao,
+                       i.comissaoReais, i.comissaoPercentual});
+    for (const auto& c : i.vendaItemComplementoItems)
+        ok = ok && finitos({c.preco, c.limiteMinimoComplemento, c.limiteMaximoComplemento});
+    validarNumerosLinha(ok, i.descricao);
     validarDescontoLinha(i.descontoPercentual, i.descontoReais, i.valorTotalLiquido, i.descricao);
 }
 
 void VendaRegras::validarComposicao(const VendaItemComposicaoDto& c)
 {
+    validarNumerosLinha(finitos({c.qtd, c.valorUnitario, c.valorTotalBruto, c.descontoPercentual, c.descontoReais, c.valorTotalLiquido}),
+                        c.descricao);
     validarDescontoLinha(c.descontoPercentual, c.descontoReais, c.valorTotalLiquido, c.descricao);
 }
 
 void VendaRegras::validarFormaPagamento(const VendaFormaPagamentoDto& p)
 {
     if (!(p.valor > 0)) falhar(QStringLiteral("O valor da forma de pagamento deve ser maior que zero."));
+    if (!finitos({p.valor, p.valorRecebimento, p.valorVenda}))
+        falhar(QStringLiteral("O valor da forma de pagamento deve ser um número válido."));
     if (emBranco(p.idDispositivo)) falhar(QStringLiteral("O dispositivo não foi identificado na forma de pagamento."));
+}
+
+void VendaRegras::validarNumeros(const VendaDto& v)
+{
+    if (!finitos({v.valorTotalBrutoItens, v.valorTotalComplementosItens, v.valorTotalDescontoReaisItens, v.valorTotalTaxasServico,
+                  v.valorTotalLiquidoItens, v.descontoPercentual, v.descontoReais, v.valorTotalLiquido,
+                  v.valorTotalLiquidoRecebimentos, v.valorTotal, v.valorPago, v.valorTroco}) ||
+        (v.delivery && v.delivery->taxaEntrega && !std::isfinite(v.delivery->taxaEntrega->valor)) ||
+        (v.delivery && v.delivery->pagamento && !std::isfinite(v.delivery->pagamento->troco)))
+        falhar(QStringLiteral("Os valores da venda devem ser números válidos."));
 }
 
 void VendaRegras::validarVenda(const VendaDto& v, int diasContingencia)
 {
+    validarNumeros(v);
     // Children in the order they are written: payments, composition lines, items.
     for (const auto& p : v.pagamento.formasPagamento) validarFormaPagamento(p);
     for (const auto& c : v.composicoes) validarComposicao(c);

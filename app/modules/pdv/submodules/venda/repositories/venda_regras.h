@@ -19,6 +19,10 @@ void validarItem(const VendaItemDto& item);
 void validarComposicao(const VendaItemComposicaoDto& composicao);
 void validarFormaPagamento(const VendaFormaPagamentoDto& pagamento);
 
+// The sale's own amounts are finite numbers (the children's are checked by their rules). Raised
+// for every write, also a synchronised one.
+void validarNumeros(const VendaDto& venda);
+
 // The sale's own rules, children first. `diasContingencia` is the number of whole days of
 // offline NFC-e contingency (-1 when not in contingency).
 void validarVenda(const VendaDto& venda, int diasContingencia);

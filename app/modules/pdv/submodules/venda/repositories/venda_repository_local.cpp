@@ -263,6 +263,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
 
 void VendaRepositoryLocal::validate(const VendaDto& venda, bool sincronizacao) const
 {
+    VendaRegras::validarNumeros(venda);
     try {
         VendaRegras::validarVenda(venda, ambiente_.diasContingencia());
     } catch (const AppException& e) {
@@ -280,11 +281,11 @@ int VendaRepositoryLocal::codigoDispositivo(Transaction* txn) const
     return codigoDispositivo_(*db);
 }
 
-int VendaRepositoryLocal::getProximoCodigoVenda(Transaction* txn) const
+int VendaRepositoryLocal::getProximoCodigoVenda(Transaction* txn, std::optional<int> doDispositivo) const
 {
     auto shared = txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = txn ? txn->db() : *shared;
-    const int dispositivo = codigoDispositivo_(db);
+    const int dispositivo = doDispositivo ? *doDispositivo : codigoDispositivo_(db);
     const QVariant v = db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo_venda), 0) + 1 AS proximo_codigo FROM venda "
                                                 "WHERE codigo_dispositivo = ?"),
                                  {dispositivo});

@@ -107,8 +107,9 @@ public:
     int deleteInTransaction(const VendaDto& venda, Transaction& txn) override;
     void deleteAll() override;
 
-    // One more than the highest number of this device (deleted sales count), or 1.
-    int getProximoCodigoVenda(Transaction* txn = nullptr) const;
+    // One more than the highest number of the device (this one unless given; deleted sales
+    // count), or 1.
+    int getProximoCodigoVenda(Transaction* txn = nullptr, std::optional<int> dispositivo = std::nullopt) const;
     int codigoDispositivo(Transaction* txn = nullptr) const;
     static void incrementarVersao(VendaDto* venda);
 

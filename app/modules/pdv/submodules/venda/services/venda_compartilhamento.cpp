@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -24,8 +25,7 @@ QString vcRenomear(const QString& caminho, const QString& nome, const QString& q
 
 bool vcLogoPadrao()
 {
-    const QVariant v = SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT habilitado_impressao_logo FROM config_comprovantes LIMIT 1"));
-    return v.isNull() ? false : v.toInt() == 1;
+    return ConfigComprovantesService().getConfig().habilitadoLogoEmpresa;
 }
 
 }  // namespace

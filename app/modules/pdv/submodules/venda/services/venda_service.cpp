@@ -102,20 +102,22 @@ void VendaService::exigirSinc(const VendaDto& v) const
         throw AppException(QStringLiteral("A base centralizada está ativa, mas o envio de vendas a ela não está disponível."));
 }
 
-int VendaService::reservarCodigoVenda(Transaction* txn)
+int VendaService::reservarCodigoVenda(int dispositivo, Transaction* txn)
 {
     std::lock_guard lock(numeros_);
-    const int n = std::max(repo_->getProximoCodigoVenda(txn), ultimoCodigoDado_ + 1);
-    ultimoCodigoDado_ = n;
+    int& ultimo = ultimoCodigoDado_[dispositivo];
+    const int n = std::max(repo_->getProximoCodigoVenda(txn, dispositivo), ultimo + 1);
+    ultimo = n;
     // A save that fails gives its number back while no later one was handed out.
-    if (txn) txn->onRollback([this, n] { liberarCodigoVenda(n); });
+    if (txn) txn->onRollback([this, dispositivo, n] { liberarCodigoVenda(dispositivo, n); });
     return n;
 }
 
-void VendaService::liberarCodigoVenda(int n)
+void VendaService::liberarCodigoVenda(int dispositivo, int n)
 {
     std::lock_guard lock(numeros_);
-    if (ultimoCodigoDado_ == n) ultimoCodigoDado_ = n - 1;
+    auto it = ultimoCodigoDado_.find(dispositivo);
+    if (it != ultimoCodigoDado_.end() && it->second == n) it->second = n - 1;
 }
 
 VendaDto VendaService::onPostBaseCentralizada(const VendaDto& venda)
@@ -165,15 +167,16 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
     std::optional<int> reservado;
     struct Devolver {
         VendaService* s;
+        VendaDto& v;
         std::optional<int>& n;
         ~Devolver()
         {
-            if (n) s->liberarCodigoVenda(*n);
+            if (n && v.codigoDispositivo) s->liberarCodigoVenda(*v.codigoDispositivo, *n);
         }
-    } devolver{this, reservado};
+    } devolver{this, v, reservado};
     auto reservar = [&] {
         if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo();
-        v.codigoVenda = reservarCodigoVenda();
+        v.codigoVenda = reservarCodigoVenda(*v.codigoDispositivo);
         reservado = v.codigoVenda;
     };
     if (compartilhadaNaHora(v)) {
@@ -212,7 +215,7 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
     Transaction txn(*db, Transaction::Kind::Immediate);
     if (!v.codigoVenda) {
         if (!v.codigoDispositivo) v.codigoDispositivo = repo_->codigoDispositivo(&txn);
-        v.codigoVenda = reservarCodigoVenda(&txn);
+        v.codigoVenda = reservarCodigoVenda(*v.codigoDispositivo, &txn);
         std::vector<ContaPagarReceberDto*> novas;
         for (auto& r : remotas)
             if (r.novo) novas.push_back(&r.record);

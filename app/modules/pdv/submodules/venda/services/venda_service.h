@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -113,8 +114,8 @@ public:
 
     // A sale number of this device no other save of this process holds: one more than the
     // highest stored or already given.
-    int reservarCodigoVenda(Transaction* txn = nullptr);
-    void liberarCodigoVenda(int codigo);
+    int reservarCodigoVenda(int dispositivo, Transaction* txn = nullptr);
+    void liberarCodigoVenda(int dispositivo, int codigo);
 
     VendaRepositoryLocal& repository() { return *repo_; }
 
@@ -135,5 +136,6 @@ private:
     std::function<int()> diasContingencia_;
     VendaItemTransferenciaRepositoryLocal transferencias_;
     std::mutex numeros_;
-    int ultimoCodigoDado_ = 0;
+    // The last number handed out per device code: the code may change while the service lives.
+    std::map<int, int> ultimoCodigoDado_;
 };

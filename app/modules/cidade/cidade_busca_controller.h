@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "modules/cidade/cidade_service.h"
+#include "shared/components/list/default_list.h"
+
+// The city list's controller: every city, sorted by name, searched by name or state. Not the
+// address block's lookup controller of the same name (namespace components).
+class CidadeBuscaController : public IDefaultListController<CidadeDto> {
+public:
+    explicit CidadeBuscaController(std::shared_ptr<CidadeService> service);
+
+    QCoro::Task<std::vector<CidadeDto>> fetch() override;
+    std::vector<CidadeDto> where(const std::vector<CidadeDto>& list, const QString& text) override;
+    void sort(std::vector<CidadeDto>& list) override;
+    // The city form is not mounted yet: the list is only a lookup, so a tap there picks the city.
+    QCoro::Task<void> onTap(const CidadeDto& record) override;
+    QCoro::Task<void> addItem() override;
+
+    static void ordenar(std::vector<CidadeDto>& list);
+
+private:
+    std::shared_ptr<CidadeService> service_;
+};
