@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "../cupomaro/aguardar.h"
+#include "../platform/platform_fakes.h"
 #include "caixa_fixture.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
@@ -282,8 +285,13 @@ TEST_F(FechamentoCaixaFluxoTest, TheConferenceOfOneFormListsItsOperationsOldestF
     std::vector<FechamentoCaixaDto> impressas;
     ConferenciaFechamentoCaixaController::Dependencias d;
     d.dadosEmpresa = empresa;
-    d.pastaRelatorios = pasta.path();
-    d.exportarPdf = [this](const QString& arquivo, const QString& titulo) { exportados.push_back({arquivo, titulo}); };
+    platform_test::FakeShareUi ui;
+    platform_test::FakeUrlOpener urls;
+    platform_test::FakeUploader uploader;
+    ShareServices share{ui, urls, uploader};
+    ui.modes.push_back(EnumSharingMode::SO);
+    d.relatorio.folder = pasta.path();
+    d.relatorio.services = &share;
     ConferenciaFechamentoCaixaController conferencia(d);
     conferencia.setInfo(caixa.current.peek(), F::cartaoCredito, QStringLiteral("Caixa 2"));
     ASSERT_EQ(conferencia.operacoes.size(), 2u);
@@ -303,9 +311,19 @@ TEST_F(FechamentoCaixaFluxoTest, TheConferenceOfOneFormListsItsOperationsOldestF
     EXPECT_EQ(filtros[2].second, QStringLiteral("Caixa 2"));
 
     aguardar(conferencia.compartilharFechamentoCaixa());
-    ASSERT_EQ(exportados.size(), 1u);
-    EXPECT_EQ(exportados[0].second, QStringLiteral("Conferência de Caixa"));
-    EXPECT_TRUE(QFile::exists(exportados[0].first));
+    // "Compartilhar" opens the report PDF in place: its rows and the totals row with the count.
+    ASSERT_EQ(urls.opened.size(), 1);
+    const QString arquivo = urls.opened[0].toLocalFile();
+    EXPECT_TRUE(arquivo.startsWith(pasta.path())) << qPrintable(arquivo);
+    EXPECT_TRUE(QFileInfo(arquivo).fileName().startsWith(QStringLiteral("conferência_de_caixa"))) << qPrintable(arquivo);
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished());
+    const QString pdf = QString::fromUtf8(texto.readAllStandardOutput()).simplified();
+    for (const QString& s : {QStringLiteral("Conferência de Caixa"), QStringLiteral("Forma de Pagamento: Cartão de crédito"),
+                             QStringLiteral("Dispositivo: Caixa 2"), QStringLiteral("01/03/2026 09:00 Negociação: 1.26 À vista 10,00"),
+                             QStringLiteral("Qtd. de operações no período: 2 100,00")})
+        EXPECT_TRUE(pdf.contains(s)) << qPrintable(s) << "\n" << qPrintable(pdf);
     EXPECT_EQ(falhaCaixa([&] { aguardar(conferencia.imprimirConferenciaCaixa()); }), QStringLiteral("Impressora não configurada."));
     empresa->empresa.reset();
     EXPECT_EQ(falhaCaixa([&] { aguardar(conferencia.compartilharFechamentoCaixa()); }),

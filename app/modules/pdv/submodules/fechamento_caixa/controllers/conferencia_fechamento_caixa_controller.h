@@ -9,21 +9,21 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
+#include "shared/reports/report.h"
 
 class IDadosEmpresaService;
 
 // The conference of one form of payment of a session: its operations oldest first, as a PDF
 // to share and as a printed conference.
-class ConferenciaFechamentoCaixaController {
+class ConferenciaFechamentoCaixaController : public IReportController {
 public:
     struct Dependencias {
         std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
         // Prints the conference (session with the chosen operations, form, device name);
         // absent while no receipt layout does.
         std::function<QCoro::Task<void>(FechamentoCaixaDto sessao, EnumFormaPagamento forma, QString nomeDispositivo)> imprimir;
-        // Offers a written PDF (path, title); the system export when not given.
-        std::function<void(const QString& arquivo, const QString& titulo)> exportarPdf;
-        QString pastaRelatorios;
+        // Where the report is written and how it is shared; the process-wide ones by default.
+        ReportEnvironment relatorio;
     };
     struct LinhaRelatorio {
         QString data;
@@ -43,10 +43,13 @@ public:
     std::vector<std::pair<QString, QString>> filtrosPdf() const;
     // One row per operation, then the totals line.
     std::vector<LinhaRelatorio> linhasRelatorio() const;
+    // "Conferência de Caixa": date, description and amount of each operation, totalled.
+    QCoro::Task<std::shared_ptr<IReport>> gerarReport() override;
     QCoro::Task<void> compartilharFechamentoCaixa();
     QCoro::Task<void> imprimirConferenciaCaixa();
 
 private:
     void validarOperacoes() const;
+    QString descricaoOperacao(const FechamentoCaixaOperacaoItem& op) const;
     Dependencias deps_;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "shared/reports/report.h"
+#include "shared/stores/observable.h"
+
+// Base of report controllers: the busy flag over their exports.
+class ReportStore : public IReportController {
+public:
+    ReportStore() = default;
+    ReportStore(const ReportStore&) = delete;
+    ReportStore& operator=(const ReportStore&) = delete;
+
+    Observable<bool> loadingReport{false};
+    void setLoadingReport(bool value);
+
+    // Busy while gerarReport and the export run; idle again also when they fail, whose error
+    // then reaches the caller unchanged.
+    QCoro::Task<void> exportarParaCsv();
+    QCoro::Task<void> exportarParaPdf();
+
+private:
+    QCoro::Task<void> exportar(bool pdf);
+};
