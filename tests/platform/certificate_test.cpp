@@ -87,7 +87,7 @@ TEST_F(CertificateTest, LoadsSubjectChainKeyAndExpiry)
     EXPECT_TRUE(c.subject.contains(QStringLiteral("CN=EMPRESA TESTE LTDA:11222333000181"))) << c.subject.toStdString();
     ASSERT_TRUE(c.rootCertBase64 && c.chainCertBase64 && c.privateKeyCertBase64 && c.expirationTime);
     EXPECT_TRUE(c.rootCertBase64->startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----")));
-    EXPECT_EQ(c.chainCertBase64->count(QStringLiteral("BEGIN CERTIFICATE")), 1);
+    EXPECT_EQ(c.chainCertBase64->count(QStringLiteral("BEGIN CERTIFICATE")), 2);  // the leaf, then the CA
     EXPECT_TRUE(c.privateKeyCertBase64->contains(QStringLiteral("PRIVATE KEY")));
     const QDateTime expiry = QDateTime::fromString(*c.expirationTime, Qt::ISODateWithMs);
     EXPECT_NEAR(QDateTime::currentDateTime().daysTo(expiry), 364, 1);

@@ -5,6 +5,7 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
@@ -142,8 +143,16 @@ std::string makeA1Pkcs12(const TestCa& ca, const A1Options& options)
 
     STACK_OF(X509)* chain = sk_X509_new_null();
     sk_X509_push(chain, ca.root().cert.get());
+    if (options.legacy) {
+        // RC2 lives in OpenSSL 3's legacy provider.
+        static OSSL_PROVIDER* legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+        static OSSL_PROVIDER* defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        check(legacyProvider && defaultProvider, "OSSL_PROVIDER_load");
+    }
+    const int keyPbe = options.legacy ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : 0;
+    const int certPbe = options.legacy ? NID_pbe_WithSHA1And40BitRC2_CBC : 0;
     PKCS12* p12 = PKCS12_create(options.password.c_str(), req.commonName.c_str(), leaf.key.get(),
-                                leaf.cert.get(), chain, 0, 0, 0, 0, 0);
+                                leaf.cert.get(), chain, keyPbe, certPbe, 0, 0, 0);
     sk_X509_free(chain);
     check(p12 != nullptr, "PKCS12_create");
     std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));

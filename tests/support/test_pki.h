@@ -53,6 +53,7 @@ struct A1Options {
     std::string cnpj = "11222333000181";
     std::string password = "1234";
     bool expired = false;
+    bool legacy = false;   // RC2 and 3DES with SHA-1, as files exported by older tools
 };
 std::string makeA1Pkcs12(const TestCa& ca, const A1Options& options = {});
 

@@ -4,7 +4,7 @@
 
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "shared/api/quelvo_api.h"
-#include "shared/certificado/certificate.h"
+#include "certano/src/certificate.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 

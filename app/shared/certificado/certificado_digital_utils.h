@@ -7,7 +7,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "shared/certificado/certificate.h"
+#include "certano/src/certificate.h"
 
 class IDadosEmpresaSource;
 struct EmpresaResumo;

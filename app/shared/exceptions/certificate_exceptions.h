@@ -1,12 +1,7 @@
 #pragma once
 
+#include "certano/src/certificate_exception.h"
 #include "shared/exceptions/app_exception.h"
-
-// The certificate could not be opened; the message is ready to show.
-class CertificateException : public AppException {
-public:
-    using AppException::AppException;
-};
 
 // Recognised by type: fiscal issuing then offers no contingency, the invoice download first
 // looks for a newer certificate.

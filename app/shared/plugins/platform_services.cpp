@@ -7,7 +7,7 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-#include "shared/certificado/certificate.h"
+#include "certano/src/certificate.h"
 #include "shared/services/logger.h"
 
 namespace {

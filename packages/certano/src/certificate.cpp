@@ -1,4 +1,4 @@
-#include "shared/certificado/certificate.h"
+#include "certano/src/certificate.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
-#include "shared/exceptions/certificate_exceptions.h"
+#include "certano/src/certificate_exception.h"
 
 namespace {
 
@@ -64,6 +64,27 @@ QString subjectOf(X509* cert)
     return QString::fromUtf8(data, n);
 }
 
+// PEM with the whole base64 body on one line; OpenSSL reads it back as any PEM.
+QString oneLinePem(X509* cert)
+{
+    const int n = i2d_X509(cert, nullptr);
+    if (n <= 0) return {};
+    QByteArray der(n, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(der.data());
+    i2d_X509(cert, &out);
+    return QStringLiteral("-----BEGIN CERTIFICATE-----\n") + QString::fromLatin1(der.toBase64()) +
+           QStringLiteral("\n-----END CERTIFICATE-----\n");
+}
+
+std::optional<QString> withoutMarkers(const std::optional<QString>& pemText)
+{
+    if (!pemText) return std::nullopt;
+    QStringList lines;
+    for (const QString& line : pemText->split(QLatin1Char('\n')))
+        if (!line.startsWith(QStringLiteral("-----"))) lines << line;
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
 std::optional<QString> expiryOf(X509* cert)
 {
     const ASN1_TIME* notAfter = X509_get0_notAfter(cert);
@@ -107,8 +128,8 @@ Certificate Certificate::load(const QByteArray& bytes, const QString& password)
     out.bytes = bytes;
     out.password = password;
     out.subject = subjectOf(cert.get());
-    out.rootCertBase64 = pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()) == 1; });
-    QString chainPem;
+    out.rootCertBase64 = oneLinePem(cert.get());
+    QString chainPem = pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()) == 1; });
     for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) {
         X509* c = sk_X509_value(chain.get(), i);
         chainPem += pem([&](BIO* b) { return PEM_write_bio_X509(b, c) == 1; });
@@ -120,11 +141,6 @@ Certificate Certificate::load(const QByteArray& bytes, const QString& password)
     return out;
 }
 
-std::optional<QString> Certificate::rootCertBase64Clean() const
-{
-    if (!rootCertBase64) return std::nullopt;
-    QStringList lines;
-    for (const QString& line : rootCertBase64->split(QLatin1Char('\n')))
-        if (!line.startsWith(QStringLiteral("-----"))) lines << line;
-    return lines.join(QLatin1Char('\n')).trimmed();
-}
+std::optional<QString> Certificate::rootCertBase64Clean() const { return withoutMarkers(rootCertBase64); }
+
+std::optional<QString> Certificate::privateKeyCertBase64Clean() const { return withoutMarkers(privateKeyCertBase64); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "enderecos_sefaz.h"
+#include "fiskaro/src/nfe/envi_nfe.h"
+
+namespace fiskaro {
+class XmlSigner;
+}
+
+// The fixed sample company (São Paulo, homologation) and its fixed sample sales, filled into the
+// fiscal records as the sale service fills them from a sale.
+namespace amostras {
+
+inline const QString kRazaoSocial = QStringLiteral("EMPRESA TESTE LTDA");
+inline const QString kCnpj = QStringLiteral("11222333000181");
+inline const QString kIdCsc = QStringLiteral("1");
+inline const QString kCsc = QStringLiteral("CSCTESTE0123456789");
+
+// One NFC-e of several items, paid in cash with change and by card, for a buyer identified by
+// CPF; QR code version 2, or offline in contingency with version 3.
+fiskaro::EnviNFe nfce(std::shared_ptr<const fiskaro::XmlSigner> signer, const EnderecosNfce& enderecos,
+                      bool contingencia = false);
+// One NF-e to a company with its address.
+fiskaro::EnviNFe nfe(std::shared_ptr<const fiskaro::XmlSigner> signer);
+
+// A sale of `itens` items, for measuring.
+fiskaro::EnviNFe nfceDeItens(std::shared_ptr<const fiskaro::XmlSigner> signer, const EnderecosNfce& enderecos, int itens,
+                             int numero);
+
+}  // namespace amostras
