@@ -5,10 +5,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
-#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/config_dispositivo/config_dispositivo_dto.h"
 #include "shared/classes/background.h"
-#include "modules/app_config/novidades_da_versao.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
 #include "shared/plugins/wake_lock.h"
@@ -71,11 +69,11 @@ void AppController::load()
 
 QCoro::Task<void> AppController::aplicarConfigDispositivo()
 {
-    auto service = servicos.configDispositivo;
-    if (!service) co_return;
+    auto ler = fontes.configDispositivo;
+    if (!ler) co_return;
     try {
         // Named: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        auto leitura = Background::run([service] { return service->getFirst(); });
+        auto leitura = Background::run([ler] { return ler(); });
         const std::optional<ConfigDispositivoDto> config = co_await std::move(leitura);
         if (config) WakeLock::instance().toggle(config->manterTelaSempreAtiva);
     } catch (const std::exception& e) {
@@ -100,7 +98,7 @@ QCoro::Task<QVariantMap> AppController::deviceInfo()
 
 std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
 {
-    std::optional<DadosEmpresaDto> empresa = servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
+    std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
     dadosEmpresa = empresa;
     {
         std::lock_guard lock(deviceInfoMutex_);
@@ -124,15 +122,9 @@ QCoro::Task<void> AppController::atualizarInformacoes()
 QCoro::Task<void> AppController::carregarNovidadesVersao()
 {
     loadAppVersion();
-    const auto& note = NovidadesDaVersao::novidades();
-    if (auto v = note.find("versao"); v != note.end() && v->is_string() &&
-                                      QString::fromStdString(v->get<std::string>()) == versaoAplicativo) {
-        try {
-            releaseNote = ReleaseNote::fromJson(note);
-        } catch (const std::exception&) {
-            releaseNote.reset();  // an unreadable note is simply not shown
-        }
-    }
+    // An unreadable note is simply not shown.
+    std::optional<ReleaseNote> note = fontes.novidadesDaVersao ? fontes.novidadesDaVersao() : std::nullopt;
+    if (note && note->versao == versaoAplicativo) releaseNote = std::move(note);
     co_return;
 }
 

@@ -23,14 +23,8 @@
 #include "shared/classes/configuration_manager.h"
 #include "shared/stores/observable.h"
 
-class ConfigDispositivoService;
-class IConfiguracaoIFoodService;
-class IDadosEmpresaService;
-class INfeConfigService;
-class Injector;
-class IOperadorService;
-class IPermissoesService;
-class ISincronizacaoIFoodRepositoryLocal;
+struct ConfigDispositivoDto;
+struct NfeConfigDto;
 class Transaction;
 
 // The synchronisation's progress as the screens show it.
@@ -114,20 +108,20 @@ public:
 
     // ---- Operator session, permission and certificate checks, usage report, panel address ----
     // (app_controller_permissoes.cpp)
-    // The services these read. The operators' and the permissions' are required root bindings;
-    // the others read as "no record" while their modules are not bound.
-    struct Servicos {
-        std::shared_ptr<IOperadorService> operador;
-        std::shared_ptr<IPermissoesService> permissoes;
-        std::shared_ptr<INfeConfigService> nfeConfig;
-        std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
-        std::shared_ptr<IConfiguracaoIFoodService> configuracaoIFood;
-        std::shared_ptr<ISincronizacaoIFoodRepositoryLocal> sincronizacaoIFood;
-        std::shared_ptr<ConfigDispositivoService> configDispositivo;
-    } servicos;
-    // Takes the services above from the injector; fails with InjectorException, naming the
-    // service, when a required one is not bound.
-    void ligarServicos(Injector& injector);
+    // What the global state reads (and queues) in other modules; the root module binds each to
+    // its module's service (AppModule::ligarEstadoGlobal). An empty one reads as "no record".
+    struct Fontes {
+        std::function<std::optional<DadosEmpresaDto>()> dadosEmpresa;
+        std::function<std::optional<ConfigDispositivoDto>()> configDispositivo;
+        std::function<std::optional<NfeConfigDto>()> nfeConfig;
+        // True while no operator is registered (then every user is the administrator).
+        std::function<bool()> semOperadores;
+        std::function<std::optional<PermissoesDto>()> permissoes;
+        // Queues a catalogue change for the marketplace when its integration is on and signed in.
+        std::function<void(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn)> sincronizacaoIFood;
+        // The release note built in; nothing when it cannot be read.
+        std::function<std::optional<ReleaseNote>()> novidadesDaVersao;
+    } fontes;
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
     // A line for the console, preceded by the local date and time.
     std::function<void(const QString&)> console;

@@ -6,37 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
-#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "modules/administrativo/nfe_config/nfe_config_service.h"
-#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
-#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
-#include "modules/operador/services/operador_service.h"
-#include "modules/operador/services/permissoes_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "shared/api/service_urls.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/certificate_exceptions.h"
-#include "shared/module/injector.h"
 #include "shared/plugins/device_info_loader.h"
 #include "shared/services/logger.h"
 #include "shared/utils/permissoes_operador_utils.h"
 
 namespace {
-
-template <typename I>
-std::shared_ptr<I> seLigado(Injector& injector)
-{
-    return injector.isBound<I>() ? injector.get<I>() : nullptr;
-}
-
-template <typename I>
-std::shared_ptr<I> exigido(Injector& injector, const char* descricao)
-{
-    if (!injector.isBound<I>())
-        throw InjectorException(QStringLiteral("O estado global não pode iniciar: %1 (%2) não está registrado no módulo raiz.")
-                                    .arg(QString::fromUtf8(descricao), QString::fromStdString(injector_detail::typeName<I>())));
-    return injector.get<I>();
-}
 
 bool textoPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
@@ -50,22 +28,11 @@ constexpr qint64 kMsPorDia = 24LL * 60 * 60 * 1000;
 
 }  // namespace
 
-void AppController::ligarServicos(Injector& injector)
-{
-    servicos.operador = exigido<IOperadorService>(injector, "o serviço de operadores");
-    servicos.permissoes = exigido<IPermissoesService>(injector, "o serviço de permissões");
-    servicos.nfeConfig = seLigado<INfeConfigService>(injector);
-    servicos.dadosEmpresa = seLigado<IDadosEmpresaService>(injector);
-    servicos.configuracaoIFood = seLigado<IConfiguracaoIFoodService>(injector);
-    servicos.sincronizacaoIFood = seLigado<ISincronizacaoIFoodRepositoryLocal>(injector);
-    servicos.configDispositivo = seLigado<ConfigDispositivoService>(injector);
-}
-
 bool AppController::operadorAdmin() const
 {
     const auto& o = operador.value();
     if (o) return o->funcao == EnumFuncaoOperador::admin;
-    return servicos.operador && servicos.operador->getAll().empty();
+    return fontes.semOperadores && fontes.semOperadores();
 }
 
 bool AppController::operadorAtendente() const
@@ -76,7 +43,7 @@ bool AppController::operadorAtendente() const
 
 QCoro::Task<void> AppController::loadPermissoes()
 {
-    permissoes = servicos.permissoes ? servicos.permissoes->getFirst() : std::nullopt;
+    permissoes = fontes.permissoes ? fontes.permissoes() : std::nullopt;
     co_return;
 }
 
@@ -112,12 +79,12 @@ QCoro::Task<double> AppController::descontoMaximoPorOperadorCaixa()
 QCoro::Task<bool> AppController::verificaOperadorLogado()
 {
     if (operador.value()) co_return true;
-    co_return servicos.operador && servicos.operador->getAll().empty();
+    co_return fontes.semOperadores && fontes.semOperadores();
 }
 
 QCoro::Task<void> AppController::verificaValidadeCertificado()
 {
-    const std::optional<NfeConfigDto> config = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
+    const std::optional<NfeConfigDto> config = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
     if (!config || !config->isNfcHabilitada) co_return;
     if (!config->certificadoDigital || !config->certificadoDigital->vencimento) co_return;
     const QDateTime vencimento = *config->certificadoDigital->vencimento;
@@ -131,10 +98,10 @@ QCoro::Task<void> AppController::verificaValidadeCertificado()
 }
 
 namespace {
-QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::shared_ptr<INfeConfigService> service)
+QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::function<std::optional<NfeConfigDto>()> ler)
 {
-    if (!service) co_return std::nullopt;
-    auto leitura = Background::run([service] { return service->getFirst(); });
+    if (!ler) co_return std::nullopt;
+    auto leitura = Background::run([ler] { return ler(); });
     std::optional<NfeConfigDto> config = co_await std::move(leitura);
     co_return config;
 }
@@ -142,7 +109,7 @@ QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::shared_ptr<INfeConfig
 
 QCoro::Task<int> AppController::verificarContingencia()
 {
-    auto leitura = lerNfeConfig(servicos.nfeConfig);
+    auto leitura = lerNfeConfig(fontes.nfeConfig);
     const std::optional<NfeConfigDto> config = co_await std::move(leitura);
     int dias = -1;
     if (config && modoOffline.peek() && config->dataHoraEntradaEmContingencia)
@@ -153,7 +120,7 @@ QCoro::Task<int> AppController::verificarContingencia()
 
 QCoro::Task<void> AppController::carregarConfigNfe()
 {
-    auto leitura = lerNfeConfig(servicos.nfeConfig);
+    auto leitura = lerNfeConfig(fontes.nfeConfig);
     const std::optional<NfeConfigDto> config = co_await std::move(leitura);
     setModoOffline(config && config->tipoEmissaoNfce == EnumTipoEmissaoNfce::contingencia);
 }
@@ -183,15 +150,7 @@ std::optional<QString> AppController::atualizarConexaoIdCliente(const QString& c
 
 void AppController::gerarSincronizacaoIFood(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn)
 {
-    if (!servicos.configuracaoIFood || !servicos.sincronizacaoIFood) return;
-    const std::vector<ConfiguracaoIFoodDto> configs = servicos.configuracaoIFood->getAll(txn);
-    if (configs.empty()) return;
-    const ConfiguracaoIFoodDto& c = configs.front();
-    if (!c.ifoodHabilitado || !textoPreenchido(c.accessToken)) return;
-    SincronizacaoIFoodDto registro;
-    registro.nomeEntidade = nomeEntidade;
-    registro.idEntidade = idEntidade;
-    if (servicos.sincronizacaoIFood->podeSalvarSincronizacao(registro, txn)) servicos.sincronizacaoIFood->save(registro, txn);
+    if (fontes.sincronizacaoIFood) fontes.sincronizacaoIFood(nomeEntidade, idEntidade, txn);
 }
 
 QString AppController::contaDigitalPainelUrl(bool registerApp) const
@@ -238,9 +197,8 @@ QCoro::Task<void> AppController::enviarLogsApi()
         // The snapshot: device information, company document and the NFC-e switch.
         const QVariantMap info = co_await deviceInfo();
         if (!self) co_return;
-        const std::optional<DadosEmpresaDto> empresa =
-            servicos.dadosEmpresa ? servicos.dadosEmpresa->getFirst() : std::nullopt;
-        const std::optional<NfeConfigDto> nfe = servicos.nfeConfig ? servicos.nfeConfig->getFirst() : std::nullopt;
+        const std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
+        const std::optional<NfeConfigDto> nfe = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
         auto texto = [](const QString& v) { return v.toStdString(); };
         const nlohmann::ordered_json snapshot = {
             {"appVersion", texto(info.value(QStringLiteral("appVersion")).toString())},

@@ -16,7 +16,11 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/app_config/novidades_da_versao.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
@@ -68,6 +72,23 @@ private:
     std::weak_ptr<AppController> controller_;
     std::shared_ptr<AppConfigService> config_;
 };
+
+template <typename I>
+std::shared_ptr<I> seLigadoNaRaiz(Injector& injector)
+{
+    return injector.isBound<I>() ? injector.get<I>() : nullptr;
+}
+
+template <typename I>
+std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
+{
+    if (!injector.isBound<I>())
+        throw InjectorException(QStringLiteral("O estado global não pode iniciar: %1 (%2) não está registrado no módulo raiz.")
+                                    .arg(QString::fromUtf8(descricao), QString::fromStdString(injector_detail::typeName<I>())));
+    return injector.get<I>();
+}
+
+bool tokenPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
@@ -126,13 +147,55 @@ void bindsAplicacao(Injector& i)
                                            : QVariant(QString::fromStdString(it->dump())));
             return map;
         });
-        controller->ligarServicos(inj);
+        AppModule::ligarEstadoGlobal(*controller, inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         return controller;
+    });
+    // The centralised-base state lives in the global state; screens take it on its own.
+    i.bindLazySingleton<BaseCentralizadaStore>([](Injector& inj) {
+        auto controller = inj.get<AppController>();
+        return std::shared_ptr<BaseCentralizadaStore>(controller, &controller->baseCentralizada);
     });
 }
 
 }  // namespace
+
+void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
+{
+    auto operadores = exigidoNaRaiz<IOperadorService>(injector, "o serviço de operadores");
+    auto permissoes = exigidoNaRaiz<IPermissoesService>(injector, "o serviço de permissões");
+    AppController::Fontes& f = controller.fontes;
+    f.semOperadores = [operadores] { return operadores->getAll().empty(); };
+    f.permissoes = [permissoes] { return permissoes->getFirst(); };
+    f.nfeConfig = nullptr;
+    if (auto nfe = seLigadoNaRaiz<INfeConfigService>(injector)) f.nfeConfig = [nfe] { return nfe->getFirst(); };
+    f.dadosEmpresa = nullptr;
+    if (auto empresas = seLigadoNaRaiz<IDadosEmpresaService>(injector)) f.dadosEmpresa = [empresas] { return empresas->getFirst(); };
+    f.configDispositivo = nullptr;
+    if (auto dispositivo = seLigadoNaRaiz<IConfigDispositivoService>(injector))
+        f.configDispositivo = [dispositivo] { return dispositivo->getFirst(); };
+    f.novidadesDaVersao = []() -> std::optional<ReleaseNote> {
+        try {
+            return ReleaseNote::fromJson(NovidadesDaVersao::novidades());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    f.sincronizacaoIFood = nullptr;
+    auto configIFood = seLigadoNaRaiz<IConfiguracaoIFoodService>(injector);
+    auto sincIFood = seLigadoNaRaiz<ISincronizacaoIFoodRepositoryLocal>(injector);
+    if (configIFood && sincIFood)
+        f.sincronizacaoIFood = [configIFood, sincIFood](const QString& nomeEntidade, const QString& idEntidade, Transaction* txn) {
+            const std::vector<ConfiguracaoIFoodDto> configs = configIFood->getAll(txn);
+            if (configs.empty()) return;
+            const ConfiguracaoIFoodDto& c = configs.front();
+            if (!c.ifoodHabilitado || !tokenPreenchido(c.accessToken)) return;
+            SincronizacaoIFoodDto registro;
+            registro.nomeEntidade = nomeEntidade;
+            registro.idEntidade = idEntidade;
+            if (sincIFood->podeSalvarSincronizacao(registro, txn)) sincIFood->save(registro, txn);
+        };
+}
 
 void AppModule::binds(Injector& injector)
 {

@@ -2,9 +2,16 @@
 
 #include "shared/module/module.h"
 
+class AppController;
+
 // The composition root: what the whole process shares, and the top-level routes.
 class AppModule : public Module {
 public:
     void binds(Injector& injector) override;
     std::vector<ModuleRoute> routes() const override;
+
+    // Binds what the global state reads to the services of their modules. The operators' and
+    // the permissions' services are required: InjectorException, naming the service, without
+    // them; the others read as "no record" while their modules are not bound.
+    static void ligarEstadoGlobal(AppController& controller, Injector& injector);
 };

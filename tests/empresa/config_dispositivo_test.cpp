@@ -137,7 +137,8 @@ TEST_F(ConfigDispositivoTest, TheOptionFollowsTheWakeLockAndIsSavedOnlyWhenTheLo
     for (const bool falhar : {false, true}) {
         chamadas.clear();
         WakeLock::setInstance(std::make_unique<WakeLockGravado>(&chamadas, falhar));
-        app->servicos.configDispositivo = std::make_shared<ConfigDispositivoService>();
+        auto servico = std::make_shared<ConfigDispositivoService>();
+        app->fontes.configDispositivo = [servico] { return servico->getFirst(); };
         auto inicio = startTask(app->aplicarConfigDispositivo());
         ASSERT_TRUE(waitUntil([&] { return inicio->done; }, 3000));
         EXPECT_FALSE(inicio->error);

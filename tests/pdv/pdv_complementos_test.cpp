@@ -73,8 +73,8 @@ protected:
         catalogo();
         abrirCaixa();
         app = std::make_shared<AppController>(appConfig);
-        app->servicos.operador = std::make_shared<OperadorService>();
-        app->servicos.permissoes = std::make_shared<PermissoesService>();
+        app->fontes.semOperadores = [o = std::make_shared<OperadorService>()] { return o->getAll().empty(); };
+        app->fontes.permissoes = [p = std::make_shared<PermissoesService>()] { return p->getFirst(); };
         novoController();
         PdvComplementosServicos s;
         auto complementos = std::make_shared<ProdComplementoService>(std::make_shared<ProdComplementoRepositoryLocal>());

@@ -136,8 +136,8 @@ protected:
     {
         PdvFixture::SetUp();
         app = std::make_shared<AppController>(appConfig);
-        app->servicos.operador = operadores;
-        app->servicos.permissoes = std::make_shared<PermissoesService>();
+        app->fontes.semOperadores = [o = operadores] { return o->getAll().empty(); };
+        app->fontes.permissoes = [p = permissoes] { return p->getFirst(); };
         admin = operador(QStringLiteral("ana"), EnumFuncaoOperador::admin);
         caixa = operador(QStringLiteral("joana"), EnumFuncaoOperador::caixa);
         novoController();
@@ -169,10 +169,10 @@ protected:
     // The permission row as the company keeps it.
     void limite(bool validar, double maximo)
     {
-        PermissoesDto p = app->servicos.permissoes->getFirst().value_or(PermissoesDto{});
+        PermissoesDto p = permissoes->getFirst().value_or(PermissoesDto{});
         p.validarDesconto = validar;
         p.valorMaximoDesconto = maximo;
-        app->servicos.permissoes->saveOrUpdate(p);
+        permissoes->saveOrUpdate(p);
     }
     VendaItemPtr item(const QString& id, double preco, double qtd = 1, std::optional<double> complemento = std::nullopt)
     {
@@ -222,6 +222,7 @@ protected:
 
     std::shared_ptr<AppController> app;
     std::shared_ptr<OperadorService> operadores = std::make_shared<OperadorService>();
+    std::shared_ptr<PermissoesService> permissoes = std::make_shared<PermissoesService>();
     OperadorDto caixa, admin;
     DescontoUiFake descontoUi;
     VendaStorePtr venda;

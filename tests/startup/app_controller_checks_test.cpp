@@ -10,6 +10,7 @@
 #include "app_module.h"
 #include "shared/module/module.h"
 #include "component_test.h"
+#include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/app_config/app_config_service.h"
@@ -85,9 +86,15 @@ OperadorDto operadorCom(EnumFuncaoOperador funcao)
     return o;
 }
 
+// The in-memory services below, bound where the root module binds their modules' services.
+struct ServicosFalsos : Module {
+    std::function<void(Injector&)> ligar;
+    void binds(Injector& i) override { ligar(i); }
+};
+
 // The real settings service over a database in the test's folder, the installation's keys and
 // the account service's address of the REST client tests, and small in-memory services whose
-// rows each test sets.
+// rows each test sets, which the global state reads through the root module's binding.
 class AppControllerChecksTest : public api_test::ApiTest {
 protected:
     void SetUp() override
@@ -105,13 +112,23 @@ protected:
                                {QStringLiteral("serial"), QStringLiteral("serial-instalacao")},
                                {QStringLiteral("serialDispositivo"), QStringLiteral("maquina-01")}};
         });
-        controller->servicos = {operadores, permissoes, nfe, empresa, configIFood, sincIFood};
+        falsos.ligar = [this](Injector& i) {
+            i.bindInstance<IOperadorService>(operadores);
+            i.bindInstance<IPermissoesService>(permissoes);
+            i.bindInstance<INfeConfigService>(nfe);
+            i.bindInstance<IDadosEmpresaService>(empresa);
+            i.bindInstance<IConfiguracaoIFoodService>(configIFood);
+            i.bindInstance<ISincronizacaoIFoodRepositoryLocal>(sincIFood);
+        };
+        falsosScope = &falsos.start(raiz, "root");
+        AppModule::ligarEstadoGlobal(*controller, raiz);
         controller->console = [this](const QString& linha) { consoleLinhas << linha; };
         controller->agora = [this] { return agora; };
     }
     void TearDown() override
     {
         controller.reset();
+        raiz.popScope(*falsosScope);
         SQFLiteHelper::closeDb();
         CreationBatch::restoreDefaults();
         ApiTest::TearDown();
@@ -156,6 +173,9 @@ protected:
     std::shared_ptr<SincIFood> sincIFood = std::make_shared<SincIFood>();
     std::shared_ptr<AppConfigService> appConfig;
     std::unique_ptr<AppController> controller;
+    Injector raiz;
+    ServicosFalsos falsos;
+    BindingScope* falsosScope = nullptr;
 };
 
 struct Verificacao {
@@ -285,7 +305,7 @@ TEST_F(AppControllerChecksTest, OperatorLoggedInIsFalseOnlyWhenOperatorsExistAnd
     controller->operador = operadorCom(EnumFuncaoOperador::caixa);
     EXPECT_TRUE(run(controller->verificaOperadorLogado()));
     // Without the operators' service nothing is assumed: not logged in, no administrator.
-    controller->servicos.operador.reset();
+    controller->fontes.semOperadores = nullptr;
     controller->limparOperador();
     operadores->todos.clear();
     EXPECT_FALSE(run(controller->verificaOperadorLogado()));
@@ -308,7 +328,7 @@ TEST_F(AppControllerChecksTest, TheOperatorsAndPermissionsServicesAreRequiredRoo
         BindingScope& scope = m.start(injector, "root");
         QString text;
         try {
-            controller->ligarServicos(injector);
+            AppModule::ligarEstadoGlobal(*controller, injector);
         } catch (const InjectorException& e) {
             text = e.message();
         }
@@ -322,6 +342,31 @@ TEST_F(AppControllerChecksTest, TheOperatorsAndPermissionsServicesAreRequiredRoo
     EXPECT_TRUE(failure(onlyOperators).startsWith(QStringLiteral("O estado global não pode iniciar")));
 }
 
+// The company comes from the service the root module binds: into the store, its document into
+// the device information where that carries the entry, and the company gate opens.
+TEST_F(AppControllerChecksTest, TheCompanyLoadFillsTheStoreAndTheDeviceDocument)
+{
+    AppController comCnpj(appConfig, [] { return QVariantMap{{QStringLiteral("cnpj"), QStringLiteral("antigo")}}; });
+    AppModule::ligarEstadoGlobal(comCnpj, raiz);
+    ASSERT_TRUE(waitUntil([&] { return controller->deviceInfoGate().isOpen() && comCnpj.deviceInfoGate().isOpen(); }));
+    EXPECT_FALSE(comCnpj.dadosEmpresaGate().isOpen());
+    EXPECT_FALSE(comCnpj.carregarDadosEmpresa().has_value());
+    EXPECT_TRUE(comCnpj.dadosEmpresaGate().isOpen());
+    EXPECT_EQ(comCnpj.deviceInfoNow().value(QStringLiteral("cnpj")).toString(), QString());
+
+    DadosEmpresaDto e;
+    e.cpfCnpj = QStringLiteral("12345678000199");
+    empresa->linha = e;
+    for (AppController* c : {controller.get(), &comCnpj}) {
+        const auto lida = c->carregarDadosEmpresa();
+        ASSERT_TRUE(lida.has_value());
+        ASSERT_TRUE(c->dadosEmpresa.peek().has_value());
+        EXPECT_EQ(c->dadosEmpresa.peek()->cpfCnpj, e.cpfCnpj);
+    }
+    EXPECT_EQ(comCnpj.deviceInfoNow().value(QStringLiteral("cnpj")).toString(), QStringLiteral("12345678000199"));
+    EXPECT_FALSE(controller->deviceInfoNow().contains(QStringLiteral("cnpj")));
+}
+
 TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOperatorTable)
 {
     Injector injector;
@@ -330,17 +375,18 @@ TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOpe
     auto global = injector.get<AppController>();
     // The device reading runs on a worker over the same database; let it end first.
     ASSERT_TRUE(waitUntil([&] { return global->deviceInfoGate().isOpen() || global->deviceInfoGate().isFailed(); }));
-    EXPECT_NE(global->servicos.operador, nullptr);
-    EXPECT_NE(global->servicos.permissoes, nullptr);
-    EXPECT_EQ(global->servicos.nfeConfig != nullptr, injector.isBound<INfeConfigService>());
-    EXPECT_EQ(global->servicos.dadosEmpresa != nullptr, injector.isBound<IDadosEmpresaService>());
-    EXPECT_EQ(global->servicos.configuracaoIFood != nullptr, injector.isBound<IConfiguracaoIFoodService>());
-    EXPECT_EQ(global->servicos.sincronizacaoIFood != nullptr, injector.isBound<ISincronizacaoIFoodRepositoryLocal>());
+    EXPECT_TRUE(global->fontes.semOperadores);
+    EXPECT_TRUE(global->fontes.permissoes);
+    EXPECT_EQ(bool(global->fontes.nfeConfig), injector.isBound<INfeConfigService>());
+    EXPECT_EQ(bool(global->fontes.dadosEmpresa), injector.isBound<IDadosEmpresaService>());
+    EXPECT_EQ(bool(global->fontes.configDispositivo), injector.isBound<IConfigDispositivoService>());
+    EXPECT_EQ(bool(global->fontes.sincronizacaoIFood),
+              injector.isBound<IConfiguracaoIFoodService>() && injector.isBound<ISincronizacaoIFoodRepositoryLocal>());
 
     // A database without operators: every user is the administrator.
     EXPECT_TRUE(global->operadorAdmin());
     EXPECT_TRUE(run(global->verificaOperadorLogado()));
-    EXPECT_FALSE(global->servicos.permissoes->getFirst().has_value());
+    EXPECT_FALSE(global->fontes.permissoes().has_value());
 
     // One operator registered: nobody logged in is no administrator any more.
     Database& db = *SQFLiteHelper::getDb();
@@ -361,11 +407,11 @@ TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOpe
     db.execute(QStringLiteral("INSERT INTO permissoes_operadores (id_permissoes_operadores, data_hora_criado, data_hora_ultima_alteracao, data_hora_deletado, validar_cancelamento, validar_desconto, valor_maximo_desconto, validar_reimpressao_ticket) VALUES ('p-1', NULL, NULL, NULL, 1, 1, 7.5, 0)"));
     EXPECT_FALSE(global->operadorAdmin());
     EXPECT_FALSE(run(global->verificaOperadorLogado()));
-    const std::vector<OperadorDto> todos = global->servicos.operador->getAll();
+    const std::vector<OperadorDto> todos = injector.get<IOperadorService>()->getAll();
     ASSERT_EQ(todos.size(), 1u);  // the deleted one is not read
     EXPECT_EQ(todos[0].login, QStringLiteral("joana"));
     EXPECT_EQ(todos[0].funcao, EnumFuncaoOperador::caixa);
-    const auto p = global->servicos.permissoes->getFirst();
+    const auto p = global->fontes.permissoes();
     ASSERT_TRUE(p.has_value());
     EXPECT_TRUE(p->validarCancelamentos);
     EXPECT_FALSE(p->validarReimpressaoTicket);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -21,6 +22,13 @@
 #include "db_test.h"
 #include "modules/backup/backup_page.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/pdv/pagamento/pdv_pagamento_page.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/repositories/base_centralizada_context.h"
 #include "modules/operador/services/operador_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 #include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
@@ -287,6 +295,120 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
                 voltar->click();
                 EXPECT_TRUE(waitUntil([&] { return router.stackPaths().size() == antes - 1; }));
             }
+        }
+    }
+}
+
+// The sale screen, the pages it opens (payment, card brand, cash totals and checking) at the
+// smallest and the default window, and after each resize from one to the other: nothing is cut,
+// and what a page shows at one size is still there when the window comes back to it.
+TEST_F(LookTest, TheSaleScreensHoldAtBothSizesAndThroughAResize)
+{
+    db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
+                                "('floripa', 4205407, 'Florianópolis', 'SC')"));
+    DadosEmpresaDto empresa;
+    empresa.nome = QStringLiteral("Padaria Central");
+    empresa.cpfCnpj = QStringLiteral("52998224725");
+    empresa.email = QStringLiteral("contato@padaria.com.br");
+    empresa.endereco.logradouro = QStringLiteral("Rua das Flores");
+    empresa.endereco.numero = QStringLiteral("10");
+    empresa.endereco.cep = QStringLiteral("88000-000");
+    empresa.endereco.bairro = QStringLiteral("Centro");
+    empresa.endereco.cidade = CidadeDto{.base = {.id = QStringLiteral("floripa")}};
+    DadosEmpresaService().saveOrUpdate(empresa);
+    {
+        ProdutoDto p = ProdutoDto::novo();
+        p.descricao = QStringLiteral("Refrigerante de cola lata 350 ml");
+        const auto un = db().query(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'"));
+        p.prodUnidade->base.id = un.front().text(u"id_prod_unidade");
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodGrupo->base.id = db().scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo LIMIT 1")).toString();
+        p.prodSubgrupo->base.id =
+            db().scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo WHERE id_prod_grupo = ?"), {*p.prodGrupo->base.id}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.precoVenda = 6.5;
+        p.codigosBarras.append(ProdCodBarrasDto(QStringLiteral("7890000000017")));
+        ProdutoRepositoryLocal().save(p);
+    }
+    FechamentoCaixaService::criar()->abrirCaixa(BaseCentralizadaContext::idDispositivo(), 50, QDateTime::currentDateTime());
+
+    Router& router = view.router();
+    router.navigate(QStringLiteral("/apresentacao_aplicativo/"));
+    ASSERT_TRUE(waitUntil([&] { return router.stackPaths().size() == 1; }));
+    startTask(router.push(QStringLiteral("/pdv/")));
+    PdvPage* pdv = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pdv = dynamic_cast<PdvPage*>(router.currentPage());
+        return pdv && !pdv->controller()->isLoading.peek() && !pdv->controller()->produtos().empty() &&
+               !pdv->controller()->filtrando.peek() && ModalRoute::top() == nullptr;
+    }, 5000));
+    auto c = pdv->controller();
+    QTest::keyClicks(pdv, QStringLiteral("7890000000017"));
+    QTest::keyClick(pdv, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->venda.peek()->listaItens().size() == 1; }));
+
+    // What a page shows: the texts of its visible labels and buttons.
+    auto mostrado = [&] {
+        QStringList out;
+        for (QWidget* w : view.window.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&view.window)) continue;
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) out << l->text();
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) out << b->text();
+        }
+        out.sort();
+        out.removeDuplicates();
+        return out;
+    };
+    const auto caixa = std::make_shared<FechamentoCaixaStore>();
+    const struct {
+        const char* nome;
+        QString rota;
+        QVariantMap args;
+    } paginas[] = {
+        {"pdv", QString(), {}},
+        {"pdv_pagamento", QStringLiteral("/pdv/pdv_pagamento"), {}},
+        {"pdv_bandeira_cartao", QStringLiteral("/pdv/bandeira_cartao"), {}},
+        {"pdv_totais_caixa", QStringLiteral("/pdv/fechamento_caixa/totais_caixa"), {}},
+        {"pdv_totais_caixa_dispositivos", QStringLiteral("/pdv/fechamento_caixa/totais_caixa_dispositivos"),
+         {{QStringLiteral("id_dispositivo"), QStringLiteral("outro")}, {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 2")}}},
+        {"pdv_conferencia_fechamento_caixa", QStringLiteral("/pdv/fechamento_caixa/conferencia_fechamento_caixa"),
+         {{QStringLiteral("fechamento_caixa"), QVariant::fromValue(caixa)},
+          {QStringLiteral("forma_pagamento"), QVariant::fromValue(EnumFormaPagamento::dinheiro)},
+          {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 1")}}},
+    };
+    const QSize grande(1280, 720), pequena(400, 480);
+    for (const auto& p : paginas) {
+        SCOPED_TRACE(p.nome);
+        view.window.resize(grande);
+        settle();
+        if (!p.rota.isEmpty()) {
+            startTask(router.push(p.rota, p.args));
+            ASSERT_TRUE(waitUntil([&] { return router.currentPage() != pdv; })) << p.rota.toStdString();
+        }
+        // Pages that read their records in the background draw them before the check.
+        waitUntil([] { return false; }, 450);
+        // Each size first as the page opened at the other one, then back.
+        QStringList naGrande, naPequena;
+        for (const QSize& tamanho : {grande, pequena, grande, pequena}) {
+            SCOPED_TRACE(tamanho.width());
+            view.window.resize(tamanho);
+            settle();
+            settle();
+            EXPECT_EQ(view.window.size(), tamanho);
+            EXPECT_EQ(cortados(&view.window), QStringList());
+            QStringList& antes = tamanho == grande ? naGrande : naPequena;
+            const QStringList agora = mostrado();
+            if (antes.isEmpty()) {
+                antes = agora;
+                view.shot(QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(p.nome)).arg(tamanho.width()).arg(tamanho.height()),
+                          pastaDasTelas());
+            } else {
+                EXPECT_EQ(agora, antes) << "depois de passar pelo outro tamanho";
+            }
+        }
+        if (!p.rota.isEmpty()) {
+            router.pop();
+            ASSERT_TRUE(waitUntil([&] { return router.currentPage() == pdv; }));
         }
     }
 }

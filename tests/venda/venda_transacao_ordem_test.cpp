@@ -161,9 +161,10 @@ TEST_F(VendaFilhosTest, PaymentOrdersByStatus)
     VendaOrdemPagamentoDto finalizada = repo.getById(id)->ordensPagamento.at(0);
     EXPECT_EQ(finalizada.nomePOS, QStringLiteral("Caixa móvel"));
 
-    // A deleted pending row still counts as pending.
+    // A deleted pending row still counts as pending, while the sale read leaves it out.
     db().execute(QStringLiteral("UPDATE venda_ordem_pagamento SET data_hora_deletado = ?"), {DbTime::nowText()});
     EXPECT_TRUE(ordens.ordemPagamentoPendenteByIdVenda(id));
+    EXPECT_TRUE(repo.getById(id)->ordensPagamento.empty());
 
     // The overwrite replaces the pending row by the record...
     finalizada.status = EnumStatusOrdemPagamento::importada;
@@ -201,15 +202,18 @@ TEST_F(VendaOrdemPagamentoServiceTest, ReadsTheOrderAfterOneNewSignIn)
 {
     server.answer("GET", "/api/ordemPagamento/77", ScriptedAnswer(401, "{}"));
     server.answer("GET", "/api/ordemPagamento/77",
-                  ScriptedAnswer(200, R"({"data":{"id":77,"serialPOS":"SER-1","dataHoraFinalizado":"2026-03-06T18:00:00","pagamentos":[]}})"));
+                  ScriptedAnswer(200, R"({"data":{"id":77,"pos":{"serial":"SER-1"},"dataHoraFinalizada":"2026-03-06T18:00:00","pagamentos":[]}})"));
+    // Unpaid: the time comes empty.
+    server.answer("GET", "/api/ordemPagamento/78", ScriptedAnswer(200, R"({"data":{"id":78,"pos":{"serial":"SER-1"},"dataHoraFinalizada":""}})"));
     server.answer("POST", "/api/empresa/authenticate", ScriptedAnswer(200, R"({"token":"T1"})"));
     const OrdemPagamentoDto o = VendaOrdemPagamentoService(nullptr).buscarOrdensPagamentoApi(77);
     EXPECT_EQ(o.id, 77);
     EXPECT_EQ(o.serialPOS, QStringLiteral("SER-1"));
-    EXPECT_EQ(o.dataHoraFinalizado, QDateTime(QDate(2026, 3, 6), QTime(18, 0)));
+    EXPECT_EQ(o.dataHoraFinalizada, QDateTime(QDate(2026, 3, 6), QTime(18, 0)));
     EXPECT_NE(o.json.indexOf("pagamentos"), -1);
+    EXPECT_FALSE(VendaOrdemPagamentoService(nullptr).buscarOrdensPagamentoApi(78).dataHoraFinalizada);
     const auto r = server.requests();
-    ASSERT_EQ(r.size(), 3u);
+    ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].header("Authorization"), "Bearer T0");
     EXPECT_EQ(r[2].header("Authorization"), "Bearer T1");
 }

@@ -99,8 +99,9 @@ QCoro::Task<void> guardarVersaoMinima(std::shared_ptr<AppController> app)
 // The dashboard's view of the global state; steps of subsystems not built keep the default hooks.
 class DashboardAmbienteApp : public IDashboardAmbiente {
 public:
-    DashboardAmbienteApp(std::shared_ptr<AppController> app, std::shared_ptr<Router> router)
-        : app_(std::move(app)), router_(std::move(router)) {}
+    DashboardAmbienteApp(std::shared_ptr<AppController> app, std::shared_ptr<Router> router,
+                         std::shared_ptr<INfeConfigService> nfeConfig)
+        : app_(std::move(app)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)) {}
 
     QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await app_->verificaOperadorLogado(); }
     void irParaLogin() override
@@ -121,8 +122,8 @@ public:
             Logger::saveLogFile(e, Logger::currentStackTrace());
         }
     }
-    QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(app_->servicos.nfeConfig); }
-    QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(app_->servicos.nfeConfig, std::move(config)); }
+    QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(nfeConfig_); }
+    QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(nfeConfig_, std::move(config)); }
     void setModoOffline(bool valor) override { app_->setModoOffline(valor); }
     std::optional<bool> hideValoresDashboardSalvo() override
     {
@@ -148,7 +149,13 @@ public:
 private:
     std::shared_ptr<AppController> app_;
     std::shared_ptr<Router> router_;
+    std::shared_ptr<INfeConfigService> nfeConfig_;
 };
+
+std::shared_ptr<INfeConfigService> nfeConfigDe(Injector& inj)
+{
+    return inj.isBound<INfeConfigService>() ? inj.get<INfeConfigService>() : nullptr;
+}
 
 }  // namespace
 
@@ -167,7 +174,7 @@ void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
     i.bindLazySingleton<IDashboardAmbiente>(
-        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(inj.get<AppController>(), inj.get<Router>()); });
+        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(inj.get<AppController>(), inj.get<Router>(), nfeConfigDe(inj)); });
     i.bindLazySingleton<DashboardController>([](Injector& inj) { return std::make_shared<DashboardController>(inj.get<IDashboardAmbiente>()); });
     i.bindLazySingleton<TotalVendasHojeCardController>(
         [](Injector& inj) { return std::make_shared<TotalVendasHojeCardController>(inj.get<IDashboardService>()); });
@@ -177,11 +184,10 @@ void DashboardModule::binds(Injector& i)
         [](Injector& inj) { return std::make_shared<TotalAReceberCardController>(inj.get<IDashboardService>()); });
     i.bindLazySingleton<ICertificadoDigitalApiService>([] { return std::make_shared<CertificadoDigitalApiService>(); });
     i.bindLazySingleton<CertificadoDigitalDisponivelController>([](Injector& inj) {
-        auto app = inj.get<AppController>();
         CertificadoDigitalDisponivelController::Fontes f;
-        auto empresas = app->servicos.dadosEmpresa;
+        auto empresas = inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr;
         f.dadosEmpresa = [empresas]() -> std::optional<DadosEmpresaDto> { return empresas ? empresas->getFirst() : std::nullopt; };
-        f.nfeConfig = app->servicos.nfeConfig;
+        f.nfeConfig = nfeConfigDe(inj);
         f.api = inj.get<ICertificadoDigitalApiService>();
         return std::make_shared<CertificadoDigitalDisponivelController>(std::move(f));
     });

@@ -40,13 +40,6 @@ QString textoErroCaixa(std::exception_ptr erro)
     return QStringLiteral("Erro desconhecido");
 }
 
-// The drawer command of the settings: its own only for the custom model.
-std::optional<QString> comandoGavetaConfig(const ImpressoraConfigDto& c)
-{
-    if (c.gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) return c.gavetaComandoAbertura;
-    return std::nullopt;
-}
-
 }  // namespace
 
 void PdvController::setCaixa(PdvCaixaServicos servicos) { caixa_ = std::make_shared<PdvCaixaServicos>(std::move(servicos)); }
@@ -173,22 +166,9 @@ QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
         Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
         co_return;
     }
-    if (!config || config->impressoraHabilitada != true) co_return;
     // Not waited for, and never shown: the operator goes on while the printer answers.
-    auto abrir = caixa_->abrirGaveta;
-    detach([](ImpressoraConfigDto c, decltype(abrir) abrir) -> QCoro::Task<void> {
-        try {
-            if (abrir) {
-                auto t = abrir(c, comandoGavetaConfig(c));
-                co_await std::move(t);
-            } else {
-                auto t = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(t);
-            }
-        } catch (...) {
-            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + textoErroCaixa(std::current_exception()), Logger::currentStackTrace());
-        }
-    }(*config, abrir));
+    auto abrindo = abrirGavetaImpressora(std::move(config), caixa_->abrirGaveta, FalhaGaveta::registrar);
+    co_await std::move(abrindo);
 }
 
 QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> PdvController::getCaixa()
@@ -277,13 +257,8 @@ QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
                                                             EnumTipoAutenticacao::abrirGaveta);
                 if (!co_await std::move(pedindo)) co_return;
             }
-            if (caixa_->abrirGaveta) {
-                auto abrindo = caixa_->abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(abrindo);
-            } else {
-                auto abrindo = ImpressaoComprovanteService::abrirGaveta(c, comandoGavetaConfig(c));
-                co_await std::move(abrindo);
-            }
+            auto abrindo = abrirGavetaImpressora(c, caixa_->abrirGaveta, FalhaGaveta::propagar);
+            co_await std::move(abrindo);
         });
         co_await std::move(abrindo);
     });

@@ -2,6 +2,7 @@
 
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/services/logger.h"
 #include "shared/stores/observable.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -30,6 +31,44 @@ PdvNumeroAtendimento PdvConfigLeitura::numeroAtendimento()
     return out;
 }
 
+std::optional<QString> comandoGaveta(const ImpressoraConfigDto& c)
+{
+    if (c.gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) return c.gavetaComandoAbertura;
+    return std::nullopt;
+}
+
+QCoro::Task<void> abrirGavetaImpressora(std::optional<ImpressoraConfigDto> config, EnvioGaveta enviar, FalhaGaveta falha)
+{
+    if (!config) co_return;
+    if (falha == FalhaGaveta::registrar && config->impressoraHabilitada != true) co_return;
+    const std::optional<QString> comando = comandoGaveta(*config);
+    auto abrir = [](ImpressoraConfigDto c, std::optional<QString> cmd, EnvioGaveta enviar) -> QCoro::Task<void> {
+        if (enviar) {
+            auto abrindo = enviar(std::move(c), std::move(cmd));
+            co_await std::move(abrindo);
+        } else {
+            auto abrindo = ImpressaoComprovanteService::abrirGaveta(std::move(c), std::move(cmd));
+            co_await std::move(abrindo);
+        }
+    };
+    if (falha == FalhaGaveta::propagar) {
+        auto abrindo = abrir(*config, comando, std::move(enviar));
+        co_await std::move(abrindo);
+        co_return;
+    }
+    // Started and left: the print thread sends it, the counter goes on.
+    detach([](QCoro::Task<void> abrindo) -> QCoro::Task<void> {
+        try {
+            co_await std::move(abrindo);
+        } catch (const AppException& e) {
+            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + e.message(), Logger::currentStackTrace());
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + QString::fromUtf8(e.what()), Logger::currentStackTrace());
+        } catch (...) {
+        }
+    }(abrir(std::move(*config), comando, std::move(enviar))));
+}
+
 PdvGavetaImpressora::PdvGavetaImpressora(std::function<std::optional<ImpressoraConfigDto>()> config) : config_(std::move(config)) {}
 
 void PdvGavetaImpressora::abrir()
@@ -41,16 +80,5 @@ void PdvGavetaImpressora::abrir()
         Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + QString::fromUtf8(e.what()), Logger::currentStackTrace());
         return;
     }
-    if (!c || !c->impressoraHabilitada.value_or(false)) return;
-    std::optional<QString> comando;
-    if (c->gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) comando = c->gavetaComandoAbertura;
-    // Started and left: the print thread sends it, the counter goes on.
-    detach([](ImpressoraConfigDto cfg, std::optional<QString> cmd) -> QCoro::Task<void> {
-        try {
-            auto abrindo = ImpressaoComprovanteService::abrirGaveta(std::move(cfg), std::move(cmd));
-            co_await std::move(abrindo);
-        } catch (const std::exception& e) {
-            Logger::saveLogFile(e, Logger::currentStackTrace());
-        }
-    }(std::move(*c), std::move(comando)));
+    detach(abrirGavetaImpressora(std::move(c), {}, FalhaGaveta::registrar));
 }

@@ -68,6 +68,19 @@ public:
     virtual void cancelar() {}
 };
 
+// Sends the drawer command to the printer (the receipt service's by default).
+using EnvioGaveta = std::function<QCoro::Task<void>(ImpressoraConfigDto config, std::optional<QString> comando)>;
+// What a drawer that cannot open does: on its own (after a sale, a cash movement) it stays shut
+// without a word, a failure only logged; asked for, the refusal reaches the caller.
+enum class FalhaGaveta { registrar, propagar };
+
+// The drawer command of the settings: its own only for the custom model.
+std::optional<QString> comandoGaveta(const ImpressoraConfigDto& c);
+// The drawer of the printer `config` describes, with the configured command for the custom
+// drawer model. With `registrar` only with the printer enabled, started and left; with
+// `propagar` awaited.
+QCoro::Task<void> abrirGavetaImpressora(std::optional<ImpressoraConfigDto> config, EnvioGaveta enviar, FalhaGaveta falha);
+
 // Opens the cash drawer without waiting for it and without ever failing.
 class IPdvGaveta {
 public:

@@ -1,6 +1,5 @@
 #include "shared/components/page_ui_widget.h"
 
-#include "app_widget.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/module/router.h"
@@ -29,7 +28,7 @@ QCoro::Task<void> PageUiWidget::inProgress(const QString& message, std::function
 
 void PageUiWidget::close(const QVariant& result)
 {
-    AppWidget* app = AppWidget::instance();
-    if (!app || !page_) return;
-    if (app->router().currentPage() == page_.data()) app->router().pop(result);
+    if (!page_) return;
+    Router* router = Router::of(page_.data());
+    if (router && router->currentPage() == page_.data()) router->pop(result);
 }

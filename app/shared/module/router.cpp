@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QApplication>
 #include <QStackedWidget>
 #include <QWidget>
 #include <qcoro/qcorosignal.h>
@@ -59,6 +60,8 @@ Router::Router(QStackedWidget* host, Injector& injector, std::shared_ptr<Module>
     scope.add<Router>(BindingScope::Kind::LazySingleton,
                       [this](Injector&) { return std::shared_ptr<Router>(this, [](Router*) {}); });
     routerScopes()[this] = &scope;
+    static quint64 serials = 0;
+    serial_ = ++serials;
 }
 
 Router::~Router()
@@ -76,6 +79,26 @@ Router::~Router()
 }
 
 BindingScope& Router::bindings() const { return *routerScopes().at(this); }
+
+bool Router::holds(const QWidget* w) const { return w && host_ && (host_ == w || host_->isAncestorOf(w)); }
+
+QWidget* Router::window() const { return host_ ? host_->window() : nullptr; }
+
+Router* Router::of(const QWidget* w)
+{
+    // The map's order is the pointers', so the newest is looked for by the order of creation.
+    Router* newest = nullptr;
+    Router* sameWindow = nullptr;
+    const QWidget* window = w ? w->window() : QApplication::activeWindow();
+    for (const auto& [router, scope] : routerScopes()) {
+        auto* r = const_cast<Router*>(router);
+        if (r->holds(w)) return r;
+        if (!sameWindow && window && r->host_ && r->host_->window() == window) sameWindow = r;
+        if (!newest || r->serial_ > newest->serial_) newest = r;
+    }
+    if (sameWindow) return sameWindow;
+    return w ? nullptr : newest;
+}
 
 QString Router::absolute(const QString& path) const
 {

@@ -66,6 +66,14 @@ public:
     QString absolute(const QString& path) const;
     // The scope in which the router offers itself; the root view adds what it hosts there.
     BindingScope& bindings() const;
+    // True when `w` lies in this router's page stack (a page or a widget on one).
+    bool holds(const QWidget* w) const;
+    // The window the page stack is shown in.
+    QWidget* window() const;
+
+    // The router whose page stack holds `w`, else the one in w's window; without a widget, the
+    // one in the active window, else the newest. Null when none fits.
+    static Router* of(const QWidget* w = nullptr);
 
 signals:
     void stackChanged();
@@ -80,10 +88,11 @@ private:
     void close(std::unique_ptr<Entry> entry, const QVariant& result);
     std::shared_ptr<ActiveModule> activate(const QString& prefix, const std::function<std::shared_ptr<Module>()>& make);
 
-    QStackedWidget* host_;
+    QPointer<QStackedWidget> host_;
     Injector& injector_;
     std::shared_ptr<Module> root_;
     std::vector<std::unique_ptr<Entry>> stack_;
     std::vector<std::weak_ptr<ActiveModule>> active_;
     std::vector<RouteObserver*> observers_;
+    quint64 serial_ = 0;
 };

@@ -130,7 +130,9 @@ const QVariant* findColumn(const ColumnValues& values, QStringView column)
 
 Database::Database(const QString& path, OpenMode mode) : path_(path)
 {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // Every call on a connection takes mutex_, and the raw handle is used only by this file and
+    // by the salvage's own connections on one thread, so SQLite's own per-call mutex is not needed.
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

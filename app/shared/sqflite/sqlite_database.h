@@ -131,6 +131,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
+    // The connection opens without SQLite's own mutex: raw calls only under mutex(), or on a
+    // connection no other thread uses.
     sqlite3* handle() const { return db_; }
 
     std::vector<Row> query(const QString& sql, const QVariantList& args = {});

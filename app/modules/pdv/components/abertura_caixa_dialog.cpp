@@ -128,22 +128,21 @@ QCoro::Task<void> AberturaCaixaDialog::confirmar()
     std::exception_ptr falha;
     try {
         const QString tipo = QStringLiteral("Suprimento");
-        std::vector<std::shared_ptr<StepStore>> passos;
-        passos.push_back(std::make_shared<StepStore>(
+        auto salvar = std::make_shared<StepStore>(
             QStringLiteral("Confirmar suprimento"), QStringLiteral("Confirmando ") + tipo.toLower() + QStringLiteral("..."),
             [c, id, valor](StepStore&, bool) -> QCoro::Task<void> {
                 auto abrindo = c->abrirCaixa(id, valor, QDateTime::currentDateTime());
                 co_await std::move(abrindo);
             },
-            valor != 0 ? QStringLiteral("Suprimento confirmado") : QStringLiteral("Caixa aberto sem suprimento.")));
+            valor != 0 ? QStringLiteral("Suprimento confirmado") : QStringLiteral("Caixa aberto sem suprimento."));
+        std::function<QCoro::Task<void>()> imprimir;
         if (valor > 0 && c->imprimeComprovanteMovimento(SangriaSuprimentoType::Suprimento))
-            passos.push_back(std::make_shared<StepImpressora>([c, valor]() -> QCoro::Task<void> {
+            imprimir = [c, valor]() -> QCoro::Task<void> {
                 auto imprimindo = c->imprimirSangriaSuprimento(false, std::nullopt, valor);
                 co_await std::move(imprimindo);
-            }));
-        auto stepper = StepperLoadingDialog::show(this, std::move(passos), {}, false);
-        co_await std::move(stepper);
-        if (self) self->closeWith(true);
+            };
+        auto confirmando = confirmarMovimentoCaixa(this, std::move(salvar), std::move(imprimir));
+        co_await std::move(confirmando);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -153,6 +152,17 @@ QCoro::Task<void> AberturaCaixaDialog::confirmar()
         co_await std::move(erro);
     }
     if (self) self->salvando_ = false;
+}
+
+QCoro::Task<void> confirmarMovimentoCaixa(DefaultDialog* dialogo, std::shared_ptr<StepStore> salvar,
+                                          std::function<QCoro::Task<void>()> imprimir)
+{
+    QPointer<DefaultDialog> self(dialogo);
+    std::vector<std::shared_ptr<StepStore>> passos{std::move(salvar)};
+    if (imprimir) passos.push_back(std::make_shared<StepImpressora>(std::move(imprimir)));
+    auto stepper = StepperLoadingDialog::show(dialogo, std::move(passos), {}, false);
+    co_await std::move(stepper);
+    if (self) self->closeWith(true);
 }
 
 QCoro::Task<void> AberturaCaixaDialog::show(QWidget* context, std::shared_ptr<PdvController> controller, std::optional<QString> idDispositivo)

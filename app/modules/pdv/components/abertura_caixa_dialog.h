@@ -36,6 +36,12 @@ QLabel* adicionarTecladoCentavos(QVBoxLayout* col, const QString& rotulo, const 
 QWidget* adicionarSoTecladoCentavos(QVBoxLayout* col, const QString& nomeTeclado,
                                     std::function<void(const std::optional<QString>&)> tecla);
 
+class StepStore;
+// The confirmation of a cash dialog: its save step, then the receipt's when `imprimir` is given,
+// under the stepper; `dialogo` closes with true once they ran.
+QCoro::Task<void> confirmarMovimentoCaixa(DefaultDialog* dialogo, std::shared_ptr<StepStore> salvar,
+                                          std::function<QCoro::Task<void>()> imprimir);
+
 // The error of a refused key, shown once: keys refused while its dialog is open show nothing more.
 class ErroDeTecla {
 public:

@@ -238,6 +238,8 @@ MenuLateralWidget::MenuLateralWidget(QWidget* context, std::shared_ptr<PdvContro
         if (fn) comandos_.push_back(k);
     setPanelWidth(350);
     setPlacement(Placement::end);
+    // An entry that opens a page leaves the menu behind: the operator comes back to the sale.
+    setDismissedWhenCovered(true);
     panel()->setStyleSheet(QStringLiteral("QFrame#drawerPanel { background: white; border-top-left-radius: 16px; border-bottom-left-radius: 16px; }"));
 
     auto* col = new QVBoxLayout(panel());

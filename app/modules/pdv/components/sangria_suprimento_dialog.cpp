@@ -112,8 +112,7 @@ QCoro::Task<void> SangriaSuprimentoDialog::confirmar()
         if (!self) co_return;
         if (confirmado == true) {
             const std::optional<QString> observacao = nota->trimmed().isEmpty() ? std::nullopt : std::optional<QString>(nota->trimmed());
-            std::vector<std::shared_ptr<StepStore>> passos;
-            passos.push_back(std::make_shared<StepStore>(
+            auto salvar = std::make_shared<StepStore>(
                 QStringLiteral("Confirmar ") + nome.toLower(), QStringLiteral("Confirmando ") + nome.toLower() + QStringLiteral("..."),
                 [c, sangria, valor, observacao](StepStore&, bool) -> QCoro::Task<void> {
                     auto salvando = sangria ? c->realizarSangria(valor, observacao) : c->realizarSuprimento(valor, observacao);
@@ -123,15 +122,15 @@ QCoro::Task<void> SangriaSuprimentoDialog::confirmar()
                     auto gaveta = c->abrirGavetaDoCaixa();
                     co_await std::move(gaveta);
                 },
-                sangria ? QStringLiteral("Sangria confirmada") : QStringLiteral("Suprimento confirmado")));
+                sangria ? QStringLiteral("Sangria confirmada") : QStringLiteral("Suprimento confirmado"));
+            std::function<QCoro::Task<void>()> imprimir;
             if (c->imprimeComprovanteMovimento(tipo_))
-                passos.push_back(std::make_shared<StepImpressora>([c, sangria, observacao, valor]() -> QCoro::Task<void> {
+                imprimir = [c, sangria, observacao, valor]() -> QCoro::Task<void> {
                     auto imprimindo = c->imprimirSangriaSuprimento(sangria, observacao, valor);
                     co_await std::move(imprimindo);
-                }));
-            auto stepper = StepperLoadingDialog::show(this, std::move(passos), {}, false);
-            co_await std::move(stepper);
-            if (self) self->closeWith(true);
+                };
+            auto confirmando = confirmarMovimentoCaixa(this, std::move(salvar), std::move(imprimir));
+            co_await std::move(confirmando);
         }
     } catch (...) {
         falha = std::current_exception();

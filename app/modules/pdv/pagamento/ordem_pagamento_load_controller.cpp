@@ -165,7 +165,7 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
         if (idResposta && o->idOrdemPagamento == *idResposta) daVenda = o;
     if (!daVenda) co_return;
 
-    const bool paga = dataDe(ordem, "dataHoraFinalizada").has_value() || dataDe(ordem, "dataHoraFinalizado").has_value();
+    const bool paga = dataDe(ordem, "dataHoraFinalizada").has_value();
     if (!paga) {
         daVenda->status = EnumStatusOrdemPagamento::pendente;
         erro_ = QString();
@@ -175,7 +175,6 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
 
     QString serial;
     if (auto it = ordem.find("pos"); it != ordem.end() && it->is_object()) serial = textoDe(*it, "serial");
-    if (serial.isEmpty()) serial = textoDe(ordem, "serialPOS");
     std::optional<QString> nomeApp;
     if (!serial.isEmpty()) {
         auto procurar = [servicos, serial] { return servicos->nomeAplicativoPorSerial(serial); };

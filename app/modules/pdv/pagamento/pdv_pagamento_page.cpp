@@ -1,5 +1,6 @@
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,6 +203,9 @@ PdvPagamentoPage::PdvPagamentoPage(IPagamentoHost& host, Options options, QWidge
 {
     setObjectName(QStringLiteral("pdv_pagamento"));
     setFocusPolicy(Qt::StrongFocus);
+    // Landscape and portrait are arranged by the window's shape: the landscape minimum must not
+    // keep a narrowing window from turning portrait.
+    setMinimumSize(1, 1);
     setAttribute(Qt::WA_StyledBackground);
     if (options_.venda) {
         host_.verificarCaixaAberto();
@@ -273,10 +277,17 @@ void PdvPagamentoPage::montar()
     connect(btnDesconto_, &QPushButton::clicked, this, [this] { detach(controller_->onDescontoPressed()); });
     botoesTopo_ << btnDesconto_;
 
-    QList<QWidget*> acoes;
-    for (auto* b : botoesTopo_) acoes << b;
+    topo_ = new QWidget;
+    topo_->setObjectName(QStringLiteral("botoes topo"));
+    auto* tl = new QHBoxLayout(topo_);
+    tl->setContentsMargins(0, 0, 0, 0);
+    for (auto* b : botoesTopo_) tl->addWidget(b);
+    topoNaBarra_ = new QWidget;
+    auto* nb = new QHBoxLayout(topoNaBarra_);
+    nb->setContentsMargins(0, 0, 0, 0);
+    nb->addWidget(topo_);
     AppBarOptions opBar;
-    opBar.actions = acoes;
+    opBar.actions = {topoNaBarra_};
     appBar_ = new AppBarWidget(QStringLiteral("Pagamento"), opBar);
     raiz->addWidget(appBar_);
     connect(appBar_->backButton(), &QToolButton::clicked, this, [this] { detach(sair()); });
@@ -353,24 +364,24 @@ void PdvPagamentoPage::montar()
     pagLayout->addLayout(rodape);
     direita->addWidget(cardPag, 1);
 
-    auto* formas = new QHBoxLayout;
-    formas->setSpacing(8);
+    formasLayout_ = new QGridLayout;
+    formasLayout_->setSpacing(8);
     auto* bDinheiro = botaoForma(QStringLiteral("Dinheiro"), QStringLiteral("D"), AppIcons::Kind::payments);
     auto* bCartao = botaoForma(QStringLiteral("Cartão"), QStringLiteral("C"), AppIcons::Kind::creditCard);
     auto* bPix = botaoForma(QStringLiteral("Pix"), QStringLiteral("P"), AppIcons::Kind::pix);
     connect(bDinheiro, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::dinheiro)); });
     connect(bCartao, &QPushButton::clicked, this, [this] { detach(controller_->onCartaoPressed()); });
     connect(bPix, &QPushButton::clicked, this, [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::pix)); });
-    formas->addWidget(bDinheiro);
-    formas->addWidget(bCartao);
+    formas_ << bDinheiro << bCartao;
     if (!atendimento) {
         btnCrediario_ = botaoForma(QStringLiteral("Crediário"), QStringLiteral("N"), AppIcons::Kind::person);
         connect(btnCrediario_, &QPushButton::clicked, this,
                 [this] { detach(controller_->adicionarFormaPagamento(EnumFormaPagamento::crediario)); });
-        formas->addWidget(btnCrediario_);
+        formas_ << btnCrediario_;
     }
-    formas->addWidget(bPix);
-    direita->addLayout(formas);
+    formas_ << bPix;
+    arrumarFormas(formas_.size());
+    direita->addLayout(formasLayout_);
 
     linhaFinal_ = new QHBoxLayout;
     ButtonOptions opSalvar;
@@ -572,12 +583,29 @@ void PdvPagamentoPage::resizeEvent(QResizeEvent* event)
     appBar_->setVisible(paisagem);
     barraRetrato_->setVisible(!paisagem);
     cardItens_->setVisible(paisagem);
-    if (!paisagem) {
-        // The top buttons join the portrait bar.
-        auto* l = static_cast<QHBoxLayout*>(barraRetrato_->layout());
-        for (auto* b : botoesTopo_) l->addWidget(b);
+    QWidget* barra = paisagem ? topoNaBarra_ : barraRetrato_;
+    if (topo_->parentWidget() != barra) {
+        barra->layout()->addWidget(topo_);
+        topo_->show();
     }
+    // All the payment forms in one row when they fit beside each other, else two to a row. The
+    // width is the column's: the whole page in portrait, its share beside the items otherwise.
+    const int coluna = paisagem ? (width() - 45) * 55 / 100 : width() - 30;
+    int largura = 90;
+    for (auto* b : formas_) largura = qMax(largura, b->sizeHint().width());
+    const int n = static_cast<int>(formas_.size());
+    arrumarFormas(n * largura + (n - 1) * 8 <= coluna ? n : 2);
     redesenhar();
+}
+
+void PdvPagamentoPage::arrumarFormas(int porLinha)
+{
+    if (porLinha == formasPorLinha_) return;
+    formasPorLinha_ = porLinha;
+    for (auto* b : formas_) formasLayout_->removeWidget(b);
+    for (int c = 0; c < formasLayout_->columnCount(); ++c) formasLayout_->setColumnStretch(c, 0);
+    for (int i = 0; i < formas_.size(); ++i) formasLayout_->addWidget(formas_[i], i / porLinha, i % porLinha);
+    for (int c = 0; c < porLinha; ++c) formasLayout_->setColumnStretch(c, 1);
 }
 
 void PdvPagamentoPage::abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoStore>& pagamento, QPoint posicao)

@@ -12,6 +12,7 @@
 #include "shared/module/router.h"
 
 class ButtonWidget;
+class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QTimer;
@@ -68,6 +69,7 @@ protected:
 
 private:
     void montar();
+    void arrumarFormas(int porLinha);
     void redesenhar();
     void redesenharItens();
     void abrirAlteracao(const std::shared_ptr<VendaFormaPagamentoStore>& pagamento, QPoint posicao);
@@ -104,6 +106,12 @@ private:
     ButtonWidget* btnSalvar_ = nullptr;
     QWidget* caixaFechado_ = nullptr;
     QList<QPushButton*> botoesTopo_;
+    // The top buttons, together: in the app bar in landscape, in the portrait bar otherwise.
+    QWidget* topo_ = nullptr;
+    QWidget* topoNaBarra_ = nullptr;
+    QList<QPushButton*> formas_;
+    QGridLayout* formasLayout_ = nullptr;
+    int formasPorLinha_ = 0;
     QPushButton* btnFecharConta_ = nullptr;
     QPushButton* btnTaxas_ = nullptr;
     QPushButton* btnDesconto_ = nullptr;

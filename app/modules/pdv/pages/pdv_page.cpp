@@ -43,37 +43,11 @@ QString hashItens(const VendaStorePtr& v)
     return QString::number(h);
 }
 
-QCoro::Task<QVariant> menuDesconto(std::shared_ptr<PdvController> c, VendaItemPtr item)
+// A line's menu entry: the controller's action on the item, with nothing to answer.
+QCoro::Task<QVariant> menuItem(std::shared_ptr<PdvController> c, QCoro::Task<void> (PdvController::*acao)(VendaItemPtr),
+                               VendaItemPtr item)
 {
-    auto t = c->descontoItem(item);
-    co_await t;
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> menuQuantidade(std::shared_ptr<PdvController> c, VendaItemPtr item)
-{
-    auto t = c->alterarQuantidadeItem(item);
-    co_await t;
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> menuObservacao(std::shared_ptr<PdvController> c, VendaItemPtr item)
-{
-    auto t = c->observacaoItem(item);
-    co_await t;
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> menuComplementos(std::shared_ptr<PdvController> c, VendaItemPtr item)
-{
-    auto t = c->complementosItem(item);
-    co_await t;
-    co_return QVariant();
-}
-
-QCoro::Task<QVariant> menuDeletar(std::shared_ptr<PdvController> c, VendaItemPtr item)
-{
-    auto t = c->deletarItem(item);
+    auto t = ((*c).*acao)(item);
     co_await t;
     co_return QVariant();
 }
@@ -390,6 +364,9 @@ PdvPage::PdvPage(std::shared_ptr<PdvController> controller, PdvPageArgs args, Pd
 {
     setObjectName(QStringLiteral("PdvPage"));
     setFocusPolicy(Qt::StrongFocus);
+    // The layout follows the window's shape, so the one shown must not hold the window at its
+    // own minimum: a landscape layout would keep a narrowing window from ever turning portrait.
+    setMinimumSize(1, 1);
     c_->setUi(this);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -693,24 +670,24 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
         DefaultPopupMenuItem desconto;
         desconto.text = QStringLiteral("Desconto");
         desconto.key = QStringLiteral("menu Desconto");
-        desconto.onTap = [c, item] { return menuDesconto(c, item); };
+        desconto.onTap = [c, item] { return menuItem(c, &PdvController::descontoItem, item); };
         entradas << desconto;
         if (!item->composicao) {
             DefaultPopupMenuItem q;
             q.text = QStringLiteral("Quantidade");
             q.key = QStringLiteral("menu Quantidade");
-            q.onTap = [c, item] { return menuQuantidade(c, item); };
+            q.onTap = [c, item] { return menuItem(c, &PdvController::alterarQuantidadeItem, item); };
             entradas << q;
         }
         DefaultPopupMenuItem complementos;
         complementos.text = QStringLiteral("Complementos");
         complementos.key = QStringLiteral("menu Complementos");
-        complementos.onTap = [c, item] { return menuComplementos(c, item); };
+        complementos.onTap = [c, item] { return menuItem(c, &PdvController::complementosItem, item); };
         entradas << complementos;
         DefaultPopupMenuItem o;
         o.text = QStringLiteral("Observação");
         o.key = QStringLiteral("menu Observação");
-        o.onTap = [c, item] { return menuObservacao(c, item); };
+        o.onTap = [c, item] { return menuItem(c, &PdvController::observacaoItem, item); };
         entradas << o;
         DefaultPopupMenuItem d;
         d.text = QStringLiteral("Deletar item");
@@ -718,7 +695,7 @@ QCoro::Task<void> PdvPage::abrirMenuItem(VendaItemPtr item, QPoint global)
         auto* vermelho = new QLabel(QStringLiteral("Deletar item"));
         vermelho->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 15px;"));
         d.content = vermelho;
-        d.onTap = [c, item] { return menuDeletar(c, item); };
+        d.onTap = [c, item] { return menuItem(c, &PdvController::deletarItem, item); };
         entradas << d;
         auto menu = showPopupMenu(this, entradas, global);
         co_await menu;

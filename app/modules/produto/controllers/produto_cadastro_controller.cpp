@@ -5,6 +5,7 @@
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
+#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"
@@ -393,29 +394,17 @@ QCoro::Task<std::shared_ptr<ProdUnidadeStore>> ProdutoCadastroController::seleci
 
 QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoCadastroController::selecionarGrupo()
 {
-    const QVariantMap nenhum;
-    const QString path = Routing().module(QStringLiteral("prod_grupo")).page(QStringLiteral("buscar")).to();
-    const std::optional<ProdGrupoDto> escolhido = co_await BuscaRota::selecionar<ProdGrupoDto>(path, nenhum);
-    std::shared_ptr<ProdGrupoStore> store;
-    if (escolhido) {
-        store = ProdGrupoStoreFactory::fromDto(*escolhido);
-        co_await setGrupo(store);
-    }
+    auto buscando = ProdutoBusca::buscarGrupo();
+    std::shared_ptr<ProdGrupoStore> store = co_await std::move(buscando);
+    if (store) co_await setGrupo(store);
     co_return store;
 }
 
 QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> ProdutoCadastroController::selecionarSubgrupo()
 {
-    const QVariantList lista{QVariant::fromValue(produto.peek()->prodGrupo.peek()->toDto()),
-                             QVariant::fromValue(std::static_pointer_cast<IProdGrupoService>(s_.grupo))};
-    const QVariantMap argumentos{{QStringLiteral("arguments"), lista}};
-    const QString path = Routing().module(QStringLiteral("produto")).page(QStringLiteral("buscar_subgrupo")).to();
-    const std::optional<ProdSubgrupoDto> escolhido = co_await BuscaRota::selecionar<ProdSubgrupoDto>(path, argumentos);
-    std::shared_ptr<ProdSubgrupoStore> store;
-    if (escolhido) {
-        store = ProdSubgrupoStoreFactory::fromDto(*escolhido);
-        co_await setSubGrupo(store);
-    }
+    auto buscando = ProdutoBusca::buscarSubgrupo(produto.peek()->prodGrupo.peek(), std::static_pointer_cast<IProdGrupoService>(s_.grupo));
+    std::shared_ptr<ProdSubgrupoStore> store = co_await std::move(buscando);
+    if (store) co_await setSubGrupo(store);
     co_return store;
 }
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/module/router.h"
@@ -44,8 +44,8 @@ AppBarWidget::AppBarWidget(const QString& title, Options o, QWidget* parent)
     row->setSpacing(0);
     back_ = action(int(AppIcons::Kind::back), QStringLiteral("Voltar"), QStringLiteral("Btn voltar"), this);
     back_->setVisible(false);
-    connect(back_, &QToolButton::clicked, this, [] {
-        if (AppWidget* app = AppWidget::instance()) app->router().maybePop();
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (Router* router = Router::of(this)) router->maybePop();
     });
     row->addWidget(back_);
     row->addSpacing(8);
@@ -68,8 +68,8 @@ AppBarWidget::AppBarWidget(const QString& title, Options o, QWidget* parent)
 
 void AppBarWidget::showEvent(QShowEvent*)
 {
-    const AppWidget* app = AppWidget::instance();
-    back_->setVisible(implyLeading_ && app && app->isAncestorOf(this) && const_cast<AppWidget*>(app)->router().canPop());
+    const Router* router = Router::of(this);
+    back_->setVisible(implyLeading_ && router && router->holds(this) && router->canPop());
 }
 
 void AppBarWidget::resizeEvent(QResizeEvent*) { elide(); }

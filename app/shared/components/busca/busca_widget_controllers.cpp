@@ -1,6 +1,6 @@
 #include "shared/components/busca/busca_widget_controllers.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
 
@@ -96,7 +96,7 @@ QString OperadorBuscaWidgetController::toString() const
 }
 
 DispositivoBuscaWidgetController::DispositivoBuscaWidgetController(Injector& injector)
-    : app_(injector.get<AppController>()), dispositivos_(injector.get<IDispositivoClienteService>())
+    : baseCentralizada_(injector.get<BaseCentralizadaStore>()), dispositivos_(injector.get<IDispositivoClienteService>())
 {
 }
 
@@ -116,7 +116,7 @@ QCoro::Task<void> DispositivoBuscaWidgetController::selecionarDispositivo()
 QCoro::Task<void> DispositivoBuscaWidgetController::init()
 {
     bool visivel = false;
-    if (app_->baseCentralizada.ativada()) visivel = dispositivos_->getAll().size() >= 2;
+    if (baseCentralizada_->ativada()) visivel = dispositivos_->getAll().size() >= 2;
     action([&] { visibility = visivel; });
     co_return;
 }

@@ -14,7 +14,7 @@
 #include "shared/module/injector.h"
 #include "shared/stores/observable.h"
 
-class AppController;
+class BaseCentralizadaStore;
 
 // The choices of the entity lookup fields. Each lives as long as its owner (a filter or a page)
 // keeps it, also after its widget is gone; nothing is stored in the database. A select action
@@ -67,7 +67,7 @@ public:
     QString toString() const;
 
 private:
-    std::shared_ptr<AppController> app_;
+    std::shared_ptr<BaseCentralizadaStore> baseCentralizada_;
     std::shared_ptr<IDispositivoClienteService> dispositivos_;
 };
 

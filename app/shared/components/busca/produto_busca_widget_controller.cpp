@@ -40,32 +40,38 @@ QCoro::Task<void> ProdutoBuscaWidgetController::setSubgrupo(std::shared_ptr<Prod
     action([&] { subgrupo = std::move(value); });
 }
 
-QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoBuscaWidgetController::selecionarGrupo()
+QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoBusca::buscarGrupo()
 {
     const QVariantMap semArgumentos;
     const QString path = Routing().module(QStringLiteral("prod_grupo")).page(QStringLiteral("buscar")).to();
     const std::optional<ProdGrupoDto> escolhido = co_await BuscaRota::selecionar<ProdGrupoDto>(path, semArgumentos);
-    std::shared_ptr<ProdGrupoStore> store;
-    if (escolhido) {
-        store = ProdGrupoStoreFactory::fromDto(*escolhido);
-        co_await setGrupo(store);
-    }
+    co_return escolhido ? ProdGrupoStoreFactory::fromDto(*escolhido) : nullptr;
+}
+
+QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> ProdutoBusca::buscarSubgrupo(std::shared_ptr<ProdGrupoStore> grupo,
+                                                                             std::shared_ptr<IProdGrupoService> service)
+{
+    // The subgroup page lists the subgroups of the group it is given, with the group service.
+    const QVariantList lista{grupo ? QVariant::fromValue(grupo->toDto()) : QVariant(), QVariant::fromValue(service)};
+    const QVariantMap argumentos{{QStringLiteral("arguments"), lista}};
+    const QString path = Routing().module(QStringLiteral("produto")).page(QStringLiteral("buscar_subgrupo")).to();
+    const std::optional<ProdSubgrupoDto> escolhido = co_await BuscaRota::selecionar<ProdSubgrupoDto>(path, argumentos);
+    co_return escolhido ? ProdSubgrupoStoreFactory::fromDto(*escolhido) : nullptr;
+}
+
+QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoBuscaWidgetController::selecionarGrupo()
+{
+    auto buscando = ProdutoBusca::buscarGrupo();
+    std::shared_ptr<ProdGrupoStore> store = co_await std::move(buscando);
+    if (store) co_await setGrupo(store);
     co_return store;
 }
 
 QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> ProdutoBuscaWidgetController::selecionarSubgrupo()
 {
-    // The subgroup page lists the subgroups of the group it is given, with the group service.
-    const auto& atual = grupo();
-    const QVariantList lista{atual ? QVariant::fromValue(atual->toDto()) : QVariant(), QVariant::fromValue(service_)};
-    const QVariantMap argumentos{{QStringLiteral("arguments"), lista}};
-    const QString path = Routing().module(QStringLiteral("produto")).page(QStringLiteral("buscar_subgrupo")).to();
-    const std::optional<ProdSubgrupoDto> escolhido = co_await BuscaRota::selecionar<ProdSubgrupoDto>(path, argumentos);
-    std::shared_ptr<ProdSubgrupoStore> store;
-    if (escolhido) {
-        store = ProdSubgrupoStoreFactory::fromDto(*escolhido);
-        co_await setSubgrupo(store);
-    }
+    auto buscando = ProdutoBusca::buscarSubgrupo(grupo(), service_);
+    std::shared_ptr<ProdSubgrupoStore> store = co_await std::move(buscando);
+    if (store) co_await setSubgrupo(store);
     co_return store;
 }
 

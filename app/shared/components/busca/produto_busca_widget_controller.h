@@ -10,6 +10,15 @@
 #include "shared/module/injector.h"
 #include "shared/stores/observable.h"
 
+// The group and subgroup searches, for the filters and the product form alike: the chosen
+// record as a store, or null when the search closed without a choice.
+namespace ProdutoBusca {
+QCoro::Task<std::shared_ptr<ProdGrupoStore>> buscarGrupo();
+// The subgroup page lists the subgroups of `grupo`, read with `service`.
+QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> buscarSubgrupo(std::shared_ptr<ProdGrupoStore> grupo,
+                                                               std::shared_ptr<IProdGrupoService> service);
+}  // namespace ProdutoBusca
+
 // The group and subgroup chosen in a report filter. The two are linked: another group drops the
 // subgroup, and a subgroup of another group brings its own group along.
 class ProdutoBuscaWidgetController {

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <qcoro/qcorosignal.h>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 
 namespace {
 QList<QPointer<ModalRoute>>& stack()
@@ -19,12 +19,23 @@ QList<QPointer<ModalRoute>>& stack()
 QWidget* hostOf(QWidget* context)
 {
     if (context) return context->window();
-    if (AppWidget* app = AppWidget::instance()) return app->window();
+    if (Router* router = Router::of()) return router->window();
+    return nullptr;
+}
+// The nearest widget from `w` up that takes the keys by itself, outside any layer; a widget
+// inside a layer stands for the page under that layer.
+QWidget* pageFocusOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto* r = qobject_cast<ModalRoute*>(w)) return r->pageFocus();
+        if (w->isWindow()) return nullptr;
+        if (w->focusPolicy() & Qt::ClickFocus) return w;
+    }
     return nullptr;
 }
 }  // namespace
 
-ModalRoute::ModalRoute(QWidget* context) : QDialog(hostOf(context))
+ModalRoute::ModalRoute(QWidget* context) : QDialog(hostOf(context)), context_(context)
 {
     // A child layer, not a window of its own.
     setWindowFlags(Qt::Widget);
@@ -38,6 +49,7 @@ ModalRoute::ModalRoute(QWidget* context) : QDialog(hostOf(context))
     shadow->setColor(QColor(0, 0, 0, 70));
     panel_->setGraphicsEffect(shadow);
     if (parentWidget()) parentWidget()->installEventFilter(this);
+    if (context && context != parentWidget()) context->installEventFilter(this);
 }
 
 ModalRoute::~ModalRoute() { stack().removeAll(this); }
@@ -76,6 +88,9 @@ QCoro::Task<QVariant> ModalRoute::showAndWait()
 {
     QPointer<ModalRoute> self(this);
     if (parentWidget()) setGeometry(parentWidget()->rect());
+    // Read before the layer takes the focus.
+    focusBefore_ = parentWidget() ? parentWidget()->window()->focusWidget() : QApplication::focusWidget();
+    pageFocus_ = pageFocusOf(context_ ? context_.data() : focusBefore_.data());
     stack().append(this);
     show();
     raise();
@@ -93,10 +108,35 @@ void ModalRoute::closeWith(const QVariant& result)
     result_ = result;
     hide();
     stack().removeAll(this);
-    // The page under it gets the keys back.
-    if (ModalRoute* below = top()) below->setFocus();
-    else if (parentWidget()) parentWidget()->setFocus();
+    restoreFocus();
     emit closedWith(result);
+}
+
+void ModalRoute::restoreFocus()
+{
+    // A layer still shown below takes the keys; a hidden one (waiting for a page) does not.
+    ModalRoute* below = nullptr;
+    const auto open = openRoutes();
+    for (auto it = open.crbegin(); it != open.crend() && !below; ++it)
+        if ((*it)->isVisible()) below = *it;
+    auto usable = [&](QWidget* w) {
+        return w && w->isVisible() && w->isEnabled() && !isAncestorOf(w) && (!below || below->isAncestorOf(w));
+    };
+    // The window or a frame around the page had the keys by mistake: the page's listener instead.
+    QWidget* before = focusBefore_;
+    if (before && pageFocus_ && before != pageFocus_ && before->isAncestorOf(pageFocus_)) before = nullptr;
+    QWidget* target = nullptr;
+    if (usable(before)) target = before;
+    else if (below) target = below;
+    else if (usable(pageFocus_)) target = pageFocus_;
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The page it was opened over has gone (another one covers it): that page has the keys now.
+    QWidget* now = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+    if (!now || isAncestorOf(now) || !now->isVisible())
+        if (parentWidget()) parentWidget()->setFocus();
 }
 
 void ModalRoute::tapOutside()
@@ -154,6 +194,10 @@ void ModalRoute::layoutPanel()
 
 bool ModalRoute::eventFilter(QObject* watched, QEvent* event)
 {
+    // The page it was opened over is hidden by the page stack (not by the window being minimised).
+    if (watched == context_ && context_ != parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
+        dismissedWhenCovered_ && !closed_ && isVisible())
+        dismiss();
     if (watched == parentWidget() && event->type() == QEvent::Resize) layoutPanel();
     if (watched == panel_ && event->type() == QEvent::LayoutRequest) layoutPanel();
     return false;

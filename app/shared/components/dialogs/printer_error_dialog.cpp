@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/classes/routing.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
@@ -16,13 +15,13 @@
 
 namespace {
 
-QCoro::Task<void> abrirConfiguracaoImpressora()
+QCoro::Task<void> abrirConfiguracaoImpressora(QWidget* from)
 {
-    AppWidget* app = AppWidget::instance();
-    if (!app) co_return;
+    Router* router = Router::of(from);
+    if (!router) co_return;
     const QString path = Routing().module(QStringLiteral("configuracoes")).page(QStringLiteral("impressora_config")).to();
     const QVariantMap none;
-    QCoro::Task<QVariant> aberta = app->router().push(path, none);
+    QCoro::Task<QVariant> aberta = router->push(path, none);
     co_await std::move(aberta);
 }
 
@@ -89,7 +88,7 @@ QCoro::Task<std::optional<bool>> PrinterErrorDialog::show(QWidget* context, std:
                 // The settings page goes over the dialog, which would otherwise cover it: the
                 // dialog stays out of sight until the page is left, then closes.
                 if (dialog) dialog->hide();
-                QCoro::Task<void> aberta = abrirConfiguracaoImpressora();
+                QCoro::Task<void> aberta = abrirConfiguracaoImpressora(dialog);
                 co_await std::move(aberta);
                 if (dialog && !dialog->isClosed()) dialog->dismiss();
             }(dialog));

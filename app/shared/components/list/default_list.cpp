@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/module/router.h"
 
 namespace {
 constexpr int kTitleRole = Qt::DisplayRole;
@@ -285,8 +285,8 @@ QString errorText(std::exception_ptr e)
 
 void popWith(QWidget* page, const QVariant& result)
 {
-    AppWidget* app = AppWidget::instance();
-    if (app && app->router().currentPage() == page) app->router().pop(result);
+    Router* router = Router::of(page);
+    if (router && router->currentPage() == page) router->pop(result);
 }
 }  // namespace default_list_detail
 

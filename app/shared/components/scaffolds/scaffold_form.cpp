@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/confirmations/confirmation_sheets.h"
@@ -18,14 +18,6 @@
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/repositories/base_centralizada_context.h"
-
-namespace {
-Router* router()
-{
-    AppWidget* app = AppWidget::instance();
-    return app ? &app->router() : nullptr;
-}
-}  // namespace
 
 ScaffoldForm::ScaffoldForm(const QString& title, std::shared_ptr<IFormController> controller, Options options,
                            QWidget* parent)
@@ -246,7 +238,7 @@ QCoro::Task<void> ScaffoldForm::leave()
     if (!self) co_return;
     leaving_ = false;
     if (descartar)
-        if (Router* r = router(); r && r->currentPage() == this) r->pop();
+        if (Router* r = Router::of(this); r && r->currentPage() == this) r->pop();
 }
 
 CenterBox::CenterBox(QWidget* child, BoxBehavior behavior, QMargins margin, QMargins padding, bool fillHeight,

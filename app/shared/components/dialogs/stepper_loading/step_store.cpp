@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app_widget.h"
+#include "shared/module/router.h"
 #include "shared/classes/routing.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -64,7 +64,7 @@ QWidget* StepImpressora::errorDetails(QWidget* parent)
     b->setProperty("variant", "text");
     b->setCursor(Qt::PointingHandCursor);
     QObject::connect(b, &QPushButton::clicked, b, [b] {
-        if (AppWidget* app = AppWidget::instance())
+        if (Router* router = Router::of(b))
             detach([](Router* r, QPointer<ModalRoute> stepper) -> QCoro::Task<void> {
                 // The settings page goes over the steps, which stay out of sight until it is left.
                 if (stepper) stepper->hide();
@@ -82,7 +82,7 @@ QWidget* StepImpressora::errorDetails(QWidget* parent)
                     stepper->raise();
                 }
                 if (erro) std::rethrow_exception(erro);
-            }(&app->router(), QPointer<ModalRoute>(ModalRoute::of(b))));
+            }(router, QPointer<ModalRoute>(ModalRoute::of(b))));
     });
     return b;
 }

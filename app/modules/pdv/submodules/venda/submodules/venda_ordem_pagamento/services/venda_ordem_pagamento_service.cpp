@@ -22,11 +22,12 @@ OrdemPagamentoDto VendaOrdemPagamentoService::buscarOrdensPagamentoApi(int idOrd
     dto.json = QByteArray::fromStdString(answer.dump());
     if (answer.is_object()) {
         if (auto it = answer.find("id"); it != answer.end() && it->is_number_integer()) dto.id = it->get<int>();
-        if (auto it = answer.find("serialPOS"); it != answer.end() && it->is_string())
-            dto.serialPOS = QString::fromStdString(it->get<std::string>());
-        if (auto it = answer.find("dataHoraFinalizado"); it != answer.end() && it->is_string()) {
+        if (auto pos = answer.find("pos"); pos != answer.end() && pos->is_object())
+            if (auto it = pos->find("serial"); it != pos->end() && it->is_string())
+                dto.serialPOS = QString::fromStdString(it->get<std::string>());
+        if (auto it = answer.find("dataHoraFinalizada"); it != answer.end() && it->is_string()) {
             const QDateTime t = QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
-            if (t.isValid()) dto.dataHoraFinalizado = t.toLocalTime();
+            if (t.isValid()) dto.dataHoraFinalizada = t.toLocalTime();
         }
     }
     return dto;

@@ -13,7 +13,8 @@ class VendaOrdemPagamentoRepositoryLocal;
 // payment page, which turns its payments into payments of the sale.
 struct OrdemPagamentoDto {
     std::optional<int> id;
-    std::optional<QDateTime> dataHoraFinalizado;
+    // Set once the order was paid in full ("dataHoraFinalizada", empty until then).
+    std::optional<QDateTime> dataHoraFinalizada;
     std::optional<QString> serialPOS;
     QByteArray json;
 };
