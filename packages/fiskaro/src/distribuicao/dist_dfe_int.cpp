@@ -70,11 +70,19 @@ namespace {
 
 XmlElement conteudo(const XmlElement& docZip)
 {
-    QByteArray base64 = docZip.innerText().toLatin1();
-    base64.replace(' ', QByteArray()).replace('\n', QByteArray()).replace('\r', QByteArray()).replace('\t', QByteArray());
+    // Line breaks may fold the base64 text; anything else outside its alphabet fails below.
+    const QString texto = docZip.innerText();
+    QByteArray base64;
+    base64.reserve(texto.size());
+    for (QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\n' || u == u'\r' || u == u'\t') continue;
+        base64.append(u < 0x80 ? char(u) : '?');
+    }
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw FiskaroException(QStringLiteral("Conteúdo do documento não está em base64."));
-    return parseXml(GZipUtils::unzip(*decoded));
+    // The content is UTF-8: the reader is given its bytes as they are.
+    return parseXml(GZipUtils::unzipBytes(*decoded));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "fiskaro/src/xml/fiskaro_exception.h"
 
 namespace fiskaro {
 
-QString GZipUtils::unzip(const QByteArray& bytes, qsizetype limite)
+QByteArray GZipUtils::unzipBytes(const QByteArray& bytes, qsizetype limite)
 {
     const auto invalido = [] { return FiskaroException(QStringLiteral("Documento compactado inválido.")); };
     z_stream z{};
@@ -15,30 +17,39 @@ QString GZipUtils::unzip(const QByteArray& bytes, qsizetype limite)
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     z.avail_in = static_cast<uInt>(bytes.size());
     QByteArray out;
-    char buffer[64 * 1024];
+    // Inflated straight into the result, which grows by doubling up to the limit.
+    out.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 4, 4096), limite + 1));
+    qsizetype usados = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
+        if (usados == out.size()) {
+            if (out.size() > limite) {
+                inflateEnd(&z);
+                throw FiskaroException(QStringLiteral("Documento compactado maior que o permitido."));
+            }
+            out.resize(std::min<qsizetype>(out.size() * 2, limite + 1));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + usados);
+        z.avail_out = static_cast<uInt>(out.size() - usados);
         rc = inflate(&z, Z_NO_FLUSH);
+        const qsizetype antes = usados;
+        usados = out.size() - qsizetype(z.avail_out);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&z);
             throw invalido();
         }
-        const qsizetype produzidos = qsizetype(sizeof buffer) - qsizetype(z.avail_out);
-        if (out.size() + produzidos > limite) {
-            inflateEnd(&z);
-            throw FiskaroException(QStringLiteral("Documento compactado maior que o permitido."));
-        }
-        out.append(buffer, produzidos);
-        // No progress with input left over means the data is cut short.
-        if (rc == Z_OK && produzidos == 0 && z.avail_in == 0) {
+        // No progress with all input read means the data is cut short.
+        if (rc == Z_OK && usados == antes && z.avail_in == 0) {
             inflateEnd(&z);
             throw invalido();
         }
     }
     inflateEnd(&z);
-    return QString::fromUtf8(out);
+    if (usados > limite) throw FiskaroException(QStringLiteral("Documento compactado maior que o permitido."));
+    out.resize(usados);
+    return out;
 }
+
+QString GZipUtils::unzip(const QByteArray& bytes, qsizetype limite) { return QString::fromUtf8(unzipBytes(bytes, limite)); }
 
 }  // namespace fiskaro
