@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "fiskaro/src/campo/campo_invalido_exception.h"
+#include "fiskaro/src/retorno/exc_rejeicao.h"
 #include "shared/exceptions/app_exception.h"
 
 // The model of a fiscal note as the finishing steps speak of it.
@@ -17,30 +18,9 @@ inline QString descricao(EnumModelo m) { return m == EnumModelo::NFCe ? QStringL
 // The failures of issuing that the note step tells apart. The issuing layers raise them; the
 // step only reads their kind, code and XML.
 
-// The tax authority refused the note: its status code (cStat) and the XML it returned.
-class ExcRejeicao : public AppException {
-public:
-    ExcRejeicao(const QString& message, QString codigo, QString xml = QString())
-        : AppException(message), codigo_(std::move(codigo)), xml_(std::move(xml)) {}
-    const QString& codigo() const noexcept { return codigo_; }
-    const QString& xml() const noexcept { return xml_; }
-    // Rejections after which an offline note would be refused as well.
-    static bool podeEmitirOfflineByCodigo(const QString& codigo)
-    {
-        static const QStringList kCodigos{QStringLiteral("539"), QStringLiteral("680"), QStringLiteral("204"),
-                                          QStringLiteral("485"), QStringLiteral("502"), QStringLiteral("227")};
-        return !kCodigos.contains(codigo);
-    }
-
-private:
-    QString codigo_;
-    QString xml_;
-};
-
-class ExcRejeicaoConsumoIndevido : public ExcRejeicao {
-public:
-    using ExcRejeicao::ExcRejeicao;
-};
+// The tax authority refused the note (code and returned XML): raised by the issuing layers.
+using fiskaro::ExcRejeicao;
+using fiskaro::ExcRejeicaoConsumoIndevido;
 
 // Any failure of validating or sending the note, with what caused it.
 class ExcEmissaoNotaFiscal : public AppException {
