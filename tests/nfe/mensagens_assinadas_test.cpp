@@ -35,7 +35,10 @@ QStringList nomes(const XmlElement& e)
     return out;
 }
 
-QString erros(const QByteArray& xml, const char* xsd) { return nfe_test::schemaErrors(xml, test_support::esquemaNfe(QString::fromLatin1(xsd))); }
+QString erros(const QByteArray& xml, const char* xsd)
+{
+    return test_support::validarXmlContraXsd(xml, test_support::esquemaNfe(QString::fromLatin1(xsd))).join(QLatin1Char('\n'));
+}
 
 const QString kProt = QStringLiteral("135260000000001");
 
