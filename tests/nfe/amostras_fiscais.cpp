@@ -194,4 +194,63 @@ EnviNFe nfe(std::shared_ptr<const XmlSigner> signer)
     return lote(nota(InfNFe(std::move(a)), std::move(signer)), 3);
 }
 
+
+
+// The issuing service's cancellation of a note: plain, or by the substitute note's key.
+fiskaro::EnvEvento cancelamento(const QString& chave, bool substituicao, std::shared_ptr<const fiskaro::XmlSigner> signer)
+{
+    DetEvento::Args d;
+    d.nProt = kProt;
+    d.xJust = QStringLiteral("Cancelamento por erro na digitação do pedido");
+    QString desc = QStringLiteral("Cancelamento");
+    if (substituicao) {
+        desc += QStringLiteral(" por substituicao");
+        d.cOrgaoAutor = QStringLiteral("35");
+        d.tpAutor = QStringLiteral("1");
+        d.verAplic = QStringLiteral("1.00");
+        d.chNFeRef = QString(chave).replace(25, 9, QStringLiteral("000000011"));
+    }
+    const QString tp = substituicao ? QStringLiteral("110112") : QStringLiteral("110111");
+    InfEvento::Args a;
+    a.CNPJ = kCnpj;
+    a.cOrgao = QStringLiteral("3550308");
+    a.chNFe = chave;
+    a.detEvento = DetEvento(desc, d);
+    a.dhEvento = QDateTime(QDate(2026, 1, 15), QTime(11, 30), QTimeZone(-3 * 3600));
+    a.Id = "ID" + tp + chave + "01";
+    a.tpAmb = QStringLiteral("2");
+    a.tpEvento = tp;
+    EnvEvento lote;
+    lote.idLote = QStringLiteral("000000000000001");
+    lote.evento.push_back(Evento(Evento::Args{QStringLiteral("1.00"), InfEvento(a), std::move(signer)}));
+    return lote;
+}
+
+fiskaro::InutNFe inutilizacao(std::shared_ptr<const fiskaro::XmlSigner> signer)
+{
+    InfInut::Args a;
+    a.tpAmb = QStringLiteral("2");
+    a.cUF = QStringLiteral("35");
+    a.ano = QStringLiteral("26");
+    a.CNPJ = kCnpj;
+    a.mod = QStringLiteral("65");
+    a.serie = QStringLiteral("1");
+    a.nNFIni = QStringLiteral("20");
+    a.nNFFin = QStringLiteral("22");
+    a.xJust = QStringLiteral("Numeração pulada por falha no sistema");
+    InutNFe pedido;
+    pedido.versao = QStringLiteral("4.00");
+    pedido.infInut = InfInut(a);
+    pedido.signer = std::move(signer);
+    return pedido;
+}
+
+fiskaro::ConsSitNFe consultaSituacao(const QString& chave)
+{
+    fiskaro::ConsSitNFe sit;
+    sit.tpAmb = QStringLiteral("2");
+    sit.chNFe = chave;
+    return sit;
+}
+
 }  // namespace amostras

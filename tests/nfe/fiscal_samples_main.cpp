@@ -55,11 +55,18 @@ int main(int argc, char** argv)
         const auto signer = std::make_shared<SignatureHelper>(QStringLiteral("infNFe"), certificado, true);
         const amostras::EnderecosNfce sp = amostras::enderecosNfce(QStringLiteral("SP"), 2);
         const QString csc = QStringLiteral(" idCsc %1 CSC %2").arg(amostras::kIdCsc, amostras::kCsc);
+        // The messages about the sample NFC-e: its cancellation and status query, and a void of the series.
+        const QString chave = amostras::nfce(signer, sp).nfe[0].infNFe->chaveAcesso();
+        const auto assinaEvento = std::make_shared<SignatureHelper>(QStringLiteral("infEvento"), certificado, true);
+        const auto assinaInut = std::make_shared<SignatureHelper>(QStringLiteral("infInut"), certificado, true);
 
         const bool ok = gravar(dir, QStringLiteral("nfce.xml"), fiskaro::toXmlBytes(amostras::nfce(signer, sp).build()), csc) &&
                         gravar(dir, QStringLiteral("nfce-contingencia.xml"),
                                fiskaro::toXmlBytes(amostras::nfce(signer, sp, true).build()), csc) &&
                         gravar(dir, QStringLiteral("nfe.xml"), fiskaro::toXmlBytes(amostras::nfe(signer).build())) &&
+                        gravar(dir, QStringLiteral("cancelamento.xml"), fiskaro::toXmlBytes(amostras::cancelamento(chave, false, assinaEvento).build())) &&
+                        gravar(dir, QStringLiteral("inutilizacao.xml"), fiskaro::toXmlBytes(amostras::inutilizacao(assinaInut).build())) &&
+                        gravar(dir, QStringLiteral("consulta-situacao.xml"), fiskaro::toXmlBytes(amostras::consultaSituacao(chave).build())) &&
                         gravar(dir, QStringLiteral("ac.pem"), QByteArray::fromStdString(ca.certPem())) &&
                         gravar(dir, QStringLiteral("cadeia.pem"), certificado.chainCertBase64.value_or(QString()).toLatin1());
         return ok ? 0 : 1;

@@ -30,7 +30,7 @@ TEST(FiscalSamplesTest, FilesVerifyValidateAndRebuild)
     QByteArray report;
     ASSERT_EQ(assinex_test::run(QStringLiteral(QUELVO_FISCAL_SAMPLES), {dir.path()}, &report), 0) << report.toStdString();
     const QStringList lines = QString::fromUtf8(report).trimmed().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 5) << report.toStdString();
+    ASSERT_EQ(lines.size(), 8) << report.toStdString();
 
     const QString ca = QString::fromLatin1(readAll(dir.filePath(QStringLiteral("ac.pem"))));
     EXPECT_EQ(ca.count(QStringLiteral("BEGIN CERTIFICATE")), 1);
@@ -76,5 +76,35 @@ TEST(FiscalSamplesTest, FilesVerifyValidateAndRebuild)
         EXPECT_EQ(test_support::validarXmlContraXsd(toXmlBytes(lote.nfe[0].build()),
                                                     test_support::esquemaNfe(QStringLiteral("nfe_v4.00.xsd"))),
                   QStringList());
+    }
+
+    // The messages about the sample NFC-e: the cancellation names its key, the void a range of its
+    // series; the signed two verify under the same CA, and all three validate as sent.
+    const QByteArray nfce = readAll(dir.filePath(QStringLiteral("nfce.xml")));
+    EnviNFe lote;
+    lote.parse(parseXml(nfce));
+    const QString chave = lote.nfe[0].infNFe->chaveAcesso();
+    const struct {
+        const char* file;
+        const char* root;
+        const char* xsd;
+        const char* signedId;  // nullptr: not signed
+    } mensagens[] = {
+        {"cancelamento.xml", "envEvento", "envEventoCancNFe_v1.00.xsd", "infEvento"},
+        {"inutilizacao.xml", "inutNFe", "inutNFe_v4.00.xsd", "infInut"},
+        {"consulta-situacao.xml", "consSitNFe", "consSitNFe_v4.00.xsd", nullptr},
+    };
+    for (int i = 0; i < int(std::size(mensagens)); ++i) {
+        const auto& m = mensagens[i];
+        SCOPED_TRACE(m.file);
+        const QByteArray bytes = readAll(dir.filePath(QString::fromLatin1(m.file)));
+        EXPECT_TRUE(lines[3 + i].startsWith(QStringLiteral("%1 %2 %3 bytes").arg(QString::fromLatin1(m.file), QString::fromLatin1(m.root)).arg(bytes.size())))
+            << lines[3 + i].toStdString();
+        EXPECT_EQ(test_support::validarXmlContraXsd(bytes, test_support::esquemaNfe(QString::fromLatin1(m.xsd))), QStringList());
+        if (m.signedId) {
+            QByteArray out;
+            EXPECT_EQ(nfe_test::xmlsecVerify(bytes, ca, QString::fromLatin1(m.signedId), &out), 0) << out.toStdString();
+        }
+        if (i != 1) EXPECT_TRUE(QString::fromUtf8(bytes).contains(chave));
     }
 }

@@ -40,37 +40,8 @@ QString erros(const QByteArray& xml, const char* xsd)
     return test_support::validarXmlContraXsd(xml, test_support::esquemaNfe(QString::fromLatin1(xsd))).join(QLatin1Char('\n'));
 }
 
-const QString kProt = QStringLiteral("135260000000001");
-
-// The issuing service's cancellation of a note: plain, or by the substitute note's key.
-EnvEvento cancelamento(const QString& chave, bool substituicao, std::shared_ptr<const XmlSigner> signer)
-{
-    DetEvento::Args d;
-    d.nProt = kProt;
-    d.xJust = QStringLiteral("Cancelamento por erro na digitação do pedido");
-    QString desc = QStringLiteral("Cancelamento");
-    if (substituicao) {
-        desc += QStringLiteral(" por substituicao");
-        d.cOrgaoAutor = QStringLiteral("35");
-        d.tpAutor = QStringLiteral("1");
-        d.verAplic = QStringLiteral("1.00");
-        d.chNFeRef = QString(chave).replace(25, 9, QStringLiteral("000000011"));
-    }
-    const QString tp = substituicao ? QStringLiteral("110112") : QStringLiteral("110111");
-    InfEvento::Args a;
-    a.CNPJ = amostras::kCnpj;
-    a.cOrgao = QStringLiteral("3550308");
-    a.chNFe = chave;
-    a.detEvento = DetEvento(desc, d);
-    a.dhEvento = QDateTime(QDate(2026, 1, 15), QTime(11, 30), QTimeZone(-3 * 3600));
-    a.Id = "ID" + tp + chave + "01";
-    a.tpAmb = QStringLiteral("2");
-    a.tpEvento = tp;
-    EnvEvento lote;
-    lote.idLote = QStringLiteral("000000000000001");
-    lote.evento.push_back(Evento(Evento::Args{QStringLiteral("1.00"), InfEvento(a), std::move(signer)}));
-    return lote;
-}
+using amostras::cancelamento;
+using amostras::kProt;
 
 RetEvento retornoDoEvento(const QString& chave, const QString& tp)
 {
@@ -128,20 +99,7 @@ TEST(EventoAssinado, ASigningErrorSurfacesAtBuild)
 // A void of three numbers of the sample series, signed, and its pair with the answer.
 TEST(InutilizacaoAssinada, RequestAndProcValidateAndVerify)
 {
-    InfInut::Args a;
-    a.tpAmb = QStringLiteral("2");
-    a.cUF = QStringLiteral("35");
-    a.ano = QStringLiteral("26");
-    a.CNPJ = amostras::kCnpj;
-    a.mod = QStringLiteral("65");
-    a.serie = QStringLiteral("1");
-    a.nNFIni = QStringLiteral("20");
-    a.nNFFin = QStringLiteral("22");
-    a.xJust = QStringLiteral("Numeração pulada por falha no sistema");
-    InutNFe pedido;
-    pedido.versao = QStringLiteral("4.00");
-    pedido.infInut = InfInut(a);
-    pedido.signer = assinante(QStringLiteral("infInut"));
+    const InutNFe pedido = amostras::inutilizacao(assinante(QStringLiteral("infInut")));
     const QByteArray enviado = toXmlBytes(pedido.build());
     EXPECT_EQ(erros(enviado, "inutNFe_v4.00.xsd"), QString());
     EXPECT_EQ(nomes(parseXml(enviado)), QStringList({"infInut", "Signature"}));
