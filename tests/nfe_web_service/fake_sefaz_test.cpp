@@ -158,5 +158,11 @@ TEST_F(FakeSefazTest, RefusesInvalidAndTamperedMessages)
     QString texto = fiskaro::toXmlString(nota(21).build());
     texto.replace(QStringLiteral("<vProd>"), QStringLiteral("<vProd>1"));
     EXPECT_EQ(cStat(ws.transmitir(fiskaro::parseXml(texto))), QStringLiteral("297"));
+
+    // Signed as it is, but with a check digit that does not match its key.
+    fiskaro::EnviNFe digito = nota(22);
+    fiskaro::InfNFe& inf = *digito.nfe[0].infNFe;
+    inf.ide->cDV = QString::number((inf.ide->cDV->toInt() + 1) % 10);
+    EXPECT_EQ(cStat(ws.transmitir(digito.build())), QStringLiteral("253"));
     EXPECT_TRUE(sefaz.chavesAutorizadas().empty());
 }
