@@ -167,6 +167,8 @@ FakeSefaz::FakeSefaz(Opcoes opcoes) : opcoes_(opcoes)
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), clientCa.root().cert.get());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    static const unsigned char kContexto[] = "fake-sefaz";
+    SSL_CTX_set_session_id_context(ctx, kContexto, sizeof kContexto - 1);
 
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
