@@ -8,11 +8,14 @@
 #include "fiskaro/src/nfe/envi_nfe.h"
 #include "fiskaro/src/retorno/exc_rejeicao.h"
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
+#include "fiskaro/src/shared/fiskaro_connection_exception.h"
 #include "fiskaro/src/xml/xml_reader.h"
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_live_copy.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/exceptions/shared_exceptions.h"
@@ -46,7 +49,27 @@ QString textoDe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+class ClienteNFeWebService final : public INFeWebServiceCliente {
+public:
+    ClienteNFeWebService(const Certificate& c, const NFeWebServiceConfigurationDto& linha, const fiskaro::NFeRepositoryOpcoes& o)
+        : ws_(c, linha, o) {}
+    XmlElement transmitir(const XmlElement& e) override { return ws_.transmitir(e); }
+    XmlElement consultarRetorno(const XmlElement& e) override { return ws_.consultarRetorno(e); }
+
+private:
+    NFeWebService ws_;
+};
+
 }  // namespace
+
+NotaFiscalService::FabricaWebService NotaFiscalService::fabrica(LinhaWebService linha, const fiskaro::NFeRepositoryOpcoes& opcoes)
+{
+    return [linha = std::move(linha), opcoes](const Certificate& c, EnumAmbiente a, EnumModelo m) -> std::unique_ptr<INFeWebServiceCliente> {
+        const std::optional<NFeWebServiceConfigurationDto> row = linha(a, m);
+        if (!row) throw AppException(QStringLiteral("Endereço do serviço da SEFAZ não encontrado para o estado da empresa."));
+        return std::make_unique<ClienteNFeWebService>(c, *row, opcoes);
+    };
+}
 
 bool ConectividadeSistema::isOnline() { return ConnectivityUtils::isOnline(); }
 
@@ -66,6 +89,8 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
         d_.webService = [](const Certificate&, EnumAmbiente, EnumModelo) -> std::unique_ptr<INFeWebServiceCliente> {
             throw AppException(QStringLiteral("Serviço da SEFAZ não configurado."));
         };
+    if (!d_.falhaDeSocket)
+        d_.falhaDeSocket = [](const std::exception& e) { return dynamic_cast<const FiskaroSocketException*>(&e) != nullptr; };
 }
 
 void NotaFiscalService::marcar(const char* ponto) const

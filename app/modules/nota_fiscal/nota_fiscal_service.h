@@ -16,9 +16,11 @@ class INotaFiscalRepositoryLocal;
 class INfeConfigRepositoryLocal;
 class INcmConfigRepositoryLocal;
 struct Certificate;
+struct NFeWebServiceConfigurationDto;
 namespace fiskaro {
 class XmlElement;
 class EnviNFe;
+struct NFeRepositoryOpcoes;
 }  // namespace fiskaro
 
 // The SOAP client of one fiscal operation, bound to one web-service row and one certificate.
@@ -91,6 +93,10 @@ public:
 
     NotaFiscalService();
     explicit NotaFiscalService(Dependencias d);
+
+    using LinhaWebService = std::function<std::optional<NFeWebServiceConfigurationDto>(EnumAmbiente ambiente, EnumModelo modelo)>;
+    // The SOAP client over the row the lookup gives; no row fails the exchange.
+    static FabricaWebService fabrica(LinhaWebService linha, const fiskaro::NFeRepositoryOpcoes& opcoes);
 
     // An offline note is validated and stored as pending; any other is sent and stored with
     // the answer, and a batch left in processing is queried once.

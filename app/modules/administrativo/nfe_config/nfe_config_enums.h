@@ -4,11 +4,10 @@
 
 #include <QString>
 
+#include "modules/administrativo/nfe_config/enum_ambiente.h"
+
 // The four enumerations of the NF-e settings. Each entry has its description (the settings
 // screen's lists) and its stored value; the text form is "<Enum>.<entry>".
-
-// The tax authority's environment, also the documents' tpAmb; every fiscal table stores it.
-enum class EnumAmbiente { producao = 1, homologacao = 2 };
 
 // How NFC-e are issued, also the documents' tpEmis.
 enum class EnumTipoEmissaoNfce { normal = 1, contingencia = 9 };

@@ -121,9 +121,10 @@ NfeConfigDto NfeConfigRepositoryLocal::adicionarCertificado(NfeConfigDto record)
         // A new row keeps issuing off until the settings are completed on their screen.
         record.base.generateInitialFields();
         record.nfcHabilitada = true;
-        ColumnValues map = declared().toMap(record);
-        for (auto& [coluna, valor] : map)
-            if (coluna == u"nfc_habilitada") valor = 0;
+        ColumnValues map;
+        // Unset settings take their column's default (QR-code version 3 and the like).
+        for (auto& [coluna, valor] : declared().toMap(record))
+            if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
         QVariantList args;
         const QString sql = repo_detail::insertSql(getTableName(), map, args);
         try {
@@ -205,13 +206,13 @@ void atualizar(const NfeConfigDto& escrito)
         if (!c || !c->certificadoDigital) return std::nullopt;
         return c->certificadoDigital->certificadoDigitalArquivo;
     };
-    const bool mesmoCertificado = bytes(atual) == bytes(escrito);
     // A switched-off write changed only the switch: the rest of the held copy stays true.
     NfeConfigDto novo = escrito;
     if (!escrito.habilitada() && atual && atual->base.id == escrito.base.id) {
         novo = *atual;
         novo.nfcHabilitada = escrito.nfcHabilitada;
     }
+    const bool mesmoCertificado = bytes(atual) == bytes(novo);
     copy->setNfeConfigDto(novo);
     if (mesmoCertificado) return;
     try {
