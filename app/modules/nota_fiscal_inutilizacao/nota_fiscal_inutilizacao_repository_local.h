@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_schema.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The stored number voids. Every outside value travels as a bound argument.
+class INotaFiscalInutilizacaoRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalInutilizacaoDto> {
+public:
+    // The live voids requested between the two times.
+    virtual std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim) const = 0;
+    // The numbers from `inicial` to `final` (only `inicial` when it is not below `final`) that
+    // are neither a note nor a live void of that model, series and environment; ascending.
+    virtual std::vector<int> numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final, bool producao) const = 0;
+    // Whether the range meets a live void of that model and series, or shares a first or last
+    // number with any stored one (whatever its environment: the unique keys know none).
+    virtual bool jaInutilizada(EnumModelo modelo, int serie, int inicial, int final) const = 0;
+};
+
+class NotaFiscalInutilizacaoRepositoryLocal final : public INotaFiscalInutilizacaoRepositoryLocal {
+public:
+    const schema::Bound<NotaFiscalInutilizacaoDto>* boundTable() const override { return &NotaFiscalInutilizacaoSchema::table(); }
+    void validate(const NotaFiscalInutilizacaoDto& record, bool sincronizacao) const override;
+
+    std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim) const override;
+    std::vector<int> numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final, bool producao) const override;
+    bool jaInutilizada(EnumModelo modelo, int serie, int inicial, int final) const override;
+    // The same query over a given connection.
+    static std::vector<int> numeracoesNaoUtilizadas(Database& db, EnumModelo modelo, int serie, int inicial, int final, bool producao);
+};

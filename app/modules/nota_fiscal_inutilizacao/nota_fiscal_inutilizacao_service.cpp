@@ -1,0 +1,137 @@
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_service.h"
+
+#include <QDebug>
+
+#include "assinex/src/signature_helper.h"
+#include "certano/src/certificate.h"
+#include "fiskaro/src/inutilizacao/inut_nfe.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+#include "modules/nota_fiscal/nota_fiscal_service.h"
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
+#include "shared/repositories/base_service.h"
+#include "utilvano/connectivity/connectivity_utils.h"
+#include "utilvano/utils/uf.h"
+
+struct NotaFiscalInutilizacaoService::Base : BaseService<NotaFiscalInutilizacaoDto> {
+    using BaseService::BaseService;
+};
+
+NotaFiscalInutilizacaoService::NotaFiscalInutilizacaoService(Dependencias d) : d_(std::move(d))
+{
+    if (!d_.repository) d_.repository = std::make_shared<NotaFiscalInutilizacaoRepositoryLocal>();
+    if (!d_.notas) d_.notas = std::make_shared<NotaFiscalRepositoryLocal>();
+    if (!d_.conectividade) d_.conectividade = std::make_shared<ConectividadeSistema>();
+    if (!d_.abrirCertificado) d_.abrirCertificado = &Certificate::load;
+    if (!d_.console) d_.console = [](const QString& l) { qInfo().noquote() << l; };
+    base_ = std::make_unique<Base>(d_.repository);
+}
+
+NotaFiscalInutilizacaoService::~NotaFiscalInutilizacaoService() = default;
+
+namespace {
+
+QString inutDigitos(const std::optional<QString>& texto)
+{
+    QString out;
+    for (const QChar c : texto.value_or(QString()))
+        if (c.isDigit()) out += c;
+    return out;
+}
+
+std::optional<QDateTime> inutDataHora(const fiskaro::Texto& texto)
+{
+    if (!texto) return std::nullopt;
+    const QDateTime t = QDateTime::fromString(texto->trimmed(), Qt::ISODate);
+    if (!t.isValid()) return std::nullopt;
+    return t.timeSpec() == Qt::LocalTime ? t : t.toUTC();
+}
+
+}  // namespace
+
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalInutilizacaoDto record)
+{
+    if (!d_.conectividade->isOnline()) throw ConnectionException();
+    const std::optional<NfeConfigDto> config = d_.configs->getFirst();
+    if (!config) throw AppException(QStringLiteral("As configurações da nota fiscal não foram cadastradas."));
+
+    // What could not be stored afterwards is refused before the authority accepts it.
+    d_.repository->validate(record, false);
+    if (d_.repository->jaInutilizada(record.modelo, record.serie, record.numeracaoInicial, record.numeracaoFinal))
+        throw AppException(QStringLiteral("A numeração informada já foi inutilizada."));
+
+    const EnumAmbiente ambiente = config->ambiente.value_or(EnumAmbiente::producao);
+    const std::optional<NFeWebServiceConfigurationDto> linha = d_.webServices->getWebServiceNFe(ambiente, record.modelo);
+    if (!linha) throw AppException(QStringLiteral("Serviço da SEFAZ não encontrado para a UF, o modelo e o ambiente configurados."));
+
+    const std::optional<CertificadoDigitalDto>& cd = config->certificadoDigital;
+    const Certificate certificado =
+        d_.abrirCertificado(cd ? cd->certificadoDigitalArquivo.value_or(QByteArray()) : QByteArray(), cd ? cd->senha.value_or(QString()) : QString());
+
+    const std::optional<DadosEmpresaDto> empresa = d_.dadosEmpresa->getFirst();
+    if (!empresa) throw AppException(QStringLiteral("Os dados da empresa não foram cadastrados."));
+    const auto& cidade = empresa->endereco.cidade;
+    const std::optional<utilvano::UF> uf = utilvano::UF::getBySigla(cidade ? cidade->siglaEstado : std::nullopt);
+    if (!uf) throw AppException(QStringLiteral("Cidade da empresa não configurada"));
+
+    fiskaro::InfInut::Args a;
+    a.tpAmb = QString::number(static_cast<int>(ambiente));
+    a.cUF = QStringLiteral("%1").arg(uf->codigo(), 2, 10, QLatin1Char('0'));
+    a.ano = QString::number(record.dataInutilizacao.value_or(QDateTime::currentDateTime()).date().year() - 2000);
+    a.CNPJ = inutDigitos(empresa->cpfCnpj);
+    a.mod = Modelo::codigo(record.modelo);
+    a.serie = QString::number(record.serie);
+    a.nNFIni = QString::number(record.numeracaoInicial);
+    a.nNFFin = QString::number(record.numeracaoFinal);
+    a.xJust = record.justificativa;
+
+    fiskaro::InutNFe inut;
+    inut.versao = linha->versao;
+    inut.infInut = fiskaro::InfInut(a);
+    inut.signer = std::make_shared<SignatureHelper>(QStringLiteral("infInut"), certificado, true);
+    const fiskaro::XmlElement enviado = inut.build();
+
+    const QString faixa = record.numeracaoInicial == record.numeracaoFinal
+                              ? QString::number(record.numeracaoInicial)
+                              : QStringLiteral("%1-%2").arg(record.numeracaoInicial).arg(record.numeracaoFinal);
+    const QString descricao = Modelo::descricao(record.modelo) + QStringLiteral(" Série/Número %1/%2").arg(record.serie).arg(faixa);
+    d_.console(QStringLiteral("Inutilizando ") + descricao);
+
+    const NFeWebService ws(certificado, *linha, d_.opcoes ? *d_.opcoes : NFeWebService::opcoesDaInstalacao());
+    const fiskaro::RetInutNFe ret = fiskaro::RetInutNFe::fromElement(ws.inutilizar(enviado));
+    if (!ret.infInut) throw AppException(QStringLiteral("Resposta da SEFAZ sem o resultado da inutilização."));
+    const fiskaro::ret::InfInut& inf = *ret.infInut;
+    if (inf.cStat != QStringLiteral("102"))
+        throw AppException(inf.cStat.value_or(QString()) + QStringLiteral(": ") + inf.xMotivo.value_or(QString()));
+
+    record.dataRecebimento = inutDataHora(inf.dhRecbto);
+    DadosEnvioNotaFiscal autorizacao;
+    autorizacao.xmlEnviado = fiskaro::toXmlBytes(enviado);
+    autorizacao.xmlRetornado = fiskaro::toXmlBytes(ret.build());
+    if (!inf.nProt) {
+        autorizacao.protocolo = 0;
+    } else {
+        bool ok = false;
+        const qint64 n = inf.nProt->trimmed().toLongLong(&ok);
+        if (ok) autorizacao.protocolo = n;
+    }
+    record.autorizacao = autorizacao;
+    d_.console(QStringLiteral("INUTILIZADA ") + descricao);
+    return record;
+}
+
+std::vector<int> NotaFiscalInutilizacaoService::numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final)
+{
+    const std::optional<NfeConfigDto> config = d_.configs->getFirst();
+    const bool producao = !config || !config->ambiente || *config->ambiente == EnumAmbiente::producao;
+    return d_.repository->numeracoesNaoUtilizadas(modelo, serie, inicial, final, producao);
+}
+
+std::vector<NotaFiscalSerieDto> NotaFiscalInutilizacaoService::getSeriesComNotasEmitidas() { return d_.notas->getSeriesComNotasEmitidas(); }
+
+std::vector<NotaFiscalInutilizacaoDto> NotaFiscalInutilizacaoService::getAll() { return base_->getAll(); }
+
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::saveOrUpdate(NotaFiscalInutilizacaoDto record) { return base_->saveOrUpdate(record); }
