@@ -6,6 +6,7 @@
 #include "modules/cidade/cidade_module.h"
 #include "modules/configuracoes/configuracoes_page.h"
 #include "modules/dashboard/dashboard_module.h"
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
 #include "modules/release_notes/release_notes_module.h"
 #include "shared/module/router.h"
 
@@ -36,5 +37,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
-            ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); })};
+            ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); }),
+            ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
+                                [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); })};
 }
