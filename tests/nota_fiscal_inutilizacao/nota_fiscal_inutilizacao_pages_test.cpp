@@ -158,7 +158,7 @@ TEST_F(InutilizacaoPagesTest, DaListaAoCadastroPelasNumeracoes)
     ASSERT_TRUE(waitUntil([&] { return numeros->filtros()->drawerPanel() && numeros->modeloField(); }));
     FiltrosWidget* painel = numeros->filtros()->drawerPanel();
     EXPECT_TRUE(waitUntil([&] { return !painel->filtrarButton()->isEnabled(); }));
-    EXPECT_EQ(numeros->considerarSwitch()->text(), QStringLiteral("Nenhuma nota emitida"));
+    EXPECT_EQ(numeros->considerarTexto(), QStringLiteral("Nenhuma nota emitida"));
     view.shot(QStringLiteral("inutilizacao_numeracoes_drawer_400"), workDir());
     // NFC-e by keyboard: its two series are offered, the first chosen.
     QComboBox* modelo = numeros->modeloField()->combo();
@@ -168,7 +168,7 @@ TEST_F(InutilizacaoPagesTest, DaListaAoCadastroPelasNumeracoes)
     if (modelo->currentIndex() != 1) QTest::keyClick(modelo, Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return numeros->serieField() && numeros->serieField()->combo()->count() == 2; }));
     EXPECT_EQ(numeros->serieField()->combo()->currentText(), QStringLiteral("2"));
-    EXPECT_EQ(numeros->considerarSwitch()->text(), QStringLiteral("Considerar a partir da nota Nº 50 (1ª nota emitida)."));
+    EXPECT_EQ(numeros->considerarTexto(), QStringLiteral("Considerar a partir da nota Nº 50 (1ª nota emitida)."));
     EXPECT_TRUE(painel->filtrarButton()->isEnabled());
     view.shot(QStringLiteral("inutilizacao_numeracoes_filtro_400"), workDir());
     painel->filtrar();

@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 #include "modules/nota_fiscal_inutilizacao/controllers/nota_fiscal_inutilizacao_cadastro_controller.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/widgets/drop_down_button_widget.h"
 
@@ -125,12 +127,9 @@ ScaffoldForm::Options cadastroOptions(QToolButton* buscar, std::function<void()>
 
 QToolButton* botaoBuscar()
 {
-    auto* b = new QToolButton;
-    b->setObjectName(QStringLiteral("buscarNumeracoes"));
-    b->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
-    b->setText(QStringLiteral("Buscar"));
-    b->setToolTip(QStringLiteral("Buscar numerações não utilizadas"));
-    b->setAccessibleName(b->toolTip());
+    QToolButton* b = AppBarWidget::action(static_cast<int>(AppIcons::Kind::search), QStringLiteral("Buscar numerações não utilizadas"),
+                                          QStringLiteral("buscarNumeracoes"));
+    b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
 

@@ -1,6 +1,7 @@
 #include "modules/nota_fiscal_inutilizacao/pages/nota_fiscal_inutilizacao_numeracoes_nao_utilizadas_page.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -30,7 +31,8 @@ NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::NotaFiscalInutilizacaoNumerac
     corpo_ = new QStackedWidget;
     lista_ = new QListWidget;
     lista_->setObjectName(QStringLiteral("numeracoes"));
-    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 12px 16px; border-bottom: 1px solid #E0E0E0; }"));
+    lista_->setStyleSheet(QStringLiteral("QListWidget { border: none; } QListWidget::item { padding: 12px 16px; border-bottom: 1px solid #E0E0E0; "
+                                         "color: black; } QListWidget::item:selected { background: #E8E6F4; }"));
     connect(lista_, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) { escolher(lista_->row(i)); });
     connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { escolher(lista_->row(i)); });
     vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum registro encontrado."));
@@ -53,6 +55,7 @@ NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::~NotaFiscalInutilizacaoNumera
 DropDownButtonWidget* NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::modeloField() const { return modelo_; }
 DropDownButtonWidget* NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::serieField() const { return serie_; }
 QCheckBox* NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::considerarSwitch() const { return considerar_; }
+QString NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::considerarTexto() const { return considerarTexto_ ? considerarTexto_->text() : QString(); }
 
 QList<QWidget*> NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::construirFiltros()
 {
@@ -101,6 +104,14 @@ QList<QWidget*> NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::construirFilt
 
     considerar_ = new QCheckBox;
     considerar_->setObjectName(QStringLiteral("considerarPrimeiraNota"));
+    // The title wraps in the narrow panel instead of widening it.
+    considerarTexto_ = new QLabel;
+    considerarTexto_->setWordWrap(true);
+    considerarTexto_->setBuddy(considerar_);
+    auto* linhaConsiderar = new QHBoxLayout;
+    linhaConsiderar->setContentsMargins(0, 0, 0, 0);
+    linhaConsiderar->addWidget(considerar_, 0, Qt::AlignTop);
+    linhaConsiderar->addWidget(considerarTexto_, 1);
     considerar_->setChecked(c->considerarPrimeiraNotaEmitida.peek());
     connect(considerar_, &QCheckBox::toggled, this, [c](bool v) { c->setConsiderarNotasEmitidas(v); });
     auto* ajuda = new QLabel(QStringLiteral("Se desmarcada, será considerado a partir da nota Nº 1."));
@@ -115,7 +126,7 @@ QList<QWidget*> NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::construirFilt
     l->addWidget(progresso);
     l->addWidget(modelo_);
     l->addWidget(serie_);
-    l->addWidget(considerar_);
+    l->addLayout(linhaConsiderar);
     l->addWidget(ajuda);
     atualizarFiltros();
     // Again once the panel holding the controls (and its "Filtrar") exists.
@@ -131,7 +142,7 @@ void NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::atualizarFiltros()
     const NotaFiscalInutilizacaoNumeracoesNaoUtilizadasController& c = *controller_;
     const bool carregando = c.loading.peek();
     if (carregando_) carregando_->setVisible(carregando);
-    for (QWidget* w : QList<QWidget*>{modelo_.data(), serie_.data(), considerar_.data()})
+    for (QWidget* w : QList<QWidget*>{modelo_.data(), serie_.data(), considerar_.data(), considerarTexto_.data()})
         if (w) w->setVisible(!carregando);
     const std::vector<NotaFiscalSerieDto>& series = c.seriesUtilizadas.items();
     if (serie_) {
@@ -142,8 +153,9 @@ void NotaFiscalInutilizacaoNumeracoesNaoUtilizadasPage::atualizarFiltros()
     if (considerar_) {
         const std::optional<NotaFiscalSerieDto> escolhida = c.serieEscolhida();
         considerar_->setEnabled(!series.empty());
-        considerar_->setText(escolhida ? QStringLiteral("Considerar a partir da nota Nº %1 (1ª nota emitida).").arg(escolhida->primeiroNumero)
+        considerar_->setAccessibleName(escolhida ? QStringLiteral("Considerar a partir da nota Nº %1 (1ª nota emitida).").arg(escolhida->primeiroNumero)
                                        : QStringLiteral("Nenhuma nota emitida"));
+        if (considerarTexto_) considerarTexto_->setText(considerar_->accessibleName());
     }
     for (FiltrosWidget* p : {host_->sidePanel(), host_->drawerPanel()})
         if (p) p->filtrarButton()->setEnabled(!series.empty());

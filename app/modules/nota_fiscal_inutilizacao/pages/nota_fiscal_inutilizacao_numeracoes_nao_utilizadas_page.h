@@ -29,6 +29,7 @@ public:
     DropDownButtonWidget* modeloField() const;
     DropDownButtonWidget* serieField() const;
     QCheckBox* considerarSwitch() const;
+    QString considerarTexto() const;
     // What a tap on row `row` does.
     void escolher(int row);
 
@@ -50,6 +51,7 @@ private:
     QPointer<DropDownButtonWidget> modelo_;
     QPointer<DropDownButtonWidget> serie_;
     QPointer<QCheckBox> considerar_;
+    QPointer<class QLabel> considerarTexto_;
     QPointer<QWidget> carregando_;
     bool drawerAberto_ = false;
     bool escolhido_ = false;  // a double click also activates: close once
