@@ -12,6 +12,7 @@
 
 #include "danfe_amostras.h"
 #include "fiskaro/src/campo/to_nfe.h"
+#include "fiskaro/src/nfe/icms.h"
 #include "shared/danfe/danfe.h"
 #include "shared/danfe/danfe_format.h"
 #include "shared/danfe/danfe_layout.h"
@@ -27,34 +28,38 @@ const fiskaro::NFe& nota(bool a4, int itens)
     return it->second;
 }
 
-// The strings of the item lines, as the layout prints them.
-std::vector<QString> textosDosItens(const fiskaro::NFe& nfe)
+// The strings of the item lines: the A4 table's fourteen cells, or the NFC-e's six texts.
+std::vector<QString> textosDosItens(const fiskaro::NFe& nfe, bool a4)
 {
     std::vector<QString> out;
     for (const fiskaro::Det& d : nfe.infNFe->det) {
         const double q = fiskaro::lerDecimalOuZero(d.prod->qCom), v = fiskaro::lerDecimalOuZero(d.prod->vUnCom);
         out.push_back(d.prod->cProd.value_or(QString()));
         out.push_back(d.prod->xProd.value_or(QString()));
-        out.push_back(d.prod->NCM.value_or(QString()));
-        out.push_back(d.prod->CFOP.value_or(QString()));
-        out.push_back(d.prod->uCom.value_or(QString()));
         out.push_back(DoubleExtension::formatted(q));
+        out.push_back(d.prod->uCom.value_or(QString()));
         out.push_back(DanfeFormat::money(v));
         out.push_back(DanfeFormat::money(q * v));
+        if (!a4) continue;
+        out.push_back(d.prod->NCM.value_or(QString()));
+        out.push_back(d.prod->CFOP.value_or(QString()));
+        out.push_back(d.imposto->ICMS->item->CsosnCst().value_or(QString()));
+        for (int i = 0; i < 5; ++i) out.push_back(DanfeFormat::money(0));  // discount, net, BC, ICMS, rate
     }
     return out;
 }
 
 QByteArray baseline(const fiskaro::NFe& nfe, bool a4)
 {
-    const std::vector<QString> textos = textosDosItens(nfe);
+    const std::vector<QString> textos = textosDosItens(nfe, a4);
+    const size_t porItem = a4 ? 14 : 6;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        const double altura = a4 ? 841.89 : std::min(14400.0, 60.0 + textos.size() / 8 * 22.0);
+        const double altura = a4 ? 841.89 : std::min(14400.0, 60.0 + static_cast<double>(textos.size() / porItem) * 22.0);
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(595.28, altura), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                          QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
         DanfeTema tema(a4, a4 ? 6 : 18, &writer);
@@ -63,7 +68,7 @@ QByteArray baseline(const fiskaro::NFe& nfe, bool a4)
         const double passo = a4 ? 8.5 : 22;
         double y = 20;
         for (size_t i = 0; i < textos.size(); ++i) {
-            const size_t coluna = i % 8;
+            const size_t coluna = i % porItem;
             if (coluna == 0) {
                 y += passo;
                 if (y > altura - 20) {
@@ -71,7 +76,7 @@ QByteArray baseline(const fiskaro::NFe& nfe, bool a4)
                     y = 20 + passo;
                 }
             }
-            p.drawText(QPointF(20 + coluna * 68.0, y), textos[i]);
+            p.drawText(QPointF(20 + coluna * 39.0, y), textos[i]);
         }
     }
     return bytes;

@@ -105,6 +105,17 @@ DanfeParagrafo::DanfeParagrafo(const DanfeTema& tema, const std::vector<DanfeTre
         atual.ascent = std::max(atual.ascent, m.ascent());
         atual.altura = std::max(atual.altura, m.height());
     };
+    // Most cells are one short run on one line: measured once.
+    if (trechos.size() == 1 && !trechos.front().texto.contains(QLatin1Char('\n'))) {
+        const DanfeTrecho& t = trechos.front();
+        const QFontMetricsF& m = tema.metricas(t.fonte);
+        const double w = m.horizontalAdvance(t.texto);
+        if (w <= largura + 0.01) {
+            linhas_.push_back(Linha{{Parte{t.texto, t.fonte, w}}, w, m.ascent(), m.height()});
+            altura_ = m.height();
+            return;
+        }
+    }
     QFont ultimaFonte = trechos.empty() ? tema.fonte() : trechos.front().fonte;
     for (const DanfeTrecho& t : trechos) {
         if (cheio) break;
