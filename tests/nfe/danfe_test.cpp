@@ -211,6 +211,10 @@ TEST_F(DanfeTest, A4PrintsTheDocumentsOwnValues)
     // Items without an ICMS group of figures show zeros.
     EXPECT_TRUE(t.contains(QStringLiteral("18,90 0,00 18,90 0,00 0,00 0,00"))) << t.toStdString();
     EXPECT_EQ(simbolos(pdf), QStringList{inf.chaveAcesso()});
+    // The shipped stand-ins of Times.
+    const QString fontes = QString::fromUtf8(executar(QStringLiteral("pdffonts"), {pdf}));
+    EXPECT_TRUE(fontes.contains(QStringLiteral("LiberationSerif-Bold"))) << fontes.toStdString();
+    EXPECT_TRUE(fontes.contains(QStringLiteral("LiberationSerif "))) << fontes.toStdString();
 }
 
 TEST_F(DanfeTest, A4RowsFlowOverPagesWithoutHeaderOrFooter)
@@ -293,6 +297,7 @@ TEST_F(DanfeTest, NfceOnlineReadsLikeTheReceipt)
     // The "#" of infCpl gets an empty line before it.
     EXPECT_TRUE(bruto.contains(QRegularExpression(QStringLiteral("Pedido 55\\s*\\n\\s*\\n\\s*#Obrigado"))));
     EXPECT_EQ(simbolos(pdf), QStringList{d.nfe.infNFeSupl->qrCode.value_or(QString())});
+    EXPECT_TRUE(QString::fromUtf8(executar(QStringLiteral("pdffonts"), {pdf})).contains(QStringLiteral("LiberationSans-Bold")));
 }
 
 TEST_F(DanfeTest, NfceInContingencyAndTallNotes)

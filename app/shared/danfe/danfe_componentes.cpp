@@ -365,7 +365,8 @@ DanfeElementos rodapeA4(const DanfeContexto& c)
         for (const fiskaro::ObsFisco& o : a->obsFisco)
             if (preenchido(o.xTexto)) fisco << *o.xTexto;
     }
-    return elementos({linha({{1, quadroComTituloEconteudo(c.tema, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), info.join(QLatin1Char(' ')), 90)},
+    return elementos({espaco(3),
+                      linha({{1, quadroComTituloEconteudo(c.tema, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), info.join(QLatin1Char(' ')), 90)},
                              {1, quadroComTituloEconteudo(c.tema, QStringLiteral("RESERVADO AO FISCO"), fisco.join(QLatin1Char(' ')), 90)}})},
                      c.largura);
 }
