@@ -1,6 +1,7 @@
 // The home screen's notice of pending NFC-e settings.
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -213,7 +214,7 @@ TEST_F(AvisoNaTelaTest, TheCardOpensTheChecklistReloadsOnReturnAndCloses)
     page->show();
     esperarAviso(m.load());
     settle();
-    auto* card = page->findChild<QPushButton*>(QStringLiteral("avisoConfigNFCePendente"));
+    auto* card = page->findChild<QFrame*>(QStringLiteral("avisoConfigNFCePendente"));
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->isVisible());
     for (const char* texto : {"Pendências NFC-e", "Você deve completar as configurações fiscais obrigatórias para a emissão da NFC-e.",
@@ -225,6 +226,8 @@ TEST_F(AvisoNaTelaTest, TheCardOpensTheChecklistReloadsOnReturnAndCloses)
     for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
         host.resize(tamanho);
         page->resize(tamanho);
+        settle();
+        if (auto* area = page->findChild<QScrollArea*>()) area->ensureWidgetVisible(card);
         settle();
         shot(&host, QStringLiteral("dashboard_aviso_nfce_%1").arg(tamanho.width()));
     }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -47,6 +49,28 @@ void logarFalha(QCoro::Task<void>&& t)
 {
     std::move(t).then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
 }
+
+// A card that acts as one button: a click, Return or Space runs it.
+class CardClicavel : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> aoTocar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && aoTocar) aoTocar();
+        QFrame::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && aoTocar) {
+            aoTocar();
+            return;
+        }
+        QFrame::keyPressEvent(e);
+    }
+};
 
 }  // namespace
 
@@ -470,10 +494,12 @@ QStringList DashboardPage::modulosVisiveis() const
 void DashboardPage::montarAvisoConfigNFCePendente(QBoxLayout* layout)
 {
     // A flat card, tappable as a whole (Return or Space when focused): opens the checklist.
-    auto* card = new QPushButton(this);
+    auto* card = new CardClicavel(this);
     card->setObjectName(QStringLiteral("avisoConfigNFCePendente"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("#avisoConfigNFCePendente { background: white; border: none; border-radius: 8px; text-align: left; }"
+    card->setFocusPolicy(Qt::StrongFocus);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#avisoConfigNFCePendente { background: white; border: 2px solid white; border-radius: 8px; }"
                                        "#avisoConfigNFCePendente:focus { border: 2px solid #5645AC; }"));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(20, 6, 20, 12);
@@ -501,13 +527,12 @@ void DashboardPage::montarAvisoConfigNFCePendente(QBoxLayout* layout)
     configurar->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
     v->addWidget(configurar, 0, Qt::AlignLeft);
     for (QLabel* l : {titulo, texto, configurar}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    card->setMinimumHeight(v->sizeHint().height());
-    connect(card, &QPushButton::clicked, this, [this] {
+    card->aoTocar = [this] {
         QPointer<DashboardPage> self(this);
         logarFalha(performAction([self]() -> QCoro::Task<void> {
             if (self) co_await self->toRoute(AvisoConfigNFCePendenteController::rota);
         }));
-    });
+    };
     connect(fechar, &QToolButton::clicked, this, [this] {
         QPointer<DashboardPage> self(this);
         auto aviso = m_.avisoConfigNFCePendente;

@@ -34,7 +34,8 @@ ConfiguracoesPendentesNFePage::ConfiguracoesPendentesNFePage(std::shared_ptr<Con
     lista_->setObjectName(QStringLiteral("configuracoesPendentes"));
     lista_->setFrameShape(QFrame::NoFrame);
     lista_->setIconSize(QSize(28, 28));
-    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; border-bottom: 1px solid #e0e0e0; }"));
+    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; border-bottom: 1px solid #e0e0e0; }"
+                                         "QListWidget::item:selected { background: #ece9f7; color: black; }"));
     lista_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const auto* d : ConfiguracoesPendentesNFeDescription::todas()) new QListWidgetItem(d->texto, lista_);
     lista_->setFixedHeight(4 * 52);

@@ -22,7 +22,8 @@ FiscalPage::FiscalPage(std::shared_ptr<FiscalController> controller, QWidget* pa
     lista_ = new QListWidget(coluna);
     lista_->setFrameShape(QFrame::NoFrame);
     lista_->setIconSize(QSize(24, 24));
-    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; }"));
+    lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; }"
+                                         "QListWidget::item:selected { background: #ece9f7; color: black; }"));
     // The CFOP entry is left out: no page manages CFOPs.
     new QListWidgetItem(AppIcons::icon(AppIcons::Kind::settings, AppTheme::primary()),
                         QStringLiteral("Saída\nICMS, PIS, COFINS, Simples nacional"), lista_);
