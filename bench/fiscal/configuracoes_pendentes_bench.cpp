@@ -125,6 +125,24 @@ void BM_SalvarComo500(benchmark::State& state)
     }
 }
 
+// The bare UPDATE in its own transaction, trigger included: what the service adds to it.
+void BM_UpdateNu(benchmark::State& state)
+{
+    popular();
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    double aliquota = 0;
+    for (auto _ : state) {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "UPDATE config_fiscal SET cst_icms = '500', p_aliq_efet_icms = ?", -1, &st, nullptr);
+        sqlite3_bind_double(st, 1, aliquota += 0.01);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_UpdateNu)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // Each baseline before its measure, in the same run.
