@@ -31,7 +31,10 @@ QWidget* conteudoAtivacao(const AtivacaoDialogOptions& o)
     box->setStyleSheet(QStringLiteral("#ativacaoHeader { background: #f5f5f5; border-radius: 4px; }"));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(15, 15, 15, 15);
-    if (o.header) bl->addWidget(o.header);
+    if (o.header) {
+        if (auto* l = qobject_cast<QLabel*>(o.header)) l->setWordWrap(true);
+        bl->addWidget(o.header);
+    }
     col->addWidget(box);
     auto texto = [&](const QString& t) {
         auto* l = new QLabel(t, content);
@@ -45,9 +48,14 @@ QWidget* conteudoAtivacao(const AtivacaoDialogOptions& o)
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setEnabled(o.link.has_value());
-    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
+    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; background: "
+                                       "transparent; padding: 4px; } QPushButton:focus { background: #14000000; }")
                             .arg(AppTheme::primary().name()));
-    col->addWidget(link, 0, Qt::AlignHCenter);
+    // A long address must not widen the dialog past a narrow window.
+    link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    link->setMinimumWidth(0);
+    if (o.link) link->setToolTip(*o.link);
+    col->addWidget(link);
     texto(o.textoDepoisLink);
 
     auto* rotulo = new QLabel(QStringLiteral("* Código de ativação"), content);

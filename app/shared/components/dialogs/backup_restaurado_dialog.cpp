@@ -33,6 +33,7 @@ QWidget* conteudoBackupRestaurado()
     col->addSpacing(15);
     auto* titulo = new QLabel(QStringLiteral("Backup restaurado com sucesso"), content);
     titulo->setAlignment(Qt::AlignCenter);
+    titulo->setWordWrap(true);
     titulo->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     col->addWidget(titulo);
     auto* linha = new QFrame(content);
@@ -52,9 +53,11 @@ QWidget* conteudoBackupRestaurado()
     return content;
 }
 
-DefaultDialogOptions opcoesBackupRestaurado(BackupRestauradoSuccesssDialog* self)
+DefaultDialogOptions opcoesBackupRestaurado(BackupRestauradoSuccesssDialog* self, QWidget* context)
 {
     DefaultDialogOptions o;
+    // The two long labels stand one over the other in a narrow window.
+    o.forceActionsInline = context && context->window()->width() < 520;
     o.showCancelButton = false;
     o.width = 460;
     o.actions << DialogAction::text(
@@ -69,7 +72,7 @@ DefaultDialogOptions opcoesBackupRestaurado(BackupRestauradoSuccesssDialog* self
 }  // namespace
 
 BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(QWidget* context, Ler ler, Editar editar)
-    : DefaultDialog(context, conteudoBackupRestaurado(), opcoesBackupRestaurado(this)), ler_(std::move(ler)),
+    : DefaultDialog(context, conteudoBackupRestaurado(), opcoesBackupRestaurado(this, context)), ler_(std::move(ler)),
       editar_(std::move(editar))
 {
     setObjectName(QStringLiteral("backupRestauradoDialog"));

@@ -104,7 +104,7 @@ ListaEmailsWidget::ListaEmailsWidget(QLineEdit* edit, std::function<void()> onAf
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFocusPolicy(Qt::TabFocus);
         chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; border: 1px solid #e0e0e0; border-radius: 16px; padding: 4px 12px; "
+            "QPushButton { background: white; color: #212121; border: 1px solid #e0e0e0; border-radius: 16px; padding: 4px 12px; "
             "font-size: 12px; min-height: 24px; } QPushButton:focus, QPushButton:hover { border-color: #757575; }"));
         connect(chip, &QPushButton::clicked, this, [this, s] { escolher(s); });
         cl->addWidget(chip);
