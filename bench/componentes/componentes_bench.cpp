@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "shared/components/app_theme.h"
@@ -156,12 +157,13 @@ BENCHMARK(BM_LacoTextosDobrados300)->Unit(benchmark::kMicrosecond);
 // The whole keystroke on screen: filter, hide and show tiles, new highlights, layout and paint.
 void BM_TeclaNoCartaoComLayout(benchmark::State& state)
 {
-    QWidget janela;
+    // The settings menu: the cards in a scrolled column of a 1280 x 720 window.
+    QScrollArea janela;
     janela.resize(1280, 720);
-    auto* col = new QVBoxLayout(&janela);
+    janela.setWidgetResizable(true);
     const MenuGrupo g = menu300();
-    auto* cartao = new MenuGrupoWidget(g, {}, &janela);
-    col->addWidget(cartao);
+    auto* cartao = new MenuGrupoWidget(g, {});
+    janela.setWidget(cartao);
     janela.show();
     QApplication::processEvents();
     int tecla = 0;

@@ -196,7 +196,16 @@ TEST_F(SecondaryComponentsTest, MenuCardsDrawOnlyVisibleEntriesWithLinesAndHighl
     EXPECT_EQ(tile->subTitleWidget()->getMatches(), (std::vector<MenuMatch>{{0, 5}}));
     EXPECT_EQ(g->titleWidget()->getMatches(), (std::vector<MenuMatch>{{0, 6}}));
     EXPECT_EQ(MenuTextWidget::highlightColor().alpha(), 77);
-    EXPECT_TRUE(g->titleWidget()->QLabel::text().contains(QStringLiteral("background-color: rgba(86,69,172,0.302)")));
+    EXPECT_EQ(g->titleWidget()->shown(), g->titleWidget()->getMatches());
+    // Drawn on the shown text: the highlighted pixels carry the primary colour over white.
+    const QImage desenho = g->titleWidget()->grab().toImage();
+    bool realce = false;
+    for (int x = 0; x < 20 && !realce; ++x)
+        for (int y = 0; y < desenho.height() && !realce; ++y) {
+            const QColor c = desenho.pixelColor(x, y);
+            realce = c.blue() > c.green() + 20 && c.red() > 150;
+        }
+    EXPECT_TRUE(realce);
     g->setTermos({QStringLiteral("pix")});
     EXPECT_TRUE(g->titleWidget()->getMatches().empty());
     EXPECT_EQ(g->tiles()[2]->titleWidget()->getMatches(), (std::vector<MenuMatch>{{0, 3}}));

@@ -12,19 +12,19 @@
 
 namespace CropImageCodec {
 
-bool compararImagens(const QByteArray& a, const QByteArray& b)
+namespace {
+
+// The word loop built for wide registers where the processor has them.
+#if defined(__x86_64__) && defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool palavrasIguais(const char* pa, const char* pb, qsizetype palavras)
 {
-    if (a.constData() == b.constData() && a.size() == b.size()) return true;
-    if (a.size() != b.size()) return false;
-    const char* pa = a.constData();
-    const char* pb = b.constData();
-    const qsizetype n = a.size();
-    const qsizetype palavras = n - n % 8;
     qsizetype i = 0;
-    // Eight words per step without a branch between them, so the compiler can use wide registers.
-    for (; i + 64 <= palavras; i += 64) {
+    // Sixteen words per step without a branch between them.
+    for (; i + 128 <= palavras; i += 128) {
         std::uint64_t diff = 0;
-        for (int k = 0; k < 64; k += 8) {
+        for (int k = 0; k < 128; k += 8) {
             std::uint64_t x, y;
             std::memcpy(&x, pa + i + k, 8);
             std::memcpy(&y, pb + i + k, 8);
@@ -38,7 +38,21 @@ bool compararImagens(const QByteArray& a, const QByteArray& b)
         std::memcpy(&y, pb + i, 8);
         if (x != y) return false;
     }
-    for (; i < n; ++i)
+    return true;
+}
+
+}  // namespace
+
+bool compararImagens(const QByteArray& a, const QByteArray& b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size()) return true;
+    if (a.size() != b.size()) return false;
+    const char* pa = a.constData();
+    const char* pb = b.constData();
+    const qsizetype n = a.size();
+    const qsizetype palavras = n - n % 8;
+    if (!palavrasIguais(pa, pb, palavras)) return false;
+    for (qsizetype i = palavras; i < n; ++i)
         if (pa[i] != pb[i]) return false;
     return true;
 }

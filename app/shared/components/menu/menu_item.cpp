@@ -79,9 +79,17 @@ bool MenuItem::searchSubTitle(const QString& term) const
 
 bool MenuItem::searchHabilitado(const QString& term) const
 {
-    const QString t = term.toLower();
-    const QStringList& palavras = palavrasHabilitado();
-    const bool qualifica = std::any_of(palavras.begin(), palavras.end(), [&](const QString& p) { return p.contains(t); });
+    // Whether the term is part of a state word, worked out once per term.
+    thread_local QString ultimo;
+    thread_local bool qualifica = false;
+    thread_local bool calculado = false;
+    if (!calculado || term != ultimo || term.isNull() != ultimo.isNull()) {
+        ultimo = term;
+        calculado = true;
+        const QString t = term.toLower();
+        const QStringList& palavras = palavrasHabilitado();
+        qualifica = std::any_of(palavras.begin(), palavras.end(), [&](const QString& p) { return p.contains(t); });
+    }
     return qualifica && habilitado;
 }
 
@@ -96,7 +104,7 @@ std::vector<MenuMatch> matchesDobrado(const QString& dobrado, const QStringList&
 {
     std::vector<MenuMatch> found;
     for (const QString& termo : termosDobrados) {
-        if (termo.trimmed().isEmpty()) continue;
+        if (std::all_of(termo.begin(), termo.end(), [](QChar c) { return c.isSpace(); })) continue;
         qsizetype from = 0;
         while (true) {
             const qsizetype at = dobrado.indexOf(termo, from);

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextLayout>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 #include "shared/components/app_theme.h"
@@ -16,12 +19,28 @@
 // --- MenuTextWidget -----------------------------------------------------------------------
 
 MenuTextWidget::MenuTextWidget(const QString& text, const QStringList& termos, QWidget* parent)
-    : QLabel(parent), texto_(text), dobrado_(dobrarTextoMenu(text))
+    : QWidget(parent), texto_(text), dobrado_(dobrarTextoMenu(text)), color_(AppTheme::font())
 {
-    setTextFormat(Qt::RichText);
-    setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    font_ = font();
+    font_.setPixelSize(14);
     setTermos(termos);
+}
+
+MenuTextWidget::~MenuTextWidget() = default;
+
+void MenuTextWidget::setEstilo(int pixelSize, QFont::Weight weight, const QColor& color)
+{
+    // Kept apart from the widget's font, which the application's style sheet sets on polish.
+    font_.setPixelSize(pixelSize);
+    font_.setWeight(weight);
+    color_ = color;
+    layoutWidth_ = -1;
+    updateGeometry();
+    update();
 }
 
 QColor MenuTextWidget::highlightColor()
@@ -37,28 +56,63 @@ void MenuTextWidget::setTermos(const QStringList& termos)
     for (const QString& t : termos)
         if (!t.trimmed().isEmpty()) termosDobrados_ << dobrarTextoMenu(t);
     std::vector<MenuMatch> m = getMatches();
-    // Re-parsing rich text is the costly part of a keystroke: only when the ranges changed.
-    if (drawn_ && m == shown_) return;
+    if (m == shown_) return;
     shown_ = std::move(m);
-    redraw();
+    update();
 }
 
-void MenuTextWidget::redraw()
+void MenuTextWidget::layoutFor(int width) const
 {
-    drawn_ = true;
-    const QColor c = highlightColor();
-    const QString open = QStringLiteral("<span style=\"background-color: rgba(%1,%2,%3,%4);\">")
-                             .arg(c.red())
-                             .arg(c.green())
-                             .arg(c.blue())
-                             .arg(c.alphaF(), 0, 'f', 3);
-    QString html;
-    html.reserve(texto_.size() + int(shown_.size()) * 64);
-    for (const MenuSpan& s : MenuText::spans(texto_, shown_)) {
-        if (s.highlighted) html += open + s.text.toHtmlEscaped() + QStringLiteral("</span>");
-        else html += s.text.toHtmlEscaped();
+    if (layout_ && layoutWidth_ == width) return;
+    if (!layout_) layout_ = std::make_unique<QTextLayout>();
+    layout_->setText(texto_);
+    layout_->setFont(font_);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_->setTextOption(opt);
+    layout_->beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout_->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(qMax(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
     }
-    QLabel::setText(html);
+    layout_->endLayout();
+    layoutWidth_ = width;
+    layoutHeight_ = int(std::ceil(y));
+}
+
+int MenuTextWidget::heightForWidth(int width) const
+{
+    layoutFor(width);
+    return layoutHeight_;
+}
+
+QSize MenuTextWidget::sizeHint() const
+{
+    const QFontMetrics fm(font_);
+    const int w = fm.horizontalAdvance(texto_) + 1;
+    return {w, heightForWidth(w)};
+}
+
+QSize MenuTextWidget::minimumSizeHint() const { return {0, QFontMetrics(font_).height()}; }
+
+void MenuTextWidget::paintEvent(QPaintEvent*)
+{
+    layoutFor(width());
+    QPainter p(this);
+    QList<QTextLayout::FormatRange> formatos;
+    for (const MenuMatch& m : shown_) {
+        QTextLayout::FormatRange r;
+        r.start = m.start;
+        r.length = m.end - m.start;
+        r.format.setBackground(highlightColor());
+        formatos << r;
+    }
+    p.setPen(color_);
+    layout_->draw(&p, QPointF(0, 0), formatos);
 }
 
 // --- MenuItemHabilitadoWidget ---------------------------------------------------------------
@@ -151,14 +205,15 @@ MenuItemWidget::MenuItemWidget(Options options, QWidget* parent) : QWidget(paren
     textos->setContentsMargins(0, 6, 0, 6);
     title_ = new MenuTextWidget(options_.title, options_.termos, this);
     title_->setObjectName(QStringLiteral("menuTitulo"));
-    title_->setStyleSheet(QStringLiteral("font-size: 15px; background: transparent;"));
+    title_->setEstilo(15, QFont::Normal, AppTheme::font());
     textos->addWidget(title_);
     if (options_.subTitles) {
         subTitle_ = new MenuTextWidget(options_.subTitles->join(QStringLiteral("  \u2022  ")), options_.termos, this);
         subTitle_->setObjectName(QStringLiteral("menuSubtitulo"));
-        subTitle_->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; background: transparent;"));
+        subTitle_->setEstilo(12, QFont::Normal, QColor(0xFF616161));
         textos->addWidget(subTitle_);
     }
+    textos->setAlignment(Qt::AlignVCenter);
     h->addLayout(textos, 1);
     if (options_.trailing) {
         trailing_ = options_.trailing(this);
@@ -232,7 +287,7 @@ private:
     int inicio_;
 };
 
-// Clips its content to the card's rounded corners.
+// The card's white surface with corners of radius 16; the first and last tiles keep clear of them.
 class MenuCartao : public QWidget {
 public:
     using QWidget::QWidget;
@@ -246,13 +301,6 @@ protected:
         path.addRoundedRect(QRectF(rect()), 16, 16);
         p.fillPath(path, Qt::white);
     }
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
 };
 
 }  // namespace
@@ -264,8 +312,9 @@ MenuGrupoWidget::MenuGrupoWidget(MenuGrupo grupo, const QStringList& termos, QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new MenuCartao;
+    box_ = card;
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(0, 4, 0, 4);
     col->setSpacing(0);
     if (grupo_.title) {
         auto* header = new QWidget(card);
@@ -273,7 +322,7 @@ MenuGrupoWidget::MenuGrupoWidget(MenuGrupo grupo, const QStringList& termos, QWi
         hl->setContentsMargins(24, 4 + 12, 24, 4 + 8);
         title_ = new MenuTextWidget(*grupo_.title, termos_, header);
         title_->setObjectName(QStringLiteral("menuGrupoTitulo"));
-        title_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; background: transparent;"));
+        title_->setEstilo(16, QFont::DemiBold, AppTheme::font());
         hl->addWidget(title_);
         col->addWidget(header);
     }
@@ -333,6 +382,12 @@ void MenuGrupoWidget::setVisiveis(const std::vector<bool>& visiveis)
 
 void MenuGrupoWidget::atualizarVisibilidade()
 {
+    // Showing a tile in a shown card lays the whole card out at once: with the card hidden the
+    // tiles only take their new state, and it is laid out once when shown again.
+    bool muda = false;
+    for (size_t i = 0; i < tiles_.size() && !muda; ++i) muda = tiles_[i]->isVisibleTo(box_) != grupo_.items[i].visible;
+    const bool cartaoVisivel = muda && box_->isVisible();
+    if (cartaoVisivel) box_->hide();
     int ultimo = -1;
     for (size_t i = 0; i < tiles_.size(); ++i) {
         tiles_[i]->setVisible(grupo_.items[i].visible);
@@ -342,6 +397,7 @@ void MenuGrupoWidget::atualizarVisibilidade()
             ultimo = int(i);
         }
     }
+    if (cartaoVisivel) box_->show();
     const bool desenha = grupo_.visible && !grupo_.isEmpty();
     if (auto* box = layout()->itemAt(0)->widget()) box->setVisible(desenha);
     if (desenha) {

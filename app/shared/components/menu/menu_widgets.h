@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QFont>
+#include <memory>
 #include <QLabel>
 #include <QWidget>
 
@@ -10,24 +11,41 @@
 
 class QVBoxLayout;
 
-// A text with the search terms highlighted in the primary colour.
-class MenuTextWidget : public QLabel {
+// A text with the search terms highlighted in the primary colour, wrapped at words. Its line
+// breaks are laid out once per width; new terms only change the highlights.
+class MenuTextWidget : public QWidget {
     Q_OBJECT
 public:
     MenuTextWidget(const QString& text, const QStringList& termos, QWidget* parent = nullptr);
+    ~MenuTextWidget() override;
+    // The look: pixel size, weight, colour.
+    void setEstilo(int pixelSize, QFont::Weight weight, const QColor& color);
     void setTermos(const QStringList& termos);
     QString text() const { return texto_; }
     std::vector<MenuMatch> getMatches() const { return MenuText::matchesDobrado(dobrado_, termosDobrados_); }
     std::vector<MenuSpan> spans() const { return MenuText::spans(texto_, getMatches()); }
+    // The ranges drawn highlighted now.
+    const std::vector<MenuMatch>& shown() const { return shown_; }
     static QColor highlightColor();
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    void redraw();
+    void layoutFor(int width) const;
+    QFont font_;
     QString texto_;
     QString dobrado_;
     QStringList termosDobrados_;
     std::vector<MenuMatch> shown_;
-    bool drawn_ = false;
+    QColor color_;
+    mutable std::unique_ptr<class QTextLayout> layout_;
+    mutable int layoutWidth_ = -1;
+    mutable int layoutHeight_ = 0;
 };
 
 // "habilitado" beside an entry: a pill with a check and the word from 350 px, the check alone below.
