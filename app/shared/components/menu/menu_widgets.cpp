@@ -39,6 +39,8 @@ void MenuTextWidget::setEstilo(int pixelSize, QFont::Weight weight, const QColor
     font_.setWeight(weight);
     color_ = color;
     layoutWidth_ = -1;
+    larguraNatural_ = -1;
+    alturas_.clear();
     updateGeometry();
     update();
 }
@@ -86,16 +88,21 @@ void MenuTextWidget::layoutFor(int width) const
 
 int MenuTextWidget::heightForWidth(int width) const
 {
+    // Layouts ask for several widths in one pass: each is worked out once.
+    if (const auto it = alturas_.constFind(width); it != alturas_.constEnd()) return *it;
+    if (width >= larguraNatural()) return alturas_[width] = QFontMetrics(font_).height();
     layoutFor(width);
-    return layoutHeight_;
+    if (alturas_.size() > 16) alturas_.clear();
+    return alturas_[width] = layoutHeight_;
 }
 
-QSize MenuTextWidget::sizeHint() const
+int MenuTextWidget::larguraNatural() const
 {
-    const QFontMetrics fm(font_);
-    const int w = fm.horizontalAdvance(texto_) + 1;
-    return {w, heightForWidth(w)};
+    if (larguraNatural_ < 0) larguraNatural_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(texto_))) + 1;
+    return larguraNatural_;
 }
+
+QSize MenuTextWidget::sizeHint() const { return {larguraNatural(), QFontMetrics(font_).height()}; }
 
 QSize MenuTextWidget::minimumSizeHint() const { return {0, QFontMetrics(font_).height()}; }
 

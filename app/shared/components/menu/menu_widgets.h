@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QHash>
 #include <memory>
 #include <QLabel>
 #include <QWidget>
@@ -37,7 +38,10 @@ protected:
 
 private:
     void layoutFor(int width) const;
+    int larguraNatural() const;
     QFont font_;
+    mutable QHash<int, int> alturas_;
+    mutable int larguraNatural_ = -1;
     QString texto_;
     QString dobrado_;
     QStringList termosDobrados_;
