@@ -1,6 +1,6 @@
 // The crop editor's save and byte comparison, and a keystroke in a 300-entry menu, each beside
-// its baseline in the same run: decoding the same JPEG alone, memcmp, and a loop over texts
-// folded once.
+// its baseline in the same run: decoding the same JPEG alone, memcmp, and a bare loop finding
+// every occurrence of the term in texts folded once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -143,12 +143,12 @@ void BM_LacoTextosDobrados300(benchmark::State& state)
     }
     int tecla = 0;
     for (auto _ : state) {
+        // Every occurrence of the term in both texts of every entry.
         const QString termo = dobrarTextoMenu(kTeclas[tecla++ % kTeclas.size()]);
         size_t achados = 0;
-        for (size_t i = 0; i < titulos.size(); ++i) {
-            achados += titulos[i].indexOf(termo) >= 0;
-            achados += subtitulos[i].indexOf(termo) >= 0;
-        }
+        for (size_t i = 0; i < titulos.size(); ++i)
+            for (const QString* t : {&titulos[i], &subtitulos[i]})
+                for (qsizetype at = t->indexOf(termo); at >= 0; at = t->indexOf(termo, at + termo.size())) ++achados;
         benchmark::DoNotOptimize(achados);
     }
 }
