@@ -1,5 +1,6 @@
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 
+#include <mutex>
 #include <thread>
 
 #include <QDebug>
@@ -80,7 +81,27 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
     if (!d_.notas) d_.notas = std::make_shared<NotaFiscalRepositoryLocal>();
     if (!d_.configs) d_.configs = std::make_shared<NfeConfigRepositoryLocal>();
     if (!d_.conectividade) d_.conectividade = std::make_shared<ConectividadeSistema>();
-    if (!d_.abrirCertificado) d_.abrirCertificado = &Certificate::load;
+    if (!d_.abrirCertificado) {
+        // Opening a PKCS#12 file costs more than a whole exchange: the last one is kept while its
+        // bytes and password stay the same.
+        struct Aberto {
+            std::mutex mutex;
+            QByteArray bytes;
+            QString senha;
+            std::optional<Certificate> certificado;
+        };
+        auto cache = std::make_shared<Aberto>();
+        d_.abrirCertificado = [cache](const QByteArray& bytes, const QString& senha) {
+            std::lock_guard lock(cache->mutex);
+            if (!cache->certificado || cache->bytes != bytes || cache->senha != senha) {
+                cache->certificado.reset();
+                cache->certificado = Certificate::load(bytes, senha);
+                cache->bytes = bytes;
+                cache->senha = senha;
+            }
+            return *cache->certificado;
+        };
+    }
     if (!d_.esperar) d_.esperar = [](std::chrono::milliseconds t) { std::this_thread::sleep_for(t); };
     if (!d_.console) d_.console = [](const QString& l) { qInfo().noquote() << l; };
     if (!d_.agora) d_.agora = [] { return QDateTime::currentDateTime(); };
