@@ -168,3 +168,33 @@ TEST_F(NFeWebServiceConfigurationTest, SeededRowsMatchThePublishedLists)
     }
     EXPECT_EQ(linhas, 108);
 }
+
+#include "modules/nfe_web_service_configuration/nfe_web_service.h"
+#include "shared/utils/instalacao_settings.h"
+
+class NFeWebServiceInstalacaoTest : public test_support::WorkDirTest {};
+
+// The relay's token, key and IV and the extra trusted CAs come from the installation's settings file.
+TEST_F(NFeWebServiceInstalacaoTest, TransportOptionsComeFromTheInstallationSettings)
+{
+    InstalacaoSettings::reload();
+    QFile ca(pathOf(QStringLiteral("extra.pem")));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    ca.close();
+    InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), ca.fileName());
+    InstalacaoSettings::setValue(QStringLiteral("nfeRelayToken"), QStringLiteral("TOKEN"));
+    InstalacaoSettings::setValue(QStringLiteral("nfeRelayChave"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    InstalacaoSettings::setValue(QStringLiteral("nfeRelayIv"), QStringLiteral("0123456789abcdef"));
+    const fiskaro::NFeRepositoryOpcoes o = NFeWebService::opcoesDaInstalacao();
+    EXPECT_TRUE(o.certificadosConfiaveisExtras.startsWith("-----BEGIN CERTIFICATE-----"));
+    EXPECT_EQ(o.relayToken, QStringLiteral("TOKEN"));
+    EXPECT_EQ(o.relayChave, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(o.relayIv, QStringLiteral("0123456789abcdef"));
+    EXPECT_EQ(o.prazo, std::chrono::milliseconds(30000));
+
+    InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), pathOf(QStringLiteral("nao-existe.pem")));
+    EXPECT_THROW(NFeWebService::opcoesDaInstalacao(), AppException);
+    InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), QString());
+    InstalacaoSettings::reload();
+}

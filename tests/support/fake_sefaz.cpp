@@ -167,6 +167,8 @@ FakeSefaz::FakeSefaz(Opcoes opcoes) : opcoes_(opcoes)
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), clientCa.root().cert.get());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    static const unsigned char kContexto[] = "fake-sefaz";
+    SSL_CTX_set_session_id_context(ctx, kContexto, sizeof kContexto - 1);
 
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -306,20 +308,28 @@ void FakeSefaz::atender(int fd)
         SSL_free(ssl);
         ::close(fd);
     };
-    if (SSL_accept(ssl) != 1) {
+    // A refused handshake: the alert is out; the client's unread bytes are drained before the
+    // close, or the kernel would reset the connection and the client might never read the alert.
+    auto recusa = [&] {
         recusou();
         ERR_clear_error();
-        fim();
+        ::shutdown(fd, SHUT_WR);
+        char lixo[4096];
+        while (::recv(fd, lixo, sizeof lixo, 0) > 0) {
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    };
+    if (SSL_accept(ssl) != 1) {
+        recusa();
         return;
     }
     // One request per connection: the client opens a new one for each call.
     std::string buffer;
     std::string linha;
     if (!lerLinha(ssl, buffer, linha)) {
-        // Under TLS 1.3 a refused certificate shows only here, when the client's first bytes arrive.
-        recusou();
-        ERR_clear_error();
-        fim();
+        // Under TLS 1.3 a refused certificate may show only here, when the client's first bytes arrive.
+        recusa();
         return;
     }
     std::istringstream primeira(linha);

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -28,7 +29,7 @@ void globalInit()
 
 struct Transfer {
     QByteArray body;
-    const QByteArray* extraCa = nullptr;
+    X509_STORE* store = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user)
@@ -38,22 +39,36 @@ size_t onBody(char* data, size_t size, size_t n, void* user)
 }
 
 // The authorities still run servers that need the legacy renegotiation indication; unsafe
-// renegotiation itself stays off. The extra CAs join the system's store.
+// renegotiation itself stays off.
 CURLcode onSslContext(CURL*, void* sslCtx, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
     SSL_CTX_set_options(ctx, SSL_OP_LEGACY_SERVER_CONNECT);
-    const QByteArray& pem = *static_cast<Transfer*>(user)->extraCa;
-    if (pem.isEmpty()) return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    SSL_CTX_set1_cert_store(ctx, static_cast<Transfer*>(user)->store);
+    return CURLE_OK;
+}
+
+X509_STORE* carregaConfiaveis(const QByteArray& extraPem)
+{
+    X509_STORE* store = X509_STORE_new();
+    if (!store || X509_STORE_set_default_paths(store) != 1) {
+        X509_STORE_free(store);
+        throw FiskaroException(QStringLiteral("Não foi possível carregar os certificados confiáveis do sistema."));
+    }
+    if (extraPem.isEmpty()) return store;
+    BIO* bio = BIO_new_mem_buf(extraPem.constData(), int(extraPem.size()));
     int added = 0;
     while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
         if (X509_STORE_add_cert(store, cert) == 1) ++added;
         X509_free(cert);
     }
     BIO_free(bio);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    ERR_clear_error();
+    if (added == 0) {
+        X509_STORE_free(store);
+        throw FiskaroException(QStringLiteral("Os certificados confiáveis da instalação não puderam ser lidos."));
+    }
+    return store;
 }
 
 // Under TLS 1.3 the server judges the client certificate after the client finished its part of
@@ -88,6 +103,7 @@ NFeRepository::NFeRepository(Certificate certificate, std::optional<QString> pro
     globalInit();
     try {
         preparaContexto(certificate_, chainPem_, keyPem_);
+        store_ = carregaConfiaveis(opcoes_.certificadosConfiaveisExtras);
     } catch (...) {
         contextoFalhou_ = std::current_exception();
     }
@@ -95,6 +111,8 @@ NFeRepository::NFeRepository(Certificate certificate, std::optional<QString> pro
 
 NFeRepository::~NFeRepository()
 {
+    if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    X509_STORE_free(static_cast<X509_STORE*>(store_));
     if (!keyPem_.isEmpty()) OPENSSL_cleanse(keyPem_.data(), size_t(keyPem_.size()));
 }
 
@@ -142,10 +160,12 @@ NFeHttpResposta NFeRepository::post(const QString& url, const QByteArray& body, 
 {
     if (contextoFalhou_) std::rethrow_exception(contextoFalhou_);
     Transfer t;
-    t.extraCa = &opcoes_.certificadosConfiaveisExtras;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-    if (!handle) throw FiskaroException(QStringLiteral("Falha ao iniciar o cliente HTTP."));
-    CURL* curl = handle.get();
+    t.store = static_cast<X509_STORE*>(store_);
+    std::lock_guard lock(mutex_);
+    if (!curl_) curl_ = curl_easy_init();
+    else curl_easy_reset(static_cast<CURL*>(curl_));
+    if (!curl_) throw FiskaroException(QStringLiteral("Falha ao iniciar o cliente HTTP."));
+    CURL* curl = static_cast<CURL*>(curl_);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const QByteArray& line : headerLines) headers = curl_slist_append(headers, line.constData());
@@ -157,9 +177,15 @@ NFeHttpResposta NFeRepository::post(const QString& url, const QByteArray& body, 
     curl_easy_setopt(curl, CURLOPT_URL, u.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Verification uses the store loaded above, set on the TLS context by onSslContext.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
     if (!chainPem_.isEmpty()) {

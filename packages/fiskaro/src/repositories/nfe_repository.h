@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include <QByteArray>
@@ -70,6 +71,11 @@ private:
     QByteArray chainPem_;
     QByteArray keyPem_;
     std::exception_ptr contextoFalhou_;
+    // The trust store (the system's plus the extra CAs), loaded once: reading the system's bundle
+    // costs more than the rest of a request. Every request still opens its own connection.
+    void* store_ = nullptr;  // X509_STORE
+    mutable std::mutex mutex_;
+    mutable void* curl_ = nullptr;
 };
 
 }  // namespace fiskaro
