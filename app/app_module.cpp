@@ -127,8 +127,10 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IImpressoraConfigService>(
         [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
     i.bindLazySingleton<IComprovanteService>([](Injector& inj) {
-        return std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
-                                                    inj.get<IConfigComprovantesService>());
+        auto servico = std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
+                                                            inj.get<IConfigComprovantesService>());
+        servico->setAppConfig([config = inj.get<IAppConfigService>()] { return config->getFirst(); });
+        return servico;
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The synchronisation binds the sync services when it exists; until then an active
