@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "modules/dashboard/components/expansion_tile_default.h"
 #include "app_controller.h"
 #include "app_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -18,6 +19,7 @@
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
 #include "root_view.h"
+#include "modules/administrativo/fiscal/submodules/configuracao_fiscal_saida/configuracao_fiscal_saida_page.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -194,11 +196,30 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
     auto* f = formulario();
     auto* secao = f->fiscal();
-    secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    qobject_cast<ExpansionTileDefault*>(secao)->toggle();
     settle();
-    // The default fiscal settings page does not exist yet: no link to it.
-    for (QAbstractButton* b : secao->findChildren<QAbstractButton*>())
-        EXPECT_NE(b->text(), QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    // The link opens the default tax page; back from it, the defaults are read again.
+    auto* link = secao->findChild<QPushButton*>(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isVisibleTo(f));
+    EXPECT_EQ(campo(QStringLiteral("Busca widget cst pis cofins"))->text(),
+              SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("99")).display());
+    db().execute(QStringLiteral("UPDATE config_fiscal SET cst_pis_cofins = '01'"));
+    link->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ConfiguracaoFiscalSaidaPage>() != nullptr; }));
+    settle();
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return formulario() == f; }));
+    settle();
+    EXPECT_EQ(campo(QStringLiteral("Busca widget cst pis cofins"))->text(),
+              SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("01")).display());
+    auto* financeiro = secao->findChild<QCheckBox*>(QStringLiteral("Produto financeiro"));
+    financeiro->click();
+    settle();
+    EXPECT_FALSE(link->isVisibleTo(f)) << "not for a financial product";
+    financeiro->click();
+    settle();
+    EXPECT_TRUE(link->isVisibleTo(f));
     auto* icmsPadrao = secao->findChild<QCheckBox*>(QStringLiteral("Utilizar ICMS padrão"));
     ASSERT_NE(icmsPadrao, nullptr);
     EXPECT_TRUE(icmsPadrao->isChecked());
@@ -241,7 +262,7 @@ TEST_F(ProdutoPagesTest, OrigemPelaPaginaDeBusca)
     abrir(QStringLiteral("/produto/adicionar"));
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
     auto* f = formulario();
-    f->fiscal()->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    qobject_cast<ExpansionTileDefault*>(f->fiscal())->toggle();
     settle();
     QLineEdit* origem = campo(QStringLiteral("Busca widget origem mercadoria"));
     ASSERT_NE(origem, nullptr);
@@ -363,7 +384,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
     settle();
     auto* f = formulario();
-    f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+    f->findChild<ExpansionTileDefault*>(QStringLiteral("Complementos do subgrupo"))->toggle();
     settle();
     f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
@@ -436,7 +457,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     shot(QStringLiteral("produto_complementos"));
 
     // Multi-flavour: the figures go to 0 and their fields off; the add-ons give way to the note.
-    f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+    f->findChild<ExpansionTileDefault*>(QStringLiteral("Multissabor"))->toggle();
     f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
     settle();
     EXPECT_FALSE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
@@ -536,9 +557,9 @@ TEST_F(ProdutoPagesTest, EditadoComCnpjECpf)
         settle();
         auto* f = formulario();
         EXPECT_EQ(f->fiscal()->isVisibleTo(f), k.fiscal) << k.documento.toStdString();
-        f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
-        f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
-        if (k.fiscal) f->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->setChecked(true);
+        f->findChild<ExpansionTileDefault*>(QStringLiteral("Complementos do subgrupo"))->toggle();
+        f->findChild<ExpansionTileDefault*>(QStringLiteral("Multissabor"))->toggle();
+        if (k.fiscal) f->findChild<ExpansionTileDefault*>(QStringLiteral("Fiscal"))->setExpanded(true);
         view.window.resize(1100, k.fiscal ? 2000 : 1700);
         settle();
         shot(k.shot);

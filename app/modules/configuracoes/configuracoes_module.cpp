@@ -2,6 +2,7 @@
 
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
+#include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 #include "modules/cidade/cidade_module.h"
 #include "modules/configuracoes/configuracoes_page.h"
@@ -38,6 +39,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
             ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); }),
+            ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
                                 [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); })};
 }

@@ -8,6 +8,7 @@
 class IDadosEmpresaService;
 class IConfigComprovantesService;
 class ImpressoraConfigService;
+struct AppConfigDto;
 
 // The one receipt service: no state besides its services, each print reads the printer and the
 // company afresh.
@@ -38,6 +39,11 @@ public:
     QCoro::Task<void> imprimirSangriaSuprimento(double valor, std::optional<QString> observacao, bool logo) override;
     QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, bool logo) override;
     QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) override;
+    QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento = std::nullopt,
+                                    std::optional<QString> observacao = std::nullopt) override;
+
+    // Where the DANFE reads the application settings from; none set reads as "no settings".
+    void setAppConfig(std::function<std::optional<AppConfigDto>()> appConfig) { appConfig_ = std::move(appConfig); }
 
 private:
     ImpressoraConfigDto impressora(const ComprovanteOpcoes& opcoes) const;
@@ -47,4 +53,5 @@ private:
     std::shared_ptr<ImpressoraConfigService> impressoraConfig_;
     std::shared_ptr<IConfigComprovantesService> configComprovantes_;
     std::function<bool()> isPAFNFCe_;
+    std::function<std::optional<AppConfigDto>()> appConfig_;
 };

@@ -1,5 +1,7 @@
 #include "modules/produto/pages/produto_cadastro_page.h"
 
+#include "modules/dashboard/components/expansion_tile_default.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,34 +64,6 @@ QCheckBox* chave(const QString& texto, const QString& nome)
     return c;
 }
 }  // namespace
-
-SecaoExpansivel::SecaoExpansivel(const QString& titulo, QWidget* conteudo, bool aberta, QWidget* parent)
-    : QWidget(parent), cabecalho_(new QToolButton), conteudo_(conteudo)
-{
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 8, 0, 8);
-    cabecalho_->setText(titulo);
-    cabecalho_->setObjectName(QStringLiteral("Secao ") + titulo);
-    cabecalho_->setCheckable(true);
-    cabecalho_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    cabecalho_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont f = cabecalho_->font();
-    f.setBold(true);
-    cabecalho_->setFont(f);
-    l->addWidget(cabecalho_);
-    l->addWidget(conteudo_);
-    connect(cabecalho_, &QToolButton::toggled, this, [this](bool on) { setAberta(on); });
-    setAberta(aberta);
-}
-
-bool SecaoExpansivel::aberta() const { return cabecalho_->isChecked(); }
-
-void SecaoExpansivel::setAberta(bool aberta)
-{
-    if (cabecalho_->isChecked() != aberta) cabecalho_->setChecked(aberta);
-    cabecalho_->setArrowType(aberta ? Qt::DownArrow : Qt::RightArrow);
-    conteudo_->setVisible(aberta);
-}
 
 ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroController> controller, QWidget* parent)
     : ScaffoldForm(QStringLiteral("Produto"), controller,
@@ -424,8 +399,14 @@ void ProdutoCadastroPage::montarFiscal()
     pisCofins_ = new BuscaWidget(pc);
     form().add(pisCofins_);
     cf->addWidget(pisCofins_);
+    acessarPadrao_ = new QPushButton(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    acessarPadrao_->setObjectName(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    acessarPadrao_->setFlat(true);
+    acessarPadrao_->setStyleSheet(QStringLiteral("text-align: left; font-weight: bold; padding: 8px 0;"));
+    connect(acessarPadrao_, &QPushButton::clicked, this, [this] { detach(acessarConfiguracaoFiscalPadrao()); });
+    cf->addWidget(acessarPadrao_, 0, Qt::AlignLeft);
 
-    fiscal_ = new SecaoExpansivel(QStringLiteral("Fiscal"), conteudo, false);
+    fiscal_ = new ExpansionTileDefault(QStringLiteral("Fiscal"), {conteudo}, false);
     fiscal_->setObjectName(QStringLiteral("Fiscal"));
     fiscal_->setVisible(false);
     addWidget(fiscal_);
@@ -493,7 +474,7 @@ void ProdutoCadastroPage::reagir()
         [self](const bool& cnpj) {
             if (!self) return;
             self->fiscal_->setVisible(cnpj);
-            if (cnpj) self->fiscal_->setAberta(self->c_->possuiNFCe.peek());
+            if (cnpj) self->fiscal_->setExpanded(self->c_->possuiNFCe.peek());
         });
 }
 
@@ -585,6 +566,25 @@ void ProdutoCadastroPage::atualizarTextosFiscais()
     pisCofins_->setFieldEnabled(pisProprio);
     pisCofins_->setShowClear(pisProprio ? std::nullopt : std::optional<bool>(false));
     pisCofins_->setText(s.sitTribPisCofins.peek() ? s.sitTribPisCofins.peek()->display() : QString());
+    acessarPadrao_->setVisible(!financeiro);
+}
+
+QCoro::Task<void> ProdutoCadastroPage::acessarConfiguracaoFiscalPadrao()
+{
+    QPointer<ProdutoCadastroPage> self(this);
+    auto c = c_;
+    std::exception_ptr falha;
+    try {
+        co_await c->acessarConfiguracaoFiscalPadrao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) co_return;
+    if (falha) {
+        co_await ErrorDialog::show(this, falha);
+        co_return;
+    }
+    atualizarTextosFiscais();
 }
 
 QCoro::Task<void> ProdutoCadastroPage::salvarComCsosn()

@@ -14,9 +14,10 @@ class ProdutoMultissaborWidget;
 class ProdutoStore;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class TextFormField;
-class SecaoExpansivel;
+class ExpansionTileDefault;
 
 // The product registration page ("Produto"): general, stock and price fields, the multi-flavour
 // section, the add-on groups of the subgroup, the barcode and the fiscal section (for a company with a CNPJ).
@@ -44,6 +45,7 @@ private:
     QCoro::Task<void> escolherOrigem();
     QCoro::Task<void> escolherIcms();
     QCoro::Task<void> escolherPisCofins();
+    QCoro::Task<void> acessarConfiguracaoFiscalPadrao();
     QCoro::Task<void> clonarProduto();
     void adiarAtualizacao(const std::function<void()>& atualizar);
     void alterouMargem(const QString& texto);
@@ -69,7 +71,7 @@ private:
     ProdutoComplementosWidget* complementos_ = nullptr;
     ProdutoMultissaborWidget* multissabor_ = nullptr;
     QToolButton* clonar_ = nullptr;
-    SecaoExpansivel* fiscal_ = nullptr;
+    ExpansionTileDefault* fiscal_ = nullptr;
     QCheckBox* producaoPropria_ = nullptr;
     QCheckBox* produtoFinanceiro_ = nullptr;
     TextFormField* ncm_ = nullptr;
@@ -82,24 +84,11 @@ private:
     NumeroFormField* pAliq_ = nullptr;
     QCheckBox* pisCofinsPadrao_ = nullptr;
     BuscaWidget* pisCofins_ = nullptr;
+    QPushButton* acessarPadrao_ = nullptr;
     QLabel* notaMultissabor_ = nullptr;
     QWidget* camposFiscais_ = nullptr;
     std::vector<std::unique_ptr<Reaction<double>>> reacoesNumero_;
     std::vector<std::unique_ptr<Reaction<int>>> reacoesInt_;
     std::unique_ptr<Reaction<bool>> reacaoEmpresa_;
     std::unique_ptr<Reaction<bool>> reacaoMultissabor_;
-};
-
-// A titled section that opens and closes on a tap of its header.
-class SecaoExpansivel : public QWidget {
-    Q_OBJECT
-public:
-    SecaoExpansivel(const QString& titulo, QWidget* conteudo, bool aberta, QWidget* parent = nullptr);
-    bool aberta() const;
-    void setAberta(bool aberta);
-    QToolButton* cabecalho() const { return cabecalho_; }
-
-private:
-    QToolButton* cabecalho_;
-    QWidget* conteudo_;
 };
