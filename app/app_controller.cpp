@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "app_nfe_config_copy.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_dto.h"
+#include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "shared/classes/background.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
@@ -20,7 +22,15 @@ AppController::AppController(std::shared_ptr<AppConfigService> appConfigService,
     // The device information is read once, on a worker (the machine queries are slow); everyone
     // who needs it waits at the gate.
     detach(lerDeviceInfo(std::move(deviceInfoLoader)));
+    nfeConfigCopy_ = std::make_shared<AppNfeConfigCopy>([this]() -> std::optional<NfeConfigDto> {
+        return fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
+    });
+    NfeConfigLiveCopy::install(nfeConfigCopy_);
 }
+
+std::optional<NfeConfigDto> AppController::nfeConfigDto() const { return nfeConfigCopy_->nfeConfigDto(); }
+void AppController::setNfeConfigDto(const std::optional<NfeConfigDto>& config) { nfeConfigCopy_->setNfeConfigDto(config); }
+void AppController::atualizarInstanciaCertificadoDigital() { nfeConfigCopy_->atualizarInstanciaCertificadoDigital(); }
 
 QCoro::Task<void> AppController::lerDeviceInfo(DeviceInfoLoader loader)
 {
@@ -58,7 +68,11 @@ QVariantMap AppController::deviceInfoAguardando(std::chrono::milliseconds limite
     return deviceInfo_;
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    nfeConfigCopy_->desligar();
+    if (NfeConfigLiveCopy::current() == nfeConfigCopy_) NfeConfigLiveCopy::install(nullptr);
+}
 
 void AppController::load()
 {

@@ -25,6 +25,7 @@
 
 struct ConfigDispositivoDto;
 struct NfeConfigDto;
+class AppNfeConfigCopy;
 class Transaction;
 
 // The synchronisation's progress as the screens show it.
@@ -102,6 +103,15 @@ public:
 
     Gate& deviceInfoGate() { return deviceInfoGate_; }
     Gate& dadosEmpresaGate() { return dadosEmpresaGate_; }
+
+    // The NF-e settings in force: the copy every write of the settings repository refreshes,
+    // none before any settings exist or are loaded; and the certificate opened from them.
+    std::optional<NfeConfigDto> nfeConfigDto() const;
+    void setNfeConfigDto(const std::optional<NfeConfigDto>& config);
+    // Opens the held settings' certificate (reading the settings first when none are held).
+    // Blocking: call it off the UI thread.
+    void atualizarInstanciaCertificadoDigital();
+    const std::shared_ptr<AppNfeConfigCopy>& nfeConfigCopy() const { return nfeConfigCopy_; }
 
     // "_AppControllerBase.<field>: <value>" lines.
     QString toString() const;
@@ -185,4 +195,5 @@ private:
     Gate deviceInfoGate_;
     Gate dadosEmpresaGate_;
     bool enviandoLogs_ = false;
+    std::shared_ptr<AppNfeConfigCopy> nfeConfigCopy_;
 };

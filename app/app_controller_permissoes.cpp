@@ -85,7 +85,7 @@ QCoro::Task<bool> AppController::verificaOperadorLogado()
 QCoro::Task<void> AppController::verificaValidadeCertificado()
 {
     const std::optional<NfeConfigDto> config = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
-    if (!config || !config->isNfcHabilitada) co_return;
+    if (!config || !config->habilitada()) co_return;
     if (!config->certificadoDigital || !config->certificadoDigital->vencimento) co_return;
     const QDateTime vencimento = *config->certificadoDigital->vencimento;
     const QDateTime agora = this->agora();
@@ -205,7 +205,7 @@ QCoro::Task<void> AppController::enviarLogsApi()
             {"operationalSystem", texto(info.value(QStringLiteral("operationalSystem")).toString())},
             {"serialDispositivo", texto(info.value(QStringLiteral("serial")).toString())},
             {"cnpj", texto(empresa ? empresa->cpfCnpj.value_or(QString()) : QString())},
-            {"nfceHabilitado", nfe && nfe->isNfcHabilitada},
+            {"nfceHabilitado", nfe && nfe->habilitada()},
         };
         // Header values without line breaks or other control characters.
         HttpHeaders logInfo;

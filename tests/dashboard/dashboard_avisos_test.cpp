@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utilvano/utils/encrypt.h"
+
 #include "component_test.h"
 #include "db_test.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
@@ -130,13 +132,13 @@ TEST_F(CertificadoTest, RegistroDaNfeLidoGravadoESemSegredosNoTexto)
     semearNfe(db());
     std::optional<NfeConfigDto> c = service->getFirst();
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->isNfcHabilitada);
+    EXPECT_TRUE(c->habilitada());
     EXPECT_EQ(c->tipoEmissaoNfce, EnumTipoEmissaoNfce::contingencia);
     EXPECT_EQ(c->dataHoraEntradaEmContingencia, kEntrada);
     EXPECT_EQ(c->idCsc, 7);
     EXPECT_EQ(c->csc, QStringLiteral("CSC-ANTIGO"));
     ASSERT_TRUE(c->certificadoDigital);
-    EXPECT_EQ(c->certificadoDigital->arquivo, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(c->certificadoDigital->certificadoDigitalArquivo, QByteArray("\x01\x02", 2));
     const QString texto = c->toString();
     for (const char* segredo : {"CSC-ANTIGO", "senha-antiga"}) EXPECT_FALSE(texto.contains(QString::fromLatin1(segredo))) << segredo;
     EXPECT_TRUE(texto.contains(QStringLiteral("uuid-antigo")));
@@ -215,7 +217,7 @@ TEST_F(CertificadoTest, AtualizacaoGravaSoUmCertificadoQueAbre)
     EXPECT_EQ(api->ids.last(), 55);
     Row r = linha();
     EXPECT_EQ(r.text(u"uuid_certificado_digital"), QStringLiteral("uuid-novo"));
-    EXPECT_EQ(r.text(u"senha"), QStringLiteral("1234"));
+    EXPECT_EQ(Encrypt::decrypt(r.text(u"senha")), QStringLiteral("1234")) << "stored encrypted";
     EXPECT_EQ(r.value(u"certificado_digital_arquivo").toByteArray(), api->certificado->certificadoDigital);
     EXPECT_EQ(r.integer(u"id_csc"), 7);
     EXPECT_EQ(r.text(u"csc"), QStringLiteral("CSC-ANTIGO"));
@@ -315,7 +317,7 @@ NfeConfigDto nfeEmContingencia()
 {
     NfeConfigDto c;
     c.base.id = QStringLiteral("nfe1");
-    c.isNfcHabilitada = true;
+    c.nfcHabilitada = true;
     c.tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
     c.dataHoraEntradaEmContingencia = kEntrada;
     return c;

@@ -359,7 +359,7 @@ protected:
     void habilitarNfce()
     {
         NfeConfigDto n;
-        n.isNfcHabilitada = true;
+        n.nfcHabilitada = true;
         n.certificadoDigital = CertificadoDigitalDto{};
         controller->nfeConfig = n;
     }

@@ -635,7 +635,7 @@ std::vector<TableCase> expectedTables()
          withHead("nota_fiscal", {u"modelo TEXT NN"_s, u"is_ambiente_producao INTEGER"_s, u"chave_acesso TEXT NN"_s, u"serie INTEGER NN"_s, u"numero INTEGER NN"_s, u"data_hora_emissao TEXT NN"_s, u"cnf TEXT NN"_s, u"valor_total REAL NN"_s, u"xml_enviado_autorizacao BLOB"_s, u"xml_retornado_autorizacao BLOB"_s, u"protocolo_autorizacao INTEGER"_s, u"c_msg TEXT"_s, u"x_msg TEXT"_s, u"xml_enviado_cancelamento BLOB"_s, u"xml_retornado_cancelamento BLOB"_s, u"protocolo_cancelamento INTEGER"_s, u"situacao INTEGER NN"_s, u"is_offline INTEGER"_s, u"is_pendente INTEGER"_s, u"is_arquivada INTEGER"_s, u"id_dispositivo TEXT NN"_s, u"id_nota_fiscal_substituta TEXT"_s, u"id_nota_fiscal_referenciada TEXT"_s, u"n_rec TEXT"_s}),
          {},
          {},
-         {u"idx_nota_fiscal_id_nota_fiscal_referenciada"_s},
+         {u"idx_nota_fiscal_id_nota_fiscal_referenciada"_s, u"idx_nota_fiscal_serie_modelo_numero"_s},
          {}},
         {"nfe_web_service",
          withHead("nfe_web_service", {u"modelo TEXT NN"_s, u"uf TEXT NN"_s, u"ambiente INTEGER NN"_s, u"versao TEXT NN"_s, u"endereco_qrcode TEXT NN"_s, u"endereco_danfe TEXT NN"_s, u"endereco_nfe_autorizacao TEXT NN"_s, u"endereco_nfe_consulta TEXT NN"_s, u"endereco_nfe_recepcao_evento TEXT NN"_s, u"endereco_nfe_inutilizacao TEXT NN"_s, u"proxy_api TEXT"_s, u"endereco_nfe_ret_autorizacao TEXT"_s, u"transmissao_sincrona INTEGER"_s, u"endereco_dfe_consulta TEXT"_s, u"endereco_dfe_recepcao TEXT"_s}),

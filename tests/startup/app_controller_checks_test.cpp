@@ -440,7 +440,7 @@ TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nome);
         NfeConfigDto config;
-        config.isNfcHabilitada = c.nfc;
+        config.nfcHabilitada = c.nfc;
         config.certificadoDigital = CertificadoDigitalDto{};
         if (c.segundosAteVencer) config.certificadoDigital->vencimento = agora.addSecs(*c.segundosAteVencer);
         nfe->linha = config;
@@ -456,7 +456,7 @@ TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
     nfe->linha.reset();
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
     nfe->linha = NfeConfigDto{};
-    nfe->linha->isNfcHabilitada = true;
+    nfe->linha->nfcHabilitada = true;
     EXPECT_NO_THROW(run(controller->verificaValidadeCertificado()));
 }
 
@@ -477,7 +477,7 @@ TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nome);
         NfeConfigDto config;
-        config.isNfcHabilitada = true;
+        config.nfcHabilitada = true;
         config.tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
         if (c.horasDesdeEntrada) config.dataHoraEntradaEmContingencia = agora.addSecs(-*c.horasDesdeEntrada * 3600);
         nfe->linha = config;
@@ -630,7 +630,7 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     // A typed line break must not become a header of its own.
     empresa->linha = DadosEmpresaDto{.nome = QStringLiteral("Padaria"), .cpfCnpj = QStringLiteral("11222333000181\r\nX-Extra: 1")};
     nfe->linha = NfeConfigDto{};
-    nfe->linha->isNfcHabilitada = true;
+    nfe->linha->nfcHabilitada = true;
     run(controller->enviarLogsApi());
     EXPECT_FALSE(controller->logsApiEnviados);
     ASSERT_EQ(conta.requestCount(), 2u);  // sign-in, report

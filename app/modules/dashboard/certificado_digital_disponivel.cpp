@@ -89,7 +89,7 @@ QCoro::Task<bool> CertificadoDigitalDisponivelController::temNovoCertificadoDigi
     Fontes f = fontes_;
     auto consulta = Background::run([f] {
         const Leitura l = lerEmpresaEConfig(f);
-        if (!l.empresa || !l.config || !l.config->isNfcHabilitada || !f.api) return false;
+        if (!l.empresa || !l.config || !l.config->habilitada() || !f.api) return false;
         const std::optional<CertificadoDigitalLatestDto> ultimo = f.api->latest(l.empresa->cpfCnpj.value_or(QString()));
         if (!ultimo) return false;
         // A configuration without a certificate uuid counts as different.
@@ -106,7 +106,7 @@ QCoro::Task<CertificadoDigitalDisponivelController::Resultado> CertificadoDigita
         const Leitura l = lerEmpresaEConfig(f);
         if (!l.empresa) throw AppException(QStringLiteral("Não foi possível obter os dados da empresa."));
         if (!l.config) throw AppException(QStringLiteral("Configurações da NF-e não encontradas."));
-        if (!l.config->isNfcHabilitada) throw AppException(QStringLiteral("A emissão de NFC-e está desabilitada."));
+        if (!l.config->habilitada()) throw AppException(QStringLiteral("A emissão de NFC-e está desabilitada."));
         if (!f.api) throw AppException(QStringLiteral("Não foi possível consultar os certificados digitais."));
         const QString cnpj = l.empresa->cpfCnpj.value_or(QString());
         const std::optional<CertificadoDigitalLatestDto> ultimo = f.api->latest(cnpj);
@@ -132,8 +132,8 @@ QCoro::Task<CertificadoDigitalDisponivelController::Resultado> CertificadoDigita
         c.senha = novo->senha;
         c.vencimento = novo->vencimento;
         if (!c.vencimento && aberto.expirationTime) c.vencimento = QDateTime::fromString(*aberto.expirationTime, Qt::ISODateWithMs);
-        c.nome = novo->nome;
-        c.arquivo = novo->certificadoDigital;
+        c.sujeito = novo->nome;
+        c.certificadoDigitalArquivo = novo->certificadoDigital;
         config.certificadoDigital = c;
         f.nfeConfig->saveOrUpdate(config);
         return Resultado::atualizado;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include <QString>
+
 // The situation of a fiscal note as stored in "nota_fiscal"."situacao".
 enum class EnumSituacaoNotaFiscal : int {
     naoEnviada = 0,
@@ -9,3 +13,10 @@ enum class EnumSituacaoNotaFiscal : int {
     loteEmProcessamento = 4,
     indefinida = 9,
 };
+
+namespace SituacaoNotaFiscal {
+QString descricao(EnumSituacaoNotaFiscal s);
+QString toString(EnumSituacaoNotaFiscal s);
+inline int valor(EnumSituacaoNotaFiscal s) { return static_cast<int>(s); }
+std::optional<EnumSituacaoNotaFiscal> getByValue(std::optional<qint64> v);
+}  // namespace SituacaoNotaFiscal

@@ -124,7 +124,7 @@ bool PdvController::atendimentoComCaixaAberto() const
 bool PdvController::notaFiscalHabilitada() const
 {
     const auto& c = nfeConfig();
-    return c && c->certificadoDigital.has_value() && c->isNfcHabilitada;
+    return c && c->certificadoDigital.has_value() && c->habilitada();
 }
 
 bool PdvController::notaFiscalConfigurada() const

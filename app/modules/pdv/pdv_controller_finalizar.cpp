@@ -361,7 +361,7 @@ QCoro::Task<bool> PdvController::etapasFinalizacao(VendaStorePtr v, bool finaliz
     }
 
     const auto& nfe = nfeConfig.peek();
-    if (nfe && nfe->isNfcHabilitada && !v->cliente() && pdvfCentavos(v->valorTotal()) > 1000000) {
+    if (nfe && nfe->habilitada() && !v->cliente() && pdvfCentavos(v->valorTotal()) > 1000000) {
         auto perguntando = ui->confirmar(QStringLiteral("Selecionar Cliente"),
                                          QStringLiteral("O valor total da ") + kPdvfNegociacao.toLower() +
                                              QStringLiteral(" ultrapassa o valor permitido pelo Sefaz para emitir NFC-e sem cliente.\n"

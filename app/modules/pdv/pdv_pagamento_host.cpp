@@ -70,7 +70,7 @@ std::optional<DadosPosConfig> PdvPagamentoHost::dadosPosConfig() const
 bool PdvPagamentoHost::verificaInformacoesPosHabilitado() const
 {
     const auto pos = dadosPosConfig();
-    return pos && c_->nfeConfig.peek()->isNfcHabilitada && pos->informacoesPosHabilitado;
+    return pos && c_->nfeConfig.peek()->habilitada() && pos->informacoesPosHabilitado;
 }
 
 std::vector<std::shared_ptr<InstituicaoFinanceiraStore>> PdvPagamentoHost::getInstituicoesFinanceiras()

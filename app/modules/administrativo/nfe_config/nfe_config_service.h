@@ -4,8 +4,18 @@
 #include <optional>
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "shared/repositories/base_service.h"
 
-class NfeConfigRepositoryLocal;
+class INfeConfigRepositoryLocal;
+
+// The settings' copy in the centralised base ("NfeConfigs"): sends the record, answers with
+// the stored one.
+class INfeConfigSincService {
+public:
+    virtual ~INfeConfigSincService() = default;
+    virtual NfeConfigDto post(const NfeConfigDto& record) = 0;
+    virtual NfeConfigDto put(const NfeConfigDto& record) = 0;
+};
 
 // The NF-e settings row.
 class INfeConfigService {
@@ -14,17 +24,29 @@ public:
     virtual std::optional<NfeConfigDto> getFirst() = 0;
     // Stores the row and gives it back as stored.
     virtual NfeConfigDto saveOrUpdate(NfeConfigDto& record);
+    virtual NfeConfigDto adicionarCertificado(NfeConfigDto record);
+    virtual void updateNfcContingenciaOffline(const NfeConfigDto& record);
 };
 
 // The settings row in the local database. Blocking: callers on the UI thread go through
 // Background::run.
-class NfeConfigService : public INfeConfigService {
+class NfeConfigService : public BaseService<NfeConfigDto>, public INfeConfigService {
 public:
-    NfeConfigService();
+    explicit NfeConfigService(std::shared_ptr<INfeConfigRepositoryLocal> repository = nullptr,
+                              std::shared_ptr<INfeConfigSincService> sinc = nullptr);
     ~NfeConfigService() override;
+
     std::optional<NfeConfigDto> getFirst() override;
     NfeConfigDto saveOrUpdate(NfeConfigDto& record) override;
+    NfeConfigDto adicionarCertificado(NfeConfigDto record) override;
+    void updateNfcContingenciaOffline(const NfeConfigDto& record) override;
+
+    // Only a switched-on record travels; a failure stops the local write.
+    NfeConfigDto onPostBaseCentralizada(const NfeConfigDto& record) override;
+    NfeConfigDto onPutBaseCentralizada(const NfeConfigDto& record, Transaction* txn) override;
 
 private:
-    std::unique_ptr<NfeConfigRepositoryLocal> repository_;
+    INfeConfigSincService& sinc() const;
+    std::shared_ptr<INfeConfigRepositoryLocal> local_;
+    std::shared_ptr<INfeConfigSincService> sinc_;
 };

@@ -1,8 +1,59 @@
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 
-#include "shared/sqflite/db_time.h"
-#include "shared/sqflite/sqflite_helper.h"
-#include "shared/sqflite/sqlite_database.h"
+#include "fiskaro/src/nfe/envi_nfe.h"
+#include "fiskaro/src/xml/xml_reader.h"
+#include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+
+namespace SituacaoNotaFiscal {
+
+QString descricao(EnumSituacaoNotaFiscal s)
+{
+    switch (s) {
+    case EnumSituacaoNotaFiscal::naoEnviada: return QStringLiteral("Não enviada");
+    case EnumSituacaoNotaFiscal::autorizada: return QStringLiteral("Autorizada");
+    case EnumSituacaoNotaFiscal::denegada: return QStringLiteral("Denegada");
+    case EnumSituacaoNotaFiscal::cancelada: return QStringLiteral("Cancelada");
+    case EnumSituacaoNotaFiscal::loteEmProcessamento: return QStringLiteral("Lote em processamento");
+    case EnumSituacaoNotaFiscal::indefinida: return QStringLiteral("Indefinida");
+    }
+    return QString();
+}
+
+QString toString(EnumSituacaoNotaFiscal s)
+{
+    switch (s) {
+    case EnumSituacaoNotaFiscal::naoEnviada: return QStringLiteral("EnumSituacaoNotaFiscal.naoEnviada");
+    case EnumSituacaoNotaFiscal::autorizada: return QStringLiteral("EnumSituacaoNotaFiscal.autorizada");
+    case EnumSituacaoNotaFiscal::denegada: return QStringLiteral("EnumSituacaoNotaFiscal.denegada");
+    case EnumSituacaoNotaFiscal::cancelada: return QStringLiteral("EnumSituacaoNotaFiscal.cancelada");
+    case EnumSituacaoNotaFiscal::loteEmProcessamento: return QStringLiteral("EnumSituacaoNotaFiscal.loteEmProcessamento");
+    case EnumSituacaoNotaFiscal::indefinida: return QStringLiteral("EnumSituacaoNotaFiscal.indefinida");
+    }
+    return QString();
+}
+
+std::optional<EnumSituacaoNotaFiscal> getByValue(std::optional<qint64> v)
+{
+    if (!v) return std::nullopt;
+    switch (*v) {
+    case 0: return EnumSituacaoNotaFiscal::naoEnviada;
+    case 1: return EnumSituacaoNotaFiscal::autorizada;
+    case 2: return EnumSituacaoNotaFiscal::denegada;
+    case 3: return EnumSituacaoNotaFiscal::cancelada;
+    case 4: return EnumSituacaoNotaFiscal::loteEmProcessamento;
+    case 9: return EnumSituacaoNotaFiscal::indefinida;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace SituacaoNotaFiscal
+
+std::optional<fiskaro::EnviNFe> DadosEnvioNotaFiscal::getEnviNFe() const
+{
+    if (!xmlEnviado) return std::nullopt;
+    return fiskaro::parseRecord<fiskaro::EnviNFe>(fiskaro::parseXml(*xmlEnviado));
+}
 
 QString NotaFiscalDto::numeroSerieDisplay() const
 {
@@ -10,27 +61,15 @@ QString NotaFiscalDto::numeroSerieDisplay() const
            QStringLiteral(" Série ") + QString::number(serie);
 }
 
-std::optional<NotaFiscalDto> NotaFiscalLeitura::getById(const QString& id)
+EnumModelo NotaFiscalDto::getModeloByRegra(const std::optional<QString>& documento, const NfeConfigDto* config)
 {
-    const auto linhas = SQFLiteHelper::getDb()->query(
-        QStringLiteral("SELECT id_nota_fiscal, data_hora_criado, modelo, numero, serie, situacao, data_hora_emissao, "
-                       "xml_enviado_autorizacao, xml_retornado_autorizacao, protocolo_autorizacao, x_msg "
-                       "FROM nota_fiscal WHERE id_nota_fiscal = ? AND data_hora_deletado IS NULL"),
-        {id});
-    if (linhas.empty()) return std::nullopt;
-    const Row& r = linhas.front();
-    NotaFiscalDto n;
-    n.base.id = r.text(u"id_nota_fiscal");
-    n.base.dataHoraCriado = DbTime::fromVariant(r.value(u"data_hora_criado"));
-    n.modelo = r.text(u"modelo") == QStringLiteral("55") ? EnumModelo::NFe : EnumModelo::NFCe;
-    n.numero = static_cast<int>(r.integer(u"numero"));
-    n.serie = static_cast<int>(r.integer(u"serie"));
-    if (!r.value(u"situacao").isNull()) n.situacao = static_cast<int>(r.integer(u"situacao"));
-    n.dataHoraEmissao = DbTime::fromVariant(r.value(u"data_hora_emissao"));
-    if (!r.value(u"xml_enviado_autorizacao").isNull()) n.xmlEnviadoAutorizacao = r.value(u"xml_enviado_autorizacao").toByteArray();
-    if (!r.value(u"xml_retornado_autorizacao").isNull())
-        n.xmlRetornadoAutorizacao = r.value(u"xml_retornado_autorizacao").toByteArray();
-    if (!r.value(u"protocolo_autorizacao").isNull()) n.protocoloAutorizacao = r.integer(u"protocolo_autorizacao");
-    if (!r.value(u"x_msg").isNull()) n.xMsg = r.text(u"x_msg");
-    return n;
+    QString digitos;
+    if (documento)
+        for (QChar c : *documento)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digitos += c;
+    const bool cnpj = digitos.size() == 14;
+    if (cnpj && config && config->emitirNFeAutomaticamenteParaPessoaJuridica.value_or(false)) return EnumModelo::NFe;
+    return EnumModelo::NFCe;
 }
+
+std::optional<NotaFiscalDto> NotaFiscalLeitura::getById(const QString& id) { return NotaFiscalRepositoryLocal().getById(id); }

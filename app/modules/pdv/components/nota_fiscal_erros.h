@@ -5,15 +5,12 @@
 #include <QString>
 
 #include "fiskaro/src/campo/campo_invalido_exception.h"
+#include "fiskaro/src/nfe/enum_modelo.h"
 #include "fiskaro/src/retorno/exc_rejeicao.h"
 #include "shared/exceptions/app_exception.h"
 
-// The model of a fiscal note as the finishing steps speak of it.
-enum class EnumModelo { NFe, NFCe };
-
-namespace Modelo {
-inline QString descricao(EnumModelo m) { return m == EnumModelo::NFCe ? QStringLiteral("NFC-e") : QStringLiteral("NF-e"); }
-}  // namespace Modelo
+using fiskaro::EnumModelo;
+namespace Modelo = fiskaro::Modelo;
 
 // The failures of issuing that the note step tells apart. The issuing layers raise them; the
 // step only reads their kind, code and XML.

@@ -23,11 +23,14 @@ public:
     // The returned element in its stored form, empty when none was kept.
     QString xml() const { return elemento_ ? toXmlString(*elemento_) : QString(); }
 
-    // Rejections after which an offline note would be refused as well.
+    // Rejections after which an offline note would be refused as well, and denials: a denied
+    // note is stored with its number, so issuing it again offline would use the number twice.
     static bool podeEmitirOfflineByCodigo(const QString& codigo)
     {
         static const QStringList kCodigos{QStringLiteral("539"), QStringLiteral("680"), QStringLiteral("204"),
-                                          QStringLiteral("485"), QStringLiteral("502"), QStringLiteral("227")};
+                                          QStringLiteral("485"), QStringLiteral("502"), QStringLiteral("227"),
+                                          QStringLiteral("110"), QStringLiteral("301"), QStringLiteral("302"),
+                                          QStringLiteral("303")};
         return !kCodigos.contains(codigo);
     }
 

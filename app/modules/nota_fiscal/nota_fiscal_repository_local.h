@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "modules/nota_fiscal/nota_fiscal_schema.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+enum class EnumOrdenacaoNotaFiscal { porData, porNumSerie };
+
+// The "nota_fiscal" rows. Every outside value travels as a bound argument.
+class INotaFiscalRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalDto> {
+public:
+    using Progresso = std::function<void(const QString& mensagem)>;
+
+    virtual std::vector<NotaFiscalDto> getByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                    const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                    std::optional<EnumModelo> modelo = std::nullopt,
+                                                    EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
+                                                    bool ascendente = false, bool ignorarXmlsExcluidos = false) const = 0;
+    // This device's pending notes (undefined or not sent), by creation time.
+    virtual std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
+                                                    const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
+                                                    std::optional<int> serie) const = 0;
+    virtual std::vector<NotaFiscalSerieDto> getSeriesComNotasPendentes(const QString& idDispositivo) const = 0;
+    virtual std::vector<NotaFiscalSerieDto> getSeriesComNotasEmitidas() const = 0;
+    // The largest number of the live notes of that series and model, 0 when none.
+    virtual int getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo, Transaction* txn = nullptr) const = 0;
+    virtual std::optional<NotaFiscalDto> getByIdNotaFiscalReferenciada(const QString& id) const = 0;
+    virtual int getQuantidadeNotasOfflines(const QString& idDispositivo) const = 0;
+    virtual void vincularNotaSubstituta(const QString& id, const QString& idSubstituta) = 0;
+    // Clears the XML of finished notes in batches; the number of notes cleared.
+    virtual int limparXmls(const Progresso& progresso) = 0;
+};
+
+class NotaFiscalRepositoryLocal final : public INotaFiscalRepositoryLocal {
+public:
+    const schema::Bound<NotaFiscalDto>* boundTable() const override { return &NotaFiscalSchema::table(); }
+
+    std::vector<NotaFiscalDto> getByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                            const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                            std::optional<EnumModelo> modelo = std::nullopt,
+                                            EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
+                                            bool ascendente = false, bool ignorarXmlsExcluidos = false) const override;
+    std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
+                                            const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
+                                            std::optional<int> serie) const override;
+    std::vector<NotaFiscalSerieDto> getSeriesComNotasPendentes(const QString& idDispositivo) const override;
+    std::vector<NotaFiscalSerieDto> getSeriesComNotasEmitidas() const override;
+    int getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo, Transaction* txn = nullptr) const override;
+    std::optional<NotaFiscalDto> getByIdNotaFiscalReferenciada(const QString& id) const override;
+    int getQuantidadeNotasOfflines(const QString& idDispositivo) const override;
+    void vincularNotaSubstituta(const QString& id, const QString& idSubstituta) override;
+    int limparXmls(const Progresso& progresso) override;
+    // The purge over a given connection, in batches of `lote` notes.
+    static int limparXmls(Database& db, const Progresso& progresso, int lote = 200);
+};
