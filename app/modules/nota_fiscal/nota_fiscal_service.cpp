@@ -15,7 +15,9 @@
 #include "modules/administrativo/nfe_config/nfe_config_live_copy.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "shared/exceptions/certificate_exceptions.h"
@@ -106,10 +108,13 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
     if (!d_.console) d_.console = [](const QString& l) { qInfo().noquote() << l; };
     if (!d_.agora) d_.agora = [] { return QDateTime::currentDateTime(); };
     if (!d_.idDispositivo) d_.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
-    if (!d_.webService)
-        d_.webService = [](const Certificate&, EnumAmbiente, EnumModelo) -> std::unique_ptr<INFeWebServiceCliente> {
-            throw AppException(QStringLiteral("Serviço da SEFAZ não configurado."));
-        };
+    if (!d_.webService) {
+        // The company's state row, through the installation's TLS and relay settings.
+        auto linhas = std::make_shared<NFeWebServiceConfigurationService>(std::make_shared<NFeWebServiceConfigurationRepositoryLocal>(),
+                                                                           std::make_shared<DadosEmpresaService>());
+        d_.webService = fabrica([linhas](EnumAmbiente a, EnumModelo m) { return linhas->getWebServiceNFe(a, m); },
+                                NFeWebService::opcoesDaInstalacao());
+    }
     if (!d_.falhaDeSocket)
         d_.falhaDeSocket = [](const std::exception& e) { return dynamic_cast<const FiskaroSocketException*>(&e) != nullptr; };
 }
