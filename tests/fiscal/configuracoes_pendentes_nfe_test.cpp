@@ -95,7 +95,7 @@ TEST_F(ConfiguracoesPendentesNFeTest, EachDatabaseStateGivesItsFourMarksAndHeadi
     EXPECT_EQ(chaves.join(','), QStringLiteral("dados_empresa,ie_dados_empresa,configuracao_fiscal_saida,configuracao_nfe"));
     EXPECT_EQ(std::get<DadosEmpresaDto>(*itens[1].registro).inscricaoEstadual, QStringLiteral("123"));
     EXPECT_TRUE(std::get<ConfiguracaoFiscalDto>(*itens[2].registro).sitTribIcms);
-    EXPECT_TRUE(std::get<NfeConfigDto>(*itens[3].registro).isNfcHabilitada);
+    EXPECT_TRUE(std::get<NfeConfigDto>(*itens[3].registro).habilitada());
 }
 
 TEST_F(ConfiguracoesPendentesNFeTest, EachShortcutOpensItsScreenAndTheChecklistIsReadAgainOnReturn)

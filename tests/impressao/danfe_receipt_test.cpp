@@ -110,9 +110,9 @@ protected:
     NotaFiscalDto nota(const fiskaro::NFe& nfe, const QString& dhRecbto = QStringLiteral("2026-01-05T10:00:05-03:00"))
     {
         NotaFiscalDto n;
-        n.xmlEnviadoAutorizacao = lote(nfe);
-        n.xmlRetornadoAutorizacao = retorno(dhRecbto);
-        n.protocoloAutorizacao = 135260000000001;
+        n.autorizacao.xmlEnviado = lote(nfe);
+        n.autorizacao.xmlRetornado = retorno(dhRecbto);
+        n.autorizacao.protocolo = 135260000000001;
         n.dataHoraEmissao = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
         n.xMsg = QStringLiteral("Mensagem do fisco MS");
         return n;
@@ -224,7 +224,7 @@ TEST_F(DanfeReceiptTest, FailuresBeforeAndAfterTheLayout)
     EXPECT_TRUE(l.value(data + 1).trimmed().startsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yy"))));
 
     NotaFiscalDto quebrada = nota(danfe_amostras::nfce());
-    quebrada.xmlEnviadoAutorizacao = QByteArrayLiteral("<enviNFe><NFe>");
+    quebrada.autorizacao.xmlEnviado = QByteArrayLiteral("<enviNFe><NFe>");
     EXPECT_NE(imprimir(quebrada), QStringLiteral("(sem erro)"));
     servico->setAppConfig({});
     EXPECT_EQ(imprimir(nota(danfe_amostras::nfce())), QStringLiteral("Configurações do aplicativo não encontradas."));

@@ -201,12 +201,12 @@ QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto nota, bool log
     if (!app) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
     // The parser's own message reaches the operator.
     fiskaro::EnviNFe lote;
-    lote.parse(fiskaro::parseXml(nota.xmlEnviadoAutorizacao.value_or(QByteArray())));
+    lote.parse(fiskaro::parseXml(nota.autorizacao.xmlEnviado.value_or(QByteArray())));
     if (lote.nfe.empty()) throw AppException(QStringLiteral("A nota não contém NF-e para imprimir."));
     const fiskaro::NFe nfe = lote.nfe.front();
     const bool ms = e.endereco.cidade && e.endereco.cidade->siglaEstado == QStringLiteral("MS");
     const QString mensagem = ms ? nota.xMsg.value_or(QString()) : QString();
-    const QString protocolo = nota.protocoloAutorizacao ? QString::number(*nota.protocoloAutorizacao) : QString();
+    const QString protocolo = nota.autorizacao.protocolo ? QString::number(*nota.autorizacao.protocolo) : QString();
     const QString obs = observacao.value_or(QString());
     const bool contingencia = nfe.infNFe && nfe.infNFe->ide && nfe.infNFe->ide->tpEmis == QStringLiteral("9");
     if (contingencia) {
@@ -221,7 +221,7 @@ QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto nota, bool log
     // The receipt time of the return; the current moment when it is missing or unreadable.
     QDateTime recebimento;
     try {
-        const fiskaro::RetEnviNFe ret = fiskaro::RetEnviNFe::fromElement(fiskaro::parseXml(nota.xmlRetornadoAutorizacao.value_or(QByteArray())));
+        const fiskaro::RetEnviNFe ret = fiskaro::RetEnviNFe::fromElement(fiskaro::parseXml(nota.autorizacao.xmlRetornado.value_or(QByteArray())));
         fiskaro::Texto dh = ret.protNFe ? ret.protNFe->infProt.dhRecbto : std::nullopt;
         if (!dh) dh = ret.dhRecbto;
         if (dh) recebimento = QDateTime::fromString(dh->trimmed(), Qt::ISODate);

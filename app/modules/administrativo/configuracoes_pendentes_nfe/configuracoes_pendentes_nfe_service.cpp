@@ -54,6 +54,6 @@ std::vector<ConfiguracaoPendenteEntrada> ConfiguracoesPendentesNFeService::get()
                                            ? std::optional<ConfiguracaoPendenteRegistro>(*empresa)
                                            : std::nullopt});
     out.push_back({&D::configuracaoFiscalSaida, fiscal ? std::optional<ConfiguracaoPendenteRegistro>(*fiscal) : std::nullopt});
-    out.push_back({&D::configuracaoNfe, nfe && nfe->isNfcHabilitada ? std::optional<ConfiguracaoPendenteRegistro>(*nfe) : std::nullopt});
+    out.push_back({&D::configuracaoNfe, nfe && nfe->habilitada() ? std::optional<ConfiguracaoPendenteRegistro>(*nfe) : std::nullopt});
     return out;
 }
