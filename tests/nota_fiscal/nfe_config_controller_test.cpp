@@ -6,6 +6,9 @@
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_controller.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/nfe_config/services/certificado_digital_api_service.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "test_pki.h"
 
 namespace nfe_controller_test {
 
@@ -60,7 +63,7 @@ protected:
         DbTest::SetUp();
         db();
         controller = std::make_unique<NfeConfigController>(
-            NfeConfigController::Servicos{nfeConfig, dispositivos, empresa, instituicoes, autorizacoes});
+            NfeConfigController::Servicos{nfeConfig, dispositivos, empresa, instituicoes, autorizacoes, nullptr});
     }
     std::shared_ptr<NfeConfigService> nfeConfig = std::make_shared<NfeConfigService>();
     std::shared_ptr<Dispositivos> dispositivos = std::make_shared<Dispositivos>();
@@ -100,7 +103,7 @@ TEST_F(NfeConfigControllerTest, LoadFillsTheListsAndGoStartsWithPosDataOnlyWitho
 
     // A failing load still ends the loading state.
     BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
-    NfeConfigController semDispositivos({nfeConfig, nullptr, empresa, instituicoes, autorizacoes});
+    NfeConfigController semDispositivos({nfeConfig, nullptr, empresa, instituicoes, autorizacoes, nullptr});
     EXPECT_THROW(semDispositivos.load(), AppException);
     EXPECT_FALSE(semDispositivos.isLoading.peek());
 }
@@ -214,6 +217,69 @@ TEST_F(NfeConfigControllerTest, SeriesCheckAsksOnlyForAnotherDevicesSeries)
     BaseCentralizadaContext::install(nullptr);
     s.setSerieNfce(2);
     EXPECT_FALSE(controller->mensagemSerieNfceEmUso().has_value()) << "without the centralised base";
+}
+
+// The cloud's certificate replaces the working one only when it would pass as a chosen file.
+TEST_F(NfeConfigControllerTest, CloudCertificateIsTakenOnlyWhenItPassesTheFileChecks)
+{
+    controller->dadosEmpresa = empresaEm("SP");
+    NfeConfigStore& s = controller->store();
+    s.certificadoDigital.peek()->setArquivo(QByteArray("PFX-EM-USO"));
+    s.certificadoDigital.peek()->setSenha(QStringLiteral("senha-em-uso"));
+    s.uuidCertificadoDigital = QStringLiteral("uuid-em-uso");
+    s.setIdCsc(3);
+    s.setCsc(QStringLiteral("CSC-EM-USO"));
+
+    const auto pfx = [](test_support::A1Options o) { return QByteArray::fromStdString(test_support::makeA1Pkcs12(test_support::sharedCa(), o)); };
+    const auto contrato = [&](QByteArray arquivo, const char* senha) {
+        CertificadoDigitalApiDto c;
+        c.nome = QStringLiteral("EMPRESA TESTE LTDA:11222333000181");
+        c.senha = QString::fromLatin1(senha);
+        c.uuid = QStringLiteral("uuid-novo");
+        c.idCsc = 9;
+        c.csc = QStringLiteral("CSC-NOVO");
+        c.certificadoDigital = std::move(arquivo);
+        return c;
+    };
+    test_support::A1Options vencido;
+    vencido.expired = true;
+    test_support::A1Options outraEmpresa;
+    outraEmpresa.cnpj = "99888777000155";
+    const struct {
+        const char* nome;
+        CertificadoDigitalApiDto c;
+        const char* erro;
+    } recusas[] = {
+        {"senha errada", contrato(pfx({}), "errada"), "Senha inválida"},
+        {"não é pfx", contrato(QByteArray("-----BEGIN CERTIFICATE-----"), "1234"), "Certificado inválido"},
+        {"vencido", contrato(pfx(vencido), "1234"), "Certificado digital está vencido."},
+        {"outra empresa", contrato(pfx(outraEmpresa), "1234"), "O CNPJ deste certificado não confere com o da empresa cadastrada."},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        try {
+            controller->aplicarCertificadoDaNuvem(r.c);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(r.erro));
+        }
+        EXPECT_EQ(s.certificadoDigital.peek()->arquivo.peek(), QByteArray("PFX-EM-USO"));
+        EXPECT_EQ(s.certificadoDigital.peek()->senha.peek(), QStringLiteral("senha-em-uso"));
+        EXPECT_EQ(s.uuidCertificadoDigital, QStringLiteral("uuid-em-uso"));
+        EXPECT_EQ(s.csc.peek(), QStringLiteral("CSC-EM-USO"));
+    }
+
+    const CertificadoDigitalApiDto bom = contrato(pfx({}), "1234");
+    controller->aplicarCertificadoDaNuvem(bom);
+    EXPECT_EQ(s.certificadoDigital.peek()->arquivo.peek(), bom.certificadoDigital);
+    EXPECT_EQ(s.certificadoDigital.peek()->senha.peek(), QStringLiteral("1234"));
+    EXPECT_EQ(s.certificadoDigital.peek()->sujeito.peek(), bom.nome);
+    EXPECT_TRUE(s.certificadoDigital.peek()->vencimento.peek().has_value()) << "from the file when the answer has none";
+    EXPECT_EQ(s.uuidCertificadoDigital, QStringLiteral("uuid-novo"));
+    EXPECT_EQ(s.idCsc.peek(), 9);
+    EXPECT_EQ(s.csc.peek(), QStringLiteral("CSC-NOVO"));
+    EXPECT_FALSE(controller->toString().contains(QStringLiteral("CSC-NOVO")));
+    EXPECT_FALSE(controller->toString().contains(QStringLiteral("1234,")));
 }
 
 }  // namespace nfe_controller_test

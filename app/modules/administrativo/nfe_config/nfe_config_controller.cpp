@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "certano/src/certificate.h"
@@ -9,6 +10,10 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/nfe_config/services/certificado_digital_api_service.h"
+#include "shared/certificado/certificado_digital_utils.h"
+#include "shared/classes/background.h"
+#include "shared/plugins/dados_empresa_source.h"
 #include "shared/repositories/base_centralizada_context.h"
 
 namespace {
@@ -110,6 +115,60 @@ void NfeConfigController::setCertificado(const Certificate& c)
             if (d.isValid()) vencimento = d;
         }
         cert->setVencimento(vencimento);
+    });
+}
+
+QCoro::Task<bool> NfeConfigController::novoCertificadoDigitalDisponivel()
+{
+    if (!dadosEmpresa || !s_.certificados) co_return false;
+    const QString cnpj = dadosEmpresa->cpfCnpj.value_or(QString());
+    const std::optional<QString> atual = store().uuidCertificadoDigital;
+    auto api = s_.certificados;
+    auto consulta = Background::run([api, cnpj] { return api->latest(cnpj); });
+    const std::optional<CertificadoDigitalLatestDto> ultimo = co_await std::move(consulta);
+    co_return ultimo && (!atual || ultimo->uuid != *atual);
+}
+
+QCoro::Task<void> NfeConfigController::atualizaCertificadoDigitalFromApi()
+{
+    if (!dadosEmpresa || !s_.certificados) co_return;
+    const QString cnpj = dadosEmpresa->cpfCnpj.value_or(QString());
+    auto api = s_.certificados;
+    auto busca = Background::run([api, cnpj]() -> std::optional<CertificadoDigitalApiDto> {
+        const std::optional<CertificadoDigitalLatestDto> ultimo = api->latest(cnpj);
+        if (!ultimo) return std::nullopt;
+        return api->get(cnpj, ultimo->id);
+    });
+    const std::optional<CertificadoDigitalApiDto> contrato = co_await std::move(busca);
+    if (contrato) aplicarCertificadoDaNuvem(*contrato);
+}
+
+void NfeConfigController::aplicarCertificadoDaNuvem(const CertificadoDigitalApiDto& c)
+{
+    EmpresaResumo resumo;
+    if (dadosEmpresa) {
+        resumo.nome = dadosEmpresa->nome.value_or(QString());
+        resumo.cpfCnpj = dadosEmpresa->cpfCnpj.value_or(QString()).remove(QRegularExpression(QStringLiteral("\\D")));
+    }
+    const std::optional<EmpresaResumo> empresa = dadosEmpresa ? std::optional<EmpresaResumo>(resumo) : std::nullopt;
+    const Certificate aberto = CertificadoDigitalUtils::validarCertificado(c.certificadoDigital, c.senha, empresa,
+                                                                           QDateTime::currentDateTime());
+    NfeConfigStore& s = store();
+    action([&] {
+        if (const std::shared_ptr<CertificadoDigitalStore> cert = s.certificadoDigital.peek()) {
+            cert->setArquivo(c.certificadoDigital);
+            cert->setSenha(c.senha);
+            cert->setSujeito(c.nome);
+            std::optional<QDateTime> vencimento = c.vencimento;
+            if (!vencimento && aberto.expirationTime) {
+                const QDateTime d = QDateTime::fromString(*aberto.expirationTime, Qt::ISODateWithMs);
+                if (d.isValid()) vencimento = d;
+            }
+            cert->setVencimento(vencimento);
+        }
+        s.uuidCertificadoDigital = c.uuid;
+        if (c.idCsc) s.setIdCsc(c.idCsc);
+        if (c.csc) s.setCsc(c.csc);
     });
 }
 

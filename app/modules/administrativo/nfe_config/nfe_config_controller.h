@@ -19,6 +19,8 @@ class INfeConfigService;
 class IInstituicaoFinanceiraService;
 class IAutorizacaoObterXmlService;
 class IDadosEmpresaService;
+class ICertificadoDigitalApiService;
+struct CertificadoDigitalApiDto;
 
 // One device of the company as the NFC-e series check sees it.
 struct DispositivoSerieNfce {
@@ -54,6 +56,7 @@ public:
         std::shared_ptr<IDadosEmpresaService> dadosEmpresa;
         std::shared_ptr<IInstituicaoFinanceiraService> instituicoes;
         std::shared_ptr<IAutorizacaoObterXmlService> autorizacoes;
+        std::shared_ptr<ICertificadoDigitalApiService> certificados;
     };
     explicit NfeConfigController(Servicos servicos);
 
@@ -82,6 +85,16 @@ public:
     // An unset flag becomes false whatever is asked; otherwise the value, or the opposite.
     void setNfceHabilitada(std::optional<bool> value = std::nullopt);
     void setCertificado(const Certificate& certificado);
+
+    // Whether the company's latest certificate in the cloud is not the one being edited; false
+    // without a company record or for an empty answer. Runs the call on a worker.
+    QCoro::Task<bool> novoCertificadoDigitalDisponivel();
+    // Takes the company's latest certificate, its password and CSC into the store.
+    QCoro::Task<void> atualizaCertificadoDigitalFromApi();
+    // Takes a downloaded certificate only when it passes the checks of a chosen file (opens with
+    // its password, not expired, the company's CNPJ root); otherwise throws and the store keeps
+    // the working certificate.
+    void aplicarCertificadoDaNuvem(const CertificadoDigitalApiDto& contrato);
 
     // The text of "Série NFC-e em utilização", or none when the save may go on without asking.
     std::optional<QString> mensagemSerieNfceEmUso();
