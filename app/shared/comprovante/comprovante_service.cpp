@@ -13,9 +13,10 @@
 
 ComprovanteService::ComprovanteService(std::shared_ptr<IDadosEmpresaService> dadosEmpresa,
                                        std::shared_ptr<ImpressoraConfigService> impressoraConfig,
-                                       std::shared_ptr<IConfigComprovantesService> configComprovantes, std::function<bool()> isPAFNFCe)
+                                       std::shared_ptr<IConfigComprovantesService> configComprovantes,
+                                       std::shared_ptr<IPontoImpressaoConfigService> pontosImpressao, std::function<bool()> isPAFNFCe)
     : dadosEmpresa_(std::move(dadosEmpresa)), impressoraConfig_(std::move(impressoraConfig)),
-      configComprovantes_(std::move(configComprovantes)), isPAFNFCe_(std::move(isPAFNFCe))
+      configComprovantes_(std::move(configComprovantes)), pontosImpressao_(std::move(pontosImpressao)), isPAFNFCe_(std::move(isPAFNFCe))
 {
 }
 
@@ -184,4 +185,11 @@ QCoro::Task<void> ComprovanteService::imprimirTeste(ImpressoraConfigDto impresso
     ComprovanteTeste doc(empresa({}), std::move(impressoraTeste), true);
     QCoro::Task<void> t = doc.build();
     co_await std::move(t);
+}
+
+// The DANFE document lands with its own change; until then the call fails in words.
+QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto, bool, std::optional<int>, std::optional<QString>, ComprovanteOpcoes)
+{
+    throw AppException(QStringLiteral("A impressão do DANFE ainda não está disponível nesta versão."));
+    co_return;
 }

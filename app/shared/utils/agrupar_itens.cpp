@@ -1,15 +1,16 @@
 #include "shared/utils/agrupar_itens.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include <QHash>
+
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
-
-using ComplementoKey = std::vector<QString>;
 
 // One add-on entry as a text that tells absent from empty and cannot run into its neighbour.
 QString entradaKey(const std::optional<QString>& idComplemento, const std::optional<QString>& descricao)
@@ -20,34 +21,53 @@ QString entradaKey(const std::optional<QString>& idComplemento, const std::optio
     return part(idComplemento) + part(descricao);
 }
 
-// The add-on entries in a canonical order: two lists are equal as multisets exactly when their
-// sorted forms are equal. (Entry-by-entry containment would merge A,A with A,B and print an
-// add-on the customer never ordered.)
-ComplementoKey complementoKey(const VendaItemDto& item)
-{
-    ComplementoKey key;
-    key.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
-    for (const auto& c : item.vendaItemComplementoItems) key.push_back(entradaKey(c.idComplemento, c.descricao));
-    std::sort(key.begin(), key.end());
-    return key;
-}
-
 struct Linha {
     VendaItemDto item;
-    ComplementoKey complementos;
-    // The discount of one row of the group. The line's own discount is the running sum, and
-    // comparing against it would stop equal discounted rows from merging after the second.
-    double descontoReaisDoItem;
 };
 
-bool podeAgrupar(const Linha& linha, const VendaItemDto& item, const ComplementoKey& complementos)
+void chaveTexto(QString& k, const std::optional<QString>& t)
 {
-    const VendaItemDto& l = linha.item;
-    if (item.casasDecimaisUnidade > 0) return false;
-    return item.idVendaItemComposicao == l.idVendaItemComposicao && item.idProduto == l.idProduto &&
-           item.valorUnitario == l.valorUnitario && item.observacao == l.observacao &&
-           item.vendaItemComplementoItems.size() == l.vendaItemComplementoItems.size() &&
-           item.descontoReais == linha.descontoReaisDoItem && item.cancelado == l.cancelado && complementos == linha.complementos;
+    if (!t) {
+        k += u'n';
+        return;
+    }
+    k += u'v';
+    k += QString::number(t->size());
+    k += u':';
+    k += *t;
+}
+
+void chaveNumero(QString& k, double v)
+{
+    if (v == 0) v = 0;  // -0 and 0 merge, as they compare equal
+    quint64 bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    k += QString::number(bits, 16);
+    k += u';';
+}
+
+// Everything two rows must share to merge, as one text: product, unit price, observation, the
+// row's own discount, cancelled state and the add-ons as a multiset.
+QString chaveMerge(const VendaItemDto& item)
+{
+    QString k;
+    k.reserve(96);
+    chaveTexto(k, item.idProduto);
+    chaveTexto(k, item.observacao);
+    chaveNumero(k, item.valorUnitario);
+    chaveNumero(k, item.descontoReais);
+    k += item.cancelado ? u'c' : u'a';
+    // The add-on entries in a canonical order: two lists are equal as multisets exactly when
+    // their sorted forms are equal. (Entry-by-entry containment would merge A,A with A,B and
+    // print an add-on the customer never ordered.)
+    std::vector<QString> complementos;
+    complementos.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
+    for (const auto& c : item.vendaItemComplementoItems) complementos.push_back(entradaKey(c.idComplemento, c.descricao));
+    std::sort(complementos.begin(), complementos.end());
+    k += QString::number(complementos.size());
+    for (const QString& c : complementos) k += c;
+    return k;
 }
 
 double orZero(const std::optional<double>& v) { return v.value_or(0.0); }
@@ -66,11 +86,11 @@ void somar(VendaItemDto& linha, const VendaItemDto& item)
     linha.descontoReaisOperacao = orZero(linha.descontoReaisOperacao) + orZero(item.descontoReaisOperacao);
 }
 
-QString chaveOrdem(const VendaItemDto& linha, const QList<VendaItemComposicaoDto>& composicoes)
+QString chaveOrdem(const VendaItemDto& linha, const QHash<QString, QString>& descricaoComposicao)
 {
     if (linha.idVendaItemComposicao) {
-        for (const auto& c : composicoes)
-            if (c.base.id == linha.idVendaItemComposicao) return removerAcentos(c.descricao.value_or(QString()));
+        const auto c = descricaoComposicao.constFind(*linha.idVendaItemComposicao);
+        if (c != descricaoComposicao.constEnd()) return removerAcentos(*c);
     }
     return removerAcentos(linha.descricao.value_or(QString()));
 }
@@ -80,26 +100,32 @@ QString chaveOrdem(const VendaItemDto& linha, const QList<VendaItemComposicaoDto
 QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& itens,
                                                     const QList<VendaItemComposicaoDto>& composicoes)
 {
+    // Rows merge into the first row seen with their key, so the lines keep first-seen order
+    // before the sort; one hash look-up per row keeps long sales linear.
     std::vector<Linha> linhas;
     linhas.reserve(static_cast<size_t>(itens.size()));
+    QHash<QString, size_t> porChave;
+    porChave.reserve(itens.size());
     for (const auto& original : itens) {
-        VendaItemDto item = original.clone();
-        ComplementoKey complementos = complementoKey(item);
-        if (!item.idVendaItemComposicao) {
-            auto alvo = std::find_if(linhas.begin(), linhas.end(),
-                                     [&](const Linha& l) { return podeAgrupar(l, item, complementos); });
-            if (alvo != linhas.end()) {
-                somar(alvo->item, item);
+        if (!original.idVendaItemComposicao && original.casasDecimaisUnidade == 0) {
+            QString chave = chaveMerge(original);
+            const auto alvo = porChave.constFind(chave);
+            if (alvo != porChave.constEnd()) {
+                somar(linhas[*alvo].item, original);
                 continue;
             }
+            porChave.insert(std::move(chave), linhas.size());
         }
-        const double desconto = item.descontoReais;
-        linhas.push_back(Linha{std::move(item), std::move(complementos), desconto});
+        // The add-on list is shared, not copied: the merge changes only the sums.
+        linhas.push_back(Linha{original});
     }
 
+    QHash<QString, QString> descricaoComposicao;
+    for (const auto& c : composicoes)
+        if (c.base.id && !descricaoComposicao.contains(*c.base.id)) descricaoComposicao.insert(*c.base.id, c.descricao.value_or(QString()));
     std::vector<QString> chaves;
     chaves.reserve(linhas.size());
-    for (const auto& l : linhas) chaves.push_back(chaveOrdem(l.item, composicoes));
+    for (const auto& l : linhas) chaves.push_back(chaveOrdem(l.item, descricaoComposicao));
     std::vector<size_t> ordem(linhas.size());
     std::iota(ordem.begin(), ordem.end(), size_t{0});
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
