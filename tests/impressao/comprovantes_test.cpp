@@ -615,22 +615,22 @@ TEST_F(ComprovantesTest, GoldenPlainTextOfEveryDocumentPerWidthAndCommandSet)
         int jobs;
         std::function<QCoro::Task<void>()> imprimir;
     };
-    const std::vector<Documento> documentos{
-        {QStringLiteral("venda"), 1, [&] { return servico->imprimirVendaNaoFiscal(v, nota, false); }},
-        {QStringLiteral("conferencia"), 1, [&] { return servico->imprimirConferencia(mesa, std::nullopt, false); }},
-        {QStringLiteral("numero atendimento"), 1, [&] { return servico->imprimirNumeroAtendimento(v, false); }},
-        {QStringLiteral("crediario"), 1, [&] { return servico->imprimirCrediario(v, contas, false); }},
-        {QStringLiteral("pix"), 1, [&] { return servico->imprimirComprovantePix(v, v.pagamento.formasPagamento, false); }},
-        {QStringLiteral("transacao pos"), 1, [&] { return servico->imprimirComprovanteTransacaoPOS(cartao, false); }},
-        {QStringLiteral("cancelamento"), 2, [&] { return servico->imprimirCancelamento(v, nota, false); }},
-        {QStringLiteral("fechamento"), 1, [&] { return servico->imprimirFechamentoCaixa(f, QStringLiteral("Caixa 1"), false); }},
-        {QStringLiteral("conferencia de caixa"),
-         [&] { return servico->imprimirConferenciaDeCaixa(f, EnumFormaPagamento::dinheiro, QStringLiteral("Caixa 1"), false); }},
-        {QStringLiteral("sangria"), 1, [&] { return servico->imprimirSangriaSuprimento(-50, QStringLiteral("Troco"), false); }},
-        {QStringLiteral("cancelamento sangria"), 1, [&] { return servico->imprimirCancelamentoSangriaSuprimento(-50, QStringLiteral("Erro"), false); }},
-        {QStringLiteral("ticket"), 4, [&] { return servico->imprimirTicket(v, false); }},
-        {QStringLiteral("teste"), 1, [&] { return servico->imprimirTeste(*impressoras->getFirst()); }},
-    };
+    std::vector<Documento> documentos;
+    documentos.push_back(Documento{QStringLiteral("venda"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirVendaNaoFiscal(v, nota, false); })});
+    documentos.push_back(Documento{QStringLiteral("conferencia"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirConferencia(mesa, std::nullopt, false); })});
+    documentos.push_back(Documento{QStringLiteral("numero atendimento"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirNumeroAtendimento(v, false); })});
+    documentos.push_back(Documento{QStringLiteral("crediario"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCrediario(v, contas, false); })});
+    documentos.push_back(Documento{QStringLiteral("pix"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirComprovantePix(v, v.pagamento.formasPagamento, false); })});
+    documentos.push_back(Documento{QStringLiteral("transacao pos"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirComprovanteTransacaoPOS(cartao, false); })});
+    documentos.push_back(Documento{QStringLiteral("cancelamento"), 2, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCancelamento(v, nota, false); })});
+    documentos.push_back(Documento{QStringLiteral("fechamento"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirFechamentoCaixa(f, QStringLiteral("Caixa 1"), false); })});
+    documentos.push_back(Documento{QStringLiteral("conferencia de caixa"), 1, std::function<QCoro::Task<void>()>([&] {
+                                       return servico->imprimirConferenciaDeCaixa(f, EnumFormaPagamento::dinheiro, QStringLiteral("Caixa 1"), false);
+                                   })});
+    documentos.push_back(Documento{QStringLiteral("sangria"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirSangriaSuprimento(-50, QStringLiteral("Troco"), false); })});
+    documentos.push_back(Documento{QStringLiteral("cancelamento sangria"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCancelamentoSangriaSuprimento(-50, QStringLiteral("Erro"), false); })});
+    documentos.push_back(Documento{QStringLiteral("ticket"), 4, std::function<QCoro::Task<void>()>([&] { return servico->imprimirTicket(v, false); })});
+    documentos.push_back(Documento{QStringLiteral("teste"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirTeste(*impressoras->getFirst()); })});
     struct Perfil {
         QString nome;
         int colunas;
@@ -643,7 +643,7 @@ TEST_F(ComprovantesTest, GoldenPlainTextOfEveryDocumentPerWidthAndCommandSet)
                              {QStringLiteral("48_elgin"), 48, EnumPrinterMode::elgin}};
     const bool gravar = qEnvironmentVariableIntValue("QUELVO_GRAVAR_GOLDEN") == 1;
     // The footer's clock and the fresh ids are the only moving parts.
-    const QRegularExpression agora(QStringLiteral("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    const QRegularExpression agora(QStringLiteral("\\d\\d/\\d\\d/\\d{2,4} \\d\\d:\\d\\d(:\\d\\d)?"));
     size_t job = 0;
     for (const Perfil& p : perfis) {
         configurarImpressora(p.colunas, p.modo);

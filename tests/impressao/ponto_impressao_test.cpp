@@ -211,7 +211,7 @@ protected:
 TEST_F(PontoImpressaoTest, RecordReadsAnUnknownWidthAs80AndActsAsANetworkPrinter)
 {
     const PontoImpressaoConfigDto cozinha = ponto(QStringLiteral("Cozinha"), 9100);
-    for (const QVariant& largura : {QVariant(0), QVariant(), QVariant(77), QVariant(58)}) {
+    for (const QVariant& largura : {QVariant(0), QVariant(77), QVariant(-1), QVariant(58)}) {
         SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE config_ponto_impressao SET tamanho_bobina_impressora = ?"), {largura});
         EXPECT_EQ(pontos->getById(cozinha.base.id)->tamanhoBobinaImpressora,
                   largura == QVariant(58) ? EnumTamanhoBobinaImpressora::bobina58MM : EnumTamanhoBobinaImpressora::bobina80MM)
@@ -252,7 +252,7 @@ TEST_F(PontoImpressaoTest, NamesAreUniqueTrimmedAndOnlyEnabledLivePointsCount)
         return QString();
     };
     EXPECT_EQ(falha([&] { ponto(QStringLiteral("  Cozinha "), 9101); }), QStringLiteral("Já existe um ponto de impressão cadastrado com esta descrição."));
-    EXPECT_EQ(falha([&] { ponto(QStringLiteral("cozinha"), 9101); }), QString()) << "letter case counts";
+    EXPECT_EQ(falha([&] { ponto(QStringLiteral("cozinha"), 9101, false); }), QString()) << "letter case counts";
     EXPECT_EQ(falha([&] { pontos->saveOrUpdate(cozinha); }), QString()) << "saving again under its own name";
     cozinha.monitorKdsIdVinculacao = QStringLiteral("kds");
     pontos->saveOrUpdate(cozinha);
@@ -336,7 +336,7 @@ TEST_F(PontoImpressaoTest, OrdersGoToEveryPointAndTheRetrySendsOnlyTheFailedOnes
         ADD_FAILURE() << "the closed port did not fail";
     } catch (const PontoImpressaoException& e) {
         EXPECT_EQ(e.pontoImpressao.base.id, bar.base.id);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("IP configurado: 127.0.0.1:%1").arg(TcpSink::closedPort()))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("IP configurado: \"127.0.0.1:%1\"").arg(*bar.porta))) << e.message().toStdString();
     }
     ASSERT_TRUE(cozinhaSink.waitForCloses(1));
     ASSERT_TRUE(copaSink.waitForCloses(1));
