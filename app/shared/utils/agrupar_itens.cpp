@@ -21,10 +21,6 @@ QString entradaKey(const std::optional<QString>& idComplemento, const std::optio
     return part(idComplemento) + part(descricao);
 }
 
-struct Linha {
-    VendaItemDto item;
-};
-
 void chaveTexto(QString& k, const std::optional<QString>& t)
 {
     if (!t) {
@@ -97,27 +93,28 @@ QString chaveOrdem(const VendaItemDto& linha, const QHash<QString, QString>& des
 
 }  // namespace
 
-QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& itens,
-                                                    const QList<VendaItemComposicaoDto>& composicoes)
+std::vector<AgruparItens::LinhaAgrupada> AgruparItens::agruparLinhas(const std::vector<const VendaItemDto*>& itens,
+                                                                     const QList<VendaItemComposicaoDto>& composicoes)
 {
     // Rows merge into the first row seen with their key, so the lines keep first-seen order
     // before the sort; one hash look-up per row keeps long sales linear.
-    std::vector<Linha> linhas;
-    linhas.reserve(static_cast<size_t>(itens.size()));
+    std::vector<LinhaAgrupada> linhas;
+    linhas.reserve(itens.size());
     QHash<QString, size_t> porChave;
-    porChave.reserve(itens.size());
-    for (const auto& original : itens) {
-        if (!original.idVendaItemComposicao && original.casasDecimaisUnidade == 0) {
-            QString chave = chaveMerge(original);
+    porChave.reserve(static_cast<qsizetype>(itens.size()));
+    for (const VendaItemDto* original : itens) {
+        if (!original->idVendaItemComposicao && original->casasDecimaisUnidade == 0) {
+            QString chave = chaveMerge(*original);
             const auto alvo = porChave.constFind(chave);
             if (alvo != porChave.constEnd()) {
-                somar(linhas[*alvo].item, original);
+                LinhaAgrupada& l = linhas[*alvo];
+                if (!l.somada) l.somada = std::make_unique<VendaItemDto>(*l.primeira);
+                somar(*l.somada, *original);
                 continue;
             }
             porChave.insert(std::move(chave), linhas.size());
         }
-        // The add-on list is shared, not copied: the merge changes only the sums.
-        linhas.push_back(Linha{original});
+        linhas.push_back(LinhaAgrupada{original, nullptr});
     }
 
     QHash<QString, QString> descricaoComposicao;
@@ -125,13 +122,24 @@ QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& i
         if (c.base.id && !descricaoComposicao.contains(*c.base.id)) descricaoComposicao.insert(*c.base.id, c.descricao.value_or(QString()));
     std::vector<QString> chaves;
     chaves.reserve(linhas.size());
-    for (const auto& l : linhas) chaves.push_back(chaveOrdem(l.item, descricaoComposicao));
+    for (const auto& l : linhas) chaves.push_back(chaveOrdem(*l.primeira, descricaoComposicao));
     std::vector<size_t> ordem(linhas.size());
     std::iota(ordem.begin(), ordem.end(), size_t{0});
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
 
+    std::vector<LinhaAgrupada> out;
+    out.reserve(linhas.size());
+    for (size_t i : ordem) out.push_back(std::move(linhas[i]));
+    return out;
+}
+
+QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& itens,
+                                                    const QList<VendaItemComposicaoDto>& composicoes)
+{
+    std::vector<const VendaItemDto*> ponteiros;
+    ponteiros.reserve(static_cast<size_t>(itens.size()));
+    for (const VendaItemDto& i : itens) ponteiros.push_back(&i);
     QList<VendaItemDto> out;
-    out.reserve(static_cast<qsizetype>(linhas.size()));
-    for (size_t i : ordem) out.append(std::move(linhas[i].item));
+    for (const LinhaAgrupada& l : agruparLinhas(ponteiros, composicoes)) out.append(l.somada ? std::move(*l.somada) : *l.primeira);
     return out;
 }
