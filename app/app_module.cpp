@@ -11,6 +11,8 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
@@ -113,6 +115,12 @@ void bindsAplicacao(Injector& i)
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
     });
     i.bindLazySingleton<INfeConfigService>([] { return std::make_shared<NfeConfigService>(); });
+    i.bindLazySingleton<INFeWebServiceConfigurationRepositoryLocal>(
+        [] { return std::make_shared<NFeWebServiceConfigurationRepositoryLocal>(); });
+    i.bindLazySingleton<INFeWebServiceConfigurationService>([](Injector& inj) {
+        return std::make_shared<NFeWebServiceConfigurationService>(inj.get<INFeWebServiceConfigurationRepositoryLocal>(),
+                                                                   inj.get<IDadosEmpresaService>());
+    });
     // The receipts: the settings every printing caller reads when it acts, and the one service
     // that prints every receipt kind.
     i.bindLazySingleton<IConfigComprovantesRepositoryLocal>([] { return std::make_shared<ConfigComprovantesRepositoryLocal>(); });

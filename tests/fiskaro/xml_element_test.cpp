@@ -110,6 +110,14 @@ TEST(XmlReader, WriteThenReadGivesTheSameTree)
     EXPECT_EQ(toXmlString(lido), uma);
 }
 
+TEST(XmlReader, DecodesEveryEscapeOfAnAttributeValue)
+{
+    const XmlElement e = parseXml(QByteArray("<a v=\"x&amp;y &#38; &#x26; &lt;&gt;&quot;&apos;&#10;\" w=\"&#38;#38;\" z=\"\"/>"));
+    EXPECT_EQ(e.attribute(QStringLiteral("v")), QStringLiteral("x&y & & <>\"'\n"));
+    EXPECT_EQ(e.attribute(QStringLiteral("w")), QStringLiteral("&#38;"));
+    EXPECT_EQ(e.attribute(QStringLiteral("z")), QStringLiteral(""));
+}
+
 TEST(XmlReader, RefusesDoctypeEntitiesOversizeAndMalformedInput)
 {
     auto utf16 = [](const char* texto) {

@@ -71,7 +71,7 @@ namespace {
 XmlElement conteudo(const XmlElement& docZip)
 {
     // Line breaks may fold the base64 text; anything else outside its alphabet fails below.
-    const QString texto = docZip.innerText();
+    const QString texto = docZip.children().empty() ? docZip.text() : docZip.innerText();
     QByteArray base64;
     base64.reserve(texto.size());
     for (QChar c : texto) {

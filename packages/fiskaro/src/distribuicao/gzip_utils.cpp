@@ -17,8 +17,15 @@ QByteArray GZipUtils::unzipBytes(const QByteArray& bytes, qsizetype limite)
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     z.avail_in = static_cast<uInt>(bytes.size());
     QByteArray out;
-    // Inflated straight into the result, which grows by doubling up to the limit.
-    out.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 4, 4096), limite + 1));
+    // Inflated straight into the result, sized from the size the gzip trailer states (only a hint: it
+    // may lie) and grown by doubling up to the limit.
+    qsizetype inicial = std::max<qsizetype>(bytes.size() * 4, 4096);
+    if (bytes.size() >= 18) {
+        const auto* fim = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - 4);
+        const quint32 declarado = quint32(fim[0]) | quint32(fim[1]) << 8 | quint32(fim[2]) << 16 | quint32(fim[3]) << 24;
+        if (declarado > 0) inicial = qsizetype(declarado) + 1;  // one more, so the end is seen without growing
+    }
+    out.resize(std::min<qsizetype>(inicial, limite + 1));
     qsizetype usados = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {

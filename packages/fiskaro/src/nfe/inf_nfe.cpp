@@ -17,8 +17,10 @@ std::optional<T> parseInfChild(const XmlElement& element, const QString& tag)
 template <class T>
 std::vector<T> parseInfList(const XmlElement& element, const QString& tag)
 {
+    const std::vector<const XmlElement*> filhos = element.childrenNamed(tag);
     std::vector<T> out;
-    for (const XmlElement* child : element.childrenNamed(tag)) out.push_back(parseRecord<T>(*child));
+    out.reserve(filhos.size());
+    for (const XmlElement* child : filhos) out.push_back(parseRecord<T>(*child));
     return out;
 }
 

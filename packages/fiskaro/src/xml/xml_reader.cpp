@@ -1,8 +1,15 @@
 #include "fiskaro/src/xml/xml_reader.h"
 
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 namespace fiskaro {
@@ -11,62 +18,189 @@ namespace {
 
 QString fromXml(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
 
-QString nomeCompleto(const xmlChar* name, const xmlNs* ns)
-{
-    QString n = fromXml(name);
-    if (ns && ns->prefix) return fromXml(ns->prefix) + u':' + n;
-    return n;
-}
+// The parser keeps element and attribute names in its dictionary, so one name is one pointer
+// within a document: each distinct name is converted once and then shared by every element.
+class Nomes {
+public:
+    const QString& nome(const xmlChar* name, const xmlChar* prefixo)
+    {
+        auto [it, novo] = nomes_.try_emplace(Chave{name, prefixo});
+        if (novo) {
+            QString n = fromXml(name);
+            it->second = prefixo ? fromXml(prefixo) + u':' + n : std::move(n);
+        }
+        return it->second;
+    }
 
-bool soBrancos(const QString& s)
+private:
+    struct Chave {
+        const xmlChar* name;
+        const xmlChar* prefixo;
+        bool operator==(const Chave&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Chave& c) const noexcept
+        {
+            return std::hash<const void*>()(c.name) * 31 + std::hash<const void*>()(c.prefixo);
+        }
+    };
+    std::unordered_map<Chave, QString, Hash> nomes_;
+};
+
+bool soBrancos(const std::string& s)
 {
-    for (QChar c : s)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
 }
 
-XmlElement converter(const xmlNode* node)
+// The parser hands attribute values already decoded, except "&", which it leaves as "&#38;" (no
+// other "&" can remain: entity declarations are refused).
+QString valorAtributo(const char* valor, qsizetype tamanho)
 {
-    XmlElement e(nomeCompleto(node->name, node->ns));
-    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-        const QString nome = ns->prefix ? QStringLiteral("xmlns:") + fromXml(ns->prefix) : QStringLiteral("xmlns");
-        e.setAttribute(nome, fromXml(ns->href));
-    }
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
-        e.setAttribute(nomeCompleto(a->name, a->ns), v ? fromXml(v) : QStringLiteral(""));
-        xmlFree(v);
-    }
-    QString texto;
-    bool cdata = false;
-    bool temTexto = false;
-    for (const xmlNode* c = node->children; c; c = c->next) {
-        switch (c->type) {
-        case XML_ELEMENT_NODE:
-            e.append(converter(c));
-            break;
-        case XML_CDATA_SECTION_NODE:
-            cdata = true;
-            [[fallthrough]];
-        case XML_TEXT_NODE:
-            texto += fromXml(c->content);
-            temTexto = true;
-            break;
-        default:  // comments and processing instructions carry nothing of the document
-            break;
+    if (tamanho <= 0) return QStringLiteral("");
+    if (!std::memchr(valor, '&', std::size_t(tamanho))) return QString::fromUtf8(valor, tamanho);
+    QByteArray bytes(valor, tamanho);
+    bytes.replace("&#38;", "&");
+    return QString::fromUtf8(bytes);
+}
+
+// Builds the element tree straight from the parser's events: no intermediate libxml2 tree is
+// made and freed again.
+class Construtor {
+public:
+    static void inicio(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
+                       const xmlChar** namespaces, int nbAttributes, int, const xmlChar** attributes)
+    {
+        auto* self = eu(ctx);
+        XmlElement* e = self->abrir(self->nomes_.nome(localname, prefix));
+        for (int i = 0; i < nbNamespaces; ++i) {
+            const xmlChar* p = namespaces[2 * i];
+            e->setAttribute(p ? QStringLiteral("xmlns:") + fromXml(p) : QStringLiteral("xmlns"), fromXml(namespaces[2 * i + 1]));
+        }
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            const auto* valor = reinterpret_cast<const char*>(a[3]);
+            const auto tamanho = qsizetype(reinterpret_cast<const char*>(a[4]) - valor);
+            e->setAttribute(self->nomes_.nome(a[0], a[1]), valorAtributo(valor, tamanho));
         }
     }
-    if (temTexto && !(e.children().size() > 0 && soBrancos(texto))) {
-        if (cdata) e.setCData(texto);
-        else e.setText(texto);
+
+    static void fim(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { eu(ctx)->fechar(); }
+
+    static void texto(void* ctx, const xmlChar* ch, int len) { eu(ctx)->acrescentar(ch, len, false); }
+    static void cdata(void* ctx, const xmlChar* ch, int len) { eu(ctx)->acrescentar(ch, len, true); }
+
+    static void declaracaoDeTipo(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(ctx);
+        eu(ctx)->doctype_ = true;
+        xmlStopParser(parser);
     }
-    return e;
+
+    bool doctype() const { return doctype_; }
+    std::optional<XmlElement>& raiz() { return raiz_; }
+
+private:
+    struct Aberto {
+        XmlElement* elemento;
+        std::string texto;  // UTF-8, converted once when the element closes
+        bool temTexto = false;
+        bool cdata = false;
+    };
+
+    static Construtor* eu(void* ctx) { return static_cast<Construtor*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+    XmlElement* abrir(const QString& nome)
+    {
+        XmlElement* e;
+        if (profundidade_ == 0) {
+            raiz_.emplace(nome);
+            e = &*raiz_;
+        } else {
+            // Only the open path is held: a sibling added later may move the earlier ones, never these.
+            auto& filhos = abertos_[profundidade_ - 1].elemento->children();
+            filhos.emplace_back(nome);
+            e = &filhos.back();
+        }
+        if (abertos_.size() == profundidade_) abertos_.emplace_back();
+        Aberto& a = abertos_[profundidade_++];
+        a.elemento = e;
+        a.texto.clear();  // the buffer of this depth is reused
+        a.temTexto = false;
+        a.cdata = false;
+        return e;
+    }
+
+    void fechar()
+    {
+        if (profundidade_ == 0) return;
+        Aberto& a = abertos_[--profundidade_];
+        if (a.temTexto && !(!a.elemento->children().empty() && soBrancos(a.texto))) {
+            QString t = QString::fromUtf8(a.texto.data(), qsizetype(a.texto.size()));
+            if (a.cdata) a.elemento->setCData(std::move(t));
+            else a.elemento->setText(std::move(t));
+        }
+    }
+
+    void acrescentar(const xmlChar* ch, int len, bool cdata)
+    {
+        if (profundidade_ == 0) return;
+        Aberto& a = abertos_[profundidade_ - 1];
+        a.texto.append(reinterpret_cast<const char*>(ch), std::size_t(len));
+        a.temTexto = true;
+        a.cdata = a.cdata || cdata;
+    }
+
+    Nomes nomes_;
+    std::optional<XmlElement> raiz_;
+    std::vector<Aberto> abertos_;
+    std::size_t profundidade_ = 0;
+    bool doctype_ = false;
+};
+
+// A document type declaration may only stand in the prolog (anything later is not well-formed and
+// the parser refuses it), so only the prolog is scanned: a whole-document search cost a pass over
+// every byte of large answers.
+bool prologoTemDoctype(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* fim = p + bytes.size();
+    auto comeca = [&](const char* q, const char* s) {
+        const std::size_t n = std::strlen(s);
+        return std::size_t(fim - q) >= n && std::memcmp(q, s, n) == 0;
+    };
+    while (p < fim) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(fim - p)));
+        if (!lt) return false;
+        if (comeca(lt, "<!DOCTYPE")) return true;
+        const char* fecho = nullptr;
+        if (comeca(lt, "<?")) fecho = "?>";
+        else if (comeca(lt, "<!--")) fecho = "-->";
+        else return false;  // the root element: the prolog is over
+        const QByteArrayView resto(lt + 2, fim - lt - 2);
+        const qsizetype at = resto.indexOf(QByteArrayView(fecho));
+        if (at < 0) return false;  // unterminated: the parser reports it
+        p = lt + 2 + at + qsizetype(std::strlen(fecho));
+    }
+    return false;
 }
 
 void iniciarLibxml()
 {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
+}
+
+QString mensagemDeErro(xmlParserCtxtPtr ctxt)
+{
+    const xmlError* erro = xmlCtxtGetLastError(ctxt);
+    const QString detalhe = erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : QString();
+    const int linha = erro ? erro->line : 0;
+    QString msg = QStringLiteral("XML inválido");
+    if (!detalhe.isEmpty()) msg += QStringLiteral(": ") + detalhe;
+    if (linha > 0) msg += QStringLiteral(" (linha %1)").arg(linha);
+    return msg + u'.';
 }
 
 }  // namespace
@@ -76,34 +210,39 @@ XmlElement parseXml(const QByteArray& bytes)
     if (bytes.size() > kXmlTamanhoMaximo)
         throw XmlInvalidoException(QStringLiteral("Arquivo XML muito grande: o tamanho máximo é de 20 MB."));
     // A document type declaration may only stand in the prolog; none of the fiscal documents has one.
-    if (bytes.contains("<!DOCTYPE"))
-        throw XmlInvalidoException(QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida."));
+    const QString semDoctype = QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida.");
+    if (prologoTemDoctype(bytes)) throw XmlInvalidoException(semDoctype);
     iniciarLibxml();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) throw XmlInvalidoException(QStringLiteral("Não foi possível ler o XML."));
-    // No entity substitution, no DTD loading, no network.
-    const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, opcoes);
-    if (!doc) {
-        const xmlError* erro = xmlCtxtGetLastError(ctxt);
-        QString detalhe = erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : QString();
-        const int linha = erro ? erro->line : 0;
-        xmlFreeParserCtxt(ctxt);
-        QString msg = QStringLiteral("XML inválido");
-        if (!detalhe.isEmpty()) msg += QStringLiteral(": ") + detalhe;
-        if (linha > 0) msg += QStringLiteral(" (linha %1)").arg(linha);
-        throw XmlInvalidoException(msg + u'.');
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
+    if (!ctxt) {
+        if (bytes.isEmpty()) throw XmlInvalidoException(QStringLiteral("XML inválido: documento vazio."));
+        throw XmlInvalidoException(QStringLiteral("Não foi possível ler o XML."));
     }
+    // Only the events that carry the document; no entity substitution, no DTD loading, no network.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &Construtor::inicio;
+    sax.endElementNs = &Construtor::fim;
+    sax.characters = &Construtor::texto;
+    sax.ignorableWhitespace = &Construtor::texto;
+    sax.cdataBlock = &Construtor::cdata;
+    sax.internalSubset = &Construtor::declaracaoDeTipo;
+    sax.getEntity = xmlSAX2GetEntity;  // the predefined entities only: no declaration can exist
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    Construtor construtor;
+    ctxt->_private = &construtor;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const int rc = xmlParseDocument(ctxt);
+    const bool bemFormado = rc == 0 && ctxt->wellFormed;
+    QString erro;
+    if (!construtor.doctype() && !bemFormado) erro = mensagemDeErro(ctxt);
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
-    const xmlNode* raiz = xmlDocGetRootElement(doc);
-    if (doc->intSubset || !raiz) {
-        xmlFreeDoc(doc);
-        throw XmlInvalidoException(raiz ? QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida.")
-                                        : QStringLiteral("XML inválido: documento vazio."));
-    }
-    XmlElement e = converter(raiz);
-    xmlFreeDoc(doc);
-    return e;
+    if (construtor.doctype()) throw XmlInvalidoException(semDoctype);
+    if (!bemFormado) throw XmlInvalidoException(erro);
+    if (!construtor.raiz()) throw XmlInvalidoException(QStringLiteral("XML inválido: documento vazio."));
+    return std::move(*construtor.raiz());
 }
 
 XmlElement parseXml(const QString& text) { return parseXml(text.toUtf8()); }

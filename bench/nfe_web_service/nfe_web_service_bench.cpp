@@ -1,0 +1,101 @@
+// One NFC-e authorisation POST over mutual TLS against the fake authority: a bare libcurl POST of
+// the same envelope bytes beside the client's own (envelope, transport, answer parsing). Each
+// request opens its own connection, as the client does. The fake's schema and signature checks
+// are off, so the figures are the transport's.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <curl/curl.h>
+
+#include "amostras_fiscais.h"
+#include "assinex/src/signature_helper.h"
+#include "fake_sefaz.h"
+#include "fiskaro/src/xml/xml_element.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service.h"
+#include "signer_support.h"
+
+using test_support::FakeSefaz;
+
+namespace {
+
+struct Cenario {
+    FakeSefaz sefaz{FakeSefaz::Opcoes{nullptr, false, false}};
+    Certificate certificado = assinex_test::a1();
+    fiskaro::XmlElement nota;
+    QByteArray envelope;
+    NFeWebServiceConfigurationDto linha;
+    fiskaro::NFeRepositoryOpcoes opcoes;
+
+    Cenario()
+    {
+        const amostras::EnderecosNfce sp{QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
+                                         QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica")};
+        nota = amostras::nfceDeItens(std::make_shared<SignatureHelper>(QStringLiteral("infNFe"), certificado, true), sp, 5, 1).build();
+        envelope = NFeWebService::envelopePadrao(QStringLiteral("NFeAutorizacao4"), fiskaro::toXmlString(nota)).toUtf8();
+        linha.enderecoNfeAutorizacao = QString::fromStdString(sefaz.url(FakeSefaz::Servico::autorizacao));
+        opcoes.certificadosConfiaveisExtras = QByteArray::fromStdString(sefaz.caPem());
+    }
+};
+
+Cenario& cenario()
+{
+    static Cenario c;
+    return c;
+}
+
+size_t guarda(char* data, size_t size, size_t n, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * n);
+    return size * n;
+}
+
+void BM_CurlMtlsPost(benchmark::State& state)
+{
+    Cenario& c = cenario();
+    const QByteArray chain = c.certificado.chainCertBase64->toUtf8();
+    const QByteArray key = c.certificado.privateKeyCertBase64->toUtf8();
+    const QByteArray ca = c.opcoes.certificadosConfiaveisExtras;
+    const std::string url = c.sefaz.url(FakeSefaz::Servico::autorizacao);
+    for (auto _ : state) {
+        CURL* curl = curl_easy_init();
+        curl_slist* h = curl_slist_append(nullptr, "content-type: application/soap+xml; charset=utf-8");
+        h = curl_slist_append(h, "SOAPAction: NFeAutorizacao4");
+        h = curl_slist_append(h, "Expect:");
+        curl_blob cert{const_cast<char*>(chain.constData()), size_t(chain.size()), CURL_BLOB_COPY};
+        curl_blob k{const_cast<char*>(key.constData()), size_t(key.size()), CURL_BLOB_COPY};
+        curl_blob cab{const_cast<char*>(ca.constData()), size_t(ca.size()), CURL_BLOB_COPY};
+        std::string body;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &cert);
+        curl_easy_setopt(curl, CURLOPT_SSLKEY_BLOB, &k);
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &cab);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(c.envelope.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, c.envelope.constData());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guarda);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
+        curl_slist_free_all(h);
+        curl_easy_cleanup(curl);
+    }
+}
+BENCHMARK(BM_CurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NFeWebServiceTransmitir(benchmark::State& state)
+{
+    Cenario& c = cenario();
+    const NFeWebService ws(c.certificado, c.linha, c.opcoes);
+    for (auto _ : state) benchmark::DoNotOptimize(ws.transmitir(c.nota));
+}
+BENCHMARK(BM_NFeWebServiceTransmitir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
