@@ -48,8 +48,6 @@ QCoro::Task<void> StepperLoadingController::init(bool tentarNovamente)
             Logger::saveLogFile(ErrorDialog::textOf(error), trace, true);
             std::rethrow_exception(error);
         }
-        // A retry that worked leaves no earlier failure on show.
-        step->setException();
         step->setStatus(EnumStepStatus::success);
     }
     if (!self) co_return;
