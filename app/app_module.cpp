@@ -21,6 +21,7 @@
 #include "modules/app_config/app_config_service.h"
 #include "modules/app_config/novidades_da_versao.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
@@ -138,8 +139,10 @@ void bindsAplicacao(Injector& i)
             inj.isBound<IPontoImpressaoConfigSincService>() ? inj.get<IPontoImpressaoConfigSincService>() : nullptr, std::move(produtos));
     });
     i.bindLazySingleton<IComprovanteService>([](Injector& inj) {
-        return std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
-                                                    inj.get<IConfigComprovantesService>(), inj.get<IPontoImpressaoConfigService>());
+        auto servico = std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
+                                                            inj.get<IConfigComprovantesService>(), inj.get<IPontoImpressaoConfigService>());
+        servico->setAppConfig([config = inj.get<IAppConfigService>()] { return config->getFirst(); });
+        return servico;
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The synchronisation binds the sync services when it exists; until then an active
@@ -246,6 +249,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/restaurar_backup"), [] { return std::make_shared<RestaurarBackupModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dados_empresa"), [] { return std::make_shared<DadosEmpresaModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/configuracoes_pendentes_nfe"), [] { return std::make_shared<ConfiguracoesPendentesNFeModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracao_dispositivo"), [] { return std::make_shared<ConfigDispositivoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),

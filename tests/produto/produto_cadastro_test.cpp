@@ -2,6 +2,7 @@
 
 #include "aguardar.h"
 #include "db_test.h"
+#include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
 #include "modules/produto/controllers/catalogo_cadastro_controllers.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
@@ -468,4 +469,36 @@ TEST_F(ProdutoCadastroTest, SubgrupoEscolhidoTrazSeusComplementos)
     EXPECT_EQ(c->complementoSelecionado(), nullptr);
     c->clearProdSubgrupo();
     EXPECT_EQ(c->complementos.size(), 0u);
+}
+
+// A product on the defaults shows the default tax row, read again after the tax page closes;
+// one of its own keeps its situation, and the saved product still stores none.
+TEST_F(ProdutoCadastroTest, OsPadroesFiscaisVemDaConfiguracaoPadraoELidosDeNovo)
+{
+    s.configFiscal = [] { return ConfiguracaoFiscalService().getFirst(); };
+    auto c = novoController();
+    ProdutoStore& p = *c->produto.peek();
+    ASSERT_TRUE(p.sitTribIcms.peek());
+    EXPECT_EQ(p.sitTribIcms.peek()->codigo, QStringLiteral("500"));
+    EXPECT_EQ(p.sitTribPisCofins.peek()->codigo, QStringLiteral("99"));
+
+    db().execute(QStringLiteral("UPDATE config_fiscal SET p_aliq_efet_icms = 7.5, cst_pis_cofins = '01'"));
+    c->atualizarIcmsPadrao();
+    c->atualizarPisCofinsPadrao();
+    EXPECT_EQ(p.pAliqEfetIcms.peek(), 7.5);
+    EXPECT_EQ(p.sitTribPisCofins.peek()->codigo, QStringLiteral("01"));
+
+    db().execute(QStringLiteral("UPDATE config_fiscal SET cst_icms = '102', p_aliq_efet_icms = NULL"));
+    c->setPisCofinsConfigPadrao(false);
+    p.setSitTribPisCofins(&SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("07")));
+    c->atualizarIcmsPadrao();
+    c->atualizarPisCofinsPadrao();
+    EXPECT_EQ(p.sitTribIcms.peek()->codigo, QStringLiteral("102"));
+    EXPECT_EQ(p.pAliqEfetIcms.peek(), 0.0);
+    EXPECT_EQ(p.sitTribPisCofins.peek()->codigo, QStringLiteral("07"));
+
+    p.setDescricao(QStringLiteral("Pastel"));
+    p.setPrecoVenda(6);
+    aguardar(c->save());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE cst_icms IS NULL AND cst_pis_cofins = '07'")), 1);
 }

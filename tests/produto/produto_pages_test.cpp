@@ -18,6 +18,7 @@
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
 #include "root_view.h"
+#include "modules/administrativo/fiscal/submodules/configuracao_fiscal_saida/configuracao_fiscal_saida_page.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -196,9 +197,28 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     auto* secao = f->fiscal();
     secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
     settle();
-    // The default fiscal settings page does not exist yet: no link to it.
-    for (QAbstractButton* b : secao->findChildren<QAbstractButton*>())
-        EXPECT_NE(b->text(), QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    // The link opens the default tax page; back from it, the defaults are read again.
+    auto* link = secao->findChild<QPushButton*>(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isVisibleTo(f));
+    EXPECT_EQ(campo(QStringLiteral("Busca widget cst pis cofins"))->text(),
+              SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("99")).display());
+    db().execute(QStringLiteral("UPDATE config_fiscal SET cst_pis_cofins = '01'"));
+    link->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ConfiguracaoFiscalSaidaPage>() != nullptr; }));
+    settle();
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return formulario() == f; }));
+    settle();
+    EXPECT_EQ(campo(QStringLiteral("Busca widget cst pis cofins"))->text(),
+              SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("01")).display());
+    auto* financeiro = secao->findChild<QCheckBox*>(QStringLiteral("Produto financeiro"));
+    financeiro->click();
+    settle();
+    EXPECT_FALSE(link->isVisibleTo(f)) << "not for a financial product";
+    financeiro->click();
+    settle();
+    EXPECT_TRUE(link->isVisibleTo(f));
     auto* icmsPadrao = secao->findChild<QCheckBox*>(QStringLiteral("Utilizar ICMS padrão"));
     ASSERT_NE(icmsPadrao, nullptr);
     EXPECT_TRUE(icmsPadrao->isChecked());

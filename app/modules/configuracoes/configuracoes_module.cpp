@@ -2,6 +2,7 @@
 
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
+#include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 #include "modules/cidade/cidade_module.h"
 #include "modules/configuracoes/configuracoes_page.h"
@@ -36,5 +37,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
-            ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); })};
+            ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); }),
+            ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); })};
 }

@@ -4,6 +4,8 @@
 #include "app_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_service.h"
+#include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/release_notes/release_note_widget.h"
@@ -191,6 +193,23 @@ void DashboardModule::binds(Injector& i)
         f.api = inj.get<ICertificadoDigitalApiService>();
         return std::make_shared<CertificadoDigitalDisponivelController>(std::move(f));
     });
+    i.bindLazySingleton<IConfiguracoesPendentesNFeService>([] { return std::make_shared<ConfiguracoesPendentesNFeService>(); });
+    i.bindLazySingleton<AvisoConfigNFCePendenteController>([](Injector& inj) {
+        std::weak_ptr<AppController> app = inj.get<AppController>();
+        AvisoConfigNFCePendenteController::Fontes f;
+        f.dadosEmpresa = [app]() -> std::optional<DadosEmpresaDto> {
+            auto a = app.lock();
+            return a && a->fontes.dadosEmpresa ? a->fontes.dadosEmpresa() : std::nullopt;
+        };
+        f.appConfig = [app]() -> std::optional<AppConfigDto> {
+            auto a = app.lock();
+            return a ? a->config.appConfig() : std::nullopt;
+        };
+        f.updateConfig = [app](const AppConfigDto& c) {
+            if (auto a = app.lock()) a->updateConfig(c);
+        };
+        return std::make_shared<AvisoConfigNFCePendenteController>(inj.get<IConfiguracoesPendentesNFeService>(), std::move(f));
+    });
     i.bindLazySingleton<DashboardAlertasController>([](Injector& inj) {
         return std::make_shared<DashboardAlertasController>(inj.get<IDashboardService>(), inj.get<IDashboardAmbiente>());
     });
@@ -202,7 +221,8 @@ std::vector<ModuleRoute> DashboardModule::routes() const
         Injector& inj = *a.injector;
         DashboardManager m{inj.get<DashboardController>(), inj.get<TotalVendasHojeCardController>(),
                            inj.get<TotaisCaixaAtualCardController>(), inj.get<TotalAReceberCardController>(),
-                           inj.get<DashboardAlertasController>(), inj.get<CertificadoDigitalDisponivelController>()};
+                           inj.get<DashboardAlertasController>(), inj.get<CertificadoDigitalDisponivelController>(),
+                           inj.get<AvisoConfigNFCePendenteController>()};
         auto app = inj.get<AppController>();
         auto router = inj.get<Router>();
         DashboardPageAmbiente amb;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/operador/dtos/operador_dto.h"
@@ -47,6 +50,28 @@ void logarFalha(QCoro::Task<void>&& t)
     std::move(t).then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
 }
 
+// A card that acts as one button: a click, Return or Space runs it.
+class CardClicavel : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> aoTocar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && aoTocar) aoTocar();
+        QFrame::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && aoTocar) {
+            aoTocar();
+            return;
+        }
+        QFrame::keyPressEvent(e);
+    }
+};
+
 }  // namespace
 
 QCoro::Task<void> DashboardManager::load()
@@ -58,6 +83,7 @@ QCoro::Task<void> DashboardManager::load()
     tarefas.push_back(totaisCaixaAtual->load());
     tarefas.push_back(totalAReceber->load());
     tarefas.push_back(alertas->load());
+    if (avisoConfigNFCePendente) tarefas.push_back(avisoConfigNFCePendente->load());
     std::exception_ptr falha;
     for (auto& t : tarefas) {
         try {
@@ -114,6 +140,7 @@ DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente amb
     corpoLayout->setSpacing(15);
     montarCards(corpoLayout);
     montarGrade(corpoLayout);
+    montarAvisoConfigNFCePendente(corpoLayout);
     montarAlertas(corpoLayout);
     corpoLayout->addStretch();
     scroll->setWidget(fundo);
@@ -124,9 +151,12 @@ DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente amb
     for (auto* c : std::initializer_list<DashboardCardController*>{m_.totalVendasHoje.get(), m_.totaisCaixaAtual.get(), m_.totalAReceber.get()})
         inscricoes_.push_back(c->mudou.ouvir([this] { atualizarCards(); }));
     inscricoes_.push_back(m_.alertas->mudou.ouvir([this] { atualizarAlertas(); }));
+    if (m_.avisoConfigNFCePendente)
+        inscricoes_.push_back(m_.avisoConfigNFCePendente->mudou.ouvir([this] { atualizarAvisoConfigNFCePendente(); }));
     atualizarAppBar();
     atualizarCards();
     atualizarAlertas();
+    atualizarAvisoConfigNFCePendente();
 }
 
 DashboardPage::~DashboardPage() { inscricoes_.clear(); }
@@ -459,6 +489,78 @@ QStringList DashboardPage::modulosVisiveis() const
     QStringList r;
     for (const auto& m : modulos_) r << m->chave;
     return r;
+}
+
+void DashboardPage::montarAvisoConfigNFCePendente(QBoxLayout* layout)
+{
+    // A flat card, tappable as a whole (Return or Space when focused): opens the checklist.
+    auto* card = new CardClicavel(this);
+    card->setObjectName(QStringLiteral("avisoConfigNFCePendente"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setFocusPolicy(Qt::StrongFocus);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#avisoConfigNFCePendente { background: white; border: 2px solid white; border-radius: 8px; }"
+                                       "#avisoConfigNFCePendente:focus { border: 2px solid #5645AC; }"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(20, 6, 20, 12);
+    v->setSpacing(0);
+    auto* linha = new QHBoxLayout;
+    auto* titulo = new QLabel(QStringLiteral("Pendências NFC-e"), card);
+    titulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* fechar = new QToolButton(card);
+    fechar->setObjectName(QStringLiteral("avisoConfigNFCePendenteFechar"));
+    fechar->setIcon(AppIcons::icon(AppIcons::Kind::close, AppTheme::font()));
+    fechar->setToolTip(QStringLiteral("Fechar"));
+    fechar->setAccessibleName(QStringLiteral("Fechar"));
+    fechar->setAutoRaise(true);
+    linha->addWidget(titulo, 1);
+    linha->addWidget(fechar);
+    v->addLayout(linha);
+    v->addSpacing(5);
+    auto* texto = new QLabel(QStringLiteral("Você deve completar as configurações fiscais obrigatórias para a emissão da NFC-e."), card);
+    texto->setWordWrap(true);
+    texto->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    v->addWidget(texto);
+    v->addSpacing(10);
+    auto* configurar = new QLabel(QStringLiteral("Configurar"), card);
+    configurar->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
+    v->addWidget(configurar, 0, Qt::AlignLeft);
+    for (QLabel* l : {titulo, texto, configurar}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    card->aoTocar = [this] {
+        QPointer<DashboardPage> self(this);
+        logarFalha(performAction([self]() -> QCoro::Task<void> {
+            if (self) co_await self->toRoute(AvisoConfigNFCePendenteController::rota);
+        }));
+    };
+    connect(fechar, &QToolButton::clicked, this, [this] {
+        QPointer<DashboardPage> self(this);
+        auto aviso = m_.avisoConfigNFCePendente;
+        detach([](QPointer<DashboardPage> page, std::shared_ptr<AvisoConfigNFCePendenteController> a) -> QCoro::Task<void> {
+            std::exception_ptr falha;
+            try {
+                std::function<QCoro::Task<void>()> fechar = [a]() -> QCoro::Task<void> {
+                    if (a) co_await a->hide();
+                };
+                auto acao = performAction(std::move(fechar));
+                co_await std::move(acao);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            if (falha && page) co_await ErrorDialog::show(page, falha);
+        }(self, aviso));
+    });
+    avisoNFCe_ = card;
+    auto* margem = new QHBoxLayout;
+    margem->setContentsMargins(16, 0, 16, 0);
+    margem->addWidget(avisoNFCe_);
+    layout->addLayout(margem);
+}
+
+void DashboardPage::atualizarAvisoConfigNFCePendente()
+{
+    const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
+    avisoNFCe_->setVisible(admin && m_.avisoConfigNFCePendente && m_.avisoConfigNFCePendente->exibir);
 }
 
 void DashboardPage::montarAlertas(QBoxLayout* layout)

@@ -11,6 +11,7 @@
 #include "modules/dashboard/dashboard_controller.h"
 
 class AppController;
+class AvisoConfigNFCePendenteController;
 class CertificadoDigitalDisponivelController;
 class QBoxLayout;
 class QGridLayout;
@@ -28,6 +29,8 @@ struct DashboardManager {
     std::shared_ptr<DashboardAlertasController> alertas;
     // The newer-certificate check; none: the check finds nothing.
     std::shared_ptr<CertificadoDigitalDisponivelController> certificado;
+    // The pending NFC-e settings notice; none: no notice.
+    std::shared_ptr<AvisoConfigNFCePendenteController> avisoConfigNFCePendente;
     // Starts every load at once and waits for all; the first failure goes on after the others.
     QCoro::Task<void> load();
 };
@@ -92,6 +95,8 @@ private:
     void montarGrade(QBoxLayout* layout);
     void posicionarGrade();
     void montarAlertas(QBoxLayout* layout);
+    void montarAvisoConfigNFCePendente(QBoxLayout* layout);
+    void atualizarAvisoConfigNFCePendente();
     void atualizarAppBar();
     void atualizarCards();
     void atualizarAlertas();
@@ -120,6 +125,7 @@ private:
     QWidget* grade_ = nullptr;
     std::vector<std::unique_ptr<Modulo>> modulos_;
 
+    QWidget* avisoNFCe_ = nullptr;
     QWidget* alertas_ = nullptr;
     QLabel* badge_ = nullptr;
     QToolButton* alertasCabecalho_ = nullptr;

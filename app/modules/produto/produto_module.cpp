@@ -1,5 +1,7 @@
 #include "modules/produto/produto_module.h"
 
+#include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
+
 #include <QVariantList>
 
 #include "app_controller.h"
@@ -106,6 +108,10 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         };
         auto fila = filaIFood(i);
         if (fila) s.filaIFood = fila;
+        s.configFiscal = [app]() -> std::optional<ConfiguracaoFiscalDto> {
+            if (auto a = app.lock()) return a->config.configFiscal();
+            return ConfiguracaoFiscalService().getFirst();
+        };
         auto controller = std::make_shared<ProdutoCadastroController>(s);
         controller->rotaBuscaProduto = QStringLiteral("/produto/buscar");
         if (auto dto = argumento<ProdutoDto>(a, QStringLiteral("produto"))) {

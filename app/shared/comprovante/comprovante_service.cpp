@@ -10,6 +10,12 @@
 #include "shared/comprovante/documentos/comprovantes_caixa.h"
 #include "shared/comprovante/documentos/comprovantes_pagamento.h"
 #include "shared/comprovante/documentos/comprovantes_venda.h"
+#include "shared/comprovante/documentos/danfe_receipt_document.h"
+#include "fiskaro/src/nfe/envi_nfe.h"
+#include "fiskaro/src/retorno/ret_envi_nfe.h"
+#include "fiskaro/src/xml/xml_reader.h"
+#include "modules/app_config/app_config_dto.h"
+#include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 
 ComprovanteService::ComprovanteService(std::shared_ptr<IDadosEmpresaService> dadosEmpresa,
                                        std::shared_ptr<ImpressoraConfigService> impressoraConfig,
@@ -187,9 +193,44 @@ QCoro::Task<void> ComprovanteService::imprimirTeste(ImpressoraConfigDto impresso
     co_await std::move(t);
 }
 
-// The DANFE document lands with its own change; until then the call fails in words.
-QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto, bool, std::optional<int>, std::optional<QString>, ComprovanteOpcoes)
+QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento,
+                                                   std::optional<QString> observacao)
 {
-    throw AppException(QStringLiteral("A impressão do DANFE ainda não está disponível nesta versão."));
-    co_return;
+    const ImpressoraConfigDto p = impressora({});
+    const DadosEmpresaDto e = empresa({});
+    const std::optional<AppConfigDto> app = appConfig_ ? appConfig_() : std::nullopt;
+    if (!app) throw AppException(QStringLiteral("Configurações do aplicativo não encontradas."));
+    // The parser's own message reaches the operator.
+    fiskaro::EnviNFe lote;
+    lote.parse(fiskaro::parseXml(nota.xmlEnviadoAutorizacao.value_or(QByteArray())));
+    if (lote.nfe.empty()) throw AppException(QStringLiteral("A nota não contém NF-e para imprimir."));
+    const fiskaro::NFe nfe = lote.nfe.front();
+    const bool ms = e.endereco.cidade && e.endereco.cidade->siglaEstado == QStringLiteral("MS");
+    const QString mensagem = ms ? nota.xMsg.value_or(QString()) : QString();
+    const QString protocolo = nota.protocoloAutorizacao ? QString::number(*nota.protocoloAutorizacao) : QString();
+    const QString obs = observacao.value_or(QString());
+    const bool contingencia = nfe.infNFe && nfe.infNFe->ide && nfe.infNFe->ide->tpEmis == QStringLiteral("9");
+    if (contingencia) {
+        const QDateTime emissao = nota.dataHoraEmissao.value_or(QDateTime::currentDateTime());
+        for (const bool viaConsumidor : {true, false}) {
+            ComprovanteDANFE doc(e, p, logo, nfe, protocolo, emissao, *app, viaConsumidor, mensagem, obs, numeroAtendimento);
+            QCoro::Task<void> t = doc.build();
+            co_await std::move(t);
+        }
+        co_return;
+    }
+    // The receipt time of the return; the current moment when it is missing or unreadable.
+    QDateTime recebimento;
+    try {
+        const fiskaro::RetEnviNFe ret = fiskaro::RetEnviNFe::fromElement(fiskaro::parseXml(nota.xmlRetornadoAutorizacao.value_or(QByteArray())));
+        fiskaro::Texto dh = ret.protNFe ? ret.protNFe->infProt.dhRecbto : std::nullopt;
+        if (!dh) dh = ret.dhRecbto;
+        if (dh) recebimento = QDateTime::fromString(dh->trimmed(), Qt::ISODate);
+    } catch (const std::exception&) {
+        recebimento = QDateTime();
+    }
+    if (!recebimento.isValid()) recebimento = QDateTime::currentDateTime();
+    ComprovanteDANFE doc(e, p, logo, nfe, protocolo, recebimento, *app, false, mensagem, obs, numeroAtendimento);
+    QCoro::Task<void> t = doc.build();
+    co_await std::move(t);
 }

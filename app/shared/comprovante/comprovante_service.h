@@ -9,6 +9,7 @@ class IDadosEmpresaService;
 class IConfigComprovantesService;
 class IPontoImpressaoConfigService;
 class ImpressoraConfigService;
+struct AppConfigDto;
 
 // The one receipt service: no state besides its services, each print reads the printer and the
 // company afresh.
@@ -41,7 +42,12 @@ public:
     QCoro::Task<void> imprimirSangriaSuprimento(double valor, std::optional<QString> observacao, bool logo) override;
     QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, bool logo) override;
     QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) override;
-    QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento, std::optional<QString> observacao, ComprovanteOpcoes opcoes = {}) override;
+    QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento = std::nullopt,
+                                    std::optional<QString> observacao = std::nullopt) override;
+
+    // Where the DANFE reads the application settings from; none set reads as "no settings".
+    void setAppConfig(std::function<std::optional<AppConfigDto>()> appConfig) { appConfig_ = std::move(appConfig); }
+
     QCoro::Task<void> imprimirTestePontoImpressao(bool logo, PontoImpressaoConfigDto pontoImpressao) override;
     QCoro::Task<void> imprimirPedidoAtendimento(VendaDto venda, bool logo, bool imprimirTodosOsItens = false,
                                                 std::shared_ptr<ImpressoesAutomaticasProgresso> progresso = nullptr) override;
@@ -67,4 +73,5 @@ private:
     std::shared_ptr<IConfigComprovantesService> configComprovantes_;
     std::shared_ptr<IPontoImpressaoConfigService> pontosImpressao_;
     std::function<bool()> isPAFNFCe_;
+    std::function<std::optional<AppConfigDto>()> appConfig_;
 };

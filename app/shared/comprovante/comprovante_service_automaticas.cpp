@@ -134,7 +134,7 @@ QCoro::Task<void> ComprovanteService::impressoesAutomaticas(std::optional<NfeCon
             if (cfg.habilitadoNFCe && nota->modelo == EnumModelo::NFCe) {
                 const bool danfe = !isDelivery(venda) || statusEntrega(venda) == EnumDeliveryPedidoStatus::finalizado;
                 if (danfe && falta(QStringLiteral("danfe"))) {
-                    QCoro::Task<void> t = imprimirDANFE(*nota, logo, venda.numeroAtendimento, venda.observacao, o);
+                    QCoro::Task<void> t = imprimirDANFE(*nota, logo, venda.numeroAtendimento, venda.observacao);
                     co_await std::move(t);
                     feito.etapas.insert(QStringLiteral("danfe"));
                 }

@@ -76,9 +76,13 @@ public:
     // `valor` negative for a withdrawal.
     virtual QCoro::Task<void> imprimirSangriaSuprimento(double valor, std::optional<QString> observacao, bool logo) = 0;
     virtual QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, bool logo) = 0;
+    // The NFC-e's DANFE of the note: twice in offline contingency (consumer's, then the
+    // establishment's copy), otherwise once. A sent XML that is no readable batch fails before
+    // anything prints.
+    virtual QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento = std::nullopt,
+                                            std::optional<QString> observacao = std::nullopt) = 0;
     // On the given, possibly unsaved, printer settings; the logo on.
     virtual QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) = 0;
-    virtual QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento, std::optional<QString> observacao, ComprovanteOpcoes opcoes = {}) = 0;
     // A test order on the point's own printer, whatever the main printer says.
     virtual QCoro::Task<void> imprimirTestePontoImpressao(bool logo, PontoImpressaoConfigDto pontoImpressao) = 0;
 

@@ -124,15 +124,33 @@ void ProdutoCadastroController::setPisCofinsConfigPadrao(bool v)
 
 void ProdutoCadastroController::atualizarIcmsPadrao()
 {
+    // One short read of the one-row table.
+    configuracaoFiscalPadraoDto = s_.configFiscal ? s_.configFiscal() : std::nullopt;
     if (!icmsConfigPadrao.peek()) return;
     auto p = produto.peek();
-    p->setSitTribIcms(nullptr);
+    const auto& d = configuracaoFiscalPadraoDto;
+    p->setSitTribIcms(d ? d->sitTribIcms : nullptr);
+    if (d && d->sitTribIcms && d->sitTribIcms->codigo == QLatin1String("500")) {
+        p->setPRedBcEfetIcms(d->pRedBcEfetIcms.value_or(0));
+        p->setPAliqEfetIcms(d->pAliqEfetIcms.value_or(0));
+    }
 }
 
 void ProdutoCadastroController::atualizarPisCofinsPadrao()
 {
+    configuracaoFiscalPadraoDto = s_.configFiscal ? s_.configFiscal() : std::nullopt;
     if (!pisCofinsConfigPadrao.peek()) return;
-    produto.peek()->setSitTribPisCofins(nullptr);
+    produto.peek()->setSitTribPisCofins(configuracaoFiscalPadraoDto ? configuracaoFiscalPadraoDto->sitTribPisCofins : nullptr);
+}
+
+QCoro::Task<void> ProdutoCadastroController::acessarConfiguracaoFiscalPadrao()
+{
+    const QString rota = rotaConfiguracaoFiscalPadrao;
+    const QVariantMap semArgumentos;
+    QCoro::Task<QVariant> aberta = BuscaRota::push(rota, semArgumentos);
+    co_await std::move(aberta);
+    atualizarIcmsPadrao();
+    atualizarPisCofinsPadrao();
 }
 
 QCoro::Task<void> ProdutoCadastroController::setGrupo(std::shared_ptr<ProdGrupoStore> grupo)

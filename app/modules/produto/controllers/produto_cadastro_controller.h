@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
+#include "modules/administrativo/fiscal/dtos/configuracao_fiscal_dto.h"
 #include "modules/produto/services/prod_ajuste_estoque_service.h"
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
@@ -47,6 +48,8 @@ public:
         std::function<void(const QString& entidade, const QString& id, Transaction* txn)> filaIFood;
         // Whether a fiscal-document configuration with a certificate exists.
         std::function<bool()> possuiNFCe;
+        // The default tax settings row; none when absent (or not wired).
+        std::function<std::optional<ConfiguracaoFiscalDto>()> configFiscal;
     };
     explicit ProdutoCadastroController(Servicos servicos);
 
@@ -83,9 +86,13 @@ public:
 
     void setIcmsConfigPadrao(bool v);
     void setPisCofinsConfigPadrao(bool v);
-    // No default tax row exists yet: a product on the default shows no situation.
+    // A product on the default shows the default row's situation (none without a row).
     void atualizarIcmsPadrao();
     void atualizarPisCofinsPadrao();
+    std::optional<ConfiguracaoFiscalDto> configuracaoFiscalPadraoDto;
+    // Opens the default tax page and, on return, takes its values again.
+    QCoro::Task<void> acessarConfiguracaoFiscalPadrao();
+    static inline const QString rotaConfiguracaoFiscalPadrao = QStringLiteral("/configuracoes/fiscal/fiscal_saida");
     bool setJaFoiClonado() { return jaFoiClonado = true, true; }
 
     // Group and subgroup kept consistent with each other; a new subgroup brings its add-ons.

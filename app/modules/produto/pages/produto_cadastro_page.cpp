@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -424,6 +425,12 @@ void ProdutoCadastroPage::montarFiscal()
     pisCofins_ = new BuscaWidget(pc);
     form().add(pisCofins_);
     cf->addWidget(pisCofins_);
+    acessarPadrao_ = new QPushButton(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    acessarPadrao_->setObjectName(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
+    acessarPadrao_->setFlat(true);
+    acessarPadrao_->setStyleSheet(QStringLiteral("text-align: left; font-weight: bold; padding: 8px 0;"));
+    connect(acessarPadrao_, &QPushButton::clicked, this, [this] { detach(acessarConfiguracaoFiscalPadrao()); });
+    cf->addWidget(acessarPadrao_, 0, Qt::AlignLeft);
 
     fiscal_ = new SecaoExpansivel(QStringLiteral("Fiscal"), conteudo, false);
     fiscal_->setObjectName(QStringLiteral("Fiscal"));
@@ -585,6 +592,25 @@ void ProdutoCadastroPage::atualizarTextosFiscais()
     pisCofins_->setFieldEnabled(pisProprio);
     pisCofins_->setShowClear(pisProprio ? std::nullopt : std::optional<bool>(false));
     pisCofins_->setText(s.sitTribPisCofins.peek() ? s.sitTribPisCofins.peek()->display() : QString());
+    acessarPadrao_->setVisible(!financeiro);
+}
+
+QCoro::Task<void> ProdutoCadastroPage::acessarConfiguracaoFiscalPadrao()
+{
+    QPointer<ProdutoCadastroPage> self(this);
+    auto c = c_;
+    std::exception_ptr falha;
+    try {
+        co_await c->acessarConfiguracaoFiscalPadrao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) co_return;
+    if (falha) {
+        co_await ErrorDialog::show(this, falha);
+        co_return;
+    }
+    atualizarTextosFiscais();
 }
 
 QCoro::Task<void> ProdutoCadastroPage::salvarComCsosn()

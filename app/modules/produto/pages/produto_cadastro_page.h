@@ -14,6 +14,7 @@ class ProdutoMultissaborWidget;
 class ProdutoStore;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class TextFormField;
 class SecaoExpansivel;
@@ -44,6 +45,7 @@ private:
     QCoro::Task<void> escolherOrigem();
     QCoro::Task<void> escolherIcms();
     QCoro::Task<void> escolherPisCofins();
+    QCoro::Task<void> acessarConfiguracaoFiscalPadrao();
     QCoro::Task<void> clonarProduto();
     void adiarAtualizacao(const std::function<void()>& atualizar);
     void alterouMargem(const QString& texto);
@@ -82,6 +84,7 @@ private:
     NumeroFormField* pAliq_ = nullptr;
     QCheckBox* pisCofinsPadrao_ = nullptr;
     BuscaWidget* pisCofins_ = nullptr;
+    QPushButton* acessarPadrao_ = nullptr;
     QLabel* notaMultissabor_ = nullptr;
     QWidget* camposFiscais_ = nullptr;
     std::vector<std::unique_ptr<Reaction<double>>> reacoesNumero_;
