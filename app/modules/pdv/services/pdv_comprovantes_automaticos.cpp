@@ -14,9 +14,8 @@ std::optional<NfeConfigImpressao> NfeConfigImpressaoLeituraLocal::getConfig()
     const std::optional<NfeConfigDto> c = nfe_ ? nfe_->getFirst() : std::nullopt;
     if (!c) return std::nullopt;
     NfeConfigImpressao r;
-    r.isNfcHabilitada = c->isNfcHabilitada;
-    // The settings record has no copy switch yet: no non-fiscal copy after the DANFE.
-    r.imprimirComprovanteNaoFiscal = false;
+    r.isNfcHabilitada = c->habilitada();
+    r.imprimirComprovanteNaoFiscal = c->imprimirComprovanteNaoFiscal.value_or(false);
     return r;
 }
 
