@@ -117,42 +117,6 @@ TEST_F(BackupPagesTest, TheClickReturnsWhileTheRestoreRuns)
     UiSound::setBeepErrorHandler(nullptr);
 }
 
-TEST(BackupRestauradoDialog, ContinueNeedsTheCompanyData)
-{
-    struct Case {
-        DadosEmpresaRestaurada e;
-        QString erro;
-    } cases[] = {
-        {{QStringLiteral("Azul"), QStringLiteral("11222333000181"), QStringLiteral("Azul LTDA"), QStringLiteral("a@b.com")}, {}},
-        {{QString(), QStringLiteral("11222333000181"), QStringLiteral("Azul LTDA"), QStringLiteral("a@b.com")},
-         QStringLiteral("O nome da empresa é obrigatório.")},
-        {{QStringLiteral("Azul"), QString(), QString(), QStringLiteral("a@b.com")}, QStringLiteral("O CPF/CNPJ é obrigatório.")},
-        {{QStringLiteral("Azul"), QStringLiteral("11222333000181"), QStringLiteral(" "), QStringLiteral("a@b.com")},
-         QStringLiteral("A razão social é obrigatória.")},
-        {{QStringLiteral("Ana"), QStringLiteral("12345678909"), QString(), QStringLiteral("a@b.com")}, {}},
-        {{QStringLiteral("Ana"), QStringLiteral("12345678909"), QString(), QString()},
-         QStringLiteral("O e-mail da empresa é obrigatório.")},
-    };
-    for (const Case& c : cases) EXPECT_EQ(BackupRestauradoSuccesssDialog::validar(c.e), c.erro) << c.e.nome.toStdString();
-
-    BackupRestauradoSuccesssDialog dialog(cases[0].e);
-    QStringList textos;
-    for (QLabel* l : dialog.findChildren<QLabel*>()) textos << l->text();
-    EXPECT_TRUE(textos.contains(QStringLiteral("11.222.333/0001-81")));
-    EXPECT_TRUE(textos.contains(QStringLiteral("Razão social:")));
-    salvar(dialog, QStringLiteral("backup_restaurado_dialog.png"), true);
-
-    // Without a company form to open, what is missing is said and the dialog still leads on.
-    BackupRestauradoSuccesssDialog semEmail(cases[5].e);
-    auto* aviso = semEmail.findChild<QLabel*>(QStringLiteral("avisoDadosEmpresa"));
-    ASSERT_NE(aviso, nullptr);
-    salvar(semEmail, QStringLiteral("backup_restaurado_sem_email.png"), true);
-    EXPECT_TRUE(aviso->isVisible());
-    EXPECT_TRUE(aviso->text().startsWith(QStringLiteral("O e-mail da empresa é obrigatório.")));
-    semEmail.reject();
-    EXPECT_EQ(semEmail.result(), QDialog::Accepted);
-}
-
 TEST_F(BackupPagesTest, ModulesOpenTheirPages)
 {
     struct Case {

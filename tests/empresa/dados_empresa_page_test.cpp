@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -426,24 +427,16 @@ TEST_F(DadosEmpresaPageTest, ANewStateLoadsItsTaxTableAndTheSameStateDoesNot)
     }
 }
 
-TEST(DadosEmpresaLogoTest, TheLogoIsStoredAsPngAndABadFileIsRefused)
+TEST(DadosEmpresaLogoTest, TheEditedLogoIsKeptAsItIsAndBadBytesAreRefused)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/empresa_logo_test");
-    QDir().mkpath(dir);
     QImage img(40, 20, QImage::Format_RGB32);
     img.fill(Qt::red);
-    ASSERT_TRUE(img.save(dir + QStringLiteral("/logo.jpg"), "JPG"));
-    const QByteArray png = DadosEmpresaPage::lerLogo(dir + QStringLiteral("/logo.jpg"));
-    EXPECT_TRUE(png.startsWith("\x89PNG"));
-    QImage lida;
-    ASSERT_TRUE(lida.loadFromData(png));
-    EXPECT_EQ(lida.size(), QSize(40, 20));
-
-    QFile ruim(dir + QStringLiteral("/ruim.png"));
-    ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
-    ruim.write("não é imagem");
-    ruim.close();
-    EXPECT_THROW(DadosEmpresaPage::lerLogo(ruim.fileName()), AppException);
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buffer, "JPG"));
+    EXPECT_EQ(DadosEmpresaPage::lerLogo(jpg), jpg);
+    EXPECT_THROW(DadosEmpresaPage::lerLogo(QByteArray("não é imagem")), AppException);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "modules/dashboard/components/expansion_tile_default.h"
 #include "app_controller.h"
 #include "app_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -195,7 +196,7 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
     auto* f = formulario();
     auto* secao = f->fiscal();
-    secao->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    qobject_cast<ExpansionTileDefault*>(secao)->toggle();
     settle();
     // The link opens the default tax page; back from it, the defaults are read again.
     auto* link = secao->findChild<QPushButton*>(QStringLiteral("ACESSAR CONFIGURAÇÃO FISCAL PADRÃO"));
@@ -261,7 +262,7 @@ TEST_F(ProdutoPagesTest, OrigemPelaPaginaDeBusca)
     abrir(QStringLiteral("/produto/adicionar"));
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr && formulario()->fiscal()->isVisibleTo(formulario()); }));
     auto* f = formulario();
-    f->fiscal()->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->click();
+    qobject_cast<ExpansionTileDefault*>(f->fiscal())->toggle();
     settle();
     QLineEdit* origem = campo(QStringLiteral("Busca widget origem mercadoria"));
     ASSERT_NE(origem, nullptr);
@@ -383,7 +384,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
     settle();
     auto* f = formulario();
-    f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
+    f->findChild<ExpansionTileDefault*>(QStringLiteral("Complementos do subgrupo"))->toggle();
     settle();
     f->findChild<QToolButton*>(QStringLiteral("Adicionar complemento"))->click();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
@@ -456,7 +457,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     shot(QStringLiteral("produto_complementos"));
 
     // Multi-flavour: the figures go to 0 and their fields off; the add-ons give way to the note.
-    f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
+    f->findChild<ExpansionTileDefault*>(QStringLiteral("Multissabor"))->toggle();
     f->findChild<QCheckBox*>(QStringLiteral("Habilitar multissabor"))->click();
     settle();
     EXPECT_FALSE(campo(QStringLiteral("TextForm preco venda"))->isEnabled());
@@ -556,9 +557,9 @@ TEST_F(ProdutoPagesTest, EditadoComCnpjECpf)
         settle();
         auto* f = formulario();
         EXPECT_EQ(f->fiscal()->isVisibleTo(f), k.fiscal) << k.documento.toStdString();
-        f->findChild<QToolButton*>(QStringLiteral("Secao Complementos do subgrupo"))->click();
-        f->findChild<QToolButton*>(QStringLiteral("Secao Multissabor"))->click();
-        if (k.fiscal) f->findChild<QToolButton*>(QStringLiteral("Secao Fiscal"))->setChecked(true);
+        f->findChild<ExpansionTileDefault*>(QStringLiteral("Complementos do subgrupo"))->toggle();
+        f->findChild<ExpansionTileDefault*>(QStringLiteral("Multissabor"))->toggle();
+        if (k.fiscal) f->findChild<ExpansionTileDefault*>(QStringLiteral("Fiscal"))->setExpanded(true);
         view.window.resize(1100, k.fiscal ? 2000 : 1700);
         settle();
         shot(k.shot);

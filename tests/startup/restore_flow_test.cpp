@@ -17,6 +17,8 @@
 #include "db_test.h"
 #include "fake_http_server.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_page.h"
+#include "shared/components/dialogs/backup_restaurado_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/ui_sound.h"
 #include "shared/module/router.h"
@@ -83,69 +85,69 @@ protected:
 
 }  // namespace
 
-// "CONTINUAR", Escape or the window's close on the success dialog of a company without e-mail:
-// each goes on to the restart, which runs after the restore page returned, and the application
-// keeps running on the restored file.
+// The success dialog of a company without e-mail: "CONTINUAR" says what is missing and stays,
+// Escape does not close it; "EDITAR DADOS DA EMPRESA" opens the company page under it and the
+// dialog shows the data as edited there; then "CONTINUAR" goes on to the restart, and the
+// application keeps running on the restored file.
 TEST_F(RestoreFlowTest, TheRestorePageRunsToItsEndAndTheApplicationStartsAgain)
 {
-    enum class Saida { continuar, escape, fechar };
-    for (const Saida saida : {Saida::continuar, Saida::escape, Saida::fechar}) {
-        SCOPED_TRACE(static_cast<int>(saida));
-        const QString backup = backupSemEmail();
-        AppWidget* rootView = AppWidget::instance();
-        ASSERT_NE(rootView, nullptr);
-        rootView->router().navigate(QStringLiteral("/restaurar_backup/"));
-        ASSERT_TRUE(waitUntil([&] { return window.findChild<RestaurarBackupPage*>() != nullptr; }));
-        QPointer<RestaurarBackupPage> page = window.findChild<RestaurarBackupPage*>();
+    const QString backup = backupSemEmail();
+    AppWidget* rootView = AppWidget::instance();
+    ASSERT_NE(rootView, nullptr);
+    rootView->router().navigate(QStringLiteral("/restaurar_backup/"));
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<RestaurarBackupPage*>() != nullptr; }));
+    QPointer<RestaurarBackupPage> page = window.findChild<RestaurarBackupPage*>();
 
-        QString aviso, erro;
-        bool escolheu = false, sucesso = false;
-        int nivelNoSeletor = -1;
-        QTimer robo;
-        robo.setInterval(10);
-        QObject::connect(&robo, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* picker = qobject_cast<QFileDialog*>(modal); picker && !escolheu) {
-                escolheu = true;
-                nivelNoSeletor = QThread::currentThread()->loopLevel();
-                picker->selectFile(backup);
-                QMetaObject::invokeMethod(picker, "accept", Qt::QueuedConnection);
-            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                erro = box->text();
-                box->done(0);
-            } else if (auto* dialog = qobject_cast<BackupRestauradoSuccesssDialog*>(modal); dialog && !sucesso) {
-                sucesso = true;
-                if (auto* l = dialog->findChild<QLabel*>(QStringLiteral("avisoDadosEmpresa")); l && l->isVisible()) aviso = l->text();
-                if (saida == Saida::escape) {
-                    QTest::keyClick(dialog, Qt::Key_Escape);
-                } else if (saida == Saida::fechar) {
-                    dialog->close();
-                } else {
-                    for (auto* b : dialog->findChildren<QPushButton*>())
-                        if (b->text() == QStringLiteral("CONTINUAR")) b->click();
-                }
-            }
-        });
-        robo.start();
-        const int nivel = QThread::currentThread()->loopLevel();
-        page->botaoLocal()->click();
-        // The click returns at once; the restore and its dialog follow on the event loop.
-        ASSERT_TRUE(waitUntil([&] { return sucesso && page.isNull(); }, 15000))
-            << escolheu << sucesso << page.isNull() << " top: "
-            << (ModalRoute::top() ? ModalRoute::top()->metaObject()->className() : "none") << " modal: "
-            << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
-        robo.stop();
+    bool escolheu = false;
+    int nivelNoSeletor = -1;
+    QTimer robo;
+    robo.setInterval(10);
+    QObject::connect(&robo, &QTimer::timeout, [&] {
+        if (auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); picker && !escolheu) {
+            escolheu = true;
+            nivelNoSeletor = QThread::currentThread()->loopLevel();
+            picker->selectFile(backup);
+            QMetaObject::invokeMethod(picker, "accept", Qt::QueuedConnection);
+        }
+    });
+    robo.start();
+    const int nivel = QThread::currentThread()->loopLevel();
+    page->botaoLocal()->click();
+    auto dialogo = [] { return qobject_cast<BackupRestauradoSuccesssDialog*>(ModalRoute::top()); };
+    // The click returns at once; the restore and its dialog follow on the event loop.
+    ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; }, 15000));
+    robo.stop();
+    EXPECT_TRUE(escolheu);
+    // The picker is awaited: no loop of its own runs under the one that waits here.
+    EXPECT_EQ(nivelNoSeletor, nivel);
+    QPointer<BackupRestauradoSuccesssDialog> dialog = dialogo();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dadoEmail"))->text(), QStringLiteral("Email: "));
 
-        EXPECT_TRUE(escolheu);
-        // The picker is awaited: no loop of its own runs under the one that waits here.
-        EXPECT_EQ(nivelNoSeletor, nivel);
-        EXPECT_EQ(erro, QString());
-        EXPECT_TRUE(aviso.startsWith(QStringLiteral("O e-mail da empresa é obrigatório."))) << aviso.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return AppWidget::instance() != nullptr && AppWidget::instance() != rootView; }));
-        settle();
-        EXPECT_EQ(SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(),
-                  QStringLiteral("Mercearia Sem Email"));
-        EXPECT_TRUE(window.isVisible());
-        QFile::remove(backup);
-    }
+    dialog->findChild<QPushButton*>(QStringLiteral("Btn continuar"))->click();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }));
+    auto* texto = ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogContent"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(texto->text(), QStringLiteral("O e-mail da empresa é obrigatório."));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == dialog.data(); }));
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(ModalRoute::top(), dialog.data());
+
+    dialog->findChild<QPushButton*>(QStringLiteral("Btn editar dados empresa"))->click();
+    ASSERT_TRUE(waitUntil([&] { return rootView->router().currentPath().startsWith(QStringLiteral("/dados_empresa")); }));
+    EXPECT_FALSE(dialog->isVisible());
+    SQFLiteHelper::getDb()->executeScript(QStringLiteral("UPDATE dados_empresa SET email = 'contato@mercearia.com';"));
+    rootView->router().pop();
+    ASSERT_TRUE(waitUntil([&] { return dialog && dialog->isVisible(); }));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dadoEmail"))->text(),
+              QStringLiteral("Email: contato@mercearia.com"));
+    dialog->findChild<QPushButton*>(QStringLiteral("Btn continuar"))->click();
+    ASSERT_TRUE(waitUntil([&] { return AppWidget::instance() != nullptr && AppWidget::instance() != rootView; }, 15000));
+    settle();
+    EXPECT_EQ(SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(),
+              QStringLiteral("Mercearia Sem Email"));
+    EXPECT_TRUE(window.isVisible());
+    QFile::remove(backup);
 }

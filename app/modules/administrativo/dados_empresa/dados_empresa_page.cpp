@@ -16,7 +16,7 @@
 
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/dialogs/file_dialogs.h"
+#include "shared/components/camera/crop_image_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/checkbox_form_field.h"
@@ -66,32 +66,28 @@ ScaffoldFormOptions DadosEmpresaPage::opcoes(const DadosEmpresaArgsPage& args, D
 QCoro::Task<void> DadosEmpresaPage::escolherLogo()
 {
     QPointer<DadosEmpresaPage> self(this);
-    QCoro::Task<QString> escolha = FileDialogs::openFileName(this, QStringLiteral("Logo da empresa"),
-                                                             QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
-    const QString path = co_await std::move(escolha);
-    if (!self || path.isEmpty()) co_return;
+    QCoro::Task<CropImageWidget::Resultado> edicao = CropImageWidget::abrir(this, CropImageArgs{false, {}});
+    const CropImageWidget::Resultado imagens = co_await std::move(edicao);
+    if (!self || !imagens || imagens->isEmpty()) co_return;
     try {
-        setLogo(lerLogo(path));
+        setLogo(lerLogo(imagens->front()));
         controller_->formChanged = true;
     } catch (...) {
         detach(ErrorDialog::show(this, std::current_exception()));
     }
 }
 
-QByteArray DadosEmpresaPage::lerLogo(const QString& path)
+QByteArray DadosEmpresaPage::lerLogo(const QByteArray& bytes)
 {
-    QImageReader reader(path);
+    QByteArray copia = bytes;
+    QBuffer buffer(&copia);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // A crafted file must not make the decoder take the machine's memory.
     reader.setAllocationLimit(kLimiteLogoMb);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
+    if (reader.read().isNull())
         throw AppException(QStringLiteral("Não foi possível abrir a imagem: %1").arg(reader.errorString()));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw AppException(QStringLiteral("Não foi possível converter a imagem."));
-    return png;
+    return bytes;
 }
 
 DadosEmpresaPage::DadosEmpresaPage(std::shared_ptr<DadosEmpresaController> controller,

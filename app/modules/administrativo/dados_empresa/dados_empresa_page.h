@@ -23,8 +23,8 @@ public:
                      DadosEmpresaArgsPage args, QWidget* parent = nullptr);
     ~DadosEmpresaPage() override;
 
-    // The image file decoded (with a memory limit) and stored as PNG; raises for a bad file.
-    static QByteArray lerLogo(const QString& path);
+    // The edited picture as stored, once it decodes (with a memory limit); raises otherwise.
+    static QByteArray lerLogo(const QByteArray& bytes);
 
     DadosEmpresaController& dados() const { return *controller_; }
     TextFormField* razaoSocial() const { return razaoSocial_; }

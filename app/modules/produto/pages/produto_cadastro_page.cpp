@@ -1,5 +1,7 @@
 #include "modules/produto/pages/produto_cadastro_page.h"
 
+#include "modules/dashboard/components/expansion_tile_default.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
@@ -62,34 +64,6 @@ QCheckBox* chave(const QString& texto, const QString& nome)
     return c;
 }
 }  // namespace
-
-SecaoExpansivel::SecaoExpansivel(const QString& titulo, QWidget* conteudo, bool aberta, QWidget* parent)
-    : QWidget(parent), cabecalho_(new QToolButton), conteudo_(conteudo)
-{
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 8, 0, 8);
-    cabecalho_->setText(titulo);
-    cabecalho_->setObjectName(QStringLiteral("Secao ") + titulo);
-    cabecalho_->setCheckable(true);
-    cabecalho_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    cabecalho_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont f = cabecalho_->font();
-    f.setBold(true);
-    cabecalho_->setFont(f);
-    l->addWidget(cabecalho_);
-    l->addWidget(conteudo_);
-    connect(cabecalho_, &QToolButton::toggled, this, [this](bool on) { setAberta(on); });
-    setAberta(aberta);
-}
-
-bool SecaoExpansivel::aberta() const { return cabecalho_->isChecked(); }
-
-void SecaoExpansivel::setAberta(bool aberta)
-{
-    if (cabecalho_->isChecked() != aberta) cabecalho_->setChecked(aberta);
-    cabecalho_->setArrowType(aberta ? Qt::DownArrow : Qt::RightArrow);
-    conteudo_->setVisible(aberta);
-}
 
 ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroController> controller, QWidget* parent)
     : ScaffoldForm(QStringLiteral("Produto"), controller,
@@ -432,7 +406,7 @@ void ProdutoCadastroPage::montarFiscal()
     connect(acessarPadrao_, &QPushButton::clicked, this, [this] { detach(acessarConfiguracaoFiscalPadrao()); });
     cf->addWidget(acessarPadrao_, 0, Qt::AlignLeft);
 
-    fiscal_ = new SecaoExpansivel(QStringLiteral("Fiscal"), conteudo, false);
+    fiscal_ = new ExpansionTileDefault(QStringLiteral("Fiscal"), {conteudo}, false);
     fiscal_->setObjectName(QStringLiteral("Fiscal"));
     fiscal_->setVisible(false);
     addWidget(fiscal_);
@@ -500,7 +474,7 @@ void ProdutoCadastroPage::reagir()
         [self](const bool& cnpj) {
             if (!self) return;
             self->fiscal_->setVisible(cnpj);
-            if (cnpj) self->fiscal_->setAberta(self->c_->possuiNFCe.peek());
+            if (cnpj) self->fiscal_->setExpanded(self->c_->possuiNFCe.peek());
         });
 }
 

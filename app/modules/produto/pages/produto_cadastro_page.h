@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class TextFormField;
-class SecaoExpansivel;
+class ExpansionTileDefault;
 
 // The product registration page ("Produto"): general, stock and price fields, the multi-flavour
 // section, the add-on groups of the subgroup, the barcode and the fiscal section (for a company with a CNPJ).
@@ -71,7 +71,7 @@ private:
     ProdutoComplementosWidget* complementos_ = nullptr;
     ProdutoMultissaborWidget* multissabor_ = nullptr;
     QToolButton* clonar_ = nullptr;
-    SecaoExpansivel* fiscal_ = nullptr;
+    ExpansionTileDefault* fiscal_ = nullptr;
     QCheckBox* producaoPropria_ = nullptr;
     QCheckBox* produtoFinanceiro_ = nullptr;
     TextFormField* ncm_ = nullptr;
@@ -91,18 +91,4 @@ private:
     std::vector<std::unique_ptr<Reaction<int>>> reacoesInt_;
     std::unique_ptr<Reaction<bool>> reacaoEmpresa_;
     std::unique_ptr<Reaction<bool>> reacaoMultissabor_;
-};
-
-// A titled section that opens and closes on a tap of its header.
-class SecaoExpansivel : public QWidget {
-    Q_OBJECT
-public:
-    SecaoExpansivel(const QString& titulo, QWidget* conteudo, bool aberta, QWidget* parent = nullptr);
-    bool aberta() const;
-    void setAberta(bool aberta);
-    QToolButton* cabecalho() const { return cabecalho_; }
-
-private:
-    QToolButton* cabecalho_;
-    QWidget* conteudo_;
 };

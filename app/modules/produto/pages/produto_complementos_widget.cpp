@@ -15,6 +15,7 @@
 
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/numero_form_field.h"
+#include "modules/dashboard/components/expansion_tile_default.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -89,7 +90,7 @@ ProdutoComplementosWidget::ProdutoComplementosWidget(std::shared_ptr<ProdutoCada
     nota_ = textoPequenoSecaoProduto(QString());
     nota_->setObjectName(QStringLiteral("Nota complementos"));
     col->addWidget(nota_);
-    secao_ = new SecaoExpansivel(QStringLiteral("Complementos do subgrupo"), conteudo, false);
+    secao_ = new ExpansionTileDefault(QStringLiteral("Complementos do subgrupo"), {conteudo}, false);
     secao_->setObjectName(QStringLiteral("Complementos do subgrupo"));
     fora->addWidget(secao_);
 

@@ -13,7 +13,7 @@ class ProdComplementoStore;
 class ProdutoCadastroController;
 class QLabel;
 class QVBoxLayout;
-class SecaoExpansivel;
+class ExpansionTileDefault;
 
 // "Complementos do subgrupo": the add-on groups of the product's subgroup as chips, the limits
 // and the items of the selected one. Everything stays in the form's store until its save.
@@ -24,7 +24,7 @@ public:
     ProdutoComplementosWidget(std::shared_ptr<ProdutoCadastroController> controller, FormGroup* form, QWidget* parent = nullptr);
     ~ProdutoComplementosWidget() override;
 
-    SecaoExpansivel* secao() const { return secao_; }
+    ExpansionTileDefault* secao() const { return secao_; }
     // The dialogs, as the chips and buttons open them; `complemento`/`item` none for a new one.
     QCoro::Task<void> abrirComplemento(bool alterar);
     QCoro::Task<void> abrirItem(std::shared_ptr<ProdComplementoItemStore> item);
@@ -35,7 +35,7 @@ private:
 
     std::shared_ptr<ProdutoCadastroController> c_;
     FormGroup* form_;
-    SecaoExpansivel* secao_ = nullptr;
+    ExpansionTileDefault* secao_ = nullptr;
     QWidget* area_ = nullptr;
     QVBoxLayout* areaLayout_ = nullptr;
     QLabel* nota_ = nullptr;

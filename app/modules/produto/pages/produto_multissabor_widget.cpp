@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/dashboard/components/expansion_tile_default.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "shared/components/menu/menu_widgets.h"
 #include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
@@ -139,15 +141,22 @@ ProdutoMultissaborWidget::ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadast
     adicionar_->setVisible(false);
     col->addWidget(adicionar_);
 
-    secao_ = new SecaoExpansivel(QStringLiteral("Multissabor"), conteudo, false);
-    secao_->setObjectName(QStringLiteral("Multissabor"));
-    tag_ = new QLabel(QStringLiteral("habilitado"), secao_->cabecalho());
-    tag_->setObjectName(QStringLiteral("Multissabor habilitado"));
-    tag_->setStyleSheet(QStringLiteral("QLabel { background: #E8F5E9; color: #2E7D32; border-radius: 8px; padding: 2px 8px; }"));
-    auto* cab = new QHBoxLayout(secao_->cabecalho());
-    cab->setContentsMargins(0, 0, 12, 0);
+    auto* titulo = new QWidget;
+    auto* cab = new QHBoxLayout(titulo);
+    cab->setContentsMargins(0, 0, 0, 0);
+    auto* rotulo = new QLabel(QStringLiteral("Multissabor"), titulo);
+    rotulo->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 500;"));
+    cab->addWidget(rotulo);
     cab->addStretch(1);
+    tag_ = new MenuItemHabilitadoWidget(titulo);
+    tag_->setObjectName(QStringLiteral("Multissabor habilitado"));
     cab->addWidget(tag_);
+    ExpansionTileDefaultOptions opcoesSecao;
+    opcoesSecao.title = titulo;
+    opcoesSecao.children = {conteudo};
+    opcoesSecao.key = QStringLiteral("Multissabor");
+    secao_ = new ExpansionTileDefault(std::move(opcoesSecao));
+    secao_->setObjectName(QStringLiteral("Multissabor"));
     fora->addWidget(secao_);
 
     QPointer<ProdutoMultissaborWidget> self(this);

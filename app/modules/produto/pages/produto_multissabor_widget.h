@@ -14,7 +14,7 @@ class QLabel;
 class QRadioButton;
 class QToolButton;
 class QVBoxLayout;
-class SecaoExpansivel;
+class ExpansionTileDefault;
 
 // "Multissabor": turns the product into one priced from its flavours, with the flavour limit,
 // the pricing mode and the flavour list. Only the form's store changes until its save.
@@ -24,7 +24,7 @@ public:
     ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadastroController> controller, FormGroup* form, QWidget* parent = nullptr);
     ~ProdutoMultissaborWidget() override;
 
-    SecaoExpansivel* secao() const { return secao_; }
+    ExpansionTileDefault* secao() const { return secao_; }
     QCheckBox* habilitar() const { return habilitar_; }
     QCheckBox* limitar() const { return limitar_; }
     NumericUpDownFormFieldWidget* limite() const { return limite_; }
@@ -35,8 +35,8 @@ private:
     void redesenharSabores();
 
     std::shared_ptr<ProdutoCadastroController> c_;
-    SecaoExpansivel* secao_ = nullptr;
-    QLabel* tag_ = nullptr;
+    ExpansionTileDefault* secao_ = nullptr;
+    QWidget* tag_ = nullptr;
     QCheckBox* habilitar_ = nullptr;
     QCheckBox* limitar_ = nullptr;
     NumericUpDownFormFieldWidget* limite_ = nullptr;

@@ -3,15 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "shared/components/dialogs/backup_restaurado_dialog.h"
 #include "shared/components/dialogs/file_dialogs.h"
 #include "modules/backup/backup_page.h"
 #include "shared/classes/routing.h"
@@ -25,17 +24,6 @@
 #include "shared/services/logger.h"
 #include "shared/utils/restart_app_utils.h"
 
-namespace {
-
-QString formatarCpfCnpj(const QString& d)
-{
-    if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
-    if (d.size() == 14)
-        return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
-    return d;
-}
-
-}  // namespace
 
 RestaurarBackupPage::RestaurarBackupPage(std::shared_ptr<RestaurarBackupController> controller, std::weak_ptr<Router> router,
                                          QWidget* parent)
@@ -157,6 +145,24 @@ QCoro::Task<void> RestaurarBackupPage::restaurar(std::function<void()> acao)
     co_await std::move(sucesso);
 }
 
+namespace {
+
+std::optional<QString> valorRestaurado(const QString& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v); }
+
+BackupRestauradoDados dadosRestaurados()
+{
+    std::optional<DadosEmpresaRestaurada> e;
+    try {
+        e = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
+    } catch (const std::exception&) {
+    }
+    if (!e) return {};
+    return {valorRestaurado(e->nome), valorRestaurado(e->cpfCnpj), valorRestaurado(e->razaoSocial),
+            valorRestaurado(e->email)};
+}
+
+}  // namespace
+
 QCoro::Task<void> RestaurarBackupPage::mostrarSucesso()
 {
     // The file is replaced by now: whatever the dialog does, the application starts again on it.
@@ -165,116 +171,28 @@ QCoro::Task<void> RestaurarBackupPage::mostrarSucesso()
         empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
     } catch (const std::exception&) {
     }
+    QPointer<RestaurarBackupPage> self(this);
     std::function<void()> depois = aposRestaurar;
     if (empresa) {
-        QPointer<BackupRestauradoSuccesssDialog> dialog = new BackupRestauradoSuccesssDialog(*empresa, this);
-        dialog->setAbrirDadosEmpresa(!router_.expired());
-        dialog->open();
-        auto fechado = qCoro(dialog.data(), &QDialog::finished);
-        const int resultado = co_await std::move(fechado);
-        if (dialog) dialog->deleteLater();
-        if (resultado == BackupRestauradoSuccesssDialog::kEditar) {
-            // The company page edits the restored record first; the restart follows when it closes.
-            if (auto router = router_.lock()) {
-                const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
-                const QString path = route().module(QStringLiteral("dados_empresa")).to();
-                QCoro::Task<QVariant> aberto = router->push(path, args);
-                co_await std::move(aberto);
+        std::weak_ptr<Router> fraco = router_;
+        BackupRestauradoSuccesssDialog::Editar editar = [fraco](BackupRestauradoSuccesssDialog& dialog) -> QCoro::Task<void> {
+            auto router = fraco.lock();
+            if (!router) co_return;
+            QPointer<BackupRestauradoSuccesssDialog> d(&dialog);
+            // The company page edits the restored record under the dialog, hidden meanwhile.
+            dialog.hide();
+            const QVariantMap args{{QStringLiteral("editarCpfCnpj"), true}};
+            const QString path = route().module(QStringLiteral("dados_empresa")).to();
+            QCoro::Task<QVariant> aberto = router->push(path, args);
+            co_await std::move(aberto);
+            if (d) {
+                d->setVisible(true);
+                d->raise();
             }
-            if (depois) depois();
-            co_return;
-        }
+        };
+        QCoro::Task<void> dialogo =
+            BackupRestauradoSuccesssDialog::show(this, dadosRestaurados, router_.expired() ? nullptr : editar);
+        co_await std::move(dialogo);
     }
     if (depois) depois();
-}
-
-BackupRestauradoSuccesssDialog::BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent)
-    : QDialog(parent), empresa_(empresa)
-{
-    setWindowTitle(QStringLiteral("Backup"));
-    setModal(true);
-    setMinimumWidth(420);
-    auto* layout = new QVBoxLayout(this);
-    auto* check = new QLabel(this);
-    AppIcons::setOn(check, AppIcons::Kind::checkCircle, QColor(0x4CAF50), 56);
-    check->setAlignment(Qt::AlignCenter);
-    auto* titulo = new QLabel(QStringLiteral("Backup restaurado com sucesso"), this);
-    titulo->setAlignment(Qt::AlignCenter);
-    titulo->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    layout->addWidget(check);
-    layout->addWidget(titulo);
-
-    auto* dados = new QFormLayout;
-    dados->addRow(QStringLiteral("Nome:"), new QLabel(empresa.nome, this));
-    dados->addRow(QStringLiteral("CNPJ/CPF:"), new QLabel(formatarCpfCnpj(empresa.cpfCnpj), this));
-    if (empresa.pessoaJuridica()) dados->addRow(QStringLiteral("Razão social:"), new QLabel(empresa.razaoSocial, this));
-    dados->addRow(QStringLiteral("Email:"), new QLabel(empresa.email, this));
-    layout->addLayout(dados);
-
-    // Without a company form to complete the data, what is missing is shown here and
-    // "CONTINUAR" still goes on: the restored file is installed already and the application must
-    // start on it.
-    aviso_ = new QLabel(this);
-    aviso_->setObjectName(QStringLiteral("avisoDadosEmpresa"));
-    aviso_->setWordWrap(true);
-    aviso_->setStyleSheet(QStringLiteral("color: #c62828;"));
-    layout->addWidget(aviso_);
-
-    auto* botoes = new QHBoxLayout;
-    editar_ = new QPushButton(QStringLiteral("EDITAR DADOS DA EMPRESA"), this);
-    editar_->setObjectName(QStringLiteral("Btn editar dados empresa"));
-    auto* continuar = new QPushButton(QStringLiteral("CONTINUAR"), this);
-    continuar->setDefault(true);
-    botoes->addWidget(editar_);
-    botoes->addStretch();
-    botoes->addWidget(continuar);
-    layout->addLayout(botoes);
-    connect(editar_, &QPushButton::clicked, this, [this] {
-        if (editarDadosEmpresa) editarDadosEmpresa(empresa_);
-        else if (abrirDadosEmpresa_) done(kEditar);
-    });
-    connect(continuar, &QPushButton::clicked, this, [this] {
-        const QString erro = validar(empresa_);
-        if (erro.isEmpty() || !editarDadosEmpresa) accept();
-        else QMessageBox::critical(this, QStringLiteral("Ops!"), erro);
-    });
-    atualizarEdicao();
-}
-
-void BackupRestauradoSuccesssDialog::setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar)
-{
-    editarDadosEmpresa = std::move(editar);
-    atualizarEdicao();
-}
-
-void BackupRestauradoSuccesssDialog::setAbrirDadosEmpresa(bool abrir)
-{
-    abrirDadosEmpresa_ = abrir;
-    atualizarEdicao();
-}
-
-void BackupRestauradoSuccesssDialog::atualizarEdicao()
-{
-    editar_->setEnabled(static_cast<bool>(editarDadosEmpresa) || abrirDadosEmpresa_);
-    const QString erro = validar(empresa_);
-    aviso_->setText(erro.isEmpty() || editarDadosEmpresa
-                        ? QString()
-                        : erro + QStringLiteral(" Você poderá completar os dados da empresa depois."));
-    aviso_->setVisible(!aviso_->text().isEmpty());
-}
-
-void BackupRestauradoSuccesssDialog::reject()
-{
-    // Escape and the window's close go on like "CONTINUAR"; they are held back only while the
-    // data can still be completed here.
-    if (validar(empresa_).isEmpty() || !editarDadosEmpresa) accept();
-}
-
-QString BackupRestauradoSuccesssDialog::validar(const DadosEmpresaRestaurada& e)
-{
-    if (e.nome.trimmed().isEmpty()) return QStringLiteral("O nome da empresa é obrigatório.");
-    if (e.cpfCnpj.trimmed().isEmpty()) return QStringLiteral("O CPF/CNPJ é obrigatório.");
-    if (e.pessoaJuridica() && e.razaoSocial.trimmed().isEmpty()) return QStringLiteral("A razão social é obrigatória.");
-    if (e.email.trimmed().isEmpty()) return QStringLiteral("O e-mail da empresa é obrigatório.");
-    return {};
 }

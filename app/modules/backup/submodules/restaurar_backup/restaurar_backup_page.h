@@ -47,30 +47,3 @@ private:
     QPushButton* nuvem_ = nullptr;
     bool validarSempre_ = false;
 };
-
-// "Backup restaurado com sucesso" with the restored company.
-class BackupRestauradoSuccesssDialog : public QDialog {
-    Q_OBJECT
-public:
-    BackupRestauradoSuccesssDialog(const DadosEmpresaRestaurada& empresa, QWidget* parent = nullptr);
-    // The result of "EDITAR DADOS DA EMPRESA".
-    static constexpr int kEditar = 2;
-    // The first missing value's message, or empty.
-    static QString validar(const DadosEmpresaRestaurada& empresa);
-    // With a company form to open, "CONTINUAR" waits for complete data; without one it goes on
-    // and says what is missing.
-    void setEditarDadosEmpresa(std::function<void(DadosEmpresaRestaurada&)> editar);
-    // "EDITAR DADOS DA EMPRESA" closes the dialog with kEditar so the company page opens; "CONTINUAR"
-    // still goes on with what is missing said, as the data can be completed there later.
-    void setAbrirDadosEmpresa(bool abrir);
-    void reject() override;
-
-private:
-    void atualizarEdicao();
-
-    DadosEmpresaRestaurada empresa_;
-    std::function<void(DadosEmpresaRestaurada&)> editarDadosEmpresa;
-    QLabel* aviso_ = nullptr;
-    QPushButton* editar_ = nullptr;
-    bool abrirDadosEmpresa_ = false;
-};
