@@ -39,6 +39,8 @@
 #include "modules/operador/services/operador_service.h"
 #include "modules/operador/services/permissoes_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
+#include "modules/produto/services/produto_service.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/comprovante/comprovante_service.h"
 
@@ -127,9 +129,18 @@ void bindsAplicacao(Injector& i)
         [](Injector& inj) { return std::make_shared<ConfigComprovantesService>(inj.get<IConfigComprovantesRepositoryLocal>()); });
     i.bindLazySingleton<IImpressoraConfigService>(
         [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
+    // Print points: the synchronisation binds their sync service; until then an active
+    // centralised base refuses their writes.
+    i.bindLazySingleton<IPontoImpressaoConfigService>([](Injector& inj) {
+        auto produtos = std::make_shared<ProdutoService>(
+            std::make_shared<ProdutoRepositoryLocal>(), inj.isBound<IProdutoSincService>() ? inj.get<IProdutoSincService>() : nullptr);
+        return std::make_shared<PontoImpressaoConfigService>(
+            std::make_shared<PontoImpressaoConfigRepositoryLocal>(),
+            inj.isBound<IPontoImpressaoConfigSincService>() ? inj.get<IPontoImpressaoConfigSincService>() : nullptr, std::move(produtos));
+    });
     i.bindLazySingleton<IComprovanteService>([](Injector& inj) {
         auto servico = std::make_shared<ComprovanteService>(inj.get<IDadosEmpresaService>(), inj.get<IImpressoraConfigService>(),
-                                                            inj.get<IConfigComprovantesService>());
+                                                            inj.get<IConfigComprovantesService>(), inj.get<IPontoImpressaoConfigService>());
         servico->setAppConfig([config = inj.get<IAppConfigService>()] { return config->getFirst(); });
         return servico;
     });

@@ -193,6 +193,22 @@ TEST_F(CertificadoTest, AtualizacaoGravaSoUmCertificadoQueAbre)
         {"arquivo vazio", [](ApiFake& a) { a.certificado->certificadoDigital.clear(); }, "Não foi possível obter o certificado digital."},
         {"senha errada", [](ApiFake& a) { a.certificado->senha = QStringLiteral("errada"); },
          "O certificado digital recebido não pôde ser aberto com a sua senha."},
+        {"não é um pfx", [](ApiFake& a) { a.certificado->certificadoDigital = QByteArray("-----BEGIN CERTIFICATE-----"); },
+         "O certificado digital recebido não pôde ser aberto com a sua senha."},
+        {"vencido",
+         [](ApiFake& a) {
+             test_support::A1Options o;
+             o.expired = true;
+             a.certificado->certificadoDigital = QByteArray::fromStdString(test_support::makeA1Pkcs12(test_support::sharedCa(), o));
+         },
+         "Certificado digital está vencido."},
+        {"de outra empresa",
+         [](ApiFake& a) {
+             test_support::A1Options o;
+             o.cnpj = "99888777000155";
+             a.certificado->certificadoDigital = QByteArray::fromStdString(test_support::makeA1Pkcs12(test_support::sharedCa(), o));
+         },
+         "O CNPJ deste certificado não confere com o da empresa cadastrada."},
     };
     for (const Caso& c : falhas) {
         SCOPED_TRACE(c.nome);

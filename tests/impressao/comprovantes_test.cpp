@@ -1,4 +1,8 @@
+#include <functional>
+
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -10,12 +14,14 @@
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_comprovantes/stores/config_comprovantes_store.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/conta_pagar_receber/dtos/conta_pagar_receber_dto.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/comprovante/documentos/comprovantes_venda.h"
+#include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "tcp_sink.h"
@@ -539,4 +545,128 @@ TEST(ConfigComprovantesStore, SwitchingTheAttendanceNumberGivesAMissingCounterOn
     EXPECT_TRUE(ConfigComprovantesFactory::fromDto(store->toDto())->habilitadoLogoEmpresa.peek());
     EXPECT_TRUE(store->toString().startsWith(QStringLiteral("habilitadoCancelamento: true,\n")));
     EXPECT_TRUE(store->toString().endsWith(QStringLiteral("habilitadoLogoEmpresa: true")));
+}
+
+// Every document's plain text at each paper width and command set, against the files in golden/.
+// QUELVO_GRAVAR_GOLDEN=1 rewrites them (then read the diff before committing).
+TEST_F(ComprovantesTest, GoldenPlainTextOfEveryDocumentPerWidthAndCommandSet)
+{
+    const auto dormir = ImpressaoComprovanteService::sleeper();
+    ImpressaoComprovanteService::sleeper() = [](std::chrono::milliseconds) {};
+    struct Restaurar {
+        std::function<void(std::chrono::milliseconds)> s;
+        ~Restaurar() { ImpressaoComprovanteService::sleeper() = s; }
+    } restaurar{dormir};
+    VendaItemDto xburguer = item(QStringLiteral("X-Burguer"), 2, 20);
+    VendaItemComplementoItemDto bacon;
+    bacon.descricao = QStringLiteral("Bacon");
+    bacon.preco = 3;
+    xburguer.vendaItemComplementoItems = {bacon};
+    xburguer.observacao = QStringLiteral("Sem cebola");
+    VendaItemComposicaoDto pizza;
+    pizza.base.id = QStringLiteral("c1");
+    pizza.descricao = QStringLiteral("Pizza grande");
+    pizza.unidade = QStringLiteral("UN");
+    pizza.qtd = 1;
+    pizza.valorUnitario = pizza.valorTotalBruto = 60;
+    VendaItemDto calabresa = item(QStringLiteral("Calabresa"), 0.5, 0), mussarela = item(QStringLiteral("Mussarela"), 0.5, 0);
+    calabresa.idVendaItemComposicao = mussarela.idVendaItemComposicao = QStringLiteral("c1");
+    pizza.itens = {calabresa, mussarela};
+    VendaDto v = venda({xburguer, calabresa, mussarela, item(QStringLiteral("Suco de laranja natural com gengibre"), 1, 8),
+                        item(QStringLiteral("Queijo"), 1.25, 40, QStringLiteral("KG"), 3)});
+    v.composicoes = {pizza};
+    v.valorTotalLiquidoItens = v.valorTotal = 158;
+    v.numeroAtendimento = 12;
+    v.observacao = QStringLiteral("Entregar na portaria");
+    VendaFormaPagamentoDto pix = pagamento(EnumFormaPagamento::pix, 100, 100), dinheiro = pagamento(EnumFormaPagamento::dinheiro, 60, 58);
+    v.pagamento.formasPagamento = {pix, dinheiro};
+    v.valorTroco = 2;
+    VendaDto mesa = v;
+    mesa.tipoVenda = EnumTipoVenda::atendimento;
+    VendaAtendimentoDto a;
+    a.idMesa = QStringLiteral("m4");
+    a.identificador = QStringLiteral("4");
+    mesa.atendimento = a;
+    ContaPagarReceberDto conta;
+    conta.documento = QStringLiteral("001.57-1/2");
+    conta.vencimento = QDateTime(QDate(2027, 1, 15), QTime(0, 0));
+    conta.valor = 79;
+    QList<ContaPagarReceberDto> contas{conta, conta};
+    contas[1].documento = QStringLiteral("001.57-2/2");
+    contas[1].vencimento = QDateTime(QDate(2027, 2, 15), QTime(0, 0));
+    VendaFormaPagamentoDto cartao = pagamento(EnumFormaPagamento::cartaoCredito, 100, 100);
+    cartao.transacao = VendaFormaPagamentoTransacaoDto{};
+    cartao.transacao->parcela = 3;
+    cartao.transacao->codigoAutorizacao = QStringLiteral("778899");
+    cartao.transacao->dataHoraTransacao = QDateTime(QDate(2026, 12, 14), QTime(10, 35));
+    FechamentoCaixaDto f;
+    f.dataAbertura = QDateTime(QDate(2026, 12, 14), QTime(8, 0));
+    f.dataFechamento = QDateTime(QDate(2026, 12, 14), QTime(18, 0));
+    FechamentoCaixaFormaPagamentoDto emDinheiro;
+    emDinheiro.formaPagamento = EnumFormaPagamento::dinheiro;
+    emDinheiro.valor = 58;
+    f.fechamentoCaixaFormaPagamentos = {emDinheiro};
+    NotaFiscalDto nota;
+    nota.numero = 1234;
+    nota.serie = 1;
+
+    struct Documento {
+        QString nome;
+        int jobs;
+        std::function<QCoro::Task<void>()> imprimir;
+    };
+    std::vector<Documento> documentos;
+    documentos.push_back(Documento{QStringLiteral("venda"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirVendaNaoFiscal(v, nota, false); })});
+    documentos.push_back(Documento{QStringLiteral("conferencia"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirConferencia(mesa, std::nullopt, false); })});
+    documentos.push_back(Documento{QStringLiteral("numero atendimento"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirNumeroAtendimento(v, false); })});
+    documentos.push_back(Documento{QStringLiteral("crediario"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCrediario(v, contas, false); })});
+    documentos.push_back(Documento{QStringLiteral("pix"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirComprovantePix(v, v.pagamento.formasPagamento, false); })});
+    documentos.push_back(Documento{QStringLiteral("transacao pos"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirComprovanteTransacaoPOS(cartao, false); })});
+    documentos.push_back(Documento{QStringLiteral("cancelamento"), 2, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCancelamento(v, nota, false); })});
+    documentos.push_back(Documento{QStringLiteral("fechamento"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirFechamentoCaixa(f, QStringLiteral("Caixa 1"), false); })});
+    documentos.push_back(Documento{QStringLiteral("conferencia de caixa"), 1, std::function<QCoro::Task<void>()>([&] {
+                                       return servico->imprimirConferenciaDeCaixa(f, EnumFormaPagamento::dinheiro, QStringLiteral("Caixa 1"), false);
+                                   })});
+    documentos.push_back(Documento{QStringLiteral("sangria"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirSangriaSuprimento(-50, QStringLiteral("Troco"), false); })});
+    documentos.push_back(Documento{QStringLiteral("cancelamento sangria"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirCancelamentoSangriaSuprimento(-50, QStringLiteral("Erro"), false); })});
+    documentos.push_back(Documento{QStringLiteral("ticket"), 4, std::function<QCoro::Task<void>()>([&] { return servico->imprimirTicket(v, false); })});
+    documentos.push_back(Documento{QStringLiteral("teste"), 1, std::function<QCoro::Task<void>()>([&] { return servico->imprimirTeste(*impressoras->getFirst()); })});
+    struct Perfil {
+        QString nome;
+        int colunas;
+        EnumPrinterMode modo;
+    };
+    const Perfil perfis[] = {{QStringLiteral("32"), 32, EnumPrinterMode::modo2},
+                             {QStringLiteral("42"), 42, EnumPrinterMode::modo2},
+                             {QStringLiteral("48"), 48, EnumPrinterMode::modo2},
+                             {QStringLiteral("48_modo1"), 48, EnumPrinterMode::modo1},
+                             {QStringLiteral("48_elgin"), 48, EnumPrinterMode::elgin}};
+    const bool gravar = qEnvironmentVariableIntValue("QUELVO_GRAVAR_GOLDEN") == 1;
+    // The footer's clock and the fresh ids are the only moving parts.
+    const QRegularExpression agora(QStringLiteral("\\d\\d/\\d\\d/\\d{2,4} \\d\\d:\\d\\d(:\\d\\d)?"));
+    size_t job = 0;
+    for (const Perfil& p : perfis) {
+        configurarImpressora(p.colunas, p.modo);
+        QString texto;
+        for (const auto& [nome, jobs, doc] : documentos) {
+            executar(doc());
+            ASSERT_TRUE(sink.waitForCloses(static_cast<int>(job) + jobs)) << nome.toStdString();
+            texto += QStringLiteral("#### ") + nome + u'\n';
+            // A document may be several jobs (tickets, cancellation with PIX): take all of them.
+            const auto todos = sink.connections();
+            for (; job < todos.size(); ++job)
+                texto += EscPosDecoder::plainText(QByteArray::fromStdString(todos[job])).replace(agora, QStringLiteral("<agora>")) + u'\n';
+        }
+        const QString caminho = QStringLiteral(QUELVO_GOLDEN_DIR "/comprovantes_%1.txt").arg(p.nome);
+        QFile arquivo(caminho);
+        if (gravar) {
+            ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            arquivo.write(texto.toUtf8());
+            continue;
+        }
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << caminho.toStdString();
+        const QStringList esperado = QString::fromUtf8(arquivo.readAll()).split(u'\n'), obtido = texto.split(u'\n');
+        for (qsizetype i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
+            ASSERT_EQ(obtido.value(i), esperado.value(i)) << p.nome.toStdString() << " line " << i + 1;
+    }
 }

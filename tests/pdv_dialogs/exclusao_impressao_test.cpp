@@ -205,4 +205,39 @@ TEST_F(ExclusaoImpressaoTest, ARefusedTicketIsSkippedAndAPrinterFailureStopsTheR
     EXPECT_EQ(comprovantes->impressos, (std::vector<T>{T::pix, T::nfce}));
 }
 
+// The reprint dialog and the printer error dialog after a failed reprint, on a small and a wide
+// window: every kind and both buttons in sight.
+TEST_F(ExclusaoImpressaoTest, ReprintAndItsFailureFitASmallAndAWideWindow)
+{
+    using T = EnumTipoComprovante;
+    ImpressaoComprovantesDialog::Dependencias deps{comprovantes, {}, autorizacao};
+    comprovantes->falha = T::vendaNaoFiscal;
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        host.resize(tamanho);
+        settle();
+        const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        auto dialogo = startTask(ImpressaoComprovantesDialog::show(&host, {T::pix, T::nfce, T::vendaNaoFiscal, T::transacaoPos, T::ticket}, deps));
+        ASSERT_TRUE(waitUntil([&] { return top(); }));
+        waitUntil([] { return false; }, 350);
+        const QRect janela = host.rect();
+        for (auto* c : top()->findChildren<QCheckBox*>())
+            EXPECT_TRUE(janela.contains(QRect(c->mapTo(&host, QPoint(0, 0)), c->size()))) << c->text().toStdString() << sufixo.toStdString();
+        shot(&host, QStringLiteral("reimpressao_dialogo") + sufixo);
+        top()->findChild<QCheckBox*>(QStringLiteral("Venda não fiscal"))->click();
+        findIn<QPushButton>(top(), QStringLiteral("Btn Imprimir"))->click();
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* b : top() ? top()->findChildren<QPushButton*>() : QList<QPushButton*>())
+                if (b->text().compare(QStringLiteral("TENTAR NOVAMENTE"), Qt::CaseInsensitive) == 0 && b->isVisible()) return true;
+            return false;
+        }));
+        waitUntil([] { return false; }, 350);
+        for (auto* b : top()->findChildren<QPushButton*>())
+            if (b->isVisible()) EXPECT_TRUE(janela.contains(QRect(b->mapTo(&host, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        shot(&host, QStringLiteral("reimpressao_falha") + sufixo);
+        for (auto* b : top()->findChildren<QPushButton*>())
+            if (b->text().compare(QStringLiteral("CONTINUAR"), Qt::CaseInsensitive) == 0) b->click();
+        ASSERT_TRUE(waitUntil([&] { return dialogo->done; }));
+    }
+}
+
 }  // namespace

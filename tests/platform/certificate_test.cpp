@@ -118,6 +118,38 @@ TEST_F(CertificateTest, BrokenFilesAndWrongPasswordsHaveTheirMessages)
     }
 }
 
+// Whatever is not a whole PKCS#12 file is refused with one message by the choice; a file over
+// 1 MiB is not even read.
+TEST_F(CertificateTest, FilesThatAreNotAWholePfxAreInvalid)
+{
+    empresa.empresa = EmpresaResumo{QStringLiteral("Empresa"), QStringLiteral("11222333000181"), {}};
+    const QByteArray good = QByteArray::fromStdString(makeA1Pkcs12(sharedCa(), options("11222333000181")));
+    QByteArray grande = good;
+    grande.append(QByteArray(CertificadoDigitalUtils::tamanhoMaximoCertificado, '\0'));
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+    } cases[] = {
+        {"vazio", QByteArray()},
+        {"pem", QByteArray::fromStdString(sharedCa().certPem())},
+        {"imagem", QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000")},
+        {"cortado", good.left(good.size() / 2)},
+        {"acima de 1 MiB", grande},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nome);
+        ui.errors.clear();
+        const QString path = pathOf(QString::fromUtf8(c.nome) + QStringLiteral(".pfx"));
+        writeFile(path, c.bytes);
+        EXPECT_FALSE(select(path).has_value());
+        EXPECT_EQ(ui.errors, QStringList{QStringLiteral("Certificado inválido")});
+    }
+    // The same limit holds for bytes that did not come from a file (the cloud copy).
+    EXPECT_THROW(CertificadoDigitalUtils::validarCertificado(grande, QStringLiteral("1234"), empresa.empresa,
+                                                             QDateTime::currentDateTime()),
+                 CertificateException);
+}
+
 TEST_F(CertificateTest, CompanyRootDecidesAcceptance)
 {
     empresa.empresa = EmpresaResumo{QStringLiteral("Empresa"), QStringLiteral("11222333000181"), {}};

@@ -131,7 +131,7 @@ TEST_F(ProdutoRepositoryTest, SavesAndReadsTheWholeRecordWithItsChildrenInOneQue
     EXPECT_DOUBLE_EQ(r.precoIFood(), 17.5);
     ASSERT_TRUE(r.pontoImpressao);
     EXPECT_EQ(r.pontoImpressao->descricao, QStringLiteral("Cozinha"));
-    EXPECT_EQ(r.pontoImpressao->tamanhoBobinaImpressora, 58);
+    EXPECT_EQ(r.pontoImpressao->tamanhoBobinaImpressora, EnumTamanhoBobinaImpressora::bobina58MM);
     EXPECT_EQ(r.pontoImpressao->numeroColunas, 32);
     EXPECT_TRUE(r.pontoImpressao->aumentarFonteImpressao);
 
@@ -540,7 +540,7 @@ TEST_F(ProdutoRepositoryTest, PrintPointsAndTheIFoodQueue)
     };
     EXPECT_EQ(descricoes(repo.getProdutosByIdPontoImpressao(QStringLiteral("p1"))), QStringList{"A"});
     EXPECT_EQ(descricoes(repo.produtosConfiguradosEmOutroPontoImpressao(QStringLiteral("p1"))), QStringList{"B"});
-    EXPECT_EQ(lido(b).pontoImpressao->tamanhoBobinaImpressora, 80) << "an unknown width reads as 80 mm";
+    EXPECT_EQ(lido(b).pontoImpressao->tamanhoBobinaImpressora, EnumTamanhoBobinaImpressora::bobina80MM) << "an unknown width reads as 80 mm";
 
     // The queue gets each iFood product once and each multi-flavour subgroup once.
     ProdutoDto i1 = produto(QStringLiteral("I1"));

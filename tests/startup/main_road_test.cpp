@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -232,8 +233,11 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     pagamento->setFocus();
     tecla(pagamento, Qt::Key_Return);
     // Whatever finishing asks on the way (change, steps) is confirmed as the operator would.
+    bool passoImpressao = false;
     ASSERT_TRUE(waitUntil([&] {
         if (ModalRoute* topo = ModalRoute::top()) {
+            for (const QString& t : textos(topo))
+                passoImpressao = passoImpressao || t == QStringLiteral("Imprimir comprovante") || t == QStringLiteral("Comprovante impresso");
             for (const char* nome : {"btn fechar step", "btn confirmar"})
                 if (auto* b = topo->findChild<QPushButton*>(QString::fromLatin1(nome)); b && b->isVisible() && b->isEnabled()) {
                     b->click();
@@ -250,9 +254,14 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     EXPECT_TRUE(painel.contains(QStringLiteral("Troco"))) << painel.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(painel.contains(money(5.50))) << painel.join(QLatin1Char('|')).toStdString();
     shot(QStringLiteral("main_road_ultima_venda"));
-    // The drawer of the network printer opened twice, for the opening and for the cash sale.
-    ASSERT_TRUE(sink.waitForCloses(2)) << sink.connectionCount();
-    EXPECT_EQ(sink.connections(), (std::vector<std::string>{"\x1b\x76\x8c", "\x1b\x76\x8c"}));
+    // The finishing printed the sale receipt through its print step, before the sale's drawer:
+    // the drawer at the opening, the receipt, the drawer for the cash sale.
+    EXPECT_TRUE(passoImpressao) << "the finishing stepper shows \"Imprimir comprovante\"";
+    ASSERT_TRUE(sink.waitForCloses(3)) << sink.connectionCount();
+    ASSERT_EQ(sink.connections().size(), 3u);
+    EXPECT_EQ(sink.connections()[0], "\x1b\x76\x8c");
+    EXPECT_EQ(sink.connections()[2], "\x1b\x76\x8c");
+    const std::string bytesFinalizacao = sink.connections()[1];
 
     // "Imprimir" on the last-sale panel: the sale receipt, the one kind that applies, prints at once.
     QToolButton* reimprimir = nullptr;
@@ -260,9 +269,13 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
         if (b->text() == QStringLiteral("Imprimir") && b->isVisible()) reimprimir = b;
     ASSERT_TRUE(reimprimir);
     reimprimir->click();
-    ASSERT_TRUE(waitUntil([&] { return sink.waitForCloses(3, std::chrono::milliseconds(0)) && ModalRoute::top() == nullptr; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return sink.waitForCloses(4, std::chrono::milliseconds(0)) && ModalRoute::top() == nullptr; }, 10000))
         << sink.connectionCount() << " " << (ModalRoute::top() ? textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : "");
-    const std::string bytesVenda = sink.connections()[2];
+    const std::string bytesVenda = sink.connections()[3];
+    // The receipt of the finishing reads as the reprint does (its clock aside).
+    const QRegularExpression hora(QStringLiteral("Data/Hora: .*"));
+    EXPECT_EQ(EscPosDecoder::plainText(QByteArray::fromStdString(bytesFinalizacao)).replace(hora, QString()),
+              EscPosDecoder::plainText(QByteArray::fromStdString(bytesVenda)).replace(hora, QString()));
     const QStringList recibo = EscPosDecoder::plainText(QByteArray::fromStdString(bytesVenda)).split(QLatin1Char('\n'));
     const QString reciboTexto = recibo.join(QLatin1Char('|'));
     auto linhaCom = [&recibo](const QString& inicio) {

@@ -1,5 +1,8 @@
 #include "shared/utils/agrupar_itens.h"
 
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -153,3 +156,75 @@ TEST(AgruparItens, EmptyInputGivesNoLines)
 }
 
 }  // namespace
+
+namespace {
+
+// The plain rule, row by row against every earlier line: what the hashed grouping must give.
+QList<VendaItemDto> agruparReferencia(const QList<VendaItemDto>& itens)
+{
+    auto complementos = [](const VendaItemDto& i) {
+        QStringList k;
+        for (const auto& c : i.vendaItemComplementoItems) k << c.idComplemento.value_or("-") + u'|' + c.descricao.value_or("-");
+        k.sort();
+        return k;
+    };
+    struct Linha {
+        VendaItemDto item;
+        double descontoDaLinha;
+    };
+    QList<Linha> linhas;
+    for (const auto& i : itens) {
+        bool somado = false;
+        for (auto& l : linhas) {
+            if (i.idVendaItemComposicao || i.casasDecimaisUnidade > 0 || l.item.idVendaItemComposicao) continue;
+            if (l.item.idProduto == i.idProduto && l.item.valorUnitario == i.valorUnitario && l.item.observacao == i.observacao &&
+                l.descontoDaLinha == i.descontoReais && l.item.cancelado == i.cancelado && complementos(l.item) == complementos(i)) {
+                l.item.qtd += i.qtd;
+                somado = true;
+                break;
+            }
+        }
+        if (!somado) linhas.append({i, i.descontoReais});
+    }
+    QList<VendaItemDto> out;
+    for (const auto& l : linhas) out.append(l.item);
+    std::stable_sort(out.begin(), out.end(), [](const VendaItemDto& a, const VendaItemDto& b) { return a.descricao < b.descricao; });
+    return out;
+}
+
+}  // namespace
+
+TEST(AgruparItens, LongRandomSalesGroupAsTheRowByRowRuleDoes)
+{
+    for (unsigned semente : {1u, 7u, 42u}) {
+        std::mt19937 gerador(semente);
+        auto escolha = [&](int n) { return static_cast<int>(gerador() % static_cast<unsigned>(n)); };
+        QList<VendaItemDto> itens;
+        for (int n = 0; n < 600; ++n) {
+            const char* produtos[] = {"A", "B", "C"};
+            VendaItemDto i = item(produtos[escolha(3)]);
+            i.valorUnitario = escolha(2) ? 10.0 : 12.0;
+            if (escolha(3) == 0) i.observacao = QStringLiteral("sem sal");
+            i.descontoReais = escolha(2) ? 0.0 : 0.5;
+            i.cancelado = escolha(5) == 0;
+            // The unit is the product's: C is sold by weight.
+            i.casasDecimaisUnidade = i.idProduto == QStringLiteral("C") ? 3 : 0;
+            if (escolha(6) == 0) i.idVendaItemComposicao = QStringLiteral("c%1").arg(escolha(3));
+            QList<VendaItemComplementoItemDto> cs;
+            if (escolha(2)) cs << comp("a");
+            if (escolha(2)) cs << comp("b");
+            if (escolha(2)) std::reverse(cs.begin(), cs.end());
+            i.vendaItemComplementoItems = cs;
+            itens << i;
+        }
+        const QList<VendaItemDto> esperado = agruparReferencia(itens);
+        const QList<VendaItemDto> obtido = AgruparItens::agruparItensVenda(itens, {});
+        ASSERT_EQ(obtido.size(), esperado.size()) << semente;
+        for (qsizetype k = 0; k < obtido.size(); ++k) {
+            EXPECT_EQ(obtido[k].idProduto, esperado[k].idProduto) << semente << " line " << k;
+            EXPECT_EQ(obtido[k].qtd, esperado[k].qtd) << semente << " line " << k;
+            EXPECT_EQ(obtido[k].idVendaItemComposicao, esperado[k].idVendaItemComposicao) << semente << " line " << k;
+            EXPECT_EQ(obtido[k].vendaItemComplementoItems.size(), esperado[k].vendaItemComplementoItems.size()) << semente;
+        }
+    }
+}

@@ -1,69 +1,14 @@
 #include "modules/dashboard/certificado_digital_disponivel.h"
 
-#include <nlohmann/json.hpp>
+#include <QRegularExpression>
 
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
-#include "shared/api/quelvo_api.h"
 #include "certano/src/certificate.h"
+#include "shared/certificado/certificado_digital_utils.h"
 #include "shared/classes/background.h"
+#include "shared/exceptions/certificate_exceptions.h"
+#include "shared/plugins/dados_empresa_source.h"
 #include "shared/exceptions/app_exception.h"
-
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-bool respostaVazia(const Json& j) { return j.is_null() || (j.is_object() && j.empty()) || (j.is_array() && j.empty()); }
-
-QString textoJson(const Json& j, const char* chave)
-{
-    const auto it = j.find(chave);
-    if (it == j.end() || it->is_null()) return {};
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
-
-std::optional<QDateTime> dataJson(const Json& j, const char* chave)
-{
-    const QString texto = textoJson(j, chave);
-    if (texto.isEmpty()) return std::nullopt;
-    QDateTime d = QDateTime::fromString(texto, Qt::ISODateWithMs);
-    if (!d.isValid()) d = QDateTime::fromString(texto, Qt::ISODate);
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
-Json corpo(const QString& cnpj) { return Json{{"cnpj", cnpj.toStdString()}}; }
-
-}  // namespace
-
-std::optional<CertificadoDigitalLatestDto> CertificadoDigitalApiService::latest(const QString& cnpj)
-{
-    const Json r = QuelvoApi().post(QStringLiteral("certificado_digital/latest"), corpo(cnpj));
-    if (respostaVazia(r) || !r.is_object()) return std::nullopt;
-    CertificadoDigitalLatestDto d;
-    d.id = textoJson(r, "id").toLongLong();
-    d.dataHora = dataJson(r, "data_hora");
-    d.uuid = textoJson(r, "uuid");
-    return d;
-}
-
-std::optional<CertificadoDigitalApiDto> CertificadoDigitalApiService::get(const QString& cnpj, qint64 id)
-{
-    const Json r = QuelvoApi().post(QStringLiteral("certificado_digital/") + QString::number(id), corpo(cnpj));
-    if (respostaVazia(r) || !r.is_object()) return std::nullopt;
-    CertificadoDigitalApiDto d;
-    d.nome = textoJson(r, "nome");
-    d.vencimento = dataJson(r, "vencimento");
-    d.senha = textoJson(r, "senha");
-    bool ok = false;
-    const int idCsc = textoJson(r, "id_csc").toInt(&ok);
-    if (ok) d.idCsc = idCsc;
-    const QString csc = textoJson(r, "csc");
-    if (!csc.isEmpty()) d.csc = csc;
-    d.uuid = textoJson(r, "uuid");
-    d.certificadoDigital = QByteArray::fromBase64(textoJson(r, "certificado_digital").toLatin1());
-    return d;
-}
 
 CertificadoDigitalDisponivelController::CertificadoDigitalDisponivelController(Fontes fontes) : fontes_(std::move(fontes)) {}
 
@@ -116,12 +61,16 @@ QCoro::Task<CertificadoDigitalDisponivelController::Resultado> CertificadoDigita
         const std::optional<CertificadoDigitalApiDto> novo = f.api->get(cnpj, ultimo->id);
         if (!novo || novo->certificadoDigital.isEmpty())
             throw AppException(QStringLiteral("Não foi possível obter o certificado digital."));
-        // A file that does not open with its password would leave the NFC-e without a
-        // certificate: the stored one stays.
+        // Taken only when it would pass the checks of a chosen file: a file that does not open
+        // with its password, an expired one or another company's would replace the working one.
+        EmpresaResumo resumo;
+        resumo.nome = l.empresa->nome.value_or(QString());
+        resumo.cpfCnpj = l.empresa->cpfCnpj.value_or(QString()).remove(QRegularExpression(QStringLiteral("\\D")));
         Certificate aberto;
         try {
-            aberto = Certificate::load(novo->certificadoDigital, novo->senha);
-        } catch (const std::exception&) {
+            aberto = CertificadoDigitalUtils::validarCertificado(novo->certificadoDigital, novo->senha, resumo,
+                                                                 QDateTime::currentDateTime());
+        } catch (const CertificateException&) {
             throw AppException(QStringLiteral("O certificado digital recebido não pôde ser aberto com a sua senha."));
         }
         NfeConfigDto config = *l.config;

@@ -25,6 +25,7 @@
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
+#include "modules/pdv/services/pdv_comprovantes_automaticos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -99,6 +100,9 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
+    if (auto comprovantes = seHouver<IComprovanteService>(inj))
+        f.comprovantes = std::make_shared<PdvComprovantesAutomaticos>(std::move(comprovantes), std::make_shared<NotaFiscalImpressaoLeituraLocal>(),
+                                                                      std::make_shared<NfeConfigImpressaoLeituraLocal>(seHouver<INfeConfigService>(inj)));
     f.gaveta = std::make_shared<PdvGavetaImpressora>([] {
         return ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).getFirst();
     });

@@ -34,7 +34,15 @@ Certificate getCertificadoDigital(const QString& path, const QString& password, 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()));
-    const Certificate certificate = Certificate::load(file.readAll(), password);
+    if (file.size() > tamanhoMaximoCertificado) throw CertificateException(QStringLiteral("Certificado inválido"));
+    return validarCertificado(file.readAll(), password, dados, now);
+}
+
+Certificate validarCertificado(const QByteArray& bytes, const QString& password, const std::optional<EmpresaResumo>& dados,
+                               const QDateTime& now)
+{
+    if (bytes.size() > tamanhoMaximoCertificado) throw CertificateException(QStringLiteral("Certificado inválido"));
+    const Certificate certificate = Certificate::load(bytes, password);
 
     if (certificate.expirationTime) {
         const QDateTime expiry = QDateTime::fromString(*certificate.expirationTime, Qt::ISODateWithMs);

@@ -40,6 +40,15 @@ Certificate getCertificadoDigital(const QString& path, const QString& password, 
 Certificate getCertificadoDigital(const QString& path, const QString& password, const std::optional<EmpresaResumo>& empresa,
                                   const QDateTime& now);
 
+// Accepts opened bytes only when they open with the password, are not expired at `now` and,
+// for a company certificate, carry the registered company's CNPJ root. The file choice and the
+// cloud copy both go through it, so neither replaces a working certificate with an unusable one.
+Certificate validarCertificado(const QByteArray& bytes, const QString& password, const std::optional<EmpresaResumo>& empresa,
+                               const QDateTime& now);
+
+// Larger files are refused as invalid without being read.
+inline constexpr qint64 tamanhoMaximoCertificado = 1024 * 1024;
+
 // The 14 digits after the first ":" followed by 14 digits in the certificate's DER bytes.
 std::optional<QString> cnpjDoCertificado(const Certificate& certificate);
 

@@ -22,6 +22,7 @@ ComprovanteDocumento::~ComprovanteDocumento() = default;
 QCoro::Task<bool> ComprovanteDocumento::imprimir()
 {
     ImpressaoComprovanteService servico(*comprovante, impressoraConfigDto, *impressoraConfig);
+    servico.setFilaPropria(filaPropria);
     QCoro::Task<void> imprimindo = servico.imprimir();
     co_await std::move(imprimindo);
     co_return true;

@@ -30,4 +30,6 @@ public:
     std::unique_ptr<cupomaro::IComprovante> comprovante;
     bool fonteAumentada = false;
     bool logoHabilitada = false;
+    // Print points: sent on their address's own thread.
+    bool filaPropria = false;
 };

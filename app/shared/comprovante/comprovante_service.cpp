@@ -19,9 +19,10 @@
 
 ComprovanteService::ComprovanteService(std::shared_ptr<IDadosEmpresaService> dadosEmpresa,
                                        std::shared_ptr<ImpressoraConfigService> impressoraConfig,
-                                       std::shared_ptr<IConfigComprovantesService> configComprovantes, std::function<bool()> isPAFNFCe)
+                                       std::shared_ptr<IConfigComprovantesService> configComprovantes,
+                                       std::shared_ptr<IPontoImpressaoConfigService> pontosImpressao, std::function<bool()> isPAFNFCe)
     : dadosEmpresa_(std::move(dadosEmpresa)), impressoraConfig_(std::move(impressoraConfig)),
-      configComprovantes_(std::move(configComprovantes)), isPAFNFCe_(std::move(isPAFNFCe))
+      configComprovantes_(std::move(configComprovantes)), pontosImpressao_(std::move(pontosImpressao)), isPAFNFCe_(std::move(isPAFNFCe))
 {
 }
 

@@ -7,6 +7,7 @@
 
 class IDadosEmpresaService;
 class IConfigComprovantesService;
+class IPontoImpressaoConfigService;
 class ImpressoraConfigService;
 struct AppConfigDto;
 
@@ -15,9 +16,11 @@ struct AppConfigDto;
 class ComprovanteService : public IComprovanteService {
 public:
     ComprovanteService(std::shared_ptr<IDadosEmpresaService> dadosEmpresa, std::shared_ptr<ImpressoraConfigService> impressoraConfig,
-                       std::shared_ptr<IConfigComprovantesService> configComprovantes, std::function<bool()> isPAFNFCe = {});
+                       std::shared_ptr<IConfigComprovantesService> configComprovantes,
+                       std::shared_ptr<IPontoImpressaoConfigService> pontosImpressao = nullptr, std::function<bool()> isPAFNFCe = {});
 
     bool temImpressoraHabilitada() override;
+    bool temPontoImpressaoConfigurado() override;
 
     QCoro::Task<void> imprimirVendaNaoFiscal(VendaDto venda, std::optional<NotaFiscalDto> nota, bool logo,
                                              ComprovanteOpcoes opcoes = {}) override;
@@ -45,13 +48,30 @@ public:
     // Where the DANFE reads the application settings from; none set reads as "no settings".
     void setAppConfig(std::function<std::optional<AppConfigDto>()> appConfig) { appConfig_ = std::move(appConfig); }
 
+    QCoro::Task<void> imprimirTestePontoImpressao(bool logo, PontoImpressaoConfigDto pontoImpressao) override;
+    QCoro::Task<void> imprimirPedidoAtendimento(VendaDto venda, bool logo, bool imprimirTodosOsItens = false,
+                                                std::shared_ptr<ImpressoesAutomaticasProgresso> progresso = nullptr) override;
+    bool temImpressaoAutomaticaDoPedidoParaRealizar(bool habilitadoPedidoAtendimento, const VendaDto& pedido) override;
+    bool temImpressoesAutomaticas(EnumModelo modelo, std::optional<NfeConfigImpressao> nfe, bool emitirNota, const VendaDto& venda,
+                                  const VendaDto& pedido) override;
+    QCoro::Task<void> impressoesAutomaticas(std::optional<NfeConfigImpressao> nfe, std::optional<NotaFiscalDto> nota,
+                                            QList<ContaPagarReceberDto> contas, VendaDto venda, VendaDto pedido,
+                                            std::shared_ptr<ImpressoesAutomaticasProgresso> progresso = nullptr) override;
+
 private:
     ImpressoraConfigDto impressora(const ComprovanteOpcoes& opcoes) const;
     DadosEmpresaDto empresa(const ComprovanteOpcoes& opcoes) const;
+    std::vector<PontoImpressaoConfigDto> pontosHabilitados() const;
+    // Prints each point's order side by side; after every point was tried the first failure
+    // (in the points' order) is raised as PontoImpressaoException.
+    QCoro::Task<void> imprimirNosPontos(DadosEmpresaDto empresa, VendaDto venda, QList<VendaItemDto> itens,
+                                        QList<VendaItemComposicaoDto> composicoes, std::vector<PontoImpressaoConfigDto> pontos,
+                                        std::shared_ptr<ImpressoesAutomaticasProgresso> progresso);
 
     std::shared_ptr<IDadosEmpresaService> dadosEmpresa_;
     std::shared_ptr<ImpressoraConfigService> impressoraConfig_;
     std::shared_ptr<IConfigComprovantesService> configComprovantes_;
+    std::shared_ptr<IPontoImpressaoConfigService> pontosImpressao_;
     std::function<bool()> isPAFNFCe_;
     std::function<std::optional<AppConfigDto>()> appConfig_;
 };

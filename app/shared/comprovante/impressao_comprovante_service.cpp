@@ -79,8 +79,9 @@ QCoro::Task<void> ImpressaoComprovanteService::imprimir()
     QCoro::Task<QByteArray> montando = comprovante_.getBytes();
     params.bytes = co_await std::move(montando);
     // Temporaries stay out of the awaited expressions (GCC 12 destroys some of them twice).
+    const QString fila = filaPropria_ ? params.conexao.value_or(QString()) : QString();
     std::function<void()> tarefa = tarefaImprimir(std::move(driver), std::move(params), pausa, sleeper());
-    QCoro::Task<void> enviando = ImpressaoThread::run(std::move(tarefa));
+    QCoro::Task<void> enviando = fila.isEmpty() ? ImpressaoThread::run(std::move(tarefa)) : ImpressaoThread::run(std::move(tarefa), fila);
     co_await std::move(enviando);
 }
 

@@ -23,6 +23,9 @@ public:
                                 const cupomaro::IImpressoraConfig& impressoraConfig);
 
     QCoro::Task<void> imprimir();
+    // Sends on the thread of the printer's address instead of the one print thread (print
+    // points, served side by side).
+    void setFilaPropria(bool v) { filaPropria_ = v; }
 
     // Opens the drawer of that printer; `command` replaces the model's default. Its own job on
     // the print thread, with no pause.
@@ -43,4 +46,5 @@ private:
     cupomaro::IComprovante& comprovante_;
     ImpressoraConfigDto dto_;
     const cupomaro::IImpressoraConfig& config_;
+    bool filaPropria_ = false;
 };

@@ -1,15 +1,16 @@
 #include "shared/utils/agrupar_itens.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include <QHash>
+
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
-
-using ComplementoKey = std::vector<QString>;
 
 // One add-on entry as a text that tells absent from empty and cannot run into its neighbour.
 QString entradaKey(const std::optional<QString>& idComplemento, const std::optional<QString>& descricao)
@@ -20,34 +21,49 @@ QString entradaKey(const std::optional<QString>& idComplemento, const std::optio
     return part(idComplemento) + part(descricao);
 }
 
-// The add-on entries in a canonical order: two lists are equal as multisets exactly when their
-// sorted forms are equal. (Entry-by-entry containment would merge A,A with A,B and print an
-// add-on the customer never ordered.)
-ComplementoKey complementoKey(const VendaItemDto& item)
+void chaveTexto(QString& k, const std::optional<QString>& t)
 {
-    ComplementoKey key;
-    key.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
-    for (const auto& c : item.vendaItemComplementoItems) key.push_back(entradaKey(c.idComplemento, c.descricao));
-    std::sort(key.begin(), key.end());
-    return key;
+    if (!t) {
+        k += u'n';
+        return;
+    }
+    k += u'v';
+    k += QString::number(t->size());
+    k += u':';
+    k += *t;
 }
 
-struct Linha {
-    VendaItemDto item;
-    ComplementoKey complementos;
-    // The discount of one row of the group. The line's own discount is the running sum, and
-    // comparing against it would stop equal discounted rows from merging after the second.
-    double descontoReaisDoItem;
-};
-
-bool podeAgrupar(const Linha& linha, const VendaItemDto& item, const ComplementoKey& complementos)
+void chaveNumero(QString& k, double v)
 {
-    const VendaItemDto& l = linha.item;
-    if (item.casasDecimaisUnidade > 0) return false;
-    return item.idVendaItemComposicao == l.idVendaItemComposicao && item.idProduto == l.idProduto &&
-           item.valorUnitario == l.valorUnitario && item.observacao == l.observacao &&
-           item.vendaItemComplementoItems.size() == l.vendaItemComplementoItems.size() &&
-           item.descontoReais == linha.descontoReaisDoItem && item.cancelado == l.cancelado && complementos == linha.complementos;
+    if (v == 0) v = 0;  // -0 and 0 merge, as they compare equal
+    quint64 bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    k += QString::number(bits, 16);
+    k += u';';
+}
+
+// Everything two rows must share to merge, as one text: product, unit price, observation, the
+// row's own discount, cancelled state and the add-ons as a multiset.
+QString chaveMerge(const VendaItemDto& item)
+{
+    QString k;
+    k.reserve(96);
+    chaveTexto(k, item.idProduto);
+    chaveTexto(k, item.observacao);
+    chaveNumero(k, item.valorUnitario);
+    chaveNumero(k, item.descontoReais);
+    k += item.cancelado ? u'c' : u'a';
+    // The add-on entries in a canonical order: two lists are equal as multisets exactly when
+    // their sorted forms are equal. (Entry-by-entry containment would merge A,A with A,B and
+    // print an add-on the customer never ordered.)
+    std::vector<QString> complementos;
+    complementos.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
+    for (const auto& c : item.vendaItemComplementoItems) complementos.push_back(entradaKey(c.idComplemento, c.descricao));
+    std::sort(complementos.begin(), complementos.end());
+    k += QString::number(complementos.size());
+    for (const QString& c : complementos) k += c;
+    return k;
 }
 
 double orZero(const std::optional<double>& v) { return v.value_or(0.0); }
@@ -66,46 +82,64 @@ void somar(VendaItemDto& linha, const VendaItemDto& item)
     linha.descontoReaisOperacao = orZero(linha.descontoReaisOperacao) + orZero(item.descontoReaisOperacao);
 }
 
-QString chaveOrdem(const VendaItemDto& linha, const QList<VendaItemComposicaoDto>& composicoes)
+QString chaveOrdem(const VendaItemDto& linha, const QHash<QString, QString>& descricaoComposicao)
 {
     if (linha.idVendaItemComposicao) {
-        for (const auto& c : composicoes)
-            if (c.base.id == linha.idVendaItemComposicao) return removerAcentos(c.descricao.value_or(QString()));
+        const auto c = descricaoComposicao.constFind(*linha.idVendaItemComposicao);
+        if (c != descricaoComposicao.constEnd()) return removerAcentos(*c);
     }
     return removerAcentos(linha.descricao.value_or(QString()));
 }
 
 }  // namespace
 
-QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& itens,
-                                                    const QList<VendaItemComposicaoDto>& composicoes)
+std::vector<AgruparItens::LinhaAgrupada> AgruparItens::agruparLinhas(const std::vector<const VendaItemDto*>& itens,
+                                                                     const QList<VendaItemComposicaoDto>& composicoes)
 {
-    std::vector<Linha> linhas;
-    linhas.reserve(static_cast<size_t>(itens.size()));
-    for (const auto& original : itens) {
-        VendaItemDto item = original.clone();
-        ComplementoKey complementos = complementoKey(item);
-        if (!item.idVendaItemComposicao) {
-            auto alvo = std::find_if(linhas.begin(), linhas.end(),
-                                     [&](const Linha& l) { return podeAgrupar(l, item, complementos); });
-            if (alvo != linhas.end()) {
-                somar(alvo->item, item);
+    // Rows merge into the first row seen with their key, so the lines keep first-seen order
+    // before the sort; one hash look-up per row keeps long sales linear.
+    std::vector<LinhaAgrupada> linhas;
+    linhas.reserve(itens.size());
+    QHash<QString, size_t> porChave;
+    porChave.reserve(static_cast<qsizetype>(itens.size()));
+    for (const VendaItemDto* original : itens) {
+        if (!original->idVendaItemComposicao && original->casasDecimaisUnidade == 0) {
+            QString chave = chaveMerge(*original);
+            const auto alvo = porChave.constFind(chave);
+            if (alvo != porChave.constEnd()) {
+                LinhaAgrupada& l = linhas[*alvo];
+                if (!l.somada) l.somada = std::make_unique<VendaItemDto>(*l.primeira);
+                somar(*l.somada, *original);
                 continue;
             }
+            porChave.insert(std::move(chave), linhas.size());
         }
-        const double desconto = item.descontoReais;
-        linhas.push_back(Linha{std::move(item), std::move(complementos), desconto});
+        linhas.push_back(LinhaAgrupada{original, nullptr});
     }
 
+    QHash<QString, QString> descricaoComposicao;
+    for (const auto& c : composicoes)
+        if (c.base.id && !descricaoComposicao.contains(*c.base.id)) descricaoComposicao.insert(*c.base.id, c.descricao.value_or(QString()));
     std::vector<QString> chaves;
     chaves.reserve(linhas.size());
-    for (const auto& l : linhas) chaves.push_back(chaveOrdem(l.item, composicoes));
+    for (const auto& l : linhas) chaves.push_back(chaveOrdem(*l.primeira, descricaoComposicao));
     std::vector<size_t> ordem(linhas.size());
     std::iota(ordem.begin(), ordem.end(), size_t{0});
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
 
+    std::vector<LinhaAgrupada> out;
+    out.reserve(linhas.size());
+    for (size_t i : ordem) out.push_back(std::move(linhas[i]));
+    return out;
+}
+
+QList<VendaItemDto> AgruparItens::agruparItensVenda(const QList<VendaItemDto>& itens,
+                                                    const QList<VendaItemComposicaoDto>& composicoes)
+{
+    std::vector<const VendaItemDto*> ponteiros;
+    ponteiros.reserve(static_cast<size_t>(itens.size()));
+    for (const VendaItemDto& i : itens) ponteiros.push_back(&i);
     QList<VendaItemDto> out;
-    out.reserve(static_cast<qsizetype>(linhas.size()));
-    for (size_t i : ordem) out.append(std::move(linhas[i].item));
+    for (const LinhaAgrupada& l : agruparLinhas(ponteiros, composicoes)) out.append(l.somada ? std::move(*l.somada) : *l.primeira);
     return out;
 }

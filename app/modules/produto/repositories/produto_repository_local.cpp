@@ -808,8 +808,7 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
         ponto->servidor = c.text(pPontoServidor);
         ponto->porta = c.text(pPontoPorta);
         const std::optional<int> bobina = c.integer(pPontoBobina);
-        ponto->tamanhoBobinaImpressora = bobina == PontoImpressaoConfigDto::kBobina58MM ? PontoImpressaoConfigDto::kBobina58MM
-                                                                                         : PontoImpressaoConfigDto::kBobina80MM;
+        ponto->tamanhoBobinaImpressora = PontoImpressaoConfigDto::bobinaDoNumero(bobina);
         ponto->numeroColunas = c.integer(pPontoColunas);
         ponto->aumentarFonteImpressao = c.flag(pPontoFonte);
         ponto->impressaoHabilitada = c.flag(pPontoHabilitada);

@@ -26,6 +26,11 @@ public:
     std::vector<ProdutoDto> getProdutosExibidosNoMenuDigital() const;
     std::vector<ProdutoDto> getProdutosBalancaEtiquetadora() const;
     std::vector<ProdutoDto> getProdutosComNcmInvalido() const { return produtos_->getProdutosComNcmInvalido(); }
+    std::vector<ProdutoDto> getProdutosByIdPontoImpressao(const QString& id) const { return produtos_->getProdutosByIdPontoImpressao(id); }
+    std::vector<ProdutoDto> produtosConfiguradosEmOutroPontoImpressao(const QString& id) const
+    {
+        return produtos_->produtosConfiguradosEmOutroPontoImpressao(id);
+    }
     std::vector<ProdutoDto> getMultissaboresIFood(const std::optional<QStringList>& idsProdutos = std::nullopt) const;
 
     // Locally one transaction for the whole list; with the base active one PATCH.

@@ -133,9 +133,11 @@ QWidget* conteudoErroImpressao(const QString& title)
     return content;
 }
 
-DefaultDialog::Options opcoesErroImpressao(const QString& details, PrinterErrorDialog::Retry retry)
+DefaultDialog::Options opcoesErroImpressao(QWidget* context, const QString& details, PrinterErrorDialog::Retry retry)
 {
     DefaultDialog::Options o;
+    // Three buttons do not fit side by side on a narrow window: one under the other there.
+    o.forceActionsInline = context && context->window()->width() < 560;
     o.showCancelButton = false;
     o.isConfirmation = true;
     o.key = QStringLiteral("dialog erro impressao");
@@ -161,6 +163,6 @@ DefaultDialog::Options opcoesErroImpressao(const QString& details, PrinterErrorD
 
 ImpressoraErroDialog::ImpressoraErroDialog(QWidget* context, const QString& title, const QString& details,
                                            PrinterErrorDialog::Retry retry)
-    : DefaultDialog(context, conteudoErroImpressao(title), opcoesErroImpressao(details, std::move(retry)))
+    : DefaultDialog(context, conteudoErroImpressao(title), opcoesErroImpressao(context, details, std::move(retry)))
 {
 }

@@ -68,11 +68,11 @@ void ComprovanteItemBloco::composicao(const VendaItemComposicaoDto& c)
         comprovante_.text(QStringLiteral("Obs.: \n   ") + *c.observacao, {.dobroAltura = o_.fonteAumentada});
 }
 
-void ComprovanteItemBloco::escreverItens(const QList<VendaItemDto>& itens)
+void ComprovanteItemBloco::escreverItens(const std::vector<const VendaItemDto*>& itens)
 {
     QSet<QString> composicoesEscritas;
-    for (qsizetype n = 0; n < itens.size(); ++n) {
-        const VendaItemDto& i = itens[n];
+    for (size_t n = 0; n < itens.size(); ++n) {
+        const VendaItemDto& i = *itens[n];
         const bool ultimo = n + 1 == itens.size();
         if (!i.idVendaItemComposicao) {
             item(i);
@@ -98,24 +98,30 @@ void ComprovanteItemBloco::build()
     if (o_.numeroAtendimento)
         comprovante_.text(QStringLiteral("Nro. atendimento ") + QString::number(*o_.numeroAtendimento),
                           {.alignment = ComprovanteAlignment::center});
+    // The rows are pointed at, never copied: a long sale costs one pass.
     if (!o_.agruparPorAtendente) {
-        QList<VendaItemDto> escolhidos;
+        std::vector<const VendaItemDto*> escolhidos;
+        escolhidos.reserve(static_cast<size_t>(itens_.size()));
         for (const auto& i : itens_)
-            if (o_.incluirCancelados || !i.cancelado) escolhidos.append(i);
-        escreverItens(AgruparItens::agruparItensVenda(escolhidos, composicoes_));
+            if (o_.incluirCancelados || !i.cancelado) escolhidos.push_back(&i);
+        const std::vector<AgruparItens::LinhaAgrupada> linhas = AgruparItens::agruparLinhas(escolhidos, composicoes_);
+        std::vector<const VendaItemDto*> ordenados;
+        ordenados.reserve(linhas.size());
+        for (const auto& l : linhas) ordenados.push_back(&l.item());
+        escreverItens(ordenados);
         return;
     }
     // Groups by attendant id, in the order of each one's first item; the items without one last.
     QList<QString> ordem;
-    QHash<QString, QList<VendaItemDto>> grupos;
-    QList<VendaItemDto> semAtendente;
+    QHash<QString, std::vector<const VendaItemDto*>> grupos;
+    std::vector<const VendaItemDto*> semAtendente;
     for (const auto& i : itens_) {
         if (i.cancelado) continue;
         if (i.operador && !i.operador->id.isEmpty()) {
             if (!grupos.contains(i.operador->id)) ordem.append(i.operador->id);
-            grupos[i.operador->id].append(i);
+            grupos[i.operador->id].push_back(&i);
         } else {
-            semAtendente.append(i);
+            semAtendente.push_back(&i);
         }
     }
     auto cabecalho = [this](const QString& nome) {
@@ -125,11 +131,11 @@ void ComprovanteItemBloco::build()
         comprovante_.line();
     };
     for (const QString& id : ordem) {
-        const QList<VendaItemDto>& g = grupos[id];
-        cabecalho(g.front().operador->nome);
+        const std::vector<const VendaItemDto*>& g = grupos[id];
+        cabecalho(g.front()->operador->nome);
         escreverItens(g);
     }
-    if (!semAtendente.isEmpty()) {
+    if (!semAtendente.empty()) {
         cabecalho(QString());
         escreverItens(semAtendente);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QList>
 
@@ -34,7 +35,7 @@ public:
 
 private:
     // Writes the items of one run (the whole list, or one attendant's group) in order.
-    void escreverItens(const QList<VendaItemDto>& itens);
+    void escreverItens(const std::vector<const VendaItemDto*>& itens);
     void linhaValores(const QString& descricao, const QString& unidade, int casas, double qtd, double valorUnitario,
                       double valorTotalBruto, double descontoReais);
     void complemento(const VendaItemComplementoItemDto& c, double qtd);

@@ -2,29 +2,63 @@
 
 #include "shared/sqflite/table_schema.h"
 
-const schema::Table& pontoImpressaoConfigTable()
+namespace {
+
+using Ponto = PontoImpressaoConfigDto;
+
+schema::Access<Ponto> bobina()
 {
-    static const schema::Table table{
-        "config_ponto_impressao",
-        schema::withBase(
-            "config_ponto_impressao",
+    return schema::custom<Ponto>(
+        [](const Ponto& r) { return QVariant(static_cast<qint64>(r.tamanhoBobinaImpressora)); },
+        [](Ponto& r, const QVariant& v) {
+            r.tamanhoBobinaImpressora = Ponto::bobinaDoNumero(v.isNull() ? std::nullopt : std::optional(v.toLongLong()));
+        });
+}
+
+// A column the sync wrote NULL into still reads as a number.
+schema::Access<Ponto> colunas()
+{
+    return schema::custom<Ponto>([](const Ponto& r) { return QVariant(static_cast<qint64>(r.numeroColunas.value_or(48))); },
+                                 [](Ponto& r, const QVariant& v) { r.numeroColunas = v.isNull() ? 0 : v.toInt(); });
+}
+
+// Required text columns: absent is written as empty.
+schema::Access<Ponto> texto(std::optional<QString> Ponto::*m)
+{
+    return schema::custom<Ponto>([m](const Ponto& r) { return QVariant((r.*m).value_or(QString())); },
+                                 [m](Ponto& r, const QVariant& v) { r.*m = v.isNull() ? std::nullopt : std::optional(v.toString()); });
+}
+
+}  // namespace
+
+const schema::Bound<PontoImpressaoConfigDto>& pontoImpressaoConfigBound()
+{
+    using Col = schema::BoundColumn<Ponto>;
+    const QString integer = QStringLiteral("INTEGER");
+    const QString text = QStringLiteral("TEXT");
+    static const schema::Bound<Ponto> table{
+        QStringLiteral("config_ponto_impressao"),
+        schema::withBase<Ponto>(
+            QStringLiteral("config_ponto_impressao"),
             {
-                {"descricao", "TEXT", "NOT NULL"},
-                {"servidor", "TEXT", "NOT NULL"},
-                {"porta", "TEXT", "NOT NULL"},
-                {"tamanho_bobina_impressora", "INTEGER", "NOT NULL"},
-                {"aumentar_fonte_impressao", "INTEGER", "NOT NULL"},
-                {"numero_colunas", "INTEGER", "NOT NULL"},
-                {"impressao_habilitada", "INTEGER", "NOT NULL DEFAULT 0"},
-                {"monitor_kds_habilitado", "INTEGER", "NOT NULL DEFAULT 0"},
-                {"monitor_kds_id_vinculacao", "TEXT", {}},
-            }
-        ),
+                Col{QStringLiteral("descricao"), text, QStringLiteral("NOT NULL"), texto(&Ponto::descricao)},
+                Col{QStringLiteral("servidor"), text, QStringLiteral("NOT NULL"), texto(&Ponto::servidor)},
+                Col{QStringLiteral("porta"), text, QStringLiteral("NOT NULL"), texto(&Ponto::porta)},
+                Col{QStringLiteral("tamanho_bobina_impressora"), integer, QStringLiteral("NOT NULL"), bobina()},
+                Col{QStringLiteral("aumentar_fonte_impressao"), integer, QStringLiteral("NOT NULL"), &Ponto::aumentarFonteImpressao},
+                Col{QStringLiteral("numero_colunas"), integer, QStringLiteral("NOT NULL"), colunas()},
+                Col{QStringLiteral("impressao_habilitada"), integer, QStringLiteral("NOT NULL DEFAULT 0"), &Ponto::impressaoHabilitada},
+                Col{QStringLiteral("monitor_kds_habilitado"), integer, QStringLiteral("NOT NULL DEFAULT 0"),
+                    &Ponto::monitorKdsHabilitado},
+                Col{QStringLiteral("monitor_kds_id_vinculacao"), text, {}, &Ponto::monitorKdsIdVinculacao},
+            }),
         {},
         {},
         {}};
     return table;
 }
+
+const schema::Table& pontoImpressaoConfigTable() { return pontoImpressaoConfigBound(); }
 
 // Descriptions compare trimmed, case and accents counting; deleted rows never block a name.
 void createPontoImpressaoConfigTriggers(Batch& batch)

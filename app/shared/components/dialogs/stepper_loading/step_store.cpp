@@ -44,7 +44,11 @@ QString StepStore::messageError() const
 
 StepImpressora::StepImpressora(std::function<QCoro::Task<void>()> imprimir)
     : StepStore(QStringLiteral("Imprimir comprovante"), QStringLiteral("Imprimindo comprovante..."),
-                [imprimir = std::move(imprimir)](StepStore&, bool) { return imprimir(); },
+                [imprimir = std::move(imprimir)](StepStore& step, bool) {
+                    // Printing again: the failure of the last try is no longer the news.
+                    step.setException();
+                    return imprimir();
+                },
                 QStringLiteral("Comprovante impresso"), true)
 {
 }

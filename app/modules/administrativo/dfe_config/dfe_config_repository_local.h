@@ -1,0 +1,15 @@
+#pragma once
+
+#include "modules/administrativo/dfe_config/dtos/dfe_config_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+class IDfeConfigRepositoryLocal : public SingleTableRepositoryLocal<DfeConfigDto> {};
+
+class DfeConfigRepositoryLocal final : public IDfeConfigRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("config_dfe"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const DfeConfigDto& record) const override;
+    // The next-query time is required: a row without a readable one fails.
+    DfeConfigDto fromMap(const Row& row) const override;
+};

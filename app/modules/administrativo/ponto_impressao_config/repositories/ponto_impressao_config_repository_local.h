@@ -1,0 +1,16 @@
+#pragma once
+
+#include "modules/administrativo/ponto_impressao_config/repositories/ponto_impressao_config_schema.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+class PontoImpressaoConfigRepositoryLocal : public SingleTableRepositoryLocal<PontoImpressaoConfigDto> {
+public:
+    const schema::Bound<PontoImpressaoConfigDto>* boundTable() const override { return &pontoImpressaoConfigBound(); }
+
+    // Live points with printing on, in the table's own order.
+    std::vector<PontoImpressaoConfigDto> getAllPontosImpressaoComImpressaoHabilitada() const;
+    bool temPontoImpressaoConfigurado() const;
+    // Whether a live product is bound to the point: the delete trigger's own condition.
+    bool temProdutoVinculado(const QString& idPontoImpressao) const;
+};
+using IPontoImpressaoConfigRepository = PontoImpressaoConfigRepositoryLocal;
