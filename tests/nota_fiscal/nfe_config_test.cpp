@@ -104,6 +104,22 @@ TEST_F(NfeConfigTest, GravaLeESoODesligarMudaApenasAChave)
     EXPECT_FALSE(lido->habilitada());
     EXPECT_TRUE(lido->certificadoDigital);
 
+    // A new row may be stored switched off: it takes the columns' defaults for what is unset.
+    db().execute(QStringLiteral("DELETE FROM config_nfe"));
+    NfeConfigDto novo = nota_test::configCompleta(7);
+    novo.nfcHabilitada = false;
+    novo.serieNfce = 3;
+    novo.versaoQrCode = std::nullopt;
+    service.saveOrUpdate(novo);
+    r = linha();
+    EXPECT_EQ(r.integer(u"nfc_habilitada"), 0);
+    EXPECT_EQ(r.integer(u"serie_nfce"), 3);
+    EXPECT_FALSE(r.text(u"id_config_nfe").isEmpty());
+    EXPECT_EQ(r.text(u"versao_qrcode"), QStringLiteral("3"));
+    db().execute(QStringLiteral("DELETE FROM config_nfe"));
+    NfeConfigDto deNovo = nota_test::configCompleta(41);
+    service.saveOrUpdate(deNovo);
+
     // An empty password is an empty text; an empty file means no certificate at all.
     db().execute(QStringLiteral("UPDATE config_nfe SET senha = ''"));
     EXPECT_EQ(service.getFirst()->certificadoDigital->senha, QString());

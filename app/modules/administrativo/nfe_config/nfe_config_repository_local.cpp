@@ -22,10 +22,29 @@ QString senhaGuardada(const QString& coluna)
 
 }  // namespace
 
+namespace {
+// Set while a new row is inserted: the switched-off form below is an update's only.
+thread_local bool inserindo = false;
+
+struct Inserindo {
+    Inserindo() { inserindo = true; }
+    ~Inserindo() { inserindo = false; }
+    Inserindo(const Inserindo&) = delete;
+    Inserindo& operator=(const Inserindo&) = delete;
+};
+}  // namespace
+
 ColumnValues NfeConfigRepositoryLocal::toMap(const NfeConfigDto& r) const
 {
-    // Switching issuing off keeps every other setting of the row, its change time included.
-    if (!r.habilitada()) return {{QStringLiteral("nfc_habilitada"), 0}};
+    if (!r.habilitada()) {
+        // Switching issuing off keeps every other setting of the row, its change time included.
+        if (!inserindo) return {{QStringLiteral("nfc_habilitada"), 0}};
+        // A new switched-off row: what is set, and the columns' defaults for the rest.
+        ColumnValues map;
+        for (auto& [coluna, valor] : declared().toMap(r))
+            if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
+        return map;
+    }
     return declared().toMap(r);
 }
 
@@ -61,7 +80,11 @@ void NfeConfigRepositoryLocal::validate(const NfeConfigDto& r, bool) const
 
 QString NfeConfigRepositoryLocal::save(NfeConfigDto& record, bool sincronizacao)
 {
-    QString id = SingleTableRepositoryLocal::save(record, sincronizacao);
+    QString id;
+    {
+        Inserindo guarda;
+        id = SingleTableRepositoryLocal::save(record, sincronizacao);
+    }
     NfeConfigLiveCopy::atualizar(record);
     return id;
 }
@@ -75,7 +98,11 @@ int NfeConfigRepositoryLocal::update(NfeConfigDto& record, bool sincronizacao)
 
 QString NfeConfigRepositoryLocal::saveInTransaction(NfeConfigDto& record, Transaction& txn, bool sincronizacao)
 {
-    QString id = SingleTableRepositoryLocal::saveInTransaction(record, txn, sincronizacao);
+    QString id;
+    {
+        Inserindo guarda;
+        id = SingleTableRepositoryLocal::saveInTransaction(record, txn, sincronizacao);
+    }
     NfeConfigLiveCopy::atualizar(record);
     return id;
 }
