@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <curl/curl.h>
 
+#include "../curl_mtls_post.h"
 #include "amostras_fiscais.h"
 #include "assinex/src/signature_helper.h"
 #include "fake_sefaz.h"
@@ -65,12 +65,6 @@ Cenario& cenario()
     return c;
 }
 
-size_t guarda(char* data, size_t size, size_t n, void* body)
-{
-    static_cast<std::string*>(body)->append(data, size * n);
-    return size * n;
-}
-
 void BM_CurlMtlsPost(benchmark::State& state)
 {
     Cenario& c = cenario();
@@ -78,28 +72,8 @@ void BM_CurlMtlsPost(benchmark::State& state)
     const QByteArray key = c.certificado.privateKeyCertBase64->toUtf8();
     const QByteArray ca = c.opcoes.certificadosConfiaveisExtras;
     const std::string url = c.sefaz.url(FakeSefaz::Servico::autorizacao);
-    for (auto _ : state) {
-        CURL* curl = curl_easy_init();
-        curl_slist* h = curl_slist_append(nullptr, "content-type: application/soap+xml; charset=utf-8");
-        h = curl_slist_append(h, "SOAPAction: NFeAutorizacao4");
-        h = curl_slist_append(h, "Expect:");
-        curl_blob cert{const_cast<char*>(chain.constData()), size_t(chain.size()), CURL_BLOB_COPY};
-        curl_blob k{const_cast<char*>(key.constData()), size_t(key.size()), CURL_BLOB_COPY};
-        curl_blob cab{const_cast<char*>(ca.constData()), size_t(ca.size()), CURL_BLOB_COPY};
-        std::string body;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &cert);
-        curl_easy_setopt(curl, CURLOPT_SSLKEY_BLOB, &k);
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &cab);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(c.envelope.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, c.envelope.constData());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guarda);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
-        curl_slist_free_all(h);
-        curl_easy_cleanup(curl);
-    }
+    for (auto _ : state)
+        if (!bench_fiscal::curlMtlsPost(url, c.envelope, chain, key, ca)) state.SkipWithError("curl failed");
 }
 BENCHMARK(BM_CurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
