@@ -159,33 +159,6 @@ private:
     bool doctype_ = false;
 };
 
-// A document type declaration may only stand in the prolog (anything later is not well-formed and
-// the parser refuses it), so only the prolog is scanned: a whole-document search cost a pass over
-// every byte of large answers.
-bool prologoTemDoctype(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    const char* fim = p + bytes.size();
-    auto comeca = [&](const char* q, const char* s) {
-        const std::size_t n = std::strlen(s);
-        return std::size_t(fim - q) >= n && std::memcmp(q, s, n) == 0;
-    };
-    while (p < fim) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(fim - p)));
-        if (!lt) return false;
-        if (comeca(lt, "<!DOCTYPE")) return true;
-        const char* fecho = nullptr;
-        if (comeca(lt, "<?")) fecho = "?>";
-        else if (comeca(lt, "<!--")) fecho = "-->";
-        else return false;  // the root element: the prolog is over
-        const QByteArrayView resto(lt + 2, fim - lt - 2);
-        const qsizetype at = resto.indexOf(QByteArrayView(fecho));
-        if (at < 0) return false;  // unterminated: the parser reports it
-        p = lt + 2 + at + qsizetype(std::strlen(fecho));
-    }
-    return false;
-}
-
 void iniciarLibxml()
 {
     static std::once_flag once;
@@ -209,9 +182,7 @@ XmlElement parseXml(const QByteArray& bytes)
 {
     if (bytes.size() > kXmlTamanhoMaximo)
         throw XmlInvalidoException(QStringLiteral("Arquivo XML muito grande: o tamanho máximo é de 20 MB."));
-    // A document type declaration may only stand in the prolog; none of the fiscal documents has one.
     const QString semDoctype = QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida.");
-    if (prologoTemDoctype(bytes)) throw XmlInvalidoException(semDoctype);
     iniciarLibxml();
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
     if (!ctxt) {
@@ -226,6 +197,8 @@ XmlElement parseXml(const QByteArray& bytes)
     sax.characters = &Construtor::texto;
     sax.ignorableWhitespace = &Construtor::texto;
     sax.cdataBlock = &Construtor::cdata;
+    // None of the fiscal documents has a document type declaration: the parser stops at its name,
+    // before any declaration inside it is read or an external subset is loaded.
     sax.internalSubset = &Construtor::declaracaoDeTipo;
     sax.getEntity = xmlSAX2GetEntity;  // the predefined entities only: no declaration can exist
     std::memcpy(ctxt->sax, &sax, sizeof sax);
