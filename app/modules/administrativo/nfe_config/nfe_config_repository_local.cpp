@@ -32,6 +32,16 @@ struct Inserindo {
     Inserindo(const Inserindo&) = delete;
     Inserindo& operator=(const Inserindo&) = delete;
 };
+
+// A new switched-off row: what is set, and the columns' defaults (QR-code version 3 and the like)
+// for the rest.
+ColumnValues novaLinhaDesligada(const ColumnValues& colunas)
+{
+    ColumnValues map;
+    for (const auto& [coluna, valor] : colunas)
+        if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
+    return map;
+}
 }  // namespace
 
 ColumnValues NfeConfigRepositoryLocal::toMap(const NfeConfigDto& r) const
@@ -39,11 +49,7 @@ ColumnValues NfeConfigRepositoryLocal::toMap(const NfeConfigDto& r) const
     if (!r.habilitada()) {
         // Switching issuing off keeps every other setting of the row, its change time included.
         if (!inserindo) return {{QStringLiteral("nfc_habilitada"), 0}};
-        // A new switched-off row: what is set, and the columns' defaults for the rest.
-        ColumnValues map;
-        for (auto& [coluna, valor] : declared().toMap(r))
-            if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
-        return map;
+        return novaLinhaDesligada(declared().toMap(r));
     }
     return declared().toMap(r);
 }
@@ -147,11 +153,8 @@ NfeConfigDto NfeConfigRepositoryLocal::adicionarCertificado(NfeConfigDto record)
     } else {
         // A new row keeps issuing off until the settings are completed on their screen.
         record.base.generateInitialFields();
-        record.nfcHabilitada = true;
-        ColumnValues map;
-        // Unset settings take their column's default (QR-code version 3 and the like).
-        for (auto& [coluna, valor] : declared().toMap(record))
-            if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
+        record.nfcHabilitada = true;  // full column map
+        const ColumnValues map = novaLinhaDesligada(declared().toMap(record));
         QVariantList args;
         const QString sql = repo_detail::insertSql(getTableName(), map, args);
         try {
