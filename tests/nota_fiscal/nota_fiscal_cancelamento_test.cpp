@@ -617,3 +617,38 @@ TEST_F(NotaFiscalSefazTest, ExportarDanfe)
     empresa->existe = false;
     EXPECT_EQ(falha([&] { service.exportarDanfe(nota); }), QStringLiteral("Não foi possível carregar os dados da empresa."));
 }
+
+// A child killed once the authority registered the cancellation, before its answer was stored:
+// the note is left undefined, and the start-up pass finds it cancelled, with the event's protocol.
+TEST_F(NotaFiscalSefazTest, ProcessoMortoAoCancelar)
+{
+    NotaFiscalDto nota;
+    {
+        NotaFiscalService service(deps());
+        nota = service.emitir(nota_test::nfce(5));
+    }
+    NotaFiscalService::Dependencias d = deps();
+    d.ponto = [](const char* p) {
+        if (std::string(p) == "cancelamentoEnviado") ::kill(::getpid(), SIGKILL);
+    };
+    SQFLiteHelper::closeDb();
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        try {
+            NotaFiscalService(d).cancelar(nota);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(fake.chavesCanceladas().count(nota.chaveAcesso.toStdString()), 1u);
+    EXPECT_EQ(porNumero(5)->situacao, S::indefinida);
+
+    NotaFiscalService service(deps());
+    EXPECT_EQ(service.reconciliarIndefinidas(), 1);
+    const NotaFiscalDto achada = *porNumero(5);
+    EXPECT_EQ(achada.situacao, S::cancelada);
+    EXPECT_TRUE(achada.cancelamento.protocolo && *achada.cancelamento.protocolo != *achada.autorizacao.protocolo);
+}

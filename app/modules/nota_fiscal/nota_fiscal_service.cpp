@@ -769,6 +769,13 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
         lote.evento.push_back(Evento(ev));
         const XmlElement enviado = lote.build();
 
+        // Undefined while the event is out: a stop before its answer is stored leaves a note the
+        // start-up pass asks about, never one shown authorised that the authority cancelled.
+        if (!original.base.isNew()) {
+            NotaFiscalDto emEnvio = original;
+            emEnvio.situacao = EnumSituacaoNotaFiscal::indefinida;
+            saveOrUpdateNotaFiscal(std::move(emEnvio));
+        }
         std::unique_ptr<INFeWebServiceCliente> cliente = d_.webService(cert, ambiente, nota.modelo);
         const std::optional<XmlElement> resposta = cliente->evento(enviado);
         marcar("cancelamentoEnviado");
@@ -790,6 +797,8 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
         if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
         throw ExcRejeicao(QStringLiteral("Erro ao cancelar nota fiscal.\n%1 - %2").arg(codigo, motivo), codigo);
     } catch (const ExcRejeicao&) {
+        // Refused: the note is stored as it was.
+        if (!original.base.isNew()) saveOrUpdateNotaFiscal(original);
         throw;
     } catch (const std::exception&) {
         const std::exception_ptr primeira = std::current_exception();
