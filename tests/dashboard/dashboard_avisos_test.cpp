@@ -503,7 +503,7 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
         const char* rota;
         bool existe;
     } casos[] = {{"/pdv/", true}, {"/configuracoes/release_notes/", true}, {"/produto/", true}, {"/dashboard/", true},
-                 {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", false},
+                 {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", true}, {"/cliente/", true},
                  {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", false}, {"/pdv/nao_existe", false}};
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
 }
@@ -517,7 +517,7 @@ TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
         rotas << e.rota;
     }
     EXPECT_EQ(titulos, (QStringList{"Dados da empresa", "Restrições de acesso", "Crediário", "Grupos e subgrupos",
-                                    "Unidades", "Impressora", "Configurações do dispositivo"}));
+                                    "Unidades", "Cidades", "Impressora", "Configurações do dispositivo"}));
     for (const QString& r : rotas) EXPECT_TRUE(DashboardModule::rotaExiste(r)) << r.toStdString();
 }
 

@@ -24,6 +24,7 @@ namespace {
 constexpr int kTitleRole = Qt::DisplayRole;
 constexpr int kSubtitleRole = Qt::UserRole + 1;
 constexpr int kTrailingRole = Qt::UserRole + 2;
+constexpr int kLeadingRole = Qt::UserRole + 3;
 }  // namespace
 
 // Rows are built only for the records in view: the model asks the page for a row's tile when
@@ -38,10 +39,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!ready || !index.isValid() || index.row() >= page_->shownCount()) return {};
-        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole) return {};
+        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole && role != kLeadingRole) return {};
         const ListTile tile = page_->tileAt(index.row());
         if (role == kTitleRole) return tile.title;
         if (role == kSubtitleRole) return tile.subtitle;
+        if (role == kLeadingRole) return tile.leading.isNull() ? QVariant() : QVariant(tile.leading);
         return tile.trailing;
     }
     void reset()
@@ -91,7 +93,19 @@ public:
             p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, trailing);
             right -= w + 16;
         }
-        const int left = r.left() + 20;
+        int left = r.left() + 20;
+        const QVariant leading = index.data(kLeadingRole);
+        if (!leading.isNull()) {
+            // A round avatar holding the record's initial.
+            const QRect circle(left, r.top() + (r.height() - 40) / 2, 40, 40);
+            p->setPen(Qt::NoPen);
+            p->setBrush(AppTheme::primary());
+            p->drawEllipse(circle);
+            p->setFont(tf);
+            p->setPen(Qt::white);
+            p->drawText(circle, Qt::AlignCenter, leading.toString());
+            left += 40 + 16;
+        }
         const int width = right - left;
         p->setFont(tf);
         p->setPen(AppTheme::font());

@@ -37,9 +37,16 @@ public:
 
 // The content of one row.
 struct ListTile {
+    // Not an aggregate, so that the rows built as {title, subtitle, trailing} need no avatar.
+    ListTile(QString title = {}, QString subtitle = {}, QString trailing = {}, QString leading = {})
+        : title(std::move(title)), subtitle(std::move(subtitle)), trailing(std::move(trailing)), leading(std::move(leading))
+    {
+    }
     QString title;
     QString subtitle;
     QString trailing;
+    // Drawn as a round avatar before the title when not null.
+    QString leading;
 };
 
 template <typename T>

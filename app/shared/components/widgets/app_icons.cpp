@@ -162,7 +162,7 @@ constexpr Glyph kGlyphs[] = {
     {"storage", 0xe1db},
     {"storefront", 0xea12},     {"person", 0xe7fd},       {"room_service", 0xeb49},   {"credit_card", 0xe870},
     {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
-    {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152},
+    {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152}, {"email", 0xe0be},
 };
 
 const char* glyphName(Kind kind)
@@ -212,6 +212,7 @@ const char* glyphName(Kind kind)
     case Kind::contentCopy: return "content_copy";
     case Kind::addCircle: return "add_circle_outline";
     case Kind::filter: return "filter_list";
+    case Kind::email: return "email";
     }
     return "";
 }
