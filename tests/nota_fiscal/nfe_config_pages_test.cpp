@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "app_module.h"
@@ -19,6 +20,7 @@
 #include "modules/administrativo/nfe_config/components/campos_configuracao_nfe.h"
 #include "modules/administrativo/nfe_config/components/instituicao_financeira_pos_expanded.h"
 #include "modules/administrativo/nfe_config/nfe_config_controller.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/nfe_config/pages/nfe_config_page.h"
@@ -30,16 +32,10 @@
 #include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
 #include "shared/components/widgets/drop_down_button_widget.h"
+#include "fake_http_server.h"
 #include "test_pki.h"
 
 namespace {
-
-struct NuvemFalsa : ICertificadoDigitalApiService {
-    std::optional<CertificadoDigitalLatestDto> ultimo;
-    std::optional<CertificadoDigitalApiDto> contrato;
-    std::optional<CertificadoDigitalLatestDto> latest(const QString&) override { return ultimo; }
-    std::optional<CertificadoDigitalApiDto> get(const QString&, qint64) override { return contrato; }
-};
 
 class UiRoteirizada : public ICertificadoUi {
 public:
@@ -68,18 +64,6 @@ public:
 struct BaseAtiva : IBaseCentralizadaContext {
     bool ativada() const override { return true; }
     QString idDispositivo() const override { return QStringLiteral("disp-1"); }
-};
-
-class Raiz : public AppModule {
-public:
-    explicit Raiz(std::shared_ptr<NuvemFalsa> n) : nuvem(std::move(n)) {}
-    void binds(Injector& i) override
-    {
-        AppModule::binds(i);
-        auto n = nuvem;
-        i.bindLazySingleton<ICertificadoDigitalApiService>([n] { return n; });
-    }
-    std::shared_ptr<NuvemFalsa> nuvem;
 };
 
 QString textos(QWidget* w)
@@ -111,10 +95,16 @@ protected:
         e.cpfCnpj = QStringLiteral("11.222.333/0001-81");
         DadosEmpresaRepositoryLocal().save(e);
         shots = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR", workDir());
+        // The account service, on this machine: no certificate in the cloud unless a test says so.
+        conta = std::make_unique<test_support::FakeHttpServer>();
+        qputenv("QUELVO_API_URL", QByteArray::fromStdString(conta->baseUrl() + "/public/api/"));
+        conta->answer("POST", "/public/api/v1/token/generate", test_support::ScriptedAnswer(200, R"({"token":"conta-T1"})"));
+        conta->answer("POST", "/public/api/v1/certificado_digital/latest", test_support::ScriptedAnswer(200, R"({"data":{}})"));
     }
     void TearDown() override
     {
         view.stop();
+        qunsetenv("QUELVO_API_URL");
         UiSound::setBeepErrorHandler(nullptr);
         DbTest::TearDown();
     }
@@ -156,7 +146,45 @@ protected:
         return f.fileName();
     }
 
-    std::shared_ptr<NuvemFalsa> nuvem = std::make_shared<NuvemFalsa>();
+    // The top dialog, once it is up and its content laid out.
+    ModalRoute* dialogo(const QString& comTexto)
+    {
+        ModalRoute* d = nullptr;
+        waitUntil([&] { return (d = ModalRoute::top()) && textos(d).contains(comTexto); }, 5000);
+        if (d && textos(d).contains(comTexto)) return d;
+        ADD_FAILURE() << "top: " << (ModalRoute::top() ? textos(ModalRoute::top()).toStdString() : std::string("none"));
+        return nullptr;
+    }
+    void clicar(ModalRoute* d, const QString& texto)
+    {
+        QAbstractButton* b = botao(d, texto);
+        ASSERT_TRUE(b) << texto.toStdString();
+        b->click();
+        settle();
+    }
+    void fotoRolada(ScaffoldForm* page, QWidget* alvo, const QString& nome)
+    {
+        for (const QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+            view.window.resize(tamanho);
+            settle();
+            if (auto* area = page->findChild<QScrollArea*>(QStringLiteral("formScroll"))) area->ensureWidgetVisible(alvo, 0, 0);
+            settle();
+            view.window.grab().save(shots + QLatin1Char('/') + nome + QLatin1Char('_') + QString::number(tamanho.width()) +
+                                    QStringLiteral(".png"));
+        }
+        view.window.resize(1280, 720);
+        settle();
+    }
+    NfeConfigDto linhaLigada()
+    {
+        NfeConfigDto c = nota_test::configCompleta();
+        c.nfcHabilitada = true;
+        c.uuidCertificadoDigital = QStringLiteral("uuid-antigo");
+        NfeConfigRepositoryLocal().save(c);
+        return c;
+    }
+
+    std::unique_ptr<test_support::FakeHttpServer> conta;
     RootView view;
     QString shots;
 };
@@ -168,7 +196,7 @@ protected:
 // certificate file, and a save that stores the row and closes.
 TEST_F(NfeConfigPagesTest, NotaFiscalPeloTeclado)
 {
-    view.start(std::make_shared<Raiz>(nuvem), QSize(1280, 720));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
     auto aberta = abrir(QStringLiteral("/nfe_config/"));
     auto* page = pagina<NfeConfigPage>();
     ASSERT_TRUE(page);
@@ -287,4 +315,213 @@ TEST_F(NfeConfigPagesTest, NotaFiscalPeloTeclado)
     ASSERT_TRUE(linha->certificadoDigital.has_value());
     EXPECT_EQ(linha->certificadoDigital->certificadoDigitalArquivo, bom);
     EXPECT_EQ(linha->motivoCancelamentoNfce, QStringLiteral("Operação cancelada pelo cliente"));
+}
+
+// Settings stored with issuing on and a newer certificate in the cloud: it is offered on
+// opening and taken. Then a series another device uses asks first, and declining saves nothing.
+TEST_F(NfeConfigPagesTest, NovoCertificadoDaNuvemESerieDeOutroDispositivo)
+{
+    linhaLigada();
+    const QByteArray pfxNuvem = QByteArray::fromStdString(test_support::makeA1Pkcs12(test_support::sharedCa(), {}));
+    conta->answer("POST", "/public/api/v1/certificado_digital/latest",
+                  test_support::ScriptedAnswer(200, R"({"data":{"id":7,"data_hora":"2026-05-01T10:00:00","uuid":"uuid-novo"}})"));
+    conta->answer("POST", "/public/api/v1/certificado_digital/7",
+                  test_support::ScriptedAnswer(200, R"({"data":{"id":7,"data_hora":"2026-05-01T10:00:00","nome":"EMPRESA TESTE LTDA:11222333000181",)"
+                                                    R"("senha":"1234","id_csc":"5","csc":"CSC-NUVEM","uuid":"uuid-novo","certificado_digital":")" +
+                                                        pfxNuvem.toBase64().toStdString() + R"("}})"));
+    BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
+    for (const auto& [id, nome, serie] : {std::tuple{"disp-1", "Caixa 1", 1}, std::tuple{"disp-2", "Caixa 2", 2}}) {
+        DispositivoClienteDto d;
+        d.idDispositivo = QString::fromLatin1(id);
+        d.nome = QString::fromUtf8(nome);
+        d.numeroSerieNfce = serie;
+        DispositivoClienteRepositoryLocal().save(d);
+    }
+
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    // The dashboard makes its own offer first; this test is about the settings page's.
+    if (waitUntil([] { return ModalRoute::top() && textos(ModalRoute::top()).contains(QStringLiteral("Novo certificado")); }, 3000))
+        ModalRoute::top()->dismiss();
+    settle();
+    auto aberta = abrir(QStringLiteral("/nfe_config/"));
+    auto* page = pagina<NfeConfigPage>();
+    ASSERT_TRUE(page);
+    ModalRoute* oferta = dialogo(QStringLiteral("Novo certificado digital disponível."));
+    ASSERT_TRUE(oferta);
+    EXPECT_TRUE(textos(oferta).contains(QStringLiteral("Deseja atualizá-lo?")));
+    foto(QStringLiteral("nfe_config_novo_certificado"));
+    clicar(oferta, QStringLiteral("ATUALIZAR"));
+    ModalRoute* sucesso = dialogo(QStringLiteral("Certificado digital atualizado."));
+    ASSERT_TRUE(sucesso);
+    sucesso->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::openRoutes().isEmpty(); }));
+    NfeConfigStore& store = page->nfeConfig().store();
+    EXPECT_EQ(store.uuidCertificadoDigital, QStringLiteral("uuid-novo"));
+    EXPECT_TRUE(waitUntil([&] { return page->campos()->cscField()->text() == QStringLiteral("CSC-NUVEM"); }));
+    EXPECT_EQ(page->campos()->idCscField()->text(), QStringLiteral("5"));
+
+    // Series 2 belongs to "Caixa 2".
+    QLineEdit* serie = page->campos()->serieNfceField()->edit();
+    serie->setFocus();
+    serie->selectAll();
+    QTest::keyClicks(serie, QStringLiteral("2"));
+    settle();
+    page->salvarButton()->click();
+    ModalRoute* pergunta = dialogo(QStringLiteral("Série está configurada para o dispositivo \"Caixa 2\"."));
+    ASSERT_TRUE(pergunta);
+    EXPECT_TRUE(textos(pergunta).contains(QStringLiteral("Série NFC-e em utilização")));
+    foto(QStringLiteral("nfe_config_serie_em_uso"));
+    clicar(pergunta, QStringLiteral("CANCELAR"));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::openRoutes().isEmpty(); }, 5000));
+    EXPECT_FALSE(aberta->done) << "declining keeps the page open";
+    EXPECT_EQ(NfeConfigService().getFirst()->serieNfce, 1);
+    EXPECT_EQ(NfeConfigService().getFirst()->csc, QStringLiteral("CSCTESTE0123456789"));
+}
+
+// The panels by keyboard and mouse: CPF/CNPJ entries with their duplicates, cancel on a clone,
+// removal; POS data on with the institution required and none listed is refused at the save.
+TEST_F(NfeConfigPagesTest, PaineisDeAutorizacaoEPos)
+{
+    linhaLigada();
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    auto aberta = abrir(QStringLiteral("/nfe_config/"));
+    auto* page = pagina<NfeConfigPage>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->campos() != nullptr; }));
+    AutorizacaoObterXmlExpanded* xml = page->campos()->autorizacoes();
+    view.window.activateWindow();
+
+    const auto adicionar = [&](const char* digitos) {
+        xml->adicionarButton()->click();
+        ModalRoute* d = dialogo(QStringLiteral("CPF/CNPJ autorizado"));
+        EXPECT_TRUE(d);
+        if (!d) return static_cast<ModalRoute*>(nullptr);
+        auto* campo = d->findChild<QLineEdit*>(QStringLiteral("CPF/CNPJ"));
+        EXPECT_TRUE(campo);
+        campo->setFocus();
+        QTest::keyClicks(campo, QString::fromLatin1(digitos));
+        QTest::keyClick(campo, Qt::Key_Return);
+        settle();
+        return d;
+    };
+    adicionar("52998224725");
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::openRoutes().isEmpty(); }));
+    adicionar("11222333000181");
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::openRoutes().isEmpty(); }));
+    EXPECT_EQ(xml->linhas(), (QStringList{QStringLiteral("CPF: 529.982.247-25"), QStringLiteral("CNPJ: 11.222.333/0001-81")}));
+    for (const auto& [digitos, erro] : {std::pair{"52998224725", "Já foi adicionado esse CPF."},
+                                        std::pair{"11222333000181", "Já foi adicionado esse CNPJ."}}) {
+        ModalRoute* d = adicionar(digitos);
+        ModalRoute* falha = dialogo(QString::fromUtf8(erro));
+        ASSERT_TRUE(falha) << erro;
+        falha->dismiss();
+        settle();
+        EXPECT_FALSE(d->isClosed()) << "the dialog stays open under the error";
+        d->dismiss();
+        settle();
+    }
+    // An invalid number never leaves the dialog.
+    ModalRoute* invalido = adicionar("12345678900");
+    EXPECT_FALSE(invalido->isClosed());
+    invalido->dismiss();
+    settle();
+
+    // Editing works on a clone: cancelling leaves the entry.
+    QAbstractButton* linha = botao(xml, QStringLiteral("CPF: 529.982.247-25"));
+    ASSERT_TRUE(linha);
+    linha->click();
+    ModalRoute* edicao = dialogo(QStringLiteral("CPF/CNPJ autorizado"));
+    ASSERT_TRUE(edicao);
+    auto* campo = edicao->findChild<QLineEdit*>(QStringLiteral("CPF/CNPJ"));
+    campo->selectAll();
+    QTest::keyClicks(campo, QStringLiteral("11144477735"));
+    settle();
+    edicao->dismiss();
+    settle();
+    EXPECT_EQ(xml->linhas().front(), QStringLiteral("CPF: 529.982.247-25"));
+
+    QWidget* primeira = xml->findChildren<QWidget*>(QStringLiteral("linhaCpfCnpjAutorizado")).front();
+    primeira->findChild<QToolButton*>(QStringLiteral("Excluir"))->click();
+    ModalRoute* excluir = dialogo(QStringLiteral("Excluir CPF/CNPJ autorizado?"));
+    ASSERT_TRUE(excluir);
+    clicar(excluir, QStringLiteral("EXCLUIR"));
+    ASSERT_TRUE(waitUntil([&] { return xml->linhas() == QStringList{QStringLiteral("CNPJ: 11.222.333/0001-81")}; }));
+
+    InstituicaoFinanceiraPOSExpanded* pos = page->campos()->pos();
+    EXPECT_FALSE(pos->badge()->isVisible());
+    EXPECT_FALSE(pos->instituicaoCheck()->isEnabled());
+    tecla(pos->habilitarSwitch(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return pos->instituicaoCheck()->isEnabled(); }));
+    EXPECT_TRUE(pos->badge()->isVisibleTo(pos));
+    tecla(pos->instituicaoCheck(), Qt::Key_Space);
+    EXPECT_EQ(page->nfeConfig().store().obrigatorioInformarInstituicaoFinanceira.peek(), true);
+    fotoRolada(page, pos, QStringLiteral("nfe_config_paineis"));
+    page->salvarButton()->click();
+    ModalRoute* recusa = dialogo(QStringLiteral("É necessário cadastrar pelo menos uma instituição financeira"));
+    ASSERT_TRUE(recusa);
+    foto(QStringLiteral("nfe_config_recusa"));
+    recusa->dismiss();
+    settle();
+    EXPECT_FALSE(aberta->done);
+    EXPECT_TRUE(AutorizacaoObterXmlService().getAll().empty()) << "nothing written";
+
+    // Unticked again, the save writes the settings and the one entry left.
+    tecla(pos->instituicaoCheck(), Qt::Key_Space);
+    page->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 5000))
+        << (ModalRoute::top() ? textos(ModalRoute::top()).toStdString() : std::string("none"));
+    const auto gravadas = AutorizacaoObterXmlService().getAll();
+    ASSERT_EQ(gravadas.size(), 1u);
+    EXPECT_EQ(gravadas[0].cpfCnpj, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_TRUE(NfeConfigService().getFirst()->informacoesPosHabilitado);
+}
+
+// First steps: issuing follows the stored certificate file; "PULAR" goes on at once when nothing
+// was typed, asks first otherwise; "Continuar" saves and goes on to the company page.
+TEST_F(NfeConfigPagesTest, PrimeirosPassos)
+{
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrir(NfeConfigModule::rotaPrimeirosPassos());
+    auto* page = pagina<NfeConfigPagePrimeirosPassos>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->nfeConfig().isLoading.peek(); }));
+    EXPECT_FALSE(page->campos()->emissaoSwitch()->isChecked()) << "no stored file";
+    EXPECT_EQ(page->pularButton()->objectName(), QStringLiteral("btn pular config nfce/nfe"));
+    foto(QStringLiteral("nfe_config_primeiros_passos"));
+    page->pularButton()->click();
+    ASSERT_TRUE(pagina<DadosEmpresaPage>()) << "nothing typed: on at once";
+    view.router().pop();
+    settle();
+
+    NfeConfigDto guardada = nota_test::configCompleta();
+    guardada.nfcHabilitada = false;
+    NfeConfigRepositoryLocal().save(guardada);
+    abrir(NfeConfigModule::rotaPrimeirosPassos());
+    page = pagina<NfeConfigPagePrimeirosPassos>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->campos()->emissaoSwitch()->isChecked(); })) << "the stored file switches issuing on";
+    view.window.activateWindow();
+    QLineEdit* motivo = page->campos()->motivoField()->edit();
+    motivo->setFocus();
+    motivo->selectAll();
+    QTest::keyClicks(motivo, QStringLiteral("Desistencia do cliente"));
+    settle();
+    EXPECT_TRUE(page->alterado());
+    page->pularButton()->click();
+    ModalRoute* pergunta = dialogo(QStringLiteral("Pular configuração da nota fiscal?"));
+    ASSERT_TRUE(pergunta);
+    EXPECT_TRUE(pergunta->findChild<QAbstractButton*>(QStringLiteral("btn confirma pular config nfce/nfe")));
+    foto(QStringLiteral("nfe_config_pular"));
+    clicar(pergunta, QStringLiteral("CANCELAR"));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::openRoutes().isEmpty(); }));
+    EXPECT_EQ(view.router().currentPage(), page);
+
+    QAbstractButton* continuar = page->findChild<QAbstractButton*>(QStringLiteral("btnScaffoldForm"));
+    ASSERT_TRUE(continuar);
+    continuar->click();
+    ASSERT_TRUE(pagina<DadosEmpresaPage>());
+    const std::optional<NfeConfigDto> linha = NfeConfigService().getFirst();
+    ASSERT_TRUE(linha.has_value());
+    EXPECT_TRUE(linha->habilitada());
+    EXPECT_EQ(linha->motivoCancelamentoNfce, QStringLiteral("Desistencia do cliente"));
 }

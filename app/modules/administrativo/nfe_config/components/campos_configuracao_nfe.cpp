@@ -133,7 +133,10 @@ CamposConfiguracaoNfe::CamposConfiguracaoNfe(std::shared_ptr<NfeConfigController
     qo.key = QStringLiteral("QR Code");
     qo.items = {{int(EnumVersaoQrCode::versao2), QStringLiteral("Versão 2.0")}, {int(EnumVersaoQrCode::versao3), QStringLiteral("Versão 3.0")}};
     qo.expanded = true;
-    if (emVigor && emVigor->versaoQrCode) qo.value = int(*emVigor->versaoQrCode);
+    // The settings in force, else the loaded ones: a copy not yet read must not make the save
+    // clear the stored version.
+    const std::optional<EnumVersaoQrCode> versaoInicial = emVigor ? emVigor->versaoQrCode : s.versaoQrCode.peek();
+    if (versaoInicial) qo.value = int(*versaoInicial);
     const auto versao = [](const QVariant& v) -> std::optional<EnumVersaoQrCode> {
         if (!v.isValid() || v.isNull()) return std::nullopt;
         return EnumVersaoQrCode(v.toInt());
@@ -220,7 +223,7 @@ CamposConfiguracaoNfe::CamposConfiguracaoNfe(std::shared_ptr<NfeConfigController
     ro.items = {{int(EnumTipoCrtNotaFiscal::simplesNacional), QStringLiteral("Simples Nacional")},
                 {int(EnumTipoCrtNotaFiscal::MEI), QStringLiteral("MEI")}};
     ro.expanded = true;
-    const int codigo = emVigor ? int(emVigor->codigoRegimeTributario) : 1;
+    const int codigo = int(emVigor ? emVigor->codigoRegimeTributario : s.codigoRegimeTributario.peek());
     ro.value = codigo == int(EnumTipoCrtNotaFiscal::MEI) ? codigo : int(EnumTipoCrtNotaFiscal::simplesNacional);
     const auto regime = [](const QVariant& v) {
         return v.isValid() && v.toInt() == int(EnumTipoCrtNotaFiscal::MEI) ? EnumTipoCrtNotaFiscal::MEI : EnumTipoCrtNotaFiscal::simplesNacional;
