@@ -15,6 +15,7 @@
 #include "modules/administrativo/autorizacao_obter_xml/services/autorizacao_obter_xml_service.h"
 #include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
+#include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_repository_local.h"
 #include "modules/administrativo/nfe_config/components/campo_texto_form_field.h"
 #include "modules/administrativo/nfe_config/components/campos_configuracao_nfe.h"
@@ -465,8 +466,29 @@ TEST_F(NfeConfigPagesTest, PaineisDeAutorizacaoEPos)
     EXPECT_FALSE(aberta->done);
     EXPECT_TRUE(AutorizacaoObterXmlService().getAll().empty()) << "nothing written";
 
-    // Unticked again, the save writes the settings and the one entry left.
-    tecla(pos->instituicaoCheck(), Qt::Key_Space);
+    // An institution through its dialog, as the default; declining its removal keeps it.
+    pos->adicionarButton()->click();
+    ModalRoute* inst = dialogo(QStringLiteral("Instituição financeira"));
+    ASSERT_TRUE(inst);
+    auto* nome = inst->findChild<QLineEdit*>(QStringLiteral("Nome"));
+    ASSERT_TRUE(nome);
+    nome->setFocus();
+    QTest::keyClicks(nome, QStringLiteral("Adquirente"));
+    QTest::keyClick(nome, Qt::Key_Return);
+    auto* cnpj = inst->findChild<QLineEdit*>(QStringLiteral("CNPJ"));
+    ASSERT_TRUE(cnpj);
+    QTest::keyClicks(cnpj, QStringLiteral("11222333000181"));
+    if (auto* padrao = inst->findChild<QCheckBox*>()) padrao->click();
+    QTest::keyClick(cnpj, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pos->linhas().size() == 1; }));
+    EXPECT_EQ(pos->linhas().front(), QStringLiteral("Adquirente — 11.222.333/0001-81 — Padrão"));
+    pos->findChild<QToolButton*>(QStringLiteral("Excluir"))->click();
+    ModalRoute* excluirInst = dialogo(QStringLiteral("Excluir instituição financeira?"));
+    ASSERT_TRUE(excluirInst);
+    clicar(excluirInst, QStringLiteral("CANCELAR"));
+    EXPECT_EQ(pos->linhas().size(), 1u);
+    fotoRolada(page, pos, QStringLiteral("nfe_config_pos"));
+
     page->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return aberta->done; }, 5000))
         << (ModalRoute::top() ? textos(ModalRoute::top()).toStdString() : std::string("none"));
@@ -474,6 +496,10 @@ TEST_F(NfeConfigPagesTest, PaineisDeAutorizacaoEPos)
     ASSERT_EQ(gravadas.size(), 1u);
     EXPECT_EQ(gravadas[0].cpfCnpj, QStringLiteral("11.222.333/0001-81"));
     EXPECT_TRUE(NfeConfigService().getFirst()->informacoesPosHabilitado);
+    EXPECT_EQ(NfeConfigService().getFirst()->obrigatorioInformarInstituicaoFinanceira, true);
+    const auto instituicoes = InstituicaoFinanceiraService().getAll();
+    ASSERT_EQ(instituicoes.size(), 1u);
+    EXPECT_TRUE(instituicoes[0].padrao);
 }
 
 // First steps: issuing follows the stored certificate file; "PULAR" goes on at once when nothing

@@ -34,7 +34,7 @@ AutorizacaoObterXmlExpanded::AutorizacaoObterXmlExpanded(std::shared_ptr<NfeConf
     col->setContentsMargins(8, 0, 8, 8);
     adicionar_ = new QPushButton(AppIcons::icon(AppIcons::Kind::add, AppTheme::primary(), 20), QStringLiteral("CPF/CNPJ autorizado"));
     adicionar_->setObjectName(QStringLiteral("Btn adicionar cpf cnpj autorizado"));
-    adicionar_->setFlat(true);
+    adicionar_->setProperty("variant", "text");
     col->addWidget(adicionar_, 0, Qt::AlignLeft);
     lista_ = new QWidget;
     listaLayout_ = new QVBoxLayout(lista_);
@@ -97,8 +97,8 @@ void AutorizacaoObterXmlExpanded::reconstruir()
         h->setContentsMargins(0, 0, 0, 0);
         linhas_ << textoEntrada(e->cpfCnpj.peek());
         auto* texto = new QPushButton(linhas_.back());
-        texto->setFlat(true);
-        texto->setStyleSheet(QStringLiteral("text-align: left;"));
+        texto->setProperty("variant", "text");
+        texto->setStyleSheet(QStringLiteral("text-align: left; color: %1;").arg(AppTheme::font().name()));
         h->addWidget(texto, 1);
         auto* excluir = new QToolButton;
         excluir->setIcon(AppIcons::icon(AppIcons::Kind::remove, AppTheme::font(), 20));

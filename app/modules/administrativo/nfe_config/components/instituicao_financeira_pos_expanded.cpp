@@ -79,7 +79,7 @@ InstituicaoFinanceiraPOSExpanded::InstituicaoFinanceiraPOSExpanded(std::shared_p
     adicionar_ = new QPushButton(AppIcons::icon(AppIcons::Kind::add, AppTheme::primary(), 20),
                                  QStringLiteral("Adicionar instituição financeira"));
     adicionar_->setObjectName(QStringLiteral("Btn adicionar instituicao financeira"));
-    adicionar_->setFlat(true);
+    adicionar_->setProperty("variant", "text");
     col->addWidget(adicionar_, 0, Qt::AlignLeft);
 
     auto* cabecalho = new QWidget;
@@ -178,8 +178,8 @@ void InstituicaoFinanceiraPOSExpanded::reconstruirLista()
         const QString nome = e->nome.peek().value_or(QString());
         const QString cnpj = e->cnpj.peek().value_or(QString());
         auto* abrir = new QPushButton(nome + QLatin1Char('\n') + cnpj);
-        abrir->setFlat(true);
-        abrir->setStyleSheet(QStringLiteral("text-align: left;"));
+        abrir->setProperty("variant", "text");
+        abrir->setStyleSheet(QStringLiteral("text-align: left; color: %1; padding: 4px 8px;").arg(AppTheme::font().name()));
         h->addWidget(abrir, 1);
         QString linha = nome + QStringLiteral(" — ") + cnpj;
         if (e->padrao.peek()) {

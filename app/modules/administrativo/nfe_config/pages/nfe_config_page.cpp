@@ -104,7 +104,7 @@ NfeConfigPagePrimeirosPassos::NfeConfigPagePrimeirosPassos(std::shared_ptr<NfeCo
           ScaffoldFormOptions o;
           o.buttonText = QStringLiteral("Continuar");
           pular->setObjectName(QStringLiteral("btn pular config nfce/nfe"));
-          pular->setFlat(true);
+          pular->setProperty("variant", "text");
           o.actions << pular;
           o.onSave = [this]() -> QCoro::Task<void> { co_await continuar(); };
           o.onLoaded = [this] {
