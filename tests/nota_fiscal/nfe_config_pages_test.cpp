@@ -25,6 +25,7 @@
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/nfe_config/pages/nfe_config_page.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/administrativo/nfe_config/services/certificado_digital_api_service.h"
 #include "nota_fiscal_support.h"
 #include "root_view.h"
@@ -550,4 +551,45 @@ TEST_F(NfeConfigPagesTest, PrimeirosPassos)
     ASSERT_TRUE(linha.has_value());
     EXPECT_TRUE(linha->habilitada());
     EXPECT_EQ(linha->motivoCancelamentoNfce, QStringLiteral("Desistencia do cliente"));
+}
+
+// A new series suggests its highest stored number; the saved series the larger of that and the
+// saved last number. Series stop at 999, last numbers do not.
+TEST_F(NfeConfigPagesTest, SerieSugereOUltimoNumero)
+{
+    NfeConfigDto guardada = nota_test::configCompleta(80);
+    guardada.nfcHabilitada = true;
+    NfeConfigRepositoryLocal().save(guardada);
+    NotaFiscalRepositoryLocal notas;
+    for (const auto& [serie, numero] : {std::pair{3, 57}, std::pair{1, 60}}) {
+        NotaFiscalDto n = nota_test::nfce(numero, 1, true);
+        n.serie = serie;
+        notas.save(n);
+    }
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrir(QStringLiteral("/nfe_config/"));
+    auto* page = pagina<NfeConfigPage>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->campos() != nullptr; }));
+    CamposConfiguracaoNfe* c = page->campos();
+    view.window.activateWindow();
+    EXPECT_EQ(c->ultimoNumeroNfceField()->value(), 80);
+    const auto serie = [&](const char* texto) {
+        QLineEdit* e = c->serieNfceField()->edit();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(texto));
+        settle();
+    };
+    serie("3");
+    EXPECT_EQ(c->ultimoNumeroNfceField()->value(), 57);
+    serie("1");
+    EXPECT_EQ(c->ultimoNumeroNfceField()->value(), 80) << "the saved series: the larger of 60 and 80";
+    tecla(c->serieNfceField()->edit(), Qt::Key_Up);
+    EXPECT_EQ(c->serieNfceField()->value(), 2);
+    EXPECT_EQ(c->ultimoNumeroNfceField()->value(), 0);
+    c->serieNfeField()->setValue(5000);
+    EXPECT_EQ(c->serieNfeField()->value(), 999);
+    c->ultimoNumeroNfeField()->setValue(123456);
+    EXPECT_EQ(c->ultimoNumeroNfeField()->value(), 123456);
 }

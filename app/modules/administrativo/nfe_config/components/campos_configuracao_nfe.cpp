@@ -178,22 +178,18 @@ CamposConfiguracaoNfe::CamposConfiguracaoNfe(std::shared_ptr<NfeConfigController
     col->addWidget(cscRow_);
 
     // 5-8. Series and last numbers; a new series suggests its last stored number.
-    const auto numerico = [&](const QString& label, std::optional<int> inicial, double maximo, std::function<void(double)> salvar) {
+    const auto numerico = [&](const QString& label, std::optional<int> inicial, double maximo, std::function<void(double)> salvar,
+                              std::function<void(double)> mudou = {}) {
         NumericUpDownFormFieldWidget::Options o;
         o.label = QStringLiteral("* ") + label;
         o.initialValue = inicial.value_or(0);
         o.maximo = maximo;
         o.onSaved = std::move(salvar);
+        o.onChanged = std::move(mudou);
         o.validator = obrigatorioComEmissao;
         return new NumericUpDownFormFieldWidget(o);
     };
-    const double semMaximo = std::numeric_limits<double>::infinity();
-    ultimoNfce_ = numerico(QStringLiteral("Último número NFC-e"), s.ultimoNumeroNfce.peek(), semMaximo,
-                           [c](double v) { c->store().setUltimoNumeroNfce(int(v)); });
-    serieNfce_ = numerico(QStringLiteral("Série NFC-e"), s.serieNfce.peek(), 999, [c](double v) { c->store().setSerieNfce(int(v)); });
-    ultimoNfe_ = numerico(QStringLiteral("Último número NF-e"), s.ultimoNumeroNfe.peek(), semMaximo,
-                          [c](double v) { c->store().setUltimoNumeroNfe(int(v)); });
-    serieNfe_ = numerico(QStringLiteral("Série NF-e"), s.serieNfe.peek(), 999, [c](double v) { c->store().setSerieNfe(int(v)); });
+    // Writes into the last-number field only; the store changes on form save.
     const auto sugerir = [c](bool nfce, NumericUpDownFormFieldWidget* ultimo) {
         return [c, nfce, ultimo](double v) {
             const int serie = int(v);
@@ -204,8 +200,15 @@ CamposConfiguracaoNfe::CamposConfiguracaoNfe(std::shared_ptr<NfeConfigController
             ultimo->setValue(numero);
         };
     };
-    connect(serieNfce_, &FormField::changed, this, [this, f = sugerir(true, ultimoNfce_)] { f(serieNfce_->value()); });
-    connect(serieNfe_, &FormField::changed, this, [this, f = sugerir(false, ultimoNfe_)] { f(serieNfe_->value()); });
+    const double semMaximo = std::numeric_limits<double>::infinity();
+    ultimoNfce_ = numerico(QStringLiteral("Último número NFC-e"), s.ultimoNumeroNfce.peek(), semMaximo,
+                           [c](double v) { c->store().setUltimoNumeroNfce(int(v)); });
+    serieNfce_ = numerico(QStringLiteral("Série NFC-e"), s.serieNfce.peek(), 999, [c](double v) { c->store().setSerieNfce(int(v)); },
+                          sugerir(true, ultimoNfce_));
+    ultimoNfe_ = numerico(QStringLiteral("Último número NF-e"), s.ultimoNumeroNfe.peek(), semMaximo,
+                          [c](double v) { c->store().setUltimoNumeroNfe(int(v)); });
+    serieNfe_ = numerico(QStringLiteral("Série NF-e"), s.serieNfe.peek(), 999, [c](double v) { c->store().setSerieNfe(int(v)); },
+                         sugerir(false, ultimoNfe_));
     for (FormField* f : {static_cast<FormField*>(serieNfce_), static_cast<FormField*>(ultimoNfce_), static_cast<FormField*>(serieNfe_),
                          static_cast<FormField*>(ultimoNfe_)})
         form.add(f);
