@@ -11,6 +11,8 @@
 #include "modules/pdv/components/nota_fiscal_erros.h"
 #include "test_pki.h"
 #include "venda_nota_fiscal_support.h"
+#include "nota_fiscal_support.h"
+#include "certano/src/certificate.h"
 
 using namespace venda_nf;
 
@@ -30,6 +32,11 @@ QString grupo(const QString& xml, const QString& tag, int ordem = 0)
     const qsizetype f = xml.indexOf(fim, inicio);
     return f < 0 ? QString() : xml.mid(inicio, f - inicio + fim.size());
 }
+
+// A copy of the sources, put back before each case.
+struct VendaDependenciasCopia {
+    VendaNotaFiscalDependencias d;
+};
 
 qint64 centavos(const QString& texto) { return std::llround(texto.toDouble() * 100); }
 
@@ -152,4 +159,149 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
                       soma(d.xml, QStringLiteral("vOutro")),
                   centavos(valor(total, QStringLiteral("vNF"))));
     }
+}
+
+namespace {
+
+struct Recusa {
+    Recusa(QString m, std::optional<std::pair<bool, bool>> c = std::nullopt, bool e = false)
+        : mensagem(std::move(m)), cliente(c), empresa(e) {}
+    QString mensagem;
+    std::optional<std::pair<bool, bool>> cliente;  // edit / choose flags of a customer refusal
+    bool empresa = false;                          // ExcDadosEmpresaInvalido
+};
+
+Recusa recusa(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ClienteVendaNotaFiscalException& e) {
+        return {e.message(), std::pair(e.podeEditarCliente(), e.podeEscolherOutroCliente())};
+    } catch (const ExcDadosEmpresaInvalido& e) {
+        return {e.message(), std::nullopt, true};
+    } catch (const AppException& e) {
+        return {e.message()};
+    }
+    return {QStringLiteral("(aceita)")};
+}
+
+}  // namespace
+
+// Each refusal with its text and kind; nothing is stored and no number is taken.
+TEST_F(MontarNFeTest, RecusasComSeusTextos)
+{
+    const VendaDependenciasCopia original{*fiscal};
+    struct Caso {
+        const char* nome;
+        std::function<void(VendaDto&, EnumModelo&, bool&)> preparar;
+        Recusa esperada;
+    };
+    const QString incompleto = QStringLiteral("Cliente incompleto para vendas acima de R$ 10.000,00.\n"
+                                              "Por favor verifique o nome, CPF/CNPJ e o endereço do cliente selecionado.");
+    const std::vector<Caso> casos = {
+        {"sem configurações", [this](VendaDto&, EnumModelo&, bool&) { fiscal->nfeConfig = {}; fiscal->nfeConfigGravada = {}; },
+         {QStringLiteral("As configurações da nota fiscal não foram cadastradas.")}},
+        {"sem empresa", [this](VendaDto&, EnumModelo&, bool&) { fiscal->dadosEmpresa = [] { return std::optional<DadosEmpresaDto>(); }; },
+         {QStringLiteral("Os dados da empresa não foram cadastrados."), std::nullopt, true}},
+        {"endereço da empresa", [this](VendaDto&, EnumModelo&, bool&) { empresa.endereco.bairro = QString(); },
+         {QStringLiteral("O endereço não foi preenchido nos dados da empresa."), std::nullopt, true}},
+        {"CE offline", [this](VendaDto&, EnumModelo&, bool& offline) { empresa = empresaPadrao(QStringLiteral("CE")), offline = true; },
+         {QStringLiteral("Emissão de NFC-e em contingência offline não permitida para a UF do emitente.")}},
+        {"sem certificado", [this](VendaDto&, EnumModelo&, bool&) { fiscal->certificado = [] { return std::optional<Certificate>(); }; },
+         {QStringLiteral("Não foi possível buscar informações do certificado digital.")}},
+        {"sem itens", [](VendaDto& v, EnumModelo&, bool&) { v.vendaItens.front().cancelado = true; },
+         {QStringLiteral("A negociação não possui itens vendidos.")}},
+        {"produto inexistente", [](VendaDto& v, EnumModelo&, bool&) { v.vendaItens.front().idProduto = QStringLiteral("px"); },
+         {QStringLiteral("Nenhum produto encontrado com o id px.")}},
+        {"sem NCM", [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("ncm"), QVariant()); },
+         {QStringLiteral("NCM não informado para o produto \"Produto p1\"")}},
+        {"CSOSN fora da tabela", [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_icms"), QStringLiteral("201")); },
+         {QStringLiteral("CSOSN inválida: 201.")}},
+        {"CST PIS fora da tabela",
+         [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_pis_cofins"), QStringLiteral("49")); },
+         {QStringLiteral("CST PIS inválido: 49.")}},
+        {"forma de pagamento fora da tabela",
+         [](VendaDto& v, EnumModelo&, bool&) { v.pagamento.formasPagamento.front().formaPagamento = std::nullopt; },
+         {QStringLiteral("Forma de pagamento não permitida na emissão da NFC-e")}},
+        {"acima de 10 mil sem cliente", [](VendaDto& v, EnumModelo&, bool&) { v.valorTotalLiquido = v.valorTotal = 10000.01; },
+         {incompleto, std::pair(true, false)}},
+        {"NF-e sem endereço", [](VendaDto& v, EnumModelo& m, bool&) {
+             m = EnumModelo::NFe;
+             v.cliente = clienteCompleto(QStringLiteral("12345678909"));
+             v.cliente->endereco.reset();
+         },
+         {QStringLiteral("Cliente não tem um endereço cadastrado. Por favor, cadastre um endereço para realizar a emissão da NF-e."),
+          std::pair(true, false)}},
+        {"destinatário é o emitente", [](VendaDto& v, EnumModelo&, bool&) { v.cliente = clienteCompleto({}, QStringLiteral("11222333000181")); },
+         {QStringLiteral("Destinatário da nota fiscal não pode ser o mesmo do emitente.\nPor favor selecione outro cliente"), std::pair(false, true)}},
+        {"campo do destinatário", [](VendaDto& v, EnumModelo& m, bool&) {
+             m = EnumModelo::NFe;
+             v.cliente = clienteCompleto(QStringLiteral("12345678909"));
+             v.cliente->endereco->numero = QStringLiteral(" ");
+         },
+         {QStringLiteral("Campo obrigatório não informado.\nCampo: Número do endereço do destinatário"), std::pair(true, true)}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        *fiscal = original.d;
+        empresa = empresaPadrao();
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("ncm"), QStringLiteral("21069090"));
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_icms"), QStringLiteral("102"));
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_pis_cofins"), QStringLiteral("07"));
+        VendaDto v = venda({item(QStringLiteral("p1"), 1, 10)});
+        EnumModelo modelo = EnumModelo::NFCe;
+        bool offline = false;
+        c.preparar(v, modelo, offline);
+        const Recusa r = recusa([&] { service->montarNotaFiscal(v, modelo, offline, std::nullopt); });
+        EXPECT_EQ(r.mensagem.toStdString(), c.esperada.mensagem.toStdString());
+        EXPECT_EQ(r.cliente, c.esperada.cliente);
+        EXPECT_EQ(r.empresa, c.esperada.empresa);
+    }
+    EXPECT_EQ(contar(QStringLiteral("nota_fiscal")), 0);
+}
+
+// Offline the NCM and CEST checks are skipped: the sale refused online goes out in contingency.
+TEST_F(MontarNFeTest, OfflineSemNcmNemCest)
+{
+    alterarProduto(QStringLiteral("p1"), QStringLiteral("ncm"), QVariant());
+    alterarProduto(QStringLiteral("p2"), QStringLiteral("cst_icms"), QStringLiteral("500"));
+    const VendaDto v = venda({item(QStringLiteral("p1"), 1, 10), item(QStringLiteral("p2"), 1, 5)});
+    EXPECT_EQ(recusa([&] { service->montarNotaFiscal(v, EnumModelo::NFCe, false, std::nullopt); }).mensagem,
+              QStringLiteral("NCM não informado para o produto \"Produto p1\""));
+    const Documento d = montar(v, EnumModelo::NFCe, true);
+    EXPECT_EQ(valor(d.xml, QStringLiteral("tpEmis")), QStringLiteral("9"));
+    EXPECT_FALSE(grupo(d.xml, QStringLiteral("dhCont")).isEmpty());
+    EXPECT_EQ(valor(d.xml, QStringLiteral("xJust")), QStringLiteral("Problemas tecnicos ao transmitir NFC-e"));
+    EXPECT_FALSE(grupo(d.xml, QStringLiteral("det"), 1).contains(QStringLiteral("<CEST>")));
+}
+
+// The number follows the higher of the table and the settings; cNF is eight digits from the draw.
+TEST_F(MontarNFeTest, NumeroECodigoNumerico)
+{
+    NfeConfigDto cfg = config();
+    cfg.ultimoNumeroNfce = 120;
+    salvarConfig(cfg);
+    const VendaDto v = venda({item(QStringLiteral("p1"), 1, 10)});
+    fiscal->codigoNumerico = [] { return 4711u; };
+    NotaFiscalDto n = service->montarNotaFiscal(v, EnumModelo::NFCe, false, std::nullopt);
+    EXPECT_EQ(n.numero, 121);
+    EXPECT_EQ(n.cnf, QStringLiteral("00004711"));
+    EXPECT_EQ(n.chaveAcesso.mid(35, 8), QStringLiteral("00004711"));
+
+    notas->saveOrUpdateNotaFiscal(nota_test::nfce(130));
+    cfg = config();
+    cfg.ultimoNumeroNfce = 120;
+    salvarConfig(cfg);
+    EXPECT_EQ(service->montarNotaFiscal(v, EnumModelo::NFCe, false, std::nullopt).numero, 131);
+
+    // The system's generator: always eight digits, never 99,999,999.
+    fiscal->codigoNumerico = {};
+    std::set<QString> vistos;
+    for (int i = 0; i < 20; ++i) {
+        const QString cnf = service->montarNotaFiscal(v, EnumModelo::NFCe, false, std::nullopt).cnf;
+        EXPECT_EQ(cnf.size(), 8);
+        EXPECT_NE(cnf, QStringLiteral("99999999"));
+        vistos.insert(cnf);
+    }
+    EXPECT_GT(vistos.size(), 15u);
 }
