@@ -93,7 +93,9 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
         const char* nome;
         EnumModelo modelo;
         std::function<VendaDto()> venda;
-        std::vector<std::pair<QString, QString>> grupos;  // group tag (":n" for the n-th) and its text
+        // Group tag (":n" for the n-th of that tag) and a fragment its text holds.
+        std::vector<std::pair<QString, QString>> grupos;
+        std::function<void(const Documento&)> extra = {};
         bool offline = false;
         std::optional<NotaFiscalDto> referenciada = std::nullopt;
     };
@@ -132,16 +134,237 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
         v.valorTroco = 4.5;
         return v;
     };
+    auto nfePj = [this] {
+        NfeConfigDto cfg = config();
+        cfg.informacoesAdicionais = QStringLiteral("Obrigado pela preferencia");
+        salvarConfig(cfg);
+        db().execute(QStringLiteral("INSERT INTO autorizacao_obter_xml (id_autorizacao_obter_xml, cpf_cnpj) VALUES ('a1', '11444777000161'), "
+                                    "('a2', '987.654.321-00')"));
+        VendaDto v = venda({item(QStringLiteral("p1"), 2, 10)});
+        v.cliente = clienteCompleto({}, QStringLiteral("11444777000161"));
+        v.cliente->inscricaoEstadualCliente = QStringLiteral("123.456.789.110");
+        v.pagamento.formasPagamento = {pagamento(EnumFormaPagamento::pix, 20)};
+        return v;
+    };
+    auto entrega = [] {
+        VendaItemDto a = item(QStringLiteral("p1"), 1, 37.3);
+        a.taxaEntregaReaisOperacao = 5;
+        a.valorTotalOperacao = 42.3;
+        VendaDto v = venda({a}, EnumTipoVenda::delivery);
+        v.valorTotalLiquido = v.valorTotal = 42.3;
+        v.pagamento.formasPagamento.clear();
+        v.cliente = clienteCompleto(QStringLiteral("12345678909"));
+        VendaDelivery d;
+        d.tipoEntrega = EnumDeliveryTipoEntrega::entregaNoEndereco;
+        VendaDeliveryPagamento p;
+        p.formaPagamentoEntrega = EnumDeliveryFormaPagamentoEntrega::dinheiro;
+        p.troco = 50;
+        d.pagamento = p;
+        v.delivery = d;
+        return v;
+    };
+    auto taxas = [this] {
+        ncm(QStringLiteral("00000000"), 10, 10, 0, 0);
+        VendaDto v = venda({item(QStringLiteral("p1"), 1, 85)});
+        VendaTaxaServicoDto servico;
+        servico.nome = QStringLiteral("Taxa de serviço");
+        servico.tipo = EnumTipoTaxaServico::percentual;
+        servico.valor = 10;
+        servico.valorTotal = 8.5;
+        servico.selecionada = true;
+        VendaTaxaServicoDto gorjeta;
+        gorjeta.nome = QStringLiteral("Gorjeta");
+        gorjeta.valorTotal = 5;
+        gorjeta.gorjeta = true;
+        gorjeta.selecionada = true;
+        VendaTaxaServicoDto naoEscolhida = servico;
+        naoEscolhida.selecionada = false;
+        v.taxasServico = {servico, gorjeta, naoEscolhida};
+        v.valorTotalLiquido = v.valorTotal = 98.5;
+        v.pagamento.formasPagamento = {pagamento(EnumFormaPagamento::dinheiro, 98.5)};
+        return v;
+    };
+    auto substituicaoTributaria = [this] {
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_icms"), QStringLiteral("500"));
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("cest"), QStringLiteral("0300100"));
+        alterarProduto(QStringLiteral("p2"), QStringLiteral("cst_icms"), QStringLiteral("500"));
+        alterarProduto(QStringLiteral("p2"), QStringLiteral("cest"), QStringLiteral("1700700"));
+        alterarProduto(QStringLiteral("p2"), QStringLiteral("producao_propria"), 1);
+        alterarProduto(QStringLiteral("p2"), QStringLiteral("p_red_bc_efet_icms"), 10);
+        alterarProduto(QStringLiteral("p2"), QStringLiteral("p_aliq_efet_icms"), 18);
+        return venda({item(QStringLiteral("p1"), 1, 10), item(QStringLiteral("p2"), 1, 100)});
+    };
+    auto parana = [this] {
+        empresa = empresaPadrao(QStringLiteral("PR"));
+        fiscal->csrt = [] {
+            return std::vector<CSRT>{{QStringLiteral("01"), QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"), QStringLiteral("PR"),
+                                      EnumAmbiente::homologacao},
+                                     {QStringLiteral("02"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), QStringLiteral("PR"),
+                                      EnumAmbiente::producao}};
+        };
+        return venda({item(QStringLiteral("p1"), 1, 10)});
+    };
+    auto crediarioRs = [this] {
+        empresa = empresaPadrao(QStringLiteral("RS"));
+        VendaDto v = venda({item(QStringLiteral("p1"), 1, 10)});
+        v.valorTotalLiquidoRecebimentos = 30;
+        v.valorTotal = 40;
+        VendaFormaPagamentoDto pix = pagamento(EnumFormaPagamento::pix, 40);
+        pix.valorVenda = 10;
+        VendaFormaPagamentoDto so = pagamento(EnumFormaPagamento::dinheiro, 0);
+        so.valorVenda = 0;
+        v.pagamento.formasPagamento = {pix, so};
+        return v;
+    };
+    auto ifood = [this] {
+        fiscal->merchantIdIFood = [] { return std::optional<QString>(QStringLiteral("MERCHANT-1")); };
+        VendaDto v = venda({item(QStringLiteral("p1"), 1, 10)}, EnumTipoVenda::delivery);
+        VendaDelivery d;
+        d.tipoEntrega = EnumDeliveryTipoEntrega::retiradaNoLocal;
+        VendaDeliveryIFood i;
+        i.id = QStringLiteral("ifood-1");
+        d.iFood = i;
+        v.delivery = d;
+        v.pagamento.formasPagamento = {pagamento(EnumFormaPagamento::outros, 10)};
+        return v;
+    };
+    auto financeiro = [this] {
+        VendaDbTest::produto(QStringLiteral("p3"));
+        alterarProduto(QStringLiteral("p3"), QStringLiteral("produto_financeiro"), 1);
+        return venda({item(QStringLiteral("p3"), 1, 50), item(QStringLiteral("p1"), 1, 10)});
+    };
+    auto mei = [this] {
+        NfeConfigDto cfg = config();
+        cfg.codigoRegimeTributario = EnumTipoCrtNotaFiscal::MEI;
+        salvarConfig(cfg);
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("ncm"), QVariant());
+        alterarProduto(QStringLiteral("p1"), QStringLiteral("producao_propria"), 1);
+        return venda({item(QStringLiteral("p1"), 1, 10)});
+    };
+    NotaFiscalDto referenciada = nota_test::nfce(7);
+    referenciada.base.id = QStringLiteral("nfce-7");
+    referenciada.dataHoraEmissao = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    auto substituta = [] {
+        VendaDto v = venda({item(QStringLiteral("p1"), 1, 10)});
+        v.cliente = clienteCompleto(QStringLiteral("12345678909"));
+        return v;
+    };
+
     const std::vector<Caso> casos = {
         {"balcão NFC-e: documento digitado, desconto, complementos, cartão integrado e troco", EnumModelo::NFCe, balcao,
          {{QStringLiteral("dest"), QStringLiteral("<dest><CPF>12345678909</CPF><indIEDest>9</indIEDest></dest>")},
-          {QStringLiteral("xProd"), QStringLiteral("<xProd>") + kHomologacao + QStringLiteral("</xProd>")},
-          {QStringLiteral("det:1"), QStringLiteral("")},
-          {QStringLiteral("pag"), QStringLiteral("")}}},
+          {QStringLiteral("ide"), QStringLiteral("<mod>65</mod><serie>1</serie><nNF>1</nNF>")},
+          {QStringLiteral("ide"), QStringLiteral("<tpImp>4</tpImp><tpEmis>1</tpEmis>")},
+          {QStringLiteral("ide"), QStringLiteral("<tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><indIntermed>0</indIntermed>"
+                                                 "<procEmi>0</procEmi><verProc>17.1.1</verProc></ide>")},
+          {QStringLiteral("emit"), QStringLiteral("<CNPJ>11222333000181</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><xFant>Loja Teste</xFant>")},
+          {QStringLiteral("emit"), QStringLiteral("<CEP>01001000</CEP><cPais>1058</cPais><xPais>Brasil</xPais><fone>1133334444</fone></enderEmit>"
+                                                  "<IE>110042490114</IE><CRT>1</CRT>")},
+          {QStringLiteral("det:0"), QStringLiteral("<cProd>1</cProd><cEAN>SEM GTIN</cEAN><xProd>") + kHomologacao + QStringLiteral("</xProd>")},
+          {QStringLiteral("det:0"), QStringLiteral("<vProd>20.00</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib>"
+                                                   "<vUnTrib>10.00</vUnTrib><vDesc>1.50</vDesc><indTot>1</indTot>")},
+          {QStringLiteral("det:0"), QStringLiteral("<imposto><vTotTrib>3.15</vTotTrib><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"
+                                                   "<PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS></imposto>")},
+          {QStringLiteral("det:1"), QStringLiteral("<cEAN>7891000315507</cEAN><xProd>Produto p2</xProd>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vOutro>2.00</vOutro>")},
+          {QStringLiteral("det:1"), QStringLiteral("<infAdProd>+ Bacon (R$ 2,00) + Sem cebola</infAdProd>")},
+          {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>03</tPag><vPag>20.00</vPag><card><tpIntegra>1</tpIntegra>"
+                                                 "<CNPJ>01027058000191</CNPJ><tBand>02</tBand><cAut>AUT123</cAut><CNPJReceb>11222333000181</CNPJReceb>"
+                                                 "<idTermPag>SERIAL42</idTermPag></card></detPag><detPag><indPag>0</indPag><tPag>01</tPag>"
+                                                 "<vPag>5.50</vPag></detPag><vTroco>4.50</vTroco></pag>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vProd>20.00</vProd>")},
+          {QStringLiteral("transp"), QStringLiteral("<transp><modFrete>9</modFrete></transp>")},
+          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO A CREDITO "
+                                                     "FISCAL DE IPI.</infCpl>")},
+          {QStringLiteral("infNFeSupl"), QStringLiteral("<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave>")},
+          {QStringLiteral("infRespTec"), QStringLiteral("<infRespTec><CNPJ>")}}},
+        {"NF-e de pessoa jurídica: destinatário com IE e endereço, tributos, texto das configurações, autorização de download",
+         EnumModelo::NFe, nfePj,
+         {{QStringLiteral("ide"), QStringLiteral("<natOp>Venda</natOp><mod>55</mod>")},
+          {QStringLiteral("ide"), QStringLiteral("<tpImp>1</tpImp>")},
+          {QStringLiteral("dest"), QStringLiteral("<dest><CNPJ>11444777000161</CNPJ><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR "
+                                                  "FISCAL</xNome><enderDest><xLgr>Avenida Paulista</xLgr><nro>1000</nro><xBairro>Bela Vista</xBairro>"
+                                                  "<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF><CEP>01310100</CEP><cPais>1058</cPais>"
+                                                  "<xPais>Brasil</xPais><fone>11987654321</fone></enderDest><indIEDest>1</indIEDest>"
+                                                  "<IE>123456789110</IE><email>maria@cliente.com.br</email></dest>")},
+          {QStringLiteral("autXML"), QStringLiteral("<autXML><CPF>98765432100</CPF></autXML>")},
+          {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>20</tPag><vPag>20.00</vPag></detPag></pag>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vTotTrib>3.40</vTotTrib>")},
+          {QStringLiteral("infAdic"), QStringLiteral("(17.0%). Obrigado pela preferencia</infCpl>")}},
+         [](const Documento& d) {
+             EXPECT_FALSE(d.xml.contains(QStringLiteral("<infNFeSupl>")));
+             EXPECT_EQ(d.xml.count(QStringLiteral("<autXML>")), 1);
+             EXPECT_TRUE(d.xml.contains(QStringLiteral("<infCpl>Valor Aproximado dos Tributos R")));
+         }},
+        {"entrega no endereço paga na entrega em dinheiro com troco", EnumModelo::NFCe, entrega,
+         {{QStringLiteral("ide"), QStringLiteral("<indPres>4</indPres>")},
+          {QStringLiteral("dest"), QStringLiteral("<enderDest><xLgr>Avenida Paulista</xLgr>")},
+          {QStringLiteral("det:0"), QStringLiteral("<vFrete>5.00</vFrete>")},
+          {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>01</tPag><vPag>50.00</vPag></detPag><vTroco>7.70</vTroco></pag>")},
+          {QStringLiteral("transp"), QStringLiteral("<transp><modFrete>3</modFrete><transporta><CNPJ>11222333000181</CNPJ><xNome>EMPRESA TESTE "
+                                                    "LTDA</xNome><IE>110042490114</IE><xEnder>Rua das Flores, 100,</xEnder><xMun>Sao Paulo</xMun>"
+                                                    "<UF>SP</UF></transporta></transp>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vFrete>5.00</vFrete>")}}},
+        {"taxa de serviço e gorjeta", EnumModelo::NFCe, taxas,
+         {{QStringLiteral("det:1"), QStringLiteral("<det nItem=\"2\"><prod><cProd>2</cProd><cEAN>SEM GTIN</cEAN><xProd>Taxa de servico</xProd>"
+                                                   "<NCM>00000000</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>1.0000</qCom><vUnCom>8.50</vUnCom>"
+                                                   "<vProd>8.50</vProd>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vTotTrib>0.85</vTotTrib><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"
+                                                   "<PIS><PISOutr><CST>99</CST>")},
+          {QStringLiteral("det:2"), QStringLiteral("<xProd>Gorjeta</xProd><NCM>00000000</NCM><CFOP>5949</CFOP>")},
+          {QStringLiteral("det:2"), QStringLiteral("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN></ICMSSN900>")}},
+         [](const Documento& d) { EXPECT_TRUE(grupo(d.xml, QStringLiteral("det"), 3).isEmpty()); }},
+        {"substituição tributária: revenda 5405, produção própria 5101 com a base efetiva", EnumModelo::NFCe, substituicaoTributaria,
+         {{QStringLiteral("det:0"), QStringLiteral("<NCM>21069090</NCM><CEST>0300100</CEST><CFOP>5405</CFOP>")},
+          {QStringLiteral("det:0"), QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN>")},
+          {QStringLiteral("det:1"), QStringLiteral("<CEST>1700700</CEST><CFOP>5101</CFOP>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vBCEfet>90.00</vBCEfet>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vICMSEfet>16.20</vICMSEfet></ICMSSN500>")}}},
+        {"Paraná em homologação: CSRT 01", EnumModelo::NFCe, parana,
+         {{QStringLiteral("ide"), QStringLiteral("<cUF>41</cUF>")}, {QStringLiteral("infRespTec"), QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>")}},
+         [](const Documento& d) {
+             EXPECT_EQ(valor(d.xml, QStringLiteral("hashCSRT")),
+                       fiskaro::InfRespTec::hashCSRTDe(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"), d.chave));
+         }},
+        {"Rio Grande do Sul: crediário recebido na venda", EnumModelo::NFCe, crediarioRs,
+         {{QStringLiteral("det:1"), QStringLiteral("<cProd>CFOP5949</cProd><cEAN>SEM GTIN</cEAN><xProd>Pagamento de crediario</xProd><NCM>00000000</NCM>"
+                                                   "<cBenef>RS052999</cBenef><CFOP>5949</CFOP>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vProd>30.00</vProd>")},
+          {QStringLiteral("pag"), QStringLiteral("<tPag>20</tPag><vPag>40.00</vPag></detPag><detPag><indPag>0</indPag><tPag>01</tPag><vPag>0.00</vPag>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vNF>40.00</vNF>")},
+          {QStringLiteral("infAdic"), QStringLiteral("<obsCont xCampo=\"tPix\"><xTexto>1</xTexto></obsCont>")}}},
+        {"iFood: intermediador", EnumModelo::NFCe, ifood,
+         {{QStringLiteral("ide"), QStringLiteral("<indIntermed>1</indIntermed>")},
+          {QStringLiteral("infIntermed"), QStringLiteral("<idCadIntTran>MERCHANT-1</idCadIntTran></infIntermed>")},
+          {QStringLiteral("pag"), QStringLiteral("<tPag>99</tPag><xPag>Outros</xPag>")}}},
+        {"produto financeiro", EnumModelo::NFCe, financeiro,
+         {{QStringLiteral("det:0"), QStringLiteral("<cProd>CFOP5949_3</cProd><cEAN>SEM GTIN</cEAN><xProd>") + kHomologacao +
+                                        QStringLiteral("</xProd><NCM>00000000</NCM><cBenef>RS052999</cBenef><CFOP>5949</CFOP>")},
+          {QStringLiteral("det:0"), QStringLiteral("<vTotTrib>0.00</vTotTrib><ICMS><ICMSSN900><orig>0</orig><CSOSN>900</CSOSN></ICMSSN900>")},
+          {QStringLiteral("det:1"), QStringLiteral("<xProd>Produto p1</xProd><NCM>21069090</NCM><CFOP>5102</CFOP>")}}},
+        {"MEI: sem NCM e produção própria como venda normal", EnumModelo::NFCe, mei,
+         {{QStringLiteral("emit"), QStringLiteral("<CRT>4</CRT>")}, {QStringLiteral("det:0"), QStringLiteral("<NCM>00000000</NCM><CFOP>5102</CFOP>")}}},
+        {"NF-e substituta de uma NFC-e", EnumModelo::NFe, substituta,
+         {{QStringLiteral("ide"), QStringLiteral("<natOp>Lancamento efetuado em decorrencia de emissao de NFC-e</natOp>")},
+          {QStringLiteral("ide"), QStringLiteral("<NFref><refNFe>") + referenciada.chaveAcesso + QStringLiteral("</refNFe></NFref></ide>")},
+          {QStringLiteral("det:0"), QStringLiteral("<CFOP>5929</CFOP>")},
+          {QStringLiteral("infAdic"), QStringLiteral(" 7 serie 1 emitida em 05/01/26.")}},
+         {}, false, referenciada},
     };
 
+    const VendaNotaFiscalDependencias original = *fiscal;
+    const NfeConfigDto configOriginal = config();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        // Each sale starts from the same company, settings and products.
+        empresa = empresaPadrao();
+        *fiscal = original;
+        salvarConfig(configOriginal);
+        db().execute(QStringLiteral("DELETE FROM autorizacao_obter_xml"));
+        for (const QString id : {QStringLiteral("p1"), QStringLiteral("p2")})
+            db().execute(QStringLiteral("UPDATE produto SET ncm = '21069090', cst_icms = '102', cst_pis_cofins = '07', cest = NULL, "
+                                        "producao_propria = 0, p_red_bc_efet_icms = 0, p_aliq_efet_icms = 0 WHERE id_produto = ?"),
+                         {id});
         const VendaDto v = c.venda();
         const Documento d = montar(v, c.modelo, c.offline, c.referenciada);
         const QStringList erros = test_support::validarXmlContraXsd(d.xml.toUtf8(), test_support::esquemaNfe(QStringLiteral("enviNFe_v4.00.xsd")));
@@ -152,8 +375,9 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
         for (const auto& [tag, esperado] : c.grupos) {
             const qsizetype dois = tag.indexOf(QLatin1Char(':'));
             const QString g = dois < 0 ? grupo(d.xml, tag) : grupo(d.xml, tag.left(dois), tag.mid(dois + 1).toInt());
-            EXPECT_EQ(g.toStdString(), esperado.toStdString()) << tag.toStdString();
+            EXPECT_TRUE(g.contains(esperado)) << tag.toStdString() << ": " << g.toStdString() << "\n  falta: " << esperado.toStdString();
         }
+        if (c.extra) c.extra(d);
         const QString total = grupo(d.xml, QStringLiteral("ICMSTot"));
         EXPECT_EQ(soma(d.xml, QStringLiteral("vProd")) - soma(d.xml, QStringLiteral("vDesc")) + soma(d.xml, QStringLiteral("vFrete")) +
                       soma(d.xml, QStringLiteral("vOutro")),
