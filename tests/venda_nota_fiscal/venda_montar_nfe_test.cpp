@@ -361,10 +361,10 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
         *fiscal = original;
         salvarConfig(configOriginal);
         db().execute(QStringLiteral("DELETE FROM autorizacao_obter_xml"));
-        for (const QString id : {QStringLiteral("p1"), QStringLiteral("p2")})
+        for (const char* id : {"p1", "p2"})
             db().execute(QStringLiteral("UPDATE produto SET ncm = '21069090', cst_icms = '102', cst_pis_cofins = '07', cest = NULL, "
                                         "producao_propria = 0, p_red_bc_efet_icms = 0, p_aliq_efet_icms = 0 WHERE id_produto = ?"),
-                         {id});
+                         {QString::fromLatin1(id)});
         const VendaDto v = c.venda();
         const Documento d = montar(v, c.modelo, c.offline, c.referenciada);
         const QStringList erros = test_support::validarXmlContraXsd(d.xml.toUtf8(), test_support::esquemaNfe(QStringLiteral("enviNFe_v4.00.xsd")));
