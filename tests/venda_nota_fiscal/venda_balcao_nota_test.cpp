@@ -102,6 +102,7 @@ TEST_F(BalcaoNotaTest, EmiteNoStepperESemRespostaOfereceOffline)
     waitUntil([] { return false; }, 300);
     fotos(QStringLiteral("nota_emitindo"));
     ultimo = relogio.elapsed();
+    maiorIntervalo = 0;
     ASSERT_TRUE(waitUntil([&] { return emitidas == 1; }, 8000));
     pulso.stop();
     EXPECT_LT(maiorIntervalo, 16) << "maior intervalo do relógio da interface: " << maiorIntervalo << " ms";

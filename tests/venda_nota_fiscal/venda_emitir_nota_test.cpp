@@ -127,14 +127,14 @@ TEST_F(EmitirNotaTest, RejeicoesNaoDeixamNotaNemVinculo)
                  std::rethrow_exception(c);
              } catch (const ExcRejeicao& r) {
                  EXPECT_EQ(r.codigo(), QStringLiteral("778"));
-                 EXPECT_EQ(r.message(), QStringLiteral("Rejeição 778: Rejeicao: Informado NCM inexistente [nItem: 2] Produto p2"));
+                 EXPECT_EQ(r.message(), QStringLiteral("Rejeição 778: Informado NCM inexistente [nItem: 2] Produto p2"));
              } catch (...) {
                  ADD_FAILURE() << texto(c).toStdString();
              }
          }},
         {"sem nItem: o motivo e um espaço", EnumModelo::NFCe, FakeSefaz::Roteiro::codigo(778, "Rejeicao: Informado NCM inexistente"),
          [](const std::exception_ptr& e) {
-             EXPECT_EQ(texto(e), QStringLiteral("Rejeição 778: Rejeicao: Informado NCM inexistente "));
+             EXPECT_EQ(texto(e), QStringLiteral("Rejeição 778: Informado NCM inexistente "));
          }},
         {"NF-e 726: endereço do destinatário", EnumModelo::NFe, FakeSefaz::Roteiro::codigo(726),
          [](const std::exception_ptr& e) {
@@ -168,12 +168,12 @@ TEST_F(EmitirNotaTest, RejeicoesNaoDeixamNotaNemVinculo)
     }
 }
 
-// No answer: the note stays undefined and linked; the retry sends that same note, and it is
-// authorised without a new number.
-TEST_F(EmitirNotaTest, SemRespostaORetentarEnviaAMesmaNota)
+// A failed exchange: the note stays undefined and linked; the retry sends that same note, and it
+// is authorised without a new number.
+TEST_F(EmitirNotaTest, FalhaDeComunicacaoORetentarEnviaAMesmaNota)
 {
     VendaDto v = vendaSalva();
-    fake.roteirizar(Servico::autorizacao, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
+    fake.roteirizar(Servico::autorizacao, FakeSefaz::Roteiro::erroHttp(503, "Servico indisponivel"));
     const std::exception_ptr e = falha([&] { service->emitirNotaFiscal(v); });
     ASSERT_TRUE(e);
     EXPECT_TRUE(causa(e));

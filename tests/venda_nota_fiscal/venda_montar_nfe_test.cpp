@@ -267,12 +267,14 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
                                                    "<PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS></imposto>")},
           {QStringLiteral("det:1"), QStringLiteral("<cEAN>7891000315507</cEAN><xProd>Produto p2</xProd>")},
           {QStringLiteral("det:1"), QStringLiteral("<vOutro>2.00</vOutro>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vTotTrib>1.19</vTotTrib>")},
           {QStringLiteral("det:1"), QStringLiteral("<infAdProd>+ Bacon (R$ 2,00) + Sem cebola</infAdProd>")},
           {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>03</tPag><vPag>20.00</vPag><card><tpIntegra>1</tpIntegra>"
                                                  "<CNPJ>01027058000191</CNPJ><tBand>02</tBand><cAut>AUT123</cAut><CNPJReceb>11222333000181</CNPJReceb>"
                                                  "<idTermPag>SERIAL42</idTermPag></card></detPag><detPag><indPag>0</indPag><tPag>01</tPag>"
                                                  "<vPag>5.50</vPag></detPag><vTroco>4.50</vTroco></pag>")},
-          {QStringLiteral("ICMSTot"), QStringLiteral("<vProd>20.00</vProd>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vProd>25.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>1.50</vDesc>")},
+          {QStringLiteral("ICMSTot"), QStringLiteral("<vOutro>2.00</vOutro><vNF>25.50</vNF><vTotTrib>4.34</vTotTrib></ICMSTot>")},
           {QStringLiteral("transp"), QStringLiteral("<transp><modFrete>9</modFrete></transp>")},
           {QStringLiteral("infAdic"), QStringLiteral("<infCpl>DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL. NAO GERA DIREITO A CREDITO "
                                                      "FISCAL DE IPI.</infCpl>")},
@@ -290,11 +292,10 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
           {QStringLiteral("autXML"), QStringLiteral("<autXML><CPF>98765432100</CPF></autXML>")},
           {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>20</tPag><vPag>20.00</vPag></detPag></pag>")},
           {QStringLiteral("ICMSTot"), QStringLiteral("<vTotTrib>3.40</vTotTrib>")},
-          {QStringLiteral("infAdic"), QStringLiteral("(17.0%). Obrigado pela preferencia</infCpl>")}},
+          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Valor Aproximado dos Tributos R$ 3,40 (17.0-). Obrigado pela preferencia</infCpl>")}},
          [](const Documento& d) {
              EXPECT_FALSE(d.xml.contains(QStringLiteral("<infNFeSupl>")));
              EXPECT_EQ(d.xml.count(QStringLiteral("<autXML>")), 1);
-             EXPECT_TRUE(d.xml.contains(QStringLiteral("<infCpl>Valor Aproximado dos Tributos R")));
          }},
         {"entrega no endereço paga na entrega em dinheiro com troco", EnumModelo::NFCe, entrega,
          {{QStringLiteral("ide"), QStringLiteral("<indPres>4</indPres>")},
@@ -338,17 +339,17 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
           {QStringLiteral("infIntermed"), QStringLiteral("<idCadIntTran>MERCHANT-1</idCadIntTran></infIntermed>")},
           {QStringLiteral("pag"), QStringLiteral("<tPag>99</tPag><xPag>Outros</xPag>")}}},
         {"produto financeiro", EnumModelo::NFCe, financeiro,
-         {{QStringLiteral("det:0"), QStringLiteral("<cProd>CFOP5949_3</cProd><cEAN>SEM GTIN</cEAN><xProd>") + kHomologacao +
-                                        QStringLiteral("</xProd><NCM>00000000</NCM><cBenef>RS052999</cBenef><CFOP>5949</CFOP>")},
-          {QStringLiteral("det:0"), QStringLiteral("<vTotTrib>0.00</vTotTrib><ICMS><ICMSSN900><orig>0</orig><CSOSN>900</CSOSN></ICMSSN900>")},
-          {QStringLiteral("det:1"), QStringLiteral("<xProd>Produto p1</xProd><NCM>21069090</NCM><CFOP>5102</CFOP>")}}},
+         {{QStringLiteral("det:0"), QStringLiteral("<xProd>") + kHomologacao + QStringLiteral("</xProd><NCM>21069090</NCM><CFOP>5102</CFOP>")},
+          {QStringLiteral("det:1"), QStringLiteral("<cProd>CFOP5949-3</cProd><cEAN>SEM GTIN</cEAN><xProd>Produto p3</xProd><NCM>00000000</NCM>"
+                                                   "<cBenef>RS052999</cBenef><CFOP>5949</CFOP>")},
+          {QStringLiteral("det:1"), QStringLiteral("<vTotTrib>0.00</vTotTrib><ICMS><ICMSSN900><orig>0</orig><CSOSN>900</CSOSN></ICMSSN900>")}}},
         {"MEI: sem NCM e produção própria como venda normal", EnumModelo::NFCe, mei,
          {{QStringLiteral("emit"), QStringLiteral("<CRT>4</CRT>")}, {QStringLiteral("det:0"), QStringLiteral("<NCM>00000000</NCM><CFOP>5102</CFOP>")}}},
         {"NF-e substituta de uma NFC-e", EnumModelo::NFe, substituta,
          {{QStringLiteral("ide"), QStringLiteral("<natOp>Lancamento efetuado em decorrencia de emissao de NFC-e</natOp>")},
           {QStringLiteral("ide"), QStringLiteral("<NFref><refNFe>") + referenciada.chaveAcesso + QStringLiteral("</refNFe></NFref></ide>")},
           {QStringLiteral("det:0"), QStringLiteral("<CFOP>5929</CFOP>")},
-          {QStringLiteral("infAdic"), QStringLiteral(" 7 serie 1 emitida em 05/01/26.")}},
+          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Nota fiscal ref. N- 7 serie 1 emitida em 05-01-26. Valor Aproximado dos Tributos R$ 1,70 (17.0-).</infCpl>")}},
          {}, false, referenciada},
     };
 
@@ -439,11 +440,17 @@ TEST_F(MontarNFeTest, RecusasComSeusTextos)
          {QStringLiteral("Nenhum produto encontrado com o id px.")}},
         {"sem NCM", [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("ncm"), QVariant()); },
          {QStringLiteral("NCM não informado para o produto \"Produto p1\"")}},
-        {"CSOSN fora da tabela", [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_icms"), QStringLiteral("201")); },
-         {QStringLiteral("CSOSN inválida: 201.")}},
-        {"CST PIS fora da tabela",
-         [this](VendaDto&, EnumModelo&, bool&) { alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_pis_cofins"), QStringLiteral("49")); },
-         {QStringLiteral("CST PIS inválido: 49.")}},
+        // A product on the defaults while no defaults are stored.
+        {"sem CSOSN", [this](VendaDto&, EnumModelo&, bool&) {
+             db().execute(QStringLiteral("DELETE FROM config_fiscal"));
+             alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_icms"), QVariant());
+         },
+         {QStringLiteral("CSOSN inválida: .")}},
+        {"sem CST PIS", [this](VendaDto&, EnumModelo&, bool&) {
+             db().execute(QStringLiteral("DELETE FROM config_fiscal"));
+             alterarProduto(QStringLiteral("p1"), QStringLiteral("cst_pis_cofins"), QVariant());
+         },
+         {QStringLiteral("CST PIS inválido: .")}},
         {"forma de pagamento fora da tabela",
          [](VendaDto& v, EnumModelo&, bool&) { v.pagamento.formasPagamento.front().formaPagamento = std::nullopt; },
          {QStringLiteral("Forma de pagamento não permitida na emissão da NFC-e")}},

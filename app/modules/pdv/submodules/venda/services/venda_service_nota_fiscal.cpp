@@ -66,6 +66,9 @@ std::optional<QString> documentoCliente(const std::optional<VendaClienteDto>& c)
     return std::nullopt;
 }
 
+// The money text with a plain blank: the fiscal field rule turns the no-break one into "-".
+QString dinheiro(double v) { return DoubleExtension::money(v).replace(QChar(0x00A0), QLatin1Char(' ')); }
+
 bool enderecoIncompleto(const std::optional<EnderecoDto>& e) { return !e || e->incompleto(); }
 
 // A decimal as a plain number with a point and at least one decimal (4.5, 12.0).
@@ -306,7 +309,7 @@ std::vector<Det> montarDet(Contexto& c, const VendaNotaFiscalDependencias& f)
             QStringList partes;
             for (const VendaItemComplementoItemDto& a : item.vendaItemComplementoItems) {
                 QString t = QStringLiteral("+ ") + a.descricao.value_or(QString());
-                if (a.preco > 0) t += QStringLiteral(" (") + DoubleExtension::money(a.preco * item.qtd) + QStringLiteral(")");
+                if (a.preco > 0) t += QStringLiteral(" (") + dinheiro(a.preco * item.qtd) + QStringLiteral(")");
                 partes << t;
             }
             infAdProd = partes.join(QLatin1Char(' '));
@@ -436,7 +439,7 @@ InfAdic montarInfAdic(const Contexto& c, bool temDest, double somaTributos)
                                                                : QString());
         if (somaTributos > 0 && v.valorTotalLiquido != 0) {
             const double pct = DoubleExtension::evenRound(somaTributos * 100 / v.valorTotalLiquido);
-            partes << QStringLiteral("Valor Aproximado dos Tributos ") + DoubleExtension::money(somaTributos) + QStringLiteral(" (") +
+            partes << QStringLiteral("Valor Aproximado dos Tributos ") + dinheiro(somaTributos) + QStringLiteral(" (") +
                           numeroSimples(pct) + QStringLiteral("%).");
         }
     }
@@ -720,13 +723,13 @@ NotaFiscalDto VendaService::montarNotaFiscal(const VendaDto& venda, EnumModelo m
     const EnumAmbiente ambiente = config->ambiente.value_or(EnumAmbiente::producao);
     const std::optional<NFeWebServiceConfigurationDto> ws = f.webService ? f.webService(ambiente, modelo) : std::nullopt;
 
-    const InfNFe& inf = *nfe.infNFe;
-    const Ide& ide = *inf.ide;
     EnviNFe envi;
     envi.versao = QStringLiteral("4.00");
-    envi.idLote = ide.nNF;
+    envi.idLote = nfe.infNFe->ide->nNF;
     envi.indSinc = ws && ws->transmissaoSincrona ? QStringLiteral("1") : QStringLiteral("0");
     envi.nfe.push_back(std::move(nfe));
+    const InfNFe& inf = *envi.nfe.front().infNFe;
+    const Ide& ide = *inf.ide;
     // Building the batch signs the document (and computes the NFC-e's QR code).
     const QByteArray xml = toXmlBytes(envi.build());
 
