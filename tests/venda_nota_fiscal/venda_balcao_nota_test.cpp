@@ -65,6 +65,13 @@ protected:
             host.window()->grab().save((dir.isEmpty() ? workDir() : dir) + QStringLiteral("/%1_%2x%3.png").arg(nome).arg(tamanho.width()).arg(tamanho.height()));
         }
     }
+    // The stepper closes itself soon after the last step: the shot is taken at once.
+    void fotoAgora(const QString& nome)
+    {
+        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        host.window()->grab().save((dir.isEmpty() ? workDir() : dir) +
+                                   QStringLiteral("/%1_%2x%3.png").arg(nome).arg(host.width()).arg(host.height()));
+    }
     StepperNegociacaoDialog* dialogo() { return qobject_cast<StepperNegociacaoDialog*>(ModalRoute::top()); }
 
     QWidget host;
@@ -105,6 +112,8 @@ TEST_F(BalcaoNotaTest, EmiteNoStepperESemRespostaOfereceOffline)
     maiorIntervalo = 0;
     ASSERT_TRUE(waitUntil([&] { return emitidas == 1; }, 8000));
     pulso.stop();
+    waitUntil([&] { return nota->statusSuccess(); }, 1000);
+    fotoAgora(QStringLiteral("nota_emitida"));
     EXPECT_LT(maiorIntervalo, 16) << "maior intervalo do relógio da interface: " << maiorIntervalo << " ms";
     ASSERT_TRUE(waitUntil([&] { return out->done; }, 3000));
 
@@ -124,6 +133,8 @@ TEST_F(BalcaoNotaTest, EmiteNoStepperESemRespostaOfereceOffline)
     fotos(QStringLiteral("nota_falhou"));
     EXPECT_TRUE(offline->isVisible());
 
+    host.resize(400, 480);
+    waitUntil([] { return false; }, 100);
     offline->click();
     ASSERT_TRUE(waitUntil([&] { return emitidas == 2; }, 8000));
     const std::optional<NotaFiscalDto> nova = notas->getById(*registro->idNotaFiscal);
@@ -132,5 +143,5 @@ TEST_F(BalcaoNotaTest, EmiteNoStepperESemRespostaOfereceOffline)
     EXPECT_TRUE(nova->offline);
     EXPECT_EQ(notas->getById(falhou)->idNotaFiscalSubstituta, nova->base.id);
     waitUntil([&] { return nota->statusSuccess(); }, 2000);
-    fotos(QStringLiteral("nota_offline_emitida"));
+    fotoAgora(QStringLiteral("nota_offline_emitida"));
 }
