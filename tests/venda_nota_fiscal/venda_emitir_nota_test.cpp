@@ -259,3 +259,4 @@ TEST_F(EmitirNotaTest, ModeloPelaRegra)
         EXPECT_EQ(service->emitirNotaFiscal(v, o).modelo, c.modelo) << (c.cpf + c.cnpj).toStdString();
     }
 }
+

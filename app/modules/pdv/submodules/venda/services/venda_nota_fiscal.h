@@ -66,10 +66,8 @@ struct VendaNotaFiscalDependencias {
     std::function<QDateTime()> agora;
     // cNF: uniform over 0..99,999,998 (the system's cryptographic generator by default).
     std::function<quint32()> codigoNumerico;
+    // Issues, reads and settles the notes.
     std::shared_ptr<NotaFiscalService> notas;
-    // Settles a note left undefined by an earlier attempt (asks the authority and cancels or
-    // voids it); none: such a note cannot be settled here.
-    std::function<NotaFiscalDto(const NotaFiscalDto& nota)> tratarNotaFiscalIndefinida;
 };
 
 namespace VendaNotaFiscalFontes {

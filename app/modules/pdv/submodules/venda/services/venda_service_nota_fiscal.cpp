@@ -809,8 +809,7 @@ NotaFiscalDto VendaService::emitirNotaFiscal(VendaDto& venda, const EmitirNotaFi
             } else {
                 if (pendente->situacao != EnumSituacaoNotaFiscal::indefinida)
                     throw AppException(QStringLiteral("Erro ao tratar nota pendente.\nNota fiscal pendente da venda em situação diferente de indefinida."));
-                if (!f.tratarNotaFiscalIndefinida) throw AppException(QStringLiteral("Erro ao tratar nota pendente."));
-                f.tratarNotaFiscalIndefinida(*pendente);
+                notas.tratarNotaFiscalIndefinida(*pendente);
                 idSubstituida = id;
             }
         }
