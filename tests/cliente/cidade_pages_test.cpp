@@ -79,7 +79,8 @@ TEST_F(CidadePagesTest, NovaCidadeComUfPadraoECodigo)
     EXPECT_EQ(salvar(), QStringLiteral("Código IBGE inválido"));  // the number has six digits
     digitar(p->codigo()->edit(), QStringLiteral("12345678"));
     EXPECT_EQ(p->codigo()->text(), QStringLiteral("1234567"));
-    page->grab().save(workDir() + QStringLiteral("/cidade_form_400.png"));
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    page->grab().save((dir.isEmpty() ? workDir() : dir) + QStringLiteral("/cidade_form_novo_400.png"));
     EXPECT_EQ(salvar(), QString());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT sigla_estado FROM cidade WHERE codigo_cidade = 1234567")).toString(),
               QStringLiteral("AC"));
@@ -136,11 +137,19 @@ TEST_F(CidadePagesTest, ListaAbreOFormulario)
     EXPECT_EQ(lista->shown().size(), 2u);
     lista->search(QStringLiteral("barbara"));
     ASSERT_EQ(lista->shown().size(), 1u);
-    view.shot(QStringLiteral("cidades_lista"), workDir());
+    for (QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+        view.window.resize(tamanho);
+        settle();
+        view.shot(QStringLiteral("cidades_lista_%1").arg(tamanho.width()), workDir());
+    }
     lista->tapRow(0);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<CidadeCadastroPage*>(view.router().currentPage()) != nullptr; }));
     auto* form = dynamic_cast<CidadeCadastroPage*>(view.router().currentPage());
     EXPECT_EQ(form->descricao()->text(), QStringLiteral("Santa Bárbara dOeste"));
-    view.shot(QStringLiteral("cidade_form"), workDir());
+    for (QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+        view.window.resize(tamanho);
+        settle();
+        view.shot(QStringLiteral("cidade_form_%1").arg(tamanho.width()), workDir());
+    }
     view.stop();
 }

@@ -91,7 +91,7 @@ TEST(ClienteBuscaControllerTest, BuscaPorPalavras)
     const std::vector<ClienteSimplesDto> todos = {
         simples("ana-cpf", QStringLiteral("Ána Souza"), QStringLiteral("123.456.789-09")),
         simples("ana-fone", QStringLiteral("Ana Lima"), {}, {}, QStringLiteral("(11) 98123-4567")),
-        simples("bruno", QStringLiteral("Bruno 123"), {}, QStringLiteral("12.345.678/0001-95")),
+        simples("bruno", QStringLiteral("Bruno 123"), {}, QStringLiteral("11.222.333/0001-81")),
         simples("carla", QStringLiteral("Carla"), {}, {}, QStringLiteral("(19) 3333-0000")),
     };
     const struct {
@@ -106,7 +106,7 @@ TEST(ClienteBuscaControllerTest, BuscaPorPalavras)
         {"(19)", {"carla"}},
         {"3333", {"carla"}},
         {"193333", {}},
-        {"45678", {"bruno"}},
+        {"22333", {"bruno"}},
         {"ana  lima", {"ana-fone"}},
         {"   ", {"ana-cpf", "ana-fone", "bruno", "carla"}},
         {"bru 0001", {"bruno"}},
@@ -495,7 +495,7 @@ protected:
     {
         ClienteFixture::SetUp();
         UiSound::setBeepErrorHandler([] {});
-        view.start(std::make_shared<AppModule>());
+        view.start(std::make_shared<AppModule>(), QSize(1280, 720));
         settle();
     }
     void TearDown() override
@@ -503,6 +503,18 @@ protected:
         view.stop();
         UiSound::setBeepErrorHandler(nullptr);
         ClienteFixture::TearDown();
+    }
+    // The window at the counter's two sizes.
+    void shots(const QString& name)
+    {
+        view.window.resize(1280, 720);
+        settle();
+        view.shot(name + QStringLiteral("_1280"), workDir());
+        view.window.resize(400, 480);
+        settle();
+        view.shot(name + QStringLiteral("_400"), workDir());
+        view.window.resize(1280, 720);
+        settle();
     }
     std::shared_ptr<Outcome<QVariant>> abrir(const QString& path, const QVariantMap& args = {})
     {
@@ -527,7 +539,7 @@ TEST_F(ClienteRotasTest, PickerDevolveORegistroCompleto)
     auto* lista = pagina<DefaultList<ClienteSimplesDto>>();
     ASSERT_NE(lista, nullptr);
     ASSERT_TRUE(waitUntil([&] { return lista->bodyState() == QStringLiteral("rows"); }));
-    view.shot(QStringLiteral("clientes_lista"), workDir());
+    shots(QStringLiteral("clientes_lista"));
     lista->tapRow(0);
     ASSERT_TRUE(waitUntil([&] { return r->done; }));
     ASSERT_TRUE(r->value && r->value->canConvert<ClienteDto>());
@@ -558,7 +570,7 @@ TEST_F(ClienteRotasTest, CadastroAtualizaALista)
     settle();
     form->nome()->edit()->setFocus();
     QTest::keyClicks(form->nome()->edit(), QStringLiteral("Zeca"));
-    view.shot(QStringLiteral("cliente_novo"), workDir());
+    shots(QStringLiteral("cliente_novo"));
     form->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ClienteSimplesDto>>() != nullptr && !ModalRoute::top(); }, 5000));
     lista = pagina<DefaultList<ClienteSimplesDto>>();
