@@ -88,6 +88,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };
     acoes[MenuLateralComando::suprimento] = [c] { return c->suprimentoOptionMenu(); };
     acoes[MenuLateralComando::totaisEmCaixa] = [c] { return c->totaisEmCaixaOptionMenu(); };
+    acoes[MenuLateralComando::buscarSangriasSuprimentos] = [c] { return c->buscarSangriaSuprimentoOptionMenu(); };
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
