@@ -13,6 +13,7 @@
 
 #include "fiskaro/src/nfe/enum_modelo.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/busca/busca_widgets.h"
@@ -269,8 +270,11 @@ PdvListagemPage::PdvListagemPage(std::shared_ptr<PdvListagemController> controll
     periodo_ = std::make_unique<FiltroPeriodoController>(amb_.agora);
     cliente_ = std::make_shared<ClienteBuscaWidgetController>();
     operador_ = std::make_shared<OperadorBuscaWidgetController>();
-    dispositivo_ = std::make_shared<DispositivoBuscaWidgetController>();
-    mesasComandas_ = std::make_shared<BuscarMesasComandasWidgetController>();
+    // The device and the table or tab lookups need their services; without them the fields are left out.
+    Injector& inj = Injector::instance();
+    if (inj.isBound<BaseCentralizadaStore>() && inj.isBound<IDispositivoClienteService>())
+        dispositivo_ = std::make_shared<DispositivoBuscaWidgetController>(inj);
+    if (inj.isBound<IConfigMesasComandasService>()) mesasComandas_ = std::make_shared<BuscarMesasComandasWidgetController>(inj);
     situacao_ = std::make_unique<FiltroOpcoesChipController>(
         std::vector<FiltroOpcoesItem>{{QStringLiteral("Ativa"), 1},
                                       {QStringLiteral("Cancelada"), 2},
@@ -405,12 +409,12 @@ LoadWidget* PdvListagemPage::carregando() const
 
 QList<QWidget*> PdvListagemPage::construirFiltros()
 {
-    return {new FiltroPeriodoWidget(*periodo_),
-            new ClienteBuscaWidget(cliente_),
-            new OperadorBuscaWidget(operador_, QStringLiteral("Usuário")),
-            new DispositivoBuscaWidget(dispositivo_),
-            new BuscarMesasComandasWidget(mesasComandas_),
-            new FiltroOpcoesChipWidget(*situacao_, QStringLiteral("Situação"))};
+    QList<QWidget*> campos{new FiltroPeriodoWidget(*periodo_), new ClienteBuscaWidget(cliente_),
+                           new OperadorBuscaWidget(operador_, QStringLiteral("Usuário"))};
+    if (dispositivo_) campos << new DispositivoBuscaWidget(dispositivo_);
+    if (mesasComandas_) campos << new BuscarMesasComandasWidget(mesasComandas_);
+    campos << new FiltroOpcoesChipWidget(*situacao_, QStringLiteral("Situação"));
+    return campos;
 }
 
 QCoro::Task<void> PdvListagemPage::aplicarFiltros()
@@ -422,8 +426,9 @@ QCoro::Task<void> PdvListagemPage::aplicarFiltros()
     std::exception_ptr erro;
     try {
         QCoro::Task<void> t = c->filtrar(periodo_->dataHoraInicial.peek(), periodo_->dataHoraFinal.peek(), cliente_->cliente.peek(),
-                                         operador_->operador.peek(), situacao, dispositivo_->dispositivo.peek(),
-                                         mesasComandas_->identificador.peek());
+                                         operador_->operador.peek(), situacao,
+                                         dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt,
+                                         mesasComandas_ ? mesasComandas_->identificador.peek() : std::nullopt);
         co_await std::move(t);
     } catch (...) {
         erro = std::current_exception();

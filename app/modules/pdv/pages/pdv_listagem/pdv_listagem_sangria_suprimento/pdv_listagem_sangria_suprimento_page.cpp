@@ -12,9 +12,11 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/busca/busca_widgets.h"
@@ -121,8 +123,10 @@ QCoro::Task<std::optional<QString>> DialogMotivoCancelamentoSangriaSuprimento::s
     o.actions = {DialogAction::text(QStringLiteral("CONFIRMAR"), confirmar, QStringLiteral("btn confirmar"))};
     auto* d = new DefaultDialog(context, content, std::move(o));
     edit->onSubmit = [d, confirmar] { confirmar(*d); };
-    edit->setFocus();
-    const QVariant r = co_await d->showAndWait();
+    // Once the dialog is up, which otherwise gives its first button the focus.
+    QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
+    QCoro::Task<QVariant> aberto = d->showAndWait();
+    const QVariant r = co_await std::move(aberto);
     if (r.isNull() || !r.toBool()) co_return std::nullopt;
     co_return *motivo;
 }
@@ -289,7 +293,10 @@ PdvListagemSangriaSuprimentoPage::PdvListagemSangriaSuprimentoPage(std::shared_p
     periodo_ = std::make_unique<FiltroPeriodoController>(amb_.agora);
     operador_ = std::make_shared<OperadorBuscaWidgetController>();
     operador_->setOperadorAdmin(true);
-    dispositivo_ = std::make_shared<DispositivoBuscaWidgetController>();
+    // The device lookup needs its services; without them the field is left out.
+    Injector& inj = Injector::instance();
+    if (inj.isBound<BaseCentralizadaStore>() && inj.isBound<IDispositivoClienteService>())
+        dispositivo_ = std::make_shared<DispositivoBuscaWidgetController>(inj);
     situacao_ = std::make_unique<FiltroOpcoesChipController>(
         std::vector<FiltroOpcoesItem>{{QStringLiteral("Concluídas"), 0}, {QStringLiteral("Canceladas"), 1}, {QStringLiteral("Qualquer"), 2}},
         2);
@@ -409,9 +416,11 @@ LoadWidget* PdvListagemSangriaSuprimentoPage::carregando() const
 
 QList<QWidget*> PdvListagemSangriaSuprimentoPage::construirFiltros()
 {
-    return {new FiltroPeriodoWidget(*periodo_), new OperadorBuscaWidget(operador_, QStringLiteral("Usuário")),
-            new DispositivoBuscaWidget(dispositivo_), new FiltroOpcoesChipWidget(*situacao_, QStringLiteral("Situação")),
-            new FiltroOpcoesChipWidget(*tipo_, QStringLiteral("Operações"))};
+    QList<QWidget*> campos{new FiltroPeriodoWidget(*periodo_), new OperadorBuscaWidget(operador_, QStringLiteral("Usuário"))};
+    if (dispositivo_) campos << new DispositivoBuscaWidget(dispositivo_);
+    campos << new FiltroOpcoesChipWidget(*situacao_, QStringLiteral("Situação"))
+           << new FiltroOpcoesChipWidget(*tipo_, QStringLiteral("Operações"));
+    return campos;
 }
 
 QCoro::Task<void> PdvListagemSangriaSuprimentoPage::aplicarFiltros()
@@ -425,7 +434,7 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoPage::aplicarFiltros()
     std::exception_ptr erro;
     try {
         QCoro::Task<void> t = c->filtrar(periodo_->dataHoraInicial.peek(), periodo_->dataHoraFinal.peek(), operador_->operador.peek(),
-                                         status, tipo, dispositivo_->dispositivo.peek());
+                                         status, tipo, dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt);
         co_await std::move(t);
     } catch (...) {
         erro = std::current_exception();
