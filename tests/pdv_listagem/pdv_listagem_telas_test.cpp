@@ -227,7 +227,7 @@ TEST_F(TelasListagemTest, CashMovementCancelledFromItsDetailsWithTheAuthorisatio
         dto.idDispositivo = QStringLiteral("disp-1");
         dto.base.id = QStringLiteral("m-%1").arg(++seq);
         dto.base.dataHoraCriado = caixaHora(quando);
-        if (obs) dto.observacao = QString::fromLatin1(obs);
+        if (obs) dto.observacao = QString::fromUtf8(obs);
         {
             auto conn = SQFLiteHelper::getDb();
             Transaction txn(*conn);
