@@ -158,3 +158,35 @@ TEST_F(PdvListagemControllerTest, EmptyListAndAFailedSearch)
 }
 
 }  // namespace
+
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_controller.h"
+#include "shared/module/injector.h"
+
+namespace {
+
+TEST_F(PdvListagemControllerTest, EachEntryIntoTheModuleStartsItsControllersAnew)
+{
+    Injector inj;
+    VendaService::Dependencias d;
+    d.repository = std::make_shared<VendaRepositoryLocal>();
+    d.contas = std::make_shared<ContaPagarReceberService>();
+    inj.bindInstance<IVendaService>(std::make_shared<VendaService>(std::move(d)));
+    PdvListagemModule modulo;
+    QStringList rotas;
+    for (const ModuleRoute& r : modulo.routes()) rotas << r.path;
+    EXPECT_EQ(rotas, (QStringList{"/", "/pedidos_cliente", "/buscar_sangrias_suprimentos"}));
+
+    BindingScope* primeira = &inj.pushScope("buscar");
+    modulo.binds(inj);
+    const auto lista = inj.get<PdvListagemController>();
+    EXPECT_EQ(inj.get<PdvListagemController>(), lista);
+    const auto movimentos = inj.get<PdvListagemSangriaSuprimentoController>();
+    inj.popScope(*primeira);
+    inj.pushScope("buscar");
+    modulo.binds(inj);
+    EXPECT_NE(inj.get<PdvListagemController>(), lista);
+    EXPECT_NE(inj.get<PdvListagemSangriaSuprimentoController>(), movimentos);
+}
+
+}  // namespace
