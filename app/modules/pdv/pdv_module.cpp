@@ -13,6 +13,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -252,6 +253,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                return criarPagina(a, std::move(args));
                            }),
         rotaFechamentoCaixaPdv(),
+        ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;
