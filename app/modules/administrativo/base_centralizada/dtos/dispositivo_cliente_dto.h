@@ -11,5 +11,8 @@
 struct DispositivoClienteDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;
+    // The device identity stamped on the rows it writes.
+    std::optional<QString> idDispositivo = std::nullopt;
+    bool operator==(const DispositivoClienteDto&) const = default;
 };
 Q_DECLARE_METATYPE(DispositivoClienteDto)

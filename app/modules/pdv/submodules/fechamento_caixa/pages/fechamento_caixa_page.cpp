@@ -85,7 +85,10 @@ QFrame* divisorCaixa()
 
 FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaController> controller, std::optional<QString> idDispositivo,
                                          std::optional<QString> nomeDispositivo, bool readOnly, QWidget* parent)
-    : QWidget(parent), c_(std::move(controller)), readOnly_(readOnly), comNome_(nomeDispositivo.has_value())
+    // Only this device's cash register is opened and closed here: another device's shows read-only.
+    : QWidget(parent), c_(std::move(controller)),
+      readOnly_(readOnly || (idDispositivo && *idDispositivo != BaseCentralizadaContext::idDispositivo())),
+      comNome_(nomeDispositivo.has_value())
 {
     setObjectName(QStringLiteral("fechamentoCaixaPage"));
     c_->idDispositivo = idDispositivo.value_or(BaseCentralizadaContext::idDispositivo());
@@ -240,6 +243,8 @@ QCoro::Task<void> FechamentoCaixaPage::fecharCaixa()
     QCoro::Task<void> passos = StepperLoadingDialog::show(self, c_->passosFechamento(), {}, false);
     co_await std::move(passos);
 }
+
+bool FechamentoCaixaPage::carregando() const { return pilha_->currentIndex() == 0; }
 
 QStringList FechamentoCaixaPage::linhas() const
 {
