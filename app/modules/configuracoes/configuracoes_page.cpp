@@ -73,11 +73,8 @@ ConfiguracoesPage::ConfiguracoesPage(std::shared_ptr<ConfiguracoesController> co
     auto* col = static_cast<QVBoxLayout*>(coluna->layout());
     col->setContentsMargins(8, 15, 8, 15);
     col->setSpacing(12);
-    auto* cardsBox = new QWidget(coluna);
-    colunaCards_ = new QVBoxLayout(cardsBox);
-    colunaCards_->setContentsMargins(0, 0, 0, 0);
-    colunaCards_->setSpacing(12);
-    col->addWidget(cardsBox);
+    // The cards go first in the column, the version under them.
+    colunaCards_ = col;
     col->addSpacing(15 - 12);
     versao_ = new QPushButton(QStringLiteral("Versão: ") + versao, coluna);
     versao_->setObjectName(QStringLiteral("btn versao"));
@@ -89,6 +86,10 @@ ConfiguracoesPage::ConfiguracoesPage(std::shared_ptr<ConfiguracoesController> co
     layout->addWidget(scroll, 1);
     connect(versao_, &QPushButton::clicked, this, [this] { detach(abrirHistorico()); });
 
+    // The bar closed from its controller ends the search as its clear button does.
+    connect(appBar_, &AppBarController::searchChanged, this, [c](const QString& t) {
+        if (t.isNull()) c->setSearch(QString());
+    });
     reacaoMenu_ = std::make_unique<Reaction<int>>([c] { return c->versaoMenu(); }, [this](int) { reconstruirCards(); });
     reacaoBusca_ = std::make_unique<Reaction<QString>>([c] { return c->search(); }, [this](const QString&) { aplicarBusca(); });
     reconstruirCards();
@@ -120,7 +121,11 @@ QWidget* ConfiguracoesPage::entrada(const QString& key) const
 
 void ConfiguracoesPage::reconstruirCards()
 {
-    for (MenuGrupoWidget* w : cards_) w->deleteLater();
+    for (MenuGrupoWidget* w : cards_) {
+        colunaCards_->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
     cards_.clear();
     const QStringList termos = c_->matches();
     for (const MenuGrupo& g : c_->menuGrupos()) {
@@ -136,7 +141,7 @@ void ConfiguracoesPage::reconstruirCards()
             card.items.push_back(std::move(item));
         }
         auto* w = new MenuGrupoWidget(std::move(card), termos);
-        colunaCards_->addWidget(w);
+        colunaCards_->insertWidget(int(cards_.size()), w);
         cards_.push_back(w);
     }
     aplicarBusca();

@@ -15,6 +15,8 @@ FechamentoCaixaBuscaPage::FechamentoCaixaBuscaPage(std::shared_ptr<FechamentoCai
     : QWidget(parent), c_(std::move(controller))
 {
     setObjectName(QStringLiteral("fechamentoCaixaBuscaPage"));
+    setProperty("page", true);
+    setAttribute(Qt::WA_StyledBackground);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
