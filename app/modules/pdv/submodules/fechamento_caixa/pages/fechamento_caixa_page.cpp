@@ -268,6 +268,8 @@ void FechamentoCaixaPage::atualizar()
         abrirFechar->setEnabled(fechar || (!c.caixaAberto() && !c.next.peek().has_value() && c.podeAbrirCaixa()));
     }
     pilha_->setCurrentIndex(c.isLoading.peek() ? 0 : 1);
+    // The body is built once the session is in, not for every step of its loading.
+    if (c.isLoading.peek() && carregado_) return;
 
     while (QLayoutItem* item = corpo_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
