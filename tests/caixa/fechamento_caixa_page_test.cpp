@@ -430,7 +430,10 @@ TEST_F(FechamentoCaixaImpressaoTest, AFailedClosingPrintLeavesTheClosingDoneAndI
     EXPECT_TRUE(service->getCurrent(QStringLiteral("disp-1"))->dataFechamento.has_value());
     shot(QStringLiteral("caixa_fechamento_impressao_falhou"));
     impressora(true, sink.port());
+    settle();
     findIn<QPushButton>(passos, QStringLiteral("btn tentar novamente"))->click();
+    ASSERT_TRUE(waitUntil([&] { return textosDe(passos).contains(QStringLiteral("Comprovante impresso")); }, 8000))
+        << textosDe(passos).join('|').toStdString();
     EXPECT_TRUE(papel(0).contains(QStringLiteral("FECHAMENTO DE CAIXA")));
 }
 
