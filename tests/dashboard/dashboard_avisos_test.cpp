@@ -515,7 +515,7 @@ TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
     for (const ConfiguracoesEntrada& e : ConfiguracoesMenu::entradas())
         if (!e.rota.isEmpty() && (DashboardModule::rotaExiste(e.rota) || DashboardModule::rotaExiste(e.rotaAlternativa)))
             titulos << e.titulo;
-    for (const char* t : {"Dados da empresa", "Restrições de acesso", "Crediário", "Grupos e subgrupos", "Unidades", "Impressora",
+    for (const char* t : {"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos", "Unidades", "Impressora",
                           "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal"})
         EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t << " em " << titulos.join(", ").toStdString();
     EXPECT_FALSE(titulos.contains(QStringLiteral("Cidades")));  // its module has no page of its own at "/"
