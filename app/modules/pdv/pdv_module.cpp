@@ -5,6 +5,7 @@
 #include "app_controller.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
@@ -103,6 +104,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
     };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
+    f.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
