@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -208,4 +209,40 @@ TEST_F(ConfigComprovantesTelasTest, TheDialogEditsTheRecordInPlaceAndStaysOpenWh
     EXPECT_EQ(chamadas, 2);
     EXPECT_EQ(service->getFirst()->proximoNumeroAtendimento, 1);
     EXPECT_TRUE(service->getFirst()->habilitadoNumeroAtendimento);
+}
+
+TEST_F(ConfigComprovantesTelasTest, ScreensFitTheSmallAndTheWideWindow)
+{
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        host.resize(tamanho);
+        auto* page = abrir();
+        page->resize(tamanho);
+        settle();
+        shot(page, QStringLiteral("comprovantes") + sufixo);
+        for (SwitchLinhaWidget* l : page->linhas()) {
+            const QRect r(l->mapTo(page, QPoint()), l->size());
+            EXPECT_LE(r.right(), page->width()) << l->check()->text().toStdString();
+        }
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(page->linhas().back(), 0, 50);
+        settle();
+        shot(page, QStringLiteral("comprovantes_fim") + sufixo);
+
+        ConfigComprovantesDto r;
+        r.habilitadoNumeroAtendimento = true;
+        r.proximoNumeroAtendimento = 12;
+        auto out = startTask(NumeroAtendimentoDialog::show(r, page, [](ConfigComprovantesDto&) -> QCoro::Task<void> { co_return; }));
+        ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+        settle();
+        auto* w = top()->findChild<NumeroAtendimentoWidget*>();
+        w->proximo->edit()->clear();
+        w->validate();
+        settle();
+        shot(page, QStringLiteral("numero_atendimento") + sufixo);
+        const QRect b(w->reiniciar->mapTo(page->window(), QPoint()), w->reiniciar->size());
+        EXPECT_LE(b.right(), page->window()->width());
+        top()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        delete page;
+    }
 }

@@ -2,10 +2,13 @@
 // the print step's way to a failing point.
 #include <QCheckBox>
 #include <QComboBox>
+#include <mutex>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +29,7 @@
 #include "modules/administrativo/ponto_impressao_config/stores/ponto_impressao_config_store.h"
 #include "modules/produto/services/produto_service.h"
 #include "shared/api/api_exception.h"
+#include "shared/api/api_log.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 #include "shared/comprovante/ponto_impressao_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -163,6 +167,7 @@ protected:
         };
         d.contextoVinculacao = [this] { return contexto; };
         d.fechar = [this] { ++fechou; };
+        d.listarProdutos = [this] { return produtos->getAll(); };
         auto c = std::make_shared<PontoImpressaoConfigCadastroController>(std::move(d));
         c->abrir(dto, podeDeletar);
         return c;
@@ -488,9 +493,18 @@ TEST_F(VinculacaoKdsTest, ChecksComeInOrderAndFailuresLeaveNothingLinked)
     contexto.baseCentralizadaAtiva = contexto.possuiEmpresa = true;
     // A refusal of the service, an answer without a link, a failed cloud save.
     auto k = cadastro(cozinha);
+    QStringList log;
+    std::mutex logMutex;
+    auto anterior = ApiLog::setSink([&](const QString& t) {
+        std::lock_guard l(logMutex);
+        log << t;
+    });
     servidor.enqueue(ScriptedAnswer(400, R"({"message":"Código de vinculação inválido."})"));
     const QString recusa = textoDoErro(executar(k->vincularMonitorKds(QStringLiteral("ZZ"))));
+    ApiLog::setSink(anterior);
     EXPECT_FALSE(recusa.isEmpty());
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("0001-95"))) << "the request body stays out of the log";
     servidor.enqueue(ScriptedAnswer(200, R"({"idVinculacaoAplicativo":null})"));
     EXPECT_FALSE(textoDoErro(executar(k->vincularMonitorKds(QStringLiteral("ZZ")))).isEmpty());
     BaseCentralizadaContext::install(std::make_shared<BaseLigadaTelas>());
@@ -574,7 +588,10 @@ TEST_F(PontoImpressaoTelasTest, SliderStopsAreTruncatedAndTheWidthResetsTheColum
     page->habilitar->check()->click();
     EXPECT_TRUE(page->form().validate());
 
-    // The link code is upper-cased as typed.
+    // The link code waits for the switch and is upper-cased as typed.
+    EXPECT_FALSE(page->codigo->edit()->isEnabled());
+    page->habilitarKds->check()->click();
+    ASSERT_TRUE(page->codigo->edit()->isEnabled());
     QTest::keyClicks(page->codigo->edit(), QStringLiteral("ab1"));
     EXPECT_EQ(page->codigo->edit()->text(), QStringLiteral("AB1"));
     delete page;
@@ -596,4 +613,74 @@ TEST_F(PontoImpressaoTelasTest, ThePrintStepLeadsAPrintPointFailureToThatPoint)
     ASSERT_TRUE(qobject_cast<QPushButton*>(outro));
     EXPECT_EQ(qobject_cast<QPushButton*>(outro)->text(), QStringLiteral("CONFIG. IMPRESSORA"));
     StepImpressora::pontoImpressaoDetails() = {};
+}
+
+// Each screen at the counter's two window sizes: drawn (QUELVO_SCREENSHOT_DIR keeps the pictures)
+// and with its controls inside the window's width.
+TEST_F(PontoImpressaoTelasTest, ScreensFitTheSmallAndTheWideWindow)
+{
+    PontoImpressaoConfigDto cozinha = ponto(QStringLiteral("Cozinha"), true, QStringLiteral("192.168.0.50"), QStringLiteral("9100"));
+    ponto(QStringLiteral("Bar"));
+    PontoImpressaoConfigDto forno = ponto(QStringLiteral("Forno a lenha"));
+    forno.monitorKdsHabilitado = true;
+    forno.monitorKdsIdVinculacao = QStringLiteral("vk-1");
+    forno = pontos->saveOrUpdate(forno);
+    const ProdutoDto pizza = produto(QStringLiteral("Pizza calabresa"), forno.base.id);
+    produto(QStringLiteral("Água sem gás"), std::nullopt);
+    auto dentro = [](QWidget* w, QWidget* janela) {
+        const QRect r(w->mapTo(janela, QPoint()), w->size());
+        return r.left() >= 0 && r.right() <= janela->width();
+    };
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        host.resize(tamanho);
+        auto* listaPage = new PontoImpressaoConfigBuscaPage(lista, false);
+        listaPage->setParent(&host);
+        listaPage->resize(tamanho);
+        listaPage->show();
+        ASSERT_TRUE(waitUntil([&] { return listaPage->bodyState() == QStringLiteral("rows"); }));
+        EXPECT_EQ(listaPage->shown().size(), 3u);
+        settle();
+        shot(listaPage, QStringLiteral("pontos_lista") + sufixo);
+        delete listaPage;
+
+        for (const auto& [nome, registro] : {std::pair{QStringLiteral("novo"), std::optional<PontoImpressaoConfigDto>()},
+                                             std::pair{QStringLiteral("impressao"), std::optional(cozinha)},
+                                             std::pair{QStringLiteral("vinculado"), std::optional(forno)}}) {
+            auto k = cadastro(std::nullopt);
+            auto* page = new PontoImpressaoConfigCadastroPage(k, registro, true, &host);
+            page->resize(tamanho);
+            page->show();
+            ASSERT_TRUE(waitUntil([&] { return !k->isLoading.peek(); }));
+            settle();
+            shot(page, QStringLiteral("ponto_") + nome + sufixo);
+            auto* rolagem = page->findChild<QScrollArea*>();
+            rolagem->ensureWidgetVisible(page->habilitarKds, 0, 200);
+            settle();
+            shot(page, QStringLiteral("ponto_") + nome + QStringLiteral("_fim") + sufixo);
+            for (QWidget* w : {static_cast<QWidget*>(page->teste), static_cast<QWidget*>(page->vincularBotao),
+                               static_cast<QWidget*>(page->desvincularBotao), static_cast<QWidget*>(page->porta)})
+                if (w->isVisible()) EXPECT_TRUE(dentro(w, page)) << w->objectName().toStdString() << sufixo.toStdString();
+            EXPECT_EQ(page->vinculado->isVisible(), nome == QStringLiteral("vinculado"));
+            if (nome == QStringLiteral("vinculado")) {
+                EXPECT_EQ(page->produtosSubtitulo->text(), QStringLiteral("1 produto selecionado."));
+                auto escolha = startTask(page->escolherProdutos());
+                ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == QStringLiteral("SelecionarProdutosDialog"); }));
+                settle();
+                shot(page, QStringLiteral("ponto_selecionar_produtos") + sufixo);
+                top()->dismiss();
+                ASSERT_TRUE(waitUntil([&] { return escolha->done; }));
+                auto pergunta = startTask(ProdutosCadastradosOutroPontoImpressaoDialog::show(
+                    page, {QStringLiteral("Pizza calabresa"), QStringLiteral("Chope de vinho com nome bem comprido")}));
+                ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+                settle();
+                shot(page, QStringLiteral("ponto_substituir") + sufixo);
+                top()->dismiss();
+                ASSERT_TRUE(waitUntil([&] { return pergunta->done; }));
+                EXPECT_EQ(*pergunta->value, false) << "closing answers no";
+            }
+            delete page;
+        }
+    }
+    (void)pizza;
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include <QAbstractListModel>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -93,19 +92,29 @@ public:
         const QFontMetrics tm(tf), sm(sf);
         int right = r.right() - 20;
         if (index.data(kHabilitadoRole).toBool()) {
-            // The settings menu's pill, drawn in place.
-            static MenuItemHabilitadoWidget* pill = [] {
-                auto* holder = new QWidget;
-                return new MenuItemHabilitadoWidget(holder);
-            }();
-            if (pill->parentWidget()->width() != r.width()) {
-                pill->parentWidget()->resize(r.width(), 1);
-                QResizeEvent e(QSize(r.width(), 1), QSize());
-                QCoreApplication::sendEvent(pill->parentWidget(), &e);
+            // The settings menu's "habilitado" pill; the check alone on a narrow row.
+            const bool compacto = r.width() < MenuItemHabilitadoWidget::kLarguraMinima;
+            QFont pf = option.font;
+            pf.setPixelSize(12);
+            pf.setWeight(QFont::Medium);
+            const QFontMetrics pm(pf);
+            const QString palavra = QStringLiteral("habilitado");
+            const QSize ps = compacto ? QSize(26, 26) : QSize(8 + 16 + 6 + pm.horizontalAdvance(palavra) + 8, qMax(16, pm.height()) + 8);
+            const QRect pr(right - ps.width(), r.top() + (r.height() - ps.height()) / 2, ps.width(), ps.height());
+            QColor fundo = AppTheme::primary();
+            fundo.setAlphaF(0.10);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fundo);
+            p->drawRoundedRect(QRectF(pr).adjusted(0.5, 0.5, -0.5, -0.5), pr.height() / 2.0, pr.height() / 2.0);
+            const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            const int icone = compacto ? 18 : 16;
+            const QRect ir(pr.left() + (compacto ? 4 : 8), pr.top() + (pr.height() - icone) / 2, icone, icone);
+            p->drawPixmap(ir, AppIcons::pixmap(AppIcons::Kind::check, AppTheme::primary(), icone, dpr));
+            if (!compacto) {
+                p->setFont(pf);
+                p->setPen(AppTheme::primary());
+                p->drawText(QRect(ir.right() + 7, pr.top(), pr.width() - 30, pr.height()), Qt::AlignVCenter | Qt::AlignLeft, palavra);
             }
-            pill->resize(pill->sizeHint());
-            const QSize ps = pill->size();
-            pill->render(p, QPoint(right - ps.width(), r.top() + (r.height() - ps.height()) / 2), QRegion(), QWidget::DrawChildren);
             right -= ps.width() + 12;
         }
         if (!trailing.isEmpty()) {

@@ -12,7 +12,9 @@
 
 #include "modules/administrativo/config_comprovantes/components/switch_linha_widget.h"
 #include "modules/administrativo/impressora_config/components/impressora_conexao_widgets.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
@@ -44,6 +46,7 @@ NumeroAtendimentoWidget::NumeroAtendimentoWidget(ConfigComprovantesDto& record, 
     reiniciar->setObjectName(QStringLiteral("reiniciar"));
     reiniciar->setProperty("variant", "text");
     reiniciar->setCursor(Qt::PointingHandCursor);
+    reiniciar->setIcon(AppIcons::icon(AppIcons::Kind::refresh, AppTheme::primary(), 18));
     linha->addWidget(reiniciar, 0, Qt::AlignBottom);
     col->addLayout(linha);
 
@@ -93,6 +96,8 @@ public:
         col->setContentsMargins(0, 0, 0, 0);
         widget = new NumeroAtendimentoWidget(record_);
         col->addWidget(widget);
+        // Enter in the number confirms, as the keypad's done key.
+        connect(widget->proximo->edit(), &QLineEdit::returnPressed, this, [this] { detach(this->confirmar()); });
     }
 
     QCoro::Task<void> confirmar()

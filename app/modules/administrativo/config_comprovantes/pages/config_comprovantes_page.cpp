@@ -47,7 +47,9 @@ constexpr size_t kLinhasComprovantes = 13;
 QFrame* cartao(const QString& titulo, const QString& nota, QVBoxLayout*& corpo)
 {
     auto* f = new QFrame;
-    f->setObjectName(QStringLiteral("card"));
+    f->setObjectName(QStringLiteral("cartaoComprovantes"));
+    // Outlined: on a wide window the page itself is already a white card.
+    f->setStyleSheet(QStringLiteral("QFrame#cartaoComprovantes { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
     corpo = new QVBoxLayout(f);
     corpo->setContentsMargins(16, 16, 16, 16);
     corpo->setSpacing(4);

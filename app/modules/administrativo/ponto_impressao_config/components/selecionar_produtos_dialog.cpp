@@ -55,6 +55,8 @@ public:
         lista_ = new QListWidget;
         lista_->setObjectName(QStringLiteral("listaProdutos"));
         lista_->setMinimumHeight(160);
+        lista_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #E0E0E0; border-radius: 6px; } "
+                                             "QListWidget::item { padding: 6px 4px; }"));
         for (const auto& l : linhas_) {
             auto* item = new QListWidgetItem(l->produto.descricao.value_or(QString()), lista_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -57,24 +56,6 @@ QLabel* ajuda(const QString& t)
     return l;
 }
 
-// A glyph of the icon font by name, in a colour; empty when the font lacks it.
-QIcon glifo(const QString& nome, const QColor& cor, int tamanho)
-{
-    const char32_t cp = AppIcons::codepoint(nome);
-    const QString familia = AppIcons::fontFamily();
-    if (!cp || familia.isEmpty()) return {};
-    QPixmap pm(tamanho * 2, tamanho * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f(familia);
-    f.setPixelSize(tamanho);
-    p.setFont(f);
-    p.setPen(cor);
-    p.drawText(QRect(0, 0, tamanho, tamanho), Qt::AlignCenter, QString::fromUcs4(&cp, 1));
-    return QIcon(pm);
-}
-
 ScaffoldForm::Options opcoesPonto() { return {}; }
 
 }  // namespace
@@ -115,7 +96,7 @@ PontoImpressaoConfigCadastroPage::PontoImpressaoConfigCadastroPage(std::shared_p
     produtos->setObjectName(QStringLiteral("produtos"));
     produtos->setCursor(Qt::PointingHandCursor);
     produtos->setMinimumHeight(60);
-    produtos->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 8px; padding: 0; }"
+    produtos->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 8px; padding: 0; min-height: 58px; }"
                                            "QPushButton:hover, QPushButton:focus { background: #F5F5F5; }"
                                            "QPushButton:disabled { background: #FAFAFA; }"));
     {
@@ -134,8 +115,8 @@ PontoImpressaoConfigCadastroPage::PontoImpressaoConfigCadastroPage(std::shared_p
         produtosSubtitulo->setObjectName(QStringLiteral("produtosSubtitulo"));
         textos->addWidget(produtosSubtitulo);
         row->addLayout(textos, 1);
-        auto* seta = new QLabel;
-        seta->setPixmap(glifo(QStringLiteral("chevron_right"), QColor(0x75, 0x75, 0x75), 24).pixmap(24, 24));
+        auto* seta = new QLabel(QStringLiteral("›"));
+        seta->setStyleSheet(QStringLiteral("font-size: 26px; color: #757575;"));
         row->addWidget(seta);
         for (QLabel* l : {icone, titulo, produtosSubtitulo, seta}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -276,7 +257,6 @@ PontoImpressaoConfigCadastroPage::PontoImpressaoConfigCadastroPage(std::shared_p
         desvincularBotao->setObjectName(QStringLiteral("desvincular"));
         desvincularBotao->setFixedSize(250, 32);
         desvincularBotao->setCursor(Qt::PointingHandCursor);
-        desvincularBotao->setIcon(glifo(QStringLiteral("link_off"), kVermelho, 18));
         col->addWidget(desvincularBotao);
     }
     addWidget(vinculado);
@@ -393,9 +373,9 @@ void PontoImpressaoConfigCadastroPage::atualizar()
     const QColor vermelho = kds ? kVermelho : kCinza;
     desvincularBotao->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 8px; padding: 0 12px; "
-                       "min-height: 0; font-weight: 500; } QPushButton:hover, QPushButton:focus { background: rgba(211,47,47,20); }")
+                       "min-height: 30px; max-height: 30px; font-weight: 500; } QPushButton:hover, QPushButton:focus { background: rgba(211,47,47,20); }")
             .arg(vermelho.name()));
-    desvincularBotao->setIcon(glifo(QStringLiteral("link_off"), vermelho, 18));
+    desvincularBotao->setIcon(AppIcons::svg(QStringLiteral("icons/link_off.svg"), 18, vermelho));
     const QColor alvo = kds ? kVerde : kCinza;
     if (!kdsMostrado_) {
         pintarVinculado(alvo);
