@@ -204,7 +204,9 @@ TEST_F(ConfigComprovantesTelasTest, TheDialogEditsTheRecordInPlaceAndStaysOpenWh
     settle();
     EXPECT_FALSE(out->done) << "a failed save keeps the dialog";
     falhar = false;
-    botao(QStringLiteral("CONFIRMAR"))->click();
+    // Enter in the number confirms.
+    w->proximo->edit()->setFocus();
+    QTest::keyClick(w->proximo->edit(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return out->done; }));
     EXPECT_EQ(chamadas, 2);
     EXPECT_EQ(service->getFirst()->proximoNumeroAtendimento, 1);

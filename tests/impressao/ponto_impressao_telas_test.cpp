@@ -684,3 +684,37 @@ TEST_F(PontoImpressaoTelasTest, ScreensFitTheSmallAndTheWideWindow)
     }
     (void)pizza;
 }
+
+TEST_F(PontoImpressaoTelasTest, TheRegistrationIsFilledByKeyboardAlone)
+{
+    auto k = cadastro(std::nullopt);
+    auto* page = new PontoImpressaoConfigCadastroPage(k, std::nullopt, true, &host);
+    page->resize(host.size());
+    page->show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    settle();
+    page->nome->edit()->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Cozinha"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->produtos);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->habilitar->check());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("91x00"));
+    const PontoImpressaoConfigStore& s = *k->pontoImpressaoConfig;
+    EXPECT_EQ(s.descricao.peek(), QStringLiteral("Cozinha"));
+    EXPECT_TRUE(s.impressaoHabilitada.peek());
+    EXPECT_EQ(s.servidor.peek(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(s.porta.peek(), QStringLiteral("9100")) << "the port takes digits only";
+    // The slider moves stop by stop with the arrows.
+    page->colunas->setFocus();
+    QTest::keyClick(page->colunas, Qt::Key_Right);
+    QTest::keyClick(page->colunas, Qt::Key_Right);
+    EXPECT_EQ(s.numeroColunas.peek(), 51);
+    EXPECT_TRUE(page->form().validate());
+    delete page;
+}
