@@ -228,6 +228,14 @@ void BM_ListaPontosNoWorker(benchmark::State& state)
 }
 BENCHMARK(BM_ListaPontosNoWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where the time goes: the service's read alone, on this thread.
+void BM_GetAllDoServico(benchmark::State& state)
+{
+    montarLista();
+    for (auto _ : state) benchmark::DoNotOptimize(pontos()->getAll().size());
+}
+BENCHMARK(BM_GetAllDoServico)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same rows read by a bare statement into plain records and sorted by the folded name.
 void BM_SelectCruMaisSort(benchmark::State& state)
 {
