@@ -250,6 +250,12 @@ std::set<std::string> FakeSefaz::chavesCanceladas() const
     return out;
 }
 
+std::set<std::string> FakeSefaz::inutilizados() const
+{
+    std::lock_guard lock(mutex_);
+    return inutilizados_;
+}
+
 std::set<std::string> FakeSefaz::recibosPendentes() const
 {
     std::lock_guard lock(mutex_);
@@ -686,8 +692,11 @@ FakeSefaz::Resposta FakeSefaz::inutilizacao(const std::string& msg, std::optiona
         if (roteiro && roteiro->cStat) cStat = *roteiro->cStat;
         if (cStat == 0) {
             cStat = 102;
-            for (long n = ini; n <= fim && n - ini < 100000; ++n)
-                if (numeros_.count(mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj)) cStat = 241;
+            for (long n = ini; n <= fim && n - ini < 100000; ++n) {
+                const std::string numero = mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj;
+                if (numeros_.count(numero)) cStat = 241;
+                else if (cStat == 102 && inutilizados_.count(numero)) cStat = 256;
+            }
         }
         if (cStat == 102) {
             for (long n = ini; n <= fim && n - ini < 100000; ++n) inutilizados_.insert(mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj);

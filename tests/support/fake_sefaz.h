@@ -80,6 +80,8 @@ public:
     std::set<std::string> chavesAutorizadas() const;
     std::set<std::string> chavesCanceladas() const;
     std::set<std::string> recibosPendentes() const;
+    // The voided numbers, "mod/serie/nNF/CNPJ".
+    std::set<std::string> inutilizados() const;
     // The connections that ended in the TLS handshake (no certificate, or one of another CA).
     int handshakesRecusados() const;
     // Blocks until that many handshakes were refused or the time-out passed; returns whether they were.

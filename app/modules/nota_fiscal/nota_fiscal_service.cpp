@@ -4,6 +4,20 @@
 #include <thread>
 
 #include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include "assinex/src/signature_helper.h"
+#include "fiskaro/src/evento/evento.h"
+#include "modules/app_config/app_config_repository_local.h"
+#include "modules/nota_fiscal/reconciliacao_notas_fiscais.h"
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_service.h"
+#include "shared/danfe/danfe.h"
+#include "shared/utils/temp_directory.h"
+#include "utilvano/utils/uf.h"
 
 #include "certano/src/certificate.h"
 #include "fiskaro/src/nfe/envi_nfe.h"
@@ -14,6 +28,7 @@
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_live_copy.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service.h"
@@ -58,19 +73,61 @@ public:
         : ws_(c, linha, o) {}
     XmlElement transmitir(const XmlElement& e) override { return ws_.transmitir(e); }
     XmlElement consultarRetorno(const XmlElement& e) override { return ws_.consultarRetorno(e); }
+    XmlElement consultar(const XmlElement& e) override { return ws_.consultar(e); }
+    std::optional<XmlElement> evento(const XmlElement& e) override { return ws_.evento(e); }
 
 private:
     NFeWebService ws_;
 };
 
+// The client kept from one note to the next, handed out without its ownership.
+class ClienteCompartilhado final : public INFeWebServiceCliente {
+public:
+    explicit ClienteCompartilhado(std::shared_ptr<ClienteNFeWebService> c) : c_(std::move(c)) {}
+    XmlElement transmitir(const XmlElement& e) override { return c_->transmitir(e); }
+    XmlElement consultarRetorno(const XmlElement& e) override { return c_->consultarRetorno(e); }
+
+private:
+    std::shared_ptr<ClienteNFeWebService> c_;
+};
+
+bool mesmaLinha(const NFeWebServiceConfigurationDto& a, const NFeWebServiceConfigurationDto& b)
+{
+    return a.modelo == b.modelo && a.uf == b.uf && a.ambiente == b.ambiente && a.versao == b.versao &&
+           a.enderecoQrcode == b.enderecoQrcode && a.enderecoDanfe == b.enderecoDanfe &&
+           a.enderecoNfeAutorizacao == b.enderecoNfeAutorizacao && a.enderecoNfeRetAutorizacao == b.enderecoNfeRetAutorizacao &&
+           a.enderecoNfeConsulta == b.enderecoNfeConsulta && a.enderecoNfeRecepcaoEvento == b.enderecoNfeRecepcaoEvento &&
+           a.enderecoNfeInutilizacao == b.enderecoNfeInutilizacao && a.enderecoDfeConsulta == b.enderecoDfeConsulta &&
+           a.enderecoDfeRecepcao == b.enderecoDfeRecepcao && a.transmissaoSincrona == b.transmissaoSincrona &&
+           a.proxyApi == b.proxyApi;
+}
+
 }  // namespace
 
 NotaFiscalService::FabricaWebService NotaFiscalService::fabrica(LinhaWebService linha, const fiskaro::NFeRepositoryOpcoes& opcoes)
 {
-    return [linha = std::move(linha), opcoes](const Certificate& c, EnumAmbiente a, EnumModelo m) -> std::unique_ptr<INFeWebServiceCliente> {
+    // Making a client reads the certificate's key and chain again: the last one serves the next
+    // note while the certificate and the row stay the same. Each request still opens its own
+    // connection.
+    struct Ultimo {
+        std::mutex mutex;
+        QByteArray certificado;
+        QString senha;
+        NFeWebServiceConfigurationDto linha;
+        std::shared_ptr<ClienteNFeWebService> cliente;
+    };
+    auto ultimo = std::make_shared<Ultimo>();
+    return [linha = std::move(linha), opcoes, ultimo](const Certificate& c, EnumAmbiente a, EnumModelo m) -> std::unique_ptr<INFeWebServiceCliente> {
         const std::optional<NFeWebServiceConfigurationDto> row = linha(a, m);
         if (!row) throw AppException(QStringLiteral("Endereço do serviço da SEFAZ não encontrado para o estado da empresa."));
-        return std::make_unique<ClienteNFeWebService>(c, *row, opcoes);
+        std::lock_guard lock(ultimo->mutex);
+        if (!ultimo->cliente || ultimo->certificado != c.bytes || ultimo->senha != c.password || !mesmaLinha(ultimo->linha, *row)) {
+            ultimo->cliente = std::make_shared<ClienteNFeWebService>(c, *row, opcoes);
+            ultimo->certificado = c.bytes;
+            ultimo->senha = c.password;
+            ultimo->linha = *row;
+        }
+        return std::make_unique<ClienteCompartilhado>(ultimo->cliente);
     };
 }
 
@@ -115,6 +172,14 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
         d_.webService = fabrica([linhas](EnumAmbiente a, EnumModelo m) { return linhas->getWebServiceNFe(a, m); },
                                 NFeWebService::opcoesDaInstalacao());
     }
+    if (!d_.empresa) d_.empresa = std::make_shared<DadosEmpresaService>();
+    if (!d_.fonteNcm)
+        d_.fonteNcm = [] {
+            const std::optional<AppConfigDto> c = AppConfigRepositoryLocal().getFirst();
+            return c ? c->fonteNcm.value_or(QString()) : QString();
+        };
+    if (!d_.abrirArquivo)
+        d_.abrirArquivo = [](const QString& caminho) { return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho)); };
     if (!d_.falhaDeSocket)
         d_.falhaDeSocket = [](const std::exception& e) { return dynamic_cast<const FiskaroSocketException*>(&e) != nullptr; };
 }
@@ -268,6 +333,11 @@ NotaFiscalDto& NotaFiscalService::verificaCStat(NotaFiscalDto& nota)
 NotaFiscalDto NotaFiscalService::saveOrUpdateNotaFiscal(NotaFiscalDto nota, const Vinculo& vinculo)
 {
     settings();
+    return gravar(std::move(nota), vinculo);
+}
+
+NotaFiscalDto NotaFiscalService::gravar(NotaFiscalDto nota, const Vinculo& vinculo)
+{
     if (!nota.base.isNew()) {
         d_.notas->update(nota);
         return nota;
@@ -318,11 +388,12 @@ NotaFiscalDto NotaFiscalService::emitir(NotaFiscalDto nota, const Vinculo& vincu
 
 NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& vinculo)
 {
+    ReconciliacaoNotasFiscais::aguardar();
     linha(QStringLiteral("Transmitindo "), nota);
     const bool desconhecida = nota.situacao == EnumSituacaoNotaFiscal::indefinida ||
                               nota.situacao == EnumSituacaoNotaFiscal::loteEmProcessamento;
-    if (desconhecida && !nota.base.isNew() && d_.atualizarSituacaoBySefaz) {
-        nota = d_.atualizarSituacaoBySefaz(nota);
+    if (desconhecida && !nota.base.isNew()) {
+        nota = atualizarSituacao(nota);
         if (nota.situacao == EnumSituacaoNotaFiscal::autorizada) {
             linha(QStringLiteral("JÁ ESTAVA AUTORIZADA "), nota);
             return nota;
@@ -343,7 +414,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     marcar("antesDeGravar");
     if (eraNova) {
         nota.situacao = EnumSituacaoNotaFiscal::indefinida;
-        nota = saveOrUpdateNotaFiscal(std::move(nota), vinculo);
+        nota = gravar(std::move(nota), vinculo);
     }
     marcar("gravada");
 
@@ -356,9 +427,9 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         if (ret.infRec && ret.infRec->nRec && !ret.infRec->nRec->isEmpty()) nota.nRec = ret.infRec->nRec;
         verificaCStat(nota);
-        return saveOrUpdateNotaFiscal(std::move(nota));
+        return gravar(std::move(nota));
     } catch (const ExcNotaDenegada&) {
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicao&) {
         if (eraNova) descartarNova(nota, vinculo);
@@ -366,7 +437,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);
@@ -393,20 +464,20 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         verificaCStat(nota);
-        return saveOrUpdateNotaFiscal(std::move(nota));
+        return gravar(std::move(nota));
     } catch (const ExcLoteEmProcessamento&) {
         // Still in the authority's hands: it stays on the pending list.
         if (!nota.pendente) {
             nota.pendente = true;
-            saveOrUpdateNotaFiscal(nota);
+            gravar(nota);
         }
         throw;
     } catch (const ExcNotaDenegada&) {
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicaoConsumoIndevido&) {
         nota.situacao = situacaoPorRecibo(nota);
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicao&) {
         descartarNova(nota, {});
@@ -417,11 +488,456 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);
     }
+}
+
+// ---- status query and reconciliation ----
+
+Certificate NotaFiscalService::certificado(const NfeConfigDto& config) const
+{
+    if (!config.certificadoDigital || !config.certificadoDigital->certificadoDigitalArquivo)
+        throw AppException(QStringLiteral("Certificado Digital não encontrado"));
+    return d_.abrirCertificado(*config.certificadoDigital->certificadoDigitalArquivo, config.certificadoDigital->senha.value_or(QString()));
+}
+
+namespace {
+
+std::optional<qint64> nfProtocoloDe(const Texto& nProt)
+{
+    if (!nProt) return 0;
+    bool ok = false;
+    const qint64 n = nProt->trimmed().toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+// The registered cancellation among the events the query lists.
+const ProcEventoNFe* nfEventoCancelamento(const RetConsSitNFe& resposta)
+{
+    const ProcEventoNFe* achado = nullptr;
+    for (const ProcEventoNFe& p : resposta.procEventoNFe) {
+        const std::optional<fiskaro::ret::InfEvento>& inf = p.retEvento.infEvento;
+        if (!inf) continue;
+        const QString tipo = inf->tpEvento.value_or(QString());
+        const QString codigo = inf->cStat.value_or(QString());
+        const bool registrado = codigo == u"135" || codigo == u"136" || codigo == u"155";
+        if (registrado && (tipo == u"110111" || tipo == u"110112")) achado = &p;
+    }
+    return achado;
+}
+
+QString nfDigitos(const std::optional<QString>& texto)
+{
+    QString out;
+    for (const QChar c : texto.value_or(QString()))
+        if (c.isDigit()) out += c;
+    return out;
+}
+
+}  // namespace
+
+NotaFiscalService::Consulta NotaFiscalService::consultar(const NotaFiscalDto& nota)
+{
+    if (!d_.conectividade->isOnline()) throw ConnectionException();
+    const NfeConfigDto config = settings();
+    const Certificate cert = certificado(config);
+    const EnumAmbiente ambiente = config.ambiente.value_or(EnumAmbiente::producao);
+    std::unique_ptr<INFeWebServiceCliente> cliente = d_.webService(cert, ambiente, nota.modelo);
+
+    ConsSitNFe consulta;
+    consulta.versao = QStringLiteral("4.00");
+    consulta.tpAmb = QString::number(static_cast<int>(ambiente));
+    consulta.xServ = QStringLiteral("CONSULTAR");
+    consulta.chNFe = nota.chaveAcesso;
+    auto ret = std::make_shared<RetConsSitNFe>(RetConsSitNFe::fromElement(cliente->consultar(consulta.build())));
+    const QString codigo = ret->cStat.value_or(QString());
+    const QString motivo = ret->xMotivo.value_or(QString());
+    d_.console(codigo + QStringLiteral(" - ") + motivo);
+
+    if (codigo == u"100" || codigo == u"150") return {EnumSituacaoNotaFiscal::autorizada, ret};
+    if (codigo == u"101") return {EnumSituacaoNotaFiscal::cancelada, ret};
+    if (codigo == u"217" || codigo == u"613") return {EnumSituacaoNotaFiscal::naoEnviada, ret};
+    if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
+    throw ExcRejeicao(QStringLiteral("Retorno Consulta %1 - %2 - %3").arg(Modelo::descricao(nota.modelo), codigo, motivo), codigo);
+}
+
+// What the query's answer says about the note; nothing is stored here.
+NotaFiscalDto NotaFiscalService::aplicarConsulta(NotaFiscalDto nota, const Consulta& consulta) const
+{
+    const RetConsSitNFe& ret = *consulta.retorno;
+    const auto guardarAutorizacao = [&] {
+        RetEnviNFe::Args a;
+        a.versao = ret.versao;
+        a.tpAmb = ret.tpAmb;
+        a.verAplic = ret.verAplic;
+        a.cStat = ret.cStat;
+        a.xMotivo = ret.xMotivo;
+        a.cUF = ret.cUF;
+        a.dhRecbto = ret.dhRecbto;
+        a.protNFe = ret.protNFe;
+        nota.autorizacao.xmlRetornado = toXmlBytes(RetEnviNFe(a).build());
+        nota.autorizacao.protocolo = ret.protNFe ? nfProtocoloDe(ret.protNFe->infProt.nProt).value_or(0) : 0;
+        nota.cMsg = ret.protNFe ? ret.protNFe->infProt.cMsg.value_or(QString()) : QString();
+        nota.xMsg = ret.protNFe ? ret.protNFe->infProt.xMsg.value_or(QString()) : QString();
+    };
+    switch (consulta.situacao) {
+    case EnumSituacaoNotaFiscal::autorizada:
+        guardarAutorizacao();
+        break;
+    case EnumSituacaoNotaFiscal::cancelada:
+        // A note cancelled elsewhere may never have had its authorisation stored here.
+        if (!nota.autorizacao.xmlRetornado && ret.protNFe) guardarAutorizacao();
+        // The cancellation's protocol is the event's, not the authorisation's.
+        if (const ProcEventoNFe* evento = nfEventoCancelamento(ret)) {
+            nota.cancelamento.protocolo = nfProtocoloDe(evento->retEvento.infEvento->nProt).value_or(0);
+            RetEnvEvento lote;
+            lote.versao = QStringLiteral("1.00");
+            lote.tpAmb = evento->retEvento.infEvento->tpAmb;
+            lote.verAplic = evento->retEvento.infEvento->verAplic;
+            lote.cOrgao = evento->retEvento.infEvento->cOrgao;
+            lote.cStat = QStringLiteral("128");
+            lote.xMotivo = QStringLiteral("Lote de Evento Processado");
+            lote.retEvento.push_back(evento->retEvento);
+            nota.cancelamento.xmlRetornado = toXmlBytes(lote.build());
+        } else {
+            nota.cancelamento.protocolo = ret.protNFe ? nfProtocoloDe(ret.protNFe->infProt.nProt).value_or(0) : 0;
+        }
+        break;
+    default:
+        break;
+    }
+    nota.situacao = consulta.situacao;
+    return nota;
+}
+
+NotaFiscalDto NotaFiscalService::atualizarSituacao(const NotaFiscalDto& nota)
+{
+    return d_.atualizarSituacaoBySefaz ? d_.atualizarSituacaoBySefaz(nota) : atualizarSituacaoBySefaz(nota);
+}
+
+NotaFiscalDto NotaFiscalService::atualizarSituacaoBySefaz(NotaFiscalDto nota)
+{
+    if (!d_.conectividade->isOnline()) throw ConnectionException();
+    if (nota.nRec && !nota.nRec->isEmpty()) return consultarLoteNFe(std::move(nota));
+    try {
+        const Consulta consulta = consultar(nota);
+        if (nota.situacao == consulta.situacao) return nota;
+        return saveOrUpdateNotaFiscal(aplicarConsulta(std::move(nota), consulta));
+    } catch (const ExcRejeicao&) {
+        throw;
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
+        nota.situacao = situacaoPorRecibo(nota);
+        return saveOrUpdateNotaFiscal(std::move(nota));
+    }
+}
+
+namespace {
+
+std::vector<NotaFiscalDto> nfIndefinidasDoDispositivo(const INotaFiscalRepositoryLocal& repositorio, const QString& dispositivo)
+{
+    std::vector<NotaFiscalDto> out;
+    for (NotaFiscalDto& nota :
+         repositorio.getByFilters(std::nullopt, std::nullopt, {EnumSituacaoNotaFiscal::indefinida, EnumSituacaoNotaFiscal::loteEmProcessamento}))
+        if (!nota.offline && nota.idDispositivo == dispositivo) out.push_back(std::move(nota));
+    return out;
+}
+
+}  // namespace
+
+void NotaFiscalService::iniciarReconciliacao()
+{
+    if (nfIndefinidasDoDispositivo(NotaFiscalRepositoryLocal(), BaseCentralizadaContext::idDispositivo()).empty()) return;
+    ReconciliacaoNotasFiscais::iniciar([] { NotaFiscalService().reconciliarIndefinidas(); });
+}
+
+int NotaFiscalService::reconciliarIndefinidas()
+{
+    int alteradas = 0;
+    for (const NotaFiscalDto& nota : nfIndefinidasDoDispositivo(*d_.notas, d_.idDispositivo())) {
+        const QString descricao = Modelo::descricao(nota.modelo) +
+                                  QStringLiteral(" Série/Número %1/%2. Chave de acesso: %3").arg(nota.serie).arg(nota.numero).arg(nota.chaveAcesso);
+        try {
+            // By key even with a receipt: a forgotten receipt must not free a number the
+            // authority may hold.
+            const Consulta consulta = consultar(nota);
+            if (consulta.situacao == EnumSituacaoNotaFiscal::naoEnviada) {
+                Logger::saveLogFile(QStringLiteral("Nota fiscal desconhecida pela SEFAZ, mantida pendente: ") + descricao, QString(), true);
+                continue;
+            }
+            NotaFiscalDto atualizada = aplicarConsulta(nota, consulta);
+            atualizada.pendente = false;
+            saveOrUpdateNotaFiscal(std::move(atualizada));
+            ++alteradas;
+        } catch (const ConnectionException&) {
+            Logger::saveLogFile(QStringLiteral("Sem internet: notas fiscais indefinidas mantidas pendentes."), QString(), true);
+            break;
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(QStringLiteral("Situação da nota fiscal não obtida, mantida pendente: ") + descricao + QStringLiteral(" - ") +
+                                    textoDe(e),
+                                QString(), true);
+        }
+    }
+    return alteradas;
+}
+
+void NotaFiscalService::inutilizarNumero(const NotaFiscalDto& nota)
+{
+    const QString descricao = Modelo::descricao(nota.modelo) + QStringLiteral(" Série/Número %1/%2").arg(nota.serie).arg(nota.numero);
+    d_.console(QStringLiteral("Inutilizando ") + descricao);
+    std::optional<NotaFiscalDto> substituta;
+    if (nota.idNotaFiscalSubstituta && !nota.idNotaFiscalSubstituta->trimmed().isEmpty())
+        substituta = d_.notas->getById(*nota.idNotaFiscalSubstituta);
+    QString justificativa = QStringLiteral("Faixa inutilizada devido a erro ao transmitir a ") + Modelo::descricao(nota.modelo) + QStringLiteral(".");
+    if (nota.modelo == EnumModelo::NFCe && substituta)
+        justificativa += QStringLiteral(" Foi emitida a seguinte NFC-e em substituição: ") + Modelo::descricao(substituta->modelo) +
+                         QStringLiteral(" Número/Série: %1/%2.").arg(substituta->numero).arg(substituta->serie);
+
+    NotaFiscalInutilizacaoDto inut;
+    inut.numeracaoInicial = nota.numero;
+    inut.numeracaoFinal = nota.numero;
+    inut.modelo = nota.modelo;
+    inut.serie = nota.serie;
+    inut.justificativa = justificativa;
+    inut.dataInutilizacao = d_.agora();
+    inut.idDispositivo = d_.idDispositivo();
+
+    if (!d_.inutilizacoes) {
+        NotaFiscalInutilizacaoService::Dependencias di;
+        di.dadosEmpresa = d_.empresa;
+        di.configs = std::make_shared<NfeConfigService>(d_.configs);
+        di.webServices = std::make_shared<NFeWebServiceConfigurationService>(std::make_shared<NFeWebServiceConfigurationRepositoryLocal>(),
+                                                                             d_.empresa);
+        di.conectividade = d_.conectividade;
+        di.abrirCertificado = d_.abrirCertificado;
+        di.console = d_.console;
+        d_.inutilizacoes = std::make_shared<NotaFiscalInutilizacaoService>(di);
+    }
+    inut = d_.inutilizacoes->inutilizar(std::move(inut));
+    marcar("inutilizada");
+    // The void is stored before the note goes: a stop in between leaves the number covered twice,
+    // never by nothing.
+    d_.inutilizacoes->saveOrUpdate(std::move(inut));
+    NotaFiscalDto apagada = nota;
+    {
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db);
+        d_.notas->deleteInTransaction(apagada, txn);
+        txn.commit();
+    }
+}
+
+std::optional<NotaFiscalDto> NotaFiscalService::tratarNotaFiscalIndefinida(NotaFiscalDto nota)
+{
+    nota = atualizarSituacao(nota);
+    if (!nota.offline && nota.pendente) {
+        if (nota.situacao == EnumSituacaoNotaFiscal::autorizada) return cancelar(std::move(nota));
+        if (nota.situacao == EnumSituacaoNotaFiscal::naoEnviada) {
+            inutilizarNumero(nota);
+            return std::nullopt;
+        }
+    }
+    return nota;
+}
+
+// ---- cancellation ----
+
+NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
+{
+    std::optional<NotaFiscalDto> substituta;
+    if (nota.idNotaFiscalSubstituta && !nota.idNotaFiscalSubstituta->trimmed().isEmpty()) {
+        substituta = d_.notas->getById(*nota.idNotaFiscalSubstituta);
+        if (substituta && substituta->situacao == EnumSituacaoNotaFiscal::indefinida) substituta = atualizarSituacao(*substituta);
+        if (substituta && substituta->situacao == EnumSituacaoNotaFiscal::naoEnviada) substituta = transmitir(*substituta);
+        if (!substituta || substituta->situacao != EnumSituacaoNotaFiscal::autorizada)
+            throw AppException(
+                QStringLiteral("Não é possível realizar o cancelamento por substituição enquanto a nota substituta não estiver autorizada."));
+    }
+    const bool porSubstituicao = substituta.has_value();
+    d_.console(QStringLiteral("Cancelando ") + (porSubstituicao ? QStringLiteral("por substituição") : QString()) + QStringLiteral(" ") +
+               Modelo::descricao(nota.modelo) +
+               QStringLiteral(" Série/Número %1/%2. Chave de acesso: %3").arg(nota.serie).arg(nota.numero).arg(nota.chaveAcesso));
+    if (!d_.conectividade->isOnline()) throw ConnectionException();
+
+    if (nota.situacao != EnumSituacaoNotaFiscal::autorizada) {
+        nota = atualizarSituacao(nota);
+        if (nota.situacao == EnumSituacaoNotaFiscal::cancelada) return nota;
+        if (nota.situacao != EnumSituacaoNotaFiscal::autorizada)
+            throw AppException(QStringLiteral("Nota fiscal na situação \"%1\" não pode ser cancelada.")
+                                   .arg(nota.situacao ? SituacaoNotaFiscal::descricao(*nota.situacao) : QString()));
+    }
+
+    const std::optional<DadosEmpresaDto> empresa = d_.empresa->getFirst();
+    if (!empresa) throw AppException(QStringLiteral("Os dados da empresa não foram cadastrados."));
+    const NfeConfigDto config = settings();
+    const EnumAmbiente ambiente = config.ambiente.value_or(EnumAmbiente::producao);
+    const Certificate cert = certificado(config);
+    nota.idDispositivo = d_.idDispositivo();
+
+    const NotaFiscalDto original = nota;
+    try {
+        const QString tipo = porSubstituicao ? QStringLiteral("110112") : QStringLiteral("110111");
+        const auto& cidade = empresa->endereco.cidade;
+        const QString orgao = cidade && cidade->codigoCidade ? QString::number(*cidade->codigoCidade).left(2) : QString();
+        const QString documento = nfDigitos(empresa->cpfCnpj);
+
+        DetEvento::Args det;
+        if (nota.autorizacao.protocolo) det.nProt = QString::number(*nota.autorizacao.protocolo);
+        det.xJust = config.motivoCancelamentoNfce;
+        if (porSubstituicao) {
+            det.cOrgaoAutor = orgao;
+            det.tpAutor = QStringLiteral("1");
+            det.verAplic = QStringLiteral("1.00");
+            det.chNFeRef = substituta->chaveAcesso;
+        }
+        InfEvento::Args inf;
+        inf.Id = QStringLiteral("ID") + tipo + nota.chaveAcesso + QStringLiteral("01");
+        inf.cOrgao = orgao;
+        inf.tpAmb = QString::number(static_cast<int>(ambiente));
+        if (documento.size() == 11) inf.CPF = documento;
+        else inf.CNPJ = documento;
+        inf.chNFe = nota.chaveAcesso;
+        inf.dhEvento = d_.agora();
+        inf.tpEvento = tipo;
+        inf.detEvento = DetEvento(porSubstituicao ? QStringLiteral("Cancelamento por substituicao") : QStringLiteral("Cancelamento"), det);
+
+        Evento::Args ev;
+        ev.versao = QStringLiteral("1.00");
+        ev.infEvento = InfEvento(inf);
+        ev.signatureProcessor = std::make_shared<SignatureHelper>(QStringLiteral("infEvento"), cert, true);
+        EnvEvento lote;
+        lote.versao = QStringLiteral("1.00");
+        lote.idLote = QStringLiteral("%1").arg(nota.numero, 15, 10, QLatin1Char('0'));
+        lote.evento.push_back(Evento(ev));
+        const XmlElement enviado = lote.build();
+
+        // Undefined while the event is out: a stop before its answer is stored leaves a note the
+        // start-up pass asks about, never one shown authorised that the authority cancelled.
+        if (!original.base.isNew()) {
+            NotaFiscalDto emEnvio = original;
+            emEnvio.situacao = EnumSituacaoNotaFiscal::indefinida;
+            saveOrUpdateNotaFiscal(std::move(emEnvio));
+        }
+        std::unique_ptr<INFeWebServiceCliente> cliente = d_.webService(cert, ambiente, nota.modelo);
+        const std::optional<XmlElement> resposta = cliente->evento(enviado);
+        marcar("cancelamentoEnviado");
+        if (!resposta) throw AppException(QStringLiteral("Resposta da SEFAZ sem o retorno do evento."));
+        const RetEnvEvento retorno = RetEnvEvento::fromElement(*resposta);
+        const fiskaro::ret::InfEvento* infRet =
+            !retorno.retEvento.empty() && retorno.retEvento.front().infEvento ? &*retorno.retEvento.front().infEvento : nullptr;
+        const QString codigo = (infRet ? infRet->cStat : retorno.cStat).value_or(QString());
+        const QString motivo = (infRet ? infRet->xMotivo : retorno.xMotivo).value_or(QString());
+        // 155 is a cancellation registered after the deadline: registered all the same.
+        if (codigo == u"135" || codigo == u"136" || codigo == u"155") {
+            nota.cancelamento.xmlEnviado = toXmlBytes(enviado);
+            nota.cancelamento.xmlRetornado = toXmlBytes(retorno.build());
+            nota.cancelamento.protocolo = nfProtocoloDe(infRet ? infRet->nProt : Texto()).value_or(0);
+            nota.situacao = EnumSituacaoNotaFiscal::cancelada;
+            linha(QStringLiteral("CANCELADA "), nota);
+            return saveOrUpdateNotaFiscal(std::move(nota));
+        }
+        if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
+        throw ExcRejeicao(QStringLiteral("Erro ao cancelar nota fiscal.\n%1 - %2").arg(codigo, motivo), codigo);
+    } catch (const ExcRejeicao&) {
+        // Refused: the note is stored as it was.
+        if (!original.base.isNew()) saveOrUpdateNotaFiscal(original);
+        throw;
+    } catch (const std::exception&) {
+        const std::exception_ptr primeira = std::current_exception();
+        NotaFiscalDto indefinida = original;
+        indefinida.situacao = EnumSituacaoNotaFiscal::indefinida;
+        indefinida.pendente = true;  // for the pending-notes screen, should the query fail too
+        indefinida = saveOrUpdateNotaFiscal(std::move(indefinida));
+        atualizarSituacao(indefinida);
+        std::rethrow_exception(primeira);
+    }
+}
+
+// ---- note files ----
+
+namespace {
+
+// Written beside its name and renamed, over any file of that name (a planted link is replaced,
+// never followed).
+QString nfGravarNaPastaTemporaria(const QString& nome, const QByteArray& bytes, const QString& falha)
+{
+    const QString pasta = getCustomTemporaryDirectory();
+    const QString caminho = checkedPathInside(pasta, nome);
+    QTemporaryFile temporario(QDir(pasta).filePath(QStringLiteral("nota-XXXXXX.part")));
+    if (!temporario.open() || temporario.write(bytes) != bytes.size() || !temporario.flush()) throw AppException(falha);
+    temporario.close();
+    QFile::remove(caminho);
+    if (!temporario.rename(caminho)) throw AppException(falha);
+    temporario.setAutoRemove(false);
+    return caminho;
+}
+
+bool nfChaveValida(const QString& chave)
+{
+    if (chave.size() != 44) return false;
+    for (const QChar c : chave)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+}  // namespace
+
+ArquivosNotaFiscal NotaFiscalService::gerarArquivosDanfe(const QString& idNotaFiscal, const std::optional<QString>& observacao,
+                                                         std::optional<int> numeroAtendimento)
+{
+    ArquivosNotaFiscal arquivos;
+    const std::optional<NotaFiscalDto> nota = d_.notas->getById(idNotaFiscal);
+    if (!nota) return arquivos;
+    const QString fonteNcm = d_.fonteNcm();
+
+    const std::optional<EnviNFe> envi = nota->autorizacao.getEnviNFe();
+    if (!envi || envi->nfe.empty() || !envi->nfe.front().infNFe) throw AppException(QStringLiteral("XML da nota fiscal não encontrado."));
+    const NFe& documento = envi->nfe.front();
+
+    std::optional<InfProt> protocolo;
+    std::optional<QString> mensagem;
+    if (nota->autorizacao.xmlRetornado) {
+        const RetEnviNFe ret = RetEnviNFe::fromElement(parseXml(*nota->autorizacao.xmlRetornado));
+        if (!ret.protNFe) throw AppException(QStringLiteral("Protocolo de autorização não encontrado no retorno da SEFAZ."));
+        protocolo = ret.protNFe->infProt;
+        NFeProc proc;
+        proc.versao = QStringLiteral("4.00");
+        proc.nfe = documento;
+        proc.protNFe = ret.protNFe;
+        const std::optional<DadosEmpresaDto> empresa = d_.empresa->getFirst();
+        if (empresa && empresa->endereco.cidade && empresa->endereco.cidade->siglaEstado == QStringLiteral("MS")) mensagem = protocolo->xMsg;
+        // The key names a file: only 44 digits may.
+        const QString chave = documento.infNFe->chaveAcesso();
+        if (!nfChaveValida(chave)) throw AppException(QStringLiteral("Chave de acesso inválida: ") + chave);
+        arquivos.xml = nfGravarNaPastaTemporaria(chave + QStringLiteral(".xml"), toXmlBytes(proc.build()),
+                                               QStringLiteral("Não foi possível gravar o XML da nota fiscal."));
+    }
+
+    Danfe danfe;
+    danfe.nfe = documento;
+    danfe.protocolo = protocolo;
+    danfe.fonteNcm = fonteNcm;
+    danfe.observacao = observacao;
+    danfe.mensagemFisco = mensagem;
+    danfe.numeroAtendimento = numeroAtendimento;
+    (void)Danfe::modelo(documento);
+    (void)danfe.nomeArquivo();  // checks the key
+    const QString nome = Modelo::descricao(nota->modelo) + QStringLiteral(" ") + documento.infNFe->ide->nNF.value_or(QString()) +
+                         QStringLiteral(" Serie ") + documento.infNFe->ide->serie.value_or(QString()) + QStringLiteral(".pdf");
+    arquivos.pdf = nfGravarNaPastaTemporaria(nome, danfe.pdf(), QStringLiteral("Não foi possível gravar o DANFE."));
+    return arquivos;
+}
+
+void NotaFiscalService::exportarDanfe(const NotaFiscalDto& nota, const std::optional<QString>& observacao,
+                                      std::optional<int> numeroAtendimento)
+{
+    if (!d_.empresa->getFirst()) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
+    const ArquivosNotaFiscal arquivos = gerarArquivosDanfe(nota.base.id.value_or(QString()), observacao, numeroAtendimento);
+    if (!arquivos.pdf) throw AppException(QStringLiteral("Não foi possível carregar o PDF da DANFE."));
+    if (!d_.abrirArquivo(*arquivos.pdf)) throw AppException(QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho."));
 }
 
 // ---- reads and forwards ----

@@ -15,11 +15,14 @@ class Transaction;
 class INotaFiscalRepositoryLocal;
 class INfeConfigRepositoryLocal;
 class INcmConfigRepositoryLocal;
+class IDadosEmpresaService;
+class INotaFiscalInutilizacaoService;
 struct Certificate;
 struct NFeWebServiceConfigurationDto;
 namespace fiskaro {
 class XmlElement;
 class EnviNFe;
+class RetConsSitNFe;
 struct NFeRepositoryOpcoes;
 }  // namespace fiskaro
 
@@ -31,6 +34,10 @@ public:
     virtual fiskaro::XmlElement transmitir(const fiskaro::XmlElement& enviNFe) = 0;
     // "consReciNFe" -> the answer's "retConsReciNFe".
     virtual fiskaro::XmlElement consultarRetorno(const fiskaro::XmlElement& consReciNFe) = 0;
+    // "consSitNFe" -> the answer's "retConsSitNFe".
+    virtual fiskaro::XmlElement consultar(const fiskaro::XmlElement& consSitNFe) = 0;
+    // "envEvento" -> the answer's "retEnvEvento"; none when the answer holds none.
+    virtual std::optional<fiskaro::XmlElement> evento(const fiskaro::XmlElement& envEvento) = 0;
 };
 
 // Whether this machine reaches the internet now (blocking).
@@ -70,9 +77,11 @@ public:
     using FabricaWebService =
         std::function<std::unique_ptr<INFeWebServiceCliente>(const Certificate& certificado, EnumAmbiente ambiente, EnumModelo modelo)>;
     using AbrirCertificado = std::function<Certificate(const QByteArray& bytes, const QString& senha)>;
-    // The status query of an undefined or in-processing note by its key, storing what it
-    // learns; until it exists such a note is sent again as it is.
+    // The status query `transmitir` runs first on an undefined or in-processing note; the
+    // service's own `atualizarSituacaoBySefaz` when unset.
     using AtualizarSituacao = std::function<NotaFiscalDto(const NotaFiscalDto& nota)>;
+    // Opens a file with the system's default application; false when none can open it.
+    using AbrirArquivo = std::function<bool(const QString& caminho)>;
 
     struct Dependencias {
         std::shared_ptr<INotaFiscalRepositoryLocal> notas;
@@ -81,13 +90,18 @@ public:
         std::shared_ptr<IConectividade> conectividade;
         AbrirCertificado abrirCertificado;
         AtualizarSituacao atualizarSituacaoBySefaz;
+        std::shared_ptr<IDadosEmpresaService> empresa;
+        std::shared_ptr<INotaFiscalInutilizacaoService> inutilizacoes;
+        std::function<QString()> fonteNcm;  // the application settings' "fonte_ncm"
+        AbrirArquivo abrirArquivo;
         std::function<void(std::chrono::milliseconds)> esperar;  // before a receipt query
         std::function<void(const QString&)> console;
         std::function<QDateTime()> agora;
         std::function<QString()> idDispositivo;
         // Whether a failure is an operating-system connection error of the sockets.
         std::function<bool(const std::exception&)> falhaDeSocket;
-        // Test seam: called at the named steps of a send ("antesDeGravar", "gravada", "enviada").
+        // Test seam: called at the named steps of a send ("antesDeGravar", "gravada", "enviada"),
+        // of a void ("inutilizada") and of a cancellation ("cancelamentoEnviado").
         std::function<void(const char* ponto)> ponto;
     };
 
@@ -107,6 +121,36 @@ public:
     NotaFiscalDto& verificaCStat(NotaFiscalDto& nota);
     void validarEmissao(const NotaFiscalDto& nota);
     void validarXmlNcmCest(const NotaFiscalDto& nota) const;
+
+    struct Consulta {
+        EnumSituacaoNotaFiscal situacao;
+        std::shared_ptr<const fiskaro::RetConsSitNFe> retorno;
+    };
+    // The authority's status of the note by its key.
+    Consulta consultar(const NotaFiscalDto& nota);
+    // Brings the stored note in line with the authority; stored when its status changed.
+    NotaFiscalDto atualizarSituacaoBySefaz(NotaFiscalDto nota);
+    // Cancels an authorised note (by substitution when it names a substitute) and stores it.
+    NotaFiscalDto cancelar(NotaFiscalDto nota);
+    // A pending online note of unknown status: cancelled when authorised, its number voided and
+    // the note deleted when the authority never received it (none is returned then).
+    std::optional<NotaFiscalDto> tratarNotaFiscalIndefinida(NotaFiscalDto nota);
+    // The start-up query of this device's online notes left undefined or in processing: each
+    // takes the state the authority knows; an unknown or unanswered one stays pending. Nothing is
+    // cancelled or voided here. Gives how many notes changed.
+    int reconciliarIndefinidas();
+    // At start: when this device has such notes, the pass above runs on its worker (sending
+    // waits for it).
+    static void iniciarReconciliacao();
+
+    // "<key>.xml" (the authorised document, when there is an answer) and the DANFE PDF in the
+    // temporary folder; both absent when there is no such note.
+    ArquivosNotaFiscal gerarArquivosDanfe(const QString& idNotaFiscal, const std::optional<QString>& observacao = std::nullopt,
+                                          std::optional<int> numeroAtendimento = std::nullopt);
+    // The note's DANFE opened in the system's PDF reader.
+    void exportarDanfe(const NotaFiscalDto& nota, const std::optional<QString>& observacao = std::nullopt,
+                       std::optional<int> numeroAtendimento = std::nullopt);
+
     static bool precisaGerarXmlPorNcm(const fiskaro::EnviNFe& enviNFe, const INcmConfigRepositoryLocal& ncm);
     static int getPosicaoItem(const QString& texto);
     static QString trataMotivo(const std::optional<QString>& motivo);
@@ -124,8 +168,14 @@ public:
 
 private:
     NfeConfigDto settings() const;
+    // The same once the caller has read the settings in this call.
+    NotaFiscalDto gravar(NotaFiscalDto nota, const Vinculo& vinculo = {});
     void linha(const QString& prefixo, const NotaFiscalDto& nota, bool comChave = true) const;
     void descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo);
     void marcar(const char* ponto) const;
+    Certificate certificado(const NfeConfigDto& config) const;
+    NotaFiscalDto aplicarConsulta(NotaFiscalDto nota, const Consulta& consulta) const;
+    NotaFiscalDto atualizarSituacao(const NotaFiscalDto& nota);
+    void inutilizarNumero(const NotaFiscalDto& nota);
     Dependencias d_;
 };

@@ -5,11 +5,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "modules/app_config/app_config_repository_local.h"
+#include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/device_info_plugin.h"
+#include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqflite_utils.h"
 #include "shared/utils/rotinas_utils.h"
@@ -72,6 +74,12 @@ QCoro::Task<void> PrimeirosPassosController::load(std::optional<QString> serialM
             appConfigService->saveOrUpdate(*r.appConfig);
         }
         r.possuiOperador = operadorService && !operadorService->getAll().empty();
+        // Notes a stopped run left undefined are asked about before this device issues again.
+        try {
+            NotaFiscalService::iniciarReconciliacao();
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
         return r;
     };
     auto leitura = Background::run(trabalho);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "fiskaro/src/nfe/enum_modelo.h"
 #include "modules/nota_fiscal/enum_situacao_nota_fiscal.h"
@@ -65,6 +66,20 @@ struct NotaFiscalSerieDto {
     int quantidadeNotas = 0;
     int primeiroNumero = 0;
     int ultimoNumero = 0;
+};
+
+// The files made for one note: the DANFE and the authorised document, each when there is one.
+struct ArquivosNotaFiscal {
+    std::optional<QString> pdf;
+    std::optional<QString> xml;
+    // The PDF, then the XML, without the absent ones.
+    QStringList files() const
+    {
+        QStringList out;
+        if (pdf) out << *pdf;
+        if (xml) out << *xml;
+        return out;
+    }
 };
 
 namespace NotaFiscalLeitura {
