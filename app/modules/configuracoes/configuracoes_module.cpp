@@ -1,11 +1,13 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
 #include "app_controller.h"
+#include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
 #include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 #include "modules/backup/backup_module.h"
+#include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/cidade/cidade_module.h"
 #include "modules/configuracoes/configuracoes_controller.h"
 #include "modules/configuracoes/configuracoes_page.h"
@@ -74,6 +76,8 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
     return {ModuleRoute::child(QStringLiteral("/"), &paginaConfiguracoes),
             ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); }),
             ModuleRoute::nested(QStringLiteral("impressora_config"), [] { return std::make_shared<ImpressoraConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("ponto_impressao_config"), [] { return std::make_shared<PontoImpressaoConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("config_comprovantes"), [] { return std::make_shared<ConfigComprovantesModule>(); }),
             ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
