@@ -2,18 +2,12 @@
 
 #include "modules/cliente/controllers/cliente_busca_controller.h"
 
-namespace cliente_pages {
+namespace {
 
-QWidget* listaClientes(std::shared_ptr<ClienteBuscaController> controller, bool modoSelecao)
+DefaultList<ClienteSimplesDto>::ItemBuilder itens(std::weak_ptr<ClienteBuscaController> fraco)
 {
-    std::weak_ptr<ClienteBuscaController> fraco = controller;
-    auto item = [fraco](const ClienteSimplesDto& c) {
-        const QString nome = c.nome.value_or(QString());
-        ListTile tile;
-        tile.title = nome;
-        tile.subtitle = c.cpf ? *c.cpf : c.cnpj.value_or(QString());
-        tile.leading = nome.trimmed().isEmpty() ? QStringLiteral("?") : nome.trimmed().left(1).toUpper();
-        DefaultListItem<ClienteSimplesDto> out{tile, c, {}};
+    return [fraco](const ClienteSimplesDto& c) {
+        DefaultListItem<ClienteSimplesDto> out{ClienteBuscaPage::tile(c), c, {}};
         out.onPop = [fraco](const ClienteSimplesDto& r) -> QCoro::Task<QVariant> {
             auto controller = fraco.lock();
             if (!controller) co_return QVariant();
@@ -22,9 +16,35 @@ QWidget* listaClientes(std::shared_ptr<ClienteBuscaController> controller, bool 
         };
         return out;
     };
-    auto* page = new DefaultList<ClienteSimplesDto>(std::move(controller), item, modoSelecao, QStringLiteral("Clientes"));
-    page->setObjectName(QStringLiteral("clienteBuscaPage"));
-    return page;
+}
+
+}  // namespace
+
+ClienteBuscaPage::ClienteBuscaPage(std::shared_ptr<ClienteBuscaController> controller, bool modoSelecao)
+    : DefaultList<ClienteSimplesDto>(controller, itens(controller), modoSelecao, QStringLiteral("Clientes"))
+{
+    setObjectName(QStringLiteral("clienteBuscaPage"));
+}
+
+ListTile ClienteBuscaPage::tile(const ClienteSimplesDto& c)
+{
+    ListTile t;
+    t.title = c.nome.value_or(QString());
+    t.subtitle = c.cpf ? *c.cpf : c.cnpj.value_or(QString());
+    return t;
+}
+
+QString ClienteBuscaPage::letra(const ClienteSimplesDto& c)
+{
+    const QString nome = c.nome.value_or(QString()).trimmed();
+    return nome.isEmpty() ? QStringLiteral("?") : nome.left(1).toUpper();
+}
+
+namespace cliente_pages {
+
+QWidget* listaClientes(std::shared_ptr<ClienteBuscaController> controller, bool modoSelecao)
+{
+    return new ClienteBuscaPage(std::move(controller), modoSelecao);
 }
 
 }  // namespace cliente_pages

@@ -37,16 +37,9 @@ public:
 
 // The content of one row.
 struct ListTile {
-    // Not an aggregate, so that the rows built as {title, subtitle, trailing} need no avatar.
-    ListTile(QString title = {}, QString subtitle = {}, QString trailing = {}, QString leading = {})
-        : title(std::move(title)), subtitle(std::move(subtitle)), trailing(std::move(trailing)), leading(std::move(leading))
-    {
-    }
     QString title;
     QString subtitle;
     QString trailing;
-    // Drawn as a round avatar before the title when not null.
-    QString leading;
 };
 
 template <typename T>
@@ -90,6 +83,10 @@ protected:
     DefaultListPage(const QString& title, DefaultListOptions options);
     virtual int shownCount() const = 0;
     virtual ListTile tileAt(int row) const = 0;
+    // A circle with this letter before the title; a null text draws none, an empty one an empty circle.
+    virtual QString leadingAt(int /*row*/) const { return QString(); }
+    // The "habilitado" pill at the end of the row.
+    virtual bool habilitadoAt(int /*row*/) const { return false; }
     virtual void activate(int row) = 0;
     virtual QCoro::Task<void> addItem() = 0;
     virtual void search(const QString& text) = 0;
