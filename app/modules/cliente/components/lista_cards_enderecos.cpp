@@ -47,6 +47,7 @@ ListaCardsEnderecos::ListaCardsEnderecos(std::shared_ptr<ClienteStore> cliente, 
     cards_ = new QVBoxLayout;
     cards_->setSpacing(8);
     col->addLayout(cards_);
+    col->addStretch();
     connect(adicionar_, &QToolButton::clicked, this, [this] { detach(editar(nullptr)); });
 
     // Everything a card shows: any change of it draws the cards again.
@@ -107,16 +108,17 @@ void ListaCardsEnderecos::redesenhar()
         nome->setObjectName(QStringLiteral("nomeEndereco"));
         nome->setStyleSheet(QStringLiteral("font-weight: 600;"));
         nome->setMinimumWidth(40);
-        nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        nome->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         const QString nomeTexto = e->nome.peek();
         nome->setText(nome->fontMetrics().elidedText(nomeTexto, Qt::ElideRight, 400));
         nome->setToolTip(nomeTexto);
-        topo->addWidget(nome, 1);
+        topo->addWidget(nome);
         if (e->principal.peek() && !e->deletado()) {
             auto* tag = new QLabel(QStringLiteral("Principal"), card);
             tag->setObjectName(QStringLiteral("tagPrincipal"));
             tag->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 1px 6px; font-size: 11px;")
                                    .arg(primaria.name()));
+            tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             topo->addWidget(tag);
         }
         topo->addStretch();
@@ -126,6 +128,7 @@ void ListaCardsEnderecos::redesenhar()
         completo->setWordWrap(true);
         completo->setStyleSheet(QStringLiteral("color: #616161;"));
         texto->addWidget(completo);
+        texto->addStretch();
         linha->addLayout(texto, 1);
         if (marcado) {
             auto* check = new QLabel(card);
@@ -165,7 +168,9 @@ bool ListaCardsEnderecos::eventFilter(QObject* watched, QEvent* event)
             tecla = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
         }
         if ((tap || tecla) && i >= 0 && size_t(i) < mostrados_.size()) {
-            if (options_.selecionavel) selecionar(mostrados_[size_t(i)]);
+            // A copy: the selection redraws the cards, which replaces mostrados_.
+            const std::shared_ptr<ClienteEnderecoStore> alvo = mostrados_[size_t(i)];
+            if (options_.selecionavel) selecionar(alvo);
             return tecla;
         }
     }
