@@ -589,3 +589,66 @@ TEST_F(ClienteRotasTest, CadastroAtualizaALista)
     EXPECT_FALSE(r->error);
     EXPECT_TRUE(pagina<DefaultList<ClienteSimplesDto>>()->shown().empty());
 }
+
+// The form by keyboard alone: the second address made principal and edited through its menu, then saved.
+TEST_F(ClienteRotasTest, FormularioSoPeloTeclado)
+{
+    ClienteService service;
+    ClienteDto ana = cliente(QStringLiteral("Ana"), std::nullopt,
+                             {endereco(QStringLiteral("Casa"), true), endereco(QStringLiteral("Loja"), false)});
+    ana = *service.getById(service.saveOrUpdate(ana).base.id);
+    abrir(QStringLiteral("/cliente/atualizar"), {{QStringLiteral("cliente"), QVariant::fromValue(ana)}});
+    auto* form = pagina<ClienteCadastroPage>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->nome()->text() == QStringLiteral("Ana"); }));
+    view.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window));
+    auto teclar = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto tabAte = [&](QWidget* alvo) {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != alvo; ++i) teclar(Qt::Key_Tab);
+        return QApplication::focusWidget() == alvo;
+    };
+    auto ativo = [] {
+        QWidget* m = ModalRoute::top();
+        return m && QTest::qWaitForWindowActive(m) && m->isAncestorOf(QApplication::focusWidget());
+    };
+
+    form->nome()->edit()->setFocus();
+    form->nome()->edit()->end(false);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Souza"));
+    ASSERT_TRUE(tabAte(form->enderecos()->menuButton(1)));
+    teclar(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil(ativo));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Usar como principal"));
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ModalRoute::top() && QApplication::focusWidget(); }));
+
+    // The cards were drawn again and the keys stayed on Loja's menu; Casa, no longer principal, gets a new number.
+    EXPECT_EQ(QApplication::focusWidget(), form->enderecos()->menuButton(1));
+    ASSERT_TRUE(tabAte(form->enderecos()->menuButton(0)));
+    teclar(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil(ativo));
+    teclar(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Editar endereço"));
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Dados do endereço"); }));
+    ASSERT_TRUE(waitUntil(ativo));
+    auto* dialogo = ModalRoute::top()->findChild<ClienteEnderecoWidget*>();
+    EXPECT_EQ(QApplication::focusWidget(), dialogo->nome()->edit());
+    ASSERT_TRUE(tabAte(dialogo->enderecoWidget()->numero()->edit()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105"));  // Tab selected the old text
+    ASSERT_TRUE(tabAte(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("ADICIONAR"))));
+    teclar(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !ModalRoute::top() && QApplication::focusWidget(); }));
+
+    ASSERT_TRUE(tabAte(form->salvarButton()));
+    teclar(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return pagina<ClienteCadastroPage>() == nullptr && !ModalRoute::top(); }, 5000));
+    const ClienteDto salvo = *service.getById(ana.base.id);
+    EXPECT_EQ(salvo.nome, QStringLiteral("Ana Souza"));
+    ASSERT_EQ(salvo.clienteEnderecos.size(), 2u);
+    for (const ClienteEnderecoDto& e : salvo.clienteEnderecos) {
+        EXPECT_EQ(e.principal, e.nome == QStringLiteral("Loja")) << e.nome.toStdString();
+        EXPECT_EQ(e.numero, e.nome == QStringLiteral("Casa") ? QStringLiteral("105") : QStringLiteral("10"));
+    }
+}

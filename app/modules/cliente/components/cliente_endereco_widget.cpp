@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/cliente/stores/cliente_endereco_store.h"
@@ -118,7 +119,11 @@ QCoro::Task<std::shared_ptr<ClienteEnderecoStore>> ClienteEnderecoWidget::show(Q
     auto* dialog = new DefaultDialog(context, conteudo, o);
     dialog->setBarrierDismissible(false);
     conteudo->setDialog(dialog);
-    conteudo->nome()->edit()->setFocus();
+    // Once the layer shows (it takes the keys itself first), the name has them.
+    QPointer<QLineEdit> nome(conteudo->nome()->edit());
+    QTimer::singleShot(0, conteudo, [nome] {
+        if (nome) nome->setFocus(Qt::OtherFocusReason);
+    });
     const QVariant r = co_await dialog->showAndWait();
     co_return r.value<std::shared_ptr<ClienteEnderecoStore>>();
 }

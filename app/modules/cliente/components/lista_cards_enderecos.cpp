@@ -47,7 +47,7 @@ ListaCardsEnderecos::ListaCardsEnderecos(std::shared_ptr<ClienteStore> cliente, 
     cards_ = new QVBoxLayout;
     cards_->setSpacing(8);
     col->addLayout(cards_);
-    col->addStretch();
+    col->addStretch(1);
     connect(adicionar_, &QToolButton::clicked, this, [this] { detach(editar(nullptr)); });
 
     // Everything a card shows: any change of it draws the cards again.
@@ -82,7 +82,24 @@ void ListaCardsEnderecos::changed()
 
 void ListaCardsEnderecos::redesenhar()
 {
-    for (QFrame* f : cardWidgets_) f->deleteLater();
+    // The keys stay on the same address's card or menu button when the cards are drawn again.
+    std::optional<QString> focoId;
+    bool focoMenu = false;
+    if (QWidget* f = window()->focusWidget()) {
+        for (qsizetype i = 0; i < cardWidgets_.size() && size_t(i) < mostrados_.size(); ++i) {
+            if (f == cardWidgets_[i] || cardWidgets_[i]->isAncestorOf(f)) {
+                focoId = mostrados_[size_t(i)]->base.id;
+                focoMenu = f == menuButtons_.value(i);
+                if (!focoId) focoId = QString();
+            }
+        }
+    }
+    // Out of the layout and the focus chain at once; deleted once the event in hand is done.
+    for (QFrame* f : cardWidgets_) {
+        cards_->removeWidget(f);
+        f->hide();
+        f->deleteLater();
+    }
     cardWidgets_.clear();
     menuButtons_.clear();
     mostrados_ = cliente_->enderecos();
@@ -151,9 +168,17 @@ void ListaCardsEnderecos::redesenhar()
                 detach(abrirMenu(alvo, menu->mapTo(window(), QPoint(0, menu->height()))));
         });
         cards_->addWidget(card);
+        // Shown now rather than on the next pass of the loop, so that it can take the keys below.
+        if (isVisible()) card->show();
         cardWidgets_ << card;
         menuButtons_ << menu;
+        if (focoId && e->base.id.value_or(QString()) == *focoId) {
+            (focoMenu ? static_cast<QWidget*>(menu) : card)->setFocus(Qt::OtherFocusReason);
+            focoId.reset();
+        }
     }
+    // Its address went: the keys go to "+".
+    if (focoId) adicionar_->setFocus(Qt::OtherFocusReason);
 }
 
 bool ListaCardsEnderecos::eventFilter(QObject* watched, QEvent* event)
