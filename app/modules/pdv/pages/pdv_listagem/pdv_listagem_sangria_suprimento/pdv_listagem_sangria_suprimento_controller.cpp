@@ -12,6 +12,7 @@
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/services/logger.h"
+#include "shared/reports/report_store.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
@@ -264,17 +265,7 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportarParaPdf() { re
 
 QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportar(bool pdf)
 {
-    setGerandoRelatorio(true);
-    std::exception_ptr erro;
-    try {
-        std::shared_ptr<Report<MovimentoCaixa>> report = gerarReport();
-        QCoro::Task<void> exportando = pdf ? report->exportarParaPdf() : report->exportarParaCsv();
-        co_await std::move(exportando);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    setGerandoRelatorio(false);
-    if (erro) std::rethrow_exception(erro);
+    return exportarComIndicador([this] { return gerarReport(); }, pdf, [this](bool v) { setGerandoRelatorio(v); });
 }
 
 QString PdvListagemSangriaSuprimentoController::toString() const
