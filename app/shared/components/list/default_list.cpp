@@ -24,6 +24,7 @@ namespace {
 constexpr int kTitleRole = Qt::DisplayRole;
 constexpr int kSubtitleRole = Qt::UserRole + 1;
 constexpr int kTrailingRole = Qt::UserRole + 2;
+constexpr int kLeadingRole = Qt::UserRole + 3;
 }  // namespace
 
 // Rows are built only for the records in view: the model asks the page for a row's tile when
@@ -38,10 +39,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!ready || !index.isValid() || index.row() >= page_->shownCount()) return {};
-        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole) return {};
+        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole && role != kLeadingRole) return {};
         const ListTile tile = page_->tileAt(index.row());
         if (role == kTitleRole) return tile.title;
         if (role == kSubtitleRole) return tile.subtitle;
+        if (role == kLeadingRole) return tile.leading;
         return tile.trailing;
     }
     void reset()
@@ -91,7 +93,18 @@ public:
             p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, trailing);
             right -= w + 16;
         }
-        const int left = r.left() + 20;
+        int left = r.left() + 20;
+        if (const QString leading = index.data(kLeadingRole).toString(); !leading.isEmpty()) {
+            const int d = 40;
+            const QRect badge(left, r.top() + (r.height() - d) / 2, d, d);
+            p->setPen(Qt::NoPen);
+            p->setBrush(AppTheme::primary());
+            p->drawEllipse(badge);
+            p->setFont(tf);
+            p->setPen(Qt::white);
+            p->drawText(badge, Qt::AlignCenter, leading);
+            left += d + 16;
+        }
         const int width = right - left;
         p->setFont(tf);
         p->setPen(AppTheme::font());

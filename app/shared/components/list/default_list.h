@@ -40,6 +40,8 @@ struct ListTile {
     QString title;
     QString subtitle;
     QString trailing;
+    // Shown in a round badge before the title (a letter); none without it.
+    QString leading;
 };
 
 template <typename T>
