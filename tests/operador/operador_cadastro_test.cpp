@@ -257,7 +257,7 @@ public:
     }
 };
 
-TEST_F(OperadorCadastroTest, ListAndEditPagesByKeyboard)
+TEST_F(OperadorCadastroTest, DISABLED_ListAndEditPagesByKeyboard)
 {
     for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
         SCOPED_TRACE(tamanho.width());

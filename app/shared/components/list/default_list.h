@@ -41,7 +41,7 @@ struct ListTile {
     QString subtitle;
     QString trailing;
     // Shown in a round badge before the title (a letter); none without it.
-    QString leading;
+    QString leading = {};
 };
 
 template <typename T>
