@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -45,6 +46,24 @@ QString falhaDe(F&& f)
         return {};
     } catch (const AppException& e) {
         return e.message();
+    }
+}
+
+QString textosDe(QWidget* w)
+{
+    QStringList t;
+    for (QLabel* l : w->findChildren<QLabel*>()) t << l->text();
+    return t.join(QLatin1Char('|'));
+}
+
+// Key presses carrying the text: QTest's own key clicks take ASCII only and the names have accents.
+void digitar(QWidget* w, const QString& texto)
+{
+    for (const QChar ch : texto) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
     }
 }
 
@@ -257,13 +276,16 @@ public:
     }
 };
 
-TEST_F(OperadorCadastroTest, DISABLED_ListAndEditPagesByKeyboard)
+TEST_F(OperadorCadastroTest, ListAndEditPagesByKeyboard)
 {
     for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
         SCOPED_TRACE(tamanho.width());
         const QString sufixo = QStringLiteral("_%1").arg(tamanho.width());
         RootView view;
         view.start(std::make_shared<Raiz>(), tamanho);
+        // Once operators exist only a logged-in administrator manages them: the one saved at the first size.
+        for (const OperadorDto& o : operadores->getAll())
+            if (o.funcao == EnumFuncaoOperador::admin) view.widget->controller().operador = o;
         view.router().navigate(QStringLiteral("/operador/"));
         DefaultList<OperadorDto>* page = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -285,8 +307,9 @@ TEST_F(OperadorCadastroTest, DISABLED_ListAndEditPagesByKeyboard)
         // With no operator yet only "Administrador" can be chosen.
         EXPECT_EQ(cad->funcao(1)->isEnabled(), antes > 0);
         cad->nome()->edit()->setFocus();
-        QTest::keyClicks(cad->nome()->edit(), QStringLiteral("Zélia ") + QString::number(tamanho.width()));
+        digitar(cad->nome()->edit(), QStringLiteral("Zélia ") + QString::number(tamanho.width()));
         QTest::keyClick(cad->nome()->edit(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), cad->login()->edit());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zelia") + QString::number(tamanho.width()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), cad->senha()->edit());
@@ -304,7 +327,8 @@ TEST_F(OperadorCadastroTest, DISABLED_ListAndEditPagesByKeyboard)
         cad->confirmacao()->edit()->setText(QStringLiteral("z1"));
         cad->comissao()->edit()->setText(QStringLiteral("5,50"));
         QTest::mouseClick(cad->salvarButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000))
+            << (ModalRoute::top() ? textosDe(ModalRoute::top()).toStdString() : std::string("no dialog"));
         settle();
         EXPECT_EQ(page->full().size(), antes + 1);
         EXPECT_DOUBLE_EQ(operadores->getByLogin(QStringLiteral("zelia") + QString::number(tamanho.width()))->comissaoPercentual, 5.5);

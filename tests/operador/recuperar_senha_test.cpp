@@ -188,7 +188,7 @@ TEST_F(RecuperarSenhaTest, ResendWindow)
     EXPECT_LE(qtd(), 3);
 }
 
-TEST_F(RecuperarSenhaTest, DISABLED_WhatTheServiceAnswers)
+TEST_F(RecuperarSenhaTest, WhatTheServiceAnswers)
 {
     struct Caso {
         const char* nome;
@@ -207,6 +207,11 @@ TEST_F(RecuperarSenhaTest, DISABLED_WhatTheServiceAnswers)
         QuelvoApi::resetAccountToken();
         servico.answer("POST", "/public/api/v1/token/generate", ScriptedAnswer(200, R"({"token":"conta-T2"})"));
         for (const ScriptedAnswer& r : k.respostas) servico.answer("POST", kCaminho, r);
+        // Each case from a fresh count: three counted sends in a row would close the window.
+        AppConfigDto zerado = *config->getFirst();
+        zerado.qtdReenvioEmailRecuperarSenha = 0;
+        zerado.dataHoraUltimoReenvioEmailRecuperarSenha.reset();
+        config->saveOrUpdate(zerado);
         auto c = abrir();
         const int antes = qtd();
         const QString obtido = enviar(*c);
@@ -217,7 +222,8 @@ TEST_F(RecuperarSenhaTest, DISABLED_WhatTheServiceAnswers)
         }
         EXPECT_EQ(qtd(), antes + (k.conta ? 1 : 0)) << k.nome;
         if (k.conta) EXPECT_EQ(config->getFirst()->dataHoraUltimoReenvioEmailRecuperarSenha, agora) << k.nome;
-        EXPECT_EQ(api_test::bodyOf(servico.requests().back())["cnpj"], "11222333000181") << k.nome;
+        ASSERT_GT(servico.requestCount(), 0u) << k.nome << " " << obtido.toStdString();
+        EXPECT_EQ(api_test::bodyOf(servico.lastRequest())["cnpj"], "11222333000181") << k.nome;
     }
     // Neither the code nor the token reaches the log.
     EXPECT_FALSE(logText().contains(QStringLiteral("0042")));
@@ -228,7 +234,7 @@ TEST_F(RecuperarSenhaTest, DISABLED_WhatTheServiceAnswers)
     EXPECT_EQ(enviar(*c), QStringLiteral("erro: Não foi possível encontrar os dados da empresa."));
 }
 
-TEST_F(RecuperarSenhaTest, DISABLED_SavingStoresThePasswordKeepsTheRememberedLoginAndLogsIn)
+TEST_F(RecuperarSenhaTest, SavingStoresThePasswordKeepsTheRememberedLoginAndLogsIn)
 {
     auto logins = std::make_shared<LoginService>();
     // The cashier is remembered by this installation; the administrator is not.
@@ -239,6 +245,13 @@ TEST_F(RecuperarSenhaTest, DISABLED_SavingStoresThePasswordKeepsTheRememberedLog
     c.idOperador = caixa.base.id;
     c.senhaOperadorLogado = QStringLiteral("c1");
     config->saveOrUpdate(c);
+    // The login page lists a remembered operator only while both stored passwords agree.
+    const auto lembradoComSenha = [&](const QString& senha) {
+        for (const LoginDto& d : logins->buscarOperadores())
+            if (d.operador.base.id == caixa.base.id) return d.operador.senha == senha;
+        return false;
+    };
+    ASSERT_TRUE(lembradoComSenha(QStringLiteral("c1")));
 
     for (const OperadorDto& o : {caixa, admin}) {
         RecuperarSenhaController r(operadores, logins, config, app.get());
@@ -253,6 +266,18 @@ TEST_F(RecuperarSenhaTest, DISABLED_SavingStoresThePasswordKeepsTheRememberedLog
     EXPECT_EQ(logins->getByIdOperador(caixa.base.id.value())->operador.senha, QStringLiteral("nova-caixa"));
     EXPECT_EQ(config->getFirst()->senhaOperadorLogado, QStringLiteral("nova-caixa"));
     EXPECT_FALSE(logins->getByIdOperador(admin.base.id.value()));
+    EXPECT_TRUE(lembradoComSenha(QStringLiteral("nova-caixa")));
+
+    // The next start offers the remembered cashier with the new password, and it logs in.
+    app->limparOperador();
+    auto login = abrir();
+    EXPECT_EQ(login->login(), QStringLiteral("caixa"));
+    EXPECT_EQ(login->senha(), QStringLiteral("nova-caixa"));
+    EXPECT_FALSE(login->usarNovaConta());
+    EXPECT_NO_THROW(login->realizarLogin());
+    ASSERT_TRUE(app->operador.value());
+    EXPECT_EQ(app->operador.value()->login, QStringLiteral("caixa"));
+    app->limparOperador();
 
     // Leaving unsaved logs nobody in.
     RecuperarSenhaController r(operadores, logins, config, app.get());
