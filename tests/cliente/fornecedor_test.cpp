@@ -346,4 +346,13 @@ TEST_F(FornecedorRotasTest, CadastroPeloTecladoEFormularioIntocado)
     form->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<FornecedorDto>>() != nullptr && !ModalRoute::top(); }, 5000));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT data_hora_ultima_alteracao FROM fornecedor")), alterado);
+
+    // Deleted from its form: the row goes from the open list.
+    pagina<DefaultList<FornecedorDto>>()->tapRow(0);
+    ASSERT_TRUE(waitUntil([&] { return pagina<FornecedorCadastroPage>() != nullptr; }));
+    auto r = startTask(pagina<FornecedorCadastroPage>()->controller().deleteRecord());
+    ASSERT_TRUE(waitUntil([&] { return r->done && pagina<DefaultList<FornecedorDto>>() != nullptr; }, 5000));
+    EXPECT_FALSE(r->error);
+    EXPECT_TRUE(pagina<DefaultList<FornecedorDto>>()->shown().empty());
+    EXPECT_EQ(contar(QStringLiteral("fornecedor WHERE data_hora_deletado IS NULL")), 0);
 }
