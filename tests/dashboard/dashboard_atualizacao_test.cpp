@@ -72,6 +72,10 @@ Servico& servico()
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray::fromStdString(publicador.certPem()));
         f.close();
+        // The installation settings file lives in the working directory: the process moves into its
+        // own folder first, so a run from the source tree never writes a test certificate into the
+        // tracked settings.
+        QDir::setCurrent(novo->pasta);
         InstalacaoSettings::setValue(QString::fromLatin1(AutoUpdatePluginLinux::kCertificadoPublicadorSetting), certificado);
         const nlohmann::ordered_json versao = {{"windows", "18.0.0"},
                                                {"minimum_version", "17.0.0"},
