@@ -8,6 +8,7 @@
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/stores/venda_taxa_servico_store.h"
 #include "shared/repositories/json_patch_document.h"
 
 using namespace mesas_comandas_test;
