@@ -26,6 +26,10 @@
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
+#include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
+#include "modules/nota_fiscal/nota_fiscal_service.h"
+#include "certano/src/certificate.h"
+#include "app_nfe_config_copy.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -97,6 +101,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         auto c = app.lock();
         return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
     };
+    if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
@@ -156,6 +161,21 @@ void PdvModule::binds(Injector& i)
             d.contas = seHouver<IContaPagarReceberService>(inj);
             if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
             d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+            // The note of a sale: the settings and certificate the global state holds.
+            std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+            auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouver<INotaFiscalService>(inj));
+            d.fiscal = VendaNotaFiscalFontes::locais(
+                [app]() -> std::optional<NfeConfigDto> {
+                    auto c = app.lock();
+                    return c ? c->nfeConfigDto() : std::nullopt;
+                },
+                [app]() -> std::optional<Certificate> {
+                    auto c = app.lock();
+                    if (!c || !c->nfeConfigCopy()) return std::nullopt;
+                    if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
+                    return c->nfeConfigCopy()->certificado();
+                },
+                std::move(notas));
             return std::make_shared<VendaService>(std::move(d));
         });
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
