@@ -489,6 +489,7 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
         p.emitir = [this, emissor, estado, modelo](bool tentar) { return pdvfEmitir(this, emissor, estado, modelo, tentar, false); };
         p.emitirOffline = [this, emissor, estado, modelo] { return pdvfEmitir(this, emissor, estado, modelo, false, true); };
     }
+    p.trail.configNfe = fin_->configNfe;
     p.uf = [this] {
         return dadosEmpresa && dadosEmpresa->endereco.cidade ? dadosEmpresa->endereco.cidade->siglaEstado.value_or(QString()) : QString();
     };

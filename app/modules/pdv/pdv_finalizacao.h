@@ -23,6 +23,8 @@ class IVendaService;
 class StepStore;
 class VendaClienteStore;
 class VendaFormaPagamentoStore;
+class QWidget;
+
 struct ClienteDto;
 struct ContaPagarReceberDto;
 struct DocumentoClienteResponse;
@@ -137,6 +139,8 @@ struct PdvFinalizacaoServicos {
     std::function<PdvNumeroAtendimento()> numeroAtendimento;
     std::function<std::optional<int>(const QString& idCliente)> qtdVendasCliente;
     std::function<QDateTime()> agora;
+    // Opens the NF-e settings from a failed note; answers whether issuing is still on.
+    std::function<QCoro::Task<bool>(QWidget* context)> configNfe;
 };
 
 namespace PdvConfigLeitura {

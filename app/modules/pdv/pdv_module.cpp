@@ -5,6 +5,7 @@
 #include "app_controller.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
@@ -13,6 +14,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -102,6 +104,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
     };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
+    f.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
@@ -252,6 +255,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                return criarPagina(a, std::move(args));
                            }),
         rotaFechamentoCaixaPdv(),
+        ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;
