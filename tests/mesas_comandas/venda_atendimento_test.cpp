@@ -102,9 +102,9 @@ TEST_F(VendaAtendimentoTest, NewAttendanceCarriesLiveFeesAndWritesNothing)
 TEST_F(VendaAtendimentoTest, OpenAttendanceChecks)
 {
     EXPECT_FALSE(repo->existsAtendimentoAberto(true));
-    atendimento(QStringLiteral("#1"), Estado::finalizada, QStringLiteral("m12"));
-    atendimento(QStringLiteral("#2"), Estado::deletada, QStringLiteral("m12"));
     configurar(0);
+    atendimento(QStringLiteral("12"), Estado::finalizada, QStringLiteral("m12"));
+    atendimento(QStringLiteral("12"), Estado::deletada, QStringLiteral("m12"));
     EXPECT_FALSE(repo->existsAtendimentoAberto(true));
     atendimento(QStringLiteral("#3"));
     EXPECT_TRUE(service.existsAtendimentoAberto());
