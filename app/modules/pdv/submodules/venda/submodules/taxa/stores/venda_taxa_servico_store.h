@@ -28,6 +28,10 @@ public:
     bool obrigatoria = false;
     bool gorjeta = false;
 
+    void setSelecionada(bool v)
+    {
+        action([&] { selecionada.setValue(v); });
+    }
     double calcularValor(double base) const;
     VendaTaxaServicoDto toDto(double base) const;
     // Same identity and values, the current selection: the fee page edits clones only.
