@@ -198,6 +198,13 @@ TEST_F(VendaTaxaServicoPageTest, KeyboardTogglesAndRefusalKeepsTheBox)
     EXPECT_TRUE(opcional->isChecked());
     EXPECT_TRUE(c->formChanged);
     EXPECT_FALSE(lista->items()[1]->selecionada.peek());
+
+    // The last Tab reaches "Salvar".
+    QTest::keyClick(opcional, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return page->salvarButton() && page->salvarButton()->hasFocus(); }));
+    QTest::keyClick(page->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return lista->items()[1]->selecionada.peek(); }, 5000));
+    EXPECT_EQ(lista->items(), c->taxas.peek());
     delete page;
 }
 
