@@ -101,7 +101,7 @@ QCoro::Task<void> PdvPagamentoHost::taxasServicoOptionMenu(QWidget*)
 {
     std::shared_ptr<Router> r = router();
     if (!r) throw AppException(QStringLiteral("Taxas de serviço indisponíveis nesta tela."));
-    QCoro::Task<void> aberta = abrirTaxasServicoVenda(c_->venda.peek(), r.get());
+    QCoro::Task<void> aberta = abrirTaxasServicoVenda(venda(), r.get());
     co_await std::move(aberta);
 }
 
