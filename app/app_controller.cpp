@@ -110,6 +110,11 @@ QCoro::Task<QVariantMap> AppController::deviceInfo()
     co_return copia;
 }
 
+void AppController::carregarConfigMesasComandas()
+{
+    setConfigMesasComandasDto(fontes.configMesasComandas ? fontes.configMesasComandas() : std::nullopt);
+}
+
 std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
 {
     std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
@@ -128,6 +133,11 @@ QCoro::Task<void> AppController::atualizarInformacoes()
     if (auto appConfig = config.appConfig()) setCustomizacao(appConfig->customizacaoApp);
     try {
         co_await carregarConfigNfe();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+    try {
+        carregarConfigMesasComandas();
     } catch (const std::exception& e) {
         Logger::saveLogFile(e, Logger::currentStackTrace());
     }

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/config_mesas_comandas/dtos/config_mesas_comandas_dto.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/dtos/operador_dto.h"
@@ -124,6 +125,7 @@ public:
         std::function<std::optional<DadosEmpresaDto>()> dadosEmpresa;
         std::function<std::optional<ConfigDispositivoDto>()> configDispositivo;
         std::function<std::optional<NfeConfigDto>()> nfeConfig;
+        std::function<std::optional<ConfigMesasComandasDto>()> configMesasComandas;
         // True while no operator is registered (then every user is the administrator).
         std::function<bool()> semOperadores;
         std::function<std::optional<PermissoesDto>()> permissoes;
@@ -138,6 +140,10 @@ public:
 
     Observable<std::optional<OperadorDto>> operador;
     Observable<std::optional<DadosEmpresaDto>> dadosEmpresa;
+    // The tables-and-tabs settings row; none while no row exists (the service then reads as off).
+    Observable<std::optional<ConfigMesasComandasDto>> configMesasComandas;
+    void setConfigMesasComandasDto(const std::optional<ConfigMesasComandasDto>& config) { configMesasComandas = config; }
+    void carregarConfigMesasComandas();
     std::optional<PermissoesDto> permissoes;
     std::optional<ClienteHubDto> clienteHub;
 

@@ -1,6 +1,7 @@
 #include "app_module.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include "app_controller.h"
@@ -14,6 +15,13 @@
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
+#include "modules/administrativo/config_taxa_servico/services/taxa_servico_service.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
@@ -149,6 +157,32 @@ void bindsAplicacao(Injector& i)
         return servico;
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
+    // Tables and tabs: the synchronisation binds the sync services; until then an active
+    // centralised base refuses their writes.
+    i.bindLazySingleton<IConfigMesasComandasRepositoryLocal>([] { return std::make_shared<ConfigMesasComandasRepositoryLocal>(); });
+    i.bindLazySingleton<IConfigMesasComandasService>([](Injector& inj) {
+        return std::make_shared<ConfigMesasComandasService>(inj.get<IConfigMesasComandasRepositoryLocal>(),
+                                                            seLigadoNaRaiz<IConfigMesasComandasSincService>(inj));
+    });
+    i.bindLazySingleton<ITaxaServicoRepositoryLocal>([] { return std::make_shared<TaxaServicoRepositoryLocal>(); });
+    i.bindLazySingleton<ITaxaServicoService>([](Injector& inj) {
+        return std::make_shared<TaxaServicoService>(inj.get<ITaxaServicoRepositoryLocal>(), seLigadoNaRaiz<ITaxaServicoSincService>(inj));
+    });
+    i.bindLazySingleton<IMesaConfigRepositoryLocal>([] { return std::make_shared<MesaConfigRepositoryLocal>(); });
+    i.bindLazySingleton<IMesaConfigService>([](Injector& inj) {
+        return std::make_shared<MesaConfigService>(inj.get<IMesaConfigRepositoryLocal>(), seLigadoNaRaiz<IMesaConfigSincService>(inj));
+    });
+    i.bindLazySingleton<IVendaAtendimentoRepository>([] { return std::make_shared<VendaAtendimentoRepository>(); });
+    i.bindLazySingleton<IVendaAtendimentoService>([](Injector& inj) {
+        return std::make_shared<VendaAtendimentoService>(inj.get<IVendaAtendimentoRepository>(),
+                                                         seLigadoNaRaiz<IVendaAtendimentoSincService>(inj),
+                                                         inj.get<ITaxaServicoRepositoryLocal>());
+    });
+    i.bindLazySingleton<IComandaConfigRepositoryLocal>([] { return std::make_shared<ComandaConfigRepositoryLocal>(); });
+    i.bindLazySingleton<IComandaConfigService>([](Injector& inj) {
+        return std::make_shared<ComandaConfigService>(inj.get<IComandaConfigRepositoryLocal>(),
+                                                      seLigadoNaRaiz<IComandaConfigSincService>(inj));
+    });
     // The synchronisation binds the sync services when it exists; until then an active
     // centralised base refuses operator and permission saves, and nothing is sent.
     i.bindLazySingleton<IOperadorService>([](Injector& inj) {
@@ -210,6 +244,17 @@ void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
     f.permissoes = [permissoes] { return permissoes->getFirst(); };
     f.nfeConfig = nullptr;
     if (auto nfe = seLigadoNaRaiz<INfeConfigService>(injector)) f.nfeConfig = [nfe] { return nfe->getFirst(); };
+    f.configMesasComandas = nullptr;
+    if (auto mesas = seLigadoNaRaiz<IConfigMesasComandasService>(injector)) {
+        f.configMesasComandas = [mesas] { return mesas->getFirst(); };
+        // The root's service and the global state live as long as each other.
+        if (auto servico = std::dynamic_pointer_cast<ConfigMesasComandasService>(mesas)) {
+            QPointer<AppController> app(&controller);
+            servico->aoSalvar = [app](const ConfigMesasComandasDto& config) {
+                if (app) app->setConfigMesasComandasDto(config);
+            };
+        }
+    }
     f.dadosEmpresa = nullptr;
     if (auto empresas = seLigadoNaRaiz<IDadosEmpresaService>(injector)) f.dadosEmpresa = [empresas] { return empresas->getFirst(); };
     f.configDispositivo = nullptr;

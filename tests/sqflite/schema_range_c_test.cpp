@@ -91,7 +91,7 @@ std::vector<TableExpectation> expectations()
              "em_fechamento INTEGER NN =0, versao INTEGER NN =1",
          "id_venda->venda(id_venda) ON UPDATE CASCADE, id_mesa_config->mesa_config(id_mesa_config) ON UPDATE CASCADE, "
          "id_comanda_config->comanda_config(id_comanda_config) ON UPDATE CASCADE",
-         "", ""},
+         "idx_venda_atendimento_id_venda", ""},
         {"taxa_servico",
          base("taxa_servico") + ", nome TEXT NN, tipo INTEGER NN, valor REAL NN =0, obrigatoria INTEGER NN =0, "
                                 "gorjeta INTEGER NN =0",

@@ -11,6 +11,7 @@
 #include "shared/module/module.h"
 #include "component_test.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
+#include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/app_config/app_config_service.h"
@@ -677,4 +678,30 @@ TEST_F(AppControllerChecksTest, UsageReportIsSentOncePerProcessAndRetriedAfterAF
     for (const QString& l : consoleLinhas.mid(0, 3))
         EXPECT_EQ(l, QStringLiteral("2026-03-10T10:00:00.000 Iniciando envio de Log para API..."));
     EXPECT_EQ(consoleLinhas.back(), QStringLiteral("2026-03-10T10:00:00.000 Envio de Log realizado."));
+}
+
+// The tables-and-tabs row is read at start-up and every save through the root's service reaches
+// the global state.
+TEST_F(AppControllerChecksTest, TablesAndTabsSettingsFollowTheRootService)
+{
+    EXPECT_FALSE(controller->configMesasComandas.peek());
+    auto servico = std::make_shared<ConfigMesasComandasService>(std::make_shared<ConfigMesasComandasRepositoryLocal>(), nullptr);
+    ServicosFalsos mesas;
+    mesas.ligar = [&](Injector& i) { i.bindInstance<IConfigMesasComandasService>(servico); };
+    BindingScope& escopo = mesas.start(raiz, "mesas");
+    AppModule::ligarEstadoGlobal(*controller, raiz);
+    controller->carregarConfigMesasComandas();
+    EXPECT_FALSE(controller->configMesasComandas.peek());
+
+    ConfigMesasComandasDto config;
+    config.habilitado = true;
+    config.tipoAtendimento = EnumTipoAtendimentoConfig::comandas;
+    servico->saveOrUpdate(config);
+    ASSERT_TRUE(controller->configMesasComandas.peek());
+    EXPECT_EQ(controller->configMesasComandas.peek()->tipoAtendimento, EnumTipoAtendimentoConfig::comandas);
+    controller->setConfigMesasComandasDto(std::nullopt);
+    controller->carregarConfigMesasComandas();
+    ASSERT_TRUE(controller->configMesasComandas.peek());
+    EXPECT_TRUE(controller->configMesasComandas.peek()->habilitado);
+    raiz.popScope(escopo);
 }

@@ -127,6 +127,12 @@ public:
     QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(nfeConfig_); }
     QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(nfeConfig_, std::move(config)); }
     void setModoOffline(bool valor) override { app_->setModoOffline(valor); }
+    std::optional<ConfigMesasComandasResumo> configMesasComandas() override
+    {
+        const std::optional<ConfigMesasComandasDto>& c = app_->configMesasComandas.peek();
+        if (!c) return std::nullopt;
+        return ConfigMesasComandasResumo{c->habilitado, c->tipoAtendimento == EnumTipoAtendimentoConfig::mesas};
+    }
     std::optional<bool> hideValoresDashboardSalvo() override
     {
         const auto c = app_->config.appConfig();

@@ -1,5 +1,7 @@
 #include "modules/pdv/pdv_controller.h"
 
+#include "modules/pdv/submodules/venda/submodules/atendimento/exceptions/operacao_bloqueada_atendimento_em_fechamento_exception.h"
+
 #include <cmath>
 
 #include <QTimer>
@@ -235,7 +237,7 @@ void PdvController::validarAlteracaoVenda()
 {
     const auto& a = venda()->atendimento();
     if (a && a->emFechamento())
-        throw AppException(QStringLiteral("Operação não permitida enquanto o atendimento estiver em fechamento."));
+        throw OperacaoBloqueadaAtendimentoEmFechamentoException();
 }
 
 QCoro::Task<void> PdvController::alterarQuantidadeItem(VendaItemPtr item)

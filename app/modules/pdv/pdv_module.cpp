@@ -18,6 +18,7 @@
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/services/operador_service.h"
@@ -255,6 +256,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                return criarPagina(a, std::move(args));
                            }),
         rotaFechamentoCaixaPdv(),
+        rotaVendaTaxaServico(),
         ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {

@@ -15,6 +15,8 @@
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
 #include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
@@ -77,6 +79,21 @@ QCoro::Task<void> configuracoesNfce(QPointer<QWidget> context, std::shared_ptr<P
     c->carregarNfeConfig();
 }
 
+// "Taxas de serviço" over the sale screen; a refusal is shown there.
+QCoro::Task<void> taxasServico(QPointer<QWidget> context, std::shared_ptr<PdvController> c)
+{
+    Router* r = context ? Router::of(context) : nullptr;
+    if (!r) co_return;
+    std::exception_ptr erro;
+    try {
+        QCoro::Task<void> aberta = abrirTaxasServicoVenda(c->venda.peek(), r);
+        co_await std::move(aberta);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro && context) co_await ErrorDialog::show(context, erro);
+}
+
 // The side menu with the commands this screen has; the others join as they land.
 QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
 {
@@ -102,6 +119,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::buscarSangriasSuprimentos] = [c] { return c->buscarSangriaSuprimentoOptionMenu(); };
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
+    acoes[MenuLateralComando::taxasServico] = [c, context = QPointer<QWidget>(context)] { return taxasServico(context, c); };
     acoes[MenuLateralComando::configuracoesNfce] = [c, context = QPointer<QWidget>(context)] { return configuracoesNfce(context, c); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
     *aberto = menu;

@@ -7,6 +7,7 @@
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
 #include "shared/exceptions/app_exception.h"
 
 namespace {
@@ -98,8 +99,10 @@ QCoro::Task<void> PdvPagamentoHost::fecharContaOptionMenu(QWidget*)
 
 QCoro::Task<void> PdvPagamentoHost::taxasServicoOptionMenu(QWidget*)
 {
-    throw AppException(QStringLiteral("Taxas de serviço ainda não disponíveis nesta tela."));
-    co_return;
+    std::shared_ptr<Router> r = router();
+    if (!r) throw AppException(QStringLiteral("Taxas de serviço indisponíveis nesta tela."));
+    QCoro::Task<void> aberta = abrirTaxasServicoVenda(venda(), r.get());
+    co_await std::move(aberta);
 }
 
 QCoro::Task<bool> PdvPagamentoHost::alterarDescontoVenda(QWidget* context)

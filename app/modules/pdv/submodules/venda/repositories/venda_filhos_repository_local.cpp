@@ -431,7 +431,10 @@ VendaTaxaServicoDto VendaTaxaServicoRepositoryLocal::fromMap(const Row& row) con
     r.idVenda = vfOptText(row, c("id_venda"));
     r.idTaxaServico = vfOptText(row, c("id_taxa_servico"));
     r.nome = vfOptText(row, c("nome")).value_or(QString());
-    r.tipo = vfOptInt(row, c("tipo")) == 2 ? EnumTipoTaxaServico::percentual : EnumTipoTaxaServico::valor;
+    const std::optional<int> tipoLido = vfOptInt(row, c("tipo"));
+    const auto tipo = EnumTipoTaxaServicoUtil::getByValue(tipoLido ? std::optional<qint64>(*tipoLido) : std::nullopt);
+    if (!tipo) throw AppException(QStringLiteral("Tipo de taxa de serviço inválida"));
+    r.tipo = *tipo;
     r.valor = vfOptReal(row, c("valor")).value_or(0);
     r.valorTotal = vfOptReal(row, c("valor_total")).value_or(0);
     r.obrigatoria = vfLerBool(row, c("obrigatoria"));
@@ -463,6 +466,11 @@ ColumnValues VendaItemTransferenciaRepositoryLocal::toMap(const VendaItemTransfe
     return m;
 }
 
+void VendaItemTransferenciaRepositoryLocal::validate(const VendaItemTransferenciaDto& r, bool) const
+{
+    if (!(r.qtd > 0)) throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
+}
+
 VendaItemTransferenciaDto VendaItemTransferenciaRepositoryLocal::fromMap(const Row& row) const
 {
     const QString p = QStringLiteral("venda_item_transferencia_");
@@ -471,9 +479,15 @@ VendaItemTransferenciaDto VendaItemTransferenciaRepositoryLocal::fromMap(const R
     r.base = vfBase(row, getIdColumnName(), p);
     r.idVendaOriginal = vfOptText(row, c("id_venda_original"));
     r.idVendaItem = vfOptText(row, c("id_venda_item"));
-    r.dataHoraAberturaVendaOriginal = DbTime::fromVariant(row.value(c("data_hora_abertura_venda_original"))).value_or(QDateTime());
+    // Stored with an offset by another device, it still reads in this machine's time.
+    const std::optional<QDateTime> abertura = DbTime::fromVariant(row.value(c("data_hora_abertura_venda_original")));
+    if (!abertura || !r.idVendaOriginal || !r.idVendaItem)
+        throw AppException(QStringLiteral("Registro de transferência de itens incompleto."));
+    r.dataHoraAberturaVendaOriginal = abertura->toLocalTime();
     r.qtd = vfOptReal(row, c("qtd")).value_or(0);
-    r.operacao = vfOptInt(row, c("operacao")) == 1 ? EnumOperacaoTransferencia::finalizacaoAtendimentos
-                                                    : EnumOperacaoTransferencia::transferenciaItens;
+    const std::optional<int> operacaoLida = vfOptInt(row, c("operacao"));
+    const auto operacao = enumOperacaoTransferenciaGetByValue(operacaoLida ? std::optional<qint64>(*operacaoLida) : std::nullopt);
+    if (!operacao) throw AppException(QStringLiteral("Operação de transferência inválida"));
+    r.operacao = *operacao;
     return r;
 }

@@ -180,6 +180,8 @@ public:
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaItemTransferenciaDto& record) const override;
     VendaItemTransferenciaDto fromMap(const Row& row) const override;
+    // Only positive quantities are moved.
+    void validate(const VendaItemTransferenciaDto& record, bool sincronizacao) const override;
     QString saveInTransaction(VendaItemTransferenciaDto& record, Transaction& txn, bool sincronizacao = false)
     {
         return insertNew(record, txn.db(), sincronizacao, &txn);

@@ -79,7 +79,10 @@ const schema::Table& vendaTable()
         {QStringLiteral("CREATE INDEX idx_venda_data_hora_deletado ON venda (data_hora_deletado)"),
          QStringLiteral("CREATE INDEX idx_venda_data_hora_criado ON venda (data_hora_criado)"),
          // The next sale number of a device is a MAX over these two.
-         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_codigo_dispositivo_codigo_venda ON venda (codigo_dispositivo, codigo_venda)")},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_codigo_dispositivo_codigo_venda ON venda (codigo_dispositivo, codigo_venda)"),
+         // The open sales, few beside the finished ones: the attendance checks start from them.
+         QStringLiteral("CREATE INDEX idx_venda_aberta ON venda (data_hora_finalizada, data_hora_deletado, id_venda) "
+                        "WHERE data_hora_finalizada IS NULL AND data_hora_deletado IS NULL")},
         {}};
     return table;
 }

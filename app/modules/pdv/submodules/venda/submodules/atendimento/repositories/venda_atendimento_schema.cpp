@@ -19,7 +19,8 @@ const schema::Table& vendaAtendimentoTable()
             }
         ),
         {},
-        {},
+        // From an open sale to its attendance.
+        {"CREATE INDEX idx_venda_atendimento_id_venda ON venda_atendimento (id_venda);"},
         {}};
     return table;
 }

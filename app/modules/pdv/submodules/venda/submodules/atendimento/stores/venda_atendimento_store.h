@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 
 #include "modules/pdv/submodules/venda/submodules/atendimento/dtos/venda_atendimento_dto.h"
@@ -28,6 +29,24 @@ public:
     Observable<QString> identificador;
     Observable<bool> emFechamento;
     int versao;
+
+    // A walk-in: neither table nor tab.
+    bool avulso() const { return !idMesa && !idComanda; }
+    // The row's creation time is when the attendance opened.
+    std::optional<QDateTime> dataHoraAbertura() const { return base.dataHoraCriado; }
+    void setEmFechamento(bool v) { emFechamento = v; }
+    // The identity and version directly; the observed fields through their setters, so screens
+    // showing this store follow.
+    void copyWith(const VendaAtendimentoStore& outro)
+    {
+        base = outro.base;
+        idVenda = outro.idVenda;
+        idMesa = outro.idMesa;
+        idComanda = outro.idComanda;
+        versao = outro.versao;
+        identificador = outro.identificador.peek();
+        emFechamento = outro.emFechamento.peek();
+    }
 
     VendaAtendimentoDto toDto() const
     {

@@ -4,9 +4,9 @@
 
 #include <QString>
 
+#include "modules/administrativo/config_taxa_servico/enums/enum_tipo_taxa_servico.h"
 #include "shared/dtos/base_dto_fields.h"
 
-enum class EnumTipoTaxaServico : int { valor = 1, percentual = 2 };
 
 // A service fee offered for a sale; `valorTotal` is what it charges.
 struct VendaTaxaServicoDto {

@@ -28,10 +28,20 @@ public:
     bool obrigatoria = false;
     bool gorjeta = false;
 
+    void setSelecionada(bool v)
+    {
+        action([&] { selecionada.setValue(v); });
+    }
     double calcularValor(double base) const;
     VendaTaxaServicoDto toDto(double base) const;
+    // Same identity and values, the current selection: the fee page edits clones only.
+    std::shared_ptr<VendaTaxaServicoStore> clone() const;
 };
+
+struct TaxaServicoDto;
 
 namespace VendaTaxaServicoStoreFactory {
 std::shared_ptr<VendaTaxaServicoStore> fromDto(const VendaTaxaServicoDto& dto);
+// A configured fee applied to a sale, selected. A fee without an id fails.
+std::shared_ptr<VendaTaxaServicoStore> fromTaxaServicoDto(const QString& idVenda, const TaxaServicoDto& taxa);
 }

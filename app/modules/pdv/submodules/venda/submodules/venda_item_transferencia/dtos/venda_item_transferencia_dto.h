@@ -7,7 +7,15 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-enum class EnumOperacaoTransferencia : int { transferenciaItens = 0, finalizacaoAtendimentos = 1 };
+// The stored codes are what the table holds and the centralised base reads: never renumber.
+enum class EnumOperacaoTransferencia : int { transferenciaItens = 1, finalizacaoAtendimentos = 2 };
+
+inline std::optional<EnumOperacaoTransferencia> enumOperacaoTransferenciaGetByValue(std::optional<qint64> value)
+{
+    if (value == 1) return EnumOperacaoTransferencia::transferenciaItens;
+    if (value == 2) return EnumOperacaoTransferencia::finalizacaoAtendimentos;
+    return std::nullopt;
+}
 
 // An item moved here from another attendance.
 struct VendaItemTransferenciaDto {

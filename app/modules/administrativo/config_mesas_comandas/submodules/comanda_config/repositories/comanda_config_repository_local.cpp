@@ -1,0 +1,36 @@
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_repository_local.h"
+
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_schema.h"
+#include "shared/sqflite/table_schema.h"
+
+void ComandaConfigRepositoryLocal::create(Batch& batch) const { comandaConfigTable().create(batch); }
+
+ColumnValues ComandaConfigRepositoryLocal::toMap(const ComandaConfigDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("numero"), r.numero});
+    return m;
+}
+
+ComandaConfigDto ComandaConfigRepositoryLocal::fromMap(const Row& row) const
+{
+    return ComandaConfigDto(baseFromMap(row), row.integer(u"numero"));
+}
+
+std::vector<ComandaConfigDto> ComandaConfigRepositoryLocal::getFull(const QueryOptions& options,
+                                                                    const std::function<bool(const ComandaConfigDto&)>& test) const
+{
+    QueryOptions o = options;
+    o.orderBy = QStringLiteral("numero");
+    return SingleTableRepositoryLocal<ComandaConfigDto>::getFull(o, test);
+}
+
+std::optional<ComandaConfigDto> ComandaConfigRepositoryLocal::getByNumero(qint64 numero) const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("numero = ?");
+    o.whereArgs = {numero};
+    auto rows = getFull(o);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
