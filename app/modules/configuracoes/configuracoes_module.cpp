@@ -8,6 +8,7 @@
 #include "modules/configuracoes/configuracoes_page.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
+#include "modules/nota_fiscal_pendente/nota_fiscal_pendente_module.h"
 #include "modules/release_notes/release_notes_module.h"
 #include "shared/module/router.h"
 
@@ -41,5 +42,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); }),
             ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
-                                [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); })};
+                                [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); }),
+            ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); })};
 }

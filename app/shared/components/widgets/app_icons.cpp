@@ -212,6 +212,12 @@ const char* glyphName(Kind kind)
     case Kind::contentCopy: return "content_copy";
     case Kind::addCircle: return "add_circle_outline";
     case Kind::filter: return "filter_list";
+    case Kind::archive: return "archive";
+    case Kind::unarchive: return "unarchive";
+    case Kind::send: return "send";
+    case Kind::moreVert: return "more_vert";
+    case Kind::edit: return "edit";
+    case Kind::highlightOff: return "highlight_off";
     }
     return "";
 }
