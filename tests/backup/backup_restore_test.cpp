@@ -285,7 +285,7 @@ TEST_F(BackupRestoreTest, BackupOfAnotherInstallationIsAdapted)
     EXPECT_EQ(atualizacoes, 1);
 }
 
-// A backup left in WAL mode is installed in the mode the program opens its file in.
+// A backup left in WAL mode is installed as one file, which the program opens in WAL mode.
 TEST_F(BackupRestoreTest, ABackupInWalModeIsRestoredInTheProgramsMode)
 {
     const QString wal = outroBanco(QStringLiteral("wal.db"), QStringLiteral("Padaria Sol"), kSerialLocal);
@@ -296,13 +296,46 @@ TEST_F(BackupRestoreTest, ABackupInWalModeIsRestoredInTheProgramsMode)
     }
     restauracao.restaurarBackup(wal);
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Padaria Sol"));
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")), QStringLiteral("2"));  // FULL
     SQFLiteHelper::closeDb();
-    // The mode is in the file itself (header bytes 18 and 19: 1 for a rollback journal, 2 for WAL).
-    const QByteArray cabecalho = conteudo(SQFLiteHelper::getPath()).left(20);
-    EXPECT_EQ(int(cabecalho[18]), 1);
-    EXPECT_EQ(int(cabecalho[19]), 1);
     EXPECT_FALSE(QFileInfo::exists(SQFLiteHelper::getPath() + QStringLiteral("-wal")));
+    Database sozinho(SQFLiteHelper::getPath(), Database::OpenMode::ReadOnly);
+    EXPECT_EQ(sozinho.scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Padaria Sol"));
+}
+
+// Commits that are still only in the live file's -wal reach the backup and the superseded copy,
+// and the -wal of the replaced file is not applied to the restored one.
+TEST_F(BackupRestoreTest, WritesStillInTheWalReachTheBackupAndTheReplacedCopy)
+{
+    const QString path = SQFLiteHelper::getPath();
+    const auto soNoWal = [&](const QString& texto) {
+        return !conteudo(path).contains(texto.toUtf8()) && conteudo(path + QStringLiteral("-wal")).contains(texto.toUtf8());
+    };
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE dados_empresa SET nome = 'Antes do backup'"));
+    ASSERT_TRUE(soNoWal(QStringLiteral("Antes do backup")));
+
+    const QString copia = BackupService::gerarArquivoBackup();
+    EXPECT_FALSE(QFileInfo::exists(copia + QStringLiteral("-wal")));
+    {
+        Database d(copia, Database::OpenMode::ReadOnly);
+        EXPECT_EQ(d.scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Antes do backup"));
+        EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    }
+
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE dados_empresa SET nome = 'Depois do backup'"));
+    ASSERT_TRUE(soNoWal(QStringLiteral("Depois do backup")));
+    restauracao.restaurarBackup(copia);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Antes do backup"));
+    EXPECT_FALSE(conteudo(path + QStringLiteral("-wal")).contains("Depois do backup"));
+    ASSERT_EQ(deletados().size(), 1);
+    {
+        Database anterior(pathOf(QStringLiteral("databases/") + deletados()[0]), Database::OpenMode::ReadOnly);
+        EXPECT_EQ(anterior.scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Depois do backup"));
+    }
+    // Reopened from the file alone, the restore holds.
+    SQFLiteHelper::closeDb();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Antes do backup"));
 }
 
 TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
@@ -344,7 +377,11 @@ TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
         EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes) << c.arquivo.toStdString();
     }
     EXPECT_TRUE(deletados().isEmpty());
-    EXPECT_EQ(QDir(pathOf(QStringLiteral("databases"))).entryList(QDir::Files), QStringList{QStringLiteral("quelvo_db.db")});
+    // Nothing left beside the live file but its own WAL files.
+    QStringList arquivos = QDir(pathOf(QStringLiteral("databases"))).entryList(QDir::Files);
+    arquivos.removeAll(QStringLiteral("quelvo_db.db-wal"));
+    arquivos.removeAll(QStringLiteral("quelvo_db.db-shm"));
+    EXPECT_EQ(arquivos, QStringList{QStringLiteral("quelvo_db.db")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Mercado Azul"));
     EXPECT_EQ(atualizacoes, 0);
 }

@@ -516,7 +516,7 @@ TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
         titulos << e.titulo;
         rotas << e.rota;
     }
-    EXPECT_EQ(titulos, (QStringList{"Dados da empresa", "Restrições de acesso", "Crediário", "Grupos e subgrupos",
+    EXPECT_EQ(titulos, (QStringList{"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos",
                                     "Unidades", "Impressora", "Configurações do dispositivo"}));
     for (const QString& r : rotas) EXPECT_TRUE(DashboardModule::rotaExiste(r)) << r.toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include "db_test.h"
 #include "modules/administrativo/autorizacao_obter_xml/services/autorizacao_obter_xml_service.h"
+#include "modules/administrativo/base_centralizada/services/dispositivo_cliente_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_controller.h"
@@ -9,8 +10,38 @@
 #include "modules/administrativo/nfe_config/services/certificado_digital_api_service.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "test_pki.h"
+#include "modules/administrativo/nfe_config/nfe_config_live_copy.h"
+#include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 
 namespace nfe_controller_test {
+
+// Runs a task to its end on this thread and gives back its error, if any.
+std::exception_ptr runToEnd(QCoro::Task<void> task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = driver();
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return error;
+}
+
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 struct BaseAtiva : IBaseCentralizadaContext {
     bool ativada() const override { return true; }
@@ -22,29 +53,34 @@ struct Empresa : IDadosEmpresaService {
     std::optional<DadosEmpresaDto> getFirst() override { return dados; }
 };
 
-struct Dispositivos : INfeConfigDispositivoService {
-    std::vector<DispositivoSerieNfce> todos;
-    std::vector<int> getSeriesNfceUtilizadas() override
+// The centralised base's side of each list: answers with what it got, or fails on request.
+template <typename Dto, typename Interface>
+struct Sinc : Interface {
+    int chamadas = 0;
+    bool falhar = false;
+    Dto post(const Dto& r) override { return responder(r); }
+    Dto put(const Dto& r) override { return responder(r); }
+    Dto responder(const Dto& r)
     {
-        std::vector<int> out;
-        for (const auto& d : todos)
-            if (d.id != QStringLiteral("disp-1") && d.numeroSerieNfce) out.push_back(*d.numeroSerieNfce);
-        return out;
-    }
-    std::optional<DispositivoSerieNfce> getByIdDispositivo(const QString& id) override
-    {
-        for (const auto& d : todos)
-            if (d.id == id) return d;
-        return std::nullopt;
-    }
-    std::vector<DispositivoSerieNfce> getBySerieNfce(int serie) override
-    {
-        std::vector<DispositivoSerieNfce> out;
-        for (const auto& d : todos)
-            if (d.numeroSerieNfce == serie) out.push_back(d);
-        return out;
+        ++chamadas;
+        if (falhar) throw AppException(QStringLiteral("Falha na base centralizada."));
+        return r;
     }
 };
+using SincDispositivos = Sinc<DispositivoClienteDto, IDispositivoClienteSincService>;
+using SincNfeConfig = Sinc<NfeConfigDto, INfeConfigSincService>;
+using SincInstituicoes = Sinc<InstituicaoFinanceiraDto, IInstituicaoFinanceiraSincService>;
+using SincAutorizacoes = Sinc<AutorizacaoObterXmlDto, IAutorizacaoObterXmlSincService>;
+
+DispositivoClienteDto dispositivo(const char* idDispositivo, const char* nome, std::optional<int> serie)
+{
+    DispositivoClienteDto d;
+    d.idDispositivo = QString::fromLatin1(idDispositivo);
+    d.nome = QString::fromUtf8(nome);
+    d.numeroSerieNfce = serie;
+    DispositivoClienteRepositoryLocal().save(d);
+    return d;
+}
 
 DadosEmpresaDto empresaEm(const char* uf)
 {
@@ -63,10 +99,20 @@ protected:
         DbTest::SetUp();
         db();
         controller = std::make_unique<NfeConfigController>(
-            NfeConfigController::Servicos{nfeConfig, dispositivos, empresa, instituicoes, autorizacoes, nullptr});
+            servicos());
+    }
+    NfeConfigController::Servicos servicos() const
+    {
+        NfeConfigController::Servicos s;
+        s.nfeConfig = nfeConfig;
+        s.dispositivos = dispositivos;
+        s.dadosEmpresa = empresa;
+        s.instituicoes = instituicoes;
+        s.autorizacoes = autorizacoes;
+        return s;
     }
     std::shared_ptr<NfeConfigService> nfeConfig = std::make_shared<NfeConfigService>();
-    std::shared_ptr<Dispositivos> dispositivos = std::make_shared<Dispositivos>();
+    std::shared_ptr<DispositivoClienteService> dispositivos = std::make_shared<DispositivoClienteService>();
     std::shared_ptr<Empresa> empresa = std::make_shared<Empresa>();
     std::shared_ptr<InstituicaoFinanceiraService> instituicoes = std::make_shared<InstituicaoFinanceiraService>();
     std::shared_ptr<AutorizacaoObterXmlService> autorizacoes = std::make_shared<AutorizacaoObterXmlService>();
@@ -103,7 +149,9 @@ TEST_F(NfeConfigControllerTest, LoadFillsTheListsAndGoStartsWithPosDataOnlyWitho
 
     // A failing load still ends the loading state.
     BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
-    NfeConfigController semDispositivos({nfeConfig, nullptr, empresa, instituicoes, autorizacoes, nullptr});
+    NfeConfigController::Servicos sem = servicos();
+    sem.dispositivos = nullptr;
+    NfeConfigController semDispositivos(sem);
     EXPECT_THROW(semDispositivos.load(), AppException);
     EXPECT_FALSE(semDispositivos.isLoading.peek());
 }
@@ -178,10 +226,10 @@ TEST_F(NfeConfigControllerTest, ListsKeepRemovedStoredEntriesAndOneDefault)
 TEST_F(NfeConfigControllerTest, SeriesCheckAsksOnlyForAnotherDevicesSeries)
 {
     BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
-    dispositivos->todos = {{QStringLiteral("disp-1"), QStringLiteral("Caixa 1"), 1},
-                           {QStringLiteral("disp-2"), QStringLiteral("Caixa 2"), 2},
-                           {QStringLiteral("disp-3"), QStringLiteral("Caixa 3"), 3},
-                           {QStringLiteral("disp-4"), QStringLiteral("Balcão"), 3}};
+    dispositivo("disp-1", "Caixa 1", 1);
+    dispositivo("disp-2", "Caixa 2", 2);
+    dispositivo("disp-3", "Caixa 3", 3);
+    dispositivo("disp-4", "Balcão", 3);
     NfeConfigDto linha;
     linha.nfcHabilitada = true;
     linha.serieNfce = 1;
@@ -202,7 +250,7 @@ TEST_F(NfeConfigControllerTest, SeriesCheckAsksOnlyForAnotherDevicesSeries)
          "Série está configurada para o dispositivo \"Caixa 2\".\nDeseja utilizar esta série também?\n\n* Poderão ocorrer "
          "erros de duplicidade ao transmitir a nota."},
         {3, true,
-         "Série está configurada para os dispositivos \"Caixa 3\", \"Balcão\".\nDeseja utilizar esta série também?\n\n* "
+         "Série está configurada para os dispositivos \"Balcão\", \"Caixa 3\".\nDeseja utilizar esta série também?\n\n* "
          "Poderão ocorrer erros de duplicidade ao transmitir a nota."},
     };
     for (const auto& c : casos) {
@@ -280,6 +328,222 @@ TEST_F(NfeConfigControllerTest, CloudCertificateIsTakenOnlyWhenItPassesTheFileCh
     EXPECT_EQ(s.csc.peek(), QStringLiteral("CSC-NOVO"));
     EXPECT_FALSE(controller->toString().contains(QStringLiteral("CSC-NOVO")));
     EXPECT_FALSE(controller->toString().contains(QStringLiteral("1234,")));
+}
+
+
+struct Navegacao {
+    int fechou = 0;
+    int primeirosPassos = 0;
+    std::optional<AppConfigDto> config;
+    std::optional<AppConfigDto> gravada;
+    void ligar(NfeConfigController::Servicos& s)
+    {
+        s.fechar = [this] { ++fechou; };
+        s.abrirDadosEmpresaPrimeirosPassos = [this]() -> QCoro::Task<void> {
+            ++primeirosPassos;
+            co_return;
+        };
+        s.appConfig = [this] { return config; };
+        s.updateConfig = [this](const AppConfigDto& c) { gravada = c; };
+    }
+};
+
+// The settings as a complete switched-on record needs them; the environment and the POS flags
+// stay unset, as on a screen where they were never touched (a new row takes the defaults).
+void completar(NfeConfigStore& s)
+{
+    s.isNfcHabilitada = true;
+    s.certificadoDigital.peek()->setArquivo(QByteArray("PFX"));
+    s.certificadoDigital.peek()->setSenha(QStringLiteral("1234"));
+    s.setVersaoQrCode(EnumVersaoQrCode::versao3);
+    s.setSerieNfce(7);
+    s.setUltimoNumeroNfce(0);
+    s.setSerieNfe(1);
+    s.setUltimoNumeroNfe(0);
+}
+
+std::shared_ptr<AutorizacaoObterXmlStore> autorizacao(const char* cpfCnpj)
+{
+    auto a = AutorizacaoObterXmlStoreFactory::novo();
+    a->setCpfCnpj(QString::fromLatin1(cpfCnpj));
+    return a;
+}
+
+std::shared_ptr<InstituicaoFinanceiraStore> instituicao(const char* nome)
+{
+    auto i = InstituicaoFinanceiraStoreFactory::novo();
+    i->setNome(QString::fromUtf8(nome));
+    i->setCnpj(QStringLiteral("11.222.333/0001-81"));
+    return i;
+}
+
+TEST_F(NfeConfigControllerTest, SaveWithIssuingOffAndNoRowWritesNothingButStillMovesOn)
+{
+    for (const bool primeirosPassos : {false, true}) {
+        SCOPED_TRACE(primeirosPassos);
+        Navegacao nav;
+        NfeConfigController::Servicos sv = servicos();
+        nav.ligar(sv);
+        NfeConfigController c(sv);
+        c.load();
+        c.setNfceHabilitada();
+        c.adicionarInstituicaoFinanceira(instituicao("Adquirente"));
+        c.adicionarCpfCnpjAutorizadoObterXml(autorizacao("123.456.789-09"));
+        ASSERT_FALSE(runToEnd(c.save(primeirosPassos)));
+        EXPECT_FALSE(nfeConfig->getFirst().has_value());
+        EXPECT_TRUE(instituicoes->getAll().empty());
+        EXPECT_TRUE(autorizacoes->getAll().empty());
+        EXPECT_EQ(nav.fechou, primeirosPassos ? 0 : 1);
+        EXPECT_EQ(nav.primeirosPassos, primeirosPassos ? 1 : 0);
+    }
+}
+
+TEST_F(NfeConfigControllerTest, SaveWritesSettingsAndListsRemovedEntriesFirst)
+{
+    AutorizacaoObterXmlDto guardada = AutorizacaoObterXmlStoreFactory::novo()->toDto();
+    guardada.cpfCnpj = QStringLiteral("123.456.789-09");
+    autorizacoes->saveOrUpdate(guardada);
+    InstituicaoFinanceiraDto adquirente;
+    adquirente.nome = QStringLiteral("Adquirente");
+    adquirente.cnpj = QStringLiteral("11.222.333/0001-81");
+    adquirente = instituicoes->salvarLista({adquirente}).front();
+    empresa->dados = empresaEm("ce");
+    Navegacao nav;
+    NfeConfigController::Servicos sv = servicos();
+    nav.ligar(sv);
+    NfeConfigController c(sv);
+    c.load();
+    completar(c.store());
+    c.store().tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+    c.store().dataHoraEntradaEmContingencia = QDateTime::currentDateTime();
+
+    // The same number and name removed and typed again: no duplicate, as the removals go first.
+    c.removerCpfCnpjAutorizadoObterXml(c.instituicoesAutorizadas.items()[0]);
+    c.adicionarCpfCnpjAutorizadoObterXml(autorizacao("123.456.789-09"));
+    c.removerInstituicaoFinanceira(c.instituicoesFinanceiras.items()[0]);
+    c.adicionarInstituicaoFinanceira(instituicao("Adquirente"));
+    c.adicionarInstituicaoFinanceira(instituicao("Nunca gravada"));
+    c.instituicoesFinanceiras.items()[1]->setCnpj(QStringLiteral("99.888.777/0001-55"));
+    c.removerInstituicaoFinanceira(c.instituicoesFinanceiras.items()[1]);
+
+    const std::exception_ptr erro = runToEnd(c.save());
+    ASSERT_FALSE(erro) << messageOf(erro).toStdString();
+    EXPECT_EQ(nav.fechou, 1);
+    const std::optional<NfeConfigDto> linha = nfeConfig->getFirst();
+    ASSERT_TRUE(linha.has_value());
+    EXPECT_EQ(linha->serieNfce, 7);
+    EXPECT_EQ(linha->tipoEmissaoNfce, EnumTipoEmissaoNfce::normal) << "CE has no offline contingency";
+    EXPECT_FALSE(linha->dataHoraEntradaEmContingencia.has_value());
+    EXPECT_EQ(c.store().base.id, linha->base.id) << "the stored record is copied back";
+
+    const std::vector<AutorizacaoObterXmlDto> vivas = autorizacoes->getAll();
+    ASSERT_EQ(vivas.size(), 1u);
+    EXPECT_NE(vivas[0].base.id, guardada.base.id);
+    const std::vector<InstituicaoFinanceiraDto> inst = instituicoes->getAll();
+    ASSERT_EQ(inst.size(), 1u) << "the entry added and removed before the save left no trace";
+    EXPECT_EQ(inst[0].nome, QStringLiteral("Adquirente"));
+    EXPECT_NE(inst[0].base.id, adquirente.base.id);
+}
+
+struct CopiaViva : INfeConfigLiveCopy {
+    std::optional<NfeConfigDto> copia;
+    std::optional<NfeConfigDto> nfeConfigDto() const override { return copia; }
+    void setNfeConfigDto(const std::optional<NfeConfigDto>& c) override { copia = c; }
+    void atualizarInstanciaCertificadoDigital() override {}
+};
+
+// With the centralised base every list goes there first; a failure there or in any local write
+// leaves every row, and the live copy, as they were.
+TEST_F(NfeConfigControllerTest, ACentralisedSaveIsAllOrNothing)
+{
+    BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
+    auto sincDisp = std::make_shared<SincDispositivos>();
+    auto sincCfg = std::make_shared<SincNfeConfig>();
+    auto sincInst = std::make_shared<SincInstituicoes>();
+    auto sincAut = std::make_shared<SincAutorizacoes>();
+    dispositivos = std::make_shared<DispositivoClienteService>(std::make_shared<DispositivoClienteRepositoryLocal>(), sincDisp);
+    nfeConfig = std::make_shared<NfeConfigService>(nullptr, sincCfg);
+    instituicoes = std::make_shared<InstituicaoFinanceiraService>(std::make_shared<InstituicaoFinanceiraRepositoryLocal>(), sincInst);
+    dispositivo("disp-1", "Caixa 1", 1);
+    auto copia = std::make_shared<CopiaViva>();
+    NfeConfigLiveCopy::install(copia);
+
+    const auto salvar = [&](std::shared_ptr<IAutorizacaoObterXmlService> aut, bool duplicada) {
+        Navegacao nav;
+        NfeConfigController::Servicos sv = servicos();
+        sv.autorizacoes = aut;
+        nav.ligar(sv);
+        NfeConfigController c(sv);
+        c.load();
+        completar(c.store());
+        c.adicionarInstituicaoFinanceira(instituicao("Adquirente"));
+        c.adicionarCpfCnpjAutorizadoObterXml(autorizacao("123.456.789-09"));
+        if (duplicada) c.adicionarCpfCnpjAutorizadoObterXml(autorizacao("123.456.789-09"));
+        const QString erro = messageOf(runToEnd(c.save()));
+        EXPECT_EQ(nav.fechou, erro.isEmpty() ? 1 : 0);
+        return erro;
+    };
+    const auto nadaGravado = [&] {
+        EXPECT_FALSE(nfeConfig->getFirst().has_value());
+        EXPECT_EQ(dispositivos->getByIdDispositivo(QStringLiteral("disp-1"))->numeroSerieNfce, 1);
+        EXPECT_TRUE(instituicoes->getAll().empty());
+        EXPECT_TRUE(autorizacoes->getAll().empty());
+        EXPECT_FALSE(copia->copia.has_value());
+    };
+
+    EXPECT_EQ(salvar(std::make_shared<AutorizacaoObterXmlService>(), false),
+              QStringLiteral("A sincronização dos CPF/CNPJ autorizados a obter o XML com a base centralizada não está disponível."));
+    nadaGravado();
+
+    auto comSinc = std::make_shared<AutorizacaoObterXmlService>(std::make_shared<AutorizacaoObterXmlRepositoryLocal>(), sincAut);
+    EXPECT_EQ(salvar(comSinc, true), QStringLiteral("Já existe um CPF/CNPJ autorizado para obter os XML."));
+    nadaGravado();
+
+    EXPECT_EQ(salvar(comSinc, false), QString());
+    EXPECT_TRUE(nfeConfig->getFirst().has_value());
+    EXPECT_EQ(dispositivos->getByIdDispositivo(QStringLiteral("disp-1"))->numeroSerieNfce, 7);
+    EXPECT_EQ(instituicoes->getAll().size(), 1u);
+    EXPECT_EQ(autorizacoes->getAll().size(), 1u);
+    ASSERT_TRUE(copia->copia.has_value());
+    EXPECT_EQ(copia->copia->serieNfce, 7);
+    EXPECT_GT(sincDisp->chamadas, 0);
+    NfeConfigLiveCopy::install(nullptr);
+
+    // Without this device's row the series has no owner: refused, nothing sent.
+    DispositivoClienteRepositoryLocal().deleteAll();
+    const int antes = sincCfg->chamadas;
+    EXPECT_EQ(salvar(comSinc, false), QStringLiteral("Este dispositivo não foi encontrado na base centralizada."));
+    EXPECT_EQ(sincCfg->chamadas, antes);
+}
+
+TEST_F(NfeConfigControllerTest, NextStepHidesTheNoticeOnlyOnASharedBaseWithoutWorkingSettings)
+{
+    const struct {
+        bool base;
+        bool habilitada;
+        bool arquivo;
+        bool oculta;
+    } casos[] = {
+        {false, false, false, false},
+        {true, true, true, false},
+        {true, false, true, true},
+        {true, true, false, true},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(testing::Message() << k.base << k.habilitada << k.arquivo);
+        BaseCentralizadaContext::install(k.base ? std::make_shared<BaseAtiva>() : nullptr);
+        Navegacao nav;
+        nav.config = AppConfigDto{};
+        NfeConfigController::Servicos sv = servicos();
+        nav.ligar(sv);
+        NfeConfigController c(sv);
+        c.store().isNfcHabilitada = k.habilitada;
+        if (k.arquivo) c.store().certificadoDigital.peek()->setArquivo(QByteArray("PFX"));
+        ASSERT_FALSE(runToEnd(c.proximaEtapa()));
+        EXPECT_EQ(nav.primeirosPassos, 1);
+        EXPECT_EQ(nav.gravada.has_value(), k.oculta);
+        if (nav.gravada) EXPECT_TRUE(nav.gravada->hideConfigNotaFiscal);
+    }
 }
 
 }  // namespace nfe_controller_test

@@ -428,6 +428,8 @@ TEST_F(ErroScreenTest, TheResetKeepsTheDatabaseWhenTheFileCannotBeMovedAndRunsWi
     // Something else already sits at the new name, so the rename fails like a held file.
     const QString alvo = QDir(SQFLiteHelper::databasesDir()).filePath(QStringLiteral("quelvo_db_deletado_2026-12-02T14-05-09.123.db"));
     ASSERT_TRUE(QDir().mkpath(alvo + QStringLiteral("/ocupado")));
+    // Checkpointed first: the size then tells the whole file.
+    SQFLiteHelper::closeDb();
     const qint64 tamanho = QFileInfo(SQFLiteHelper::getPath()).size();
 
     auto* page = abrir(outroErro());

@@ -159,7 +159,11 @@ TEST_F(ErroInicializacaoTest, AFailedRepairLeavesTheOriginalFileInPlace)
 {
     const auto onlyTheDatabase = [] {
         QStringList files = QDir(SQFLiteHelper::databasesDir()).entryList(QDir::Files);
-        files.removeIf([](const QString& f) { return f.endsWith(QStringLiteral(".verificado")) || f.endsWith(QStringLiteral(".aberto")); });
+        // The live file's own WAL files aside.
+        files.removeIf([](const QString& f) {
+            return f.endsWith(QStringLiteral(".verificado")) || f.endsWith(QStringLiteral(".aberto")) ||
+                   f == QStringLiteral("quelvo_db.db-wal") || f == QStringLiteral("quelvo_db.db-shm");
+        });
         return files == QStringList{QStringLiteral("quelvo_db.db")};
     };
     // Damage on the first page: not even the schema can be read.

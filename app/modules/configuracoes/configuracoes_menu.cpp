@@ -14,6 +14,8 @@ std::vector<ConfiguracoesEntrada> entradas(const std::function<bool(const QStrin
         {2, QStringLiteral("Registro de autorizações"),
          {QStringLiteral("Visualizar registro de autorizações e tentativas de acesso a recursos restritos")}, QStringLiteral("fact_check"),
          QStringLiteral("/log_autenticacao/")},
+        {3, QStringLiteral("Nota fiscal"), {QStringLiteral("NFC-e"), QStringLiteral("NF-e"), QStringLiteral("Certificado"), QStringLiteral("Série e número")},
+         QStringLiteral("settings_ethernet"), QStringLiteral("/nfe_config/")},
         {4, QStringLiteral("Pix"), {QStringLiteral("Pagamentos via QR Code")}, QStringLiteral("pix"), QStringLiteral("/configuracoes/pix_config/")},
         {4, QStringLiteral("Crediário"), {QStringLiteral("Juros"), QStringLiteral("Multa"), QStringLiteral("Carência")}, QStringLiteral("paid"),
          QStringLiteral("/configuracoes/financeiro_config/")},

@@ -80,14 +80,54 @@ private:
     NFeWebService ws_;
 };
 
+// The client kept from one note to the next, handed out without its ownership.
+class ClienteCompartilhado final : public INFeWebServiceCliente {
+public:
+    explicit ClienteCompartilhado(std::shared_ptr<ClienteNFeWebService> c) : c_(std::move(c)) {}
+    XmlElement transmitir(const XmlElement& e) override { return c_->transmitir(e); }
+    XmlElement consultarRetorno(const XmlElement& e) override { return c_->consultarRetorno(e); }
+
+private:
+    std::shared_ptr<ClienteNFeWebService> c_;
+};
+
+bool mesmaLinha(const NFeWebServiceConfigurationDto& a, const NFeWebServiceConfigurationDto& b)
+{
+    return a.modelo == b.modelo && a.uf == b.uf && a.ambiente == b.ambiente && a.versao == b.versao &&
+           a.enderecoQrcode == b.enderecoQrcode && a.enderecoDanfe == b.enderecoDanfe &&
+           a.enderecoNfeAutorizacao == b.enderecoNfeAutorizacao && a.enderecoNfeRetAutorizacao == b.enderecoNfeRetAutorizacao &&
+           a.enderecoNfeConsulta == b.enderecoNfeConsulta && a.enderecoNfeRecepcaoEvento == b.enderecoNfeRecepcaoEvento &&
+           a.enderecoNfeInutilizacao == b.enderecoNfeInutilizacao && a.enderecoDfeConsulta == b.enderecoDfeConsulta &&
+           a.enderecoDfeRecepcao == b.enderecoDfeRecepcao && a.transmissaoSincrona == b.transmissaoSincrona &&
+           a.proxyApi == b.proxyApi;
+}
+
 }  // namespace
 
 NotaFiscalService::FabricaWebService NotaFiscalService::fabrica(LinhaWebService linha, const fiskaro::NFeRepositoryOpcoes& opcoes)
 {
-    return [linha = std::move(linha), opcoes](const Certificate& c, EnumAmbiente a, EnumModelo m) -> std::unique_ptr<INFeWebServiceCliente> {
+    // Making a client reads the certificate's key and chain again: the last one serves the next
+    // note while the certificate and the row stay the same. Each request still opens its own
+    // connection.
+    struct Ultimo {
+        std::mutex mutex;
+        QByteArray certificado;
+        QString senha;
+        NFeWebServiceConfigurationDto linha;
+        std::shared_ptr<ClienteNFeWebService> cliente;
+    };
+    auto ultimo = std::make_shared<Ultimo>();
+    return [linha = std::move(linha), opcoes, ultimo](const Certificate& c, EnumAmbiente a, EnumModelo m) -> std::unique_ptr<INFeWebServiceCliente> {
         const std::optional<NFeWebServiceConfigurationDto> row = linha(a, m);
         if (!row) throw AppException(QStringLiteral("Endereço do serviço da SEFAZ não encontrado para o estado da empresa."));
-        return std::make_unique<ClienteNFeWebService>(c, *row, opcoes);
+        std::lock_guard lock(ultimo->mutex);
+        if (!ultimo->cliente || ultimo->certificado != c.bytes || ultimo->senha != c.password || !mesmaLinha(ultimo->linha, *row)) {
+            ultimo->cliente = std::make_shared<ClienteNFeWebService>(c, *row, opcoes);
+            ultimo->certificado = c.bytes;
+            ultimo->senha = c.password;
+            ultimo->linha = *row;
+        }
+        return std::make_unique<ClienteCompartilhado>(ultimo->cliente);
     };
 }
 
@@ -293,6 +333,11 @@ NotaFiscalDto& NotaFiscalService::verificaCStat(NotaFiscalDto& nota)
 NotaFiscalDto NotaFiscalService::saveOrUpdateNotaFiscal(NotaFiscalDto nota, const Vinculo& vinculo)
 {
     settings();
+    return gravar(std::move(nota), vinculo);
+}
+
+NotaFiscalDto NotaFiscalService::gravar(NotaFiscalDto nota, const Vinculo& vinculo)
+{
     if (!nota.base.isNew()) {
         d_.notas->update(nota);
         return nota;
@@ -369,7 +414,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     marcar("antesDeGravar");
     if (eraNova) {
         nota.situacao = EnumSituacaoNotaFiscal::indefinida;
-        nota = saveOrUpdateNotaFiscal(std::move(nota), vinculo);
+        nota = gravar(std::move(nota), vinculo);
     }
     marcar("gravada");
 
@@ -382,9 +427,9 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         if (ret.infRec && ret.infRec->nRec && !ret.infRec->nRec->isEmpty()) nota.nRec = ret.infRec->nRec;
         verificaCStat(nota);
-        return saveOrUpdateNotaFiscal(std::move(nota));
+        return gravar(std::move(nota));
     } catch (const ExcNotaDenegada&) {
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicao&) {
         if (eraNova) descartarNova(nota, vinculo);
@@ -392,7 +437,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);
@@ -419,20 +464,20 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         verificaCStat(nota);
-        return saveOrUpdateNotaFiscal(std::move(nota));
+        return gravar(std::move(nota));
     } catch (const ExcLoteEmProcessamento&) {
         // Still in the authority's hands: it stays on the pending list.
         if (!nota.pendente) {
             nota.pendente = true;
-            saveOrUpdateNotaFiscal(nota);
+            gravar(nota);
         }
         throw;
     } catch (const ExcNotaDenegada&) {
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicaoConsumoIndevido&) {
         nota.situacao = situacaoPorRecibo(nota);
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         throw;
     } catch (const ExcRejeicao&) {
         descartarNova(nota, {});
@@ -443,7 +488,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
-        saveOrUpdateNotaFiscal(nota);
+        gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);

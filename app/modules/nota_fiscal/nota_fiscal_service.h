@@ -168,6 +168,8 @@ public:
 
 private:
     NfeConfigDto settings() const;
+    // The same once the caller has read the settings in this call.
+    NotaFiscalDto gravar(NotaFiscalDto nota, const Vinculo& vinculo = {});
     void linha(const QString& prefixo, const NotaFiscalDto& nota, bool comChave = true) const;
     void descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo);
     void marcar(const char* ponto) const;

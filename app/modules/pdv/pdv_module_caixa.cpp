@@ -10,6 +10,7 @@
 #include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
@@ -66,6 +67,16 @@ void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
     }
 }
 
+// "Configurações de nota fiscal": the settings over the sale screen, then the sale reads them again.
+QCoro::Task<void> configuracoesNfce(QPointer<QWidget> context, std::shared_ptr<PdvController> c)
+{
+    Router* r = context ? Router::of(context) : nullptr;
+    if (!r) co_return;
+    QCoro::Task<QVariant> aberta = r->push(NfeConfigModule::rota());
+    co_await std::move(aberta);
+    c->carregarNfeConfig();
+}
+
 // The side menu with the commands this screen has; the others join as they land.
 QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
 {
@@ -90,6 +101,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::totaisEmCaixa] = [c] { return c->totaisEmCaixaOptionMenu(); };
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
+    acoes[MenuLateralComando::configuracoesNfce] = [c, context = QPointer<QWidget>(context)] { return configuracoesNfce(context, c); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
     *aberto = menu;
     auto espera = menu->showAndWait();

@@ -42,6 +42,10 @@ QString sqfliteQuoted(const QString& identifier)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// One fsync per commit instead of the rollback journal's several, and a commit that returned
+// still survives a power loss (FULL): a note's "indefinida" row must outlive its request.
+void usarWal(Database& db) { db.executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;")); }
+
 }  // namespace
 
 std::optional<AutoVacuum> autoVacuumGetByValue(int value)
@@ -119,6 +123,7 @@ std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
         // A new file gets its vacuum mode before its first table, so no VACUUM is needed.
         if (stored == 0 && SQFliteUtils::getAllTables(*db).empty())
             db->executeScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+        usarWal(*db);
         if (stored < kVersion) {
             Transaction txn(*db, Transaction::Kind::Exclusive);
             if (stored == 0) {
@@ -447,9 +452,19 @@ void SQFLiteHelper::closeDb()
         std::lock_guard lock(sharedMutex);
         db.swap(sharedDb);
     }
-    // Wait for a transaction in progress on another thread before letting go of the file.
-    if (db) std::lock_guard wait(db->mutex());
-    if (db) DatabaseHealth::marcarFechado(db->path());
+    if (!db) return;
+    {
+        // Wait for a transaction in progress on another thread before letting go of the file.
+        std::lock_guard wait(db->mutex());
+        // Callers copy or rename the file next: everything committed goes into it first, even
+        // while a caller still holds the connection (its last release also removes the -wal).
+        try {
+            db->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const SqliteException& e) {
+            sqfliteConsole(e.toString());
+        }
+    }
+    DatabaseHealth::marcarFechado(db->path());
 }
 
 bool SQFLiteHelper::isOpen()
@@ -460,5 +475,8 @@ bool SQFLiteHelper::isOpen()
 
 std::unique_ptr<Database> SQFLiteHelper::getDbSimple()
 {
-    return std::make_unique<Database>(getPath(), Database::OpenMode::ReadWrite);
+    auto db = std::make_unique<Database>(getPath(), Database::OpenMode::ReadWrite);
+    db->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
+    return db;
 }
+

@@ -38,6 +38,15 @@ void SQFlitePontoDeRestauracao::criar()
     if (backupJaExiste()) return;  // the state before an earlier, unfinished load
     if (!QFile::copy(SQFLiteHelper::getPath(), pontoPendente()))
         throw AppException(QStringLiteral("Não foi possível criar o ponto de restauração."));
+    // The live file is in WAL mode: the point is kept as one file with a rollback journal, so
+    // reading it later leaves no side files beside it.
+    try {
+        Database ponto(pontoPendente(), Database::OpenMode::ReadWrite);
+        ponto.executeScript(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    } catch (const SqliteException&) {
+        QFile::remove(pontoPendente());
+        throw AppException(QStringLiteral("Não foi possível criar o ponto de restauração."));
+    }
 }
 
 void SQFlitePontoDeRestauracao::restaurar()
@@ -50,6 +59,8 @@ void SQFlitePontoDeRestauracao::restaurar()
     const QString previous = live + QStringLiteral(".anterior");
     QFile::remove(previous);
     if (!QFile::rename(live, previous)) throw AppException(QStringLiteral("Não foi possível substituir o banco de dados."));
+    // Closing checkpointed them into the file: the replaced file's side files must not meet the point.
+    for (const char* s : {"-wal", "-shm"}) QFile::remove(live + QLatin1String(s));
     if (!QFile::copy(pontoPendente(), live)) {
         QFile::remove(live);
         QFile::rename(previous, live);

@@ -12,13 +12,17 @@
 
 namespace {
 
-// One add-on entry as a text that tells absent from empty and cannot run into its neighbour.
-QString entradaKey(const std::optional<QString>& idComplemento, const std::optional<QString>& descricao)
+// Digits appended without a string of their own: the keys are made for every row of a sale.
+void acrescentarNumero(QString& k, quint64 v, int base)
 {
-    auto part = [](const std::optional<QString>& t) {
-        return t ? u'v' + QString::number(t->size()) + u':' + *t : QStringLiteral("n");
-    };
-    return part(idComplemento) + part(descricao);
+    char16_t digitos[20];
+    int n = 0;
+    do {
+        const int d = int(v % quint64(base));
+        digitos[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
+        v /= quint64(base);
+    } while (v != 0);
+    while (n > 0) k += QChar(digitos[--n]);
 }
 
 void chaveTexto(QString& k, const std::optional<QString>& t)
@@ -28,9 +32,19 @@ void chaveTexto(QString& k, const std::optional<QString>& t)
         return;
     }
     k += u'v';
-    k += QString::number(t->size());
+    acrescentarNumero(k, quint64(t->size()), 10);
     k += u':';
     k += *t;
+}
+
+// One add-on entry as a text that tells absent from empty and cannot run into its neighbour.
+QString entradaKey(const std::optional<QString>& idComplemento, const std::optional<QString>& descricao)
+{
+    QString k;
+    k.reserve(8 + (idComplemento ? idComplemento->size() : 0) + (descricao ? descricao->size() : 0));
+    chaveTexto(k, idComplemento);
+    chaveTexto(k, descricao);
+    return k;
 }
 
 void chaveNumero(QString& k, double v)
@@ -39,7 +53,7 @@ void chaveNumero(QString& k, double v)
     quint64 bits = 0;
     static_assert(sizeof bits == sizeof v);
     std::memcpy(&bits, &v, sizeof v);
-    k += QString::number(bits, 16);
+    acrescentarNumero(k, bits, 16);
     k += u';';
 }
 
@@ -61,7 +75,7 @@ QString chaveMerge(const VendaItemDto& item)
     complementos.reserve(static_cast<size_t>(item.vendaItemComplementoItems.size()));
     for (const auto& c : item.vendaItemComplementoItems) complementos.push_back(entradaKey(c.idComplemento, c.descricao));
     std::sort(complementos.begin(), complementos.end());
-    k += QString::number(complementos.size());
+    acrescentarNumero(k, quint64(complementos.size()), 10);
     for (const QString& c : complementos) k += c;
     return k;
 }

@@ -5,6 +5,7 @@
 #include "cupomaro/src/texto_papel.h"
 
 #include <QImage>
+#include <QVarLengthArray>
 
 #include <QCoro/QCoroTask>
 
@@ -53,43 +54,101 @@ void Comprovante::clear()
     m_bytes.clear();
 }
 
-void Comprovante::text(const QString& texto, const TextOptions& options)
+namespace {
+
+bool asciiDePapel(QStringView t)
 {
-    if (options.bold || options.dobroAltura || options.dobroLargura)
-        acrescentar(m_bytes, 
-            m_config.comandoDeFonteAdaptativo(options.bold, options.dobroAltura, options.dobroLargura));
-    const int largura = options.dobroLargura ? (m_numeroColunas + 1) / 2 : m_numeroColunas;
-    // ASCII only, so one byte is one column.
-    const QByteArray todo = textoParaPapel(texto).toLatin1();
-    for (QByteArrayView resto : todo.split('\n')) {
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n') || u > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// Printable ASCII only: one byte per character.
+void acrescentarAscii(QByteArray& destino, QStringView t)
+{
+    if (t.isEmpty())
+        return;
+    garantir(destino, t.size());
+    const qsizetype inicio = destino.size();
+    destino.resize(inicio + t.size());
+    char* o = destino.data() + inicio;
+    for (QChar c : t)
+        *o++ = char(c.unicode());
+}
+
+void acrescentarFonte(QByteArray& destino, char bits)
+{
+    const char comando[3] = {'\x1b', '\x21', bits};
+    acrescentar(destino, QByteArrayView(comando, 3));
+}
+
+}  // namespace
+
+// The text goes straight into the stream: a line costs no conversion or split of its own.
+void Comprovante::escreverLinhas(QStringView todo, int largura, ComprovanteAlignment alignment)
+{
+    const QByteArrayView avanco(m_config.comandoAvancoLinha);
+    qsizetype inicio = 0;
+    while (true) {
+        qsizetype fim = todo.indexOf(u'\n', inicio);
+        if (fim < 0)
+            fim = todo.size();
+        QStringView resto = todo.sliced(inicio, fim - inicio);
         while (resto.size() > largura) {
-            acrescentar(m_bytes, resto.first(largura));
-            acrescentar(m_bytes, m_config.comandoAvancoLinha);
+            acrescentarAscii(m_bytes, resto.first(largura));
+            acrescentar(m_bytes, avanco);
             resto = resto.sliced(largura);
         }
         const auto livre = int(largura - resto.size());
-        if (options.alignment == ComprovanteAlignment::center)
+        if (alignment == ComprovanteAlignment::center)
             acrescentar(m_bytes, (livre + 1) / 2, ' ');
-        else if (options.alignment == ComprovanteAlignment::right)
+        else if (alignment == ComprovanteAlignment::right)
             acrescentar(m_bytes, livre, ' ');
-        acrescentar(m_bytes, resto);
-        acrescentar(m_bytes, m_config.comandoAvancoLinha);
+        acrescentarAscii(m_bytes, resto);
+        acrescentar(m_bytes, avanco);
+        if (fim == todo.size())
+            break;
+        inicio = fim + 1;
     }
-    acrescentar(m_bytes, m_config.comandoDeFonteAdaptativo());
+}
+
+void Comprovante::text(const QString& texto, const TextOptions& options)
+{
+    if (options.bold || options.dobroAltura || options.dobroLargura)
+        acrescentarFonte(m_bytes, m_config.bitsDeFonte(options.bold, options.dobroAltura, options.dobroLargura));
+    const int largura = options.dobroLargura ? (m_numeroColunas + 1) / 2 : m_numeroColunas;
+    if (asciiDePapel(texto))
+        escreverLinhas(texto, largura, options.alignment);
+    else
+        escreverLinhas(textoParaPapel(texto), largura, options.alignment);
+    acrescentarFonte(m_bytes, m_config.bitsDeFonte());
 }
 
 void Comprovante::textLeftAndRight(const QString& esquerdaOriginal, const QString& direitaOriginal,
                                    const LeftRightOptions& options)
 {
-    QString esquerda = textoParaPapel(esquerdaOriginal);
-    const QString direita = textoParaPapel(direitaOriginal);
+    // Both sides are ASCII already nearly always: then neither is copied.
+    const QString esquerda = asciiDePapel(esquerdaOriginal) ? esquerdaOriginal : textoParaPapel(esquerdaOriginal);
+    const QString direita = asciiDePapel(direitaOriginal) ? direitaOriginal : textoParaPapel(direitaOriginal);
     const int w = m_numeroColunas;
     const auto r = int(direita.size());
-    if (esquerda.size() + r >= w - 1)
-        esquerda = (w - 1 < r) ? QString() : esquerda.left(w - r - 1);
-    if (esquerda.size() + r < w)
-        esquerda.append(QString(w - r - esquerda.size(), u' '));
-    text(esquerda + direita, {.bold = options.bold, .dobroAltura = options.dobroAltura});
+    qsizetype e = esquerda.size();
+    if (e + r >= w - 1)
+        e = (w - 1 < r) ? 0 : std::min<qsizetype>(e, std::max(0, w - r - 1));
+    const qsizetype espacos = e + r < w ? w - r - e : 0;
+    QVarLengthArray<char16_t, 256> linha;
+    linha.reserve(e + espacos + r);
+    linha.append(reinterpret_cast<const char16_t*>(esquerda.constData()), e);
+    for (qsizetype i = 0; i < espacos; ++i)
+        linha.append(u' ');
+    linha.append(reinterpret_cast<const char16_t*>(direita.constData()), r);
+    if (options.bold || options.dobroAltura)
+        acrescentarFonte(m_bytes, m_config.bitsDeFonte(options.bold, options.dobroAltura, false));
+    escreverLinhas(QStringView(linha.constData(), linha.size()), m_numeroColunas, ComprovanteAlignment::left);
+    acrescentarFonte(m_bytes, m_config.bitsDeFonte());
 }
 
 void Comprovante::line(int n)
@@ -102,7 +161,10 @@ void Comprovante::hr(const QString& caractere)
 {
     const QString limpo = textoParaPapel(caractere.left(1));
     const QChar c = limpo.isEmpty() || limpo.at(0) == u'\n' ? QChar(u'-') : limpo.at(0);
-    text(QString(m_numeroColunas, c));
+    // A transliteration may give several characters ("..."): only the first one is repeated.
+    acrescentar(m_bytes, m_numeroColunas, char(c.unicode()));
+    acrescentar(m_bytes, m_config.comandoAvancoLinha);
+    acrescentarFonte(m_bytes, m_config.bitsDeFonte());
 }
 
 void Comprovante::cut()

@@ -27,6 +27,7 @@ public:
     QCoro::Task<QByteArray> getBytes() override;
 
 private:
+    void escreverLinhas(QStringView todo, int largura, ComprovanteAlignment alignment);
     QByteArray m_bytes;
     int m_numeroColunas;
     IImpressoraConfig m_config;

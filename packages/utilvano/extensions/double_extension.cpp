@@ -1,4 +1,5 @@
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/double_append.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,10 +81,10 @@ char16_t* putGrouped(char16_t* out, const char* digits, int n)
     return out;
 }
 
-QString layoutNumber(double x, int places, Layout layout, bool dropTrailingZeros, char16_t suffix = 0)
+// Writes into `buffer` (600 units) and returns the end.
+char16_t* layoutNumber(char16_t* buffer, double x, int places, Layout layout, bool dropTrailingZeros, char16_t suffix = 0)
 {
     places = std::clamp(places, 0, kMaxPlaces);
-    char16_t buffer[600];
     char16_t* o = buffer;
     char digits[420];
     bool negative = false;
@@ -121,7 +122,21 @@ QString layoutNumber(double x, int places, Layout layout, bool dropTrailingZeros
         }
     }
     if (suffix) *o++ = suffix;
-    return QString(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>(o - buffer));
+    return o;
+}
+
+QString layoutNumber(double x, int places, Layout layout, bool dropTrailingZeros, char16_t suffix = 0)
+{
+    char16_t buffer[600];
+    const char16_t* end = layoutNumber(buffer, x, places, layout, dropTrailingZeros, suffix);
+    return QString(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>(end - buffer));
+}
+
+void appendNumber(QString& out, double x, int places, Layout layout)
+{
+    char16_t buffer[600];
+    const char16_t* end = layoutNumber(buffer, x, places, layout, false);
+    out.append(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>(end - buffer));
 }
 
 }  // namespace
@@ -211,5 +226,9 @@ QString numberFormat(double x, int places) { return layoutNumber(x, places < 1 ?
 QString percent(double x) { return layoutNumber(x, 2, Layout::plain, false, u'%'); }
 
 QString formatted(double x) { return layoutNumber(x, 3, Layout::plain, true); }
+
+void appendMoneyWithoutSymbol(QString& out, double x) { appendNumber(out, x, 2, Layout::moneyWithoutSymbol); }
+
+void appendNumberFormat(QString& out, double x, int places) { appendNumber(out, x, places < 1 ? 0 : places, Layout::plain); }
 
 }  // namespace DoubleExtension

@@ -15,6 +15,7 @@
 #include "shared/classes/background.h"
 #include "shared/plugins/dados_empresa_source.h"
 #include "shared/repositories/base_centralizada_context.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 namespace {
 
@@ -91,6 +92,97 @@ void NfeConfigController::validate() const
         s.obrigatorioInformarInstituicaoFinanceira.peek().value_or(false) && instituicoesFinanceiras.items().empty())
         throw AppException(QStringLiteral(
             "É necessário cadastrar pelo menos uma instituição financeira para obrigar o preenchimento deste campo."));
+}
+
+QCoro::Task<void> NfeConfigController::save(bool primeirosPassos)
+{
+    validate();
+    NfeConfigStore& s = store();
+    if (s.habilitada() || s_.nfeConfig->getFirst()) {
+        const bool ativada = BaseCentralizadaContext::ativada();
+        std::optional<DispositivoClienteDto> dispositivo;
+        if (ativada) {
+            if (!s_.dispositivos)
+                throw AppException(QStringLiteral("Os dispositivos da base centralizada não estão disponíveis."));
+            // Start-up of the centralised base creates this row; without it the series has no owner.
+            if (!dispositivoCliente)
+                throw AppException(QStringLiteral("Este dispositivo não foi encontrado na base centralizada."));
+            dispositivoCliente->numeroSerieNfce = s.serieNfce.peek();
+            dispositivo = dispositivoCliente;
+        }
+        if (!podeEmitirEmContingenciaNoEstado()) s.setTipoEmissaoNfce();
+        const NfeConfigDto config = s.toDto();
+        std::optional<std::vector<InstituicaoFinanceiraDto>> instituicoes;
+        if (instituicoesFinanceirasAlteradas) {
+            instituicoes.emplace();
+            for (const auto& e : instituicoesFinanceirasDeletada.items()) instituicoes->push_back(e->toDto());
+            for (const auto& e : instituicoesFinanceiras.items()) instituicoes->push_back(e->toDto());
+        }
+        std::optional<std::vector<AutorizacaoObterXmlDto>> autorizacoes;
+        if (autorizacoesAlteradas) {
+            autorizacoes.emplace();
+            for (const auto& e : instituicoesAutorizadasDeletada.items()) autorizacoes->push_back(e->toDto());
+            for (const auto& e : instituicoesAutorizadas.items()) autorizacoes->push_back(e->toDto());
+        }
+        const Servicos sv = s_;
+        // On a worker: the centralised base's calls first (the settings' own checks before them),
+        // then every local write in one transaction, so a failure anywhere leaves the database as it was.
+        auto gravar = [sv, dispositivo, config, instituicoes, autorizacoes]() -> NfeConfigDto {
+            INfeConfigService::RemoteSave cfg = sv.nfeConfig->saveOrUpdateRemoto(config);
+            std::optional<INfeConfigDispositivoService::RemoteSave> disp;
+            if (dispositivo) disp = sv.dispositivos->saveOrUpdateRemoto(*dispositivo);
+            std::vector<IInstituicaoFinanceiraService::RemoteSave> inst;
+            if (instituicoes) inst = sv.instituicoes->salvarListaRemoto(*instituicoes);
+            std::vector<IAutorizacaoObterXmlService::RemoteSave> aut;
+            if (autorizacoes) aut = sv.autorizacoes->salvarListaRemoto(*autorizacoes);
+
+            auto db = SQFLiteHelper::getDb();
+            Transaction txn(*db);
+            if (disp) sv.dispositivos->saveOrUpdateInTransaction(*disp, txn);
+            NfeConfigDto gravado = sv.nfeConfig->saveOrUpdateInTransaction(cfg, txn);
+            if (instituicoes) sv.instituicoes->salvarListaInTransaction(inst, txn);
+            if (autorizacoes) sv.autorizacoes->salvarListaInTransaction(aut, txn);
+            txn.commit();
+            return gravado;
+        };
+        auto gravacao = Background::run(gravar);
+        const NfeConfigDto gravado = co_await std::move(gravacao);
+        s.fromDto(gravado);
+    }
+    if (primeirosPassos) {
+        auto proxima = proximaEtapa();
+        co_await std::move(proxima);
+    } else if (s_.fechar) {
+        s_.fechar();
+    }
+}
+
+QCoro::Task<void> NfeConfigController::proximaEtapa()
+{
+    const NfeConfigStore& s = store();
+    const std::shared_ptr<CertificadoDigitalStore> cert = s.certificadoDigital.peek();
+    const bool semArquivo = !cert || !cert->arquivo.peek();
+    // Keeps the dashboard's notice of pending NF-e settings away on a device of a shared base.
+    if (BaseCentralizadaContext::ativada() && (!s.habilitada() || semArquivo) && s_.appConfig) {
+        if (std::optional<AppConfigDto> config = s_.appConfig()) {
+            config->hideConfigNotaFiscal = true;
+            if (s_.updateConfig) s_.updateConfig(*config);
+        }
+    }
+    if (s_.abrirDadosEmpresaPrimeirosPassos) {
+        auto aberta = s_.abrirDadosEmpresaPrimeirosPassos();
+        co_await std::move(aberta);
+    }
+}
+
+int NfeConfigController::getUltimoNumeroNfe(int serie) const
+{
+    return s_.ultimoNumero ? s_.ultimoNumero(serie, fiskaro::EnumModelo::NFe) : 0;
+}
+
+int NfeConfigController::getUltimoNumeroNfce(int serie) const
+{
+    return s_.ultimoNumero ? s_.ultimoNumero(serie, fiskaro::EnumModelo::NFCe) : 0;
 }
 
 void NfeConfigController::setNfceHabilitada(std::optional<bool> value)
@@ -181,9 +273,9 @@ std::optional<QString> NfeConfigController::mensagemSerieNfceEmUso()
     if (dispositivoCliente && dispositivoCliente->numeroSerieNfce == serie) return std::nullopt;
     if (!s_.dispositivos) throw AppException(QStringLiteral("Os dispositivos da base centralizada não estão disponíveis."));
     QStringList nomes;
-    for (const DispositivoSerieNfce& d : s_.dispositivos->getBySerieNfce(*serie)) {
-        if (dispositivoCliente && d.id == dispositivoCliente->id) continue;
-        nomes << QLatin1Char('"') + d.nome + QLatin1Char('"');
+    for (const DispositivoClienteDto& d : s_.dispositivos->getBySerieNfce(*serie)) {
+        if (dispositivoCliente && d.base.id == dispositivoCliente->base.id) continue;
+        nomes << QLatin1Char('"') + d.nome.value_or(QString()) + QLatin1Char('"');
     }
     if (nomes.isEmpty()) return std::nullopt;
     return QStringLiteral("Série está configurada para ") +

@@ -11,7 +11,10 @@
 #include "modules/administrativo/autorizacao_obter_xml/stores/autorizacao_obter_xml_store.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
+#include "modules/administrativo/nfe_config/services/nfe_config_dispositivo_service.h"
 #include "modules/administrativo/nfe_config/stores/nfe_config_store.h"
+#include "modules/app_config/app_config_dto.h"
+#include "fiskaro/src/nfe/enum_modelo.h"
 #include "shared/stores/observable.h"
 
 struct Certificate;
@@ -21,23 +24,6 @@ class IAutorizacaoObterXmlService;
 class IDadosEmpresaService;
 class ICertificadoDigitalApiService;
 struct CertificadoDigitalApiDto;
-
-// One device of the company as the NFC-e series check sees it.
-struct DispositivoSerieNfce {
-    QString id;
-    QString nome;
-    std::optional<int> numeroSerieNfce;
-};
-
-// The device rows of the centralised base, as far as the settings screen needs them.
-class INfeConfigDispositivoService {
-public:
-    virtual ~INfeConfigDispositivoService() = default;
-    // The NFC-e series of the company's other devices.
-    virtual std::vector<int> getSeriesNfceUtilizadas() = 0;
-    virtual std::optional<DispositivoSerieNfce> getByIdDispositivo(const QString& idDispositivo) = 0;
-    virtual std::vector<DispositivoSerieNfce> getBySerieNfce(int serie) = 0;
-};
 
 // The question the series check asks; the page answers it with its dialog, tests script it.
 class INfeConfigConfirmacao {
@@ -57,6 +43,14 @@ public:
         std::shared_ptr<IInstituicaoFinanceiraService> instituicoes;
         std::shared_ptr<IAutorizacaoObterXmlService> autorizacoes;
         std::shared_ptr<ICertificadoDigitalApiService> certificados;
+        // The highest note number stored for a series and model (not deleted), 0 for none.
+        std::function<int(int serie, fiskaro::EnumModelo modelo)> ultimoNumero;
+        // The application settings record and its write, for the first-steps flow.
+        std::function<std::optional<AppConfigDto>()> appConfig;
+        std::function<void(const AppConfigDto&)> updateConfig;
+        // Closes the settings page; opens the company page in its first-steps mode.
+        std::function<void()> fechar;
+        std::function<QCoro::Task<void>()> abrirDadosEmpresaPrimeirosPassos;
     };
     explicit NfeConfigController(Servicos servicos);
 
@@ -68,7 +62,7 @@ public:
     ObservableList<std::shared_ptr<AutorizacaoObterXmlStore>> instituicoesAutorizadasDeletada;
     Observable<bool> formChanged{false};
 
-    std::optional<DispositivoSerieNfce> dispositivoCliente;
+    std::optional<DispositivoClienteDto> dispositivoCliente;
     std::vector<int> seriesNfceUtilizadas;
     std::optional<DadosEmpresaDto> dadosEmpresa;
     bool instituicoesFinanceirasAlteradas = false;
@@ -81,6 +75,13 @@ public:
 
     void load();
     void validate() const;
+    // Writes the settings, the device's series, the institutions and the authorisations in one
+    // transaction (the centralised base's calls first, outside it), then closes the page or,
+    // in the first-steps flow, moves on. Nothing is written with issuing off and no row stored.
+    QCoro::Task<void> save(bool primeirosPassos = false);
+    QCoro::Task<void> proximaEtapa();
+    int getUltimoNumeroNfe(int serie) const;
+    int getUltimoNumeroNfce(int serie) const;
     void setFormChanged() { formChanged = true; }
     // An unset flag becomes false whatever is asked; otherwise the value, or the opposite.
     void setNfceHabilitada(std::optional<bool> value = std::nullopt);

@@ -23,4 +23,6 @@ std::shared_ptr<INfeConfigLiveCopy> current();
 // Sets the copy to the written record; the certificate is opened again only when its bytes
 // differ from the held record's.
 void atualizar(const NfeConfigDto& escrito);
+// Puts back a copy taken before a write that was rolled back.
+void restaurar(const std::optional<NfeConfigDto>& antes);
 }  // namespace NfeConfigLiveCopy

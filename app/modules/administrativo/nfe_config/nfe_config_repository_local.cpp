@@ -42,6 +42,14 @@ ColumnValues novaLinhaDesligada(const ColumnValues& colunas)
         if (!valor.isNull()) map.emplace_back(coluna, coluna == u"nfc_habilitada" ? QVariant(0) : valor);
     return map;
 }
+// A write inside a longer transaction refreshes the live copy at once; if that transaction rolls
+// back, the copy goes back to the record the database still holds.
+void desfazerCopiaNoRollback(Transaction& txn)
+{
+    const std::shared_ptr<INfeConfigLiveCopy> copy = NfeConfigLiveCopy::current();
+    if (!copy) return;
+    txn.onRollback([antes = copy->nfeConfigDto()] { NfeConfigLiveCopy::restaurar(antes); });
+}
 }  // namespace
 
 ColumnValues NfeConfigRepositoryLocal::toMap(const NfeConfigDto& r) const
@@ -50,6 +58,14 @@ ColumnValues NfeConfigRepositoryLocal::toMap(const NfeConfigDto& r) const
         // Switching issuing off keeps every other setting of the row, its change time included.
         if (!inserindo) return {{QStringLiteral("nfc_habilitada"), 0}};
         return novaLinhaDesligada(declared().toMap(r));
+    }
+    // A new row takes the columns' defaults for what the screen left unset (the POS flags the
+    // user never ticked): an explicit NULL would fail their NOT NULL.
+    if (inserindo) {
+        ColumnValues map;
+        for (auto& [coluna, valor] : declared().toMap(r))
+            if (!valor.isNull()) map.emplace_back(coluna, valor);
+        return map;
     }
     return declared().toMap(r);
 }
@@ -109,6 +125,7 @@ QString NfeConfigRepositoryLocal::saveInTransaction(NfeConfigDto& record, Transa
         Inserindo guarda;
         id = SingleTableRepositoryLocal::saveInTransaction(record, txn, sincronizacao);
     }
+    desfazerCopiaNoRollback(txn);
     NfeConfigLiveCopy::atualizar(record);
     return id;
 }
@@ -116,6 +133,7 @@ QString NfeConfigRepositoryLocal::saveInTransaction(NfeConfigDto& record, Transa
 int NfeConfigRepositoryLocal::updateInTransaction(NfeConfigDto& record, Transaction& txn, bool sincronizacao)
 {
     const int n = SingleTableRepositoryLocal::updateInTransaction(record, txn, sincronizacao);
+    desfazerCopiaNoRollback(txn);
     NfeConfigLiveCopy::atualizar(record);
     return n;
 }
@@ -253,6 +271,24 @@ void atualizar(const NfeConfigDto& escrito)
     }
 }
 
+void restaurar(const std::optional<NfeConfigDto>& antes)
+{
+    const std::shared_ptr<INfeConfigLiveCopy> copy = current();
+    if (!copy) return;
+    const auto bytes = [](const std::optional<NfeConfigDto>& c) -> std::optional<QByteArray> {
+        if (!c || !c->certificadoDigital) return std::nullopt;
+        return c->certificadoDigital->certificadoDigitalArquivo;
+    };
+    const bool mesmoCertificado = bytes(copy->nfeConfigDto()) == bytes(antes);
+    copy->setNfeConfigDto(antes);
+    if (mesmoCertificado || !antes) return;
+    try {
+        copy->atualizarInstanciaCertificadoDigital();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Não foi possível carregar o certificado digital: ") + QString::fromUtf8(e.what()), {});
+    }
+}
+
 }  // namespace NfeConfigLiveCopy
 
 // ---- service ----
@@ -266,6 +302,14 @@ NfeConfigDto INfeConfigService::adicionarCertificado(NfeConfigDto)
     throw AppException(QStringLiteral("Não foi possível salvar as configurações da NF-e."));
 }
 void INfeConfigService::updateNfcContingenciaOffline(const NfeConfigDto&)
+{
+    throw AppException(QStringLiteral("Não foi possível salvar as configurações da NF-e."));
+}
+INfeConfigService::RemoteSave INfeConfigService::saveOrUpdateRemoto(const NfeConfigDto&)
+{
+    throw AppException(QStringLiteral("Não foi possível salvar as configurações da NF-e."));
+}
+NfeConfigDto INfeConfigService::saveOrUpdateInTransaction(RemoteSave&, Transaction&)
 {
     throw AppException(QStringLiteral("Não foi possível salvar as configurações da NF-e."));
 }
@@ -296,6 +340,18 @@ NfeConfigDto NfeConfigService::adicionarCertificado(NfeConfigDto record)
 }
 
 void NfeConfigService::updateNfcContingenciaOffline(const NfeConfigDto& record) { local_->updateNfcContingenciaOffline(record); }
+
+NfeConfigService::RemoteSave NfeConfigService::saveOrUpdateRemoto(const NfeConfigDto& record)
+{
+    // An incomplete record never reaches the centralised base.
+    local_->validate(record, false);
+    return saveRemote(record);
+}
+
+NfeConfigDto NfeConfigService::saveOrUpdateInTransaction(RemoteSave& answer, Transaction& txn)
+{
+    return BaseService::saveOrUpdateInTransaction(answer, txn);
+}
 
 INfeConfigSincService& NfeConfigService::sinc() const
 {

@@ -20,12 +20,17 @@ public:
 // The NF-e settings row.
 class INfeConfigService {
 public:
+    using RemoteSave = BaseService<NfeConfigDto>::RemoteSave;
     virtual ~INfeConfigService() = default;
     virtual std::optional<NfeConfigDto> getFirst() = 0;
     // Stores the row and gives it back as stored.
     virtual NfeConfigDto saveOrUpdate(NfeConfigDto& record);
     virtual NfeConfigDto adicionarCertificado(NfeConfigDto record);
     virtual void updateNfcContingenciaOffline(const NfeConfigDto& record);
+    // The two halves of a save inside the caller's transaction: the record's own checks and the
+    // centralised base before the transaction opens, then the local row inside it.
+    virtual RemoteSave saveOrUpdateRemoto(const NfeConfigDto& record);
+    virtual NfeConfigDto saveOrUpdateInTransaction(RemoteSave& answer, Transaction& txn);
 };
 
 // The settings row in the local database. Blocking: callers on the UI thread go through
@@ -40,6 +45,9 @@ public:
     NfeConfigDto saveOrUpdate(NfeConfigDto& record) override;
     NfeConfigDto adicionarCertificado(NfeConfigDto record) override;
     void updateNfcContingenciaOffline(const NfeConfigDto& record) override;
+    RemoteSave saveOrUpdateRemoto(const NfeConfigDto& record) override;
+    NfeConfigDto saveOrUpdateInTransaction(RemoteSave& answer, Transaction& txn) override;
+    using BaseService::saveOrUpdateInTransaction;
 
     // Only a switched-on record travels; a failure stops the local write.
     NfeConfigDto onPostBaseCentralizada(const NfeConfigDto& record) override;

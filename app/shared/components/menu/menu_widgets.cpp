@@ -1,6 +1,5 @@
 #include "shared/components/menu/menu_widgets.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,6 +186,16 @@ void MenuItemHabilitadoWidget::paintEvent(QPaintEvent*)
 
 // --- menu::MenuItemWidget --------------------------------------------------------------------
 
+// A tile's pieces, as a row of [icon] texts [trailing].
+namespace {
+constexpr int kMargemX = 24;
+constexpr int kMargemY = 4;
+constexpr int kEspaco = 16;
+constexpr int kIcone = 24;
+constexpr int kMargemTexto = 6;
+constexpr int kEntreTextos = 2;
+}  // namespace
+
 namespace menu {
 
 MenuItemWidget::MenuItemWidget(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options))
@@ -196,40 +205,100 @@ MenuItemWidget::MenuItemWidget(Options options, QWidget* parent) : QWidget(paren
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(24, 4, 24, 4);
-    h->setSpacing(16);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
     setMinimumHeight(options_.subTitles ? 64 : 52);
     if (hasIcon()) {
-        auto* icon = new QLabel(this);
-        icon->setFixedSize(24, 24);
-        icon->setPixmap(options_.icon.pixmap(24, 24));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(icon);
+        icon_ = new QLabel(this);
+        icon_->setFixedSize(kIcone, kIcone);
+        icon_->setPixmap(options_.icon.pixmap(kIcone, kIcone));
+        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    textos->setContentsMargins(0, 6, 0, 6);
     title_ = new MenuTextWidget(options_.title, options_.termos, this);
     title_->setObjectName(QStringLiteral("menuTitulo"));
     title_->setEstilo(15, QFont::Normal, AppTheme::font());
-    textos->addWidget(title_);
     if (options_.subTitles) {
         subTitle_ = new MenuTextWidget(options_.subTitles->join(QStringLiteral("  \u2022  ")), options_.termos, this);
         subTitle_->setObjectName(QStringLiteral("menuSubtitulo"));
         subTitle_->setEstilo(12, QFont::Normal, QColor(0xFF616161));
-        textos->addWidget(subTitle_);
     }
-    textos->setAlignment(Qt::AlignVCenter);
-    h->addLayout(textos, 1);
     if (options_.trailing) {
         trailing_ = options_.trailing(this);
-        if (trailing_) {
-            trailing_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            h->addWidget(trailing_, 0, Qt::AlignVCenter);
-        }
+        if (trailing_) trailing_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     setVisible(options_.visible);
+}
+
+int MenuItemWidget::larguraTexto(int width) const
+{
+    int w = width - 2 * kMargemX;
+    if (icon_) w -= kIcone + kEspaco;
+    if (trailing_) w -= trailing_->sizeHint().width() + kEspaco;
+    return qMax(1, w);
+}
+
+int MenuItemWidget::heightForWidth(int width) const
+{
+    if (width == hfwLargura_) return hfwAltura_;
+    const int w = larguraTexto(width);
+    int textos = kMargemTexto + title_->heightForWidth(w) + kMargemTexto;
+    if (subTitle_) textos += kEntreTextos + subTitle_->heightForWidth(w);
+    int conteudo = qMax(textos, icon_ ? kIcone : 0);
+    if (trailing_) conteudo = qMax(conteudo, trailing_->sizeHint().height());
+    hfwLargura_ = width;
+    hfwAltura_ = qMax(minimumHeight(), conteudo + 2 * kMargemY);
+    return hfwAltura_;
+}
+
+QSize MenuItemWidget::sizeHint() const
+{
+    int w = 2 * kMargemX + title_->sizeHint().width();
+    if (subTitle_) w = qMax(w, 2 * kMargemX + subTitle_->sizeHint().width());
+    if (icon_) w += kIcone + kEspaco;
+    if (trailing_) w += trailing_->sizeHint().width() + kEspaco;
+    return {w, heightForWidth(w)};
+}
+
+QSize MenuItemWidget::minimumSizeHint() const { return {2 * kMargemX, minimumHeight()}; }
+
+bool MenuItemWidget::event(QEvent* e)
+{
+    // A piece changed its size (the badge turning compact): placed again.
+    if (e->type() == QEvent::LayoutRequest) {
+        hfwLargura_ = -1;
+        dispor();
+        updateGeometry();
+    }
+    return QWidget::event(e);
+}
+
+void MenuItemWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    dispor();
+}
+
+void MenuItemWidget::dispor()
+{
+    const int conteudo = height() - 2 * kMargemY;
+    int x = kMargemX;
+    if (icon_) {
+        icon_->setGeometry(x, kMargemY + (conteudo - kIcone) / 2, kIcone, kIcone);
+        x += kIcone + kEspaco;
+    }
+    if (trailing_) {
+        const QSize t = trailing_->sizeHint();
+        const int h = qMin(t.height(), conteudo);
+        trailing_->setGeometry(width() - kMargemX - t.width(), kMargemY + (conteudo - h) / 2, t.width(), h);
+    }
+    const int w = larguraTexto(width());
+    const int alturaTitulo = title_->heightForWidth(w);
+    const int alturaSub = subTitle_ ? subTitle_->heightForWidth(w) : 0;
+    const int bloco = alturaTitulo + (subTitle_ ? kEntreTextos + alturaSub : 0) + 2 * kMargemTexto;
+    const int y = kMargemY + qMax(0, conteudo - bloco) / 2 + kMargemTexto;
+    title_->setGeometry(x, y, w, alturaTitulo);
+    if (subTitle_) subTitle_->setGeometry(x, y + alturaTitulo + kEntreTextos, w, alturaSub);
 }
 
 void MenuItemWidget::setTermos(const QStringList& termos)
@@ -295,11 +364,37 @@ private:
 };
 
 // The card's white surface with corners of radius 16; the first and last tiles keep clear of them.
+// Its rows are placed by the group widget.
 class MenuCartao : public QWidget {
 public:
-    using QWidget::QWidget;
+    std::function<int(int)> altura;
+    std::function<void()> dispor;
+
+    explicit MenuCartao(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return altura(width); }
+    QSize sizeHint() const override { return {CenterBox::kMaxWidth, altura(CenterBox::kMaxWidth)}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        dispor();
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {
+            dispor();
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -310,6 +405,10 @@ protected:
     }
 };
 
+constexpr int kCartaoMargemY = 4;
+constexpr int kTituloAcima = 4 + 12;
+constexpr int kTituloAbaixo = 4 + 8;
+
 }  // namespace
 
 MenuGrupoWidget::MenuGrupoWidget(MenuGrupo grupo, const QStringList& termos, QWidget* parent)
@@ -319,20 +418,16 @@ MenuGrupoWidget::MenuGrupoWidget(MenuGrupo grupo, const QStringList& termos, QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new MenuCartao;
+    card->altura = [this](int w) { return alturaCartao(w); };
+    card->dispor = [this] { dispor(); };
     box_ = card;
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(0, 4, 0, 4);
-    col->setSpacing(0);
     if (grupo_.title) {
-        auto* header = new QWidget(card);
-        auto* hl = new QHBoxLayout(header);
-        hl->setContentsMargins(24, 4 + 12, 24, 4 + 8);
-        title_ = new MenuTextWidget(*grupo_.title, termos_, header);
+        title_ = new MenuTextWidget(*grupo_.title, termos_, card);
         title_->setObjectName(QStringLiteral("menuGrupoTitulo"));
         title_->setEstilo(16, QFont::DemiBold, AppTheme::font());
-        hl->addWidget(title_);
-        col->addWidget(header);
     }
+    tiles_.reserve(grupo_.items.size());
+    divisores_.reserve(grupo_.items.size());
     for (size_t i = 0; i < grupo_.items.size(); ++i) {
         const MenuItem& item = grupo_.items[i];
         menu::MenuItemWidget::Options o;
@@ -350,14 +445,46 @@ MenuGrupoWidget::MenuGrupoWidget(MenuGrupo grupo, const QStringList& termos, QWi
                 if (self) co_await onTap(self.data());
             };
         auto* tile = new menu::MenuItemWidget(std::move(o), card);
-        col->addWidget(tile);
         tiles_.push_back(tile);
         auto* d = new MenuDivisor(item.icon.isNull() ? 24 : 52, card);
-        col->addWidget(d);
+        d->setVisible(false);
         divisores_.push_back(d);
     }
     outer->addWidget(new CenterBox(card, BoxBehavior::card, {16, 10, 16, 10}, {0, 0, 0, 0}, false, this));
     atualizarVisibilidade();
+}
+
+int MenuGrupoWidget::alturaCartao(int width) const
+{
+    int y = 2 * kCartaoMargemY;
+    if (title_) y += kTituloAcima + title_->heightForWidth(qMax(1, width - 2 * kMargemX)) + kTituloAbaixo;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (!grupo_.items[i].visible) continue;
+        y += tiles_[i]->heightForWidth(width);
+        if (divisores_[i]->isVisibleTo(box_)) y += 1;
+    }
+    return y;
+}
+
+void MenuGrupoWidget::dispor()
+{
+    const int w = box_->width();
+    int y = kCartaoMargemY;
+    if (title_) {
+        const int h = title_->heightForWidth(qMax(1, w - 2 * kMargemX));
+        title_->setGeometry(kMargemX, y + kTituloAcima, qMax(1, w - 2 * kMargemX), h);
+        y += kTituloAcima + h + kTituloAbaixo;
+    }
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (!grupo_.items[i].visible) continue;
+        const int h = tiles_[i]->heightForWidth(w);
+        tiles_[i]->setGeometry(0, y, w, h);
+        y += h;
+        if (divisores_[i]->isVisibleTo(box_)) {
+            divisores_[i]->setGeometry(0, y, w, 1);
+            y += 1;
+        }
+    }
 }
 
 std::vector<const MenuItem*> MenuGrupoWidget::list() const
@@ -389,22 +516,19 @@ void MenuGrupoWidget::setVisiveis(const std::vector<bool>& visiveis)
 
 void MenuGrupoWidget::atualizarVisibilidade()
 {
-    // Showing a tile in a shown card lays the whole card out at once: with the card hidden the
-    // tiles only take their new state, and it is laid out once when shown again.
-    bool muda = false;
-    for (size_t i = 0; i < tiles_.size() && !muda; ++i) muda = tiles_[i]->isVisibleTo(box_) != grupo_.items[i].visible;
-    const bool cartaoVisivel = muda && box_->isVisible();
-    if (cartaoVisivel) box_->hide();
+    // Only the tiles and lines whose state changes are shown or hidden; the rows are then placed
+    // again in one pass.
     int ultimo = -1;
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-        tiles_[i]->setVisible(grupo_.items[i].visible);
-        divisores_[i]->setVisible(false);
+    std::vector<bool> linha(tiles_.size(), false);
+    for (size_t i = 0; i < tiles_.size(); ++i)
         if (grupo_.items[i].visible) {
-            if (ultimo >= 0) divisores_[ultimo]->setVisible(true);
+            if (ultimo >= 0) linha[size_t(ultimo)] = true;
             ultimo = int(i);
         }
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i]->isVisibleTo(box_) != grupo_.items[i].visible) tiles_[i]->setVisible(grupo_.items[i].visible);
+        if (divisores_[i]->isVisibleTo(box_) != linha[i]) divisores_[i]->setVisible(linha[i]);
     }
-    if (cartaoVisivel) box_->show();
     const bool desenha = grupo_.visible && !grupo_.isEmpty();
     if (auto* box = layout()->itemAt(0)->widget()) box->setVisible(desenha);
     if (desenha) {
@@ -413,6 +537,8 @@ void MenuGrupoWidget::atualizarVisibilidade()
     } else {
         setFixedHeight(0);
     }
+    dispor();
+    box_->updateGeometry();
     updateGeometry();
 }
 

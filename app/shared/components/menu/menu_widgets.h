@@ -95,17 +95,29 @@ public:
     QWidget* trailingWidget() const { return trailing_; }
     // Runs the tap; a failure goes to the application's error log.
     void tap();
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Its pieces are placed by hand: a card of hundreds of tiles lays out in one pass.
+    void dispor();
+    int larguraTexto(int width) const;
     Options options_;
+    QLabel* icon_ = nullptr;
     MenuTextWidget* title_ = nullptr;
     MenuTextWidget* subTitle_ = nullptr;
     QWidget* trailing_ = nullptr;
+    mutable int hfwLargura_ = -1;
+    mutable int hfwAltura_ = 0;
 };
 
 }  // namespace menu
@@ -130,8 +142,11 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
-    void rebuild();
     void atualizarVisibilidade();
+    // The card's rows are placed by hand, from heights each tile keeps per width: no box layout
+    // of hundreds of items to run again at each keystroke.
+    int alturaCartao(int width) const;
+    void dispor();
     MenuGrupo grupo_;
     QStringList termos_;
     QWidget* box_ = nullptr;

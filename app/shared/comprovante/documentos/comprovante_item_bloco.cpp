@@ -4,6 +4,7 @@
 
 #include "cupomaro/src/comprovante_interface.h"
 #include "shared/utils/agrupar_itens.h"
+#include "utilvano/extensions/double_append.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"
 
@@ -17,10 +18,16 @@ using DoubleExtension::moneyWithoutSymbol;
 void ComprovanteItemBloco::linhaValores(const QString& descricao, const QString& unidade, int casas, double qtd,
                                         double valorUnitario, double valorTotalBruto, double descontoReais)
 {
-    const QString q = DoubleExtension::numberFormat(qtd, casas);
+    // Built in one reused string: a long sale makes no new string per number.
+    QString& valores = valores_;
+    valores.resize(0);
+    DoubleExtension::appendNumberFormat(valores, qtd, casas);
+    valores.append(unidade);
     if (o_.exibirValores) {
-        const QString valores = q + unidade + QStringLiteral(" X ") + moneyWithoutSymbol(valorUnitario) + QLatin1Char(' ') +
-                                moneyWithoutSymbol(valorTotalBruto);
+        valores.append(QLatin1String(" X "));
+        DoubleExtension::appendMoneyWithoutSymbol(valores, valorUnitario);
+        valores.append(QLatin1Char(' '));
+        DoubleExtension::appendMoneyWithoutSymbol(valores, valorTotalBruto);
         if (o_.duasLinhas) {
             comprovante_.text(descricao, {.dobroAltura = o_.fonteAumentada});
             comprovante_.text(valores, {.alignment = ComprovanteAlignment::right, .bold = o_.negrito, .dobroAltura = o_.fonteAumentada});
@@ -28,7 +35,9 @@ void ComprovanteItemBloco::linhaValores(const QString& descricao, const QString&
             comprovante_.textLeftAndRight(descricao, valores, {.bold = o_.negrito, .dobroAltura = o_.fonteAumentada});
         }
     } else {
-        comprovante_.text(q + unidade + QLatin1Char(' ') + descricao, {.bold = o_.negrito, .dobroAltura = o_.fonteAumentada});
+        valores.append(QLatin1Char(' '));
+        valores.append(descricao);
+        comprovante_.text(valores, {.bold = o_.negrito, .dobroAltura = o_.fonteAumentada});
     }
     if (o_.exibirValores && descontoReais > 0)
         comprovante_.textLeftAndRight(QStringLiteral(" desconto R$"), moneyWithoutSymbol(descontoReais),
@@ -38,8 +47,15 @@ void ComprovanteItemBloco::linhaValores(const QString& descricao, const QString&
 void ComprovanteItemBloco::complemento(const VendaItemComplementoItemDto& c, double qtd)
 {
     if (c.base.dataHoraDeletado) return;
-    QString texto = QStringLiteral("+ ") + c.descricao.value_or(QString());
-    if (o_.exibirValores && c.preco > 0) texto += QStringLiteral(" (R$ ") + moneyWithoutSymbol(c.preco * qtd) + QLatin1Char(')');
+    QString& texto = valores_;
+    texto.resize(0);
+    texto.append(QLatin1String("+ "));
+    if (c.descricao) texto.append(*c.descricao);
+    if (o_.exibirValores && c.preco > 0) {
+        texto.append(QLatin1String(" (R$ "));
+        DoubleExtension::appendMoneyWithoutSymbol(texto, c.preco * qtd);
+        texto.append(QLatin1Char(')'));
+    }
     comprovante_.text(texto, {.dobroAltura = o_.fonteAumentada});
 }
 

@@ -46,4 +46,6 @@ private:
     const QList<VendaItemDto>& itens_;
     const QList<VendaItemComposicaoDto>& composicoes_;
     Opcoes o_;
+    // One line's values, reused from item to item.
+    QString valores_;
 };

@@ -5,10 +5,8 @@ namespace cupomaro {
 QByteArray IImpressoraConfig::comandoDeFonteAdaptativo(bool negrito, bool dobroAltura,
                                                        bool dobroLargura) const
 {
-    const int n = (fonteCondensada ? 1 : 0) + (negrito ? 8 : 0) + (dobroAltura ? 16 : 0)
-        + (dobroLargura ? 32 : 0);
     QByteArray command("\x1b\x21", 2);
-    command.append(char(n));
+    command.append(bitsDeFonte(negrito, dobroAltura, dobroLargura));
     return command;
 }
 

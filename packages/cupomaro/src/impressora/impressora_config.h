@@ -18,6 +18,11 @@ struct IImpressoraConfig {
     // ESC ! n. Without flags it is the font reset.
     QByteArray comandoDeFonteAdaptativo(bool negrito = false, bool dobroAltura = false,
                                         bool dobroLargura = false) const;
+    // The n of that command.
+    char bitsDeFonte(bool negrito = false, bool dobroAltura = false, bool dobroLargura = false) const
+    {
+        return char((fonteCondensada ? 1 : 0) + (negrito ? 8 : 0) + (dobroAltura ? 16 : 0) + (dobroLargura ? 32 : 0));
+    }
 
     virtual ~IImpressoraConfig() = default;
 };

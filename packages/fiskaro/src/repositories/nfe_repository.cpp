@@ -1,5 +1,6 @@
 #include "fiskaro/src/repositories/nfe_repository.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -71,6 +72,28 @@ X509_STORE* carregaConfiaveis(const QByteArray& extraPem)
     return store;
 }
 
+// One store per set of extra CAs, shared by every client (a note's issuing makes its own): reading
+// the system's bundle costs more than a whole request. Read again after an hour, so a bundle
+// updated while the program runs is taken up. The caller owns one reference.
+X509_STORE* confiaveisCompartilhados(const QByteArray& extraPem)
+{
+    static std::mutex mutex;
+    static QByteArray extras;
+    static X509_STORE* store = nullptr;
+    static std::chrono::steady_clock::time_point lido;
+    const auto agora = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex);
+    if (!store || extras != extraPem || agora - lido > std::chrono::hours(1)) {
+        X509_STORE* novo = carregaConfiaveis(extraPem);
+        X509_STORE_free(store);
+        store = novo;
+        extras = extraPem;
+        lido = agora;
+    }
+    X509_STORE_up_ref(store);
+    return store;
+}
+
 // Under TLS 1.3 the server judges the client certificate after the client finished its part of
 // the handshake, so a refusal arrives as an alert on the first read (or write): a TLS failure,
 // not a broken connection.
@@ -103,7 +126,7 @@ NFeRepository::NFeRepository(Certificate certificate, std::optional<QString> pro
     globalInit();
     try {
         preparaContexto(certificate_, chainPem_, keyPem_);
-        store_ = carregaConfiaveis(opcoes_.certificadosConfiaveisExtras);
+        store_ = confiaveisCompartilhados(opcoes_.certificadosConfiaveisExtras);
     } catch (...) {
         contextoFalhou_ = std::current_exception();
     }

@@ -17,6 +17,12 @@ class IAutorizacaoObterXmlService {
 public:
     virtual ~IAutorizacaoObterXmlService() = default;
     virtual std::vector<AutorizacaoObterXmlDto> getAll(Transaction* txn = nullptr) const = 0;
+    // The edited list in two halves, for the settings' save: the remote calls before its
+    // transaction opens, then the local writes inside it (keep `respostas` until it ends).
+    // Removed entries go first; one added and removed in the same edit was never stored.
+    using RemoteSave = BaseService<AutorizacaoObterXmlDto>::RemoteSave;
+    virtual std::vector<RemoteSave> salvarListaRemoto(std::vector<AutorizacaoObterXmlDto> lista) = 0;
+    virtual std::vector<AutorizacaoObterXmlDto> salvarListaInTransaction(std::vector<RemoteSave>& respostas, Transaction& txn) = 0;
 };
 
 // An entry is removed by saving it with its deletion time; the put carries it to the centralised
@@ -29,6 +35,9 @@ public:
         std::shared_ptr<IAutorizacaoObterXmlSincService> sinc = nullptr);
 
     std::vector<AutorizacaoObterXmlDto> getAll(Transaction* txn = nullptr) const override { return BaseService::getAll(txn); }
+    using RemoteSave = BaseService<AutorizacaoObterXmlDto>::RemoteSave;
+    std::vector<RemoteSave> salvarListaRemoto(std::vector<AutorizacaoObterXmlDto> lista) override;
+    std::vector<AutorizacaoObterXmlDto> salvarListaInTransaction(std::vector<RemoteSave>& respostas, Transaction& txn) override;
 
     AutorizacaoObterXmlDto onPostBaseCentralizada(const AutorizacaoObterXmlDto& record) override;
     AutorizacaoObterXmlDto onPutBaseCentralizada(const AutorizacaoObterXmlDto& record, Transaction* txn) override;

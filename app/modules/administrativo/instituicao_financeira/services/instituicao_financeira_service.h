@@ -20,6 +20,11 @@ public:
     // The edited list in one transaction: removed entries (deletion time set) first, so that
     // none of them blocks a new one with its name or CNPJ; then the others.
     virtual std::vector<InstituicaoFinanceiraDto> salvarLista(std::vector<InstituicaoFinanceiraDto> lista) = 0;
+    // The two halves, for a caller saving the list inside a transaction of its own: the remote
+    // calls before it opens, the local writes inside it (keep `respostas` until it ends).
+    using RemoteSave = BaseService<InstituicaoFinanceiraDto>::RemoteSave;
+    virtual std::vector<RemoteSave> salvarListaRemoto(std::vector<InstituicaoFinanceiraDto> lista) = 0;
+    virtual std::vector<InstituicaoFinanceiraDto> salvarListaInTransaction(std::vector<RemoteSave>& respostas, Transaction& txn) = 0;
 };
 
 // An institution is removed by saving it with its deletion time: there is no delete hook, the
@@ -35,10 +40,9 @@ public:
         return BaseService::getAll(txn);
     }
     std::vector<InstituicaoFinanceiraDto> salvarLista(std::vector<InstituicaoFinanceiraDto> lista) override;
-    // The two halves, for a caller saving the list inside a transaction of its own: the remote
-    // calls before it opens, the local writes inside it (keep `respostas` until it ends).
-    std::vector<RemoteSave> salvarListaRemoto(std::vector<InstituicaoFinanceiraDto> lista);
-    std::vector<InstituicaoFinanceiraDto> salvarListaInTransaction(std::vector<RemoteSave>& respostas, Transaction& txn);
+    using RemoteSave = BaseService<InstituicaoFinanceiraDto>::RemoteSave;
+    std::vector<RemoteSave> salvarListaRemoto(std::vector<InstituicaoFinanceiraDto> lista) override;
+    std::vector<InstituicaoFinanceiraDto> salvarListaInTransaction(std::vector<RemoteSave>& respostas, Transaction& txn) override;
 
     InstituicaoFinanceiraDto onPostBaseCentralizada(const InstituicaoFinanceiraDto& record) override;
     InstituicaoFinanceiraDto onPutBaseCentralizada(const InstituicaoFinanceiraDto& record, Transaction* txn) override;

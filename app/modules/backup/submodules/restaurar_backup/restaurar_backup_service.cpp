@@ -107,8 +107,8 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
         const std::optional<QString> serialRestaurado = serialDe(*candidato);
         const bool mesmaInstalacao = serialAnterior && !serialAnterior->isEmpty() && serialAnterior == serialRestaurado;
         if (!mesmaInstalacao) adaptarOutraInstalacao(*candidato);
-        // A backup made in WAL mode keeps that mode in its header: the live file is installed in
-        // the mode the program opens it in, with nothing left in a side file.
+        // Installed as one file with nothing in a side file (a backup made in WAL mode keeps that
+        // mode in its header); the program puts it in WAL mode when it opens it.
         candidato->executeScript(QStringLiteral("PRAGMA journal_mode = DELETE;"));
     } catch (const SqliteException& e) {
         removerComJournais(preparado);
@@ -119,6 +119,7 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
         throw;
     }
 
+    // Closing checkpoints the -wal into the file, so its copy below holds every commit.
     SQFLiteHelper::closeDb();
     const bool haviaBanco = QFileInfo(path).isFile();
     const QString deletado = nomeBancoDeletado(QDateTime::currentDateTime());
@@ -130,6 +131,7 @@ void RestaurarBackupService::restaurarBackup(const QString& arquivo)
     }
 
     try {
+        // The replaced file's -wal and -shm must never be applied to the restored one.
         removerJournais(path);
         std::error_code erro;
         std::filesystem::rename(QFile::encodeName(preparado).toStdString(), QFile::encodeName(path).toStdString(), erro);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "modules/administrativo/base_centralizada/dtos/dispositivo_cliente_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The company's device rows, this installation's among them.
+class IDispositivoClienteRepositoryLocal : public SingleTableRepositoryLocal<DispositivoClienteDto> {
+public:
+    // The NFC-e series set on the live devices other than `idDispositivo`, each once.
+    virtual std::vector<int> getSeriesNfceUtilizadas(const QString& idDispositivo, Transaction* txn = nullptr) const = 0;
+    virtual std::optional<DispositivoClienteDto> getByIdDispositivo(const QString& idDispositivo, Transaction* txn = nullptr) const = 0;
+    virtual std::vector<DispositivoClienteDto> getBySerieNfce(int serie, Transaction* txn = nullptr) const = 0;
+};
+
+class DispositivoClienteRepositoryLocal final : public IDispositivoClienteRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("dispositivo_cliente"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const DispositivoClienteDto& record) const override;
+    DispositivoClienteDto fromMap(const Row& row) const override;
+
+    std::vector<int> getSeriesNfceUtilizadas(const QString& idDispositivo, Transaction* txn = nullptr) const override;
+    std::optional<DispositivoClienteDto> getByIdDispositivo(const QString& idDispositivo, Transaction* txn = nullptr) const override;
+    std::vector<DispositivoClienteDto> getBySerieNfce(int serie, Transaction* txn = nullptr) const override;
+};
