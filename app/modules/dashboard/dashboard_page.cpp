@@ -616,7 +616,7 @@ void DashboardPage::atualizarAlertas()
     struct Linha {
         std::optional<int> qtd;
         QString titulo, singular, plural;
-        QString rota;  // empty: the row opens nothing
+        QString rota;  // the row opens it once the route exists
     };
     for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos"), {}},
                            Linha{a.qtdNotasOffline, QStringLiteral("Notas pendentes"), QStringLiteral("Nota"), QStringLiteral("Notas"),
@@ -625,7 +625,7 @@ void DashboardPage::atualizarAlertas()
                                  QStringLiteral("/configuracoes/ncm_produtos_invalidos")}}) {
         if (l.qtd.value_or(0) <= 0) continue;
         QWidget* w = nullptr;
-        if (l.rota.isEmpty()) {
+        if (l.rota.isEmpty() || !amb_.rotaExiste || !amb_.rotaExiste(l.rota)) {
             w = new QWidget(alertasCorpo_);
         } else {
             auto* b = new QPushButton(alertasCorpo_);
