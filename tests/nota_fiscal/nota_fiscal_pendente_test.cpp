@@ -146,7 +146,8 @@ protected:
         pendentes = std::make_shared<NotaFiscalPendenteService>(emissor, notas, std::make_shared<NcmConfigRepositoryLocal>());
     }
 
-    std::unique_ptr<NotaFiscalPendenteController> controller()
+    // Owned by the fixture, ahead of the reaction that watches it.
+    NotaFiscalPendenteController* controller()
     {
         NotaFiscalPendenteController::Dependencias d;
         d.service = pendentes;
@@ -162,10 +163,11 @@ protected:
             e.nfe.front().infNFe->ide = ide;
             return e.nfe.front();
         };
-        auto c = std::make_unique<NotaFiscalPendenteController>(d);
-        mensagens = std::make_unique<Reaction<QString>>([p = c.get()] { return p->loadingMessage(); },
+        mensagens.reset();
+        dono = std::make_unique<NotaFiscalPendenteController>(d);
+        mensagens = std::make_unique<Reaction<QString>>([p = dono.get()] { return p->loadingMessage(); },
                                                         [this](const QString& m) { vistas << m; });
-        return c;
+        return dono.get();
     }
 
     NotaFiscalDto offline(int numero, int itens = 2)
@@ -204,6 +206,7 @@ protected:
     std::shared_ptr<NotaFiscalPendenteService> pendentes;
     QHash<QString, int> vendas;  // note id -> items of its sale
     std::vector<fiskaro::Ide> ides;
+    std::unique_ptr<NotaFiscalPendenteController> dono;
     std::unique_ptr<Reaction<QString>> mensagens;
     QStringList vistas;
 };
@@ -503,6 +506,11 @@ protected:
     {
         NotaFiscalPendenteTest::SetUp();
         UiSound::setBeepErrorHandler([] {});
+    }
+    // The root view, with this device's id the notes carry (the application installs its own).
+    void iniciar(QSize tamanho)
+    {
+        view.start(std::make_shared<RaizPendente>(pendentes), tamanho);
         BaseCentralizadaContext::install(std::make_shared<Dispositivo>());
     }
     void TearDown() override
@@ -537,7 +545,7 @@ protected:
 // running and archived, the selection panel; driven by keyboard.
 TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
 {
-    view.start(std::make_shared<RaizPendente>(pendentes), QSize(400, 480));
+    iniciar(QSize(400, 480));
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/"));
     auto* page = pagina<NotaFiscalPendentePage>();
     ASSERT_TRUE(page);
@@ -625,7 +633,7 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
 // count is read again on return.
 TEST_F(NotaFiscalPendentePagesTest, Series)
 {
-    view.start(std::make_shared<RaizPendente>(pendentes), QSize(400, 480));
+    iniciar(QSize(400, 480));
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie"));
     auto* series = pagina<NotaFiscalPendenteBySeriePage>();
     ASSERT_TRUE(series);
