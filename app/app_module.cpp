@@ -44,6 +44,7 @@
 #include "modules/produto/services/produto_service.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/comprovante/comprovante_service.h"
+#include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void bindsAplicacao(Injector& i)
         });
         AppModule::ligarEstadoGlobal(*controller, inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
+        PontoImpressaoConfigModule::instalarDetalhesFalhaImpressao();
         return controller;
     });
     // The centralised-base state lives in the global state; screens take it on its own.

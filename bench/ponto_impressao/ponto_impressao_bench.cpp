@@ -1,3 +1,5 @@
+// The print point list: 5,000 points fetched and sorted on the worker against a bare SELECT and a
+// plain sort, with the longest pause of the UI thread's event loop meanwhile.
 // Ten print points, one order each to ten local printers, through the receipt service, against a
 // bare socket loop sending the same ten jobs; and, with one printer that never accepts, how long
 // the other nine wait for their orders (it must be well before that printer's time-out).
@@ -11,12 +13,17 @@
 #include <thread>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include "aguardar.h"
+#include "modules/administrativo/ponto_impressao_config/controllers/ponto_impressao_config_busca_controller.h"
 #include "imprilo/src/printers/printer_plugin.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -172,6 +179,101 @@ void BM_PontosComUmParado(benchmark::State& state)
     state.counters["nove_antes_do_limite"] = antes;
 }
 BENCHMARK(BM_PontosComUmParado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+constexpr int kLista = 5000;
+
+void montarLista()
+{
+    auto db = SQFLiteHelper::getDb();
+    db->execute(QStringLiteral("DELETE FROM config_ponto_impressao"));
+    Transaction txn(*db);
+    auto repo = std::make_shared<PontoImpressaoConfigRepositoryLocal>();
+    const QString nomes[] = {QStringLiteral("Cozinha"), QStringLiteral("Área"), QStringLiteral("bar"), QStringLiteral("Église"),
+                             QStringLiteral("Forno")};
+    for (int i = 0; i < kLista; ++i) {
+        PontoImpressaoConfigDto p;
+        p.descricao = nomes[i % 5] + QStringLiteral(" %1").arg((i * 7919) % kLista);
+        p.servidor = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250);
+        p.porta = QStringLiteral("9100");
+        p.impressaoHabilitada = i % 2 == 0;
+        repo->saveInTransaction(p, txn);
+    }
+    txn.commit();
+}
+
+void BM_ListaPontosNoWorker(benchmark::State& state)
+{
+    montarLista();
+    PontoImpressaoConfigBuscaController lista(pontos(), nullptr, QStringLiteral("/configuracoes/ponto_impressao_config"));
+    qint64 maiorPausa = 0;
+    for (auto _ : state) {
+        // A 1 ms timer on the UI thread: the longest gap between its ticks is the UI's longest pause.
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 ultimo = 0;
+        QTimer tique;
+        tique.setInterval(1);
+        QObject::connect(&tique, &QTimer::timeout, [&] {
+            const qint64 agora = relogio.elapsed();
+            maiorPausa = std::max(maiorPausa, agora - ultimo);
+            ultimo = agora;
+        });
+        tique.start();
+        const auto todos = aguardar(lista.fetch());
+        tique.stop();
+        maiorPausa = std::max(maiorPausa, relogio.elapsed() - ultimo);
+        benchmark::DoNotOptimize(todos.size());
+    }
+    state.counters["maior_pausa_ui_ms"] = static_cast<double>(maiorPausa);
+}
+BENCHMARK(BM_ListaPontosNoWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the time goes: the service's read alone, on this thread.
+void BM_GetAllDoServico(benchmark::State& state)
+{
+    montarLista();
+    for (auto _ : state) benchmark::DoNotOptimize(pontos()->getAll().size());
+}
+BENCHMARK(BM_GetAllDoServico)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows read by a bare statement into plain records and sorted by the folded name.
+void BM_SelectCruMaisSort(benchmark::State& state)
+{
+    montarLista();
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    for (auto _ : state) {
+        std::vector<PontoImpressaoConfigDto> todos;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h,
+                           "SELECT id_config_ponto_impressao, descricao, servidor, porta, tamanho_bobina_impressora, "
+                           "aumentar_fonte_impressao, numero_colunas, impressao_habilitada, monitor_kds_habilitado, "
+                           "monitor_kds_id_vinculacao, data_hora_criado FROM config_ponto_impressao WHERE data_hora_deletado IS NULL",
+                           -1, &st, nullptr);
+        auto texto = [st](int c) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            PontoImpressaoConfigDto p;
+            p.base.id = texto(0);
+            p.descricao = texto(1);
+            p.servidor = texto(2);
+            p.porta = texto(3);
+            p.tamanhoBobinaImpressora = PontoImpressaoConfigDto::bobinaDoNumero(sqlite3_column_int64(st, 4));
+            p.aumentarFonteImpressao = sqlite3_column_int(st, 5) == 1;
+            p.numeroColunas = sqlite3_column_int(st, 6);
+            p.impressaoHabilitada = sqlite3_column_int(st, 7) == 1;
+            p.monitorKdsHabilitado = sqlite3_column_int(st, 8) == 1;
+            if (sqlite3_column_type(st, 9) != SQLITE_NULL) p.monitorKdsIdVinculacao = texto(9);
+            p.base.dataHoraCriado = DbTime::parse(texto(10));
+            todos.push_back(std::move(p));
+        }
+        sqlite3_finalize(st);
+        std::vector<std::pair<QString, size_t>> chaves;
+        for (size_t i = 0; i < todos.size(); ++i)
+            chaves.emplace_back(RecordListController<PontoImpressaoConfigDto>::folded(*todos[i].descricao), i);
+        std::sort(chaves.begin(), chaves.end());
+        benchmark::DoNotOptimize(chaves.data());
+    }
+}
+BENCHMARK(BM_SelectCruMaisSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -12,8 +12,15 @@
 #include <openssl/evp.h>
 
 #include "component_test.h"
+#include "db_test.h"
 #include "fake_http_server.h"
 #include "modules/app_config/customizacao_app.h"
+#include "app_controller.h"
+#include "modules/configuracoes/configuracoes_controller.h"
+#include "modules/configuracoes/configuracoes_module.h"
+#include "shared/module/injector.h"
+#include "modules/configuracoes/configuracoes_page.h"
+#include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/dashboard/dashboard_page.h"
@@ -21,6 +28,7 @@
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/app_updating_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/menu/menu_widgets.h"
 #include "shared/plugins/auto_update_plugin_linux.h"
 #include "shared/utils/instalacao_settings.h"
 #include "test_pki.h"
@@ -162,4 +170,82 @@ TEST(DashboardAtualizacaoTest, VersaoPublicadaDownloadAssinadoEInstaladorIniciad
     QFile baixado(s.iniciados.first());
     ASSERT_TRUE(baixado.open(QIODevice::ReadOnly));
     EXPECT_EQ(baixado.readAll(), s.instalador);
+}
+
+// The hub's "Atualização disponível" runs the dashboard's flow against the same update service:
+// cancelling downloads nothing, accepting downloads and starts the installer once more.
+TEST(DashboardAtualizacaoTest, OHubDeConfiguracoesUsaOMesmoFluxo)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Servico& s = servico();
+    const qsizetype antes = s.iniciados.size();
+    DashboardPageAmbiente a;
+    DashboardModule::ligarAtualizacao(a);
+    ConfiguracoesController::Dependencias d;
+    d.needUpdate = [] { return AtualizacaoAplicativo::perguntarPublicada(); };
+    d.rotaExiste = [](const QString&) { return true; };
+    const AtualizacaoAplicativo::Ganchos g{a.versaoDisponivel, a.baixarAtualizacao, {}};
+    d.onUpdate = [g](QWidget* context) { return AtualizacaoAplicativo::atualizar(context, g); };
+    auto c = std::make_shared<ConfiguracoesController>(std::move(d));
+    c->iniciar();
+    ASSERT_TRUE(waitUntil([&] { return c->updateAvailable.peek(); }, 5000));
+    QWidget janela;
+    janela.resize(1280, 720);
+    auto* page = new ConfiguracoesPage(c, QStringLiteral("17.1.9"), {}, &janela);
+    page->resize(janela.size());
+    janela.show();
+    QApplication::processEvents();
+    auto* entrada = qobject_cast<menu::MenuItemWidget*>(page->entrada(QStringLiteral("Atualização disponível")));
+    ASSERT_TRUE(entrada);
+    for (const char* botao : {"CANCELAR", "ATUALIZAR"}) {
+        SCOPED_TRACE(botao);
+        entrada->tap();
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("atualizacaoDisponivelDialog"); },
+                              5000));
+        if (QByteArray(botao) == "ATUALIZAR") janela.grab().save(QStringLiteral("/tmp/configuracoes_atualizacao.png"));
+        for (auto* b : ModalRoute::top()->findChildren<QPushButton*>())
+            if (b->text() == QString::fromLatin1(botao)) b->click();
+        if (QByteArray(botao) == "CANCELAR") {
+            ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+            settle();
+            EXPECT_EQ(s.iniciados.size(), antes);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return s.iniciados.size() == antes + 1 && ModalRoute::top() == nullptr; }, 15000));
+        }
+    }
+    delete page;
+}
+
+// Only an administrator opens the hub; its page asks the same update service (registered first:
+// the plugin is the process's one).
+class HubAdministradorTest : public DbTest {};
+
+TEST_F(HubAdministradorTest, SoUmAdministradorAbreOHub)
+{
+    servico();
+    auto app = std::make_shared<AppController>(nullptr);
+    Injector injector;
+    injector.bindInstance<AppController>(app);
+    const std::vector<ModuleRoute> rotas = ConfiguracoesModule().routes();
+    ASSERT_EQ(rotas.front().path, QStringLiteral("/"));
+    RouteArgs args;
+    args.injector = &injector;
+    OperadorDto caixa;
+    caixa.funcao = EnumFuncaoOperador::caixa;
+    app->operador = caixa;
+    try {
+        delete rotas.front().page(args);
+        ADD_FAILURE() << "abriu para um operador de caixa";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Apenas usuários administradores podem acessar as configurações."));
+    }
+    OperadorDto admin;
+    admin.funcao = EnumFuncaoOperador::admin;
+    app->operador = admin;
+    auto* page = qobject_cast<ConfiguracoesPage*>(rotas.front().page(args));
+    ASSERT_TRUE(page);
+    // The summary loads from this test's database.
+    EXPECT_TRUE(waitUntil([&] { return page->controller().configuracoesResumoDto.peek().has_value(); }));
+    delete page;
+    settle();
 }

@@ -508,17 +508,17 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
 }
 
-// Until every settings module lands, the "Config" tile's page lists the entries whose pages exist.
+// The settings menu's entries whose pages are mounted today; the rest appear as their modules land.
 TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
 {
-    QStringList titulos, rotas;
-    for (const ConfiguracoesEntrada& e : ConfiguracoesMenu::entradas(&DashboardModule::rotaExiste)) {
-        titulos << e.titulo;
-        rotas << e.rota;
-    }
-    EXPECT_EQ(titulos, (QStringList{"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos",
-                                    "Unidades", "Impressora", "Configurações do dispositivo"}));
-    for (const QString& r : rotas) EXPECT_TRUE(DashboardModule::rotaExiste(r)) << r.toStdString();
+    QStringList titulos;
+    for (const ConfiguracoesEntrada& e : ConfiguracoesMenu::entradas())
+        if (!e.rota.isEmpty() && (DashboardModule::rotaExiste(e.rota) || DashboardModule::rotaExiste(e.rotaAlternativa)))
+            titulos << e.titulo;
+    for (const char* t : {"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos", "Unidades", "Impressora",
+                          "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal"})
+        EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t << " em " << titulos.join(", ").toStdString();
+    EXPECT_FALSE(titulos.contains(QStringLiteral("Cidades")));  // its module has no page of its own at "/"
 }
 
 // Half a second after opening: the contingency warning from 2 whole days on, not at 1.

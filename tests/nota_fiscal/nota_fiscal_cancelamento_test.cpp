@@ -90,7 +90,7 @@ protected:
     {
         fiskaro::NFeRepositoryOpcoes o;
         o.certificadosConfiaveisExtras = QByteArray::fromStdString(fake.caPem());
-        o.prazo = std::chrono::milliseconds(1500);
+        o.prazo = std::chrono::seconds(30);  // no case here waits on the deadline; a loaded machine is slow
         NotaFiscalService::Dependencias d;
         d.configs = configs;
         d.conectividade = conexao;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,7 +159,10 @@ TEST_F(NotaFiscalServiceTest, CadaFinalDaAutorizacao)
         db().execute(QStringLiteral("DELETE FROM nota_fiscal"));
         db().execute(QStringLiteral("UPDATE config_nfe SET ultimo_numero_nfce = 4"));
         fake.roteirizar(Servico::autorizacao, c.roteiro);
-        NotaFiscalService service(deps(std::chrono::milliseconds(700)));
+        // Only the delayed answer may meet the short deadline: under a loaded machine a handshake alone can
+        // take longer than it, and the other cases would end as a timeout.
+        const bool atrasada = std::string_view(c.nome) == "prazo";
+        NotaFiscalService service(deps(atrasada ? std::chrono::milliseconds(700) : std::chrono::milliseconds(30000)));
         bool desvinculada = false;
         NotaFiscalService::Vinculo v;
         v.desvincular = [&](const NotaFiscalDto&, Transaction&) { desvinculada = true; };

@@ -19,6 +19,7 @@
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/components/sangria_suprimento_dialog.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_page.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/module/injector.h"
@@ -1052,7 +1053,8 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     shot(QStringLiteral("pdv_menu_lateral"));
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
-              QStringLiteral("Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|Totais em caixa|Abrir gaveta|Sair"));
+              QStringLiteral("Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|Buscar sangrias/suprimentos|Totais em "
+                             "caixa|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));
@@ -1111,6 +1113,13 @@ TEST_F(PdvCaixaTest, TotalsPageUnderTheSaleScreenAndLeavingForTheDashboard)
         router.pop();
         ASSERT_TRUE(waitUntil([&] { return totais->done; }));
         EXPECT_TRUE(c->temCaixaAberto.peek());
+        // The withdrawals and deposits list is the sale module's "buscar" / "buscar_sangrias_suprimentos".
+        auto movimentos = startTask(c->buscarSangriaSuprimentoOptionMenu());
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/pdv/buscar/buscar_sangrias_suprimentos"); }));
+        EXPECT_NE(dynamic_cast<PdvListagemSangriaSuprimentoPage*>(router.currentPage()), nullptr);
+        settle();
+        router.pop();
+        ASSERT_TRUE(waitUntil([&] { return movimentos->done; }));
         auto saindo = startTask(c->sairCaixaMenu());
         ASSERT_TRUE(waitUntil([&] { return saindo->done && aberta->done; }));
         EXPECT_EQ(router.stackPaths(), QStringList{QStringLiteral("/dashboard/")});

@@ -184,7 +184,7 @@ public:
     enum class Modo { sucesso, rejeicao, transmissao };
     Modo modo = Modo::sucesso;
     int chamadas = 0;
-    QCoro::Task<QString> emitir(VendaDto, EnumModelo, bool, bool offline) override
+    QCoro::Task<QString> emitir(std::shared_ptr<VendaDto>, EnumModelo, bool, bool offline) override
     {
         ++chamadas;
         if (!offline && modo == Modo::rejeicao) throw ExcRejeicao(QStringLiteral("Rejeição: duplicidade de NF-e"), QStringLiteral("204"));

@@ -10,7 +10,11 @@
 #include "modules/dashboard/components/expansion_tile_default.h"
 #include "app_controller.h"
 #include "app_module.h"
+#include "modules/administrativo/config_comprovantes/pages/config_comprovantes_page.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/ponto_impressao_config/pages/ponto_impressao_config_busca_page.h"
+#include "modules/administrativo/ponto_impressao_config/pages/ponto_impressao_config_cadastro_page.h"
+#include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
 #include "component_test.h"
 #include "db_test.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
@@ -575,4 +579,55 @@ TEST_F(ProdutoPagesTest, EditadoComCnpjECpf)
         router().pop();
         settle();
     }
+}
+
+// The product's print point comes from the print point lookup mounted under the products, and
+// the settings area reaches the print point and receipt settings screens.
+TEST_F(ProdutoPagesTest, ThePrintPointOfAProductIsChosenFromTheLookupAndCleared)
+{
+    auto pontos = view.injector.get<IPontoImpressaoConfigService>();
+    auto servico = std::dynamic_pointer_cast<PontoImpressaoConfigService>(pontos);
+    ASSERT_TRUE(servico);
+    PontoImpressaoConfigDto cozinha;
+    cozinha.descricao = QStringLiteral("Cozinha");
+    cozinha = servico->saveOrUpdate(cozinha);
+
+    abrir(QStringLiteral("/produto/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    QLineEdit* ponto = campo(QStringLiteral("Busca widget ponto impressao"));
+    ASSERT_NE(ponto, nullptr);
+    EXPECT_TRUE(ponto->text().isEmpty());
+    QTest::mouseClick(ponto, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* l = pagina<PontoImpressaoConfigBuscaPage>();
+        return l && l->bodyState() == QStringLiteral("rows");
+    }));
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        view.window.resize(tamanho);
+        settle();
+        shot(QStringLiteral("produto_busca_ponto_%1x%2").arg(tamanho.width()).arg(tamanho.height()));
+    }
+    pagina<PontoImpressaoConfigBuscaPage>()->tapRow(0);
+    ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
+    settle();
+    EXPECT_EQ(campo(QStringLiteral("Busca widget ponto impressao"))->text(), QStringLiteral("Cozinha"));
+    auto c = formulario()->controller();
+    ASSERT_TRUE(c->formChanged);
+    ASSERT_TRUE(c && c->produto.peek()->pontoImpressao.peek());
+    EXPECT_EQ(c->produto.peek()->pontoImpressao.peek()->base.id, cozinha.base.id);
+    shot(QStringLiteral("produto_com_ponto"));
+    view.stop();
+}
+
+TEST_F(ProdutoPagesTest, TheSettingsAreaOpensThePrintPointAndReceiptScreens)
+{
+    abrir(QStringLiteral("/configuracoes/ponto_impressao_config/"));
+    ASSERT_TRUE(waitUntil([&] { return pagina<PontoImpressaoConfigBuscaPage>() != nullptr; }));
+    abrir(QStringLiteral("/configuracoes/ponto_impressao_config/adicionar"));
+    ASSERT_TRUE(waitUntil([&] { return pagina<PontoImpressaoConfigCadastroPage>() != nullptr; }));
+    EXPECT_FALSE(pagina<PontoImpressaoConfigCadastroPage>()->excluirButton() &&
+                 pagina<PontoImpressaoConfigCadastroPage>()->excluirButton()->isVisible());
+    abrir(QStringLiteral("/configuracoes/config_comprovantes/"));
+    ASSERT_TRUE(waitUntil([&] { return pagina<ConfigComprovantesPage>() != nullptr; }));
 }

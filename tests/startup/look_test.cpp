@@ -38,6 +38,7 @@
 #include "modules/produto/dtos/prod_grupo_dto.h"
 #include "modules/produto/dtos/prod_unidade_dto.h"
 #include "modules/produto/dtos/produto_dto.h"
+#include "app_controller.h"
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -149,6 +150,8 @@ protected:
         OperadorService().saveOrUpdate(admin);
         view.start(std::make_shared<RaizComCaixa>(), QSize(1100, 720));
         ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
+        // Logged in as the administrator: the settings hub opens only for one.
+        view.injector.get<AppController>()->operador = admin;
     }
     void TearDown() override
     {

@@ -538,6 +538,7 @@ FakeSefaz::Resposta FakeSefaz::autorizacao(const std::string& msg, std::optional
     std::string motivo = xMotivo(cStat);
     if (cStat == 539) motivo = "Duplicidade de NF-e com diferença na Chave de Acesso [chNFe: " + chaveExistente + "]";
     if (cStat == 204) motivo = "Duplicidade de NF-e";
+    if (roteiro && !roteiro->xMotivo.empty()) motivo = roteiro->xMotivo;
     const std::string prot = "<protNFe versao=\"4.00\"><infProt>" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) +
                              tag("chNFe", chave) + tag("dhRecbto", agora()) + (nProt.empty() ? "" : tag("nProt", nProt)) +
                              (digVal.empty() ? "" : tag("digVal", digVal)) + tag("cStat", std::to_string(cStat)) +

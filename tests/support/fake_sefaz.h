@@ -41,7 +41,9 @@ public:
         std::chrono::milliseconds atraso{0};  // before answering
         int status = 200;
         std::string corpo;
+        std::string xMotivo;  // the note's reason instead of the code list's
         static Roteiro codigo(int c) { Roteiro r; r.cStat = c; return r; }
+        static Roteiro codigo(int c, std::string motivo) { Roteiro r = codigo(c); r.xMotivo = std::move(motivo); return r; }
         static Roteiro erroHttp(int status, std::string corpo) { Roteiro r; r.falha = Falha::http; r.status = status; r.corpo = std::move(corpo); return r; }
         static Roteiro comFalha(Falha f) { Roteiro r; r.falha = f; return r; }
         static Roteiro atrasada(std::chrono::milliseconds d) { Roteiro r; r.atraso = d; return r; }

@@ -1,16 +1,26 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
+#include "app_controller.h"
+#include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
 #include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
+#include "modules/backup/backup_module.h"
+#include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/cidade/cidade_module.h"
+#include "modules/configuracoes/configuracoes_controller.h"
 #include "modules/configuracoes/configuracoes_page.h"
+#include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_module.h"
+#include "modules/dashboard/dashboard_page.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
 #include "modules/nota_fiscal_pendente/nota_fiscal_pendente_module.h"
 #include "modules/release_notes/release_notes_module.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/module/injector.h"
 #include "shared/module/router.h"
+#include "shared/services/logger.h"
 
 namespace {
 
@@ -19,23 +29,56 @@ QCoro::Task<void> abrirRota(std::weak_ptr<Router> router, QString rota)
 {
     auto r = router.lock();
     if (!r) co_return;
-    const QVariantMap semArgumentos;
-    QCoro::Task<QVariant> aberta = r->push(rota, semArgumentos);
+    QCoro::Task<QVariant> aberta = r->push(rota, {});
     co_await std::move(aberta);
+}
+
+QWidget* paginaConfiguracoes(const RouteArgs& a)
+{
+    Injector& i = *a.injector;
+    std::shared_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
+    // The hub's tile is hidden from non-administrators; the route refuses them as well.
+    if (app && !app->operadorAdmin()) {
+        const AppException recusa(QStringLiteral("Apenas usuários administradores podem acessar as configurações."));
+        Logger::saveLogFile(recusa, Logger::currentStackTrace());
+        throw recusa;
+    }
+    std::weak_ptr<Router> router = i.isBound<Router>() ? std::weak_ptr<Router>(i.get<Router>()) : std::weak_ptr<Router>();
+    auto abrir = [router](const QString& rota) { return abrirRota(router, rota); };
+
+    ConfiguracoesController::Dependencias d;
+    d.service = std::make_shared<ConfiguracoesService>(std::make_shared<ConfiguracoesRepositoryLocal>());
+    if (app) {
+        const std::optional<DadosEmpresaDto> empresa = app->dadosEmpresa.peek();
+        d.isPessoaJuridica = !empresa || empresa->isPessoaJuridica();
+        std::weak_ptr<AppController> fraco = app;
+        d.nfceConfigurada = [fraco] {
+            auto a = fraco.lock();
+            return a && a->fontes.nfeConfig && a->fontes.nfeConfig().has_value();
+        };
+    }
+    d.needUpdate = [] { return AtualizacaoAplicativo::perguntarPublicada(); };
+    d.rotaExiste = &DashboardModule::rotaExiste;
+    d.abrir = abrir;
+    DashboardPageAmbiente amb;
+    DashboardModule::ligarAtualizacao(amb);
+    const AtualizacaoAplicativo::Ganchos ganchos{amb.versaoDisponivel, amb.baixarAtualizacao, abrir};
+    d.onUpdate = [ganchos](QWidget* context) { return AtualizacaoAplicativo::atualizar(context, ganchos); };
+    auto controller = std::make_shared<ConfiguracoesController>(std::move(d));
+    controller->iniciar();
+    return new ConfiguracoesPage(controller, app ? app->versaoAplicativo : QString(),
+                                 [abrir] { return abrir(QStringLiteral("/configuracoes/release_notes")); });
 }
 
 }  // namespace
 
 std::vector<ModuleRoute> ConfiguracoesModule::routes() const
 {
-    auto pagina = [](const RouteArgs& a) -> QWidget* {
-        std::weak_ptr<Router> router = a.injector->get<Router>();
-        auto abrir = [router](const QString& rota) { return abrirRota(router, rota); };
-        return new ConfiguracoesPage(ConfiguracoesMenu::entradas(&DashboardModule::rotaExiste), abrir);
-    };
-    return {ModuleRoute::child(QStringLiteral("/"), pagina),
+    return {ModuleRoute::child(QStringLiteral("/"), &paginaConfiguracoes),
             ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); }),
             ModuleRoute::nested(QStringLiteral("impressora_config"), [] { return std::make_shared<ImpressoraConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("ponto_impressao_config"), [] { return std::make_shared<PontoImpressaoConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("config_comprovantes"), [] { return std::make_shared<ConfigComprovantesModule>(); }),
             ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
@@ -43,5 +86,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
                                 [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); }),
+            ModuleRoute::nested(QStringLiteral("backup"), [] { return std::make_shared<BackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); })};
 }

@@ -1,87 +1,232 @@
 #include "modules/configuracoes/configuracoes_page.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "modules/configuracoes/configuracoes_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/menu/menu_widgets.h"
 #include "shared/components/scaffolds/page_body.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/stores/observable.h"
-#include "shared/utils/perform_action.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 
 // The menu's glyph names drawn with the application's own icons.
-AppIcons::Kind iconeDe(const QString& nome)
+QIcon iconeDe(const QString& nome)
 {
-    static const QHash<QString, AppIcons::Kind> icones = {
-        {QStringLiteral("storefront"), AppIcons::Kind::storefront},    {QStringLiteral("groups"), AppIcons::Kind::people},
-        {QStringLiteral("manage_accounts"), AppIcons::Kind::person},   {QStringLiteral("paid"), AppIcons::Kind::payments},
-        {QStringLiteral("pix"), AppIcons::Kind::pix},                  {QStringLiteral("table_bar"), AppIcons::Kind::tableRestaurant},
-        {QStringLiteral("category"), AppIcons::Kind::inventory},       {QStringLiteral("straighten"), AppIcons::Kind::sell},
-        {QStringLiteral("print"), AppIcons::Kind::pointOfSale},        {QStringLiteral("file_download"), AppIcons::Kind::backup},
-        {QStringLiteral("cloud"), AppIcons::Kind::cloudDownload},      {QStringLiteral("fact_check"), AppIcons::Kind::history},
+    using K = AppIcons::Kind;
+    static const QHash<QString, K> icones = {
+        {QStringLiteral("storefront"), K::storefront},     {QStringLiteral("groups"), K::people},
+        {QStringLiteral("manage_accounts"), K::person},    {QStringLiteral("paid"), K::payments},
+        {QStringLiteral("pix"), K::pix},                   {QStringLiteral("table_bar"), K::tableRestaurant},
+        {QStringLiteral("category"), K::inventory},        {QStringLiteral("straighten"), K::sell},
+        {QStringLiteral("print"), K::pointOfSale},         {QStringLiteral("file_download"), K::backup},
+        {QStringLiteral("cloud"), K::cloudDownload},       {QStringLiteral("fact_check"), K::history},
+        {QStringLiteral("settings_ethernet"), K::settings}, {QStringLiteral("receipt"), K::contentPaste},
+        {QStringLiteral("cancel"), K::close},              {QStringLiteral("signal_wifi_off"), K::warning},
+        {QStringLiteral("rule"), K::checkCircle},          {QStringLiteral("pagamento_integrado"), K::creditCard},
+        {QStringLiteral("ordem_pagamento"), K::payments},  {QStringLiteral("catalogo_online"), K::storefront},
+        {QStringLiteral("menu_digital"), K::restaurant},   {QStringLiteral("precivo"), K::sell},
+        {QStringLiteral("pesavio"), K::lunchDining},       {QStringLiteral("moped"), K::deliveryDining},
+        {QStringLiteral("local_shipping"), K::deliveryDining}, {QStringLiteral("factory"), K::storage},
+        {QStringLiteral("location_on"), K::roomService},   {QStringLiteral("device_hub"), K::pointOfSale},
+        {QStringLiteral("balanca_checkout"), K::inventory}, {QStringLiteral("balanca_etiquetadora"), K::sell},
+        {QStringLiteral("update"), K::refresh},
     };
-    return icones.value(nome, AppIcons::Kind::settings);
+    return AppIcons::icon(icones.value(nome, K::settings), AppTheme::secondary(), 24);
 }
 
 }  // namespace
 
-ConfiguracoesPage::ConfiguracoesPage(std::vector<ConfiguracoesEntrada> entradas, Abrir abrir, QWidget* parent)
-    : QWidget(parent), abrir_(std::move(abrir))
+ConfiguracoesPage::ConfiguracoesPage(std::shared_ptr<ConfiguracoesController> controller, const QString& versao,
+                                     std::function<QCoro::Task<void>()> historicoVersoes, QWidget* parent)
+    : QWidget(parent), c_(std::move(controller)), historicoVersoes_(std::move(historicoVersoes))
 {
     setObjectName(QStringLiteral("configuracoesPage"));
     setProperty("page", true);
     setAttribute(Qt::WA_StyledBackground);
+    // Takes the keys typed while the search field has no focus.
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppBarWidget(QStringLiteral("Configurações"), {}, this));
+    appBar_ = new AppBarController;
+    appBar_->setParent(this);
+    auto* c = c_.get();
+    bar_ = new SearchBarWidget(QStringLiteral("Configurações"), QStringLiteral("Digite para buscar"),
+                               [c](const QString& t) { c->setSearch(t); }, {}, appBar_, this);
+    bar_->field()->installEventFilter(this);
+    layout->addWidget(bar_);
+
     QWidget* coluna = nullptr;
     QWidget* scroll = PageBody::scrollable(this, coluna, 800, false);
     scroll->setObjectName(QStringLiteral("scroll configuracoes"));
     auto* col = static_cast<QVBoxLayout*>(coluna->layout());
     col->setContentsMargins(8, 15, 8, 15);
     col->setSpacing(12);
-
-    // One card per group, in menu order.
-    std::vector<MenuGrupo> grupos;
-    int grupo = -1;
-    for (const ConfiguracoesEntrada& e : entradas) {
-        if (e.grupo != grupo || grupos.empty()) {
-            grupo = e.grupo;
-            grupos.emplace_back();
-        }
-        MenuItem item;
-        item.key = e.titulo;
-        item.icon = AppIcons::icon(iconeDe(e.icone), AppTheme::secondary(), 24);
-        item.title = e.titulo;
-        if (!e.subtitulos.isEmpty()) item.subTitles = e.subtitulos;
-        const QString rota = e.rota;
-        item.onTap = [this, rota](QWidget*) -> QCoro::Task<void> {
-            Abrir abrir = abrir_;
-            if (!abrir) co_return;
-            std::function<QCoro::Task<void>()> acao = [abrir, rota] { return abrir(rota); };
-            co_await performAction(std::move(acao));
-        };
-        grupos.back().items.push_back(std::move(item));
-    }
-    for (MenuGrupo& g : grupos) {
-        auto* card = new MenuGrupoWidget(std::move(g), {}, coluna);
-        col->addWidget(card);
-        for (menu::MenuItemWidget* t : card->tiles()) botoes_.push_back(t);
-    }
+    // The cards go first in the column, the version under them.
+    colunaCards_ = col;
+    col->addSpacing(15 - 12);
+    versao_ = new QPushButton(QStringLiteral("Versão: ") + versao, coluna);
+    versao_->setObjectName(QStringLiteral("btn versao"));
+    versao_->setProperty("variant", "text");
+    versao_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    versao_->setCursor(Qt::PointingHandCursor);
+    col->addWidget(versao_, 0, Qt::AlignHCenter);
     col->addStretch(1);
     layout->addWidget(scroll, 1);
+    connect(versao_, &QPushButton::clicked, this, [this] { detach(abrirHistorico()); });
+
+    // The bar closed from its controller ends the search as its clear button does.
+    connect(appBar_, &AppBarController::searchChanged, this, [c](const QString& t) {
+        if (t.isNull()) c->setSearch(QString());
+    });
+    reacaoMenu_ = std::make_unique<Reaction<int>>([c] { return c->versaoMenu(); }, [this](int) { reconstruirCards(); });
+    reacaoBusca_ = std::make_unique<Reaction<QString>>([c] { return c->search(); }, [this](const QString&) { aplicarBusca(); });
+    reconstruirCards();
 }
 
-QWidget* ConfiguracoesPage::entrada(const QString& titulo) const
+ConfiguracoesPage::~ConfiguracoesPage()
 {
-    for (QWidget* b : botoes_)
-        if (b->objectName() == titulo) return b;
+    // The bar lets go of the page's bar controller, which it outlives otherwise.
+    reacaoBusca_.reset();
+    reacaoMenu_.reset();
+    delete bar_;
+}
+
+std::vector<MenuGrupoWidget*> ConfiguracoesPage::cards() const
+{
+    std::vector<MenuGrupoWidget*> out;
+    for (MenuGrupoWidget* w : cards_)
+        if (w->isVisibleTo(this)) out.push_back(w);
+    return out;
+}
+
+QWidget* ConfiguracoesPage::entrada(const QString& key) const
+{
+    for (MenuGrupoWidget* w : cards())
+        for (menu::MenuItemWidget* t : w->tiles())
+            if (t->objectName() == key && t->isVisibleTo(this)) return t;
     return nullptr;
+}
+
+void ConfiguracoesPage::reconstruirCards()
+{
+    for (MenuGrupoWidget* w : cards_) {
+        colunaCards_->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    cards_.clear();
+    const QStringList termos = c_->matches();
+    for (const MenuGrupo& g : c_->menuGrupos()) {
+        if (!g.visible) continue;
+        // The card holds the displayed entries; the search only shows and hides them.
+        MenuGrupo card;
+        card.title = g.title;
+        for (const MenuItem& i : g.items) {
+            if (!i.visible) continue;
+            MenuItem item = i;
+            item.icon = iconeDe(c_->entrada(i.key) ? c_->entrada(i.key)->icone : QString());
+            if (item.habilitado) item.trailing = [](QWidget* parent) -> QWidget* { return new MenuItemHabilitadoWidget(parent); };
+            card.items.push_back(std::move(item));
+        }
+        auto* w = new MenuGrupoWidget(std::move(card), termos);
+        colunaCards_->insertWidget(int(cards_.size()), w);
+        cards_.push_back(w);
+    }
+    aplicarBusca();
+}
+
+void ConfiguracoesPage::aplicarBusca()
+{
+    const QString busca = c_->search.peek();
+    const bool vazia = busca.trimmed().isEmpty();
+    const QStringList termos = c_->matches();
+    for (MenuGrupoWidget* w : cards_) {
+        std::vector<bool> visiveis;
+        bool algum = false;
+        for (const MenuItem& i : w->grupo().items) {
+            // A hidden tile keeps its visible flag off in the card; test the entry's own texts.
+            const bool v = vazia || ConfiguracoesController::corresponde(i, termos);
+            visiveis.push_back(v);
+            algum |= v;
+        }
+        w->setTermos(vazia ? QStringList() : termos);
+        w->setVisiveis(visiveis);
+        w->setVisible(algum);
+    }
+}
+
+void ConfiguracoesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!bar_->field()->hasFocus()) setFocus();
+}
+
+bool ConfiguracoesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The field gives focus back to the page, unless the operator moved on to another control.
+    if (watched == bar_->field() && event->type() == QEvent::FocusOut) {
+        QPointer<ConfiguracoesPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            QWidget* f = QApplication::focusWidget();
+            if (!f || !self->isAncestorOf(f)) self->setFocus();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConfiguracoesPage::keyPressEvent(QKeyEvent* event)
+{
+    handleKeyEvent(event);
+    if (!event->isAccepted()) QWidget::keyPressEvent(event);
+}
+
+void ConfiguracoesPage::handleKeyEvent(QKeyEvent* event)
+{
+    event->ignore();
+    if (bar_->field()->hasFocus()) return;
+    const QString atual = appBar_->searchText;
+    try {
+        if (event->key() == Qt::Key_Backspace) {
+            if (atual.trimmed().isEmpty()) return;
+            event->accept();
+            appBar_->send(atual.left(atual.size() - 1));
+            return;
+        }
+        const QString t = event->text();
+        if (t.isEmpty() || !t.at(0).isPrint() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return;
+        event->accept();
+        appBar_->send((atual.isNull() ? QString() : atual) + t);
+    } catch (...) {
+        detach(ErrorDialog::show(this, std::current_exception()));
+    }
+}
+
+QCoro::Task<void> ConfiguracoesPage::abrirHistorico()
+{
+    QPointer<ConfiguracoesPage> self(this);
+    std::exception_ptr falha;
+    try {
+        if (historicoVersoes_) {
+            QCoro::Task<void> t = historicoVersoes_();
+            co_await std::move(t);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha || !self) co_return;
+    QCoro::Task<void> mostrando = ErrorDialog::show(self, falha);
+    co_await std::move(mostrando);
 }

@@ -1,24 +1,58 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
-#include "modules/configuracoes/configuracoes_menu.h"
+#include "shared/stores/observable.h"
 
-// "Configurações": the settings menu as cards of entries, one card per group; an entry opens
-// its page over this one.
+class AppBarController;
+class ConfiguracoesController;
+class MenuGrupoWidget;
+class QPushButton;
+class QVBoxLayout;
+class SearchBarWidget;
+
+// "Configurações": the settings menu as cards, a search that takes typing anywhere on the page,
+// and the running version, which opens the version history.
 class ConfiguracoesPage : public QWidget {
+    Q_OBJECT
 public:
-    using Abrir = std::function<QCoro::Task<void>(const QString& rota)>;
-    ConfiguracoesPage(std::vector<ConfiguracoesEntrada> entradas, Abrir abrir, QWidget* parent = nullptr);
+    ConfiguracoesPage(std::shared_ptr<ConfiguracoesController> controller, const QString& versao,
+                      std::function<QCoro::Task<void>()> historicoVersoes, QWidget* parent = nullptr);
+    ~ConfiguracoesPage() override;
 
-    // The entry's button, by its title.
-    QWidget* entrada(const QString& titulo) const;
+    ConfiguracoesController& controller() const { return *c_; }
+    SearchBarWidget* searchBar() const { return bar_; }
+    AppBarController* appBarController() const { return appBar_; }
+    QPushButton* versao() const { return versao_; }
+    // The cards shown now, in order.
+    std::vector<MenuGrupoWidget*> cards() const;
+    // The tile of an entry by its key, null when not shown.
+    QWidget* entrada(const QString& key) const;
+    // A key pressed on the page: Backspace drops the last character, a character appends.
+    void handleKeyEvent(QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Abrir abrir_;
-    std::vector<QWidget*> botoes_;
+    void reconstruirCards();
+    void aplicarBusca();
+    QCoro::Task<void> abrirHistorico();
+
+    std::shared_ptr<ConfiguracoesController> c_;
+    std::function<QCoro::Task<void>()> historicoVersoes_;
+    AppBarController* appBar_ = nullptr;
+    SearchBarWidget* bar_ = nullptr;
+    QVBoxLayout* colunaCards_ = nullptr;
+    QPushButton* versao_ = nullptr;
+    std::vector<MenuGrupoWidget*> cards_;
+    std::unique_ptr<Reaction<int>> reacaoMenu_;
+    std::unique_ptr<Reaction<QString>> reacaoBusca_;
 };

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_dialogs.h"
@@ -672,42 +673,21 @@ QCoro::Task<void> DashboardPage::toRoute(const QString& path)
     co_await m.load();
 }
 
+AtualizacaoAplicativo::Ganchos DashboardPage::ganchosAtualizacao() const
+{
+    return {amb_.versaoDisponivel, amb_.baixarAtualizacao, amb_.abrir};
+}
+
 QCoro::Task<void> DashboardPage::update()
 {
-    QPointer<DashboardPage> self(this);
-    std::exception_ptr falha;
-    try {
-        const QString versao = amb_.versaoDisponivel ? co_await amb_.versaoDisponivel() : QString();
-        if (!self) co_return;
-        const bool atualizar = co_await AtualizacaoDisponivelDialog::show(this, versao, amb_.abrir);
-        if (!self || !atualizar) co_return;
-        co_await getUpdate();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (falha && self) co_await ErrorDialog::show(this, falha);
+    QCoro::Task<void> t = AtualizacaoAplicativo::atualizar(this, ganchosAtualizacao());
+    co_await std::move(t);
 }
 
 QCoro::Task<void> DashboardPage::getUpdate()
 {
-    QPointer<DashboardPage> self(this);
-    QPointer<AppUpdatingDialog> progresso(new AppUpdatingDialog(this));
-    detach([](QPointer<AppUpdatingDialog> d) -> QCoro::Task<void> {
-        if (d) co_await d->showAndWait();
-    }(progresso));
-    std::exception_ptr falha;
-    try {
-        if (!amb_.baixarAtualizacao) throw AppException(QStringLiteral("Não foi possível carregar o Link de download."));
-        auto download = amb_.baixarAtualizacao([progresso](qint64 baixado, qint64 tamanho) {
-            if (progresso) progresso->progresso(baixado, tamanho);
-        });
-        co_await std::move(download);
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    // The progress dialog always goes; a failure is shown after it.
-    if (progresso) progresso->closeWith(true);
-    if (falha && self) co_await ErrorDialog::show(this, falha);
+    QCoro::Task<void> t = AtualizacaoAplicativo::baixar(this, ganchosAtualizacao());
+    co_await std::move(t);
 }
 
 namespace {

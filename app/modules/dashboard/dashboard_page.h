@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_controller.h"
 
 class AppController;
@@ -75,6 +76,7 @@ public:
     // The update control: asks, then downloads behind the progress dialog.
     QCoro::Task<void> update();
     QCoro::Task<void> getUpdate();
+    AtualizacaoAplicativo::Ganchos ganchosAtualizacao() const;
     void refazer();
 
     // Module grid tiles visible now, in order ("BtnCaixa", ...).

@@ -86,6 +86,8 @@ public:
     explicit ClienteCompartilhado(std::shared_ptr<ClienteNFeWebService> c) : c_(std::move(c)) {}
     XmlElement transmitir(const XmlElement& e) override { return c_->transmitir(e); }
     XmlElement consultarRetorno(const XmlElement& e) override { return c_->consultarRetorno(e); }
+    XmlElement consultar(const XmlElement& e) override { return c_->consultar(e); }
+    std::optional<XmlElement> evento(const XmlElement& e) override { return c_->evento(e); }
 
 private:
     std::shared_ptr<ClienteNFeWebService> c_;

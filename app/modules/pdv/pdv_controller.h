@@ -315,6 +315,7 @@ public:
     QCoro::Task<void> sangriaOptionMenu();
     QCoro::Task<void> suprimentoOptionMenu();
     QCoro::Task<void> totaisEmCaixaOptionMenu();
+    QCoro::Task<void> buscarSangriaSuprimentoOptionMenu();
     QCoro::Task<void> abrirGavetaOptionMenu();
     QCoro::Task<void> cancelarOperacaoOptionMenu();
     QCoro::Task<void> sairCaixaMenu();

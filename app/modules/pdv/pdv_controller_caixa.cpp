@@ -246,6 +246,19 @@ QCoro::Task<void> PdvController::totaisEmCaixaOptionMenu()
     co_await std::move(t);
 }
 
+QCoro::Task<void> PdvController::buscarSangriaSuprimentoOptionMenu()
+{
+    auto t = comErroMenu([this]() -> QCoro::Task<void> {
+        exigirCaixaOuAdmin();
+        if (!caixaUi_) co_return;
+        auto pagina = caixaUi_->abrirSangriasSuprimentos();
+        co_await std::move(pagina);
+    });
+    co_await std::move(t);
+}
+
+QCoro::Task<void> IPdvCaixaUi::abrirSangriasSuprimentos() { co_return; }
+
 QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {

@@ -57,6 +57,8 @@ public:
     virtual QCoro::Task<void> stepperExclusao(std::vector<std::shared_ptr<StepStore>> passos) = 0;
     // The register totals page of this device; completes when it closed.
     virtual QCoro::Task<void> abrirTotaisCaixa(QString idDispositivo) = 0;
+    // The withdrawals and deposits list; completes when it closed.
+    virtual QCoro::Task<void> abrirSangriasSuprimentos();
     // A printer failure in the printer error dialog, any other in the error dialog.
     virtual QCoro::Task<void> mostrarErro(std::exception_ptr erro) = 0;
     // Closes what is open over the destination (the side menu and its sheets included).

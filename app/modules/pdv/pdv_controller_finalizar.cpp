@@ -84,10 +84,28 @@ QCoro::Task<void> pdvfSalvar(PdvController* c, std::shared_ptr<IVendaService> ve
 QCoro::Task<void> pdvfEmitir(PdvController* c, std::shared_ptr<IPdvEmissorNota> emissor, std::shared_ptr<PdvPassosEstado> estado,
                              EnumModelo modelo, bool tentarNovamente, bool offline)
 {
-    auto emitindo = emissor->emitir(estado->registro, modelo, tentarNovamente, offline);
-    const QString id = co_await std::move(emitindo);
-    estado->registro.idNotaFiscal = id;
-    c->venda.peek()->idNotaFiscal = std::optional<QString>(id);
+    auto registro = std::make_shared<VendaDto>(estado->registro);
+    // The record keeps what the issuing left on the sale row, also when it failed: the retry and
+    // the offline note start from there.
+    auto guardar = [c, estado, registro] {
+        estado->registro.idNotaFiscal = registro->idNotaFiscal;
+        estado->registro.versao = registro->versao;
+        if (registro->atendimento && estado->registro.atendimento) estado->registro.atendimento->versao = registro->atendimento->versao;
+        if (const VendaStorePtr v = c->venda.peek()) {
+            v->idNotaFiscal = registro->idNotaFiscal;
+            v->versao = registro->versao;
+        }
+    };
+    QString id;
+    try {
+        auto emitindo = emissor->emitir(registro, modelo, tentarNovamente, offline);
+        id = co_await std::move(emitindo);
+    } catch (...) {
+        guardar();
+        throw;
+    }
+    registro->idNotaFiscal = id;
+    guardar();
     estado->notaVinculada = true;
 }
 
@@ -471,6 +489,7 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
         p.emitir = [this, emissor, estado, modelo](bool tentar) { return pdvfEmitir(this, emissor, estado, modelo, tentar, false); };
         p.emitirOffline = [this, emissor, estado, modelo] { return pdvfEmitir(this, emissor, estado, modelo, false, true); };
     }
+    p.trail.configNfe = fin_->configNfe;
     p.uf = [this] {
         return dadosEmpresa && dadosEmpresa->endereco.cidade ? dadosEmpresa->endereco.cidade->siglaEstado.value_or(QString()) : QString();
     };

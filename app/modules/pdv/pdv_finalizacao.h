@@ -23,6 +23,8 @@ class IVendaService;
 class StepStore;
 class VendaClienteStore;
 class VendaFormaPagamentoStore;
+class QWidget;
+
 struct ClienteDto;
 struct ContaPagarReceberDto;
 struct DocumentoClienteResponse;
@@ -39,11 +41,13 @@ bool permitido(AcaoPdv acao, std::optional<EnumFuncaoOperador> funcao);
 void exigir(AcaoPdv acao, std::optional<EnumFuncaoOperador> funcao);
 }  // namespace PdvPapeis
 
-// Issues the fiscal note of a stored sale; gives the note's id.
+// Issues the fiscal note of a stored sale; gives the note's id. The record is left as the sale
+// row now stands, also after a failure: the note a failed transmission left (which a retry
+// sends again) or none after a rejection, and the raised version.
 class IPdvEmissorNota {
 public:
     virtual ~IPdvEmissorNota() = default;
-    virtual QCoro::Task<QString> emitir(VendaDto venda, EnumModelo modelo, bool tentarNovamente, bool offline) = 0;
+    virtual QCoro::Task<QString> emitir(std::shared_ptr<VendaDto> venda, EnumModelo modelo, bool tentarNovamente, bool offline) = 0;
 };
 
 // The automatic receipts of a finished sale.
@@ -135,6 +139,8 @@ struct PdvFinalizacaoServicos {
     std::function<PdvNumeroAtendimento()> numeroAtendimento;
     std::function<std::optional<int>(const QString& idCliente)> qtdVendasCliente;
     std::function<QDateTime()> agora;
+    // Opens the NF-e settings from a failed note; answers whether issuing is still on.
+    std::function<QCoro::Task<bool>(QWidget* context)> configNfe;
 };
 
 namespace PdvConfigLeitura {

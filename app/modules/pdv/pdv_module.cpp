@@ -5,6 +5,7 @@
 #include "app_controller.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
@@ -13,6 +14,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -26,6 +28,10 @@
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
+#include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
+#include "modules/nota_fiscal/nota_fiscal_service.h"
+#include "certano/src/certificate.h"
+#include "app_nfe_config_copy.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -97,6 +103,8 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         auto c = app.lock();
         return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
     };
+    if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
+    f.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
@@ -156,6 +164,21 @@ void PdvModule::binds(Injector& i)
             d.contas = seHouver<IContaPagarReceberService>(inj);
             if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
             d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+            // The note of a sale: the settings and certificate the global state holds.
+            std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+            auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouver<INotaFiscalService>(inj));
+            d.fiscal = VendaNotaFiscalFontes::locais(
+                [app]() -> std::optional<NfeConfigDto> {
+                    auto c = app.lock();
+                    return c ? c->nfeConfigDto() : std::nullopt;
+                },
+                [app]() -> std::optional<Certificate> {
+                    auto c = app.lock();
+                    if (!c || !c->nfeConfigCopy()) return std::nullopt;
+                    if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
+                    return c->nfeConfigCopy()->certificado();
+                },
+                std::move(notas));
             return std::make_shared<VendaService>(std::move(d));
         });
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
@@ -232,6 +255,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                                return criarPagina(a, std::move(args));
                            }),
         rotaFechamentoCaixaPdv(),
+        ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;

@@ -99,6 +99,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::sangria] = [c] { return c->sangriaOptionMenu(); };
     acoes[MenuLateralComando::suprimento] = [c] { return c->suprimentoOptionMenu(); };
     acoes[MenuLateralComando::totaisEmCaixa] = [c] { return c->totaisEmCaixaOptionMenu(); };
+    acoes[MenuLateralComando::buscarSangriasSuprimentos] = [c] { return c->buscarSangriaSuprimentoOptionMenu(); };
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
     acoes[MenuLateralComando::configuracoesNfce] = [c, context = QPointer<QWidget>(context)] { return configuracoesNfce(context, c); };

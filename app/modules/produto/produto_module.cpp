@@ -6,6 +6,7 @@
 
 #include "app_controller.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/produto/controllers/catalogo_cadastro_controllers.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
@@ -133,6 +134,8 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
                            }),
         ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
+        ModuleRoute::nested(QStringLiteral("ponto_impressao_config"),
+                            [] { return std::make_shared<PontoImpressaoConfigModule>(QStringLiteral("/produto/ponto_impressao_config")); }),
         ModuleRoute::child(QStringLiteral("buscar_subgrupo"),
                            [](const RouteArgs& a) {
                                const QVariantList lista = a.data.value(QStringLiteral("arguments")).toList();

@@ -141,6 +141,14 @@ QCoro::Task<void> PdvCaixaTela::stepperExclusao(std::vector<std::shared_ptr<Step
     co_await std::move(stepper);
 }
 
+QCoro::Task<void> PdvCaixaTela::abrirSangriasSuprimentos()
+{
+    if (!amb_.abrir) co_return;
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    auto pagina = amb_.abrir(QStringLiteral("/pdv/buscar/buscar_sangrias_suprimentos"), {});
+    co_await std::move(pagina);
+}
+
 QCoro::Task<void> PdvCaixaTela::abrirTotaisCaixa(QString idDispositivo)
 {
     if (!amb_.abrir) throw AppException(QStringLiteral("Os totais em caixa não estão disponíveis nesta tela."));

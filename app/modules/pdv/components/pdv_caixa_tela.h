@@ -38,6 +38,7 @@ public:
     QCoro::Task<bool> confirmar(QString titulo, QString texto, QString botaoConfirmar) override;
     QCoro::Task<void> stepperExclusao(std::vector<std::shared_ptr<StepStore>> passos) override;
     QCoro::Task<void> abrirTotaisCaixa(QString idDispositivo) override;
+    QCoro::Task<void> abrirSangriasSuprimentos() override;
     QCoro::Task<void> mostrarErro(std::exception_ptr erro) override;
     void voltarPara(PdvDestino destino) override;
 

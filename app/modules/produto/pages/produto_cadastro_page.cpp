@@ -1,5 +1,8 @@
 #include "modules/produto/pages/produto_cadastro_page.h"
 
+#include "modules/administrativo/ponto_impressao_config/dtos/ponto_impressao_config_dto.h"
+#include "shared/module/router.h"
+
 #include "modules/dashboard/components/expansion_tile_default.h"
 
 #include <QApplication>
@@ -142,6 +145,17 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     };
     subgrupo_ = new BuscaWidget(s);
     addField(subgrupo_);
+
+    BuscaWidget::Options pi;
+    pi.label = QStringLiteral("Ponto de impressão");
+    pi.key = QStringLiteral("Busca widget ponto impressao");
+    pi.onTap = [this] { detach(escolherPontoImpressao()); };
+    pi.onClear = [this] {
+        p().setPontoImpressao(nullptr);
+        pontoImpressao_->setText(QString());
+    };
+    pontoImpressao_ = new BuscaWidget(pi);
+    addField(pontoImpressao_);
 
     using utilvano::InputMasked;
     NumeroFormField::Options e;
@@ -516,6 +530,7 @@ void ProdutoCadastroPage::atualizarTextos()
     grupo_->setText(s.prodGrupo.peek()->descricao.peek().value_or(QString()));
     subgrupo_->setText(s.prodSubgrupo.peek()->descricao.peek().value_or(QString()));
     subgrupo_->setFieldEnabled(!s.prodGrupo.peek()->descricao.peek().value_or(QString()).isEmpty());
+    pontoImpressao_->setText(s.pontoImpressao.peek() ? s.pontoImpressao.peek()->descricao.value_or(QString()) : QString());
     precoCusto_->setTextoSemEditar(textoMoeda(s.precoCusto.peek()));
     outrosCustos_->setTextoSemEditar(textoDecimal(s.outrosCustos.peek(), 2));
     margem_->setTextoSemEditar(textoDecimal(s.margem.peek(), 2));
@@ -616,6 +631,20 @@ QCoro::Task<void> ProdutoCadastroPage::escolherUnidade()
     QPointer<ProdutoCadastroPage> self(this);
     auto escolhida = co_await c_->selecionarUnidade();
     if (self && escolhida) unidade_->setText(escolhida->descricao.peek().value_or(QString()));
+}
+
+QCoro::Task<void> ProdutoCadastroPage::escolherPontoImpressao()
+{
+    QPointer<ProdutoCadastroPage> self(this);
+    Router* router = Router::of(this);
+    if (!router) co_return;
+    QCoro::Task<QVariant> busca = router->push(QStringLiteral("/produto/ponto_impressao_config/buscar"), {});
+    const QVariant escolhido = co_await std::move(busca);
+    if (!self || escolhido.metaType() != QMetaType::fromType<PontoImpressaoConfigDto>()) co_return;
+    const auto ponto = std::make_shared<PontoImpressaoConfigDto>(escolhido.value<PontoImpressaoConfigDto>());
+    p().setPontoImpressao(ponto);
+    pontoImpressao_->setText(ponto->descricao.value_or(QString()));
+    c_->formChanged = true;
 }
 
 QCoro::Task<void> ProdutoCadastroPage::escolherGrupo()

@@ -42,6 +42,8 @@ private:
     QCoro::Task<void> escolherGrupo();
     QCoro::Task<void> escolherSubgrupo();
     QCoro::Task<void> escolherUnidade();
+    // The print point of the product, from the print point lookup.
+    QCoro::Task<void> escolherPontoImpressao();
     QCoro::Task<void> escolherOrigem();
     QCoro::Task<void> escolherIcms();
     QCoro::Task<void> escolherPisCofins();
@@ -61,6 +63,7 @@ private:
     BuscaWidget* unidade_ = nullptr;
     BuscaWidget* grupo_ = nullptr;
     BuscaWidget* subgrupo_ = nullptr;
+    BuscaWidget* pontoImpressao_ = nullptr;
     NumeroFormField* estoque_ = nullptr;
     NumeroFormField* estoqueMinimo_ = nullptr;
     NumeroFormField* precoCusto_ = nullptr;

@@ -16,6 +16,7 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/menu/menu_widgets.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/router.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kTitleRole = Qt::DisplayRole;
 constexpr int kSubtitleRole = Qt::UserRole + 1;
 constexpr int kTrailingRole = Qt::UserRole + 2;
+constexpr int kLeadingRole = Qt::UserRole + 3;
+constexpr int kHabilitadoRole = Qt::UserRole + 4;
 }  // namespace
 
 // Rows are built only for the records in view: the model asks the page for a row's tile when
@@ -38,7 +41,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!ready || !index.isValid() || index.row() >= page_->shownCount()) return {};
-        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole) return {};
+        if (role != kTitleRole && role != kSubtitleRole && role != kTrailingRole && role != kLeadingRole &&
+            role != kHabilitadoRole)
+            return {};
+        if (role == kLeadingRole) return page_->leadingAt(index.row());
+        if (role == kHabilitadoRole) return page_->habilitadoAt(index.row());
         const ListTile tile = page_->tileAt(index.row());
         if (role == kTitleRole) return tile.title;
         if (role == kSubtitleRole) return tile.subtitle;
@@ -84,6 +91,32 @@ public:
         sf.setPixelSize(13);
         const QFontMetrics tm(tf), sm(sf);
         int right = r.right() - 20;
+        if (index.data(kHabilitadoRole).toBool()) {
+            // The settings menu's "habilitado" pill; the check alone on a narrow row.
+            const bool compacto = r.width() < MenuItemHabilitadoWidget::kLarguraMinima;
+            QFont pf = option.font;
+            pf.setPixelSize(12);
+            pf.setWeight(QFont::Medium);
+            const QFontMetrics pm(pf);
+            const QString palavra = QStringLiteral("habilitado");
+            const QSize ps = compacto ? QSize(26, 26) : QSize(8 + 16 + 6 + pm.horizontalAdvance(palavra) + 8, qMax(16, pm.height()) + 8);
+            const QRect pr(right - ps.width(), r.top() + (r.height() - ps.height()) / 2, ps.width(), ps.height());
+            QColor fundo = AppTheme::primary();
+            fundo.setAlphaF(0.10);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fundo);
+            p->drawRoundedRect(QRectF(pr).adjusted(0.5, 0.5, -0.5, -0.5), pr.height() / 2.0, pr.height() / 2.0);
+            const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            const int icone = compacto ? 18 : 16;
+            const QRect ir(pr.left() + (compacto ? 4 : 8), pr.top() + (pr.height() - icone) / 2, icone, icone);
+            p->drawPixmap(ir, AppIcons::pixmap(AppIcons::Kind::check, AppTheme::primary(), icone, dpr));
+            if (!compacto) {
+                p->setFont(pf);
+                p->setPen(AppTheme::primary());
+                p->drawText(QRect(ir.right() + 7, pr.top(), pr.width() - 30, pr.height()), Qt::AlignVCenter | Qt::AlignLeft, palavra);
+            }
+            right -= ps.width() + 12;
+        }
         if (!trailing.isEmpty()) {
             p->setFont(tf);
             p->setPen(AppTheme::font());
@@ -91,7 +124,23 @@ public:
             p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, trailing);
             right -= w + 16;
         }
-        const int left = r.left() + 20;
+        int left = r.left() + 20;
+        if (const QString letra = index.data(kLeadingRole).toString(); index.data(kLeadingRole).isValid() && !letra.isNull()) {
+            const int d = 40;
+            const QRect c(left, r.top() + (r.height() - d) / 2, d, d);
+            QColor fundo = AppTheme::primary();
+            fundo.setAlpha(36);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fundo);
+            p->drawEllipse(c);
+            QFont lf = option.font;
+            lf.setPixelSize(17);
+            lf.setWeight(QFont::DemiBold);
+            p->setFont(lf);
+            p->setPen(AppTheme::primary());
+            p->drawText(c, Qt::AlignCenter, letra);
+            left += d + 16;
+        }
         const int width = right - left;
         p->setFont(tf);
         p->setPen(AppTheme::font());

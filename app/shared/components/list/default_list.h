@@ -83,6 +83,10 @@ protected:
     DefaultListPage(const QString& title, DefaultListOptions options);
     virtual int shownCount() const = 0;
     virtual ListTile tileAt(int row) const = 0;
+    // A circle with this letter before the title; a null text draws none, an empty one an empty circle.
+    virtual QString leadingAt(int /*row*/) const { return QString(); }
+    // The "habilitado" pill at the end of the row.
+    virtual bool habilitadoAt(int /*row*/) const { return false; }
     virtual void activate(int row) = 0;
     virtual QCoro::Task<void> addItem() = 0;
     virtual void search(const QString& text) = 0;

@@ -163,6 +163,7 @@ constexpr Glyph kGlyphs[] = {
     {"storefront", 0xea12},     {"person", 0xe7fd},       {"room_service", 0xeb49},   {"credit_card", 0xe870},
     {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
     {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152},
+    {"calendar_today", 0xe935}, {"notes", 0xe26c},        {"attach_money", 0xe227},   {"receipt", 0xe8b0},
 };
 
 const char* glyphName(Kind kind)

@@ -16,5 +16,6 @@ struct DispositivoClienteDto {
     // The device's id in the centralised base (the one its state holds).
     std::optional<QString> idDispositivo = std::nullopt;
     std::optional<int> numeroSerieNfce = std::nullopt;
+    bool operator==(const DispositivoClienteDto&) const = default;
 };
 Q_DECLARE_METATYPE(DispositivoClienteDto)

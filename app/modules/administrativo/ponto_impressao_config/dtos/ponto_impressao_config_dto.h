@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QMetaType>
 #include <QString>
 
 #include "modules/administrativo/impressora_config/impressora_config_enums.h"
@@ -31,3 +32,4 @@ struct PontoImpressaoConfigDto {
 
     bool operator==(const PontoImpressaoConfigDto&) const = default;
 };
+Q_DECLARE_METATYPE(PontoImpressaoConfigDto)

@@ -1,5 +1,7 @@
 #include "modules/administrativo/ponto_impressao_config/repositories/ponto_impressao_config_repository_local.h"
 
+#include "shared/sqflite/db_time.h"
+
 std::vector<PontoImpressaoConfigDto> PontoImpressaoConfigRepositoryLocal::getAllPontosImpressaoComImpressaoHabilitada() const
 {
     QueryOptions o;
@@ -23,4 +25,11 @@ bool PontoImpressaoConfigRepositoryLocal::temProdutoVinculado(const QString& idP
                                        "produto.id_config_ponto_impressao = ?)"),
                         {idPontoImpressao})
                .toLongLong() == 1;
+}
+
+void PontoImpressaoConfigRepositoryLocal::desvincularMonitorKds(const QString& idPontoImpressao) const
+{
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE config_ponto_impressao SET monitor_kds_id_vinculacao = NULL, "
+                                                   "data_hora_ultima_alteracao = ? WHERE id_config_ponto_impressao = ?"),
+                                    {DbTime::nowText(), idPontoImpressao});
 }

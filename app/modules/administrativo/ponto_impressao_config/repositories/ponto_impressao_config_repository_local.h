@@ -12,5 +12,7 @@ public:
     bool temPontoImpressaoConfigurado() const;
     // Whether a live product is bound to the point: the delete trigger's own condition.
     bool temProdutoVinculado(const QString& idPontoImpressao) const;
+    // Clears the kitchen-display link straight on the table, without the service's hooks.
+    void desvincularMonitorKds(const QString& idPontoImpressao) const;
 };
 using IPontoImpressaoConfigRepository = PontoImpressaoConfigRepositoryLocal;

@@ -33,3 +33,22 @@ public:
     // Writes the print-point reference each product already carries (null unbinds).
     virtual void saveOrUpdateProdutosModificados(const std::vector<ProdutoDto>& produtos) = 0;
 };
+
+// What linking a print point to the kitchen display needs of the global state, read on the UI
+// thread before the call.
+struct ContextoVinculacaoMonitorKds {
+    bool baseCentralizadaAtiva = false;
+    // The company record: its name and document as it holds them. None: no company.
+    bool possuiEmpresa = false;
+    QString nomeEmpresa;
+    QString cpfCnpjEmpresa;
+    // The installation's customer number at the maker; 0 when unknown.
+    qint64 idCliente = 0;
+    // The centralised base is a server on the local network (not the cloud).
+    bool redeLocal = false;
+    std::optional<QString> ipServidorLocal;
+    QString nomeAplicativo;
+};
+
+// The path of the unlink request; the id goes in as one encoded path segment.
+QString caminhoDesvincularMonitorKds(const QString& idPontoImpressao);

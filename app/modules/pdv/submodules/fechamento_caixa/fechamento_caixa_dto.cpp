@@ -1,6 +1,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shared/sqflite/db_time.h"
 
@@ -53,28 +54,26 @@ QString FechamentoCaixaOperacaoItem::getParcelasToDisplay() const
 std::vector<FechamentoCaixaOperacaoItem>
 FechamentoCaixaOperacaoFactory::operacoesEmDinheiroSomadas(const std::vector<FechamentoCaixaOperacaoItem>& operacoes)
 {
-    std::vector<FechamentoCaixaOperacaoItem> todas = operacoes;
-    for (auto t : {TipoOperacaoFechamentoCaixaEnum::venda, TipoOperacaoFechamentoCaixaEnum::suprimento,
-                   TipoOperacaoFechamentoCaixaEnum::sangria}) {
-        FechamentoCaixaOperacaoItem zero;
-        zero.tipoOperacao = t;
-        todas.push_back(zero);
-    }
+    // One pass in the order each kind first occurs, then the kinds without cash operations at zero.
     std::vector<FechamentoCaixaOperacaoItem> out;
-    for (const auto& op : todas) {
-        if (op.formaPagamento != EnumFormaPagamento::dinheiro) continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const FechamentoCaixaOperacaoItem& l) {
-            return TipoOperacaoFechamentoCaixa::descricao(l.tipoOperacao) == TipoOperacaoFechamentoCaixa::descricao(op.tipoOperacao);
-        });
-        if (it == out.end()) {
-            FechamentoCaixaOperacaoItem linha;
-            linha.tipoOperacao = op.tipoOperacao;
-            linha.valor = op.valor;
-            out.push_back(linha);
-        } else {
-            it->valor += op.valor;
+    std::array<int, 3> posicao{-1, -1, -1};
+    auto somar = [&](TipoOperacaoFechamentoCaixaEnum tipo, double valor) {
+        int& p = posicao[size_t(tipo)];
+        if (p >= 0) {
+            out[size_t(p)].valor += valor;
+            return;
         }
-    }
+        p = int(out.size());
+        FechamentoCaixaOperacaoItem linha;
+        linha.tipoOperacao = tipo;
+        linha.valor = valor;
+        out.push_back(linha);
+    };
+    for (const auto& op : operacoes)
+        if (op.formaPagamento == EnumFormaPagamento::dinheiro) somar(op.tipoOperacao, op.valor);
+    for (auto t : {TipoOperacaoFechamentoCaixaEnum::venda, TipoOperacaoFechamentoCaixaEnum::suprimento,
+                   TipoOperacaoFechamentoCaixaEnum::sangria})
+        if (posicao[size_t(t)] < 0) somar(t, 0);
     return out;
 }
 

@@ -1,12 +1,20 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 
+#include <QPointer>
+
+#include "app_controller.h"
+#include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_busca_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_impressao.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/conferencia_fechamento_caixa_page.h"
+#include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_busca_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
+#include "shared/repositories/base_centralizada_context.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/module/router.h"
 #include "shared/module/injector.h"
@@ -19,18 +27,15 @@ std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
         d.service = i.isBound<IFechamentoCaixaService>() ? i.get<IFechamentoCaixaService>() : FechamentoCaixaService::criar();
         if (i.isBound<IDadosEmpresaService>()) d.dadosEmpresa = i.get<IDadosEmpresaService>();
         d.abrirCaixaDialog = abrir;
-        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>()) {
-            std::shared_ptr<IComprovanteService> comprovantes = i.get<IComprovanteService>();
-            std::shared_ptr<IConfigComprovantesService> config = i.get<IConfigComprovantesService>();
-            d.imprimirFechamento = [comprovantes, config](FechamentoCaixaDto sessao, QString nome) -> QCoro::Task<void> {
-                const bool logo = config->getConfig().habilitadoLogoEmpresa;
-                QCoro::Task<void> imprimindo = comprovantes->imprimirFechamentoCaixa(std::move(sessao), nome, logo);
-                co_await std::move(imprimindo);
-            };
-            d.imprimirAoFechar = [comprovantes, config] {
-                return comprovantes->temImpressoraHabilitada() && config->getConfig().habilitadoFechamentoCaixa;
+        if (i.isBound<AppController>()) {
+            std::weak_ptr<AppController> app = i.get<AppController>();
+            d.operadorAtendente = [app] {
+                auto a = app.lock();
+                return a && a->operadorAtendente();
             };
         }
+        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>())
+            FechamentoCaixaImpressao::ligar(d, i.get<IComprovanteService>(), i.get<IConfigComprovantesService>());
         if (i.isBound<Router>()) {
             std::weak_ptr<Router> router = i.get<Router>();
             d.abrirConferencia = [router](std::shared_ptr<FechamentoCaixaStore> sessao, EnumFormaPagamento forma, QString nome) {
@@ -57,22 +62,44 @@ std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
         Injector& i = *a.injector;
         ConferenciaFechamentoCaixaController::Dependencias d;
         if (i.isBound<IDadosEmpresaService>()) d.dadosEmpresa = i.get<IDadosEmpresaService>();
-        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>()) {
-            std::shared_ptr<IComprovanteService> comprovantes = i.get<IComprovanteService>();
-            std::shared_ptr<IConfigComprovantesService> config = i.get<IConfigComprovantesService>();
-            d.imprimir = [comprovantes, config](FechamentoCaixaDto sessao, EnumFormaPagamento forma, QString nome) -> QCoro::Task<void> {
-                const bool logo = config->getConfig().habilitadoLogoEmpresa;
-                QCoro::Task<void> imprimindo = comprovantes->imprimirConferenciaDeCaixa(std::move(sessao), forma, nome, logo);
-                co_await std::move(imprimindo);
-            };
-        }
+        if (i.isBound<IComprovanteService>() && i.isBound<IConfigComprovantesService>())
+            FechamentoCaixaImpressao::ligar(d, i.get<IComprovanteService>(), i.get<IConfigComprovantesService>());
         // The three arguments are required: every caller passes them.
         return new ConferenciaFechamentoCaixaPage(std::make_shared<ConferenciaFechamentoCaixaController>(std::move(d)),
                                                   a.data.value(QStringLiteral("fechamento_caixa")).value<std::shared_ptr<FechamentoCaixaStore>>(),
                                                   a.data.value(QStringLiteral("forma_pagamento")).value<EnumFormaPagamento>(),
                                                   a.data.value(QStringLiteral("nome_dispositivo")).toString());
     };
-    return {ModuleRoute::child(QStringLiteral("/totais_caixa_dispositivos"), pagina),
+    auto busca = [](const RouteArgs& a) -> QWidget* {
+        Injector& i = *a.injector;
+        FechamentoCaixaBuscaController::Dependencias d;
+        if (i.isBound<IDispositivoClienteService>()) d.dispositivos = i.get<IDispositivoClienteService>();
+        d.baseAtivada = [] { return BaseCentralizadaContext::ativada(); };
+        d.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
+        if (i.isBound<Router>()) {
+            std::weak_ptr<Router> router = i.get<Router>();
+            d.abrir = [router](const QString& rota, const QVariantMap& args) {
+                auto r = router.lock();
+                if (!r) return;
+                detach([](std::shared_ptr<Router> r, QString rota, QVariantMap args) -> QCoro::Task<void> {
+                    QCoro::Task<QVariant> aberta = r->push(rota, args);
+                    co_await std::move(aberta);
+                }(r, rota, args));
+            };
+            // Posted: the list may give way while the router is still showing it.
+            d.substituir = [router](const QString& rota, const QVariantMap& args) {
+                auto r = router.lock();
+                if (!r) return;
+                const QString absoluta = r->absolute(rota);
+                QMetaObject::invokeMethod(
+                    r.get(), [router, absoluta, args] { if (auto rr = router.lock()) rr->pushReplacement(absoluta, args); },
+                    Qt::QueuedConnection);
+            };
+        }
+        return new FechamentoCaixaBuscaPage(std::make_shared<FechamentoCaixaBuscaController>(std::move(d)));
+    };
+    return {ModuleRoute::child(QStringLiteral("/"), busca),
+            ModuleRoute::child(QStringLiteral("/totais_caixa_dispositivos"), pagina),
             ModuleRoute::child(QStringLiteral("/totais_caixa"), pagina),
             ModuleRoute::child(QStringLiteral("/conferencia_fechamento_caixa"), conferencia)};
 }

@@ -96,8 +96,15 @@ QCoro::Task<void> FechamentoCaixaController::sendToNext()
     if (!lido.first && lido.second) current = FechamentoCaixaStoreFactory::fromDto(lido.second);
 }
 
+void FechamentoCaixaController::exigirCaixaOuAdmin() const
+{
+    if (deps_.operadorAtendente && deps_.operadorAtendente())
+        throw AppException(QStringLiteral("Operação não permitida para o operador atendente."));
+}
+
 QCoro::Task<void> FechamentoCaixaController::abrirCaixaAction(QWidget* context)
 {
+    exigirCaixaOuAdmin();
     if (deps_.abrirCaixaDialog) {
         QCoro::Task<void> dialogo = deps_.abrirCaixaDialog(context);
         co_await std::move(dialogo);
@@ -111,6 +118,7 @@ QCoro::Task<void> FechamentoCaixaController::abrirCaixaAction(QWidget* context)
 
 QCoro::Task<void> FechamentoCaixaController::fecharCaixa(QString id)
 {
+    exigirCaixaOuAdmin();
     CarregandoCaixa carregando(isLoading);
     auto service = deps_.service;
     QCoro::Task<std::optional<FechamentoCaixaDto>> fechando = Background::run([service, id] {

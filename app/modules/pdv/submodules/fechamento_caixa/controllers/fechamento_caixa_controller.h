@@ -27,6 +27,8 @@ public:
         std::function<QCoro::Task<void>(FechamentoCaixaDto sessao, QString nomeDispositivo)> imprimirFechamento;
         // Whether a closing prints its report by itself (printer enabled and the receipt setting on).
         std::function<bool()> imprimirAoFechar;
+        // An attendant may look at the totals but neither open nor close the cash register.
+        std::function<bool()> operadorAtendente;
         // Opens the conference of one form of payment of the session shown.
         std::function<void(std::shared_ptr<FechamentoCaixaStore> sessao, EnumFormaPagamento forma, QString nomeDispositivo)>
             abrirConferencia;
@@ -66,6 +68,7 @@ public:
     std::vector<std::shared_ptr<StepStore>> passosFechamento();
 
 private:
+    void exigirCaixaOuAdmin() const;
     // The session a device that never opened its cash register shows: eight zero totals.
     std::shared_ptr<FechamentoCaixaStore> placeholder() const;
     Dependencias deps_;

@@ -85,7 +85,10 @@ QFrame* divisorCaixa()
 
 FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaController> controller, std::optional<QString> idDispositivo,
                                          std::optional<QString> nomeDispositivo, bool readOnly, QWidget* parent)
-    : QWidget(parent), c_(std::move(controller)), readOnly_(readOnly), comNome_(nomeDispositivo.has_value())
+    // Only this device's cash register is opened and closed here: another device's shows read-only.
+    : QWidget(parent), c_(std::move(controller)),
+      readOnly_(readOnly || (idDispositivo && *idDispositivo != BaseCentralizadaContext::idDispositivo())),
+      comNome_(nomeDispositivo.has_value())
 {
     setObjectName(QStringLiteral("fechamentoCaixaPage"));
     c_->idDispositivo = idDispositivo.value_or(BaseCentralizadaContext::idDispositivo());
@@ -241,6 +244,8 @@ QCoro::Task<void> FechamentoCaixaPage::fecharCaixa()
     co_await std::move(passos);
 }
 
+bool FechamentoCaixaPage::carregando() const { return pilha_->currentIndex() == 0; }
+
 QStringList FechamentoCaixaPage::linhas() const
 {
     QStringList out;
@@ -263,6 +268,8 @@ void FechamentoCaixaPage::atualizar()
         abrirFechar->setEnabled(fechar || (!c.caixaAberto() && !c.next.peek().has_value() && c.podeAbrirCaixa()));
     }
     pilha_->setCurrentIndex(c.isLoading.peek() ? 0 : 1);
+    // The body is built once the session is in, not for every step of its loading.
+    if (c.isLoading.peek() && carregado_) return;
 
     while (QLayoutItem* item = corpo_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();

@@ -38,6 +38,8 @@ public:
     QPushButton* abrirFechar = nullptr;  // absent in the read-only mode
     // The text of every line of the body, top to bottom (for the checks of its look).
     QStringList linhas() const;
+    // The loading indicator fills the body.
+    bool carregando() const;
 
 protected:
     // The first showing loads the session.

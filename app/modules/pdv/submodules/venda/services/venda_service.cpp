@@ -86,7 +86,8 @@ VendaService::VendaService(Dependencias d)
       notas_(std::move(d.notas)),
       catalogo_(std::move(d.catalogo)),
       analytics_(d.analytics ? std::move(d.analytics) : std::make_shared<VendaAnalyticsColetaErros>()),
-      diasContingencia_(d.diasContingencia ? std::move(d.diasContingencia) : [] { return -1; })
+      diasContingencia_(d.diasContingencia ? std::move(d.diasContingencia) : [] { return -1; }),
+      fiscal_(std::move(d.fiscal))
 {
     if (!repo_) throw ArgumentError(QStringLiteral("repository"), QStringLiteral("Must not be null"));
 }

@@ -9,6 +9,7 @@
 
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_nota_fiscal.h"
 #include "shared/repositories/base_service.h"
 
 // The centralised base's side of sales that are shared at once (attendances and deliveries):
@@ -87,6 +88,8 @@ public:
         std::shared_ptr<IPedidoCatalogoOnline> catalogo;   // none: nothing to cancel there
         std::shared_ptr<IVendaAnalytics> analytics;
         std::function<int()> diasContingencia;
+        // What the fiscal document of a sale reads and who issues it; none: no note is issued.
+        std::shared_ptr<VendaNotaFiscalDependencias> fiscal;
     };
     explicit VendaService(Dependencias d);
 
@@ -119,7 +122,25 @@ public:
 
     VendaRepositoryLocal& repository() { return *repo_; }
 
+    // ---- the fiscal document of a sale (blocking: callers on the UI thread go through Background::run) ----
+    // The document of the sale, signed when it is built; nothing is stored and no number is kept.
+    fiskaro::NFe montarNFe(const VendaDto& venda, EnumModelo modelo, bool offline, const MontarNFeOpcoes& opcoes = {});
+    // The note record around the signed batch of that document; not stored.
+    NotaFiscalDto montarNotaFiscal(const VendaDto& venda, EnumModelo modelo, bool offline, const std::optional<VendaClienteDto>& cliente,
+                                   const std::optional<NotaFiscalDto>& notaFiscalReferenciada = std::nullopt);
+    // Settles a note left pending, builds, checks and sends (or stores offline) the sale's note
+    // and links it to the sale. `venda.idNotaFiscal` tells afterwards which note the sale holds:
+    // the new one, the one a failed transmission left (for a retry), or none after a rejection.
+    NotaFiscalDto emitirNotaFiscal(VendaDto& venda, const EmitirNotaFiscalOpcoes& opcoes = {});
+    void validarEmissaoNotaFiscal(const NotaFiscalDto& nota);
+    NotaFiscalDto transmitirNotaFiscal(const NotaFiscalDto& nota);
+    NotaFiscalDto consultarLoteNFe(const NotaFiscalDto& nota);
+    // The sale's note id and customer columns with its raised versions, in one transaction.
+    void updateIdNotaFiscal(VendaDto& venda);
+
 private:
+    VendaNotaFiscalDependencias& fiscal() const;
+    void escreverIdNotaFiscal(VendaDto& venda, Transaction& txn);
     static bool compartilhadaNaHora(const VendaDto& v);
     void exigirSinc(const VendaDto& v) const;
     VendaDto finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas);
@@ -134,6 +155,7 @@ private:
     std::shared_ptr<IPedidoCatalogoOnline> catalogo_;
     std::shared_ptr<IVendaAnalytics> analytics_;
     std::function<int()> diasContingencia_;
+    std::shared_ptr<VendaNotaFiscalDependencias> fiscal_;
     VendaItemTransferenciaRepositoryLocal transferencias_;
     std::mutex numeros_;
     // The last number handed out per device code: the code may change while the service lives.

@@ -1,0 +1,293 @@
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_controller.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_enums.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+#include "modules/pdv/submodules/sangria/sangria_repository_local.h"
+#include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/comprovante/i_comprovante_service.h"
+#include "shared/comprovante/impressao_comprovante_service.h"
+#include "shared/services/logger.h"
+#include "utilvano/exceptions/app_exception.h"
+#include "utilvano/extensions/date_time_extension.h"
+#include "utilvano/extensions/double_extension.h"
+
+namespace TipoOperacoesFiltradas {
+QString descricao(EnumTipoOperacoesFiltradas tipo)
+{
+    switch (tipo) {
+    case EnumTipoOperacoesFiltradas::sangrias: return QStringLiteral("Sangrias");
+    case EnumTipoOperacoesFiltradas::suprimentos: return QStringLiteral("Suprimentos");
+    case EnumTipoOperacoesFiltradas::qualquer: return QStringLiteral("Sangrias e Suprimentos");
+    }
+    return {};
+}
+std::optional<EnumTipoOperacoesFiltradas> getByValue(int value)
+{
+    if (value < 0 || value > 2) return std::nullopt;
+    return static_cast<EnumTipoOperacoesFiltradas>(value);
+}
+}  // namespace TipoOperacoesFiltradas
+
+namespace StatusOperacoesFiltradas {
+std::optional<EnumStatusOperacoesFiltradas> getByValue(int value)
+{
+    switch (value) {
+    case 0: return EnumStatusOperacoesFiltradas::concluidas;
+    case 1: return EnumStatusOperacoesFiltradas::canceladas;
+    case 2: return EnumStatusOperacoesFiltradas::qualquer;
+    default: return std::nullopt;
+    }
+}
+}  // namespace StatusOperacoesFiltradas
+
+namespace MovimentoCaixaDisplay {
+bool sangria(const MovimentoCaixa& m) { return std::holds_alternative<SangriaDto>(m); }
+const MovimentoCaixaDto& dados(const MovimentoCaixa& m)
+{
+    return std::visit([](const auto& d) -> const MovimentoCaixaDto& { return d; }, m);
+}
+MovimentoCaixaDto& dados(MovimentoCaixa& m)
+{
+    return std::visit([](auto& d) -> MovimentoCaixaDto& { return d; }, m);
+}
+QString tipo(const MovimentoCaixa& m) { return sangria(m) ? QStringLiteral("Sangria") : QStringLiteral("Suprimento"); }
+QString palavra(const MovimentoCaixa& m) { return sangria(m) ? QStringLiteral("sangria") : QStringLiteral("suprimento"); }
+QString comArtigo(const MovimentoCaixa& m) { return sangria(m) ? QStringLiteral("uma sangria") : QStringLiteral("um suprimento"); }
+}  // namespace MovimentoCaixaDisplay
+
+namespace {
+bool preenchidoMovimentoCaixa(const std::optional<QString>& texto) { return texto && !texto->trimmed().isEmpty(); }
+}  // namespace
+
+PdvListagemSangriaSuprimentoController::PdvListagemSangriaSuprimentoController(Servicos servicos)
+    : s_(std::move(servicos)), valorTotalOperacoes_([this] {
+          versao_();
+          switch (filtroAtual()) {
+          case EnumTipoOperacoesFiltradas::sangrias: return valorTotalSangrias();
+          case EnumTipoOperacoesFiltradas::suprimentos: return valorTotalSuprimentos();
+          case EnumTipoOperacoesFiltradas::qualquer: break;
+          }
+          return valorTotalSangrias() + valorTotalSuprimentos();
+      })
+{
+}
+
+double PdvListagemSangriaSuprimentoController::valorTotalSangrias() const
+{
+    double t = 0;
+    for (const auto& s : sangrias) t += s.valor;
+    return t;
+}
+
+double PdvListagemSangriaSuprimentoController::valorTotalSuprimentos() const
+{
+    double t = 0;
+    for (const auto& s : suprimentos) t += s.valor;
+    return t;
+}
+
+void PdvListagemSangriaSuprimentoController::setFiltrando(bool value)
+{
+    action([&] { filtrando = value; });
+}
+
+void PdvListagemSangriaSuprimentoController::setGerandoRelatorio(bool value)
+{
+    action([&] { gerandoRelatorio = value; });
+}
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<QDateTime> inicio, std::optional<QDateTime> fim,
+                                                                  std::optional<OperadorDto> operador, EnumStatusOperacoesFiltradas status,
+                                                                  EnumTipoOperacoesFiltradas tipo,
+                                                                  std::optional<DispositivoClienteDto> dispositivo)
+{
+    action([&] {
+        sangrias.clear();
+        suprimentos.clear();
+        operacoes.set({});
+        versao_ = versao_.peek() + 1;
+        filtrando = true;
+    });
+    dispositivoFiltrado_ = dispositivo;
+    tipoOperacaoFiltrado_ = tipo;
+    inicio_ = inicio;
+    fim_ = fim;
+    situacao_ = StatusOperacoesFiltradas::descricao(status);
+    operador_ = operador;
+    std::exception_ptr erro;
+    try {
+        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->base.id : std::nullopt;
+        const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
+        std::vector<SangriaDto> achadasSangrias;
+        std::vector<SuprimentoDto> achadosSuprimentos;
+        if (tipo != EnumTipoOperacoesFiltradas::suprimentos)
+            achadasSangrias = s_.sangrias->getSangriasByDate(inicio, fim, idDispositivo, idOperador, status);
+        if (tipo != EnumTipoOperacoesFiltradas::sangrias)
+            achadosSuprimentos = s_.suprimentos->getSuprimentosByDate(inicio, fim, idDispositivo, idOperador, status);
+        std::vector<MovimentoCaixa> todas;
+        todas.reserve(achadasSangrias.size() + achadosSuprimentos.size());
+        for (const auto& s : achadasSangrias) todas.emplace_back(s);
+        for (const auto& s : achadosSuprimentos) todas.emplace_back(s);
+        std::stable_sort(todas.begin(), todas.end(), [](const MovimentoCaixa& a, const MovimentoCaixa& b) {
+            const auto& x = MovimentoCaixaDisplay::dados(a).base.dataHoraCriado;
+            const auto& y = MovimentoCaixaDisplay::dados(b).base.dataHoraCriado;
+            if (!x || !y) return x.has_value() && !y.has_value();
+            return *x > *y;
+        });
+        action([&] {
+            sangrias = std::move(achadasSangrias);
+            suprimentos = std::move(achadosSuprimentos);
+            filtroAtual = tipo;
+            versao_ = versao_.peek() + 1;
+            operacoes.set(std::move(todas));
+        });
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    setFiltrando(false);
+    if (erro) std::rethrow_exception(erro);
+    co_return;
+}
+
+void PdvListagemSangriaSuprimentoController::validarExclusao(const MovimentoCaixa& movimento)
+{
+    const MovimentoCaixaDto& m = MovimentoCaixaDisplay::dados(movimento);
+    const QString artigo = MovimentoCaixaDisplay::comArtigo(movimento);
+    const QString idDispositivo = s_.idDispositivo ? s_.idDispositivo() : QString();
+    if (m.idDispositivo != idDispositivo)
+        throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de outro dispositivo."));
+    const std::optional<FechamentoCaixaDto> atual = s_.fechamentoCaixa->getCurrent(idDispositivo);
+    if (!atual) throw AppException(QStringLiteral("Não foi encontrado um fechamento de caixa atual para este dispositivo."));
+    // A movement without a creation time was never stored in a period: it cannot be of this one.
+    const bool antesDaAbertura = !m.base.dataHoraCriado || atual->dataAbertura > *m.base.dataHoraCriado;
+    if (antesDaAbertura || !atual->aberto())
+        throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de um caixa já fechado"));
+    if (MovimentoCaixaDisplay::sangria(movimento)) return;
+    // Over every form of payment, not the cash alone.
+    const double emCaixa = atual->valorTotal();
+    if (DoubleExtension::toRound(emCaixa, 2) >= DoubleExtension::toRound(m.valor, 2)) return;
+    throw AppException(QStringLiteral("Não é possível excluir este suprimento pois o valor do caixa ficará negativo.\nValor do suprimento: ") +
+                       DoubleExtension::money(m.valor) + QStringLiteral("\nValor em caixa: ") + DoubleExtension::money(emCaixa));
+}
+
+void PdvListagemSangriaSuprimentoController::excluir(MovimentoCaixa& movimento)
+{
+    if (auto* s = std::get_if<SangriaDto>(&movimento)) s_.sangrias->cancelar(*s);
+    else if (auto* s = std::get_if<SuprimentoDto>(&movimento)) s_.suprimentos->cancelar(*s);
+}
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo,
+                                                                                                 ConfigComprovantesDto config)
+{
+    if (!config.habilitadoCancelamento || !s_.comprovantes) co_return;
+    auto comprovantes = s_.comprovantes;
+    QCoro::Task<void> imprimindo = comprovantes->imprimirCancelamentoSangriaSuprimento(valor, std::move(motivo), config.habilitadoLogoEmpresa);
+    co_await std::move(imprimindo);
+}
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::abrirGavetaSemExibirErro()
+{
+    try {
+        const std::optional<ImpressoraConfigDto> config = s_.impressoraConfig ? s_.impressoraConfig() : std::nullopt;
+        if (!config || !config->impressoraHabilitada.value_or(false)) co_return;
+        std::optional<QString> comando;
+        if (config->gavetaModeloImpressora == EnumGavetaDinheiroImpressora::personalizado) comando = config->gavetaComandoAbertura;
+        QCoro::Task<void> abrindo = s_.abrirGaveta ? s_.abrirGaveta(*config, comando) : ImpressaoComprovanteService::abrirGaveta(*config, comando);
+        co_await std::move(abrindo);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n") + QString::fromUtf8(e.what()), Logger::currentStackTrace());
+    } catch (...) {
+        Logger::saveLogFile(QStringLiteral("Erro ao abrir gaveta:\n"), Logger::currentStackTrace());
+    }
+}
+
+ConfigComprovantesDto PdvListagemSangriaSuprimentoController::getConfigComprovantes()
+{
+    return s_.configComprovantes ? s_.configComprovantes->getConfig() : ConfigComprovantesDto{};
+}
+
+bool PdvListagemSangriaSuprimentoController::verificaImpressoraHabilitada()
+{
+    const std::optional<ImpressoraConfigDto> config = s_.impressoraConfig ? s_.impressoraConfig() : std::nullopt;
+    return config && config->impressoraHabilitada.value_or(false);
+}
+
+std::vector<QVariant> PdvListagemSangriaSuprimentoController::linhaRelatorio(const MovimentoCaixa& movimento)
+{
+    const MovimentoCaixaDto& m = MovimentoCaixaDisplay::dados(movimento);
+    QString operacao = MovimentoCaixaDisplay::tipo(movimento) + QLatin1Char(' ');
+    if (m.base.isDeleted()) operacao += MovimentoCaixaDisplay::sangria(movimento) ? QStringLiteral("(cancelada)") : QStringLiteral("(cancelado)");
+    if (preenchidoMovimentoCaixa(m.motivoExclusao)) operacao += QStringLiteral("\nMotivo: ") + *m.motivoExclusao;
+    if (preenchidoMovimentoCaixa(m.observacao)) operacao += QStringLiteral("\nObservação: ") + *m.observacao;
+    return {m.base.dataHoraCriado ? DateTimeExtension::formatted(*m.base.dataHoraCriado) : QString(), operacao, m.valor};
+}
+
+std::vector<ReportFilter> PdvListagemSangriaSuprimentoController::filtros() const
+{
+    std::vector<ReportFilter> f;
+    if (auto periodo = filtroPeriodoRelatorio(inicio_, fim_)) f.push_back(*periodo);
+    if (operador_) f.push_back({QStringLiteral("Usuário: "), operador_->nome.value_or(QString())});
+    if (dispositivoFiltrado_) f.push_back({QStringLiteral("Dispositivo: "), dispositivoFiltrado_->nome.value_or(QString())});
+    if (!situacao_.trimmed().isEmpty()) f.push_back({QStringLiteral("Situação das operações: "), situacao_});
+    return f;
+}
+
+std::shared_ptr<Report<MovimentoCaixa>> PdvListagemSangriaSuprimentoController::gerarReport() const
+{
+    const std::optional<DadosEmpresaDto> empresa = s_.dadosEmpresa ? s_.dadosEmpresa() : std::nullopt;
+    const ConfigComprovantesDto config = s_.configComprovantes ? s_.configComprovantes->getConfig() : ConfigComprovantesDto{};
+    auto r = std::make_shared<Report<MovimentoCaixa>>();
+    r->title = TipoOperacoesFiltradas::descricao(tipoOperacaoFiltrado_);
+    r->subtitle = empresa && empresa->nome ? *empresa->nome : QString();
+    r->filters = filtros();
+    const auto& linhas = operacoes.items();
+    r->columns.push_back(ReportColumn(QStringLiteral("Data"), 1, ReportAlignment::center).custom(QStringLiteral("Qtd.: %1").arg(linhas.size())));
+    r->columns.push_back(ReportColumn(QStringLiteral("Operação"), 4, ReportAlignment::centerLeft));
+    r->columns.push_back(
+        ReportColumn(QStringLiteral("Total R$"), 1, ReportAlignment::centerRight).format(TypeFormat::moneyWithoutSymbol).total());
+    r->toRow = &PdvListagemSangriaSuprimentoController::linhaRelatorio;
+    r->data = linhas;
+    if (empresa) r->logo = empresa->logoEmpresa;
+    r->showLogo = config.habilitadoLogoEmpresa;
+    r->environment = s_.report;
+    return r;
+}
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportarParaCsv() { return exportar(false); }
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportarParaPdf() { return exportar(true); }
+
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportar(bool pdf)
+{
+    setGerandoRelatorio(true);
+    std::exception_ptr erro;
+    try {
+        std::shared_ptr<Report<MovimentoCaixa>> report = gerarReport();
+        QCoro::Task<void> exportando = pdf ? report->exportarParaPdf() : report->exportarParaCsv();
+        co_await std::move(exportando);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    setGerandoRelatorio(false);
+    if (erro) std::rethrow_exception(erro);
+}
+
+QString PdvListagemSangriaSuprimentoController::toString() const
+{
+    auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("filtrando: %1\ngerandoRelatorio: %2\nsangrias: %3\nsuprimentos: %4\noperacoes: %5\nfiltroAtual: %6\n"
+                          "valorTotalSangrias: %7\nvalorTotalSuprimentos: %8\nvalorTotalOperacoes: %9")
+        .arg(b(filtrando.peek()), b(gerandoRelatorio.peek()))
+        .arg(sangrias.size())
+        .arg(suprimentos.size())
+        .arg(operacoes.items().size())
+        .arg(TipoOperacoesFiltradas::descricao(filtroAtual.peek()))
+        .arg(valorTotalSangrias())
+        .arg(valorTotalSuprimentos())
+        .arg(valorTotalOperacoes_.peek());
+}

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "caixa_fixture.h"
+#include "component_test.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+#include "modules/pdv/submodules/sangria/sangria_repository_local.h"
+#include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/comprovante/comprovante_service.h"
+#include "tcp_sink.h"
+#include "utilvano/exceptions/app_exception.h"
+#include "utilvano/extensions/double_extension.h"
+
+namespace {
+
+using test_support::TcpSink;
+
+class EmpresaFixa : public IDadosEmpresaService {
+public:
+    std::optional<DadosEmpresaDto> getFirst() override
+    {
+        DadosEmpresaDto e;
+        e.nome = QStringLiteral("Fulano Lanches");
+        return e;
+    }
+};
+
+class SangriaSuprimentoControllerTest : public CaixaDbTest {
+protected:
+    void SetUp() override
+    {
+        CaixaDbTest::SetUp();
+        PdvListagemSangriaSuprimentoController::Servicos s;
+        s.sangrias = sangrias;
+        s.suprimentos = suprimentos;
+        s.fechamentoCaixa = FechamentoCaixaService::criar();
+        s.configComprovantes = config;
+        s.comprovantes = std::make_shared<ComprovanteService>(std::make_shared<EmpresaFixa>(), impressoras, config);
+        s.idDispositivo = [] { return QStringLiteral("disp-1"); };
+        s.impressoraConfig = [this] { return impressoras->getFirst(); };
+        controller = std::make_unique<PdvListagemSangriaSuprimentoController>(std::move(s));
+    }
+    void abertura(const char* id, const char* quando, const char* fechamento = nullptr)
+    {
+        db().execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, data_fechamento, "
+                                    "id_dispositivo) VALUES (?, ?, ?, ?, 'disp-1')"),
+                     {QString::fromLatin1(id), QString::fromLatin1(quando), QString::fromLatin1(quando),
+                      fechamento ? QVariant(QString::fromLatin1(fechamento)) : QVariant()});
+    }
+    template <typename Dto, typename Service>
+    Dto grava(Service& service, double valor, const char* criado, const char* dispositivo = "disp-1", const char* obs = nullptr)
+    {
+        Dto d;
+        d.valor = valor;
+        d.idDispositivo = QString::fromLatin1(dispositivo);
+        d.base.id = QStringLiteral("m-%1").arg(++seq_);
+        d.base.dataHoraCriado = caixaHora(criado);
+        if (obs) d.observacao = QString::fromLatin1(obs);
+        auto conn = SQFLiteHelper::getDb();
+        Transaction txn(*conn);
+        service.repository->saveInTransaction(d, txn);
+        txn.commit();
+        return d;
+    }
+    QString recusa(const MovimentoCaixa& m)
+    {
+        try {
+            controller->validarExclusao(m);
+        } catch (const AppException& e) {
+            return e.message();
+        }
+        return {};
+    }
+    void filtrar(EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo)
+    {
+        auto t = startTask(controller->filtrar(std::nullopt, std::nullopt, std::nullopt, status, tipo, std::nullopt));
+        ASSERT_TRUE(waitUntil([&] { return t->done; }));
+        ASSERT_FALSE(t->error);
+    }
+    void impressora(int porta)
+    {
+        ImpressoraConfigDto r;
+        r.impressoraHabilitada = true;
+        r.tipoComunicacaoImpressora = EnumPrinterType::network;
+        r.ipComunicacao = QStringLiteral("127.0.0.1:%1").arg(porta);
+        r.numeroColunas = 32;
+        r.tamanhoBobinaImpressora = 58;
+        r.configuracao = EnumPrinterMode::desabilitado;
+        r.gavetaDinheiroHabilitado = true;
+        r.gavetaModeloImpressora = EnumGavetaDinheiroImpressora::personalizado;
+        r.gavetaComandoAbertura = QStringLiteral("27,112,0,25,250");
+        impressoras->saveOrUpdate(r);
+    }
+
+    int seq_ = 0;
+    std::shared_ptr<SangriaService> sangrias = std::make_shared<SangriaService>();
+    std::shared_ptr<SuprimentoService> suprimentos = std::make_shared<SuprimentoService>();
+    std::shared_ptr<ImpressoraConfigService> impressoras =
+        std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>());
+    std::shared_ptr<ConfigComprovantesService> config = std::make_shared<ConfigComprovantesService>();
+    std::unique_ptr<PdvListagemSangriaSuprimentoController> controller;
+};
+
+TEST_F(SangriaSuprimentoControllerTest, CancellationChecksRunInOrder)
+{
+    const MovimentoCaixa outro = grava<SangriaDto>(*sangrias, -5, "2026-03-01T09:00:00.000", "disp-2");
+    const MovimentoCaixa sangria = grava<SangriaDto>(*sangrias, -5, "2026-03-01T09:00:00.000");
+    // Another device's movement is refused before any period is looked at.
+    EXPECT_EQ(recusa(outro), QStringLiteral("Não é possível excluir uma sangria de outro dispositivo."));
+    EXPECT_EQ(recusa(sangria), QStringLiteral("Não foi encontrado um fechamento de caixa atual para este dispositivo."));
+
+    abertura("s1", "2026-03-01T08:00:00.000", "2026-03-01T12:00:00.000");
+    EXPECT_EQ(recusa(sangria), QStringLiteral("Não é possível excluir uma sangria de um caixa já fechado"));
+    abertura("s2", "2026-03-01T13:00:00.000");
+    // Created before the current opening.
+    EXPECT_EQ(recusa(sangria), QStringLiteral("Não é possível excluir uma sangria de um caixa já fechado"));
+
+    // In the open period: a withdrawal always passes; a deposit only while the totals over all
+    // forms cover it.
+    const MovimentoCaixa nova = grava<SangriaDto>(*sangrias, -0.01, "2026-03-01T13:10:00.000");
+    const MovimentoCaixa deposito = grava<SuprimentoDto>(*suprimentos, 100, "2026-03-01T13:05:00.000");
+    EXPECT_EQ(recusa(nova), QString());
+    EXPECT_EQ(recusa(deposito), QStringLiteral("Não é possível excluir este suprimento pois o valor do caixa ficará negativo.\n"
+                                               "Valor do suprimento: ") +
+                                    DoubleExtension::money(100) + QStringLiteral("\nValor em caixa: ") + DoubleExtension::money(99.99));
+    venda(QStringLiteral("v1"), 1, 0, QStringLiteral("disp-1"), 1, "2026-03-01T13:20:00.000");
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), EnumFormaPagamento::pix, 0.01, "2026-03-01T13:20:00.000");
+    EXPECT_EQ(recusa(deposito), QString());
+}
+
+TEST_F(SangriaSuprimentoControllerTest, ListNewestFirstWithBalanceByKindAndTheCancelledInTheReport)
+{
+    abertura("s1", "2026-03-01T08:00:00.000");
+    grava<SangriaDto>(*sangrias, -30, "2026-03-01T09:00:00.000");
+    MovimentoCaixa cancelada = grava<SangriaDto>(*sangrias, -7, "2026-03-01T11:00:00.000", "disp-1", "troco errado");
+    grava<SuprimentoDto>(*suprimentos, 50, "2026-03-01T10:00:00.000");
+    MovimentoCaixaDisplay::dados(cancelada).motivoExclusao = QStringLiteral("engano");
+    controller->excluir(cancelada);
+
+    using S = EnumStatusOperacoesFiltradas;
+    using T = EnumTipoOperacoesFiltradas;
+    filtrar(S::qualquer, T::qualquer);
+    ASSERT_EQ(controller->operacoes.items().size(), 3u);
+    const auto& ops = controller->operacoes.items();
+    EXPECT_EQ(MovimentoCaixaDisplay::dados(ops[0]).valor, -7);
+    EXPECT_EQ(MovimentoCaixaDisplay::dados(ops[1]).valor, 50);
+    EXPECT_EQ(MovimentoCaixaDisplay::dados(ops[2]).valor, -30);
+    EXPECT_DOUBLE_EQ(controller->valorTotalOperacoes(), 13);
+
+    const auto linha = PdvListagemSangriaSuprimentoController::linhaRelatorio(ops[0]);
+    EXPECT_EQ(linha[1].toString(), QStringLiteral("Sangria (cancelada)\nMotivo: engano\nObservação: troco errado"));
+    EXPECT_EQ(linha[0].toString(), QStringLiteral("01/03/2026 11:00"));
+    auto report = controller->gerarReport();
+    EXPECT_EQ(report->title, QStringLiteral("Sangrias e Suprimentos"));
+    EXPECT_EQ(report->columns[0].customTotalizador, QStringLiteral("Qtd.: 3"));
+    ASSERT_EQ(report->filters.size(), 1u);
+    EXPECT_EQ(report->filters[0].label + report->filters[0].value, QStringLiteral("Situação das operações: Qualquer"));
+
+    const struct {
+        S status;
+        T tipo;
+        size_t linhas;
+        double saldo;
+        QString titulo;
+    } casos[] = {
+        {S::qualquer, T::sangrias, 2, -37, QStringLiteral("Sangrias")},
+        {S::concluidas, T::sangrias, 1, -30, QStringLiteral("Sangrias")},
+        {S::canceladas, T::qualquer, 1, -7, QStringLiteral("Sangrias e Suprimentos")},
+        {S::concluidas, T::suprimentos, 1, 50, QStringLiteral("Suprimentos")},
+    };
+    for (const auto& c : casos) {
+        filtrar(c.status, c.tipo);
+        EXPECT_EQ(controller->operacoes.items().size(), c.linhas);
+        EXPECT_DOUBLE_EQ(controller->valorTotalOperacoes(), c.saldo);
+        EXPECT_EQ(controller->gerarReport()->title, c.titulo);
+    }
+    // The reason went with the cancellation.
+    const auto canceladas = sangrias->getSangriasByDate(std::nullopt, std::nullopt, std::nullopt, std::nullopt, S::canceladas);
+    ASSERT_EQ(canceladas.size(), 1u);
+    EXPECT_EQ(canceladas[0].motivoExclusao, QStringLiteral("engano"));
+}
+
+TEST_F(SangriaSuprimentoControllerTest, ReceiptAndDrawerGoToThePrinterAndADrawerFailureStaysInTheLog)
+{
+    EXPECT_FALSE(controller->verificaImpressoraHabilitada());
+    TcpSink sink;
+    impressora(sink.port());
+    EXPECT_TRUE(controller->verificaImpressoraHabilitada());
+
+    auto gaveta = startTask(controller->abrirGavetaSemExibirErro());
+    ASSERT_TRUE(waitUntil([&] { return gaveta->done; }, 5000));
+    ASSERT_TRUE(sink.waitForCloses(1));
+    EXPECT_EQ(sink.connections().front(), std::string("\x1b\x70\x00\x19\xfa", 5));
+
+    ConfigComprovantesDto cfg = controller->getConfigComprovantes();
+    cfg.habilitadoCancelamento = true;
+    auto recibo = startTask(controller->imprimirCancelamentoSangriaSuprimento(-12.5, QStringLiteral("engano"), cfg));
+    ASSERT_TRUE(waitUntil([&] { return recibo->done; }, 5000));
+    ASSERT_FALSE(recibo->error);
+    ASSERT_TRUE(sink.waitForCloses(2));
+    const std::string bytes = sink.connections().back();
+    EXPECT_NE(bytes.find("CANCELAMENTO DE SANGRIA"), std::string::npos);
+    EXPECT_NE(bytes.find("Motivo: engano"), std::string::npos);
+    // Switched off in the settings: nothing printed.
+    cfg.habilitadoCancelamento = false;
+    auto nada = startTask(controller->imprimirCancelamentoSangriaSuprimento(-12.5, std::nullopt, cfg));
+    ASSERT_TRUE(waitUntil([&] { return nada->done; }));
+    EXPECT_EQ(sink.connectionCount(), 2);
+
+    // A printer nobody answers: the drawer reports nothing.
+    db().execute(QStringLiteral("DELETE FROM impressora_config"));
+    impressora(TcpSink::closedPort());
+    auto falha = startTask(controller->abrirGavetaSemExibirErro());
+    ASSERT_TRUE(waitUntil([&] { return falha->done; }, 10000));
+    EXPECT_FALSE(falha->error);
+}
+
+}  // namespace
