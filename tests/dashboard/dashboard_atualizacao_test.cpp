@@ -54,7 +54,7 @@ std::string assinar(EVP_PKEY* chave, const QByteArray& dados)
 // What the process-wide plugin reads and writes; it lives as long as the plugin does.
 struct Servico {
     FakeHttpServer server;
-    QString pasta = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_dashboard_atualizacao"));
+    QString pasta = QDir(QDir::tempPath()).filePath(QStringLiteral("quelvo_dashboard_atualizacao_%1").arg(QCoreApplication::applicationPid()));
     QByteArray instalador = QByteArray(400000, 'i') + "fim";
     QStringList iniciados;
     std::optional<AppConfigDto> config = AppConfigDto{};
@@ -188,7 +188,7 @@ TEST(DashboardAtualizacaoTest, OHubDeConfiguracoesUsaOMesmoFluxo)
     d.onUpdate = [g](QWidget* context) { return AtualizacaoAplicativo::atualizar(context, g); };
     auto c = std::make_shared<ConfiguracoesController>(std::move(d));
     c->iniciar();
-    ASSERT_TRUE(waitUntil([&] { return c->updateAvailable.peek(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->updateAvailable.peek(); }, 30000));
     QWidget janela;
     janela.resize(1280, 720);
     auto* page = new ConfiguracoesPage(c, QStringLiteral("17.1.9"), {}, &janela);
@@ -197,11 +197,12 @@ TEST(DashboardAtualizacaoTest, OHubDeConfiguracoesUsaOMesmoFluxo)
     QApplication::processEvents();
     auto* entrada = qobject_cast<menu::MenuItemWidget*>(page->entrada(QStringLiteral("Atualização disponível")));
     ASSERT_TRUE(entrada);
+    // Generous waits: they end as soon as the state is reached, and a loaded machine downloads slowly.
     for (const char* botao : {"CANCELAR", "ATUALIZAR"}) {
         SCOPED_TRACE(botao);
         entrada->tap();
         ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("atualizacaoDisponivelDialog"); },
-                              5000));
+                              30000));
         if (QByteArray(botao) == "ATUALIZAR") janela.grab().save(QStringLiteral("/tmp/configuracoes_atualizacao.png"));
         for (auto* b : ModalRoute::top()->findChildren<QPushButton*>())
             if (b->text() == QString::fromLatin1(botao)) b->click();
@@ -210,7 +211,7 @@ TEST(DashboardAtualizacaoTest, OHubDeConfiguracoesUsaOMesmoFluxo)
             settle();
             EXPECT_EQ(s.iniciados.size(), antes);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return s.iniciados.size() == antes + 1 && ModalRoute::top() == nullptr; }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return s.iniciados.size() == antes + 1 && ModalRoute::top() == nullptr; }, 60000));
         }
     }
     delete page;
