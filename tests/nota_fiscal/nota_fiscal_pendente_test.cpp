@@ -532,8 +532,11 @@ protected:
     }
     void tamanho(int w, int h)
     {
-        view.window.resize(w, h);
-        settle();
+        // Twice: the side panel holds the window wide until it leaves on the first resize.
+        for (int i = 0; i < 2; ++i) {
+            view.window.resize(w, h);
+            settle();
+        }
     }
     void foto(const QString& nome) { view.shot(nome, workDir()); }
     RootView view;
@@ -571,7 +574,7 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     todas->setFocus();
     QTest::keyClick(todas, Qt::Key_Space);
     page->filtros()->sidePanel()->filtrarButton()->setFocus();
-    QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Return);
+    QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return page->itens().size() == 3u; }, 5000));
     EXPECT_TRUE(page->filtros()->sidePanel()) << "the panel stays";
     foto(QStringLiteral("pendentes_linhas_1280"));

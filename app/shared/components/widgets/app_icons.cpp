@@ -164,6 +164,8 @@ constexpr Glyph kGlyphs[] = {
     {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
     {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152},
     {"calendar_today", 0xe935}, {"notes", 0xe26c},        {"attach_money", 0xe227},   {"receipt", 0xe8b0},
+    {"archive", 0xe149},        {"unarchive", 0xe169},    {"send", 0xe163},           {"more_vert", 0xe5d4},
+    {"edit", 0xe3c9},           {"highlight_off", 0xe888},
 };
 
 const char* glyphName(Kind kind)
