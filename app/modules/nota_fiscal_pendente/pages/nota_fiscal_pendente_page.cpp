@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,8 +103,6 @@ NotaFiscalPendenteItem::NotaFiscalPendenteItem(std::shared_ptr<NotaFiscalStore> 
     setObjectName(QStringLiteral("notaFiscalPendenteItem"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#notaFiscalPendenteItem { border-bottom: 1px solid #E0E0E0; } "
-                                 "#notaFiscalPendenteItem:focus { background: #E8E6F4; }"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(8, 6, 4, 6);
     check_ = new QCheckBox(this);
@@ -112,11 +111,11 @@ NotaFiscalPendenteItem::NotaFiscalPendenteItem(std::shared_ptr<NotaFiscalStore> 
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     titulo_ = new QLabel(this);
-    titulo_->setTextFormat(Qt::RichText);
-    titulo_->setStyleSheet(QStringLiteral("font-size: 15px; color: black;"));
+    titulo_->setObjectName(QStringLiteral("tituloPendente"));
     subtitulo_ = new QLabel(this);
-    subtitulo_->setStyleSheet(QStringLiteral("color: #666;"));
+    subtitulo_->setObjectName(QStringLiteral("subtituloPendente"));
     msg_ = new QLabel(this);
+    msg_->setObjectName(QStringLiteral("msgPendente"));
     msg_->setWordWrap(true);
     col->addWidget(titulo_);
     col->addWidget(subtitulo_);
@@ -168,6 +167,8 @@ void NotaFiscalPendenteItem::atualizar()
     QString t = QStringLiteral("Núm/Série: %1/%2").arg(s.numero.peek()).arg(s.serie.peek());
     if (s.isArquivada.peek()) t += iconePendenteHtml(AppIcons::Kind::archive);
     if (!s.isOffline.peek()) t += iconePendenteHtml(AppIcons::Kind::highlightOff);
+    // Rich text only for the icons: a text document per row made opening 500 notes slow.
+    titulo_->setTextFormat(s.isArquivada.peek() || !s.isOffline.peek() ? Qt::RichText : Qt::PlainText);
     titulo_->setText(t);
     const std::optional<QDateTime> emissao = s.dataHoraEmissao.peek();
     const std::optional<EnumSituacaoNotaFiscal> situacao = s.situacao.peek();
@@ -176,11 +177,16 @@ void NotaFiscalPendenteItem::atualizar()
     const QString m = s.msgDisplay.peek();
     msg_->setVisible(!m.isEmpty());
     msg_->setText(m);
-    msg_->setStyleSheet(QStringLiteral("color: %1;").arg((s.status.peek() == NotaFiscalStore::Status::Ocioso ? kVerdePendente : kErroPendente).name()));
+    const bool erro = s.status.peek() != NotaFiscalStore::Status::Ocioso;
+    if (msg_->property("erro").toBool() != erro || !msg_->property("erro").isValid()) {
+        msg_->setProperty("erro", erro);
+        msg_->style()->unpolish(msg_);
+        msg_->style()->polish(msg_);
+    }
     const bool ativo = s.executandoAcao.peek();
     if (ativo && menu_->hasFocus()) setFocus(Qt::OtherFocusReason);
     trailing_->setCurrentIndex(ativo ? 1 : 0);
-    setAccessibleName(t + QLatin1Char(' ') + subtitulo_->text());
+    setAccessibleName(QStringLiteral("Núm/Série: %1/%2").arg(s.numero.peek()).arg(s.serie.peek()) + QLatin1Char(' ') + subtitulo_->text());
 }
 
 void NotaFiscalPendenteItem::tocar()
@@ -363,6 +369,14 @@ NotaFiscalPendentePage::NotaFiscalPendentePage(std::shared_ptr<NotaFiscalPendent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     linhas_ = new QWidget;
+    // One sheet for every row: a sheet per row made opening 500 notes take a second.
+    linhas_->setStyleSheet(QStringLiteral("#notaFiscalPendenteItem { border-bottom: 1px solid #E0E0E0; } "
+                                          "#notaFiscalPendenteItem:focus { background: #E8E6F4; } "
+                                          "QLabel#tituloPendente { font-size: 15px; color: black; } "
+                                          "QLabel#subtituloPendente { color: #666; } "
+                                          "QLabel#msgPendente[erro=\"false\"] { color: %1; } "
+                                          "QLabel#msgPendente[erro=\"true\"] { color: %2; }")
+                               .arg(kVerdePendente.name(), kErroPendente.name()));
     linhasLayout_ = new QVBoxLayout(linhas_);
     linhasLayout_->setContentsMargins(0, 0, 0, 0);
     linhasLayout_->setSpacing(0);
