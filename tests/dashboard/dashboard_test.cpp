@@ -626,3 +626,37 @@ TEST(DashboardPageTest, CardsEmVistaNasDuasJanelasEDepoisDeRedimensionar)
     EXPECT_EQ(abertas, QStringList{"/pdv/fechamento_caixa/totais_caixa"});
     salvar(&sem, "cards_sem_relatorios");
 }
+
+// The pending-notes alert opens the series of pending notes, by click and by keyboard; a row
+// whose page does not exist stays plain text.
+TEST(DashboardPageTest, AlertaDeNotasPendentesAbreAsSeries)
+{
+    Tela tela;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.isAdmin = [] { return true; };
+    a.rotaExiste = [](const QString& r) { return r.startsWith(QStringLiteral("/configuracoes/nota_fiscal_pendente")); };
+    QStringList abertas;
+    a.abrir = [&abertas](const QString& r) -> QCoro::Task<void> {
+        abertas << r;
+        co_return;
+    };
+    DashboardPage page(tela.m, a);
+    QCoro::waitFor(tela.m.load());
+    page.resize(400, 480);
+    page.show();
+    QApplication::processEvents();
+    QPushButton* notas = nullptr;
+    int botoes = 0;
+    for (auto* b : page.findChildren<QPushButton*>()) {
+        if (b->accessibleName() == QStringLiteral("Notas pendentes")) notas = b;
+        if (b->findChild<QLabel*>(QStringLiteral("alertaLinha"))) ++botoes;
+    }
+    ASSERT_NE(notas, nullptr);
+    EXPECT_EQ(botoes, 1) << "the stock row has no page to open";
+    PerformAction::setClock({});
+    notas->setFocus();
+    QTest::keyClick(notas, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !abertas.isEmpty(); }));
+    EXPECT_EQ(abertas, QStringList{"/configuracoes/nota_fiscal_pendente/by_serie"});
+}

@@ -101,6 +101,24 @@ TEST(NotaFiscalModeloTest, ModeloPelaRegraDoComprador)
     EXPECT_EQ(Modelo::codigo(EnumModelo::NFCe), QStringLiteral("65"));
 }
 
+// A note left in processing is pending while online (its query is still due); offline it is
+// neither listed nor counted in its series.
+TEST_F(NotaFiscalRepositoryTest, NotaEmProcessamentoOnlineEntreAsPendentes)
+{
+    using S = EnumSituacaoNotaFiscal;
+    for (const auto& [numero, offline] : {std::pair{1, false}, std::pair{2, true}}) {
+        NotaFiscalDto n = gravar(numero, S::loteEmProcessamento);
+        n.pendente = true;
+        n.offline = offline;
+        repo.update(n);
+    }
+    const std::vector<NotaFiscalDto> pendentes =
+        repo.getPendentes(QStringLiteral("disp-1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].numero, 1);
+    EXPECT_TRUE(repo.getSeriesComNotasPendentes(QStringLiteral("disp-1")).empty());
+}
+
 // The pending list, the series groups and the last number: which rows each counts.
 TEST_F(NotaFiscalRepositoryTest, ConsultasDasNotasPendentesESeries)
 {

@@ -477,7 +477,7 @@ TEST(AppIconsTest, GlyphsOfTheIconFontAtAnyPixelRatio)
     QFont fonte(familia);
     fonte.setPixelSize(24);
     const QFontMetricsF m(fonte);
-    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::addCircle); ++k) {
+    for (int k = 0; k <= static_cast<int>(AppIcons::Kind::highlightOff); ++k) {
         const auto kind = static_cast<AppIcons::Kind>(k);
         const QString nome = AppIcons::name(kind);
         SCOPED_TRACE(nome.toStdString());

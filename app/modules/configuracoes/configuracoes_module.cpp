@@ -16,6 +16,8 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
+#include "modules/ncm_produtos_invalidos/ncm_produtos_invalidos_module.h"
+#include "modules/nota_fiscal_pendente/nota_fiscal_pendente_module.h"
 #include "modules/release_notes/release_notes_module.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/module/injector.h"
@@ -87,5 +89,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
                                 [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); }),
-            ModuleRoute::nested(QStringLiteral("backup"), [] { return std::make_shared<BackupModule>(); })};
+            ModuleRoute::nested(QStringLiteral("backup"), [] { return std::make_shared<BackupModule>(); }),
+            ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); }),
+            ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); })};
 }

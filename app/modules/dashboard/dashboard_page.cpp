@@ -617,12 +617,28 @@ void DashboardPage::atualizarAlertas()
     struct Linha {
         std::optional<int> qtd;
         QString titulo, singular, plural;
+        QString rota;  // the row opens it once the route exists
     };
-    for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos")},
-                           Linha{a.qtdNotasOffline, QStringLiteral("Notas pendentes"), QStringLiteral("Nota"), QStringLiteral("Notas")},
-                           Linha{a.qtdProdutosNcmInvalido, QStringLiteral("NCM inválido"), QStringLiteral("Produto"), QStringLiteral("Produtos")}}) {
+    for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos"), {}},
+                           Linha{a.qtdNotasOffline, QStringLiteral("Notas pendentes"), QStringLiteral("Nota"), QStringLiteral("Notas"),
+                                 QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie")},
+                           Linha{a.qtdProdutosNcmInvalido, QStringLiteral("NCM inválido"), QStringLiteral("Produto"), QStringLiteral("Produtos"),
+                                 QStringLiteral("/configuracoes/ncm_produtos_invalidos")}}) {
         if (l.qtd.value_or(0) <= 0) continue;
-        auto* w = new QWidget(alertasCorpo_);
+        QWidget* w = nullptr;
+        if (l.rota.isEmpty() || !amb_.rotaExiste || !amb_.rotaExiste(l.rota)) {
+            w = new QWidget(alertasCorpo_);
+        } else {
+            auto* b = new QPushButton(alertasCorpo_);
+            b->setFlat(true);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setAccessibleName(l.titulo);
+            const QString rota = l.rota;
+            connect(b, &QPushButton::clicked, this, [this, rota] {
+                logarFalha(performAction([this, rota]() -> QCoro::Task<void> { co_await toRoute(rota); }));
+            });
+            w = b;
+        }
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(24, 8, 24, 8);
         h->setSpacing(12);
@@ -635,6 +651,8 @@ void DashboardPage::atualizarAlertas()
         texto->setObjectName(QStringLiteral("alertaLinha"));
         h->addWidget(ponto);
         h->addWidget(texto, 1);
+        // A button sizes itself by its own text: the row's labels set its height.
+        w->setMinimumHeight(h->sizeHint().height());
         alertasLinhas_->addWidget(w);
     }
 }

@@ -80,7 +80,10 @@ std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getPendentes(const QString
                                                                    const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
                                                                    std::optional<int> serie) const
 {
-    QStringList c{QStringLiteral("is_pendente = 1"), QStringLiteral("situacao IN (9, 0)"), QStringLiteral("id_dispositivo = ?")};
+    // An online note left in processing is pending too: listed so that its query is not lost.
+    QStringList c{QStringLiteral("is_pendente = 1"),
+                  QStringLiteral("(situacao IN (9, 0) OR (situacao = 4 AND COALESCE(is_offline, 0) = 0))"),
+                  QStringLiteral("id_dispositivo = ?")};
     QueryOptions o;
     o.whereArgs << idDispositivo;
     if (inicio && fim) {

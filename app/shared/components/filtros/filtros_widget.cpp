@@ -143,10 +143,18 @@ bool FiltrosHost::large() const
     return LayoutManager::telaGrande(w ? w->width() : width());
 }
 
+bool FiltrosHost::drawerOpen() const
+{
+    const auto* r = qobject_cast<const ModalRoute*>(drawer_.data());
+    return r && !r->isClosed();
+}
+
 void FiltrosHost::place()
 {
     const bool grande = large();
     action_->setVisible(!grande);
+    // A large screen has no drawer: the panel beside the content takes its place.
+    if (grande && drawerOpen()) static_cast<ModalRoute*>(drawer_.data())->dismiss();
     if (grande && !side_) {
         FiltrosWidget::Options o;
         o.filtrarButtonEnabled = options_.filtrarButtonEnabled ? options_.filtrarButtonEnabled() : true;
@@ -177,7 +185,7 @@ void FiltrosHost::rebuild()
 
 void FiltrosHost::openDrawer()
 {
-    if (drawer_) return;
+    if (drawerOpen()) return;
     auto* route = new ModalRoute(this);
     route->setObjectName(QStringLiteral("Filtros drawer"));
     route->setPlacement(ModalRoute::Placement::end);

@@ -75,8 +75,9 @@ public:
     // The side panel, while the screen is large.
     FiltrosWidget* sidePanel() const { return side_; }
     // The drawer's panel while it is open.
-    FiltrosWidget* drawerPanel() const { return drawerPanel_; }
-    bool drawerOpen() const { return drawer_ != nullptr; }
+    FiltrosWidget* drawerPanel() const { return drawerOpen() ? drawerPanel_.data() : nullptr; }
+    // False from the moment the drawer is dismissed, before its layer is deleted.
+    bool drawerOpen() const;
     void openDrawer();
     // Builds the side panel again (after the screen changed what the controls offer).
     void rebuild();

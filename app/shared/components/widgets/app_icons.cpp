@@ -165,6 +165,8 @@ constexpr Glyph kGlyphs[] = {
     {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152},
     {"calendar_today", 0xe935}, {"notes", 0xe26c},        {"attach_money", 0xe227},   {"receipt", 0xe8b0},
     {"email", 0xe0be},
+    {"archive", 0xe149},        {"unarchive", 0xe169},    {"send", 0xe163},           {"more_vert", 0xe5d4},
+    {"edit", 0xe3c9},           {"highlight_off", 0xe888},
 };
 
 const char* glyphName(Kind kind)
@@ -215,6 +217,12 @@ const char* glyphName(Kind kind)
     case Kind::addCircle: return "add_circle_outline";
     case Kind::filter: return "filter_list";
     case Kind::email: return "email";
+    case Kind::archive: return "archive";
+    case Kind::unarchive: return "unarchive";
+    case Kind::send: return "send";
+    case Kind::moreVert: return "more_vert";
+    case Kind::edit: return "edit";
+    case Kind::highlightOff: return "highlight_off";
     }
     return "";
 }
