@@ -21,6 +21,7 @@
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "shared/components/filtros/filtros_widget.h"
+#include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/injector.h"
 
@@ -124,11 +125,12 @@ QList<QWidget*> LogAutenticacaoPage::construirFiltros()
     QList<QWidget*> filtros{new FiltroPeriodoWidget(*periodo_), new OperadorBuscaWidget(operador_, QStringLiteral("Operador")),
                             new OperadorBuscaWidget(autorizador_, QStringLiteral("Autorizador"))};
     if (dispositivo_) filtros << new DispositivoBuscaWidget(dispositivo_);
-    auto* negadas = new QCheckBox(QStringLiteral("Mostrar tentativas de autorização negadas"));
-    negadas->setObjectName(QStringLiteral("mostrarTentativasNegadas"));
-    negadas->setChecked(controller_->mostrarTentativasNegadas());
     LogAutenticacaoController* c = controller_.get();
-    connect(negadas, &QCheckBox::toggled, negadas, [c](bool v) { c->setMostrarTentativasNegadas(v); });
+    // The field's own title wraps: a plain check box would hold the narrow panel wide.
+    CheckboxFormField::Options o;
+    o.onValueChanged = [c](bool v) { c->setMostrarTentativasNegadas(v); };
+    auto* negadas = new CheckboxFormField(QStringLiteral("Mostrar tentativas de autorização negadas"), c->mostrarTentativasNegadas(), o);
+    negadas->checkBox()->setObjectName(QStringLiteral("mostrarTentativasNegadas"));
     filtros << negadas;
     return filtros;
 }
