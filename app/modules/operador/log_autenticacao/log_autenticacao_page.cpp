@@ -63,6 +63,17 @@ QWidget* logItem(const RegistroAutenticacaoDto& r)
     return w;
 }
 
+void focarPrimeiro(QWidget* painel)
+{
+    for (QWidget* w = painel->nextInFocusChain(); w && w != painel; w = w->nextInFocusChain()) {
+        if (!painel->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(painel)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 LogAutenticacaoPage::LogAutenticacaoPage(std::shared_ptr<LogAutenticacaoController> controller, Injector* injector, QWidget* parent)
@@ -114,6 +125,10 @@ void LogAutenticacaoPage::showEvent(QShowEvent* event)
         try {
             if (self->dispositivo_) detach(self->dispositivo_->init());
             if (FiltrosWidget::orientationOf(self->window()) == Qt::Vertical) self->host_->openDrawer();
+            // The keyboard starts on the filters: the drawer's in portrait, the fixed panel's otherwise.
+            QWidget* painel = self->host_->drawerPanel() ? static_cast<QWidget*>(self->host_->drawerPanel())
+                                                          : static_cast<QWidget*>(self->host_->sidePanel());
+            if (painel) focarPrimeiro(painel);
         } catch (...) {
             detach(ErrorDialog::show(self, std::current_exception()));
         }
