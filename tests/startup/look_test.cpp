@@ -75,7 +75,7 @@ QStringList cortados(QWidget* window)
         // The scroll bars and corners of a scrolling area are its own business.
         bool interno = false;
         for (const QWidget* p = w; p && p != window; p = p->parentWidget())
-            if (p->objectName().startsWith(QStringLiteral("qt_scrollarea"))) interno = true;
+            if (p->objectName().startsWith(QStringLiteral("qt_scrollarea")) && p->objectName() != QStringLiteral("qt_scrollarea_viewport")) interno = true;
         if (interno) continue;
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         const QAbstractScrollArea* area = nullptr;
