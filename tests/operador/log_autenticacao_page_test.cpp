@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -110,6 +111,10 @@ TEST_F(LogPaginaTest, PageOpensOnTodayAndFillsOnlyOnFiltrar)
         FiltrosWidget* painel = retrato ? page->filtros()->drawerPanel() : page->filtros()->sidePanel();
         ASSERT_TRUE(painel);
         view.shot(QStringLiteral("log_aberto") + sufixo, QStringLiteral("/tmp"));
+        // The filters fit the panel: nothing runs under its scroll bar.
+        auto* area = painel->findChild<QScrollArea*>(QStringLiteral("Filtros lista"));
+        ASSERT_TRUE(area);
+        EXPECT_LE(area->widget()->width(), area->viewport()->width());
 
         // The denied attempts too, then "Filtrar" by keyboard.
         QCheckBox* negadas = painel->findChild<QCheckBox*>(QStringLiteral("mostrarTentativasNegadas"));

@@ -75,7 +75,7 @@ QStringList cortados(QWidget* window)
         // The scroll bars and corners of a scrolling area are its own business.
         bool interno = false;
         for (const QWidget* p = w; p && p != window; p = p->parentWidget())
-            if (p->objectName().startsWith(QStringLiteral("qt_scrollarea"))) interno = true;
+            if (p->objectName().startsWith(QStringLiteral("qt_scrollarea")) && p->objectName() != QStringLiteral("qt_scrollarea_viewport")) interno = true;
         if (interno) continue;
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         const QAbstractScrollArea* area = nullptr;
@@ -204,6 +204,7 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
     produto.descricao = QStringLiteral("Refrigerante de cola lata 350 ml");
     produto.precoVenda = 6.5;
     const auto caixa = std::make_shared<FechamentoCaixaStore>();
+    const OperadorDto operador = OperadorService().getAll().front();
     const std::vector<Pagina> paginas = {
         {"apresentacao", "/apresentacao_aplicativo/", Abertura::raiz},
         {"restaurar_backup", "/restaurar_backup/", Abertura::empilhada},
@@ -221,6 +222,16 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         {"dados_empresa", "/dados_empresa/", Abertura::empilhada},
         {"dashboard", "/dashboard/", Abertura::raiz},
         {"login", "/operador/login/", Abertura::raiz},
+        {"operadores", "/operador/", Abertura::empilhada},
+        {"operador_buscar", "/operador/buscar", Abertura::empilhada},
+        {"operador_adicionar", "/operador/adicionar", Abertura::empilhada,
+         {{QStringLiteral("pode_salvar_usuario_como_caixa_ou_atendente"), true}}},
+        {"operador_atualizar", "/operador/atualizar", Abertura::empilhada,
+         {{QStringLiteral("operador"), QVariant::fromValue(operador)}, {QStringLiteral("pode_salvar_usuario_como_caixa_ou_atendente"), true}}},
+        {"operador_primeiros_passos", "/operador/primeiros_passos", Abertura::empilhada,
+         {{QStringLiteral("pode_salvar_usuario_como_caixa_ou_atendente"), false}}},
+        {"recuperar_senha", "/operador/recuperar_senha", Abertura::empilhada, {{QStringLiteral("operador"), QVariant::fromValue(operador)}}},
+        {"log_autenticacao", "/log_autenticacao/", Abertura::empilhada},
         {"permissoes", "/permissoes/", Abertura::empilhada},
         {"operador_permissoes", "/operador/permissoes/", Abertura::empilhada},
         {"produtos", "/produto/", Abertura::empilhada},

@@ -21,6 +21,7 @@
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "shared/components/filtros/filtros_widget.h"
+#include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/injector.h"
 
@@ -60,6 +61,17 @@ QWidget* logItem(const RegistroAutenticacaoDto& r)
     g->addWidget(quando, 4, 1);
     g->setColumnStretch(0, 1);
     return w;
+}
+
+void focarPrimeiro(QWidget* painel)
+{
+    for (QWidget* w = painel->nextInFocusChain(); w && w != painel; w = w->nextInFocusChain()) {
+        if (!painel->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(painel)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -113,6 +125,10 @@ void LogAutenticacaoPage::showEvent(QShowEvent* event)
         try {
             if (self->dispositivo_) detach(self->dispositivo_->init());
             if (FiltrosWidget::orientationOf(self->window()) == Qt::Vertical) self->host_->openDrawer();
+            // The keyboard starts on the filters: the drawer's in portrait, the fixed panel's otherwise.
+            QWidget* painel = self->host_->drawerPanel() ? static_cast<QWidget*>(self->host_->drawerPanel())
+                                                          : static_cast<QWidget*>(self->host_->sidePanel());
+            if (painel) focarPrimeiro(painel);
         } catch (...) {
             detach(ErrorDialog::show(self, std::current_exception()));
         }
@@ -124,11 +140,12 @@ QList<QWidget*> LogAutenticacaoPage::construirFiltros()
     QList<QWidget*> filtros{new FiltroPeriodoWidget(*periodo_), new OperadorBuscaWidget(operador_, QStringLiteral("Operador")),
                             new OperadorBuscaWidget(autorizador_, QStringLiteral("Autorizador"))};
     if (dispositivo_) filtros << new DispositivoBuscaWidget(dispositivo_);
-    auto* negadas = new QCheckBox(QStringLiteral("Mostrar tentativas de autorização negadas"));
-    negadas->setObjectName(QStringLiteral("mostrarTentativasNegadas"));
-    negadas->setChecked(controller_->mostrarTentativasNegadas());
     LogAutenticacaoController* c = controller_.get();
-    connect(negadas, &QCheckBox::toggled, negadas, [c](bool v) { c->setMostrarTentativasNegadas(v); });
+    // The field's own title wraps: a plain check box would hold the narrow panel wide.
+    CheckboxFormField::Options o;
+    o.onValueChanged = [c](bool v) { c->setMostrarTentativasNegadas(v); };
+    auto* negadas = new CheckboxFormField(QStringLiteral("Mostrar tentativas de autorização negadas"), c->mostrarTentativasNegadas(), o);
+    negadas->checkBox()->setObjectName(QStringLiteral("mostrarTentativasNegadas"));
     filtros << negadas;
     return filtros;
 }

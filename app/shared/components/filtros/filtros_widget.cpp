@@ -124,6 +124,7 @@ FiltrosHost::FiltrosHost(QWidget* content, Options options, QWidget* parent)
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
     row_->addWidget(content_, 1);
     action_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::filter), QStringLiteral("Filtros"),
                                    QStringLiteral("Btn filtros"));
@@ -212,6 +213,8 @@ void FiltrosHost::openDrawer()
         if (self) self->action_->setFocus(Qt::OtherFocusReason);
     }(r, self));
 }
+
+QSize FiltrosHost::minimumSizeHint() const { return content_->minimumSizeHint(); }
 
 void FiltrosHost::resizeEvent(QResizeEvent* event)
 {

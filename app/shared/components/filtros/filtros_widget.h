@@ -85,6 +85,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The fixed panel leaves when the window narrows, so it never holds the window wide.
+    QSize minimumSizeHint() const override;
 
 private:
     bool large() const;
