@@ -39,3 +39,18 @@ QCoro::Task<void> ReportStore::exportar(bool pdf)
     setLoadingReport(false);
     if (error) std::rethrow_exception(error);
 }
+
+QCoro::Task<void> exportarComIndicador(std::function<std::shared_ptr<IReport>()> gerar, bool pdf, std::function<void(bool)> ocupado)
+{
+    ocupado(true);
+    std::exception_ptr error;
+    try {
+        std::shared_ptr<IReport> report = gerar();
+        QCoro::Task<void> exportando = pdf ? report->exportarParaPdf() : report->exportarParaCsv();
+        co_await std::move(exportando);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ocupado(false);
+    if (error) std::rethrow_exception(error);
+}

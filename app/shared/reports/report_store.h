@@ -3,6 +3,10 @@
 #include "shared/reports/report.h"
 #include "shared/stores/observable.h"
 
+// One export of the report `gerar` makes, with `ocupado` raised meanwhile and lowered again also
+// when it fails, whose error then reaches the caller unchanged.
+QCoro::Task<void> exportarComIndicador(std::function<std::shared_ptr<IReport>()> gerar, bool pdf, std::function<void(bool)> ocupado);
+
 // Base of report controllers: the busy flag over their exports.
 class ReportStore : public IReportController {
 public:

@@ -8,6 +8,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 #include "shared/repositories/base_service.h"
 #include "shared/repositories/single_table_repository_local.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/db_time.h"
 
 // Filter of the withdrawal and deposit listings.
@@ -94,9 +95,26 @@ public:
             cond << QStringLiteral("id_dispositivo = ?");
             o.whereArgs << *idDispositivo;
         }
-        o.where = cond.join(QStringLiteral(" AND "));
-        o.deleted = true;
-        return this->getFull(o);
+        // Columns by position, read straight from the statement: a year of movements is read
+        // here whenever the listing's filters change.
+        QString sql = QStringLiteral("SELECT %1, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao, valor, id_dispositivo, "
+                                     "motivo_exclusao, observacao, id_operador FROM %2")
+                          .arg(this->getIdColumnName(), getTableName());
+        if (!cond.isEmpty()) sql += QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND "));
+        std::vector<Dto> out;
+        SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&out](const RowCursor& row) {
+            Dto& d = out.emplace_back();
+            d.base.id = row.optText(0);
+            d.base.dataHoraCriado = DbTime::fromCursor(row, 1);
+            d.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
+            d.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
+            d.valor = row.real(4);
+            d.idDispositivo = row.text(5);
+            d.motivoExclusao = row.optText(6);
+            d.observacao = row.optText(7);
+            d.idOperador = row.optText(8);
+        });
+        return out;
     }
 
     std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,

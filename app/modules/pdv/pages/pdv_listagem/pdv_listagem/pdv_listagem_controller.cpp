@@ -7,6 +7,7 @@
 
 #include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "shared/reports/report_store.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -227,17 +228,7 @@ QCoro::Task<void> PdvListagemController::exportarParaPdf() { return exportar(tru
 
 QCoro::Task<void> PdvListagemController::exportar(bool pdf)
 {
-    setGerandoRelatorio(true);
-    std::exception_ptr erro;
-    try {
-        std::shared_ptr<Report<VendaSimpleDto>> report = gerarReport();
-        QCoro::Task<void> exportando = pdf ? report->exportarParaPdf() : report->exportarParaCsv();
-        co_await std::move(exportando);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    setGerandoRelatorio(false);
-    if (erro) std::rethrow_exception(erro);
+    return exportarComIndicador([this] { return gerarReport(); }, pdf, [this](bool v) { setGerandoRelatorio(v); });
 }
 
 QString PdvListagemController::toString() const

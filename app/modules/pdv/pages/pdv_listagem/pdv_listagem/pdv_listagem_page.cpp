@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "fiskaro/src/nfe/enum_modelo.h"
+#include "modules/pdv/pages/pdv_listagem/listagem_filtrada.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -38,16 +39,8 @@ constexpr int kVendaPrimeira = 26;
 constexpr int kVendaLinha = 22;
 constexpr int kVendaBase = 12;
 constexpr int kVendaMargem = 16;
-// Room left below the last row for the totals bar.
-constexpr int kVendaEspacoRodape = 90;
 const QColor kVendaVermelho(0xD3, 0x2F, 0x2F);
 const QColor kVendaCinza(0x61, 0x61, 0x61);
-
-// A list whose last row stays clear of the totals bar laid over its bottom edge.
-class ListaVendasComRodape : public QListView {
-public:
-    explicit ListaVendasComRodape(int espaco) { setViewportMargins(0, 0, 0, espaco); }
-};
 
 QString notaFiscalDaVenda(const std::optional<QString>& modelo, int numero, int serie)
 {
@@ -282,104 +275,33 @@ PdvListagemPage::PdvListagemPage(std::shared_ptr<PdvListagemController> controll
                                       {QStringLiteral("Qualquer"), 0}},
         0);
 
-    model_ = new Model(*controller_, this);
-    lista_ = new ListaVendasComRodape(kVendaEspacoRodape);
-    lista_->setObjectName(QStringLiteral("listaNegociacoes"));
-    lista_->setAccessibleName(QStringLiteral("Negociações"));
-    lista_->setModel(model_);
-    lista_->setItemDelegate(new VendaListaDelegate([m = model_](int row) { return m->venda(row); }, lista_));
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lista_->setFrameShape(QFrame::NoFrame);
-    lista_->setStyleSheet(QStringLiteral("QListView { background: #FAFAFA; }"));
     QPointer<PdvListagemPage> self(this);
-    auto abrir = [self](const QModelIndex& i) {
-        if (self && i.isValid()) detach(self->abrirVenda(i.row()));
-    };
-    connect(lista_, &QListView::activated, this, abrir);
-    connect(lista_, &QListView::clicked, this, abrir);
-
-    listaArea_ = new QWidget;
-    auto* areaLayout = new QVBoxLayout(listaArea_);
-    areaLayout->setContentsMargins(0, 0, 0, 0);
-    areaLayout->addWidget(lista_);
-    listaArea_->installEventFilter(this);
-
-    rodape_ = new QWidget(listaArea_);
-    rodape_->setObjectName(QStringLiteral("rodapeNegociacoes"));
-    rodape_->installEventFilter(this);
-    auto* rodapeLinha = new QHBoxLayout(rodape_);
-    rodapeLinha->setContentsMargins(12, 8, 12, 12);
-    rodapeLinha->setSpacing(12);
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("cardTotal"));
-    card->setStyleSheet(QStringLiteral("#cardTotal { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
-    auto* cardCol = new QVBoxLayout(card);
-    cardCol->setContentsMargins(16, 8, 16, 8);
-    cardCol->setSpacing(2);
-    auto* titulo = new QLabel(QStringLiteral("Total das negociações filtradas"));
-    titulo->setStyleSheet(QStringLiteral("color: #616161;"));
-    total_ = new QLabel;
-    total_->setObjectName(QStringLiteral("totalNegociacoes"));
-    total_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-    cardCol->addWidget(titulo);
-    cardCol->addWidget(total_);
-    rodapeLinha->addWidget(card, 0, Qt::AlignBottom);
-    rodapeLinha->addStretch(1);
-    exportar_ = new ExportarButtonWidget(
-        [self] {
-            if (!self) return;
-            detach([](QPointer<PdvListagemPage> self) -> QCoro::Task<void> {
-                std::exception_ptr erro;
-                try {
-                    auto c = self->controller_;
-                    QCoro::Task<void> t = c->exportarParaPdf();
-                    co_await std::move(t);
-                } catch (...) {
-                    erro = std::current_exception();
-                }
-                if (self && erro) co_await ErrorDialog::show(self, erro);
-            }(self));
-        },
-        [self] {
-            if (!self) return;
-            detach([](QPointer<PdvListagemPage> self) -> QCoro::Task<void> {
-                std::exception_ptr erro;
-                try {
-                    auto c = self->controller_;
-                    QCoro::Task<void> t = c->exportarParaCsv();
-                    co_await std::move(t);
-                } catch (...) {
-                    erro = std::current_exception();
-                }
-                if (self && erro) co_await ErrorDialog::show(self, erro);
-            }(self));
-        });
-    rodapeLinha->addWidget(exportar_, 0, Qt::AlignBottom);
-
-    vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum registro encontrado."));
-    corpo_ = new QStackedWidget;
-    corpo_->addWidget(listaArea_);
-    corpo_->addWidget(vazio_);
-
-    FiltrosHost::Options o;
-    o.filtros = [this] { return construirFiltros(); };
-    o.aplicar = [self] {
+    ListagemFiltrada::Opcoes op;
+    op.titulo = QStringLiteral("Negociações");
+    op.nomeLista = QStringLiteral("listaNegociacoes");
+    op.nomeAcessivelLista = QStringLiteral("Negociações");
+    op.nomeRodape = QStringLiteral("rodapeNegociacoes");
+    op.nomeCard = QStringLiteral("cardTotal");
+    op.tituloCard = QStringLiteral("Total das negociações filtradas");
+    op.nomeValor = QStringLiteral("totalNegociacoes");
+    op.textoBuscando = QStringLiteral("Buscando negociações");
+    op.filtros = [this] { return construirFiltros(); };
+    op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    host_ = new FiltrosHost(corpo_, std::move(o));
-
+    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
+    op.abrir = [self](int row) {
+        if (self) detach(self->abrirVenda(row));
+    };
+    frame_ = new ListagemFiltrada(std::move(op));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    AppBarWidget::Options bar;
-    bar.actions = {host_->filterAction()};
-    col->addWidget(new AppBarWidget(QStringLiteral("Negociações"), bar));
-    col->addWidget(host_, 1);
+    col->addWidget(frame_);
 
-    buscando_ = new LoadWidget(false, QStringLiteral("Buscando negociações"), false, this);
-    gerando_ = new LoadWidget(false, QStringLiteral("Gerando relatório"), false, this);
+    model_ = new Model(*controller_, this);
+    frame_->lista()->setModel(model_);
+    frame_->lista()->setItemDelegate(new VendaListaDelegate([m = model_](int row) { return m->venda(row); }, frame_->lista()));
+
     ocupado_ = std::make_unique<Reaction<int>>(
         [c = controller_.get()] { return (c->filtrando() ? 1 : 0) | (c->gerandoRelatorio() ? 2 : 0); },
         [self](const int&) {
@@ -400,12 +322,13 @@ PdvListagemPage::~PdvListagemPage() = default;
 
 QAbstractItemModel* PdvListagemPage::model() const { return model_; }
 
-LoadWidget* PdvListagemPage::carregando() const
-{
-    if (gerando_->isShown()) return gerando_;
-    if (buscando_->isShown()) return buscando_;
-    return nullptr;
-}
+LoadWidget* PdvListagemPage::carregando() const { return frame_->carregando(); }
+FiltrosHost* PdvListagemPage::filtros() const { return frame_->filtros(); }
+QListView* PdvListagemPage::lista() const { return frame_->lista(); }
+NenhumRegistroWidget* PdvListagemPage::vazio() const { return frame_->vazio(); }
+ExportarButtonWidget* PdvListagemPage::exportar() const { return frame_->exportar(); }
+QLabel* PdvListagemPage::total() const { return frame_->valor(); }
+QWidget* PdvListagemPage::rodape() const { return frame_->rodape(); }
 
 QList<QWidget*> PdvListagemPage::construirFiltros()
 {
@@ -438,9 +361,9 @@ QCoro::Task<void> PdvListagemPage::aplicarFiltros()
     mostrar();
     if (erro) {
         co_await ErrorDialog::show(self, erro);
-    } else if (model_->rowCount() > 0 && !host_->drawerOpen()) {
-        lista_->setCurrentIndex(model_->index(0, 0));
-        lista_->setFocus(Qt::OtherFocusReason);
+    } else if (model_->rowCount() > 0 && !frame_->filtros()->drawerOpen()) {
+        frame_->lista()->setCurrentIndex(model_->index(0, 0));
+        frame_->lista()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -469,28 +392,8 @@ QCoro::Task<void> PdvListagemPage::abrirVenda(int row)
 
 void PdvListagemPage::mostrar()
 {
-    const bool filtrando = controller_->filtrando.peek();
-    const bool gerando = controller_->gerandoRelatorio.peek();
     const bool vazio = controller_->vendas.items().empty();
-    corpo_->setCurrentWidget(!filtrando && vazio ? static_cast<QWidget*>(vazio_) : listaArea_);
-    total_->setText(DoubleExtension::money(controller_->valorTotalNegociacoes()));
-    exportar_->setVisible(!vazio);
-    gerando_->setShown(gerando);
-    buscando_->setShown(filtrando && !gerando);
-    posicionarRodape();
-}
-
-void PdvListagemPage::posicionarRodape()
-{
-    const int h = rodape_->sizeHint().height();
-    rodape_->setGeometry(0, listaArea_->height() - h, listaArea_->width(), h);
-    rodape_->raise();
-}
-
-bool PdvListagemPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == listaArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) ||
-        (watched == rodape_ && event->type() == QEvent::LayoutRequest))
-        posicionarRodape();
-    return QWidget::eventFilter(watched, event);
+    frame_->mostrar(controller_->filtrando.peek(), controller_->gerandoRelatorio.peek(), vazio,
+                    DoubleExtension::money(controller_->valorTotalNegociacoes()));
+    frame_->exportar()->setVisible(!vazio);
 }

@@ -17,6 +17,7 @@ class ExportarButtonWidget;
 class FiltroOpcoesChipController;
 class FiltroPeriodoController;
 class FiltrosHost;
+class ListagemFiltrada;
 class LoadWidget;
 class NenhumRegistroWidget;
 class OperadorBuscaWidgetController;
@@ -24,7 +25,6 @@ class PdvListagemController;
 class QAbstractItemModel;
 class QLabel;
 class QListView;
-class QStackedWidget;
 struct VendaSimpleDto;
 template <typename T>
 class Reaction;
@@ -69,28 +69,24 @@ public:
     OperadorBuscaWidgetController& operador() const { return *operador_; }
     FiltroOpcoesChipController& situacao() const { return *situacao_; }
     ClienteBuscaWidgetController& cliente() const { return *cliente_; }
-    FiltrosHost* filtros() const { return host_; }
-    QListView* lista() const { return lista_; }
+    FiltrosHost* filtros() const;
+    QListView* lista() const;
     QAbstractItemModel* model() const;
-    NenhumRegistroWidget* vazio() const { return vazio_; }
+    NenhumRegistroWidget* vazio() const;
     // The overlay shown now ("Buscando negociações" or "Gerando relatório"), or null.
     LoadWidget* carregando() const;
-    ExportarButtonWidget* exportar() const { return exportar_; }
-    QLabel* total() const { return total_; }
-    QWidget* rodape() const { return rodape_; }
+    ExportarButtonWidget* exportar() const;
+    QLabel* total() const;
+    QWidget* rodape() const;
 
     // Searches with the fields' current values; a failure goes to the error dialog.
     QCoro::Task<void> aplicarFiltros();
     // What a tap on row `row` does.
     QCoro::Task<void> abrirVenda(int row);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QList<QWidget*> construirFiltros();
     void mostrar();
-    void posicionarRodape();
 
     std::shared_ptr<PdvListagemController> controller_;
     Ambiente amb_;
@@ -102,16 +98,7 @@ private:
     std::unique_ptr<FiltroOpcoesChipController> situacao_;
     class Model;
     Model* model_;
-    FiltrosHost* host_;
-    QStackedWidget* corpo_;
-    QWidget* listaArea_;
-    QListView* lista_;
-    NenhumRegistroWidget* vazio_;
-    QWidget* rodape_;
-    QLabel* total_;
-    ExportarButtonWidget* exportar_;
-    LoadWidget* buscando_;
-    LoadWidget* gerando_;
+    ListagemFiltrada* frame_;
     std::unique_ptr<Reaction<int>> ocupado_;
     bool abrindo_ = false;
 };

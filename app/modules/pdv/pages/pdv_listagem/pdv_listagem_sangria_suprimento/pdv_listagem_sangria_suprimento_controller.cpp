@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_enums.h"
@@ -12,6 +13,7 @@
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/services/logger.h"
+#include "shared/reports/report_store.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
@@ -129,16 +131,27 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
             achadasSangrias = s_.sangrias->getSangriasByDate(inicio, fim, idDispositivo, idOperador, status);
         if (tipo != EnumTipoOperacoesFiltradas::sangrias)
             achadosSuprimentos = s_.suprimentos->getSuprimentosByDate(inicio, fim, idDispositivo, idOperador, status);
+        // Newest first, undated last; the order is found over one time key per row, and each row
+        // is copied once into its place (moving whole records around in the sort cost more than the reads).
+        const size_t n = achadasSangrias.size() + achadosSuprimentos.size();
+        auto dados = [&](size_t i) -> const MovimentoCaixaDto& {
+            return i < achadasSangrias.size() ? static_cast<const MovimentoCaixaDto&>(achadasSangrias[i])
+                                              : achadosSuprimentos[i - achadasSangrias.size()];
+        };
+        std::vector<std::pair<qint64, size_t>> ordem;
+        ordem.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            const auto& quando = dados(i).base.dataHoraCriado;
+            // An undated row sorts after every dated one.
+            ordem.emplace_back(quando ? -quando->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i);
+        }
+        std::stable_sort(ordem.begin(), ordem.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<MovimentoCaixa> todas;
-        todas.reserve(achadasSangrias.size() + achadosSuprimentos.size());
-        for (const auto& s : achadasSangrias) todas.emplace_back(s);
-        for (const auto& s : achadosSuprimentos) todas.emplace_back(s);
-        std::stable_sort(todas.begin(), todas.end(), [](const MovimentoCaixa& a, const MovimentoCaixa& b) {
-            const auto& x = MovimentoCaixaDisplay::dados(a).base.dataHoraCriado;
-            const auto& y = MovimentoCaixaDisplay::dados(b).base.dataHoraCriado;
-            if (!x || !y) return x.has_value() && !y.has_value();
-            return *x > *y;
-        });
+        todas.reserve(n);
+        for (const auto& [chave, i] : ordem) {
+            if (i < achadasSangrias.size()) todas.emplace_back(achadasSangrias[i]);
+            else todas.emplace_back(achadosSuprimentos[i - achadasSangrias.size()]);
+        }
         action([&] {
             sangrias = std::move(achadasSangrias);
             suprimentos = std::move(achadosSuprimentos);
@@ -264,17 +277,7 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportarParaPdf() { re
 
 QCoro::Task<void> PdvListagemSangriaSuprimentoController::exportar(bool pdf)
 {
-    setGerandoRelatorio(true);
-    std::exception_ptr erro;
-    try {
-        std::shared_ptr<Report<MovimentoCaixa>> report = gerarReport();
-        QCoro::Task<void> exportando = pdf ? report->exportarParaPdf() : report->exportarParaCsv();
-        co_await std::move(exportando);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    setGerandoRelatorio(false);
-    if (erro) std::rethrow_exception(erro);
+    return exportarComIndicador([this] { return gerarReport(); }, pdf, [this](bool v) { setGerandoRelatorio(v); });
 }
 
 QString PdvListagemSangriaSuprimentoController::toString() const

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/pdv/pages/pdv_listagem/listagem_filtrada.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget_controllers.h"
@@ -41,14 +42,7 @@ constexpr int kMovPrimeira = 26;
 constexpr int kMovRotulo = 18;
 constexpr int kMovBase = 12;
 constexpr int kMovMargem = 16;
-constexpr int kMovEspacoRodape = 90;
 const QColor kMovVermelho(0xD3, 0x2F, 0x2F);
-
-// A list whose last row stays clear of the totals bar laid over its bottom edge.
-class ListaMovimentosComRodape : public QListView {
-public:
-    explicit ListaMovimentosComRodape(int espaco) { setViewportMargins(0, 0, 0, espaco); }
-};
 
 bool movimentoPreenchido(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
 
@@ -304,90 +298,34 @@ PdvListagemSangriaSuprimentoPage::PdvListagemSangriaSuprimentoPage(std::shared_p
         std::vector<FiltroOpcoesItem>{{QStringLiteral("Sangrias"), 0}, {QStringLiteral("Suprimentos"), 1}, {QStringLiteral("Qualquer"), 2}},
         2);
 
-    model_ = new Model(*controller_, this);
-    lista_ = new ListaMovimentosComRodape(kMovEspacoRodape);
-    lista_->setObjectName(QStringLiteral("listaSangriasSuprimentos"));
-    lista_->setAccessibleName(QStringLiteral("Sangrias e suprimentos"));
-    lista_->setModel(model_);
-    lista_->setItemDelegate(new MovimentoDelegate([m = model_](int row) { return m->movimento(row); }, lista_));
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lista_->setResizeMode(QListView::Adjust);
-    lista_->setFrameShape(QFrame::NoFrame);
-    lista_->setStyleSheet(QStringLiteral("QListView { background: #FAFAFA; }"));
     QPointer<PdvListagemSangriaSuprimentoPage> self(this);
-    auto abrir = [self](const QModelIndex& i) {
-        if (self && i.isValid()) detach(self->abrirMovimento(i.row()));
-    };
-    connect(lista_, &QListView::activated, this, abrir);
-    connect(lista_, &QListView::clicked, this, abrir);
-
-    listaArea_ = new QWidget;
-    auto* areaLayout = new QVBoxLayout(listaArea_);
-    areaLayout->setContentsMargins(0, 0, 0, 0);
-    areaLayout->addWidget(lista_);
-    listaArea_->installEventFilter(this);
-
-    rodape_ = new QWidget(listaArea_);
-    rodape_->setObjectName(QStringLiteral("rodapeSangriasSuprimentos"));
-    rodape_->installEventFilter(this);
-    auto* rodapeLinha = new QHBoxLayout(rodape_);
-    rodapeLinha->setContentsMargins(12, 8, 12, 12);
-    rodapeLinha->setSpacing(12);
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("cardSaldo"));
-    card->setStyleSheet(QStringLiteral("#cardSaldo { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
-    auto* cardCol = new QVBoxLayout(card);
-    cardCol->setContentsMargins(16, 8, 16, 8);
-    cardCol->setSpacing(2);
-    auto* titulo = new QLabel(QStringLiteral("Saldo das sangrias e suprimentos filtrados"));
-    titulo->setWordWrap(true);
-    titulo->setStyleSheet(QStringLiteral("color: #616161;"));
-    saldo_ = new QLabel;
-    saldo_->setObjectName(QStringLiteral("saldoOperacoes"));
-    saldo_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-    cardCol->addWidget(titulo);
-    cardCol->addWidget(saldo_);
-    rodapeLinha->addWidget(card, 1, Qt::AlignBottom);
-    auto exportar = [self](bool pdf) {
-        if (!self) return;
-        detach([](QPointer<PdvListagemSangriaSuprimentoPage> self, bool pdf) -> QCoro::Task<void> {
-            std::exception_ptr erro;
-            try {
-                auto c = self->controller_;
-                QCoro::Task<void> t = pdf ? c->exportarParaPdf() : c->exportarParaCsv();
-                co_await std::move(t);
-            } catch (...) {
-                erro = std::current_exception();
-            }
-            if (self && erro) co_await ErrorDialog::show(self, erro);
-        }(self, pdf));
-    };
-    exportar_ = new ExportarButtonWidget([exportar] { exportar(true); }, [exportar] { exportar(false); });
-    rodapeLinha->addWidget(exportar_, 0, Qt::AlignBottom);
-
-    vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum registro encontrado."));
-    corpo_ = new QStackedWidget;
-    corpo_->addWidget(listaArea_);
-    corpo_->addWidget(vazio_);
-
-    FiltrosHost::Options o;
-    o.filtros = [this] { return construirFiltros(); };
-    o.aplicar = [self] {
+    ListagemFiltrada::Opcoes op;
+    op.titulo = QStringLiteral("Sangrias e suprimentos");
+    op.nomeLista = QStringLiteral("listaSangriasSuprimentos");
+    op.nomeAcessivelLista = QStringLiteral("Sangrias e suprimentos");
+    op.nomeRodape = QStringLiteral("rodapeSangriasSuprimentos");
+    op.nomeCard = QStringLiteral("cardSaldo");
+    op.tituloCard = QStringLiteral("Saldo das sangrias e suprimentos filtrados");
+    op.nomeValor = QStringLiteral("saldoOperacoes");
+    op.cardLargo = true;
+    op.textoBuscando = QStringLiteral("Buscando sangrias/suprimentos");
+    op.filtros = [this] { return construirFiltros(); };
+    op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    host_ = new FiltrosHost(corpo_, std::move(o));
+    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
+    op.abrir = [self](int row) {
+        if (self) detach(self->abrirMovimento(row));
+    };
+    frame_ = new ListagemFiltrada(std::move(op));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    AppBarWidget::Options bar;
-    bar.actions = {host_->filterAction()};
-    col->addWidget(new AppBarWidget(QStringLiteral("Sangrias e suprimentos"), bar));
-    col->addWidget(host_, 1);
+    col->addWidget(frame_);
 
-    buscando_ = new LoadWidget(false, QStringLiteral("Buscando sangrias/suprimentos"), false, this);
-    gerando_ = new LoadWidget(false, QStringLiteral("Gerando relatório"), false, this);
+    model_ = new Model(*controller_, this);
+    frame_->lista()->setModel(model_);
+    frame_->lista()->setItemDelegate(new MovimentoDelegate([m = model_](int row) { return m->movimento(row); }, frame_->lista()));
+
     ocupado_ = std::make_unique<Reaction<int>>(
         [c = controller_.get()] { return (c->filtrando() ? 1 : 0) | (c->gerandoRelatorio() ? 2 : 0); },
         [self](const int&) {
@@ -407,12 +345,12 @@ PdvListagemSangriaSuprimentoPage::~PdvListagemSangriaSuprimentoPage() = default;
 
 QAbstractItemModel* PdvListagemSangriaSuprimentoPage::model() const { return model_; }
 
-LoadWidget* PdvListagemSangriaSuprimentoPage::carregando() const
-{
-    if (gerando_->isShown()) return gerando_;
-    if (buscando_->isShown()) return buscando_;
-    return nullptr;
-}
+LoadWidget* PdvListagemSangriaSuprimentoPage::carregando() const { return frame_->carregando(); }
+FiltrosHost* PdvListagemSangriaSuprimentoPage::filtros() const { return frame_->filtros(); }
+QListView* PdvListagemSangriaSuprimentoPage::lista() const { return frame_->lista(); }
+NenhumRegistroWidget* PdvListagemSangriaSuprimentoPage::vazio() const { return frame_->vazio(); }
+ExportarButtonWidget* PdvListagemSangriaSuprimentoPage::exportar() const { return frame_->exportar(); }
+QLabel* PdvListagemSangriaSuprimentoPage::saldo() const { return frame_->valor(); }
 
 QList<QWidget*> PdvListagemSangriaSuprimentoPage::construirFiltros()
 {
@@ -444,9 +382,9 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoPage::aplicarFiltros()
     mostrar();
     if (erro) {
         co_await ErrorDialog::show(self, erro);
-    } else if (model_->rowCount() > 0 && !host_->drawerOpen()) {
-        lista_->setCurrentIndex(model_->index(0, 0));
-        lista_->setFocus(Qt::OtherFocusReason);
+    } else if (model_->rowCount() > 0 && !frame_->filtros()->drawerOpen()) {
+        frame_->lista()->setCurrentIndex(model_->index(0, 0));
+        frame_->lista()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -564,28 +502,8 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoPage::excluir(DefaultDialog& detal
 
 void PdvListagemSangriaSuprimentoPage::mostrar()
 {
-    const bool filtrando = controller_->filtrando.peek();
-    const bool gerando = controller_->gerandoRelatorio.peek();
     const bool vazio = controller_->operacoes.items().empty();
-    corpo_->setCurrentWidget(!filtrando && vazio ? static_cast<QWidget*>(vazio_) : listaArea_);
-    saldo_->setText(DoubleExtension::money(controller_->valorTotalOperacoes()));
-    exportar_->setEnabled(!vazio);
-    gerando_->setShown(gerando);
-    buscando_->setShown(filtrando && !gerando);
-    posicionarRodape();
-}
-
-void PdvListagemSangriaSuprimentoPage::posicionarRodape()
-{
-    const int h = rodape_->sizeHint().height();
-    rodape_->setGeometry(0, listaArea_->height() - h, listaArea_->width(), h);
-    rodape_->raise();
-}
-
-bool PdvListagemSangriaSuprimentoPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == listaArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) ||
-        (watched == rodape_ && event->type() == QEvent::LayoutRequest))
-        posicionarRodape();
-    return QWidget::eventFilter(watched, event);
+    frame_->mostrar(controller_->filtrando.peek(), controller_->gerandoRelatorio.peek(), vazio,
+                    DoubleExtension::money(controller_->valorTotalOperacoes()));
+    frame_->exportar()->setEnabled(!vazio);
 }

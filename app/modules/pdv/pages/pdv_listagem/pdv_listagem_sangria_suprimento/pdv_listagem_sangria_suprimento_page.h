@@ -17,13 +17,13 @@ class FiltroOpcoesChipController;
 class FiltroPeriodoController;
 class FiltrosHost;
 class ISolicitarPermissaoAdmin;
+class ListagemFiltrada;
 class LoadWidget;
 class NenhumRegistroWidget;
 class OperadorBuscaWidgetController;
 class QAbstractItemModel;
 class QLabel;
 class QListView;
-class QStackedWidget;
 template <typename T>
 class Reaction;
 
@@ -56,12 +56,12 @@ public:
     OperadorBuscaWidgetController& operador() const { return *operador_; }
     FiltroOpcoesChipController& situacao() const { return *situacao_; }
     FiltroOpcoesChipController& tipo() const { return *tipo_; }
-    FiltrosHost* filtros() const { return host_; }
-    QListView* lista() const { return lista_; }
+    FiltrosHost* filtros() const;
+    QListView* lista() const;
     QAbstractItemModel* model() const;
-    NenhumRegistroWidget* vazio() const { return vazio_; }
-    ExportarButtonWidget* exportar() const { return exportar_; }
-    QLabel* saldo() const { return saldo_; }
+    NenhumRegistroWidget* vazio() const;
+    ExportarButtonWidget* exportar() const;
+    QLabel* saldo() const;
     LoadWidget* carregando() const;
 
     QCoro::Task<void> aplicarFiltros();
@@ -70,13 +70,9 @@ public:
     // "EXCLUIR ..." of an open detail dialog.
     QCoro::Task<void> excluir(DefaultDialog& detalhe, MovimentoCaixa movimento);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QList<QWidget*> construirFiltros();
     void mostrar();
-    void posicionarRodape();
 
     std::shared_ptr<PdvListagemSangriaSuprimentoController> controller_;
     Ambiente amb_;
@@ -87,16 +83,7 @@ private:
     std::unique_ptr<FiltroOpcoesChipController> tipo_;
     class Model;
     Model* model_;
-    FiltrosHost* host_;
-    QStackedWidget* corpo_;
-    QWidget* listaArea_;
-    QListView* lista_;
-    NenhumRegistroWidget* vazio_;
-    QWidget* rodape_;
-    QLabel* saldo_;
-    ExportarButtonWidget* exportar_;
-    LoadWidget* buscando_;
-    LoadWidget* gerando_;
+    ListagemFiltrada* frame_;
     std::unique_ptr<Reaction<int>> ocupado_;
     bool abrindo_ = false;
 };
