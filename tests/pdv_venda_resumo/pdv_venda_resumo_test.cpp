@@ -507,3 +507,50 @@ TEST_F(PdvVendaResumoTest, ValidarClienteComparaDocumentos)
     controller->clienteNFe.reset();
     EXPECT_EQ(mensagem([&] { controller->validarCliente(); }), QStringLiteral("Nenhum cliente informado."));
 }
+
+// The sale's own note from the summary: confirmed, issued at the fake authority by the step, and
+// the menu moves on to the substitute's entries. A deleted sale row issues none.
+TEST_F(PdvVendaResumoTest, EmiteNotaDaVenda)
+{
+    VendaDto v = salvar(venda({item(QStringLiteral("p1"), 2, 10)}));
+    abrir(*v.base.id);
+    EXPECT_EQ(menu().at(A::emitirNotaFiscal), std::make_pair(true, true));
+    aguardar(controller->emitirNotaFiscal(ui));
+    EXPECT_EQ(ui.confirmacoes, QStringList{QStringLiteral("Emitir NFC-e?")});
+    ASSERT_TRUE(ui.errosPassos.empty()) << mensagem([&] { std::rethrow_exception(ui.errosPassos.front()); }).toStdString();
+    ASSERT_TRUE(controller->notaFiscal.peek());
+    EXPECT_EQ(controller->notaFiscal.peek()->situacao, S::autorizada);
+    EXPECT_EQ(controller->venda.peek().idNotaFiscal, controller->notaFiscal.peek()->base.id);
+    EXPECT_EQ(menu().at(A::emitirNotaFiscal), std::make_pair(true, false));
+    EXPECT_EQ(menu().at(A::emitirSubstituta), std::make_pair(true, true));
+    EXPECT_EQ(mensagem([&] { aguardar(controller->emitirNotaFiscal(ui)); }), QStringLiteral("Esta negociação não pode emitir nota fiscal."));
+
+    VendaDto deletada = salvar(venda({item(QStringLiteral("p1"), 1, 10)}));
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = ? WHERE id_venda = ?"),
+                 {QStringLiteral("2026-01-01T00:00:00.000"), *deletada.base.id});
+    abrir(*deletada.base.id);
+    EXPECT_TRUE(controller->venda.peek().base.id);
+    EXPECT_FALSE(controller->podeEmitirNotaFiscal());
+}
+
+// With the CPF/CNPJ question on, a sale without a document asks for one; dismissing it cancels.
+TEST_F(PdvVendaResumoTest, PerguntaDocumentoAntesDaNota)
+{
+    bool solicitar = true;
+    PdvVendaResumoController::Servicos s;
+    s.solicitarCpf = [&solicitar] { return solicitar; };
+    PdvVendaResumoController c(std::move(s));
+    ui.documento = std::nullopt;
+    EXPECT_EQ(mensagem([&] { aguardar(c.informarCnpjCpfNotaAntesDeFinalizar(ui)); }), QStringLiteral("Operação cancelada."));
+    ui.documento = DocumentoClienteResponse{QStringLiteral("11.222.333/0001-81"), false};
+    const std::optional<VendaClienteDto> novo = aguardar(c.informarCnpjCpfNotaAntesDeFinalizar(ui));
+    ASSERT_TRUE(novo);
+    EXPECT_EQ(novo->cnpjCliente, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_TRUE(novo->nomeCliente.isEmpty());
+    ui.documento = DocumentoClienteResponse{QString(), false};
+    EXPECT_FALSE(aguardar(c.informarCnpjCpfNotaAntesDeFinalizar(ui)));
+    solicitar = false;
+    ui.dialogos.clear();
+    EXPECT_FALSE(aguardar(c.informarCnpjCpfNotaAntesDeFinalizar(ui)));
+    EXPECT_TRUE(ui.dialogos.isEmpty());
+}
