@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
+
+#include "app_module.h"
+#include "modules/pdv/components/menu_lateral_resumo_venda.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_page.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
+#include "root_view.h"
 
 #include "fiskaro/src/repositories/nfe_repository.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -553,4 +560,50 @@ TEST_F(PdvVendaResumoTest, PerguntaDocumentoAntesDaNota)
     ui.dialogos.clear();
     EXPECT_FALSE(aguardar(c.informarCnpjCpfNotaAntesDeFinalizar(ui)));
     EXPECT_TRUE(ui.dialogos.isEmpty());
+}
+
+// The whole application: a tap on a row of the sales list opens that sale's summary through the
+// sale module's route, with the side panel in a wide window.
+TEST_F(PdvVendaResumoTest, AbreDaListaDeVendas)
+{
+    const VendaDto v = vendaComNfce();
+    // The start-up goes on to the dashboard once the company is there.
+    db().execute(QStringLiteral("INSERT OR IGNORE INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
+                                "('cidade-SP', 3550308, 'São Paulo', 'SP')"));
+    DadosEmpresaService().saveOrUpdate(empresa);
+    RootView view;
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 5000))
+        << view.router().currentPath().toStdString();
+    auto lista = startTask(view.router().push(QStringLiteral("/pdv/buscar/")));
+    PdvListagemPage* pagina = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pagina = dynamic_cast<PdvListagemPage*>(view.router().currentPage());
+        return pagina && pagina->model()->rowCount() == 1;
+    }, 5000));
+    // The dashboard's own checks reach no server here; their dialogs are not this test's.
+    waitUntil([] { return ModalRoute::top() != nullptr; }, 3000);
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    settle();
+    auto aberta = startTask(pagina->abrirVenda(0));
+    PdvVendaResumoPage* resumo = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        resumo = dynamic_cast<PdvVendaResumoPage*>(view.router().currentPage());
+        return resumo && resumo->controller().venda.peek().base.id == v.base.id && resumo->controller().notaFiscal.peek();
+    }, 5000)) << (aberta->error ? mensagem([&] { std::rethrow_exception(aberta->error); }).toStdString() : "") << view.router().stackPaths().join(QStringLiteral(",")).toStdString() << " " << (resumo ? "resumo" : "-") << " "
+              << (resumo ? resumo->controller().venda.peek().base.id.value_or(QStringLiteral("sem venda")).toStdString() : "")
+              << (ModalRoute::top() ? ModalRoute::top()->metaObject()->className() : "") << [] {
+                     std::string t;
+                     if (ModalRoute::top())
+                         for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>()) t += l->text().toStdString() + " | ";
+                     return t;
+                 }();
+    EXPECT_EQ(view.router().currentPath(), QStringLiteral("/pdv/pdv_venda_resumo"));
+    EXPECT_TRUE(resumo->titulo()->text().startsWith(QStringLiteral("Negociação Nº 001.")));
+    EXPECT_TRUE(resumo->menuLateral()->isVisible());
+    EXPECT_FALSE(resumo->temDrawer());
+    settle();
+    EXPECT_TRUE(resumo->menuLateral()->botao(ItemMenuResumoVenda::Acao::emitirSubstituta));
+    view.shot(QStringLiteral("resumo_da_lista_1280"), workDir());
+    view.stop();
 }

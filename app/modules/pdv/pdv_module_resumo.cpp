@@ -60,6 +60,7 @@ void bindResumoVenda(Injector& i)
         s.vendas = inj.get<IVendaService>();
         s.vendaFiscal = std::dynamic_pointer_cast<VendaService>(s.vendas);
         s.notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouverResumo<INotaFiscalService>(inj));
+        if (!s.notas) s.notas = std::make_shared<NotaFiscalService>();
         s.dadosEmpresa = seHouverResumo<IDadosEmpresaService>(inj);
         s.contas = seHouverResumo<IContaPagarReceberService>(inj);
         if (!s.contas) s.contas = std::make_shared<ContaPagarReceberService>();

@@ -70,7 +70,10 @@ void MenuLateraResumoVendaSelecionadaWidget::reconstruir()
     for (const auto& [a, b] : botoes_)
         if (b == foco) focada = a;
     while (QLayoutItem* item = entradas_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     botoes_.clear();

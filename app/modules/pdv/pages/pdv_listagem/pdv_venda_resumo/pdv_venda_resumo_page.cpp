@@ -258,7 +258,10 @@ void PdvVendaResumoPage::redesenhar()
     QWidget* foco = focusWidget();
     const bool focoNoCorpo = foco && corpo_->isAncestorOf(foco);
     while (QLayoutItem* item = corpoLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     desenhada_ = true;
