@@ -38,6 +38,9 @@ const QString& idVenda()
 {
     static const QString id = [] {
         auto db = SQFLiteHelper::getDb();
+        db->execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_abertura, id_dispositivo) VALUES ('cx', "
+                                   "'2000-01-01T00:00:00', ?)"),
+                    {kDisp});
         Transaction txn(*db);
         for (int i = 0; i < 100; ++i)
             db->execute(QStringLiteral("INSERT INTO produto (id_produto, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
@@ -49,6 +52,11 @@ const QString& idVenda()
         VendaDto v = vendaDeBancada(200, 100, kDisp);
         v.codigoDispositivo = 1;
         v.dataHoraFinalizada = QDateTime::currentDateTime();
+        v.valorTotalBrutoItens = 600;
+        v.valorTotalComplementosItens = 200;
+        v.valorTotalDescontoReaisItens = v.valorTotalTaxasServico = 0;
+        v.valorTotalLiquidoItens = v.valorTotalLiquido = v.valorTotal = v.valorPago = 800;
+        for (VendaFormaPagamentoDto& p : v.pagamento.formasPagamento) p.valorVenda = p.valor;
         VendaRepositoryLocal().save(v);
         return *v.base.id;
     }();

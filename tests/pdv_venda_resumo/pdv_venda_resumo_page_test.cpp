@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "component_test.h"
@@ -238,4 +239,28 @@ TEST_F(PdvVendaResumoPageTest, DialogosDaNFe)
     ASSERT_TRUE(voltar);
     voltar->click();
     EXPECT_TRUE(waitUntil([&] { return stepper->done; }));
+}
+
+// A long sale draws its item lines a screenful at a time; scrolling to the end draws the rest.
+TEST_F(PdvVendaResumoPageTest, ItensLongosDesenhadosAoRolar)
+{
+    VendaDto v = vendaResumo();
+    const VendaItemDto modelo = v.vendaItens.front();
+    v.vendaItens.clear();
+    for (int k = 0; k < 70; ++k) {
+        VendaItemDto i = modelo;
+        i.base.id = QStringLiteral("i%1").arg(k);
+        v.vendaItens.append(i);
+    }
+    controller->venda = v;
+    PdvVendaResumoPage* p = pagina(std::nullopt, {1280, 720});
+    auto* area = p->findChild<QScrollArea*>(QStringLiteral("coluna itens"));
+    ASSERT_TRUE(area);
+    auto linhas = [&] { return area->findChildren<QWidget*>(QStringLiteral("item resumo")).size(); };
+    EXPECT_EQ(linhas(), 30);
+    for (int i = 0; i < 5 && linhas() < 70; ++i) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        settle();
+    }
+    EXPECT_EQ(linhas(), 70);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -287,7 +288,7 @@ void PdvVendaResumoPage::redesenhar()
         }
         for (QWidget* w : {cardCliente(), cardNota(false), cardNota(true), cardTotais()})
             if (w) l->addWidget(w);
-        if (comItens) l->addWidget(listaItens());
+        if (comItens) l->addWidget(listaItens(qobject_cast<QScrollArea*>(dono->parentWidget() ? dono->parentWidget()->parentWidget() : nullptr)));
         if (QWidget* obs = cardObservacao()) l->addWidget(obs);
         l->addStretch();
     };
@@ -297,7 +298,7 @@ void PdvVendaResumoPage::redesenhar()
     if (paisagem()) {
         auto [esquerda, le] = coluna(conteudo);
         esquerda->setObjectName(QStringLiteral("coluna itens"));
-        le->addWidget(listaItens());
+        le->addWidget(listaItens(esquerda));
         le->addStretch();
         auto [direita, ld] = coluna(conteudo);
         direita->setObjectName(QStringLiteral("coluna cards"));
@@ -445,7 +446,7 @@ QWidget* PdvVendaResumoPage::cardTotais()
     return tile(cabeca, corpo, QStringLiteral("card totais"));
 }
 
-QWidget* PdvVendaResumoPage::listaItens()
+QWidget* PdvVendaResumoPage::listaItens(QScrollArea* area)
 {
     const VendaDto& v = controller_->venda.peek();
     auto* w = new QWidget;
@@ -462,23 +463,41 @@ QWidget* PdvVendaResumoPage::listaItens()
         l->addWidget(rw);
     }
     // The items as stores, with their compositions linked; a composition is drawn once.
-    VendaStorePtr store = VendaStoreFactory::fromDto(v);
+    itensStore_ = VendaStoreFactory::fromDto(v);
+    itensPendentes_.clear();
     std::vector<const void*> desenhadas;
-    for (const VendaItemPtr& item : store->listaItens()) {
+    for (const VendaItemPtr& item : itensStore_->listaItens()) {
         if (item->composicao) {
             const void* chave = item->composicao.get();
             if (std::find(desenhadas.begin(), desenhadas.end(), chave) != desenhadas.end()) continue;
             desenhadas.push_back(chave);
         }
-        ResumoItemWidget::Opcoes o;
-        o.exibirOperador = v.isAtendimento();
-        auto* iw = new ResumoItemWidget(item, o, w);
-        iw->setObjectName(QStringLiteral("item resumo"));
-        l->addWidget(iw);
+        itensPendentes_.push_back(item);
     }
-    // Keeps the stores the item lines point to.
-    w->setProperty("vendaStore", QVariant::fromValue(store));
+    std::reverse(itensPendentes_.begin(), itensPendentes_.end());
+    itensDono_ = w;
+    desenharMaisItens();
+    // A long sale draws its lines as they come into view.
+    if (area)
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, w, [this, area](int valor) {
+            if (valor >= area->verticalScrollBar()->maximum() - 200) desenharMaisItens();
+        });
     return w;
+}
+
+void PdvVendaResumoPage::desenharMaisItens()
+{
+    auto* lista = itensDono_ ? qobject_cast<QVBoxLayout*>(itensDono_->layout()) : nullptr;
+    if (!lista) return;
+    const bool atendimento = controller_->venda.peek().isAtendimento();
+    for (int n = 0; n < kItensPorVez && !itensPendentes_.empty(); ++n) {
+        ResumoItemWidget::Opcoes o;
+        o.exibirOperador = atendimento;
+        auto* iw = new ResumoItemWidget(itensPendentes_.back(), o, itensDono_);
+        iw->setObjectName(QStringLiteral("item resumo"));
+        lista->addWidget(iw);
+        itensPendentes_.pop_back();
+    }
 }
 
 QWidget* PdvVendaResumoPage::cardObservacao()

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_controller.h"
+#include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 
 class LoadWidget;
 class MenuLateraResumoVendaSelecionadaWidget;
@@ -15,6 +17,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class VendaStore;
 template <typename T>
 class Reaction;
 
@@ -92,7 +95,8 @@ private:
     QWidget* cardCliente();
     QWidget* cardNota(bool substituta);
     QWidget* cardTotais();
-    QWidget* listaItens();
+    QWidget* listaItens(QScrollArea* area);
+    void desenharMaisItens();
     QWidget* cardObservacao();
     QCoro::Task<Escolha> perguntarCliente(QString titulo, QStringList linhas, QList<std::pair<QString, Escolha>> botoes);
 
@@ -110,4 +114,9 @@ private:
     bool aberta_ = false;
     bool paisagemDesenhada_ = false;
     bool desenhada_ = false;
+    // The item lines not drawn yet, the next last; drawn a screenful at a time.
+    static constexpr int kItensPorVez = 30;
+    std::shared_ptr<VendaStore> itensStore_;
+    std::vector<VendaItemPtr> itensPendentes_;
+    QPointer<QWidget> itensDono_;
 };
