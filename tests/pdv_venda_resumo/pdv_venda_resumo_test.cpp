@@ -607,3 +607,26 @@ TEST_F(PdvVendaResumoTest, AbreDaListaDeVendas)
     view.shot(QStringLiteral("resumo_da_lista_1280"), workDir());
     view.stop();
 }
+
+// Both DANFE exports: no note id, a note id that no longer exists, and the note found.
+TEST_F(PdvVendaResumoTest, ExportaDanfe)
+{
+    const VendaDto v = vendaComNfce();
+    std::vector<QString> exportadas;
+    PdvVendaResumoController::Servicos s;
+    s.vendas = servico;
+    s.notas = notas;
+    s.exportarDanfe = [&](const NotaFiscalDto& n, const std::optional<QString>&, std::optional<int>) { exportadas.push_back(*n.base.id); };
+    PdvVendaResumoController c(std::move(s));
+    aguardar(c.load(*v.base.id));
+    aguardar(c.exportarDanfeNotaFiscal());
+    ASSERT_EQ(exportadas.size(), 1u);
+    EXPECT_EQ(exportadas.front(), v.idNotaFiscal.value_or(QString()));
+    EXPECT_EQ(mensagem([&] { aguardar(c.exportarDanfeNotaFiscalSubstituta()); }), QStringLiteral("DANFE não encontrada."));
+    c.venda.modify([](VendaDto& x) { x.idNotaFiscal = QStringLiteral("sumiu"); });
+    EXPECT_EQ(mensagem([&] { aguardar(c.exportarDanfeNotaFiscal()); }), QStringLiteral("DANFE não encontrada."));
+    c.venda.modify([](VendaDto& x) { x.idNotaFiscal.reset(); });
+    EXPECT_EQ(mensagem([&] { aguardar(c.exportarDanfeNotaFiscal()); }), QStringLiteral("Nenhuma nota fiscal emitida para esta venda."));
+    EXPECT_FALSE(c.loading.isLoading.peek());
+    EXPECT_EQ(c.loading.message.peek(), QStringLiteral("Aguarde..."));
+}
