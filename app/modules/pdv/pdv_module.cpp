@@ -28,6 +28,7 @@
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
+#include "modules/pdv/pdv_module_resumo.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
 #include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
@@ -237,6 +238,7 @@ void PdvModule::binds(Injector& i)
         }
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
+    bindResumoVenda(i);
 }
 
 std::vector<ModuleRoute> PdvModule::routes() const
@@ -257,6 +259,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                            }),
         rotaFechamentoCaixaPdv(),
         rotaVendaTaxaServico(),
+        rotaResumoVenda(),
         ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {

@@ -212,7 +212,7 @@ bool ExpansionTileDefault::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::Paint && header_->hasFocus()) {
             QPainter p(header_);
-            p.fillRect(header_->rect(), QColor(0x14000000));
+            p.fillRect(header_->rect(), QColor::fromRgba(0x14000000));
         }
     }
     return QWidget::eventFilter(watched, event);
