@@ -122,6 +122,9 @@ QCoro::Task<void> AppController::carregarConfigNfe()
 {
     auto leitura = lerNfeConfig(fontes.nfeConfig);
     const std::optional<NfeConfigDto> config = co_await std::move(leitura);
+    // The counter's note reads this copy: without it a restarted installation would issue as if
+    // the settings had never been saved until someone opened them.
+    nfeConfigCopy_->carregarSeVazia(config);
     setModoOffline(config && config->tipoEmissaoNfce == EnumTipoEmissaoNfce::contingencia);
 }
 

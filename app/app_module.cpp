@@ -29,9 +29,11 @@
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
+#include "modules/cliente/cliente_module.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 #include "modules/configuracoes/configuracoes_module.h"
 #include "modules/dashboard/dashboard_module.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_module.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/operador_module.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -257,7 +259,9 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/nfe_config"), [] { return std::make_shared<NfeConfigModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/log_autenticacao"), [] { return std::make_shared<LogAutenticacaoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/produto"), [] { return std::make_shared<ProdutoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/cliente"), [] { return std::make_shared<ClienteModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),
         ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),

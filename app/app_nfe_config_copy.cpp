@@ -12,6 +12,15 @@ void AppNfeConfigCopy::setNfeConfigDto(const std::optional<NfeConfigDto>& config
 {
     std::lock_guard lock(mutex_);
     config_ = config;
+    definida_ = true;
+}
+
+void AppNfeConfigCopy::carregarSeVazia(const std::optional<NfeConfigDto>& config)
+{
+    std::lock_guard lock(mutex_);
+    if (definida_) return;
+    config_ = config;
+    definida_ = true;
 }
 
 void AppNfeConfigCopy::atualizarInstanciaCertificadoDigital()

@@ -18,6 +18,8 @@ public:
 
     std::optional<NfeConfigDto> nfeConfigDto() const override;
     void setNfeConfigDto(const std::optional<NfeConfigDto>& config) override;
+    // The start-up read: taken only while nobody has set the copy yet (a save made meanwhile wins).
+    void carregarSeVazia(const std::optional<NfeConfigDto>& config);
     // Reads the settings first when none are held; a record without certificate leaves none.
     void atualizarInstanciaCertificadoDigital() override;
 
@@ -31,6 +33,7 @@ private:
     Leitor leitor_;
     Abridor abridor_;
     std::optional<NfeConfigDto> config_;
+    bool definida_ = false;
     std::optional<Certificate> certificado_;
     int aberturas_ = 0;
 };

@@ -14,8 +14,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
-                                    "('campinas', 3509502, 'Campinas', 'SP'), ('sbo', 3545803, 'Santa Bárbara dOeste', 'SP')"));
+        db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, data_hora_criado, codigo_cidade, descricao, sigla_estado) VALUES "
+                                    "('campinas', '2024-01-02T10:00:00', 3509502, 'Campinas', 'SP'), "
+                                    "('sbo', '2024-01-02T10:00:00', 3545803, 'Santa Bárbara dOeste', 'SP')"));
     }
 
     class Ativa : public IBaseCentralizadaContext {

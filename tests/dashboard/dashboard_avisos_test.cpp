@@ -503,7 +503,7 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
         const char* rota;
         bool existe;
     } casos[] = {{"/pdv/", true}, {"/configuracoes/release_notes/", true}, {"/produto/", true}, {"/dashboard/", true},
-                 {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", false},
+                 {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", true}, {"/cliente/", true},
                  {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", false}, {"/pdv/nao_existe", false}};
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
 }
@@ -516,9 +516,8 @@ TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
         if (!e.rota.isEmpty() && (DashboardModule::rotaExiste(e.rota) || DashboardModule::rotaExiste(e.rotaAlternativa)))
             titulos << e.titulo;
     for (const char* t : {"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos", "Unidades", "Impressora",
-                          "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal"})
+                          "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal", "Cidades"})
         EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t << " em " << titulos.join(", ").toStdString();
-    EXPECT_FALSE(titulos.contains(QStringLiteral("Cidades")));  // its module has no page of its own at "/"
 }
 
 // Half a second after opening: the contingency warning from 2 whole days on, not at 1.

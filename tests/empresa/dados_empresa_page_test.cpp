@@ -153,10 +153,20 @@ TEST_F(DadosEmpresaPageTest, FirstRunFromTheWelcomeScreenCreatesTheCompanyAndEnd
     auto* continuar = findIn<QWidget>(page, QStringLiteral("btnScaffoldForm"));
     ASSERT_TRUE(continuar);
     QTest::mouseClick(continuar, Qt::LeftButton);
-    // No operator first-run step in this build: the path ends on the dashboard, alone on the stack.
+    // The operator step comes over the wizard; skipping it by keyboard ends on the dashboard, alone on the stack.
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/operador/primeiros_passos"); }, 8000))
+        << view.router().stackPaths().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(view.router().stackPaths(), (QStringList{QStringLiteral("/apresentacao_aplicativo/"), QStringLiteral("/dados_empresa/"),
+                                                       QStringLiteral("/operador/primeiros_passos")}));
+    auto* pular = view.router().currentPage()->findChild<QPushButton*>(QStringLiteral("PULAR"));
+    ASSERT_TRUE(pular);
+    settle();
+    pular->setFocus();
+    QTest::keyClick(pular, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << view.router().stackPaths().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(view.router().stackPaths(), QStringList{QStringLiteral("/dashboard/")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM operador")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT cpf_cnpj FROM dados_empresa")).toString(), QStringLiteral("52998224725"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM dados_empresa WHERE razao_social IS NULL")).toInt(), 1);
     auto global = view.injector.get<AppController>();
@@ -535,8 +545,15 @@ TEST_F(CadastroOfflineTest, TheCompanyIsRegisteredWithTheCepServerUnreachable)
     QTest::keyClicks(endereco->bairro()->edit(), QStringLiteral("Centro"));
     settle();
     QTest::mouseClick(findIn<QWidget>(page, QStringLiteral("btnScaffoldForm")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/operador/primeiros_passos"); }, 8000))
+        << view.router().stackPaths().join(QLatin1Char(',')).toStdString() << textoDoDialogo().toStdString();
+    auto* pular = view.router().currentPage()->findChild<QPushButton*>(QStringLiteral("PULAR"));
+    ASSERT_TRUE(pular);
+    settle();
+    QTest::mouseClick(pular, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << view.router().stackPaths().join(QLatin1Char(',')).toStdString() << textoDoDialogo().toStdString();
+    EXPECT_EQ(view.router().stackPaths(), QStringList{QStringLiteral("/dashboard/")});
     const auto linha = db().query(QStringLiteral("SELECT e.nome, e.cep, e.logradouro, c.codigo_cidade FROM dados_empresa e "
                                                  "JOIN cidade c ON c.id_cidade = e.id_cidade"));
     ASSERT_EQ(linha.size(), 1u);

@@ -502,6 +502,26 @@ TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
     EXPECT_FALSE(controller->modoOffline.value());
 }
 
+// The counter's note reads the live copy: the start-up read fills it, but never over a save made meanwhile.
+TEST_F(AppControllerChecksTest, TheStartUpReadFillsTheLiveSettingsCopyOnce)
+{
+    NfeConfigDto gravada;
+    gravada.nfcHabilitada = true;
+    gravada.idCsc = 7;
+    nfe->linha = gravada;
+    EXPECT_FALSE(controller->nfeConfigDto().has_value());
+    run(controller->carregarConfigNfe());
+    ASSERT_TRUE(controller->nfeConfigDto().has_value());
+    EXPECT_EQ(controller->nfeConfigDto()->idCsc, 7);
+
+    NfeConfigDto salva = gravada;
+    salva.idCsc = 8;
+    controller->setNfeConfigDto(salva);
+    nfe->linha->idCsc = 9;
+    run(controller->carregarConfigNfe());
+    EXPECT_EQ(controller->nfeConfigDto()->idCsc, 8);
+}
+
 TEST_F(AppControllerChecksTest, ForgettingTheRememberedLoginKeepsTheSessionUnlessAsked)
 {
     auto config = appConfig->getFirst();

@@ -141,8 +141,16 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     QTest::keyClicks(endereco->bairro()->edit(), QStringLiteral("Centro"));
     settle();
     QTest::mouseClick(findIn<QWidget>(empresa, QStringLiteral("btnScaffoldForm")), Qt::LeftButton);
+    // The operator step: no user control, skipped.
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/operador/primeiros_passos"); }, 8000))
+        << router().stackPaths().join(QLatin1Char(',')).toStdString();
+    auto* pular = router().currentPage()->findChild<QPushButton*>(QStringLiteral("PULAR"));
+    ASSERT_TRUE(pular);
+    settle();
+    QTest::mouseClick(pular, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << router().stackPaths().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(router().stackPaths(), QStringList{QStringLiteral("/dashboard/")});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT nome FROM dados_empresa")).toString(), QStringLiteral("Fulano Lanches"));
 
     // The product, through its form.

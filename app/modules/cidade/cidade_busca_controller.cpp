@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/classes/background.h"
+#include "shared/module/router.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ QString chave(const CidadeDto& c) { return semAcentos(c.descricao.value_or(QStri
 
 }  // namespace
 
-CidadeBuscaController::CidadeBuscaController(std::shared_ptr<CidadeService> service) : service_(std::move(service)) {}
+CidadeBuscaController::CidadeBuscaController(std::shared_ptr<CidadeService> service, std::shared_ptr<Router> router)
+    : service_(std::move(service)), router_(std::move(router))
+{
+}
 
 void CidadeBuscaController::ordenar(std::vector<CidadeDto>& list)
 {
@@ -59,6 +63,17 @@ std::vector<CidadeDto> CidadeBuscaController::where(const std::vector<CidadeDto>
 
 void CidadeBuscaController::sort(std::vector<CidadeDto>& list) { ordenar(list); }
 
-QCoro::Task<void> CidadeBuscaController::onTap(const CidadeDto&) { co_return; }
+QCoro::Task<void> CidadeBuscaController::onTap(const CidadeDto& record)
+{
+    if (!router_) co_return;
+    const QVariantMap args{{QStringLiteral("cidade"), QVariant::fromValue(record)}};
+    QCoro::Task<QVariant> opening = router_->push(QStringLiteral("/configuracoes/cidade/atualizar"), args);
+    co_await std::move(opening);
+}
 
-QCoro::Task<void> CidadeBuscaController::addItem() { co_return; }
+QCoro::Task<void> CidadeBuscaController::addItem()
+{
+    if (!router_) co_return;
+    QCoro::Task<QVariant> opening = router_->push(QStringLiteral("/configuracoes/cidade/adicionar"), QVariantMap());
+    co_await std::move(opening);
+}

@@ -5,16 +5,18 @@
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/list/default_list.h"
 
+class Router;
+
 // The city list's controller: every city, sorted by name, searched by name or state. Not the
 // address block's lookup controller of the same name (namespace components).
 class CidadeBuscaController : public IDefaultListController<CidadeDto> {
 public:
-    explicit CidadeBuscaController(std::shared_ptr<CidadeService> service);
+    explicit CidadeBuscaController(std::shared_ptr<CidadeService> service, std::shared_ptr<Router> router = nullptr);
 
     QCoro::Task<std::vector<CidadeDto>> fetch() override;
     std::vector<CidadeDto> where(const std::vector<CidadeDto>& list, const QString& text) override;
     void sort(std::vector<CidadeDto>& list) override;
-    // The city form is not mounted yet: the list is only a lookup, so a tap there picks the city.
+    // In list mode: opens the city's form.
     QCoro::Task<void> onTap(const CidadeDto& record) override;
     QCoro::Task<void> addItem() override;
 
@@ -22,4 +24,5 @@ public:
 
 private:
     std::shared_ptr<CidadeService> service_;
+    std::shared_ptr<Router> router_;
 };

@@ -4,12 +4,11 @@
 
 namespace cidade_pages {
 
-QWidget* listaCidades(std::shared_ptr<CidadeBuscaController> controller, bool modoBusca)
+QWidget* listaCidades(std::shared_ptr<CidadeBuscaController> controller, bool modoBusca, bool podeAdicionar)
 {
     DefaultListOptions o;
     o.searchBarAutoSelected = true;
-    // Until the city form is mounted there is nothing for "Adicionar" to open.
-    o.visibilityFloatActionButton = false;
+    o.visibilityFloatActionButton = podeAdicionar;
     auto* page = new DefaultList<CidadeDto>(
         std::move(controller),
         [](const CidadeDto& c) {

@@ -32,7 +32,11 @@ void CidadeRepositoryLocal::createTrigger(Batch& batch)
         "cliente_endereco.data_hora_deletado IS NULL AND cliente_endereco.id_cidade = new.id_cidade); "
         "SELECT RAISE(ABORT, 'A empresa está utilizando esta cidade.') "
         "WHERE EXISTS (SELECT 1 FROM dados_empresa WHERE "
-        "dados_empresa.data_hora_deletado IS NULL AND dados_empresa.id_cidade = new.id_cidade); ");
+        "dados_empresa.data_hora_deletado IS NULL AND dados_empresa.id_cidade = new.id_cidade); "
+        // A supplier would otherwise be read without its city and lose it at its next save.
+        "SELECT RAISE(ABORT, 'Há fornecedor(es) utilizando esta cidade.') "
+        "WHERE EXISTS (SELECT 1 FROM fornecedor WHERE "
+        "fornecedor.data_hora_deletado IS NULL AND fornecedor.id_cidade = new.id_cidade); ");
     batch.add(QStringLiteral("CREATE TRIGGER cidade_delete_validate AFTER UPDATE OF data_hora_deletado ON cidade "
                              "WHEN new.data_hora_deletado IS NOT NULL BEGIN ") +
               emUso + QStringLiteral("END"));

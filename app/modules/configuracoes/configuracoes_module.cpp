@@ -11,6 +11,7 @@
 #include "modules/cidade/cidade_module.h"
 #include "modules/configuracoes/configuracoes_controller.h"
 #include "modules/configuracoes/configuracoes_page.h"
+#include "modules/fornecedor/fornecedor_module.h"
 #include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/dashboard/dashboard_page.h"
@@ -82,6 +83,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("configuracao_dispositivo"),
                                 [] { return std::make_shared<ConfigDispositivoModule>(); }),
             ModuleRoute::nested(QStringLiteral("cidade"), [] { return std::make_shared<CidadeModule>(); }),
+            ModuleRoute::nested(QStringLiteral("fornecedor"), [] { return std::make_shared<FornecedorModule>(); }),
             ModuleRoute::nested(QStringLiteral("fiscal"), [] { return std::make_shared<FiscalModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_inutilizacao"),
                                 [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); }),

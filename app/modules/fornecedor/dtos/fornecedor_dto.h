@@ -6,11 +6,19 @@
 #include <QString>
 
 #include "shared/dtos/base_dto_fields.h"
+#include "shared/dtos/endereco_dto.h"
 
-// The supplier fields the supplier lookup field shows and filters by.
+// A supplier. The names stay optional for the lookup field, which shows a record that may hold
+// only an id; a stored supplier always has both.
 struct FornecedorDto {
     BaseDtoFields base;
     std::optional<QString> nomeFantasia = std::nullopt;
     std::optional<QString> razaoSocial = std::nullopt;
+    // CPF (11 digits) or CNPJ (14); the supplier form stores digits only.
+    QString cpfCnpj;
+    std::optional<QString> inscricaoEstadual = std::nullopt;
+    std::optional<QString> fone = std::nullopt;
+    // Of the address the supplier keeps street, number, postal code, complement, district and city.
+    std::optional<EnderecoDto> endereco = std::nullopt;
 };
 Q_DECLARE_METATYPE(FornecedorDto)

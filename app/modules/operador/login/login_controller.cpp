@@ -1,11 +1,17 @@
 #include "modules/operador/login/login_controller.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include "app_controller.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/services/operador_service.h"
+#include "shared/api/quelvo_api.h"
+#include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/utils/instalacao_settings.h"
 #include "shared/utils/uuid_generator.h"
 
 LoginDto LoginStore::toDto() const
@@ -21,6 +27,19 @@ LoginDto LoginStore::toDto() const
     return d;
 }
 
+namespace {
+QString pedirCodigoAoServico(const QString& cnpj)
+{
+    const nlohmann::ordered_json resposta =
+        QuelvoApi().post(QStringLiteral("operador/confirmar_email"), nlohmann::ordered_json{{"cnpj", cnpj.toStdString()}});
+    if (!resposta.is_object() || !resposta.contains("code")) return {};
+    const auto& code = resposta["code"];
+    if (code.is_string()) return QString::fromStdString(code.get<std::string>());
+    if (code.is_number_integer()) return QString::number(code.get<qint64>());
+    return {};
+}
+}  // namespace
+
 LoginController::LoginController(std::shared_ptr<LoginService> loginService, std::shared_ptr<IOperadorService> operadorService,
                                  std::shared_ptr<AppConfigService> appConfigService, AppController* appController)
     : loginService_(std::move(loginService)),
@@ -28,6 +47,8 @@ LoginController::LoginController(std::shared_ptr<LoginService> loginService, std
       appConfigService_(std::move(appConfigService)),
       appController_(appController)
 {
+    solicitarCodigo = pedirCodigoAoServico;
+    if (appController_) agora = [app = appController_] { return app->agora(); };
 }
 
 QCoro::Task<void> LoginController::pararSincronizacao()
@@ -148,4 +169,59 @@ void LoginController::esquecerOperador(const QString& login, const QString& senh
     login_ = selecionado_ ? selecionado_->login : QString();
     senha_ = selecionado_ ? selecionado_->senha : QString();
     lembrarLogin_ = false;
+}
+
+OperadorDto LoginController::getOperador(const QString& login)
+{
+    if (login.trimmed().isEmpty()) throw AppException(QStringLiteral("Preencha o login."));
+    std::optional<OperadorDto> operador = operadorService_->getByLogin(login);
+    if (!operador) throw AppException(QStringLiteral("Usuário não encontrado com o login: %1.").arg(login));
+    return *operador;
+}
+
+QString LoginController::cpfCnpjSemLimiteReenvio()
+{
+    return InstalacaoSettings::value(QStringLiteral("cpfCnpjSemLimiteReenvioEmail"), [] { return QString(); });
+}
+
+bool LoginController::podeEnviarEmailRecuperarSenha()
+{
+    if (!config_) throw AppException(QStringLiteral("Não foi possível carregar as informações."));
+    const QDateTime now = agora();
+    const QString isento = cpfCnpjSemLimiteReenvio();
+    const QString cnpj = empresa_ ? empresa_->cpfCnpj.value_or(QString()) : QString();
+    const bool liberado = !isento.isEmpty() && cnpj == isento;
+    if (config_->isReenvioEmailRecuperacaoSenhaBloqueado(now) && !liberado) {
+        const auto minutos = std::chrono::duration_cast<std::chrono::minutes>(config_->tempoRestanteLiberacaoReenvioEmailRecuperacaoSenha(now));
+        throw AppException(QStringLiteral("Você ultrapassou o limite permitido de reenvio de e-mails. Aguarde %1 minuto(s).")
+                               .arg(minutos.count()));
+    }
+    if (config_->qtdReenvioEmailRecuperarSenha >= 3) {
+        config_->qtdReenvioEmailRecuperarSenha = 0;
+        *config_ = appConfigService_->saveOrUpdate(*config_);
+    }
+    return true;
+}
+
+QCoro::Task<QString> LoginController::enviarEmail()
+{
+    empresa_ = appController_ ? appController_->dadosEmpresa.peek() : std::nullopt;
+    podeEnviarEmailRecuperarSenha();
+    if (!empresa_) throw AppException(QStringLiteral("Não foi possível encontrar os dados da empresa."));
+    const QString cnpj = empresa_->cpfCnpj.value_or(QString());
+    auto pedir = solicitarCodigo;
+    // An HTTP failure leaves here before anything is counted.
+    QString codigo = co_await Background::run([pedir, cnpj] { return pedir(cnpj); });
+    if (config_) {
+        config_->qtdReenvioEmailRecuperarSenha += 1;
+        config_->dataHoraUltimoReenvioEmailRecuperarSenha = agora();
+        *config_ = appConfigService_->saveOrUpdate(*config_);
+    }
+    if (codigo.isEmpty()) throw AppException(QStringLiteral("Não foi possível gerar o código de verificação."));
+    co_return codigo;
+}
+
+std::optional<OperadorDto> LoginController::operadorEmSessao() const
+{
+    return appController_ ? appController_->operador.peek() : std::nullopt;
 }

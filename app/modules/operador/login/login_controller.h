@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
+
 #include <qcoro/qcorotask.h>
 
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/app_config/app_config_dto.h"
 #include "modules/operador/login/login_repository_local.h"
 
@@ -42,6 +46,23 @@ public:
     // "Esquecer senha": drops the remembered login of that operator.
     void esquecerOperador(const QString& login, const QString& senha);
 
+    // ---- Password recovery ----
+    // The active operator with exactly that login.
+    OperadorDto getOperador(const QString& login);
+    // True, or fails with the resend limit; a spent count is reset (and saved) once the wait is over.
+    bool podeEnviarEmailRecuperarSenha();
+    // Has the account service e-mail a code to the company and gives it. Every answered request
+    // counts towards the limit, a code or not.
+    QCoro::Task<QString> enviarEmail();
+    // The company CPF/CNPJ never held to the resend limit (installation setting; empty: none).
+    static QString cpfCnpjSemLimiteReenvio();
+    // The company's e-mail as last read for a send (empty without one).
+    QString emailEmpresa() const { return empresa_ ? empresa_->email.value_or(QString()) : QString(); }
+    std::optional<OperadorDto> operadorEmSessao() const;
+    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
+    // Blocking request for a code (run off the UI thread); empty when the answer carried none.
+    std::function<QString(const QString& cnpj)> solicitarCodigo;
+
     void setLogin(const QString& v) { login_ = v; }
     void setSenha(const QString& v) { senha_ = v; }
     const QString& login() const { return login_; }
@@ -67,6 +88,7 @@ private:
     QString login_;
     QString senha_;
     std::optional<AppConfigDto> config_;
+    std::optional<DadosEmpresaDto> empresa_;
     std::vector<LoginStore> operadores_;
     std::optional<LoginStore> selecionado_;
     bool lembrarLogin_ = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "modules/operador/components/confirmar_email_dialog.h"
 #include "modules/operador/login/login_controller.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -67,9 +68,14 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, std::weak_ptr<
     esquecer_ = new QPushButton(QStringLiteral("Esquecer senha"), card_);
     esquecer_->setFlat(true);
     connect(esquecer_, &QPushButton::clicked, this, [this] { detach(esquecerSenha()); });
+    redefinir_ = new QPushButton(QStringLiteral("Redefinir senha"), card_);
+    redefinir_->setObjectName(QStringLiteral("redefinirSenha"));
+    redefinir_->setFlat(true);
+    connect(redefinir_, &QPushButton::clicked, this, [this] { detach(redefinirSenha()); });
     linha->addWidget(lembrar_);
     linha->addWidget(esquecer_);
     linha->addStretch();
+    linha->addWidget(redefinir_);
     col->addLayout(linha);
 
     entrar_ = new ButtonWidget([this] { detach(entrar()); }, QStringLiteral("Entrar"), card_);
@@ -77,6 +83,7 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, std::weak_ptr<
     col->addStretch();  // the form starts at the top of the fixed-height large card
     setTabOrder(usuarios_, senhaEdit_);
     setTabOrder(senhaEdit_, entrar_);
+    setTabOrder(entrar_, redefinir_);
 
     controller_->irParaRelatorios = irParaRelatorios;
     QTimer::singleShot(0, this, [this] { carregar(); });
@@ -206,4 +213,51 @@ void LoginPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     ajustarCard();
+}
+
+QCoro::Task<void> LoginPage::redefinirSenha()
+{
+    if (ocupado_) co_return;
+    ocupado_ = true;
+    QPointer<LoginPage> self(this);
+    auto controller = controller_;
+    const QString login = loginTexto_;
+    OperadorDto operador;
+    QString codigo;
+    std::exception_ptr erro;
+    try {
+        std::function<QCoro::Task<QString>(LoadingDialogController&)> passo =
+            [controller, login, &operador](LoadingDialogController&) -> QCoro::Task<QString> {
+            operador = controller->getOperador(login);
+            QCoro::Task<QString> envio = controller->enviarEmail();
+            co_return co_await std::move(envio);
+        };
+        codigo = co_await LoadingDialog::inProgress<QString>(this, QStringLiteral("Verificando e-mail.."), passo);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (!self) co_return;
+    ocupado_ = false;
+    if (erro) {
+        co_await ErrorDialog::show(this, erro);
+        co_return;
+    }
+    std::weak_ptr<IToastHost> avisos = avisos_;
+    const QString email = controller->emailEmpresa();
+    ConfirmarEmailDialog::Reenviar reenviar = [controller]() -> QCoro::Task<QString> {
+        QCoro::Task<QString> envio = controller->enviarEmail();
+        co_return co_await std::move(envio);
+    };
+    const bool confirmado = co_await ConfirmarEmailDialog::show(this, codigo, email, reenviar, nullptr, avisos);
+    if (!confirmado || !self) co_return;
+    auto router = router_.lock();
+    if (!router) co_return;
+    QCoro::Task<QVariant> pagina = router->push(QStringLiteral("/operador/recuperar_senha"), {{QStringLiteral("operador"), QVariant::fromValue(operador)}});
+    co_await std::move(pagina);
+    const std::optional<OperadorDto> logado = controller->operadorEmSessao();
+    if (!logado) {
+        if (self) co_await ErrorDialog::show(this, QStringLiteral("Sua senha não foi alterada."));
+        co_return;
+    }
+    router->pushReplacement(logado->funcao == EnumFuncaoOperador::admin ? QStringLiteral("/dashboard/") : QStringLiteral("/pdv/"));
 }

@@ -13,6 +13,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class SenhaFormFieldWidget;
+class IToastHost;
 
 // The login: a card with the user drop-down, the password and "Entrar"; below 992 px of width
 // the card takes the whole width.
@@ -31,8 +32,13 @@ public:
     QCheckBox* lembrar() const { return lembrar_; }
     QPushButton* esquecer() const { return esquecer_; }
     QPushButton* entrarButton() const { return entrar_; }
+    QPushButton* redefinirSenhaButton() const { return redefinir_; }
+    // Where "E-mail enviado" shows after a resend.
+    void setAvisos(std::weak_ptr<IToastHost> avisos) { avisos_ = std::move(avisos); }
     QCoro::Task<void> entrar();
     QCoro::Task<void> esquecerSenha();
+    // "Redefinir senha": a code e-mailed to the company, then the new password; logs in.
+    QCoro::Task<void> redefinirSenha();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +51,7 @@ private:
 
     std::shared_ptr<LoginController> controller_;
     std::weak_ptr<Router> router_;
+    std::weak_ptr<IToastHost> avisos_;
     QFrame* card_ = nullptr;
     QComboBox* usuarios_ = nullptr;
     QLineEdit* senhaEdit_ = nullptr;
@@ -52,6 +59,7 @@ private:
     QCheckBox* lembrar_ = nullptr;
     QPushButton* esquecer_ = nullptr;
     QPushButton* entrar_ = nullptr;
+    QPushButton* redefinir_ = nullptr;
     QString loginTexto_;
     bool pequeno_ = false;
     bool ocupado_ = false;

@@ -32,8 +32,9 @@ LoginDto LoginRepositoryLocal::fromMap(const Row& row) const
     d.base = baseFromMap(row);
     OperadorDto& o = d.operador;
     o.base.id = row.optText(u"id_operador");
+    o.senha = Encrypt::decrypt(row.text(u"senha"));
     if (!row.contains(u"nome")) {
-        // A plain read of the table: only the operator's id is known.
+        // A plain read of the table: only the operator's id and the remembered password are known.
         o.funcao = EnumFuncaoOperador::admin;
         o.nome = QString();
         return d;
@@ -43,7 +44,6 @@ LoginDto LoginRepositoryLocal::fromMap(const Row& row) const
     o.base.dataHoraDeletado = DbTime::fromVariant(row.value(u"data_hora_deletado_operador"));
     o.nome = row.optText(u"nome");
     o.login = row.text(u"login");
-    o.senha = Encrypt::decrypt(row.text(u"senha"));
     const auto funcao = funcaoOperadorByValue(row.isNull(u"funcao") ? std::nullopt : std::optional<qint64>(row.integer(u"funcao")));
     if (!funcao) throw ErroEnumException(QStringLiteral("EnumFuncaoOperador"), row.text(u"funcao"));
     o.funcao = *funcao;

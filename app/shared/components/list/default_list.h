@@ -40,6 +40,8 @@ struct ListTile {
     QString title;
     QString subtitle;
     QString trailing;
+    // Shown in a round badge before the title (a letter); a null text draws none.
+    QString leading = {};
 };
 
 template <typename T>
@@ -84,7 +86,7 @@ protected:
     virtual int shownCount() const = 0;
     virtual ListTile tileAt(int row) const = 0;
     // A circle with this letter before the title; a null text draws none, an empty one an empty circle.
-    virtual QString leadingAt(int /*row*/) const { return QString(); }
+    virtual QString leadingAt(int row) const { return tileAt(row).leading; }
     // The "habilitado" pill at the end of the row.
     virtual bool habilitadoAt(int /*row*/) const { return false; }
     virtual void activate(int row) = 0;

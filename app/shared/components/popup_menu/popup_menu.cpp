@@ -3,9 +3,11 @@
 #include <memory>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shared/components/dialogs/modal_route.h"
@@ -20,6 +22,9 @@ public:
         setMinimumWidth(180);
         setAttribute(Qt::WA_Hover);
         setCursor(item.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // Reachable by keyboard: Tab or the arrows move between the entries, Return chooses.
+        if (item.enabled) setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(item.text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 20, 0);
         row->setSpacing(0);
@@ -44,6 +49,29 @@ protected:
     {
         if (enabled_ && e->button() == Qt::LeftButton) route_->closeWith(index_);
     }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int k = e->key();
+        if (enabled_ && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+            route_->closeWith(index_);
+        } else if (k == Qt::Key_Down || k == Qt::Key_Up) {
+            focusNextPrevChild(k == Qt::Key_Down);
+        } else {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
+    }
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -55,7 +83,7 @@ private:
 
 void MenuRow::paintEvent(QPaintEvent*)
 {
-    if (!enabled_ || !underMouse()) return;
+    if (!enabled_ || !(underMouse() || hasFocus())) return;
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 12));
 }
@@ -69,7 +97,14 @@ QCoro::Task<QVariant> showPopupMenu(QWidget* context, QList<DefaultPopupMenuItem
     auto* col = new QVBoxLayout(r->panel());
     col->setContentsMargins(0, 8, 0, 8);
     col->setSpacing(0);
-    for (qsizetype i = 0; i < items.size(); ++i) col->addWidget(new MenuRow(items[i], int(i), r));
+    QWidget* primeiro = nullptr;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto* row = new MenuRow(items[i], int(i), r);
+        if (!primeiro && row->enabled()) primeiro = row;
+        col->addWidget(row);
+    }
+    // The layer takes the keys when it shows; the first entry that can be chosen has them.
+    if (primeiro) QTimer::singleShot(0, primeiro, [primeiro] { primeiro->setFocus(Qt::PopupFocusReason); });
     const QVariant chosen = co_await r->showAndWait();
     if (chosen.isNull()) co_return QVariant();
     const auto& item = items[chosen.toInt()];

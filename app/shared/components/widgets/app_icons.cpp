@@ -164,6 +164,7 @@ constexpr Glyph kGlyphs[] = {
     {"payments", 0xef63},       {"pix", 0xeaa3},          {"lunch_dining", 0xea61},   {"restaurant", 0xe56c},
     {"content_copy", 0xe14d},   {"add_circle_outline", 0xe148}, {"filter_list", 0xe152},
     {"calendar_today", 0xe935}, {"notes", 0xe26c},        {"attach_money", 0xe227},   {"receipt", 0xe8b0},
+    {"email", 0xe0be},
 };
 
 const char* glyphName(Kind kind)
@@ -213,6 +214,7 @@ const char* glyphName(Kind kind)
     case Kind::contentCopy: return "content_copy";
     case Kind::addCircle: return "add_circle_outline";
     case Kind::filter: return "filter_list";
+    case Kind::email: return "email";
     }
     return "";
 }

@@ -62,7 +62,9 @@ LoadWidget::LoadWidget(bool shown, const QString& text, bool transparent, QWidge
     outer->addStretch();
     card_->setMinimumWidth(200);
     if (parent) parent->installEventFilter(this);
-    setVisible(shown);
+    // Shown without a parent it would open as a window of its own and take the focus from the main one;
+    // a container it is put in shows it.
+    if (parent || !shown) setVisible(shown);
 }
 
 void LoadWidget::setShown(bool shown)
