@@ -4,6 +4,7 @@
 #include "component_test.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/exceptions/shared_exceptions.h"
 
@@ -66,6 +67,76 @@ TEST(StepNotaFiscalRegraTest, CustomerErrorsOfTheNoteCarryTheirTextAndFlags)
     EXPECT_EQ(cliente.message(), QStringLiteral("Campo obrigatório não informado.\nCampo: CPF/CNPJ"));
     EXPECT_TRUE(cliente.podeEditarCliente());
     EXPECT_TRUE(cliente.podeEscolherOutroCliente());
+}
+
+// Runs a task that never suspends to its end (the trail's fakes answer at once).
+void correr(QCoro::Task<void> tarefa)
+{
+    bool feito = false;
+    std::exception_ptr erro;
+    auto rodando = [](QCoro::Task<void> t, bool& f, std::exception_ptr& e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        f = true;
+    }(std::move(tarefa), feito, erro);
+    ASSERT_TRUE(feito);
+    if (erro) std::rethrow_exception(erro);
+}
+
+// The trail's pages: the company data, and the form of the product a missing NCM or CEST names,
+// picked among the sale's products by its description.
+TEST(StepNotaFiscalPaginasTest, TheTrailOpensTheCompanyPageAndTheFormOfTheNamedProduct)
+{
+    std::vector<std::pair<QString, QVariantMap>> abertas;
+    const StepNotaFiscalPaginas::Abrir abrir = [&abertas](const QString& rota, const QVariantMap& args) -> QCoro::Task<QVariant> {
+        abertas.emplace_back(rota, args);
+        co_return QVariant();
+    };
+    EXPECT_FALSE(StepNotaFiscalPaginas::dadosEmpresa(nullptr));
+    correr(StepNotaFiscalPaginas::dadosEmpresa(abrir)(nullptr));
+    ASSERT_EQ(abertas.size(), 1u);
+    EXPECT_EQ(abertas[0].first, QStringLiteral("/dados_empresa/"));
+
+    QStringList lidos;
+    auto produtos = [&lidos](const QStringList& ids) {
+        lidos = ids;
+        std::vector<ProdutoDto> l;
+        for (const auto& [id, descricao] : {std::pair{"a", "Pão"}, std::pair{"b", "Leite"}}) {
+            ProdutoDto p;
+            p.base.id = QString::fromUtf8(id);
+            p.descricao = QString::fromUtf8(descricao);
+            l.push_back(p);
+        }
+        return l;
+    };
+    const auto editar = StepNotaFiscalPaginas::editarProduto(abrir, [] { return QStringList{QStringLiteral("a"), QStringLiteral("b")}; },
+                                                             produtos);
+    ASSERT_TRUE(editar);
+    const struct {
+        std::exception_ptr erro;
+        const char* id;
+    } casos[] = {{std::make_exception_ptr(NoNcmException(QStringLiteral("Leite"))), "b"},
+                 {std::make_exception_ptr(NoCestException(QStringLiteral("Pão"))), "a"}};
+    for (const auto& c : casos) {
+        abertas.clear();
+        correr(editar(nullptr, c.erro));
+        ASSERT_EQ(abertas.size(), 1u) << c.id;
+        EXPECT_EQ(abertas[0].first, QStringLiteral("/produto/atualizar"));
+        EXPECT_EQ(abertas[0].second.value(QStringLiteral("produto")).value<ProdutoDto>().base.id, QString::fromLatin1(c.id));
+    }
+    EXPECT_EQ(lidos, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    abertas.clear();
+    try {
+        correr(editar(nullptr, std::make_exception_ptr(NoNcmException(QStringLiteral("Queijo")))));
+        ADD_FAILURE() << "a product outside the sale was opened";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Nenhum produto encontrado com a descrição \"Queijo\"."));
+    }
+    EXPECT_TRUE(abertas.empty());
 }
 
 // A step whose error is set by hand, with every mending way given.

@@ -490,6 +490,16 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
         p.emitirOffline = [this, emissor, estado, modelo] { return pdvfEmitir(this, emissor, estado, modelo, false, true); };
     }
     p.trail.configNfe = fin_->configNfe;
+    p.trail.dadosEmpresa = StepNotaFiscalPaginas::dadosEmpresa(fin_->abrirPagina);
+    p.trail.editarProduto = StepNotaFiscalPaginas::editarProduto(
+        fin_->abrirPagina,
+        [estado] {
+            QStringList ids;
+            for (const VendaItemDto& i : estado->registro.vendaItens)
+                if (i.idProduto && !ids.contains(*i.idProduto)) ids << *i.idProduto;
+            return ids;
+        },
+        fin_->produtos);
     p.uf = [this] {
         return dadosEmpresa && dadosEmpresa->endereco.cidade ? dadosEmpresa->endereco.cidade->siglaEstado.value_or(QString()) : QString();
     };

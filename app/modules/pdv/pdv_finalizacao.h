@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/impressora_config/impressora_config_dto.h"
@@ -28,6 +30,7 @@ class QWidget;
 struct ClienteDto;
 struct ContaPagarReceberDto;
 struct DocumentoClienteResponse;
+struct ProdutoDto;
 struct VendaDto;
 
 // The commands of the sale screen that the operator's role decides. Every guarded action asks
@@ -141,6 +144,10 @@ struct PdvFinalizacaoServicos {
     std::function<QDateTime()> agora;
     // Opens the NF-e settings from a failed note; answers whether issuing is still on.
     std::function<QCoro::Task<bool>(QWidget* context)> configNfe;
+    // Pushes a route of the application and gives what its page returns (the note's trail).
+    std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)> abrirPagina;
+    // The products of those ids, in one read.
+    std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
 };
 
 namespace PdvConfigLeitura {

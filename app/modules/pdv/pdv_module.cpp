@@ -107,6 +107,25 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
     };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
     f.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
+    if (inj.isBound<Router>()) {
+        std::weak_ptr<Router> router = inj.get<Router>();
+        f.abrirPagina = [router](const QString& rota, const QVariantMap& argumentos) -> QCoro::Task<QVariant> {
+            auto r = router.lock();
+            if (!r) co_return QVariant();
+            auto push = r->push(rota, argumentos);
+            co_return co_await std::move(push);
+        };
+    }
+    f.produtos = [](const QStringList& ids) {
+        QueryOptions o;
+        QStringList marcas;
+        for (const QString& id : ids) {
+            marcas << QStringLiteral("?");
+            o.whereArgs << id;
+        }
+        o.where = QStringLiteral("produto.id_produto IN (%1)").arg(marcas.join(QLatin1Char(',')));
+        return ProdutoRepositoryLocal().getFull(o);
+    };
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "modules/produto/dtos/produto_dto.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
 #include "shared/exceptions/certificate_exceptions.h"
@@ -308,4 +309,36 @@ QWidget* StepNotaFiscal::errorDetails(QWidget* parent)
             offline->setEnabled(!statusLoading());
         });
     return caixa;
+}
+
+std::function<QCoro::Task<void>(QWidget*)> StepNotaFiscalPaginas::dadosEmpresa(Abrir abrir)
+{
+    if (!abrir) return nullptr;
+    return [abrir](QWidget*) -> QCoro::Task<void> {
+        QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/dados_empresa/"), {});
+        co_await std::move(abrindo);
+    };
+}
+
+std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> StepNotaFiscalPaginas::editarProduto(
+    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos)
+{
+    if (!abrir || !idsVenda || !produtos) return nullptr;
+    return [abrir, idsVenda, produtos](QWidget*, std::exception_ptr erro) -> QCoro::Task<void> {
+        QString descricao;
+        if (const auto* e = comoNota<NoNcmException>(erro)) descricao = e->descricaoProduto();
+        else if (const auto* e = comoNota<NoCestException>(erro)) descricao = e->descricaoProduto();
+        else co_return;
+        std::optional<ProdutoDto> produto;
+        const QStringList ids = idsVenda();
+        if (!ids.isEmpty())
+            for (ProdutoDto& p : produtos(ids))
+                if (p.descricao.value_or(QString()) == descricao) {
+                    produto = std::move(p);
+                    break;
+                }
+        if (!produto) throw AppException(QStringLiteral("Nenhum produto encontrado com a descrição \"%1\".").arg(descricao));
+        QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(*produto)}});
+        co_await std::move(abrindo);
+    };
 }

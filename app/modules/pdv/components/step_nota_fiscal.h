@@ -4,11 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include <QStringList>
+#include <QVariantMap>
+
 #include "modules/pdv/components/nota_fiscal_erros.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 
 class ClienteVendaNotaFiscalException;
 class QMenu;
+struct ProdutoDto;
 
 // The ways to mend the cause of a failed note and come back. Each is given by the screen that
 // has the page it opens; an option whose way is not given is not offered.
@@ -27,6 +31,17 @@ struct StepNotaFiscalTrail {
     // Shares a rejection's XML; the system share when not given.
     std::function<void(const ExcRejeicao& rejeicao)> compartilharXml;
 };
+
+// Trail entries over pages of the route table; `abrir` pushes a route and gives what it returns.
+namespace StepNotaFiscalPaginas {
+using Abrir = std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)>;
+// The company data page.
+std::function<QCoro::Task<void>(QWidget*)> dadosEmpresa(Abrir abrir);
+// The form of the product a missing NCM or CEST names: among the sale's products (`idsVenda`,
+// read with `produtos`), the one of that description.
+std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> editarProduto(
+    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos);
+}  // namespace StepNotaFiscalPaginas
 
 // Issues the fiscal note of a finished sale as a step. By the kind of failure it offers the way
 // to mend its cause, the offline contingency where the rules allow it, or skipping the note.

@@ -55,6 +55,8 @@ struct VendaNotaFiscalDependencias {
     // The products of those ids with their barcodes, in one read.
     std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
     std::function<std::optional<NcmConfigDto>(const QString& ncm, const std::optional<QString>& excecao)> ncm;
+    // Every live row of those NCM codes (all their exceptions), in one read.
+    std::function<std::vector<NcmConfigDto>(const QStringList& codigos)> ncms;
     // The marketplace's merchant id, for its sales.
     std::function<std::optional<QString>()> merchantIdIFood;
     // The documents allowed to download the XML.

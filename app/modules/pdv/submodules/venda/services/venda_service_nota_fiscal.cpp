@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include <QRandomGenerator>
 
@@ -183,11 +184,46 @@ VendaNotaFiscalDependencias& VendaService::fiscal() const
 
 namespace {
 
-std::optional<double> calcularValorTotaisTributos(const VendaNotaFiscalDependencias& f, const std::optional<QString>& ncm,
+// The NCM rates of one document: the codes of its products read at once, any other code on demand.
+class TabelaNcm {
+public:
+    explicit TabelaNcm(const VendaNotaFiscalDependencias& f) : f_(f) {}
+
+    // The rows of those codes; keyed as the single lookup matches them (the exception, or blank).
+    void carregar(const QStringList& codigos)
+    {
+        if (!f_.ncms || codigos.isEmpty()) return;
+        for (NcmConfigDto& r : f_.ncms(codigos)) {
+            const auto chave = std::make_pair(r.codigoNcm, r.excecao);
+            linhas_.emplace(chave, std::move(r));  // the first row of a key, as the single lookup takes
+        }
+        for (const QString& c : codigos) lidos_.insert(c);
+    }
+
+    std::optional<NcmConfigDto> linha(const QString& codigo, const std::optional<QString>& excecao)
+    {
+        const auto chave = std::make_pair(codigo, excecao.value_or(QString()));
+        if (const auto it = linhas_.find(chave); it != linhas_.end()) return it->second;
+        if (lidos_.count(codigo) || ausentes_.count(chave) || !f_.ncm) return std::nullopt;
+        std::optional<NcmConfigDto> r = f_.ncm(codigo, excecao);
+        if (r) linhas_.emplace(chave, *r);
+        else ausentes_.insert(chave);
+        return r;
+    }
+
+private:
+    const VendaNotaFiscalDependencias& f_;
+    std::map<std::pair<QString, QString>, NcmConfigDto> linhas_;
+    std::set<QString> lidos_;                       // codes read whole
+    std::set<std::pair<QString, QString>> ausentes_;  // single lookups that found nothing
+};
+
+std::optional<double> calcularValorTotaisTributos(const VendaNotaFiscalDependencias& f, TabelaNcm& tabela, const std::optional<QString>& ncm,
                                                   const QString& excecao, const OrigemMercadoriaDto* origem, double valor)
 {
-    if (vnfVazio(ncm) || !origem || !f.ncm) return std::nullopt;
-    const std::optional<NcmConfigDto> linha = f.ncm(*ncm, excecao.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(excecao));
+    if (vnfVazio(ncm) || !origem || (!f.ncm && !f.ncms)) return std::nullopt;
+    const std::optional<NcmConfigDto> linha =
+        tabela.linha(*ncm, excecao.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(excecao));
     if (!linha) return std::nullopt;
     const double federal = origem->isNacional() ? linha->valorTributosNacionalFederal : linha->valorTributosImportadosFederal;
     return r2((federal + linha->valorTributosEstadual + linha->valorTributosMunicipal) / 100 * valor);
@@ -212,6 +248,13 @@ std::vector<Det> montarDet(Contexto& c, const VendaNotaFiscalDependencias& f)
         if (!ids.isEmpty() && f.produtos)
             for (ProdutoDto& p : f.produtos(ids))
                 if (p.base.id) produtos.emplace(*p.base.id, std::move(p));
+    }
+    TabelaNcm tabelaNcm(f);
+    {
+        QStringList codigos;
+        for (const auto& [id, p] : produtos)
+            if (!vnfVazio(p.ncm) && !codigos.contains(*p.ncm)) codigos << *p.ncm;
+        tabelaNcm.carregar(codigos);
     }
 
     for (const VendaItemDto& item : itens) {
@@ -256,7 +299,7 @@ std::vector<Det> montarDet(Contexto& c, const VendaNotaFiscalDependencias& f)
             }
 
         const std::optional<double> vTotTrib =
-            calcularValorTotaisTributos(f, produto.ncm, produto.exTipi.value_or(QString()), produto.origemMercadoria, item.valorTotalOperacao);
+            calcularValorTotaisTributos(f, tabelaNcm, produto.ncm, produto.exTipi.value_or(QString()), produto.origemMercadoria, item.valorTotalOperacao);
 
         Prod::Args p;
         p.cProd = produto.codigoProduto ? std::optional<QString>(QString::number(*produto.codigoProduto)) : std::nullopt;
@@ -328,7 +371,7 @@ std::vector<Det> montarDet(Contexto& c, const VendaNotaFiscalDependencias& f)
     for (const VendaTaxaServicoDto& taxa : c.venda.taxasServico) {
         if (taxa.base.isDeleted() || !taxa.selecionada) continue;
         const int cfop102 = ConfiguracaoFiscalCfopDto::getByCodigo(5102).codigo;
-        const std::optional<double> trib = calcularValorTotaisTributos(f, QStringLiteral("00000000"), QString(),
+        const std::optional<double> trib = calcularValorTotaisTributos(f, tabelaNcm, QStringLiteral("00000000"), QString(),
                                                                        OrigemMercadoriaDto::getByCodigo(0), taxa.valorTotal);
         const int nItem = c.linhas + 1;
         Prod::Args p;
@@ -954,6 +997,16 @@ std::shared_ptr<VendaNotaFiscalDependencias> VendaNotaFiscalFontes::locais(std::
     };
     auto ncm = std::make_shared<NcmConfigRepositoryLocal>();
     d->ncm = [ncm](const QString& codigo, const std::optional<QString>& excecao) { return ncm->getByNcm(codigo, excecao); };
+    d->ncms = [ncm](const QStringList& codigos) {
+        QueryOptions o;
+        QStringList marcas;
+        for (const QString& c : codigos) {
+            marcas << QStringLiteral("?");
+            o.whereArgs << c;
+        }
+        o.where = QStringLiteral("codigo_ncm IN (%1)").arg(marcas.join(QLatin1Char(',')));
+        return ncm->getFull(o);
+    };
     d->merchantIdIFood = []() -> std::optional<QString> {
         const QVariant v = SQFLiteHelper::getDb()->scalar(
             QStringLiteral("SELECT merchant_id FROM config_ifood WHERE data_hora_deletado IS NULL LIMIT 1"));
