@@ -16,6 +16,7 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "pdv_test_support.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
+#include "shared/exceptions/shared_exceptions.h"
 #include "imprilo/src/exceptions/printer_exception.h"
 #include "shared/utils/perform_action.h"
 
@@ -39,6 +40,8 @@ public:
     // when `pularNota`.
     std::deque<bool> tentarNovamente;
     bool pularNota = false;
+    // Run on a failed note before the retry is decided (a mending option of its menu).
+    std::function<QCoro::Task<void>(StepNotaFiscal&)> mendarNota;
     std::vector<QStringList> passos;
     QStringList erros;
 
@@ -141,6 +144,7 @@ public:
                 s->exception = falha;
                 s->setStatus(EnumStepStatus::error);
                 erros << s->rawMessageError();
+                if (auto* nota = dynamic_cast<StepNotaFiscal*>(s.get()); nota && mendarNota) co_await mendarNota(*nota);
                 if (!tentarNovamente.empty() && tentarNovamente.front()) {
                     tentarNovamente.pop_front();
                     tentar = true;
@@ -181,12 +185,17 @@ public:
 
 class EmissorFake : public IPdvEmissorNota {
 public:
-    enum class Modo { sucesso, rejeicao, transmissao };
+    // `semCliente`: an NF-e refused while the sale has no customer.
+    enum class Modo { sucesso, rejeicao, transmissao, semCliente };
     Modo modo = Modo::sucesso;
     int chamadas = 0;
-    QCoro::Task<QString> emitir(std::shared_ptr<VendaDto>, EnumModelo, bool, bool offline) override
+    std::optional<VendaClienteDto> clienteEmitido;
+    QCoro::Task<QString> emitir(std::shared_ptr<VendaDto> venda, EnumModelo, bool, bool offline) override
     {
         ++chamadas;
+        if (modo == Modo::semCliente && !venda->cliente)
+            throw ClienteVendaNotaFiscalException(venda, QStringLiteral("NF-e sem a identificação do destinatário."), true, true);
+        clienteEmitido = venda->cliente;
         if (!offline && modo == Modo::rejeicao) throw ExcRejeicao(QStringLiteral("Rejeição: duplicidade de NF-e"), QStringLiteral("204"));
         if (!offline && modo == Modo::transmissao)
             throw ExcEmissaoNotaFiscal(std::make_exception_ptr(AppException(QStringLiteral("Falha de comunicação com a Sefaz."))));

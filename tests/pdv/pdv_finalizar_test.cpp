@@ -412,6 +412,45 @@ TEST_F(FinalizarVendaTest, TheStepperShowsTheNoteAndReceiptStepsOnlyWhenDueAndMa
     }
 }
 
+// "BUSCAR CLIENTE" on a note refused for its recipient: the chosen customer is stored on the sale
+// before the retry, and the retry issues with it.
+TEST_F(FinalizarVendaTest, TheCustomerChosenFromAFailedNoteIsSavedOnTheSaleBeforeTheRetry)
+{
+    ClienteDto mercado;
+    mercado.nome = QStringLiteral("Mercado Sol");
+    mercado.cnpj = QStringLiteral("11.222.333/0001-81");
+    mercado = clientes->saveOrUpdate(mercado);
+    emissor = std::make_shared<EmissorFake>();
+    emissor->modo = EmissorFake::Modo::semCliente;
+    PdvFinalizacaoServicos f = servicos();
+    QStringList rotas;
+    f.abrirPagina = [&rotas, mercado](const QString& rota, const QVariantMap&) -> QCoro::Task<QVariant> {
+        rotas << rota;
+        co_return QVariant::fromValue(mercado);
+    };
+    controller->setFinalizacao(f);
+    habilitarNfce();
+    int gravacoesAntes = -1;
+    fin.mendarNota = [this, &gravacoesAntes](StepNotaFiscal& nota) -> QCoro::Task<void> {
+        if (gravacoesAntes >= 0) co_return;
+        gravacoesAntes = vendas->gravacoes;
+        EXPECT_EQ(nota.opcoes(), (std::vector<StepNotaFiscal::Opcao>{StepNotaFiscal::Opcao::buscarCliente, StepNotaFiscal::Opcao::pularPasso}));
+        co_await nota.executarOpcao(StepNotaFiscal::Opcao::buscarCliente, nullptr);
+    };
+    fin.tentarNovamente = {true};
+    adicionar(cafe);
+    pagar(EnumFormaPagamento::dinheiro, 3);
+    ASSERT_EQ(finalizar(), true) << fin.chamadas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(rotas, QStringList{QStringLiteral("/cliente/buscar")});
+    EXPECT_EQ(emissor->chamadas, 2);
+    ASSERT_TRUE(emissor->clienteEmitido);
+    EXPECT_EQ(emissor->clienteEmitido->idCliente, mercado.base.id);
+    EXPECT_EQ(vendas->gravacoes, gravacoesAntes + 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT id_cliente FROM venda")).toString(), mercado.base.id.value_or(QString()));
+    EXPECT_EQ(controller->venda.peek()->idNotaFiscal.peek(), std::optional<QString>(QStringLiteral("nf-2")));
+    EXPECT_FALSE(controller->ultimaVendaStore.finalizadaComPendencia.peek());
+}
+
 TEST(PassosFinalizacaoTest, SavingAnAttendanceIsWordedAsASave)
 {
     struct Caso {

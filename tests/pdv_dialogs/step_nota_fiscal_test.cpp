@@ -4,6 +4,9 @@
 #include "component_test.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
+#include "modules/cliente/dtos/cliente_dto.h"
+#include "modules/nota_fiscal/nota_fiscal_exceptions.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/exceptions/shared_exceptions.h"
@@ -137,6 +140,142 @@ TEST(StepNotaFiscalPaginasTest, TheTrailOpensTheCompanyPageAndTheFormOfTheNamedP
         EXPECT_EQ(e.message(), QStringLiteral("Nenhum produto encontrado com a descrição \"Queijo\"."));
     }
     EXPECT_TRUE(abertas.empty());
+}
+
+// A missing NCM is asked for that product and saved on it alone; a cancelled dialog saves nothing.
+// A rejected NCM opens the list of products with an invalid NCM.
+TEST(StepNotaFiscalPaginasTest, AMissingNcmIsAskedAndSavedOnTheNamedProduct)
+{
+    std::vector<QString> rotas;
+    const StepNotaFiscalPaginas::Abrir abrir = [&rotas](const QString& rota, const QVariantMap&) -> QCoro::Task<QVariant> {
+        rotas.push_back(rota);
+        co_return QVariant();
+    };
+    auto produtos = [](const QStringList&) {
+        std::vector<ProdutoDto> l(2);
+        l[0].base.id = QStringLiteral("a");
+        l[0].descricao = QStringLiteral("Pão");
+        l[1].base.id = QStringLiteral("b");
+        l[1].descricao = QStringLiteral("Leite");
+        l[1].ncm = QStringLiteral("0401");
+        return l;
+    };
+    std::optional<QString> resposta, mostrado;
+    std::vector<ProdutoDto> salvos;
+    StepNotaFiscalPaginas::EdicaoNcm ncm;
+    ncm.pedir = [&](QWidget*, std::optional<QString> atual) -> QCoro::Task<std::optional<QString>> {
+        mostrado = atual;
+        co_return resposta;
+    };
+    ncm.salvar = [&salvos](const ProdutoDto& p) { salvos.push_back(p); };
+    const auto editar = StepNotaFiscalPaginas::editarProduto(abrir, [] { return QStringList{QStringLiteral("a"), QStringLiteral("b")}; },
+                                                             produtos, ncm);
+    resposta = QStringLiteral("04012010");
+    correr(editar(nullptr, std::make_exception_ptr(NoNcmException(QStringLiteral("Leite")))));
+    EXPECT_EQ(mostrado, QStringLiteral("0401"));
+    ASSERT_EQ(salvos.size(), 1u);
+    EXPECT_EQ(salvos[0].base.id, QStringLiteral("b"));
+    EXPECT_EQ(salvos[0].ncm, QStringLiteral("04012010"));
+    resposta.reset();
+    correr(editar(nullptr, std::make_exception_ptr(NoNcmException(QStringLiteral("Pão")))));
+    EXPECT_EQ(salvos.size(), 1u);
+    EXPECT_TRUE(rotas.empty());
+    // No dialog for a CEST: the product form.
+    correr(editar(nullptr, std::make_exception_ptr(NoCestException(QStringLiteral("Pão")))));
+    EXPECT_EQ(rotas, std::vector<QString>{QStringLiteral("/produto/atualizar")});
+
+    EXPECT_FALSE(StepNotaFiscalPaginas::produtosNcmInvalido(nullptr));
+    rotas.clear();
+    correr(StepNotaFiscalPaginas::produtosNcmInvalido(abrir)(nullptr));
+    EXPECT_EQ(rotas, std::vector<QString>{QStringLiteral("/configuracoes/ncm_produtos_invalidos")});
+}
+
+// The customer search and the recipient form hand their customer to the sale's save; an NF-e that
+// lacks a company recipient refuses a person and saves nothing.
+TEST(StepNotaFiscalPaginasTest, TheChosenOrEditedCustomerGoesOntoTheSavedSale)
+{
+    auto clienteDto = [](const char* cpf, const char* cnpj) {
+        ClienteDto c;
+        c.base.id = QStringLiteral("c1");
+        c.nome = QStringLiteral("Mercado Sol");
+        if (cpf) c.cpf = QString::fromLatin1(cpf);
+        if (cnpj) c.cnpj = QString::fromLatin1(cnpj);
+        return c;
+    };
+    const ClienteVendaNotaFiscalException semEndereco(vendaFicticia(), QStringLiteral("NF-e"), true, true);
+    const NFeSemAIdentificacaoDoDestinatarioException semIdentificacao(vendaFicticia());
+    struct Caso {
+        const char* nome;
+        const ClienteVendaNotaFiscalException* erro;
+        std::optional<ClienteDto> escolhido;
+        bool salva;
+        std::optional<QString> documento;  // of the customer put on the sale
+        const char* recusa;
+    };
+    const char* pj = "Cliente inválido para emissão de NF-e.\nO destinatário da nota fiscal deve ser uma pessoa jurídica.";
+    const Caso casos[] = {
+        {"pessoa escolhida", &semEndereco, clienteDto("123.456.789-09", nullptr), true, QStringLiteral("123.456.789-09"), nullptr},
+        {"nenhum escolhido: salva como está", &semEndereco, std::nullopt, true, std::nullopt, nullptr},
+        {"719 com empresa", &semIdentificacao, clienteDto(nullptr, "11.222.333/0001-81"), true, QStringLiteral("11.222.333/0001-81"), nullptr},
+        {"719 com pessoa", &semIdentificacao, clienteDto("123.456.789-09", nullptr), false, std::nullopt, pj},
+        {"719 com CPF vazio de dígitos", &semIdentificacao, clienteDto("..-", "11.222.333/0001-81"), true, QStringLiteral("11.222.333/0001-81"),
+         nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString rota;
+        const StepNotaFiscalPaginas::Abrir abrir = [&](const QString& r, const QVariantMap&) -> QCoro::Task<QVariant> {
+            rota = r;
+            co_return c.escolhido ? QVariant::fromValue(*c.escolhido) : QVariant();
+        };
+        int salvou = 0;
+        std::optional<VendaClienteDto> posto;
+        const auto buscar = StepNotaFiscalPaginas::buscarCliente(abrir, [&](std::optional<VendaClienteDto> v) -> QCoro::Task<void> {
+            ++salvou;
+            posto = std::move(v);
+            co_return;
+        });
+        try {
+            correr(buscar(nullptr, *c.erro));
+            EXPECT_EQ(c.recusa, nullptr);
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.recusa ? c.recusa : ""));
+        }
+        EXPECT_EQ(rota, QStringLiteral("/cliente/buscar"));
+        EXPECT_EQ(salvou, c.salva ? 1 : 0);
+        EXPECT_EQ(posto.has_value(), c.documento.has_value());
+        if (posto && c.documento) {
+            EXPECT_EQ(posto->idCliente, QStringLiteral("c1"));
+            EXPECT_EQ(posto->cnpjCliente.value_or(posto->cpfCliente.value_or(QString())), *c.documento);
+        }
+    }
+
+    // The form starts from the sale's customer; leaving it changes nothing.
+    VendaClienteDto atual;
+    atual.nomeCliente = QStringLiteral("Ana");
+    for (const bool devolve : {true, false}) {
+        std::optional<VendaClienteDto> inicial, posto;
+        int salvou = 0;
+        const auto editar = StepNotaFiscalPaginas::editarCliente(
+            [&](QWidget*, std::optional<VendaClienteDto> i) -> QCoro::Task<std::optional<VendaClienteDto>> {
+                inicial = i;
+                if (!devolve) co_return std::nullopt;
+                VendaClienteDto editado = *i;
+                editado.cpfCliente = QStringLiteral("123.456.789-09");
+                co_return editado;
+            },
+            [&] { return std::optional<VendaClienteDto>(atual); },
+            [&](std::optional<VendaClienteDto> v) -> QCoro::Task<void> {
+                ++salvou;
+                posto = std::move(v);
+                co_return;
+            });
+        correr(editar(nullptr, semEndereco));
+        ASSERT_TRUE(inicial);
+        EXPECT_EQ(inicial->nomeCliente, QStringLiteral("Ana"));
+        EXPECT_EQ(salvou, devolve ? 1 : 0);
+        if (devolve) EXPECT_EQ(posto->cpfCliente, QStringLiteral("123.456.789-09"));
+    }
 }
 
 // A step whose error is set by hand, with every mending way given.

@@ -607,7 +607,7 @@ TEST_F(LandedCatalogue, SettingsNcmAndCityTablesAsDeclared)
                              {QStringLiteral("valor_tributos_importados_federal"), real},
                              {QStringLiteral("valor_tributos_estadual"), real},
                              {QStringLiteral("valor_tributos_municipal"), real}}),
-         {}},
+         {QStringLiteral("idx_ncm_config_codigo_ncm")}},
         {QStringLiteral("cidade"),
          base("cidade", {{QStringLiteral("codigo_cidade"), integer, true},
                          {QStringLiteral("descricao"), text, true},

@@ -81,6 +81,20 @@ QCoro::Task<void> pdvfSalvar(PdvController* c, std::shared_ptr<IVendaService> ve
     estado->salvo = true;
 }
 
+// A customer chosen or edited from the failed note goes on the stored sale before the retry.
+QCoro::Task<void> pdvfTrocarCliente(PdvController* c, std::shared_ptr<IVendaService> vendas, std::shared_ptr<PdvPassosEstado> estado,
+                                    std::optional<VendaClienteDto> cliente)
+{
+    VendaDto registro = estado->registro;
+    if (cliente) registro.cliente = std::move(cliente);
+    auto gravando = Background::run([vendas, registro] { return vendas->saveOrUpdate(registro); });
+    VendaDto salvo = co_await std::move(gravando);
+    estado->registro = salvo;
+    estado->contas.clear();
+    for (const auto& conta : salvo.contasPagarReceber) estado->contas.push_back(conta);
+    c->venda = VendaStoreFactory::fromDto(salvo);
+}
+
 QCoro::Task<void> pdvfEmitir(PdvController* c, std::shared_ptr<IPdvEmissorNota> emissor, std::shared_ptr<PdvPassosEstado> estado,
                              EnumModelo modelo, bool tentarNovamente, bool offline)
 {
@@ -499,7 +513,15 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
                 if (i.idProduto && !ids.contains(*i.idProduto)) ids << *i.idProduto;
             return ids;
         },
-        fin_->produtos);
+        fin_->produtos, {nullptr, fin_->salvarNcm});
+    p.trail.noNcmProducts = StepNotaFiscalPaginas::produtosNcmInvalido(fin_->abrirPagina);
+    auto salvarCliente = [this, vendas, estado](std::optional<VendaClienteDto> cliente) {
+        return pdvfTrocarCliente(this, vendas, estado, std::move(cliente));
+    };
+    p.trail.buscarCliente = StepNotaFiscalPaginas::buscarCliente(fin_->abrirPagina, salvarCliente);
+    p.trail.editarCliente = StepNotaFiscalPaginas::editarCliente(
+        fin_->formularioCliente, [estado] { return estado->registro.cliente; }, salvarCliente);
+    p.trail.vendaTemCliente = [estado](const ClienteVendaNotaFiscalException&) { return estado->registro.cliente.has_value(); };
     p.uf = [this] {
         return dadosEmpresa && dadosEmpresa->endereco.cidade ? dadosEmpresa->endereco.cidade->siglaEstado.value_or(QString()) : QString();
     };

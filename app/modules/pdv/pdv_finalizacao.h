@@ -31,6 +31,7 @@ struct ClienteDto;
 struct ContaPagarReceberDto;
 struct DocumentoClienteResponse;
 struct ProdutoDto;
+struct VendaClienteDto;
 struct VendaDto;
 
 // The commands of the sale screen that the operator's role decides. Every guarded action asks
@@ -148,6 +149,10 @@ struct PdvFinalizacaoServicos {
     std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)> abrirPagina;
     // The products of those ids, in one read.
     std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
+    // Stores the NCM of that product.
+    std::function<void(const ProdutoDto& produto)> salvarNcm;
+    // The recipient form of a failed note (CPF/CNPJ and address required); none when left.
+    std::function<QCoro::Task<std::optional<VendaClienteDto>>(QWidget* context, std::optional<VendaClienteDto> inicial)> formularioCliente;
 };
 
 namespace PdvConfigLeitura {

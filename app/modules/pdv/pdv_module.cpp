@@ -13,6 +13,7 @@
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
+#include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
@@ -37,6 +38,7 @@
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/produto_service.h"
 #include "shared/module/router.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
@@ -125,6 +127,22 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         }
         o.where = QStringLiteral("produto.id_produto IN (%1)").arg(marcas.join(QLatin1Char(',')));
         return ProdutoRepositoryLocal().getFull(o);
+    };
+    // Without the synchronisation's service an active centralised base refuses the write.
+    f.salvarNcm = [sinc = seHouver<IProdutoSincService>(inj)](const ProdutoDto& p) {
+        ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), sinc).updateNcm({p});
+    };
+    f.formularioCliente = [clientes = f.clientes](QWidget* context, std::optional<VendaClienteDto> inicial)
+        -> QCoro::Task<std::optional<VendaClienteDto>> {
+        PdvClienteDeliveryController::Entrada e;
+        e.clientes = clientes;
+        e.camposRequeridos = {CampoRequerido::cpfCnpj, CampoRequerido::endereco};
+        e.vendaCliente = VendaClienteStoreFactory::fromDto(inicial);
+        e.dadosNotaFiscal = true;
+        auto form = PdvClienteDeliveryWidget::show(context, std::move(e));
+        std::shared_ptr<VendaClienteStore> r = co_await std::move(form);
+        if (!r) co_return std::nullopt;
+        co_return r->toDto();
     };
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };

@@ -19,7 +19,10 @@ const schema::Bound<NcmConfigDto>& table()
                 {QStringLiteral("valor_tributos_importados_federal"), real, {}, &NcmConfigDto::valorTributosImportadosFederal},
                 {QStringLiteral("valor_tributos_estadual"), real, {}, &NcmConfigDto::valorTributosEstadual},
                 {QStringLiteral("valor_tributos_municipal"), real, {}, &NcmConfigDto::valorTributosMunicipal},
-            })};
+            }),
+        {},
+        // Every note line and the invalid-NCM list look a code up among the state's thousands of rows.
+        {QStringLiteral("CREATE INDEX idx_ncm_config_codigo_ncm ON ncm_config (codigo_ncm)")}};
     return t;
 }
 

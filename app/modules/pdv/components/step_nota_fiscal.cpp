@@ -7,13 +7,18 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "modules/cliente/dtos/cliente_dto.h"
+#include "modules/nota_fiscal/nota_fiscal_exceptions.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/produto/dtos/produto_dto.h"
+#include "shared/components/dialogs/editar_ncm_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/utils/export_utils.h"
 #include "utilvano/exceptions/expired_certificate_exception.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 
@@ -321,11 +326,15 @@ std::function<QCoro::Task<void>(QWidget*)> StepNotaFiscalPaginas::dadosEmpresa(A
 }
 
 std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> StepNotaFiscalPaginas::editarProduto(
-    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos)
+    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos,
+    EdicaoNcm ncm)
 {
     if (!abrir || !idsVenda || !produtos) return nullptr;
-    return [abrir, idsVenda, produtos](QWidget*, std::exception_ptr erro) -> QCoro::Task<void> {
+    if (ncm.salvar && !ncm.pedir)
+        ncm.pedir = [](QWidget* context, std::optional<QString> atual) { return EditarNcmDialog::show(context, std::move(atual)); };
+    return [abrir, idsVenda, produtos, ncm](QWidget* context, std::exception_ptr erro) -> QCoro::Task<void> {
         QString descricao;
+        const bool semNcm = comoNota<NoNcmException>(erro) != nullptr;
         if (const auto* e = comoNota<NoNcmException>(erro)) descricao = e->descricaoProduto();
         else if (const auto* e = comoNota<NoCestException>(erro)) descricao = e->descricaoProduto();
         else co_return;
@@ -338,7 +347,58 @@ std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> StepNotaFiscalPag
                     break;
                 }
         if (!produto) throw AppException(QStringLiteral("Nenhum produto encontrado com a descrição \"%1\".").arg(descricao));
+        if (semNcm && ncm.salvar) {
+            QCoro::Task<std::optional<QString>> pedindo = ncm.pedir(context, produto->ncm);
+            const std::optional<QString> codigo = co_await std::move(pedindo);
+            if (!codigo) co_return;
+            produto->ncm = *codigo;
+            ncm.salvar(*produto);
+            co_return;
+        }
         QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(*produto)}});
         co_await std::move(abrindo);
+    };
+}
+
+std::function<QCoro::Task<void>(QWidget*)> StepNotaFiscalPaginas::produtosNcmInvalido(Abrir abrir)
+{
+    if (!abrir) return nullptr;
+    return [abrir](QWidget*) -> QCoro::Task<void> {
+        QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/configuracoes/ncm_produtos_invalidos"), {});
+        co_await std::move(abrindo);
+    };
+}
+
+std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&)> StepNotaFiscalPaginas::buscarCliente(Abrir abrir,
+                                                                                                                    SalvarCliente salvar)
+{
+    if (!abrir || !salvar) return nullptr;
+    return [abrir, salvar](QWidget*, const ClienteVendaNotaFiscalException& erro) -> QCoro::Task<void> {
+        // Read before the await: the error need not outlive the page.
+        const bool precisaEmpresa = dynamic_cast<const NFeSemAIdentificacaoDoDestinatarioException*>(&erro) != nullptr;
+        QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/cliente/buscar"), {});
+        const QVariant escolha = co_await std::move(abrindo);
+        std::optional<VendaClienteDto> cliente;
+        if (escolha.metaType() == QMetaType::fromType<ClienteDto>()) {
+            const ClienteDto c = escolha.value<ClienteDto>();
+            if (precisaEmpresa && !StringExtension::extractNumbers(c.cpf.value_or(QString())).isEmpty())
+                throw AppException(QStringLiteral("Cliente inválido para emissão de NF-e.\nO destinatário da nota fiscal deve ser uma pessoa jurídica."));
+            cliente = VendaClienteStoreFactory::fromClienteDto(c)->toDto();
+        }
+        QCoro::Task<void> salvando = salvar(std::move(cliente));
+        co_await std::move(salvando);
+    };
+}
+
+std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&)> StepNotaFiscalPaginas::editarCliente(
+    FormularioCliente formulario, std::function<std::optional<VendaClienteDto>()> atual, SalvarCliente salvar)
+{
+    if (!formulario || !atual || !salvar) return nullptr;
+    return [formulario, atual, salvar](QWidget* context, const ClienteVendaNotaFiscalException&) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<VendaClienteDto>> editando = formulario(context, atual());
+        std::optional<VendaClienteDto> cliente = co_await std::move(editando);
+        if (!cliente) co_return;
+        QCoro::Task<void> salvando = salvar(std::move(cliente));
+        co_await std::move(salvando);
     };
 }

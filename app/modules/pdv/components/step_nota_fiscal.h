@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QStringList>
@@ -12,7 +13,9 @@
 
 class ClienteVendaNotaFiscalException;
 class QMenu;
+struct ClienteDto;
 struct ProdutoDto;
+struct VendaClienteDto;
 
 // The ways to mend the cause of a failed note and come back. Each is given by the screen that
 // has the page it opens; an option whose way is not given is not offered.
@@ -37,10 +40,27 @@ namespace StepNotaFiscalPaginas {
 using Abrir = std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)>;
 // The company data page.
 std::function<QCoro::Task<void>(QWidget*)> dadosEmpresa(Abrir abrir);
-// The form of the product a missing NCM or CEST names: among the sale's products (`idsVenda`,
-// read with `produtos`), the one of that description.
+// A missing NCM is asked with `pedir` (the NCM dialog when not given) and saved with `salvar`.
+struct EdicaoNcm {
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, std::optional<QString> atual)> pedir;
+    std::function<void(const ProdutoDto& produto)> salvar;
+};
+// The product a missing NCM or CEST names: among the sale's products (`idsVenda`, read with
+// `produtos`), the one of that description. A missing NCM goes through `ncm` when it can save;
+// otherwise, and for a missing CEST, the product form opens.
 std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> editarProduto(
-    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos);
+    Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos,
+    EdicaoNcm ncm = {});
+// The page of the products with an invalid NCM.
+std::function<QCoro::Task<void>(QWidget*)> produtosNcmInvalido(Abrir abrir);
+// Puts that customer on the sale and saves the sale (none: saved as it is).
+using SalvarCliente = std::function<QCoro::Task<void>(std::optional<VendaClienteDto> cliente)>;
+// The customer search; an NF-e that needs a company refuses a person.
+std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&)> buscarCliente(Abrir abrir, SalvarCliente salvar);
+// The recipient form over the sale's customer (`atual`); what it gives back goes on the sale.
+using FormularioCliente = std::function<QCoro::Task<std::optional<VendaClienteDto>>(QWidget* context, std::optional<VendaClienteDto> inicial)>;
+std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&)> editarCliente(
+    FormularioCliente formulario, std::function<std::optional<VendaClienteDto>()> atual, SalvarCliente salvar);
 }  // namespace StepNotaFiscalPaginas
 
 // Issues the fiscal note of a finished sale as a step. By the kind of failure it offers the way
