@@ -13,6 +13,10 @@
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/pdv/components/pdv_resumo_widgets.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/excluir_negociacao.h"
@@ -116,6 +120,26 @@ public:
             }
         }
         chamadas << QStringLiteral("stepper");
+    }
+    // What the page changes while it is open.
+    std::function<void()> naNfeConfig;
+    QCoro::Task<void> abrirBuscaVendas() override
+    {
+        chamadas << QStringLiteral("buscar");
+        co_return;
+    }
+    // The order the customer's list hands back.
+    std::shared_ptr<VendaStore> pedidoEscolhido;
+    QCoro::Task<std::shared_ptr<VendaStore>> abrirPedidosCliente(QString idCliente) override
+    {
+        chamadas << QStringLiteral("pedidos ") + idCliente;
+        co_return pedidoEscolhido;
+    }
+    QCoro::Task<void> abrirNfeConfig() override
+    {
+        chamadas << QStringLiteral("nfe_config");
+        if (naNfeConfig) naNfeConfig();
+        co_return;
     }
     QCoro::Task<void> abrirTotaisCaixa(QString id) override
     {
@@ -701,6 +725,262 @@ TEST_F(PdvCaixaTest, SideMenuOnScreenForAdministratorAndCashier)
     ASSERT_TRUE(waitUntil([&] { return espera->done; }));
 }
 
+TEST_F(PdvCaixaTest, SideMenuEntriesRunFromTheKeyboard)
+{
+    abrirCaixa();
+    carregar();
+    std::vector<MenuLateralComando> comandos = kComandosDeHoje;
+    comandos.insert(comandos.end(), {MenuLateralComando::buscarVendas, MenuLateralComando::ultimasNegociacoes,
+                                     MenuLateralComando::configuracoesNfce});
+    QStringList rodadas;
+    MenuLateralWidget::Acoes acoes;
+    for (MenuLateralComando k : comandos)
+        acoes[k] = [&rodadas, k]() -> QCoro::Task<void> {
+            rodadas << QString::number(static_cast<int>(k));
+            co_return;
+        };
+    auto* menu = new MenuLateralWidget(host.get(), controller, MenuLateralContexto{EnumFuncaoOperador::caixa}, std::move(acoes));
+    auto espera = startTask(menu->showAndWait());
+    settle();
+    for (QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        host->resize(tamanho);
+        settle();
+        shot(QStringLiteral("menu_lateral_negociacao_%1").arg(tamanho.width()));
+    }
+    // Return and Space run an entry that has the focus; a disabled one takes no focus.
+    QWidget* buscar = menu->entrada(MenuLateralComando::buscarVendas);
+    QWidget* nfe = menu->entrada(MenuLateralComando::ultimasNegociacoes);
+    ASSERT_NE(buscar, nullptr);
+    ASSERT_NE(nfe, nullptr);
+    EXPECT_EQ(buscar->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(menu->entrada(MenuLateralComando::cancelarOperacao)->focusPolicy(), Qt::NoFocus);
+    buscar->setFocus();
+    QTest::keyClick(buscar, Qt::Key_Return);
+    QTest::keyClick(nfe, Qt::Key_Space);
+    QTest::keyClick(nfe, Qt::Key_A);
+    EXPECT_EQ(rodadas, (QStringList{QString::number(static_cast<int>(MenuLateralComando::buscarVendas)),
+                                    QString::number(static_cast<int>(MenuLateralComando::ultimasNegociacoes))}));
+    menu->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return espera->done; }));
+    host->resize(1100, 700);
+}
+
+TEST_F(PdvCaixaTest, SalesListAndNoteSettingsEntriesRefuseAttendantsAndReloadTheSettings)
+{
+    nfeConfig = std::make_shared<NfeConfigService>();
+    novoController();
+    controller->setCaixaUi(&caixaUi);
+    abrirCaixa();
+    carregar();
+    // Shown to the cashier, hidden from the attendant; the note settings once a configuration exists.
+    const std::vector<MenuLateralComando> comandos{MenuLateralComando::buscarVendas, MenuLateralComando::configuracoesNfce};
+    const auto textos = [&] {
+        return textosDe(montarMenuLateral(*controller, MenuLateralContexto{EnumFuncaoOperador::caixa}, comandos), true).join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(textos(), QStringLiteral("Buscar negociações"));
+    EXPECT_TRUE(montarMenuLateral(*controller, MenuLateralContexto{EnumFuncaoOperador::atendente}, comandos).empty());
+    // The actions refuse the attendant too, opening nothing.
+    ambiente->atendente = true;
+    ASSERT_EQ(rodar(controller->buscarVendasOptionMenu()), QString());
+    ASSERT_EQ(rodar(controller->configuracoesNfceOptionMenu()), QString());
+    EXPECT_EQ(caixaUi.erros, QStringList(2, QStringLiteral("Operação não permitida para o operador atendente.")));
+    EXPECT_TRUE(caixaUi.chamadas.isEmpty());
+    ambiente->atendente = false;
+    caixaUi.erros.clear();
+    ASSERT_EQ(rodar(controller->buscarVendasOptionMenu()), QString());
+    EXPECT_EQ(caixaUi.chamadas, QStringList{QStringLiteral("buscar")});
+    // What the settings page stored is what the sale uses afterwards, its removal included.
+    EXPECT_FALSE(controller->nfeConfig.peek().has_value());
+    const auto gravar = [&] {
+        db().execute(QStringLiteral("INSERT INTO config_nfe (id_config_nfe, data_hora_criado, senha, certificado_digital_arquivo, id_csc, csc, motivo_cancelamento_nfce, "
+                                    "tipo_emissao_nfce, justificativa_contingencia_nfce, serie_nfce, ultimo_numero_nfce, nfc_habilitada, "
+                                    "serie_nfe, ultimo_numero_nfe) VALUES ('n1', '2026-01-01T10:00:00.000', 's', X'0102', 1, 'CSC', 'x', 1, '', 7, 0, 1, 1, 0)"));
+    };
+    caixaUi.naNfeConfig = gravar;
+    ASSERT_EQ(rodar(controller->configuracoesNfceOptionMenu()), QString());
+    ASSERT_TRUE(controller->nfeConfig.peek().has_value());
+    EXPECT_EQ(controller->nfeConfig.peek()->serieNfce.value_or(0), 7);
+    EXPECT_EQ(textos(), QStringLiteral("Buscar negociações|Configurações de nota fiscal"));
+    caixaUi.naNfeConfig = [&] { db().execute(QStringLiteral("DELETE FROM config_nfe")); };
+    ASSERT_EQ(rodar(controller->configuracoesNfceOptionMenu()), QString());
+    EXPECT_FALSE(controller->nfeConfig.peek().has_value());
+    EXPECT_EQ(caixaUi.chamadas, (QStringList{QStringLiteral("buscar"), QStringLiteral("nfe_config"), QStringLiteral("nfe_config")}));
+    EXPECT_TRUE(caixaUi.erros.isEmpty()) << caixaUi.erros.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PdvCaixaTest, LastOrdersCopyTheChosenOrderIntoTheOpenSale)
+{
+    carregar();
+    // Closed register: refused before anything opens.
+    ASSERT_EQ(rodar(controller->ultimasNegociacoesOptionMenu()), QString());
+    EXPECT_EQ(caixaUi.erros, QStringList{QStringLiteral("Não é possível realizar esta operação com o caixa fechado.")});
+    abrirCaixa();
+    caixaUi.erros.clear();
+    // No customer and none chosen: it stops without a word.
+    ASSERT_EQ(rodar(controller->ultimasNegociacoesOptionMenu()), QString());
+    EXPECT_TRUE(caixaUi.chamadas.isEmpty());
+    EXPECT_TRUE(caixaUi.erros.isEmpty());
+    ClienteDto cliente;
+    cliente.base.id = QStringLiteral("cli-1");
+    cliente.nome = QStringLiteral("Bruna");
+    const VendaStorePtr aberta = controller->venda.peek();
+    aberta->setCliente(VendaClienteStoreFactory::fromClienteDto(cliente, std::nullopt));
+    ASSERT_EQ(rodar(controller->adicionarProduto(controller->produtos().front())), QString());
+    // Nothing chosen: the sale stays as it was.
+    ASSERT_EQ(rodar(controller->ultimasNegociacoesOptionMenu()), QString());
+    EXPECT_EQ(caixaUi.chamadas, QStringList{QStringLiteral("pedidos cli-1")});
+    EXPECT_EQ(aberta->listaItens().size(), 1u);
+    EXPECT_TRUE(caixaUi.destinos.empty());
+    // The chosen order: new ids tied to the open sale, its items after the ones there.
+    const VendaDto antiga = atendimentoSalvo();
+    caixaUi.pedidoEscolhido = VendaStoreFactory::fromDto(antiga);
+    ASSERT_EQ(rodar(controller->ultimasNegociacoesOptionMenu()), QString());
+    EXPECT_TRUE(caixaUi.erros.isEmpty()) << caixaUi.erros.join(QLatin1Char('|')).toStdString();
+    const auto itens = aberta->listaItens();
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[1]->descricao.peek(), QStringLiteral("Café Expresso"));
+    EXPECT_EQ(itens[1]->idVenda.value_or(QString()), aberta->base.peek().id.value_or(QStringLiteral("?")));
+    EXPECT_NE(itens[1]->base.peek().id.value_or(QString()), antiga.vendaItens.front().base.id.value_or(QString()));
+    EXPECT_EQ(caixaUi.destinos, std::vector<PdvDestino>{PdvDestino::pdv});
+    // An attendance being closed refuses the copy.
+    controller->venda = VendaStoreFactory::fromDto(atendimentoSalvo());
+    controller->venda.peek()->setCliente(VendaClienteStoreFactory::fromClienteDto(cliente, std::nullopt));
+    controller->venda.peek()->atendimento.peek()->setEmFechamento(true);
+    caixaUi.pedidoEscolhido = VendaStoreFactory::fromDto(antiga);
+    const size_t antes = controller->venda.peek()->listaItens().size();
+    ASSERT_EQ(rodar(controller->ultimasNegociacoesOptionMenu()), QString());
+    EXPECT_EQ(caixaUi.erros, QStringList{QStringLiteral("Operação não permitida enquanto o atendimento estiver em fechamento.")});
+    EXPECT_EQ(controller->venda.peek()->listaItens().size(), antes);
+}
+
+// ---- the last-sale panel ----
+
+TEST_F(PdvCaixaTest, LastSaleShareSendsTheSaleFilesAndOffersToOpenAFileSavedHere)
+{
+    carregar();
+    db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db().execute(QStringLiteral("INSERT INTO conta_pagar_receber (id_conta_pagar_receber, data_hora_criado, tipo_conta, id_venda, "
+                                "positiva_negativa, valor, vencimento, documento) VALUES ('c-1', '2026-02-01T10:00:00.000', 0, 'v-ult', 1, 40, "
+                                "'2026-03-10T00:00:00.000', '001-1/1')"));
+    // The shares record what they were given and whether the loader was on meanwhile.
+    QStringList chamadas;
+    std::optional<SharePluginResponse> resposta;
+    QString falha;
+    PdvCaixaServicos s;
+    s.contas = std::make_shared<ContaPagarReceberService>();
+    auto registrar = [&](const QString& qual, const DadosEmpresaDto& e, size_t contas, const VendaDto& v) {
+        chamadas << QStringLiteral("%1 %2 %3 contas=%4 loader=%5")
+                        .arg(qual, e.nome.value_or(QString()), v.base.id.value_or(QString()))
+                        .arg(contas)
+                        .arg(controller->ultimaVendaStore.loader.peek());
+        if (!falha.isEmpty()) throw AppException(falha);
+    };
+    s.compartilharVendaNaoFiscal = [&](DadosEmpresaDto e, std::vector<ContaPagarReceberDto> c,
+                                       VendaDto v) -> QCoro::Task<std::optional<SharePluginResponse>> {
+        registrar(QStringLiteral("nao fiscal"), e, c.size(), v);
+        co_return resposta;
+    };
+    s.compartilharNFCeOuRecebimento = [&](VendaDto v, DadosEmpresaDto e,
+                                          std::vector<ContaPagarReceberDto> c) -> QCoro::Task<std::optional<SharePluginResponse>> {
+        registrar(QStringLiteral("nfce"), e, c.size(), v);
+        co_return resposta;
+    };
+    // The reprint's own failure (reading the sale's data) reaches the banner too.
+    s.reimprimir = [](QWidget*, VendaDto, std::vector<ContaPagarReceberDto>) -> QCoro::Task<void> {
+        const bool falhar = true;
+        if (falhar) throw AppException(QStringLiteral("Nota fiscal não encontrada."));
+        co_return;
+    };
+    controller->setCaixa(std::move(s));
+    // The receivables kept with the last sale are the ones the note's share gets.
+    controller->ultimaVendaStore.contasPagarReceber = std::vector<ContaPagarReceberDto>(2);
+    const QString aviso = QStringLiteral("Arquivo salvo com sucesso.");
+    const QString semEmpresa = QStringLiteral("Não foi possível carregar os dados da empresa.");
+    const struct {
+        const char* nome;
+        std::optional<QString> nota;
+        std::optional<SharePluginResponse> resposta;
+        QString falha;
+        bool comEmpresa;
+        QString chamada;
+        bool aviso;
+        QString erro;
+    } casos[] = {
+        {"receipt saved here", std::nullopt, SharePluginResponse{QStringLiteral("/tmp/venda.pdf"), EnumSharingMode::SO}, {}, true,
+         QStringLiteral("nao fiscal Padaria Teste v-ult contas=1 loader=1"), true, {}},
+        {"note saved here", QStringLiteral("nf-1"), SharePluginResponse{QStringLiteral("/tmp/nfce.zip"), EnumSharingMode::SO}, {}, true,
+         QStringLiteral("nfce Padaria Teste v-ult contas=2 loader=1"), true, {}},
+        {"note by link", QStringLiteral("nf-1"), SharePluginResponse{QStringLiteral("https://l/x"), EnumSharingMode::AWS}, {}, true,
+         QStringLiteral("nfce Padaria Teste v-ult contas=2 loader=1"), false, {}},
+        {"blank path", std::nullopt, SharePluginResponse{QStringLiteral("  "), EnumSharingMode::SO}, {}, true,
+         QStringLiteral("nao fiscal Padaria Teste v-ult contas=1 loader=1"), false, {}},
+        {"cancelled", QStringLiteral(" "), std::nullopt, {}, true, QStringLiteral("nao fiscal Padaria Teste v-ult contas=1 loader=1"), false, {}},
+        {"share fails", std::nullopt, std::nullopt, QStringLiteral("Falha ao gerar o comprovante."), true,
+         QStringLiteral("nao fiscal Padaria Teste v-ult contas=1 loader=1"), false, QStringLiteral("Falha ao gerar o comprovante.")},
+        {"no company", QStringLiteral("nf-1"), std::nullopt, {}, false, {}, false, semEmpresa},
+    };
+    const std::optional<DadosEmpresaDto> empresaPadrao = empresa->empresa;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        chamadas.clear();
+        resposta = c.resposta;
+        falha = c.falha;
+        empresa->empresa = c.comEmpresa ? empresaPadrao : std::nullopt;
+        VendaDto v;
+        v.base.id = QStringLiteral("v-ult");
+        v.idNotaFiscal = c.nota;
+        controller->ultimaVendaStore.setVenda(VendaStoreFactory::fromDto(v));
+        auto* painel = new UltimaVendaWidget(controller, false, host.get());
+        painel->show();
+        QToolButton* compartilhar = nullptr;
+        for (QToolButton* b : painel->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("Compartilhar")) compartilhar = b;
+        ASSERT_NE(compartilhar, nullptr);
+        compartilhar->click();
+        if (c.erro.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !chamadas.isEmpty() && !controller->ultimaVendaStore.loader.peek(); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+            QStringList textos;
+            for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>()) textos << l->text();
+            EXPECT_TRUE(textos.contains(c.erro)) << textos.join(QLatin1Char('|')).toStdString();
+            // The loader is off while the error is shown.
+            EXPECT_FALSE(controller->ultimaVendaStore.loader.peek());
+            ModalRoute::top()->dismiss();
+        }
+        settle();
+        EXPECT_EQ(chamadas, c.chamada.isEmpty() ? QStringList() : QStringList{c.chamada});
+        EXPECT_FALSE(controller->ultimaVendaStore.loader.peek());
+        QWidget* notice = nullptr;
+        for (QLabel* l : host->findChildren<QLabel*>())
+            if (l->text() == aviso && l->isVisible()) notice = l->parentWidget();
+        EXPECT_EQ(notice != nullptr, c.aviso);
+        if (notice && std::string(c.nome) == "note saved here") {
+            for (QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+                host->resize(tamanho);
+                painel->setGeometry(QRect(QPoint(0, tamanho.height() - 140), QSize(std::min(360, tamanho.width()), 130)));
+                notice->move(host->width() - notice->width() - 16, host->height() - notice->height() - 16);
+                settle();
+                shot(QStringLiteral("ultima_venda_aviso_%1").arg(tamanho.width()));
+            }
+            host->resize(1100, 700);
+        }
+        delete notice;
+        delete painel;
+    }
+    auto* painel = new UltimaVendaWidget(controller, false, host.get());
+    painel->show();
+    for (QToolButton* b : painel->findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("Imprimir")) b->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    QStringList textos;
+    for (QLabel* l : ModalRoute::top()->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Nota fiscal não encontrada."))) << textos.join(QLatin1Char('|')).toStdString();
+    ModalRoute::top()->dismiss();
+    settle();
+    delete painel;
+}
+
 // ---- leaving and abandoning ----
 
 TEST_F(PdvCaixaTest, LeavingAsksWithChangesAndGoesWhereTheSaleBelongs)
@@ -1053,8 +1333,8 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     shot(QStringLiteral("pdv_menu_lateral"));
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
-              QStringLiteral("Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|Buscar sangrias/suprimentos|Totais em "
-                             "caixa|Abrir gaveta|Sair"));
+              QStringLiteral("Buscar negociações|Últimas negociações|Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|"
+                             "Buscar sangrias/suprimentos|Totais em caixa|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));
@@ -1120,6 +1400,25 @@ TEST_F(PdvCaixaTest, TotalsPageUnderTheSaleScreenAndLeavingForTheDashboard)
         settle();
         router.pop();
         ASSERT_TRUE(waitUntil([&] { return movimentos->done; }));
+        // The side menu's sales list and the customer's last orders are the same module's pages.
+        auto lista = startTask(c->buscarVendasOptionMenu());
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/pdv/buscar/"); }));
+        settle();
+        shot(QStringLiteral("pdv_buscar_negociacoes"));
+        router.pop();
+        ASSERT_TRUE(waitUntil([&] { return lista->done; }));
+        ClienteDto cliente;
+        cliente.base.id = QStringLiteral("cli-1");
+        cliente.nome = QStringLiteral("Bruna");
+        c->venda.peek()->setCliente(VendaClienteStoreFactory::fromClienteDto(cliente, std::nullopt));
+        auto pedidos = startTask(c->ultimasNegociacoesOptionMenu());
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/pdv/buscar/pedidos_cliente"); }));
+        settle();
+        shot(QStringLiteral("pdv_ultimas_negociacoes"));
+        router.pop();
+        ASSERT_TRUE(waitUntil([&] { return pedidos->done; }));
+        EXPECT_TRUE(c->venda.peek()->listaItens().empty());
+        c->limparOperacao();
         auto saindo = startTask(c->sairCaixaMenu());
         ASSERT_TRUE(waitUntil([&] { return saindo->done && aberta->done; }));
         EXPECT_EQ(router.stackPaths(), QStringList{QStringLiteral("/dashboard/")});

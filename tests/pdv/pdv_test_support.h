@@ -248,6 +248,7 @@ protected:
         s.appConfig = appConfig;
         s.ambiente = ambiente;
         s.configBalancaEtiquetadora = balanca;
+        s.nfeConfig = nfeConfig;
         s.timer = relogio.fabrica();
         controller = std::make_shared<PdvController>(std::move(s));
         controller->setUi(&ui);
@@ -356,6 +357,7 @@ protected:
     std::shared_ptr<EmpresaFake> empresa = std::make_shared<EmpresaFake>();
     std::shared_ptr<AmbienteFake> ambiente = std::make_shared<AmbienteFake>();
     std::shared_ptr<BalancaEtiquetadoraFake> balanca = std::make_shared<BalancaEtiquetadoraFake>();
+    std::shared_ptr<INfeConfigService> nfeConfig;  // none: the sale has no NF-e settings
     std::shared_ptr<AppConfigService> appConfig;
     std::shared_ptr<PdvProdutoService> produtos;
     std::shared_ptr<FechamentoCaixaService> fechamento;

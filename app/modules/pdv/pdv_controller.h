@@ -310,9 +310,21 @@ public:
     QCoro::Task<void> abrirGavetaDoCaixa();
     // The last-sale banner's print: the reprint dialog for the last sale; its errors reach the caller.
     QCoro::Task<void> reimprimir(QWidget* context);
+    // The last-sale banner's share (with a note, the NFC-e files; else the non-fiscal receipt);
+    // none when nothing was shared. Errors reach the caller.
+    QCoro::Task<std::optional<SharePluginResponse>> compartilharVendaNaoFiscal();
+    QCoro::Task<std::optional<SharePluginResponse>> compartilharNFCe();
     // This device's current register with its totals, read off the UI thread; none without one.
     QCoro::Task<std::shared_ptr<FechamentoCaixaStore>> getCaixa();
     QCoro::Task<void> sangriaOptionMenu();
+    // "Buscar negociações" and "Configurações de nota fiscal" (then `nfeConfig` is read again).
+    QCoro::Task<void> buscarVendasOptionMenu();
+    QCoro::Task<void> configuracoesNfceOptionMenu();
+    // "Últimas negociações": the customer's last orders (a customer chosen first when the sale has
+    // none); the chosen order's items join the open sale.
+    QCoro::Task<void> ultimasNegociacoesOptionMenu();
+    // The copied order, with new ids tied to the open sale, its items appended to the open sale's.
+    void preencherComPedidoCliente(const std::shared_ptr<VendaStore>& pedido);
     QCoro::Task<void> suprimentoOptionMenu();
     QCoro::Task<void> totaisEmCaixaOptionMenu();
     QCoro::Task<void> buscarSangriaSuprimentoOptionMenu();

@@ -4,6 +4,8 @@
 
 #include "imprilo/src/exceptions/printer_exception.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "modules/nota_fiscal/enum_situacao_nota_fiscal.h"
@@ -166,6 +168,41 @@ QCoro::Task<void> PdvController::reimprimir(QWidget* context)
     co_await std::move(abrindo);
 }
 
+QCoro::Task<std::optional<SharePluginResponse>> PdvController::compartilharVendaNaoFiscal()
+{
+    if (!caixa_->compartilharVendaNaoFiscal) throw AppException(QStringLiteral("Compartilhamento indisponível."));
+    const VendaStorePtr ultima = ultimaVendaStore.venda.peek();
+    if (!ultima) co_return std::nullopt;
+    VendaDto venda = ultima->toDto();
+    auto empresas = s_.dadosEmpresa;
+    auto contas = caixa_->contas;
+    const std::optional<QString> idVenda = venda.base.id;
+    auto lendo = Background::run([empresas, contas, idVenda] {
+        std::pair<std::optional<DadosEmpresaDto>, std::vector<ContaPagarReceberDto>> r;
+        if (empresas) r.first = empresas->getFirst();
+        if (r.first && contas && idVenda) r.second = contas->get(std::nullopt, idVenda);
+        return r;
+    });
+    auto [empresa, abertas] = co_await std::move(lendo);
+    if (!empresa) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
+    auto compartilhando = caixa_->compartilharVendaNaoFiscal(std::move(*empresa), std::move(abertas), std::move(venda));
+    co_return co_await std::move(compartilhando);
+}
+
+QCoro::Task<std::optional<SharePluginResponse>> PdvController::compartilharNFCe()
+{
+    if (!caixa_->compartilharNFCeOuRecebimento) throw AppException(QStringLiteral("Compartilhamento indisponível."));
+    const VendaStorePtr ultima = ultimaVendaStore.venda.peek();
+    if (!ultima) co_return std::nullopt;
+    VendaDto venda = ultima->toDto();
+    auto empresas = s_.dadosEmpresa;
+    auto lendo = Background::run([empresas] { return empresas ? empresas->getFirst() : std::nullopt; });
+    std::optional<DadosEmpresaDto> empresa = co_await std::move(lendo);
+    if (!empresa) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
+    auto compartilhando = caixa_->compartilharNFCeOuRecebimento(std::move(venda), std::move(*empresa), ultimaVendaStore.contasPagarReceber);
+    co_return co_await std::move(compartilhando);
+}
+
 QCoro::Task<void> PdvController::abrirGavetaDoCaixa()
 {
     auto servico = caixa_->impressoraConfig;
@@ -258,6 +295,67 @@ QCoro::Task<void> PdvController::buscarSangriaSuprimentoOptionMenu()
 }
 
 QCoro::Task<void> IPdvCaixaUi::abrirSangriasSuprimentos() { co_return; }
+QCoro::Task<void> IPdvCaixaUi::abrirBuscaVendas() { co_return; }
+QCoro::Task<void> IPdvCaixaUi::abrirNfeConfig() { co_return; }
+QCoro::Task<std::shared_ptr<VendaStore>> IPdvCaixaUi::abrirPedidosCliente(QString) { co_return std::shared_ptr<VendaStore>(); }
+
+QCoro::Task<void> PdvController::ultimasNegociacoesOptionMenu()
+{
+    auto vivo = vivo_;
+    auto t = comErroMenu([this, vivo]() -> QCoro::Task<void> {
+        validarCaixaAberto();
+        exigirCaixaOuAdmin();
+        if (!venda.peek()->cliente()) {
+            auto escolhendo = selecionarCliente();
+            co_await std::move(escolhendo);
+            if (!*vivo || !venda.peek()->cliente()) co_return;
+        }
+        if (!caixaUi_) co_return;
+        const QString idCliente = venda.peek()->cliente()->id.value_or(QString());
+        auto pagina = caixaUi_->abrirPedidosCliente(idCliente);
+        const VendaStorePtr pedido = co_await std::move(pagina);
+        if (!*vivo || !pedido) co_return;
+        validarAlteracaoVenda();
+        preencherComPedidoCliente(pedido);
+        // One more back step: the menu closes over the sale with the copied items.
+        if (caixaUi_) caixaUi_->voltarPara(PdvDestino::pdv);
+    });
+    co_await std::move(t);
+}
+
+void PdvController::preencherComPedidoCliente(const VendaStorePtr& pedido)
+{
+    const VendaStorePtr v = venda.peek();
+    pedido->recriarIds(v->base.peek());
+    action([&] {
+        for (const VendaItemPtr& item : pedido->listaItens()) v->adicionarItem(item);
+    });
+}
+
+QCoro::Task<void> PdvController::buscarVendasOptionMenu()
+{
+    auto t = comErroMenu([this]() -> QCoro::Task<void> {
+        exigirCaixaOuAdmin();
+        if (!caixaUi_) co_return;
+        auto pagina = caixaUi_->abrirBuscaVendas();
+        co_await std::move(pagina);
+    });
+    co_await std::move(t);
+}
+
+QCoro::Task<void> PdvController::configuracoesNfceOptionMenu()
+{
+    auto vivo = vivo_;
+    auto t = comErroMenu([this, vivo]() -> QCoro::Task<void> {
+        exigirCaixaOuAdmin();
+        if (!caixaUi_) co_return;
+        auto pagina = caixaUi_->abrirNfeConfig();
+        co_await std::move(pagina);
+        // Whatever the page did, the sale uses what is stored now (none included).
+        if (*vivo) carregarNfeConfig();
+    });
+    co_await std::move(t);
+}
 
 QCoro::Task<void> PdvController::abrirGavetaOptionMenu()
 {

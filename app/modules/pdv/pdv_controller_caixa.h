@@ -10,8 +10,10 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "shared/plugins/share_plugin_response.h"
 
 class IComprovanteService;
+class IContaPagarReceberService;
 class IConfigComprovantesService;
 class IVendaService;
 class ImpressoraConfigService;
@@ -19,8 +21,10 @@ class SangriaService;
 class QWidget;
 class StepStore;
 class SuprimentoService;
+class VendaStore;
 struct ExclusaoNegociacaoResumo;
 struct ContaPagarReceberDto;
+struct DadosEmpresaDto;
 struct ImpressoraConfigDto;
 struct VendaDto;
 
@@ -59,6 +63,11 @@ public:
     virtual QCoro::Task<void> abrirTotaisCaixa(QString idDispositivo) = 0;
     // The withdrawals and deposits list; completes when it closed.
     virtual QCoro::Task<void> abrirSangriasSuprimentos();
+    // The sales list and the NF-e settings over the sale screen; each completes when it closed.
+    virtual QCoro::Task<void> abrirBuscaVendas();
+    virtual QCoro::Task<void> abrirNfeConfig();
+    // The customer's last orders; the order chosen to copy, or none.
+    virtual QCoro::Task<std::shared_ptr<VendaStore>> abrirPedidosCliente(QString idCliente);
     // A printer failure in the printer error dialog, any other in the error dialog.
     virtual QCoro::Task<void> mostrarErro(std::exception_ptr erro) = 0;
     // Closes what is open over the destination (the side menu and its sheets included).
@@ -90,6 +99,14 @@ struct PdvCaixaServicos {
     // Reads what the reprint needs of the sale ("Buscando dados da venda...") and opens the reprint
     // dialog over `context`.
     std::function<QCoro::Task<void>(QWidget* context, VendaDto venda, std::vector<ContaPagarReceberDto> contas)> reimprimir;
+    // The last sale's share: its receivables, and the two shares of a sale's files (none: refused).
+    std::shared_ptr<IContaPagarReceberService> contas;
+    std::function<QCoro::Task<std::optional<SharePluginResponse>>(DadosEmpresaDto empresa, std::vector<ContaPagarReceberDto> contas,
+                                                                  VendaDto venda)>
+        compartilharVendaNaoFiscal;
+    std::function<QCoro::Task<std::optional<SharePluginResponse>>(VendaDto venda, DadosEmpresaDto empresa,
+                                                                  std::vector<ContaPagarReceberDto> contas)>
+        compartilharNFCeOuRecebimento;
     // The drawer itself; the printer transport when empty (tests record instead).
     std::function<QCoro::Task<void>(ImpressoraConfigDto config, std::optional<QString> comando)> abrirGaveta;
     std::function<QDateTime()> agora;

@@ -10,7 +10,9 @@
 #include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "modules/administrativo/nfe_config/nfe_config_module.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/pdv/pdv_module_resumo.h"
+#include "modules/pdv/submodules/venda/services/venda_compartilhamento.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
@@ -69,16 +71,6 @@ void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
     }
 }
 
-// "Configurações de nota fiscal": the settings over the sale screen, then the sale reads them again.
-QCoro::Task<void> configuracoesNfce(QPointer<QWidget> context, std::shared_ptr<PdvController> c)
-{
-    Router* r = context ? Router::of(context) : nullptr;
-    if (!r) co_return;
-    QCoro::Task<QVariant> aberta = r->push(NfeConfigModule::rota());
-    co_await std::move(aberta);
-    c->carregarNfeConfig();
-}
-
 // "Taxas de serviço" over the sale screen; a refusal is shown there.
 QCoro::Task<void> taxasServico(QPointer<QWidget> context, std::shared_ptr<PdvController> c)
 {
@@ -120,7 +112,9 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
     acoes[MenuLateralComando::taxasServico] = [c, context = QPointer<QWidget>(context)] { return taxasServico(context, c); };
-    acoes[MenuLateralComando::configuracoesNfce] = [c, context = QPointer<QWidget>(context)] { return configuracoesNfce(context, c); };
+    acoes[MenuLateralComando::configuracoesNfce] = [c] { return c->configuracoesNfceOptionMenu(); };
+    acoes[MenuLateralComando::buscarVendas] = [c] { return c->buscarVendasOptionMenu(); };
+    acoes[MenuLateralComando::ultimasNegociacoes] = [c] { return c->ultimasNegociacoesOptionMenu(); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
     *aberto = menu;
     auto espera = menu->showAndWait();
@@ -205,6 +199,22 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
             co_await std::move(dialogo);
         };
     }
+    servicos.contas = pdv_caixa_modulo::seBound<IContaPagarReceberService>(inj);
+    if (!servicos.contas) servicos.contas = std::make_shared<ContaPagarReceberService>();
+    {
+        std::shared_ptr<VendaCompartilhamento> compartilhamento = compartilhamentoVenda(inj);
+        servicos.compartilharVendaNaoFiscal = [compartilhamento](DadosEmpresaDto empresa, std::vector<ContaPagarReceberDto> contas,
+                                                                 VendaDto venda) -> QCoro::Task<std::optional<SharePluginResponse>> {
+            auto t = compartilhamento->compartilharVendaNaoFiscal(std::move(empresa), std::move(contas), std::move(venda));
+            co_return co_await std::move(t);
+        };
+        servicos.compartilharNFCeOuRecebimento = [compartilhamento](VendaDto venda, DadosEmpresaDto empresa,
+                                                                    std::vector<ContaPagarReceberDto> contas)
+            -> QCoro::Task<std::optional<SharePluginResponse>> {
+            auto t = compartilhamento->compartilharNFCeOuRecebimento(std::move(venda), std::move(empresa), std::move(contas));
+            co_return co_await std::move(t);
+        };
+    }
     controller->setCaixa(std::move(servicos));
     std::weak_ptr<AppController> app = appForte;
     PdvCaixaTela::Ambiente caixa;
@@ -215,11 +225,11 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
     if (inj.isBound<Router>()) {
         std::weak_ptr<Router> router = inj.get<Router>();
         caixa.navegar = [router](PdvDestino d) { pdv_caixa_modulo::navegarPara(router.lock(), d); };
-        caixa.abrir = [router](QString path, QVariantMap args) -> QCoro::Task<void> {
+        caixa.abrir = [router](QString path, QVariantMap args) -> QCoro::Task<QVariant> {
             auto r = router.lock();
-            if (!r) co_return;
+            if (!r) co_return QVariant();
             auto push = r->push(path, args);
-            co_await std::move(push);
+            co_return co_await std::move(push);
         };
     }
     new PdvCaixaTela(page, controller, std::move(caixa));

@@ -53,6 +53,15 @@ private:
 
 }  // namespace
 
+std::shared_ptr<VendaCompartilhamento> compartilhamentoVenda(Injector& inj)
+{
+    auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouverResumo<INotaFiscalService>(inj));
+    if (!notas) notas = std::make_shared<NotaFiscalService>();
+    VendaCompartilhamento::Dependencias d;
+    d.danfe = std::make_shared<VendaDanfeNotas>(std::move(notas));
+    return std::make_shared<VendaCompartilhamento>(std::move(d));
+}
+
 void bindResumoVenda(Injector& i)
 {
     i.bindLazySingleton<PdvVendaResumoController>([](Injector& inj) {

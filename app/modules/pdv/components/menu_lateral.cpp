@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -48,7 +49,10 @@ public:
         setCursor(item.habilitado ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setProperty("entradaMenu", true);
         setAttribute(Qt::WA_Hover);
-        setStyleSheet(QStringLiteral("QFrame[entradaMenu=\"true\"]:hover { background: #f2f2f5; border-radius: 8px; }"));
+        // Reachable by Tab and run by Return or Space, for the counter without a mouse.
+        setFocusPolicy(item.habilitado ? Qt::StrongFocus : Qt::NoFocus);
+        setStyleSheet(QStringLiteral("QFrame[entradaMenu=\"true\"]:hover { background: #f2f2f5; border-radius: 8px; }"
+                                     "QFrame[entradaMenu=\"true\"]:focus { background: #e6e6ec; border-radius: 8px; }"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
@@ -93,6 +97,17 @@ protected:
     {
         QFrame::mouseReleaseEvent(e);
         if (isEnabled() && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool ativar = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+        if (!ativar || !isEnabled() || !onTap_) {
+            QFrame::keyPressEvent(e);
+            return;
+        }
+        // The choices that open at the entry open at its centre.
+        if (onPress_) onPress_(mapToGlobal(rect().center()));
+        onTap_();
     }
 
 private:

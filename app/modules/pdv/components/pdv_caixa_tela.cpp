@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "imprilo/src/exceptions/printer_exception.h"
+#include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/excluir_negociacao.h"
 #include "modules/pdv/components/sangria_suprimento_dialog.h"
@@ -147,6 +148,31 @@ QCoro::Task<void> PdvCaixaTela::abrirSangriasSuprimentos()
     for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
     auto pagina = amb_.abrir(QStringLiteral("/pdv/buscar/buscar_sangrias_suprimentos"), {});
     co_await std::move(pagina);
+}
+
+QCoro::Task<void> PdvCaixaTela::abrirBuscaVendas()
+{
+    if (!amb_.abrir) co_return;
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    auto pagina = amb_.abrir(QStringLiteral("/pdv/buscar/"), {});
+    co_await std::move(pagina);
+}
+
+QCoro::Task<void> PdvCaixaTela::abrirNfeConfig()
+{
+    if (!amb_.abrir) co_return;
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    auto pagina = amb_.abrir(NfeConfigModule::rota(), {});
+    co_await std::move(pagina);
+}
+
+QCoro::Task<std::shared_ptr<VendaStore>> PdvCaixaTela::abrirPedidosCliente(QString idCliente)
+{
+    if (!amb_.abrir) co_return std::shared_ptr<VendaStore>();
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    auto pagina = amb_.abrir(QStringLiteral("/pdv/buscar/pedidos_cliente"), {{QStringLiteral("idCliente"), idCliente}});
+    const QVariant r = co_await std::move(pagina);
+    co_return r.value<std::shared_ptr<VendaStore>>();
 }
 
 QCoro::Task<void> PdvCaixaTela::abrirTotaisCaixa(QString idDispositivo)

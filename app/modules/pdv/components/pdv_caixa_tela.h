@@ -23,8 +23,8 @@ public:
         std::shared_ptr<ISolicitarPermissaoAdmin> supervisor;
         // Closes the routes above the destination.
         std::function<void(PdvDestino)> navegar;
-        // Opens a page by path over the sale screen; completes when it closed.
-        std::function<QCoro::Task<void>(QString path, QVariantMap args)> abrir;
+        // Opens a page by path over the sale screen; completes with what it closed with.
+        std::function<QCoro::Task<QVariant>(QString path, QVariantMap args)> abrir;
     };
 
     PdvCaixaTela(QWidget* pagina, std::shared_ptr<PdvController> controller, Ambiente ambiente);
@@ -39,6 +39,9 @@ public:
     QCoro::Task<void> stepperExclusao(std::vector<std::shared_ptr<StepStore>> passos) override;
     QCoro::Task<void> abrirTotaisCaixa(QString idDispositivo) override;
     QCoro::Task<void> abrirSangriasSuprimentos() override;
+    QCoro::Task<void> abrirBuscaVendas() override;
+    QCoro::Task<void> abrirNfeConfig() override;
+    QCoro::Task<std::shared_ptr<VendaStore>> abrirPedidosCliente(QString idCliente) override;
     QCoro::Task<void> mostrarErro(std::exception_ptr erro) override;
     void voltarPara(PdvDestino destino) override;
 

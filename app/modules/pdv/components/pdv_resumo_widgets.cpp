@@ -14,8 +14,10 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/dialogs/printer_error_dialog.h"
 #include "shared/components/widgets/app_icons.h"
+#include "shared/plugins/desktop_share_services.h"
+#include "shared/plugins/share_services.h"
+#include "shared/services/logger.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "utilvano/extensions/double_extension.h"
@@ -76,14 +78,48 @@ QCoro::Task<void> abrirCaixaPelaBarra(std::shared_ptr<PdvController> c, QPointer
     }
 }
 
-QCoro::Task<void> aindaNaoDisponivel(QPointer<QWidget> contexto, QString texto)
+// The banner's share behind the screen's loader, which clears on every path; a file saved here
+// gets the notice that opens it.
+QCoro::Task<void> compartilharUltimaVenda(QPointer<QWidget> contexto, std::shared_ptr<PdvController> c)
 {
+    if (!contexto || !c) co_return;
+    struct Loader {
+        std::weak_ptr<PdvController> c;
+        ~Loader()
+        {
+            if (auto forte = c.lock()) forte->ultimaVendaStore.setLoader(false);
+        }
+    } loader{c};
+    c->ultimaVendaStore.setLoader(true);
+    const VendaStorePtr ultima = c->ultimaVendaStore.venda.peek();
+    const std::optional<QString> nota = ultima ? ultima->idNotaFiscal.peek() : std::nullopt;
+    const bool fiscal = nota && !nota->trimmed().isEmpty();
+    std::exception_ptr falha;
+    std::optional<SharePluginResponse> r;
+    try {
+        QCoro::Task<std::optional<SharePluginResponse>> compartilhando = fiscal ? c->compartilharNFCe() : c->compartilharVendaNaoFiscal();
+        r = co_await std::move(compartilhando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
     if (!contexto) co_return;
-    auto erro = ErrorDialog::show(contexto, texto);
-    co_await erro;
+    if (falha) {
+        // The work is over: the error shows without the loader behind it.
+        c->ultimaVendaStore.setLoader(false);
+        try {
+            auto erro = ErrorDialog::show(contexto, falha);
+            co_await std::move(erro);
+        } catch (...) {
+            Logger::saveLogFile(QStringLiteral("Erro ao mostrar a falha do compartilhamento."), Logger::currentStackTrace());
+        }
+        co_return;
+    }
+    if (r && r->mode == EnumSharingMode::SO && r->location && !r->location->trimmed().isEmpty())
+        SnackBarOpenFile::show(contexto->window(), *r->location, defaultShareServices().urls);
 }
 
-// The banner's reprint; the dialog shows printer errors itself, anything else shows here.
+// The banner's reprint; the receipt dialog shows printer errors itself, anything else (reading
+// the sale's data) shows here.
 QCoro::Task<void> reimprimirUltimaVenda(QPointer<QWidget> contexto, std::shared_ptr<PdvController> c)
 {
     if (!contexto || !c) co_return;
@@ -95,7 +131,7 @@ QCoro::Task<void> reimprimirUltimaVenda(QPointer<QWidget> contexto, std::shared_
         falha = std::current_exception();
     }
     if (!falha || !contexto) co_return;
-    QCoro::Task<std::optional<bool>> mostrando = PrinterErrorDialog::show(contexto, falha, {});
+    QCoro::Task<void> mostrando = ErrorDialog::show(contexto, falha);
     co_await std::move(mostrando);
 }
 
@@ -470,8 +506,8 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
     QObject::connect(botao(QStringLiteral("Imprimir")), &QToolButton::clicked, this, [self, fraco] {
         detach(reimprimirUltimaVenda(self, fraco.lock()));
     });
-    QObject::connect(botao(QStringLiteral("Compartilhar")), &QToolButton::clicked, this, [self] {
-        detach(aindaNaoDisponivel(self, QStringLiteral("Compartilhar ainda não disponível nesta tela.")));
+    QObject::connect(botao(QStringLiteral("Compartilhar")), &QToolButton::clicked, this, [self, fraco] {
+        detach(compartilharUltimaVenda(self, fraco.lock()));
     });
     row->addLayout(botoes);
 }
