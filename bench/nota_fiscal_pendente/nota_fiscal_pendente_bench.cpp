@@ -5,6 +5,7 @@
 // getPendentes that feeds it.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -226,23 +227,30 @@ void BM_CarregarControlador500(benchmark::State& state)
 }
 BENCHMARK(BM_CarregarControlador500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The page opened on the series with every note ticked, as "Séries" opens it, until its rows show.
-void BM_AbrirTelaPendentes500(benchmark::State& state)
+// The page opened on the series with every note ticked, as "Séries" opens it, until its rows are
+// listed; with `pintar`, also laid out and painted once at the window's size.
+void abrirTela(benchmark::State& state, bool pintar)
 {
     Cenario& c = cenario();
     c.criarPendentes();
     for (auto _ : state) {
         auto page = std::make_unique<NotaFiscalPendentePage>(c.controller(), 1, true);
         page->resize(1280, 720);
-        while (page->itens().size() != size_t(kNotas) || page->controller()->isLoading.peek())
+        while (page->model()->rowCount() != kNotas || page->controller()->isLoading.peek())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (pintar) benchmark::DoNotOptimize(page->grab());
         state.PauseTiming();
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }
+
+void BM_AbrirTelaPendentes500(benchmark::State& state) { abrirTela(state, false); }
 BENCHMARK(BM_AbrirTelaPendentes500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AbrirEPintarTelaPendentes500(benchmark::State& state) { abrirTela(state, true); }
+BENCHMARK(BM_AbrirEPintarTelaPendentes500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -559,6 +561,7 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     ASSERT_TRUE(waitUntil([&] { return page->textoCorpo() == QStringLiteral("Nenhum registro encontrado."); }));
     EXPECT_FALSE(page->filtros()->drawerOpen());
     foto(QStringLiteral("pendentes_vazio_400"));
+    const qsizetype widgetsDaListaVazia = page->lista()->findChildren<QWidget*>().size();
 
     offline(5);
     offline(6);
@@ -575,14 +578,27 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     QTest::keyClick(todas, Qt::Key_Space);
     page->filtros()->sidePanel()->filtrarButton()->setFocus();
     QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return page->itens().size() == 3u; }, 5000));
+    QAbstractItemModel* m = page->model();
+    QListView* lista = page->lista();
+    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 3; }, 5000));
     EXPECT_TRUE(page->filtros()->sidePanel()) << "the panel stays";
+    EXPECT_EQ(lista->currentIndex().row(), 0) << "the first row is current after filtering";
     foto(QStringLiteral("pendentes_linhas_1280"));
+    // The rows are painted, not built: the list holds as many widgets with three notes as with none.
+    EXPECT_EQ(lista->findChildren<QWidget*>().size(), widgetsDaListaVazia);
+    // Each row's text, in the order the notes were read; the archived one says so.
+    QStringList textos;
+    for (int r = 0; r < m->rowCount(); ++r) textos << m->index(r, 0).data(Qt::AccessibleTextRole).toString();
+    ASSERT_EQ(textos.size(), 3);
+    for (const QString& t : textos) EXPECT_TRUE(t.startsWith(QStringLiteral("Núm/Série: "))) << t.toStdString();
+    EXPECT_EQ(textos.filter(QStringLiteral("Arquivada")).size(), 1);
+    EXPECT_EQ(textos.filter(QRegularExpression(QStringLiteral("^Núm/Série: 7/1 .*, Arquivada$"))).size(), 1) << textos.join(u'|').toStdString();
 
-    // Space ticks a row; the box above is half-ticked and the panel shows.
-    NotaFiscalPendenteItem* primeira = page->itens()[0];
-    primeira->setFocus();
-    QTest::keyClick(primeira, Qt::Key_Space);
+    // Space ticks the current row; the box above is half-ticked and the panel shows.
+    const int primeira = 0;
+    lista->setFocus();
+    lista->setCurrentIndex(m->index(primeira, 0));
+    QTest::keyClick(lista, Qt::Key_Space);
     settle();
     EXPECT_EQ(page->selecionarTodas()->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(page->opcoes()->isVisible());
@@ -596,14 +612,17 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
 
     // A failed transmission: the row's line, and Return shows the failure.
     fake.roteirizar(Servico::autorizacao, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
-    NotaFiscalPendenteItem* segunda = page->itens()[1];
-    EXPECT_TRUE(segunda->mensagem()->isHidden());
-    EXPECT_FALSE(aguardar(page->controller()->transmitirNotaFiscal(segunda->store())));
+    const QModelIndex segunda = m->index(1, 0);
+    EXPECT_TRUE(segunda.data(NotaFiscalPendenteRole::Mensagem).toString().isEmpty());
+    const int alturaOciosa = lista->visualRect(segunda).height();
+    EXPECT_FALSE(aguardar(page->controller()->transmitirNotaFiscal(page->store(1))));
     settle();
-    EXPECT_EQ(segunda->mensagem()->text(), QStringLiteral("Toque para ver o erro"));
-    EXPECT_FALSE(segunda->mensagem()->isHidden());
-    segunda->setFocus();
-    QTest::keyClick(segunda, Qt::Key_Return);
+    EXPECT_EQ(segunda.data(NotaFiscalPendenteRole::Mensagem).toString(), QStringLiteral("Toque para ver o erro"));
+    EXPECT_TRUE(segunda.data(NotaFiscalPendenteRole::Erro).toBool());
+    EXPECT_TRUE(segunda.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", Toque para ver o erro")));
+    EXPECT_GT(lista->visualRect(segunda).height(), alturaOciosa) << "the row grows for its outcome line";
+    lista->setCurrentIndex(segunda);
+    QTest::keyClick(lista, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return !ModalRoute::openRoutes().isEmpty(); }));
     foto(QStringLiteral("pendentes_erro_1280"));
     for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
@@ -611,23 +630,41 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
 
     // A running query puts a progress indicator where the menu was.
     fake.roteirizar(Servico::consultaProtocolo, FakeSefaz::Roteiro::atrasada(std::chrono::milliseconds(600)));
-    Store s1 = primeira->store();
+    Store s1 = page->store(primeira);
     detach(s1->atualizarSituacaoBySefaz());
     ASSERT_TRUE(waitUntil([&] { return s1->executandoAcao.peek(); }));
     settle();
-    EXPECT_TRUE(primeira->menuButton()->isHidden());
+    EXPECT_TRUE(m->index(primeira, 0).data(NotaFiscalPendenteRole::Executando).toBool());
+    // The menu key does nothing while the row's action runs.
+    lista->setCurrentIndex(m->index(primeira, 0));
+    QTest::keyClick(lista, Qt::Key_Menu);
+    settle();
+    EXPECT_TRUE(ModalRoute::openRoutes().isEmpty());
     foto(QStringLiteral("pendentes_executando_1280"));
     tamanho(400, 480);
     foto(QStringLiteral("pendentes_linhas_400"));
     ASSERT_TRUE(waitUntil([&] { return !s1->executandoAcao.peek(); }, 5000));
     settle();
-    EXPECT_FALSE(primeira->menuButton()->isHidden());
+    EXPECT_FALSE(m->index(primeira, 0).data(NotaFiscalPendenteRole::Executando).toBool());
 
     // The menu from the keyboard.
-    primeira->setFocus();
-    QTest::keyClick(primeira, Qt::Key_Menu);
+    lista->setFocus();
+    lista->setCurrentIndex(m->index(primeira, 0));
+    QTest::keyClick(lista, Qt::Key_Menu);
     ASSERT_TRUE(waitUntil([] { return !ModalRoute::openRoutes().isEmpty(); }));
     foto(QStringLiteral("pendentes_menu_400"));
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    settle();
+
+    // By pointer: the tick at the left of a row, the menu at its right.
+    lista->scrollTo(m->index(2, 0));
+    settle();
+    const QRect linha = lista->visualRect(m->index(2, 0));
+    const bool antes = m->index(2, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, QPoint(linha.left() + 16, linha.center().y()));
+    EXPECT_NE(m->index(2, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked, antes);
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, QPoint(linha.right() - 24, linha.center().y()));
+    ASSERT_TRUE(waitUntil([] { return !ModalRoute::openRoutes().isEmpty(); }));
     for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
     settle();
 }
@@ -661,7 +698,8 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     QTest::keyClick(series->lista(), Qt::Key_Return);
     auto* page = pagina<NotaFiscalPendentePage>();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitUntil([&] { return page->itens().size() == 2u && page->selecionarTodas()->checkState() == Qt::Checked; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 2 && page->selecionarTodas()->checkState() == Qt::Checked; }, 5000));
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(page->model()->index(r, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(page->opcoes()->isVisible());
     foto(QStringLiteral("pendentes_por_serie_1280"));
     NotaFiscalDto n = *linha(5);

@@ -2,58 +2,39 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
-#include <QPointer>
 #include <QFrame>
+#include <QPoint>
 #include <QWidget>
 
 class FiltrosHost;
 class NotaFiscalPendenteController;
 class NotaFiscalStore;
+class QAbstractItemModel;
 class QCheckBox;
 class QLabel;
+class QListView;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 class NotasFiscaisSelecionadasOpcoesWidget;
 namespace nota_fiscal_pendente_detail {
 class Reacoes;
 }
 
-// One listed note: tick, "Núm/Série", date and status, the outcome line and its menu.
-class NotaFiscalPendenteItem : public QWidget {
-    Q_OBJECT
-public:
-    NotaFiscalPendenteItem(std::shared_ptr<NotaFiscalStore> store, NotaFiscalPendenteController* controller, QWidget* parent = nullptr);
-    ~NotaFiscalPendenteItem() override;
-    QCheckBox* checkBox() const { return check_; }
-    QToolButton* menuButton() const { return menu_; }
-    QLabel* mensagem() const { return msg_; }
-    std::shared_ptr<NotaFiscalStore> store() const { return store_; }
-    // What a tap does: the failure of a note whose last action failed.
-    void tocar();
-    void abrirMenu(QPoint posicao);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void atualizar();
-
-    std::shared_ptr<NotaFiscalStore> store_;
-    NotaFiscalPendenteController* controller_;
-    QCheckBox* check_;
-    QLabel* titulo_;
-    QLabel* subtitulo_;
-    QLabel* msg_;
-    QStackedWidget* trailing_;
-    QToolButton* menu_;
-    std::unique_ptr<nota_fiscal_pendente_detail::Reacoes> reacoes_;
+// What a row of "Notas pendentes" offers besides its accessible text (Qt::AccessibleTextRole)
+// and its tick (Qt::CheckStateRole).
+namespace NotaFiscalPendenteRole {
+enum : int {
+    Mensagem = Qt::UserRole + 1,  // the outcome line, empty when there is none
+    Erro,                         // the line is in the error colour
+    Executando,                   // an action runs: a progress indicator stands for the menu
+    Arquivada,
+    Offline,
 };
+}
 
-// "Notas pendentes": this device's pending offline notes under the filter.
+// "Notas pendentes": this device's pending offline notes under the filter. The rows are painted
+// by a delegate, so opening hundreds of notes builds no widget per note.
 class NotaFiscalPendentePage : public QWidget {
     Q_OBJECT
 public:
@@ -65,10 +46,18 @@ public:
     NotaFiscalPendenteController* controller() const { return controller_.get(); }
     QCheckBox* selecionarTodas() const { return todas_; }
     NotasFiscaisSelecionadasOpcoesWidget* opcoes() const { return opcoes_; }
+    QListView* lista() const { return lista_; }
+    QAbstractItemModel* model() const;
+    std::shared_ptr<NotaFiscalStore> store(int row) const;
     QString textoCorpo() const;
-    std::vector<NotaFiscalPendenteItem*> itens() const { return itens_; }
     // Filtering as "Filtrar" does.
     void aplicar();
+    // A tap on a row: the failure of a note whose last action failed.
+    void tocar(int row);
+    // The row's menu at `posicao`, in the window's coordinates.
+    void abrirMenu(int row, QPoint posicao);
+
+    class Model;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,7 +65,6 @@ protected:
 
 private:
     QList<QWidget*> construirFiltros();
-    void reconstruirLista();
     void atualizar();
 
     std::shared_ptr<NotaFiscalPendenteController> controller_;
@@ -88,12 +76,11 @@ private:
     QWidget* vazio_;
     QWidget* listaPane_;
     QCheckBox* todas_;
-    QWidget* linhas_;
-    QVBoxLayout* linhasLayout_;
+    QListView* lista_;
+    Model* model_;
     NotasFiscaisSelecionadasOpcoesWidget* opcoes_;
     QWidget* overlay_;
     QLabel* overlayTexto_;
-    std::vector<NotaFiscalPendenteItem*> itens_;
     std::unique_ptr<nota_fiscal_pendente_detail::Reacoes> reacoes_;
 };
 
