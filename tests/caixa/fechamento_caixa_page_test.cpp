@@ -470,9 +470,26 @@ TEST_F(FechamentoCaixaImpressaoTest, TheConferencePrintsItsOperationsBehindThePr
         return p;
     };
     auto* page = pagina(F::dinheiro);
+    // The progress is caught as it shows: on a busy machine it may come late, on an idle one the
+    // print may end before a poll sees it.
+    struct Progresso : QObject {
+        bool visto = false;
+        QStringList textos;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto* d = qobject_cast<LoadingDialog*>(o)) {
+                    visto = true;
+                    textos = textosDe(d);
+                }
+            return false;
+        }
+    } progresso;
+    qApp->installEventFilter(&progresso);
     page->imprimir->click();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoadingDialog*>(top()); }));
-    EXPECT_TRUE(textosDe(top()).contains(QStringLiteral("Imprimindo conferência de caixa...")));
+    ASSERT_TRUE(waitUntil([&] { return progresso.visto; }, 8000));
+    qApp->removeEventFilter(&progresso);
+    EXPECT_TRUE(progresso.textos.contains(QStringLiteral("Imprimindo conferência de caixa..."))) << progresso.textos.join('|').toStdString();
     const QString texto = papel(0);
     EXPECT_TRUE(texto.contains(QStringLiteral("CONFERENCIA DE CAIXA")));
     EXPECT_TRUE(texto.contains(QStringLiteral("Dispositivo: Caixa 1")));
