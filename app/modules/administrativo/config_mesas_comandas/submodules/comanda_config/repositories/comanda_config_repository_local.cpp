@@ -16,21 +16,3 @@ ComandaConfigDto ComandaConfigRepositoryLocal::fromMap(const Row& row) const
 {
     return ComandaConfigDto(baseFromMap(row), row.integer(u"numero"));
 }
-
-std::vector<ComandaConfigDto> ComandaConfigRepositoryLocal::getFull(const QueryOptions& options,
-                                                                    const std::function<bool(const ComandaConfigDto&)>& test) const
-{
-    QueryOptions o = options;
-    o.orderBy = QStringLiteral("numero");
-    return SingleTableRepositoryLocal<ComandaConfigDto>::getFull(o, test);
-}
-
-std::optional<ComandaConfigDto> ComandaConfigRepositoryLocal::getByNumero(qint64 numero) const
-{
-    QueryOptions o;
-    o.where = QStringLiteral("numero = ?");
-    o.whereArgs = {numero};
-    auto rows = getFull(o);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
-}

@@ -19,21 +19,3 @@ MesaConfigDto MesaConfigRepositoryLocal::fromMap(const Row& row) const
     return MesaConfigDto(baseFromMap(row), row.integer(u"numero"), !row.isNull(u"bloqueada") && row.integer(u"bloqueada") == 1,
                          row.integer(u"versao"));
 }
-
-std::vector<MesaConfigDto> MesaConfigRepositoryLocal::getFull(const QueryOptions& options,
-                                                              const std::function<bool(const MesaConfigDto&)>& test) const
-{
-    QueryOptions o = options;
-    o.orderBy = QStringLiteral("numero");
-    return SingleTableRepositoryLocal<MesaConfigDto>::getFull(o, test);
-}
-
-std::optional<MesaConfigDto> MesaConfigRepositoryLocal::getByNumero(qint64 numero) const
-{
-    QueryOptions o;
-    o.where = QStringLiteral("numero = ?");
-    o.whereArgs = {numero};
-    auto rows = getFull(o);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
-}
