@@ -25,12 +25,12 @@ const QString kAberto = QStringLiteral(
     "WHERE venda.data_hora_finalizada IS NULL AND venda.data_hora_deletado IS NULL "
     "AND venda_atendimento.data_hora_deletado IS NULL");
 
-// Only the latest pending order of each sale: two pending orders must not make two cards.
+// Only the latest pending order of each sale: two pending orders must not make two cards. Looked
+// up per open sale through the index on id_venda, never over every order ever sent.
 const QString kOrdemPendente = QStringLiteral(
-    "LEFT JOIN (SELECT * FROM (SELECT venda_ordem_pagamento.*, ROW_NUMBER() OVER (PARTITION BY id_venda "
-    "ORDER BY data_hora_criado DESC, rowid DESC) AS posicao FROM venda_ordem_pagamento "
-    "WHERE data_hora_deletado IS NULL AND status = 0) WHERE posicao = 1) ordem "
-    "ON ordem.id_venda = aberto.venda_id_venda ");
+    "LEFT JOIN venda_ordem_pagamento ordem ON ordem.rowid = (SELECT o.rowid FROM venda_ordem_pagamento o "
+    "WHERE o.id_venda = aberto.venda_id_venda AND o.data_hora_deletado IS NULL AND o.status = 0 "
+    "ORDER BY o.data_hora_criado DESC, o.rowid DESC LIMIT 1) ");
 
 const QString kColunasOrdem = QStringLiteral(
     "ordem.id_venda_ordem_pagamento AS id_venda_ordem_pagamento, "
