@@ -1,5 +1,8 @@
 #include "mesas_comandas_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/stores/mesa_config_store.h"
 #include "modules/mesas_comandas/controllers/mesas_comandas_controller.h"
 #include "modules/mesas_comandas/repositories/mesa_comanda_repository.h"
@@ -7,6 +10,7 @@
 #include "modules/mesas_comandas/stores/mesa_comanda_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_atendimento_simple_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "shared/services/logger.h"
 #include "venda_test_support.h"
 
 using namespace mesas_comandas_test;
@@ -86,6 +90,18 @@ protected:
             out << s;
         }
         return out.join(QStringLiteral(", "));
+    }
+
+    // Every log file's text.
+    static QString logs()
+    {
+        QDir pasta(Logger::logsPath());
+        QString tudo;
+        for (const QString& f : pasta.entryList(QDir::Files)) {
+            QFile arquivo(pasta.filePath(f));
+            if (arquivo.open(QIODevice::ReadOnly)) tudo += QString::fromUtf8(arquivo.readAll());
+        }
+        return tudo;
     }
 
     venda_test::TimersManuais relogio;
@@ -195,6 +211,7 @@ TEST_F(MesasComandasControllerTest, DownloadedRecordsRefreshTheirCards)
         c.publicar();
         EXPECT_EQ(grade(), c.esperado) << c.oque;
     }
+    EXPECT_TRUE(logs().contains(QStringLiteral("Atendimento não encontrado.\nAtendimento: nenhum")));
     // The freed table shows LIVRE at the next tick.
     relogio.disparar(1000);
     EXPECT_EQ(controller->mesasComandas.items()[1]->display(), QStringLiteral("LIVRE"));
