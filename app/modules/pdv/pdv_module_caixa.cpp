@@ -95,6 +95,8 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
         ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
         ctx.modoOffline = app->modoOffline.peek();
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
+        ctx.isPafNfce = app->isPAFNFCe();
+        ctx.pafNfceCredenciado = app->PAFNFCeCredenciado();
     }
     MenuLateralWidget::Acoes acoes;
     auto aberto = std::make_shared<QPointer<MenuLateralWidget>>();
@@ -115,6 +117,13 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::configuracoesNfce] = [c] { return c->configuracoesNfceOptionMenu(); };
     acoes[MenuLateralComando::buscarVendas] = [c] { return c->buscarVendasOptionMenu(); };
     acoes[MenuLateralComando::ultimasNegociacoes] = [c] { return c->ultimasNegociacoesOptionMenu(); };
+    acoes[MenuLateralComando::numeroAtendimento] = [c] { return c->numeroAtendimentoOptionMenu(); };
+    // The entries whose other side is not set up here stay off the menu.
+    if (c->temTransferenciaProdutos()) acoes[MenuLateralComando::transferirProdutos] = [c] { return c->transferirProdutosOptionMenu(); };
+    if (c->temFinalizarAtendimentos())
+        acoes[MenuLateralComando::finalizarAtendimentos] = [c] { return c->finalizarAtendimentosOptionMenu(); };
+    if (Router* r = Router::of(context); r && r->resolves(QStringLiteral("/paf/")))
+        acoes[MenuLateralComando::menuFiscal] = [c] { return c->menuFiscal(); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
     *aberto = menu;
     auto espera = menu->showAndWait();
