@@ -10,6 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/config_comprovantes/components/numero_atendimento_dialog.h"
+#include "modules/administrativo/config_comprovantes/components/switch_linha_widget.h"
+#include "modules/administrativo/impressora_config/components/impressora_conexao_widgets.h"
+#include <QCheckBox>
+#include <QLineEdit>
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_taxa_servico/repositories/taxa_servico_repository_local.h"
 #include "modules/pdv/components/menu_lateral.h"
@@ -537,6 +542,99 @@ TEST_F(PdvAtendimentoTest, InPortraitACopiedOrderShowsTheSummaryPage)
     p->controller()->preencherComPedidoCliente(VendaStoreFactory::fromDto(salvo(QStringLiteral("#9"))));
     settle();
     shot(&host, QStringLiteral("pdv_resumo_pedido_copiado_1280"));
+    delete p;
+    settle();
+    inj.popScope(escopo);
+    inj.popScope(raiz);
+}
+
+TEST_F(PdvAtendimentoTest, WalkInScreenRenamesFromTheTitleAndItsMenuRunsTheAttendanceNumberByKeyboard)
+{
+    abrirCaixa();
+    Injector inj;
+    BindingScope& raiz = inj.pushScope("root");
+    inj.setBuilding(&raiz);
+    inj.bindInstance<IDadosEmpresaService>(empresa);
+    inj.bindInstance<IAppConfigService>(appConfig);
+    inj.bindInstance<IConfigBalancaEtiquetadoraService>(balanca);
+    inj.bindInstance<IVendaAtendimentoService>(atendimentos);
+    inj.bindInstance<IConfigComprovantesService>(std::make_shared<ConfigComprovantesService>());
+    inj.setBuilding(nullptr);
+    PdvModule modulo;
+    BindingScope& escopo = modulo.start(inj, "pdv");
+    salvo(QStringLiteral("#12"));
+    RouteArgs a;
+    a.path = QStringLiteral("/pdv/");
+    a.injector = &inj;
+    a.data = {{QStringLiteral("tipoVenda"), static_cast<int>(EnumTipoVenda::atendimento)},
+              {QStringLiteral("venda"), QVariant::fromValue(VendaStoreFactory::fromDto(salvo(QStringLiteral("#7"))))}};
+    QWidget host;
+    host.resize(1280, 720);
+    auto* l = new QVBoxLayout(&host);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* p = dynamic_cast<PdvPage*>(modulo.routes().front().page(a));
+    ASSERT_NE(p, nullptr);
+    // The tables screen's walk-in dialog, as it will bind it; the check is the installation's.
+    std::deque<QString> digitado{QStringLiteral("#12"), QStringLiteral("#30")};
+    PdvAtendimentoServicos s = servicosAtendimentoPdv(inj);
+    s.atendimentoAvulso = [&](QString) -> QCoro::Task<QString> {
+        const QString r = digitado.front();
+        digitado.pop_front();
+        co_return r;
+    };
+    p->controller()->setAtendimento(s);
+    l->addWidget(p);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return !p->controller()->isLoading.peek(); }, 5000));
+    settle();
+    for (const QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+        host.resize(tamanho);
+        settle();
+        auto* editar = p->findChild<QToolButton*>(QStringLiteral("BtnEditarIdentificador"));
+        ASSERT_TRUE(editar && editar->isVisible());
+        shot(&host, QStringLiteral("pdv_avulso_%1").arg(tamanho.width()));
+    }
+    auto* editar = p->findChild<QToolButton*>(QStringLiteral("BtnEditarIdentificador"));
+    // Taken: the error dialog, the name stays.
+    editar->click();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }, 5000));
+    settle();
+    shot(&host, QStringLiteral("pdv_avulso_identificador_usado_400"));
+    const QList<QLabel*> textos = ModalRoute::top()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(),
+                            [](QLabel* t) { return t->text().contains(QStringLiteral("Identificador \"#12\" já está sendo utilizado.")); }));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+    editar->click();
+    ASSERT_TRUE(waitUntil([&] { return p->controller()->venda.peek()->tituloVendaDisplay() == QStringLiteral("#30"); }, 5000));
+    settle();
+    EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("appBarTitle"))->toolTip(), QStringLiteral("#30"));
+
+    // The menu by keyboard: Tab down to "Número de atendimento", Return, type, Return.
+    auto menu = startTask(p->abrirMenuLateral());
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<MenuLateralWidget*>(ModalRoute::top()) != nullptr; }));
+    settle();
+    auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
+    shot(&host, QStringLiteral("pdv_menu_avulso_400"));
+    QWidget* numero = m->entrada(MenuLateralComando::numeroAtendimento);
+    ASSERT_NE(numero, nullptr);
+    EXPECT_EQ(numero->focusPolicy(), Qt::StrongFocus);
+    numero->setFocus();
+    QTest::keyClick(numero, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("NumeroAtendimentoDialog"); }, 5000));
+    auto* w = ModalRoute::top()->findChild<NumeroAtendimentoWidget*>();
+    ASSERT_NE(w, nullptr);
+    w->habilitar->check()->click();
+    w->proximo->edit()->setFocus();
+    w->proximo->edit()->selectAll();
+    QTest::keyClicks(w->proximo->edit(), QStringLiteral("55"));
+    settle();
+    shot(&host, QStringLiteral("pdv_numero_atendimento_400"));
+    QTest::keyClick(w->proximo->edit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == m; }, 5000));
+    EXPECT_EQ(ConfigComprovantesService().getConfig().proximoNumeroAtendimento, std::optional<int>(55));
+    m->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return menu->done; }));
     delete p;
     settle();
     inj.popScope(escopo);
