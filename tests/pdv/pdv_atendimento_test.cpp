@@ -23,6 +23,7 @@
 #include "modules/pdv/pdv_module.h"
 #include "shared/module/injector.h"
 #include "modules/pdv/pdv_module_atendimento.h"
+#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
@@ -302,6 +303,15 @@ TEST_F(PdvAtendimentoTest, ClosingAndReopeningTheBillStoresTheFlagOrPutsItBack)
         EXPECT_EQ(tela.destinos.size(), k.saiu ? 1u : 0u);
         EXPECT_EQ(canceladas, k.pendente && k.saiu ? std::vector<int>{77} : std::vector<int>{});
     }
+
+    // F7 of the payment page goes the same way.
+    v = abrir(salvo(QStringLiteral("7"), QStringLiteral("mesa-7")));
+    tela.respostas = {true};
+    tela.destinos.clear();
+    PdvPagamentoHost pagamento(controller, {});
+    ASSERT_EQ(rodar(pagamento.fecharContaOptionMenu(nullptr)), QString());
+    EXPECT_TRUE(v->atendimento.peek()->emFechamento.peek());
+    EXPECT_EQ(tela.destinos, std::vector<PdvDestino>{PdvDestino::mesasComandas});
 
     // A failing store shows its error and puts the flag back.
     PdvAtendimentoServicos falhando;
