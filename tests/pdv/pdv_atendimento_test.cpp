@@ -544,6 +544,8 @@ TEST_F(PdvAtendimentoTest, InPortraitACopiedOrderShowsTheSummaryPage)
     settle();
     EXPECT_EQ(p->abas()->currentIndex(), 1);
     EXPECT_TRUE(p->resumo()->isVisible());
+    // It slides in and comes to rest in place.
+    ASSERT_TRUE(waitUntil([&] { return p->resumo()->pos() == QPoint(0, 0); }, 3000));
     shot(&host, QStringLiteral("pdv_resumo_pedido_copiado_400"));
     // Landscape has no page to move to.
     host.resize(1280, 720);

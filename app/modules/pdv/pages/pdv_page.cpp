@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -599,7 +600,18 @@ void PdvPage::montarPortrait()
     QPointer<QTabBar> abas = abas_;
     QStackedWidget* paginas = paginas_;
     QObject::connect(abas_, &QTabBar::currentChanged, paginas_, [this, paginas](int i) {
+        const int antes = paginas->currentIndex();
         paginas->setCurrentIndex(i);
+        // The page comes in from its side, as a swipe would bring it.
+        if (antes != i && paginas->isVisible()) {
+            QWidget* nova = paginas->widget(i);
+            auto* deslize = new QPropertyAnimation(nova, "pos", nova);
+            deslize->setDuration(500);
+            deslize->setEasingCurve(QEasingCurve::InOutCubic);
+            deslize->setStartValue(QPoint(i > antes ? paginas->width() : -paginas->width(), 0));
+            deslize->setEndValue(QPoint(0, 0));
+            deslize->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         c_->setPageViewItemActive(i);
     });
     // The "Resumo" tab carries a badge with the count of live items.
