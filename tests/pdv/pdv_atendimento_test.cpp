@@ -82,6 +82,11 @@ public:
         auto t = salvar(copia);
         co_await std::move(t);
     }
+    QCoro::Task<void> abrirTaxasServico(std::shared_ptr<VendaStore>) override
+    {
+        chamadas << QStringLiteral("taxas");
+        co_return;
+    }
     QCoro::Task<void> mostrarErro(std::exception_ptr erro) override
     {
         erros << falha([&] { std::rethrow_exception(erro); });
@@ -396,9 +401,13 @@ TEST_F(PdvAtendimentoTest, AttendanceNumberAndClosingSeveralTabsRefuseWhatTheMen
     tela.erros.clear();
     ASSERT_EQ(rodar(controller->numeroAtendimentoOptionMenu()), QString());
     ASSERT_EQ(rodar(controller->finalizarAtendimentosOptionMenu()), QString());
-    EXPECT_EQ(tela.erros, QStringList(2, QStringLiteral("Operação não permitida para o operador atendente.")));
+    ASSERT_EQ(rodar(controller->taxasServicoOptionMenu()), QString());
+    EXPECT_EQ(tela.erros, QStringList(3, QStringLiteral("Operação não permitida para o operador atendente.")));
+    EXPECT_TRUE(tela.chamadas.isEmpty());
     ambiente->atendente = false;
     tela.erros.clear();
+    ASSERT_EQ(rodar(controller->taxasServicoOptionMenu()), QString());
+    EXPECT_EQ(tela.chamadas, QStringList{QStringLiteral("taxas")});
     ConfigComprovantesService config;
     tela.proximoNumero = std::nullopt;
     ASSERT_EQ(rodar(controller->numeroAtendimentoOptionMenu()), QString());

@@ -356,6 +356,8 @@ public:
     // Closes or reopens the bill (F7); the flag comes back on every path without a stored record.
     QCoro::Task<void> fecharContaOptionMenu();
     QCoro::Task<void> finalizarAtendimentosOptionMenu();
+    // "Taxas de serviço": the sale's fees page, refused with a pending payment order.
+    QCoro::Task<void> taxasServicoOptionMenu();
     QCoro::Task<void> menuFiscal();
     // Set by the page while its portrait layout (products and summary pages) is shown.
     bool layoutPortrait = false;

@@ -200,6 +200,17 @@ QCoro::Task<void> PdvController::finalizarAtendimentosOptionMenu()
     co_await std::move(t);
 }
 
+QCoro::Task<void> PdvController::taxasServicoOptionMenu()
+{
+    auto t = comErroMenu([this]() -> QCoro::Task<void> {
+        exigirCaixaOuAdmin();
+        if (!caixaUi_) co_return;
+        auto pagina = caixaUi_->abrirTaxasServico(venda.peek());
+        co_await std::move(pagina);
+    });
+    co_await std::move(t);
+}
+
 QCoro::Task<void> PdvController::menuFiscal()
 {
     auto t = comErroMenu([this]() -> QCoro::Task<void> {

@@ -304,6 +304,7 @@ QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> IPdvCaixaUi::escolherTerm
     co_return std::shared_ptr<IDispositivoPOSVinculado>();
 }
 QCoro::Task<void> IPdvCaixaUi::abrirMenuFiscal() { co_return; }
+QCoro::Task<void> IPdvCaixaUi::abrirTaxasServico(std::shared_ptr<VendaStore>) { co_return; }
 QCoro::Task<std::shared_ptr<VendaStore>> IPdvCaixaUi::abrirPedidosCliente(QString) { co_return std::shared_ptr<VendaStore>(); }
 
 QCoro::Task<void> PdvController::ultimasNegociacoesOptionMenu()

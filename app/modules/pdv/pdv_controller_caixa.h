@@ -77,6 +77,8 @@ public:
         std::vector<std::shared_ptr<IDispositivoPOSVinculado>> terminais);
     // The fiscal menu; completes when it closed.
     virtual QCoro::Task<void> abrirMenuFiscal();
+    // The sale's service fees page ("pdv_taxa_servico"); its refusals pass on.
+    virtual QCoro::Task<void> abrirTaxasServico(std::shared_ptr<VendaStore> venda);
     // A printer failure in the printer error dialog, any other in the error dialog.
     virtual QCoro::Task<void> mostrarErro(std::exception_ptr erro) = 0;
     // Closes what is open over the destination (the side menu and its sheets included).

@@ -15,6 +15,8 @@
 #include "modules/pdv/components/sangria_suprimento_dialog.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
+#include "shared/module/router.h"
 #include "shared/components/bottom_sheet/bottom_sheets.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -197,6 +199,14 @@ QCoro::Task<void> PdvCaixaTela::abrirMenuFiscal()
     if (!amb_.abrir) co_return;
     for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
     auto pagina = amb_.abrir(QStringLiteral("/paf/"), {});
+    co_await std::move(pagina);
+}
+
+QCoro::Task<void> PdvCaixaTela::abrirTaxasServico(std::shared_ptr<VendaStore> venda)
+{
+    Router* r = pagina_ ? Router::of(pagina_) : nullptr;
+    if (!r) co_return;
+    auto pagina = abrirTaxasServicoVenda(std::move(venda), r);
     co_await std::move(pagina);
 }
 

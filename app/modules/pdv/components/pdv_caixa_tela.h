@@ -46,6 +46,7 @@ public:
     QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> escolherTerminalOrdemPagamento(
         std::vector<std::shared_ptr<IDispositivoPOSVinculado>> terminais) override;
     QCoro::Task<void> abrirMenuFiscal() override;
+    QCoro::Task<void> abrirTaxasServico(std::shared_ptr<VendaStore> venda) override;
     QCoro::Task<void> mostrarErro(std::exception_ptr erro) override;
     void voltarPara(PdvDestino destino) override;
 
