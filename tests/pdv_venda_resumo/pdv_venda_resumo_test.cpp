@@ -5,6 +5,9 @@
 
 #include "app_module.h"
 #include "modules/pdv/components/menu_lateral_resumo_venda.h"
+#include "modules/pdv/components/step_nota_fiscal.h"
+#include "modules/pdv/pdv_module_resumo.h"
+#include "modules/produto/dtos/produto_dto.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_page.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
 #include "root_view.h"
@@ -83,6 +86,8 @@ public:
     int steppers = 0;
     std::vector<std::exception_ptr> errosPassos;
     QStringList labelsPassos;
+    std::vector<std::shared_ptr<StepStore>> passosVistos;
+    StepNotaFiscalTrail trail;
 
     QCoro::Task<bool> confirmar(QString texto, QString, QString) override
     {
@@ -130,14 +135,17 @@ public:
                 co_await std::move(t);
             } catch (...) {
                 errosPassos.push_back(std::current_exception());
+                p->exception = errosPassos.back();
+                p->setStatus(EnumStepStatus::error);
             }
+            passosVistos.push_back(p);
         }
     }
     QCoro::Task<void> reimpressao(VendaDto, DadosEmpresaDto, std::vector<ContaPagarReceberDto>, std::optional<NotaFiscalDto>) override
     {
         co_return;
     }
-    StepNotaFiscalTrail trailNotaFiscal() override { return {}; }
+    StepNotaFiscalTrail trailNotaFiscal() override { return trail; }
     void mostrarErro(QString m) override { dialogos << m; }
 };
 
@@ -538,6 +546,56 @@ TEST_F(PdvVendaResumoTest, EmiteNotaDaVenda)
     abrir(*deletada.base.id);
     EXPECT_TRUE(controller->venda.peek().base.id);
     EXPECT_FALSE(controller->podeEmitirNotaFiscal());
+}
+
+// The summary's note step mends a failed note as the counter's does: a customer without an
+// address on a sale above 10,000.00 offers "EDITAR CLIENTE"; the form's customer is stored on the
+// sale and the retry issues the note to that buyer.
+TEST_F(PdvVendaResumoTest, CorrecoesDaNotaComoNoBalcao)
+{
+    db().execute(QStringLiteral("INSERT OR IGNORE INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
+                                "('cidade-SP', 3550308, 'São Paulo', 'SP')"));
+    VendaDto v = venda({item(QStringLiteral("p1"), 2, 6000)});
+    VendaClienteDto semEndereco = clienteCompleto(QStringLiteral("123.456.789-09"));
+    semEndereco.endereco.reset();
+    v.cliente = semEndereco;
+    v = salvar(v);
+    abrir(*v.base.id);
+    StepNotaFiscalPaginas::Fontes fontes;
+    std::vector<std::optional<VendaClienteDto>> formularios;
+    fontes.formulario = [&](QWidget*, std::optional<VendaClienteDto> inicial) -> QCoro::Task<std::optional<VendaClienteDto>> {
+        formularios.push_back(inicial);
+        VendaClienteDto completo = clienteCompleto(QStringLiteral("123.456.789-09"));
+        completo.endereco->cidade->base.id = QStringLiteral("cidade-SP");
+        co_return completo;
+    };
+    fontes.abrir = [](const QString&, const QVariantMap&) -> QCoro::Task<QVariant> { co_return QVariant(); };
+    fontes.produtos = [](const QStringList&) { return std::vector<ProdutoDto>{}; };
+    fontes.configNfe = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+    auto c = controller;
+    ui.trail = StepNotaFiscalPaginas::trail(fontes, [c] { return c->venda.peek(); },
+                                            [c](std::optional<VendaClienteDto> cliente) { return c->trocarClienteVenda(std::move(cliente)); });
+
+    aguardar(controller->emitirNotaFiscal(ui));
+    ASSERT_EQ(ui.passosVistos.size(), 1u);
+    auto passo = std::dynamic_pointer_cast<StepNotaFiscal>(ui.passosVistos.front());
+    ASSERT_TRUE(passo);
+    ASSERT_TRUE(passo->statusError());
+    using O = StepNotaFiscal::Opcao;
+    const std::vector<O> opcoes = passo->opcoes();
+    EXPECT_NE(std::find(opcoes.begin(), opcoes.end(), O::editarCliente), opcoes.end());
+
+    aguardar(passo->executarOpcao(O::editarCliente, nullptr));
+    ASSERT_EQ(formularios.size(), 1u);
+    EXPECT_EQ(formularios[0]->cpfCliente, semEndereco.cpfCliente);
+    const std::optional<VendaDto> gravada = vendas->getById(*v.base.id);
+    ASSERT_TRUE(gravada && gravada->cliente && gravada->cliente->endereco);
+    EXPECT_EQ(gravada->cliente->endereco->logradouro, QStringLiteral("Avenida Paulista"));
+
+    aguardar(passo->action(*passo, true));
+    ASSERT_TRUE(controller->notaFiscal.peek());
+    EXPECT_EQ(controller->notaFiscal.peek()->situacao, S::autorizada);
+    EXPECT_TRUE(xml(*controller->notaFiscal.peek()).contains(QStringLiteral("<xLgr>Avenida Paulista</xLgr>")));
 }
 
 // With the CPF/CNPJ question on, a sale without a document asks for one; dismissing it cancels.

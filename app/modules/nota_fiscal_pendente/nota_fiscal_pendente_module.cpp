@@ -9,6 +9,9 @@
 #include "modules/nota_fiscal_pendente/nota_fiscal_pendente_service.h"
 #include "modules/nota_fiscal_pendente/pages/nota_fiscal_pendente_by_serie_page.h"
 #include "modules/nota_fiscal_pendente/pages/nota_fiscal_pendente_page.h"
+#include "fiskaro/src/nfe/nfe.h"
+#include "modules/pdv/pdv_module.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "shared/module/router.h"
 
 namespace {
@@ -32,6 +35,13 @@ void NotaFiscalPendenteModule::binds(Injector& injector)
             return std::make_shared<NotaFiscalPendenteService>(std::make_shared<NotaFiscalService>(),
                                                                std::make_shared<NotaFiscalRepositoryLocal>(),
                                                                std::make_shared<NcmConfigRepositoryLocal>());
+        });
+    // A note's document is built again from its sale by the sale service the counter issues with.
+    if (!injector.isBound<GeradorNFeDaVenda>())
+        injector.bindLazySingleton<GeradorNFeDaVenda>([](Injector& inj) {
+            std::shared_ptr<VendaService> vendas = PdvModule::criarVendaService(inj);
+            return std::make_shared<GeradorNFeDaVenda>(GeradorNFeDaVenda{
+                [vendas](const QString& idNotaFiscal, const fiskaro::Ide& ide) { return vendas->montarNFeDaNota(idNotaFiscal, ide); }});
         });
     if (!injector.isBound<INotaFiscalRepositoryLocal>())
         injector.bindLazySingleton<INotaFiscalRepositoryLocal>([](Injector&) { return std::make_shared<NotaFiscalRepositoryLocal>(); });

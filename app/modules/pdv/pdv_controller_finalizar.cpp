@@ -503,25 +503,10 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
         p.emitir = [this, emissor, estado, modelo](bool tentar) { return pdvfEmitir(this, emissor, estado, modelo, tentar, false); };
         p.emitirOffline = [this, emissor, estado, modelo] { return pdvfEmitir(this, emissor, estado, modelo, false, true); };
     }
-    p.trail.configNfe = fin_->configNfe;
-    p.trail.dadosEmpresa = StepNotaFiscalPaginas::dadosEmpresa(fin_->abrirPagina);
-    p.trail.editarProduto = StepNotaFiscalPaginas::editarProduto(
-        fin_->abrirPagina,
-        [estado] {
-            QStringList ids;
-            for (const VendaItemDto& i : estado->registro.vendaItens)
-                if (i.idProduto && !ids.contains(*i.idProduto)) ids << *i.idProduto;
-            return ids;
-        },
-        fin_->produtos, {nullptr, fin_->salvarNcm});
-    p.trail.noNcmProducts = StepNotaFiscalPaginas::produtosNcmInvalido(fin_->abrirPagina);
-    auto salvarCliente = [this, vendas, estado](std::optional<VendaClienteDto> cliente) {
-        return pdvfTrocarCliente(this, vendas, estado, std::move(cliente));
-    };
-    p.trail.buscarCliente = StepNotaFiscalPaginas::buscarCliente(fin_->abrirPagina, salvarCliente);
-    p.trail.editarCliente = StepNotaFiscalPaginas::editarCliente(
-        fin_->formularioCliente, [estado] { return estado->registro.cliente; }, salvarCliente);
-    p.trail.vendaTemCliente = [estado](const ClienteVendaNotaFiscalException&) { return estado->registro.cliente.has_value(); };
+    const StepNotaFiscalPaginas::Fontes fontes{fin_->configNfe, fin_->abrirPagina, fin_->produtos, fin_->salvarNcm, fin_->formularioCliente};
+    p.trail = StepNotaFiscalPaginas::trail(
+        fontes, [estado] { return estado->registro; },
+        [this, vendas, estado](std::optional<VendaClienteDto> cliente) { return pdvfTrocarCliente(this, vendas, estado, std::move(cliente)); });
     p.uf = [this] {
         return dadosEmpresa && dadosEmpresa->endereco.cidade ? dadosEmpresa->endereco.cidade->siglaEstado.value_or(QString()) : QString();
     };

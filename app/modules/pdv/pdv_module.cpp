@@ -15,6 +15,7 @@
 #include "modules/mesas_comandas/mesas_comandas_bindings.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/components/pdv_cliente_delivery.h"
+#include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pdv_pagamento_host.h"
@@ -85,6 +86,52 @@ void sairDoPdv(const std::shared_ptr<Router>& router)
     }
 }
 
+}  // namespace
+
+StepNotaFiscalPaginas::Fontes fontesTrailNotaFiscal(Injector& inj)
+{
+    StepNotaFiscalPaginas::Fontes t;
+    t.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
+    if (inj.isBound<Router>()) {
+        std::weak_ptr<Router> router = inj.get<Router>();
+        t.abrir = [router](const QString& rota, const QVariantMap& argumentos) -> QCoro::Task<QVariant> {
+            auto r = router.lock();
+            if (!r) co_return QVariant();
+            auto push = r->push(rota, argumentos);
+            co_return co_await std::move(push);
+        };
+    }
+    t.produtos = [](const QStringList& ids) {
+        QueryOptions o;
+        QStringList marcas;
+        for (const QString& id : ids) {
+            marcas << QStringLiteral("?");
+            o.whereArgs << id;
+        }
+        o.where = QStringLiteral("produto.id_produto IN (%1)").arg(marcas.join(QLatin1Char(',')));
+        return ProdutoRepositoryLocal().getFull(o);
+    };
+    // Without the synchronisation's service an active centralised base refuses the write.
+    t.salvarNcm = [sinc = seHouver<IProdutoSincService>(inj)](const ProdutoDto& p) {
+        ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), sinc).updateNcm({p});
+    };
+    t.formulario = [clientes = seHouver<ClienteService>(inj)](QWidget* context, std::optional<VendaClienteDto> inicial)
+        -> QCoro::Task<std::optional<VendaClienteDto>> {
+        PdvClienteDeliveryController::Entrada e;
+        e.clientes = clientes;
+        e.camposRequeridos = {CampoRequerido::cpfCnpj, CampoRequerido::endereco};
+        e.vendaCliente = VendaClienteStoreFactory::fromDto(inicial);
+        e.dadosNotaFiscal = true;
+        auto form = PdvClienteDeliveryWidget::show(context, std::move(e));
+        std::shared_ptr<VendaClienteStore> r = co_await std::move(form);
+        if (!r) co_return std::nullopt;
+        co_return r->toDto();
+    };
+    return t;
+}
+
+namespace {
+
 // What finishing reads of the application: the logged operator, the environment and the
 // printer of this device.
 PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
@@ -110,42 +157,12 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
     };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
-    f.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
-    if (inj.isBound<Router>()) {
-        std::weak_ptr<Router> router = inj.get<Router>();
-        f.abrirPagina = [router](const QString& rota, const QVariantMap& argumentos) -> QCoro::Task<QVariant> {
-            auto r = router.lock();
-            if (!r) co_return QVariant();
-            auto push = r->push(rota, argumentos);
-            co_return co_await std::move(push);
-        };
-    }
-    f.produtos = [](const QStringList& ids) {
-        QueryOptions o;
-        QStringList marcas;
-        for (const QString& id : ids) {
-            marcas << QStringLiteral("?");
-            o.whereArgs << id;
-        }
-        o.where = QStringLiteral("produto.id_produto IN (%1)").arg(marcas.join(QLatin1Char(',')));
-        return ProdutoRepositoryLocal().getFull(o);
-    };
-    // Without the synchronisation's service an active centralised base refuses the write.
-    f.salvarNcm = [sinc = seHouver<IProdutoSincService>(inj)](const ProdutoDto& p) {
-        ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), sinc).updateNcm({p});
-    };
-    f.formularioCliente = [clientes = f.clientes](QWidget* context, std::optional<VendaClienteDto> inicial)
-        -> QCoro::Task<std::optional<VendaClienteDto>> {
-        PdvClienteDeliveryController::Entrada e;
-        e.clientes = clientes;
-        e.camposRequeridos = {CampoRequerido::cpfCnpj, CampoRequerido::endereco};
-        e.vendaCliente = VendaClienteStoreFactory::fromDto(inicial);
-        e.dadosNotaFiscal = true;
-        auto form = PdvClienteDeliveryWidget::show(context, std::move(e));
-        std::shared_ptr<VendaClienteStore> r = co_await std::move(form);
-        if (!r) co_return std::nullopt;
-        co_return r->toDto();
-    };
+    const StepNotaFiscalPaginas::Fontes trail = fontesTrailNotaFiscal(inj);
+    f.configNfe = trail.configNfe;
+    f.abrirPagina = trail.abrir;
+    f.produtos = trail.produtos;
+    f.salvarNcm = trail.salvarNcm;
+    f.formularioCliente = trail.formulario;
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };
     f.qtdVendasCliente = [](const QString& id) -> std::optional<int> { return VendaRepositoryLocal().getQtdVendasPorCliente(id); };
@@ -195,33 +212,36 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
 
 }  // namespace
 
+std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
+{
+    VendaService::Dependencias d;
+    d.repository = std::make_shared<VendaRepositoryLocal>();
+    d.contas = seHouver<IContaPagarReceberService>(inj);
+    if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
+    d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    // The note of a sale: the settings and certificate the global state holds.
+    std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+    auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouver<INotaFiscalService>(inj));
+    d.fiscal = VendaNotaFiscalFontes::locais(
+        [app]() -> std::optional<NfeConfigDto> {
+            auto c = app.lock();
+            return c ? c->nfeConfigDto() : std::nullopt;
+        },
+        [app]() -> std::optional<Certificate> {
+            auto c = app.lock();
+            if (!c || !c->nfeConfigCopy()) return std::nullopt;
+            if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
+            return c->nfeConfigCopy()->certificado();
+        },
+        std::move(notas));
+    return std::make_shared<VendaService>(std::move(d));
+}
+
 void PdvModule::binds(Injector& i)
 {
     if (!i.isBound<ClienteService>()) i.bindLazySingleton<ClienteService>([] { return std::make_shared<ClienteService>(); });
     if (!i.isBound<IVendaService>())
-        i.bindLazySingleton<IVendaService>([](Injector& inj) {
-            VendaService::Dependencias d;
-            d.repository = std::make_shared<VendaRepositoryLocal>();
-            d.contas = seHouver<IContaPagarReceberService>(inj);
-            if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
-            d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
-            // The note of a sale: the settings and certificate the global state holds.
-            std::weak_ptr<AppController> app = seHouver<AppController>(inj);
-            auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouver<INotaFiscalService>(inj));
-            d.fiscal = VendaNotaFiscalFontes::locais(
-                [app]() -> std::optional<NfeConfigDto> {
-                    auto c = app.lock();
-                    return c ? c->nfeConfigDto() : std::nullopt;
-                },
-                [app]() -> std::optional<Certificate> {
-                    auto c = app.lock();
-                    if (!c || !c->nfeConfigCopy()) return std::nullopt;
-                    if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
-                    return c->nfeConfigCopy()->certificado();
-                },
-                std::move(notas));
-            return std::make_shared<VendaService>(std::move(d));
-        });
+        i.bindLazySingleton<IVendaService>([](Injector& inj) -> std::shared_ptr<IVendaService> { return PdvModule::criarVendaService(inj); });
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
     if (!i.isBound<IFechamentoCaixaService>())
         i.bindLazySingleton<IFechamentoCaixaService>([] { return FechamentoCaixaService::criar(); });

@@ -8,6 +8,8 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/module/module.h"
 
+class VendaService;
+
 // Route arguments that carry a sale's customer (the sale's own type is declared with it).
 Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteStore>)
 
@@ -17,4 +19,8 @@ class PdvModule : public Module {
 public:
     void binds(Injector& injector) override;
     std::vector<ModuleRoute> routes() const override;
+
+    // The sale service over this installation's sources: the note settings and certificate of
+    // the global state. Other modules that build a sale's note take theirs from here.
+    static std::shared_ptr<VendaService> criarVendaService(Injector& injector);
 };

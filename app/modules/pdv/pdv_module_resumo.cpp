@@ -11,6 +11,7 @@
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/components/pdv_cliente_delivery.h"
+#include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
@@ -182,7 +183,20 @@ ModuleRoute rotaResumoVenda()
                 auto dialogo = ImpressaoComprovantesDialog::show(context, reimpressao->aplicaveis(true), deps);
                 co_await std::move(dialogo);
             };
-        amb.trail.configNfe = &NfeConfigModule::abrirEVerificarEmissao;
-        return new PdvVendaResumoPage(inj.get<PdvVendaResumoController>(), std::move(amb));
+        auto controller = inj.get<PdvVendaResumoController>();
+        std::weak_ptr<PdvVendaResumoController> resumo = controller;
+        amb.trail = StepNotaFiscalPaginas::trail(
+            fontesTrailNotaFiscal(inj),
+            [resumo] {
+                auto c = resumo.lock();
+                return c ? c->venda.peek() : VendaDto();
+            },
+            [resumo](std::optional<VendaClienteDto> cliente) -> QCoro::Task<void> {
+                auto c = resumo.lock();
+                if (!c) co_return;
+                auto trocando = c->trocarClienteVenda(std::move(cliente));
+                co_await std::move(trocando);
+            });
+        return new PdvVendaResumoPage(std::move(controller), std::move(amb));
     });
 }

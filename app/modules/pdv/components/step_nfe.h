@@ -5,14 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "shared/components/dialogs/stepper_loading/step_store.h"
-
-class QMenu;
+#include "modules/pdv/components/step_nota_fiscal.h"
 
 // Issues (or queries the batch of) the NF-e that replaces a sale's NFC-e. A customer failure or
 // the rejection 232 (buyer's state registration) offers "EDITAR CLIENTE", any rejection
 // "COMPARTILHAR XML"; the step runs again after the customer is edited.
-class StepNFe : public StepStore {
+class StepNFe : public StepComOpcoesNota {
 public:
     enum class Opcao { editarCliente, compartilharXml };
     using Emissao = StepStore::Action;
@@ -26,10 +24,8 @@ public:
     QCoro::Task<void> executarOpcao(Opcao opcao, QWidget* context);
 
     QWidget* trailOptions(QWidget* parent) override;
-    QMenu* menu() const { return menu_; }
 
 private:
     StepNFe(QString label, QString labelLoading, QString labelSuccess, Emissao tarefa, std::function<QCoro::Task<void>()> editarCliente);
     std::function<QCoro::Task<void>()> editarCliente_;
-    QMenu* menu_ = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/components/dialogs/editar_ncm_dialog.h"
@@ -22,28 +23,10 @@
 
 namespace {
 
-// The cause inside an emission failure, or the error itself.
-std::exception_ptr desembrulharNota(std::exception_ptr bruto)
-{
-    try {
-        if (bruto) std::rethrow_exception(bruto);
-    } catch (const ExcEmissaoNotaFiscal& e) {
-        return e.cause() ? e.cause() : bruto;
-    } catch (...) {
-    }
-    return bruto;
-}
-
 template <typename E>
 const E* comoNota(const std::exception_ptr& e)
 {
-    try {
-        if (e) std::rethrow_exception(e);
-    } catch (const E& x) {
-        return &x;
-    } catch (...) {
-    }
-    return nullptr;
+    return StepComOpcoesNota::erroComo<E>(e);
 }
 
 template <typename E>
@@ -74,7 +57,7 @@ private:
 
 StepNotaFiscal::StepNotaFiscal(EnumModelo modelo, Emissao emitir, EmissaoOffline emitirOffline, bool pularPermitido,
                                StepNotaFiscalTrail trail, std::function<QString()> ufEmpresa)
-    : StepStore(QStringLiteral("Emitir ") + Modelo::descricao(modelo),
+    : StepComOpcoesNota(QStringLiteral("Emitir ") + Modelo::descricao(modelo),
                 QStringLiteral("Emitindo ") + Modelo::descricao(modelo) + QStringLiteral("..."),
                 [emitir = std::move(emitir)](StepStore&, bool tentarNovamente) -> QCoro::Task<void> {
                     if (!emitir) throw AppException(QStringLiteral("Emissão de nota fiscal indisponível."));
@@ -94,7 +77,7 @@ bool StepNotaFiscal::podeHabilitarEmissaoOffline(EnumModelo modelo, std::excepti
     if (!bruto) return false;
     if (ehNota<NoNcmException>(bruto) || ehNota<NoCestException>(bruto) || ehNota<CampoObrigatorioException>(bruto)) return true;
     if (!ehNota<ExcEmissaoNotaFiscal>(bruto)) return false;
-    const std::exception_ptr causa = desembrulharNota(bruto);
+    const std::exception_ptr causa = causaDaEmissao(bruto);
     if (const auto* r = comoNota<ExcRejeicao>(causa)) return ExcRejeicao::podeEmitirOfflineByCodigo(r->codigo());
     if (certificadoVencido(causa) || ehNota<ExcDadosEmpresaInvalido>(causa)) return false;
     return true;
@@ -117,7 +100,7 @@ std::vector<StepNotaFiscal::Opcao> StepNotaFiscal::opcoes() const
     std::vector<Opcao> out;
     const std::exception_ptr bruto = exception.peek();
     if (!bruto) return out;
-    const std::exception_ptr causa = desembrulharNota(bruto);
+    const std::exception_ptr causa = causaDaEmissao(bruto);
     const auto* rejeicao = comoNota<ExcRejeicao>(causa);
     const bool semNcmOuCest = ehNota<NoNcmException>(bruto) || ehNota<NoCestException>(bruto);
     if (trail_.configNfe && (rejeicao || certificadoVencido(causa) || semNcmOuCest)) out.push_back(Opcao::config);
@@ -158,7 +141,7 @@ QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
 {
     if (statusLoading()) co_return;
     const std::exception_ptr bruto = exception.peek();
-    const std::exception_ptr causa = desembrulharNota(bruto);
+    const std::exception_ptr causa = causaDaEmissao(bruto);
     bool retoma = true;
     std::exception_ptr falha;
     try {
@@ -250,48 +233,62 @@ QCoro::Task<void> StepNotaFiscal::emitirOffline()
     retomar();
 }
 
-QWidget* StepNotaFiscal::trailOptions(QWidget* parent)
+std::exception_ptr StepComOpcoesNota::causaDaEmissao(std::exception_ptr bruto)
+{
+    try {
+        if (bruto) std::rethrow_exception(bruto);
+    } catch (const ExcEmissaoNotaFiscal& e) {
+        return e.cause() ? e.cause() : bruto;
+    } catch (...) {
+    }
+    return bruto;
+}
+
+QWidget* StepComOpcoesNota::menuOpcoes(QWidget* parent, const QString& nomeBotao, const QString& nomeMenu,
+                                       std::function<std::vector<Entrada>()> entradas)
 {
     auto* caixa = new QWidget(parent);
     auto* linha = new QHBoxLayout(caixa);
     linha->setContentsMargins(0, 0, 0, 0);
     auto* botao = new QToolButton(caixa);
-    botao->setObjectName(QStringLiteral("btn opcoes nota fiscal"));
+    botao->setObjectName(nomeBotao);
     botao->setText(QStringLiteral("⋮"));
     botao->setAutoRaise(true);
     botao->setPopupMode(QToolButton::InstantPopup);
     botao->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; font-weight: 700; padding: 0 6px; }"
                                         "QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(botao);
-    menu->setObjectName(QStringLiteral("menu opcoes nota fiscal"));
+    if (!nomeMenu.isEmpty()) menu->setObjectName(nomeMenu);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     botao->setMenu(menu);
     linha->addWidget(botao);
     menu_ = menu;
     QPointer<QWidget> contexto = parent;
-    auto preencher = [this, menu, contexto] {
-        menu->clear();
-        for (Opcao o : opcoes()) {
-            QAction* a = menu->addAction(textoOpcao(o));
-            a->setObjectName(textoOpcao(o));
-            a->setEnabled(!statusLoading());
-            QObject::connect(a, &QAction::triggered, menu, [this, o, contexto] {
-                detach(executarOpcao(o, contexto ? contexto->window() : nullptr));
-            });
-        }
-    };
     new ReacaoDoWidget(
-        caixa,
-        [this] {
-            return QString::number(int(status())) + rawMessageError();
-        },
-        [this, botao, preencher, caixa] {
-            preencher();
-            const bool tem = !opcoes().empty() && !statusSuccess();
+        caixa, [this] { return QString::number(int(status())) + rawMessageError(); },
+        [this, botao, menu, contexto, caixa, entradas] {
+            menu->clear();
+            const std::vector<Entrada> lista = entradas();
+            for (const Entrada& e : lista) {
+                QAction* a = menu->addAction(e.texto);
+                a->setObjectName(e.texto);
+                a->setEnabled(!statusLoading());
+                QObject::connect(a, &QAction::triggered, menu, [executar = e.executar, contexto] { executar(contexto ? contexto->window() : nullptr); });
+            }
+            const bool tem = !lista.empty() && !statusSuccess();
             botao->setVisible(tem);
             caixa->setFixedWidth(tem ? botao->sizeHint().width() : 0);
         });
     return caixa;
+}
+
+QWidget* StepNotaFiscal::trailOptions(QWidget* parent)
+{
+    return menuOpcoes(parent, QStringLiteral("btn opcoes nota fiscal"), QStringLiteral("menu opcoes nota fiscal"), [this] {
+        std::vector<Entrada> out;
+        for (Opcao o : opcoes()) out.push_back({textoOpcao(o), [this, o](QWidget* janela) { detach(executarOpcao(o, janela)); }});
+        return out;
+    });
 }
 
 QWidget* StepNotaFiscal::errorDetails(QWidget* parent)
@@ -401,4 +398,27 @@ std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&
         QCoro::Task<void> salvando = salvar(std::move(cliente));
         co_await std::move(salvando);
     };
+}
+
+StepNotaFiscalTrail StepNotaFiscalPaginas::trail(const Fontes& fontes, std::function<VendaDto()> venda, SalvarCliente salvar)
+{
+    StepNotaFiscalTrail t;
+    t.configNfe = fontes.configNfe;
+    t.dadosEmpresa = dadosEmpresa(fontes.abrir);
+    if (venda) {
+        t.editarProduto = editarProduto(
+            fontes.abrir,
+            [venda] {
+                QStringList ids;
+                for (const VendaItemDto& i : venda().vendaItens)
+                    if (i.idProduto && !ids.contains(*i.idProduto)) ids << *i.idProduto;
+                return ids;
+            },
+            fontes.produtos, {nullptr, fontes.salvarNcm});
+        t.editarCliente = editarCliente(fontes.formulario, [venda] { return venda().cliente; }, salvar);
+        t.vendaTemCliente = [venda](const ClienteVendaNotaFiscalException&) { return venda().cliente.has_value(); };
+    }
+    t.noNcmProducts = produtosNcmInvalido(fontes.abrir);
+    t.buscarCliente = buscarCliente(fontes.abrir, salvar);
+    return t;
 }

@@ -16,6 +16,7 @@ class QMenu;
 struct ClienteDto;
 struct ProdutoDto;
 struct VendaClienteDto;
+struct VendaDto;
 
 // The ways to mend the cause of a failed note and come back. Each is given by the screen that
 // has the page it opens; an option whose way is not given is not offered.
@@ -61,11 +62,55 @@ std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&
 using FormularioCliente = std::function<QCoro::Task<std::optional<VendaClienteDto>>(QWidget* context, std::optional<VendaClienteDto> inicial)>;
 std::function<QCoro::Task<void>(QWidget*, const ClienteVendaNotaFiscalException&)> editarCliente(
     FormularioCliente formulario, std::function<std::optional<VendaClienteDto>()> atual, SalvarCliente salvar);
+// The pages and sources the fixes open and read; an entry whose sources are missing is left out.
+struct Fontes {
+    std::function<QCoro::Task<bool>(QWidget* context)> configNfe;
+    Abrir abrir;
+    std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
+    std::function<void(const ProdutoDto& produto)> salvarNcm;
+    FormularioCliente formulario;
+};
+// Every fix over one sale: `venda` reads it as it is now; `salvar` puts the chosen customer on it
+// and stores it.
+StepNotaFiscalTrail trail(const Fontes& fontes, std::function<VendaDto()> venda, SalvarCliente salvar);
 }  // namespace StepNotaFiscalPaginas
+
+// A note step with its "⋮" menu of the ways to mend a failure, redrawn as the status changes.
+class StepComOpcoesNota : public StepStore {
+public:
+    using StepStore::StepStore;
+    // The menu of the last drawn options button (for its look).
+    QMenu* menu() const { return menu_; }
+    // The failure as that kind, or none.
+    template <typename E>
+    static const E* erroComo(const std::exception_ptr& e)
+    {
+        try {
+            if (e) std::rethrow_exception(e);
+        } catch (const E& x) {
+            return &x;
+        } catch (...) {
+        }
+        return nullptr;
+    }
+
+protected:
+    struct Entrada {
+        QString texto;
+        std::function<void(QWidget* janela)> executar;
+    };
+    // The button and its menu; `entradas` is read again at each change of status or error.
+    QWidget* menuOpcoes(QWidget* parent, const QString& nomeBotao, const QString& nomeMenu, std::function<std::vector<Entrada>()> entradas);
+    // The cause inside an emission failure, or the error itself.
+    static std::exception_ptr causaDaEmissao(std::exception_ptr bruto);
+
+private:
+    QMenu* menu_ = nullptr;
+};
 
 // Issues the fiscal note of a finished sale as a step. By the kind of failure it offers the way
 // to mend its cause, the offline contingency where the rules allow it, or skipping the note.
-class StepNotaFiscal : public StepStore {
+class StepNotaFiscal : public StepComOpcoesNota {
 public:
     enum class Opcao { config, editarProduto, editarNcm, compartilharXml, buscarCliente, editarCliente, editarDadosEmpresa, pularPasso };
     // The sale service's emission entry; `tentarNovamente` is the run's retry flag.
@@ -93,13 +138,10 @@ public:
 
     QWidget* trailOptions(QWidget* parent) override;
     QWidget* errorDetails(QWidget* parent) override;
-    // The menu of the last drawn options button (for its look).
-    QMenu* menu() const { return menu_; }
 
 private:
     void retomar();
     EmissaoOffline emissaoOffline_;
     StepNotaFiscalTrail trail_;
     std::function<QString()> uf_;
-    QMenu* menu_ = nullptr;
 };

@@ -421,6 +421,15 @@ QCoro::Task<void> PdvVendaResumoController::emitirNotaFiscal(IPdvVendaResumoUi& 
     co_await std::move(dialogo);
 }
 
+QCoro::Task<void> PdvVendaResumoController::trocarClienteVenda(std::optional<VendaClienteDto> cliente)
+{
+    VendaDto registro = venda.peek();
+    if (cliente) registro.cliente = std::move(cliente);
+    auto vendas = s_.vendas;
+    auto gravando = Background::run([vendas, registro] { return vendas->saveOrUpdate(registro); });
+    venda = co_await std::move(gravando);
+}
+
 QString PdvVendaResumoController::mensagemAmbiente(bool notaProducao) const
 {
     return QStringLiteral("Ambiente de emissão da NF-e não pode ser diferente da NFC-e.\nNFC-e: ") + nomeAmbiente(notaProducao) +

@@ -166,6 +166,9 @@ public:
     // ---- fiscal documents ----
     QCoro::Task<std::optional<VendaClienteDto>> informarCnpjCpfNotaAntesDeFinalizar(IPdvVendaResumoUi& ui);
     QCoro::Task<void> emitirNotaFiscal(IPdvVendaResumoUi& ui);
+    // Puts that customer on the sale (none: leaves it as it is) and stores the sale; the note
+    // step's customer fixes end here before the retry.
+    QCoro::Task<void> trocarClienteVenda(std::optional<VendaClienteDto> cliente);
     QCoro::Task<std::optional<VendaClienteDto>> inserirOuEditarClienteNFe(IPdvVendaResumoUi& ui, std::optional<VendaClienteDto> cliente,
                                                                           bool jaEscolhido);
     void validarEmissaoNotaFiscalSubstituta() const;

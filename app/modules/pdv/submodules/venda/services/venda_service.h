@@ -125,6 +125,10 @@ public:
     // ---- the fiscal document of a sale (blocking: callers on the UI thread go through Background::run) ----
     // The document of the sale, signed when it is built; nothing is stored and no number is kept.
     fiskaro::NFe montarNFe(const VendaDto& venda, EnumModelo modelo, bool offline, const MontarNFeOpcoes& opcoes = {});
+    // The document of the sale that holds that note, built again from the sale's current data
+    // around the note's own identification (model, number, series, key, time and emission type
+    // kept); signed when built. Fails when no sale holds the note or the model is unknown.
+    fiskaro::NFe montarNFeDaNota(const QString& idNotaFiscal, const fiskaro::Ide& ide);
     // The note record around the signed batch of that document; not stored.
     NotaFiscalDto montarNotaFiscal(const VendaDto& venda, EnumModelo modelo, bool offline, const std::optional<VendaClienteDto>& cliente,
                                    const std::optional<NotaFiscalDto>& notaFiscalReferenciada = std::nullopt);

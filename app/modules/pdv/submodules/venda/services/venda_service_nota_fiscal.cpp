@@ -750,6 +750,21 @@ NFe VendaService::montarNFe(const VendaDto& venda, EnumModelo modelo, bool offli
     return nfe;
 }
 
+NFe VendaService::montarNFeDaNota(const QString& idNotaFiscal, const Ide& ide)
+{
+    const std::optional<EnumModelo> modelo = Modelo::getByModelo(ide.mod);
+    if (!modelo) throw AppException(QStringLiteral("Modelo de nota fiscal desconhecido: %1.").arg(ide.mod.value_or(QString())));
+    QueryOptions o;
+    o.where = QStringLiteral("venda.id_nota_fiscal = ?");
+    o.whereArgs << idNotaFiscal;
+    const std::vector<VendaDto> vendas = idNotaFiscal.isEmpty() ? std::vector<VendaDto>{} : repo_->getFull(o);
+    if (vendas.empty()) throw AppException(QStringLiteral("Nenhuma venda encontrada para a nota fiscal."));
+    MontarNFeOpcoes opcoes;
+    opcoes.ideReutilizado = std::make_shared<const Ide>(ide);
+    // A contingency note stays one: its key already says so.
+    return montarNFe(vendas.front(), *modelo, ide.tpEmis == QStringLiteral("9"), opcoes);
+}
+
 // ---- the note record ----
 
 NotaFiscalDto VendaService::montarNotaFiscal(const VendaDto& venda, EnumModelo modelo, bool offline,
