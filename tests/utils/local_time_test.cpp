@@ -125,6 +125,23 @@ TEST(LocalTime, UtcAndOffsetTextsComeBackOnTheWallClock)
 
 // A wall-clock time in a spring-forward gap never existed: it reads as an invalid time, as a
 // local QDateTime is, and the fiscal text refuses it.
+// A scope keeps the zone it started with (its daylight saving still applied per instant), even
+// when TZ changes meanwhile; once it ends the new zone is taken at once.
+TEST(LocalTime, AScopeReadsEveryTimeAgainstTheZoneItStartedWith)
+{
+    WithZone paulo("America/Sao_Paulo");
+    {
+        const LocalTime::ZoneScope scope;
+        const LocalTime::ZoneScope nested;
+        WithZone lisbon("Europe/Lisbon");
+        EXPECT_EQ(LocalTime::at(QDate(2018, 11, 3), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
+        EXPECT_EQ(LocalTime::at(QDate(2018, 11, 5), QTime(12, 0)).offsetFromUtc(), -2 * 3600);
+    }
+    EXPECT_EQ(LocalTime::at(QDate(2026, 1, 5), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
+    WithZone lisbon("Europe/Lisbon");
+    EXPECT_EQ(LocalTime::at(QDate(2026, 7, 5), QTime(12, 0)).offsetFromUtc(), 3600);
+}
+
 TEST(LocalTime, ATimeInTheGapIsNoTime)
 {
     WithZone zone("America/Sao_Paulo");

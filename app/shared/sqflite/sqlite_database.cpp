@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 
 #include "shared/sqflite/db_time.h"
+#include "utilvano/utils/local_time.h"
 
 namespace {
 
@@ -419,6 +420,8 @@ qint64 Database::forEachCursor(const QString& sql, const QVariantList& args, con
                                const std::function<void(QStringList)>& onColumns)
 {
     std::lock_guard lock(mutex_);
+    // The rows' stored times are all read against the zone as it is now.
+    const LocalTime::ZoneScope zona;
     sqlite3_stmt* stmt = prepare(sql);
     try {
         bindAll(stmt, sql, args);

@@ -22,6 +22,7 @@ struct Cache {
     QByteArray id;
     QTimeZone zone;
     quint64 generation = 0;  // bumped whenever `zone` is replaced
+    int scopes = 0;          // live ZoneScopes on this thread
 };
 
 // Per thread: no lock on the hot path, and no zone data shared between threads.
@@ -40,6 +41,7 @@ bool tzChanged(const Cache& c, const char* tz)
 const QTimeZone& cached()
 {
     Cache& c = state();
+    if (c.scopes > 0 && c.ready) return c.zone;
     const char* tz = std::getenv("TZ");
     const Clock::time_point now = Clock::now();
     if (c.ready && !tzChanged(c, tz) && now - c.checked < kRecheck) return c.zone;
@@ -124,6 +126,14 @@ QDateTime from(const QDateTime& other)
     if (!z.isValid()) return other.toLocalTime();
     return other.toTimeZone(z);
 }
+
+ZoneScope::ZoneScope()
+{
+    if (state().scopes == 0) cached();
+    ++state().scopes;
+}
+
+ZoneScope::~ZoneScope() { --state().scopes; }
 
 bool isWallClock(const QDateTime& dateTime)
 {

@@ -18,4 +18,15 @@ QDateTime from(const QDateTime& other);
 // Whether `dateTime` already shows the system's wall clock (local, or in the system's zone).
 bool isWallClock(const QDateTime& dateTime);
 
+// While one lives on a thread, that thread's conversions use the zone as it was when the first
+// one was made, without looking at TZ and the clock on each call: the many stored times of one
+// query's rows. The zone's own rules still give each instant its offset, daylight saving included.
+class ZoneScope {
+public:
+    ZoneScope();
+    ~ZoneScope();
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+};
+
 }  // namespace LocalTime

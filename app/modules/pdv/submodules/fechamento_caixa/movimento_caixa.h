@@ -73,6 +73,17 @@ public:
                                     const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador = {},
                                     EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
     {
+        std::vector<Dto> out;
+        getBetweenDate(inicio, fim, idDispositivo, idOperador, status, out);
+        return out;
+    }
+
+    // The same rows appended to `out`, whose room is kept: a listing searched again reuses the
+    // memory of its last search instead of taking (and faulting in) megabytes anew.
+    void getBetweenDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                        const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
+                        EnumStatusOperacoesFiltradas status, std::vector<Dto>& out) const
+    {
         QStringList cond;
         QueryOptions o;
         if (inicio && fim) {
@@ -101,20 +112,32 @@ public:
                                      "motivo_exclusao, observacao, id_operador FROM %2")
                           .arg(this->getIdColumnName(), getTableName());
         if (!cond.isEmpty()) sql += QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND "));
-        std::vector<Dto> out;
-        SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&out](const RowCursor& row) {
+        // Rows of one device mostly follow each other: its text is shared, not read again.
+        bool temDispositivo = false;
+        QByteArray bytesDispositivo;
+        QString dispositivo;
+        SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&](const RowCursor& row) {
             Dto& d = out.emplace_back();
             d.base.id = row.optText(0);
             d.base.dataHoraCriado = DbTime::fromCursor(row, 1);
             d.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
             d.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
             d.valor = row.real(4);
-            d.idDispositivo = row.text(5);
+            const QByteArrayView bytes = row.utf8(5);
+            if (temDispositivo && !bytes.isNull() && bytes == QByteArrayView(bytesDispositivo)) {
+                d.idDispositivo = dispositivo;
+            } else {
+                d.idDispositivo = row.text(5);
+                temDispositivo = !bytes.isNull();
+                if (temDispositivo) {
+                    bytesDispositivo = bytes.toByteArray();
+                    dispositivo = d.idDispositivo;
+                }
+            }
             d.motivoExclusao = row.optText(6);
             d.observacao = row.optText(7);
             d.idOperador = row.optText(8);
         });
-        return out;
     }
 
     std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
@@ -165,6 +188,12 @@ public:
                                EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
     {
         return movimentos_->getBetweenDate(inicio, fim, idDispositivo, idOperador, status);
+    }
+    // The same appended to `out`, keeping its room.
+    void getByDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim, const std::optional<QString>& idDispositivo,
+                   const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, std::vector<Dto>& out) const
+    {
+        movimentos_->getBetweenDate(inicio, fim, idDispositivo, idOperador, status, out);
     }
 
     // Cancels the row with its reason. The table's guard compares with the device's latest opening

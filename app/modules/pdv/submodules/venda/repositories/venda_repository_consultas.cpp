@@ -6,6 +6,7 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_repository_local.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/sqflite/cursor_time.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
@@ -404,6 +405,13 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
         cond << QStringLiteral("venda_atendimento.identificador LIKE ? ESCAPE '\\'");
         args << vcLikeEscapado(*f.identificador) + QLatin1Char('%');
     }
+    const QString juncaoNota = QStringLiteral("LEFT JOIN nota_fiscal ON nota_fiscal.id_nota_fiscal = venda.id_nota_fiscal ");
+    const QString juncaoAtendimento = QStringLiteral("LEFT JOIN venda_atendimento ON venda_atendimento.id_venda = venda.id_venda ");
+    const QString juncaoReferenciada = QStringLiteral(
+        "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal = "
+        "(SELECT n.id_nota_fiscal FROM nota_fiscal n WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal "
+        "ORDER BY n.data_hora_criado DESC LIMIT 1) ");
+    const QString where = QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND "));
     // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
     // payments summed per sale through their index, and only the most recent referencing note.
     const QString sql =
@@ -419,28 +427,30 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
                        "nota_fiscal.serie AS nfce_serie, nota_fiscal.numero AS nfce_numero, nota_fiscal.modelo AS nfce_modelo, "
                        "nota_fiscal_referenciada.serie AS nfe_serie, nota_fiscal_referenciada.numero AS nfe_numero, "
                        "nota_fiscal_referenciada.modelo AS nfe_modelo, venda_atendimento.identificador, "
-                       "venda_atendimento.id_mesa_config AS id_mesa, venda_atendimento.id_comanda_config AS id_comanda "
-                       "FROM venda LEFT JOIN nota_fiscal ON nota_fiscal.id_nota_fiscal = venda.id_nota_fiscal "
-                       "LEFT JOIN venda_atendimento ON venda_atendimento.id_venda = venda.id_venda "
-                       "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal = "
-                       "(SELECT n.id_nota_fiscal FROM nota_fiscal n WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal "
-                       "ORDER BY n.data_hora_criado DESC LIMIT 1) WHERE ") +
-        cond.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY venda.data_hora_criado DESC");
+                       "venda_atendimento.id_mesa_config AS id_mesa, venda_atendimento.id_comanda_config AS id_comanda FROM venda ") +
+        juncaoNota + juncaoAtendimento + juncaoReferenciada + where + QStringLiteral(" ORDER BY venda.data_hora_criado DESC");
+    auto db = SQFLiteHelper::getDb();
     std::vector<VendaSimpleDto> out;
+    // Room for every row before the first is read: growing a vector of tens of thousands of these
+    // large rows moves them all and takes fresh memory at each step, which cost more than this
+    // count (the joins only where the conditions need them; a shortfall only means one more growth).
+    const bool comNotas = f.situacao == EnumVendaSituacao::desvinculada;
+    const bool comAtendimento = f.identificador.has_value();
+    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM venda ") + (comNotas ? juncaoNota : QString()) +
+                             (comAtendimento ? juncaoAtendimento : QString()) + (comNotas ? juncaoReferenciada : QString()) + where;
+    out.reserve(static_cast<size_t>(std::max<qint64>(0, db->scalar(contagem, args).toLongLong())));
     // By position straight from the statement, in the order selected above.
-    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& r) {
-        auto real = [&r](int i) {
-            const QVariant v = r.value(i);
-            return v.isNull() ? 0.0 : v.toDouble();
-        };
-        VendaSimpleDto s;
+    db->forEachCursor(sql, args, [&](const RowCursor& r) {
+        auto real = [&r](int i) { return r.real(i); };
+        // Built in its place: a row is large, and a year of sales is tens of thousands of them.
+        VendaSimpleDto& s = out.emplace_back();
         s.base.id = r.optText(0);
-        s.base.dataHoraCriado = DbTime::fromVariant(r.value(1));
-        s.base.dataHoraDeletado = DbTime::fromVariant(r.value(2));
-        s.base.dataHoraUltimaAlteracao = DbTime::fromVariant(r.value(3));
+        s.base.dataHoraCriado = DbTime::fromCursor(r, 1);
+        s.base.dataHoraDeletado = DbTime::fromCursor(r, 2);
+        s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(r, 3);
         if (!r.isNull(4)) s.codigoVenda = static_cast<int>(r.integer(4));
         if (!r.isNull(5)) s.codigoDispositivo = static_cast<int>(r.integer(5));
-        s.dataHoraFinalizada = DbTime::fromVariant(r.value(6));
+        s.dataHoraFinalizada = DbTime::fromCursor(r, 6);
         s.valorTotalLiquido = real(7);
         s.valorTotalLiquidoRecebimentos = real(8);
         s.valorTotal = real(9);
@@ -464,7 +474,6 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
         s.identificador = r.optText(26);
         s.idMesa = r.optText(27);
         s.idComanda = r.optText(28);
-        out.push_back(std::move(s));
     });
     return out;
 }
