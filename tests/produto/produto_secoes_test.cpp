@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "app_module.h"
@@ -127,6 +128,15 @@ protected:
         return out;
     }
     void shot(const QString& nome) { view.shot(nome, workDir()); }
+    void shots(const QString& nome)
+    {
+        shot(nome + QStringLiteral("_1280"));
+        view.window.resize(400, 480);
+        settle();
+        shot(nome + QStringLiteral("_400"));
+        view.window.resize(1280, 720);
+        settle();
+    }
     // Another live product carrying "ABC123".
     void comCodigoExistente()
     {
@@ -169,7 +179,7 @@ TEST_F(ProdutoSecoesTest, CodigosDeBarrasDoProduto)
     EXPECT_EQ(campoCodigo()->text(), QStringLiteral("7"));
     QTest::keyClick(teclado(), Qt::Key_Backspace);
     EXPECT_EQ(campoCodigo()->text(), QString());
-    shot(QStringLiteral("codigo_barras_dialogo"));
+    shots(QStringLiteral("codigo_barras_dialogo"));
     escanear(teclado(), QStringLiteral("7891"));
     ASSERT_TRUE(waitUntil([&] { return dialogoCodigo() == nullptr; }));
     EXPECT_EQ(codigos(f), QStringList{QStringLiteral("7891")});
@@ -344,7 +354,13 @@ TEST_F(ProdutoSecoesTest, PlataformasDeVendaEPrecoDiferente)
     EXPECT_TRUE(erros(f).contains(QStringLiteral("O código do produto da balança etiquetadora não pode ser zero.")));
     f->balanca()->codigo()->edit()->setText(QStringLiteral("007"));
     settle();
-    shot(QStringLiteral("produto_plataformas_balanca"));
+    for (ExpansionTileDefault* t : f->findChildren<ExpansionTileDefault*>()) t->setExpanded(true);
+    settle();
+    shots(QStringLiteral("produto_secoes"));
+    // The whole form, every section open, as it scrolls.
+    if (const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR"); !dir.isEmpty())
+        for (QScrollArea* a : f->findChildren<QScrollArea*>())
+            if (a->widget() && a->widget()->height() > 1000) a->widget()->grab().save(dir + QStringLiteral("/produto_secoes_inteiro.png"));
     // Stored here only: the centralised base goes before the save.
     baseNaTabela(false);
     BaseCentralizadaContext::install(nullptr);
@@ -413,7 +429,7 @@ TEST_F(ProdutoSecoesTest, FotosDoProduto)
     ASSERT_TRUE(waitUntil([&] { return p.fotosVisiveis().size() == 7u; }, 5000));
     settle();
     EXPECT_EQ(fotos->addTile(), nullptr);
-    shot(QStringLiteral("produto_fotos"));
+    shots(QStringLiteral("produto_fotos"));
     QTest::keyClicks(f->findChild<QLineEdit*>(QStringLiteral("TextForm descricao")), QStringLiteral("Bolo"));
     salvar(f);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM prod_foto WHERE data_hora_deletado IS NULL")), 7);

@@ -117,6 +117,16 @@ protected:
         FAIL() << "sem o botão " << texto.toStdString();
     }
     void shot(const QString& nome) { view.shot(nome, workDir()); }
+    // The same screen on a small window too.
+    void shots(const QString& nome)
+    {
+        shot(nome + QStringLiteral("_1280"));
+        view.window.resize(400, 480);
+        settle();
+        shot(nome + QStringLiteral("_400"));
+        view.window.resize(1280, 720);
+        settle();
+    }
 
     QSize tamanho{1280, 720};
     RootView view;
@@ -155,7 +165,7 @@ TEST_F(ProdutoSelecionarTest, ListaBuscaEConfirmaTodasAsLinhasMarcadas)
     EXPECT_EQ(mostrados(page), (QStringList{QStringLiteral("água mineral"), QStringLiteral("Banana prata"),
                                             QStringLiteral("Café coado"), QStringLiteral("Pão Francês")}));
     EXPECT_EQ(nomes(page->controller().linhasConfirmadas()), QStringList{QStringLiteral("Café coado")});
-    shot(QStringLiteral("selecionar_1280"));
+    shots(QStringLiteral("selecionar"));
 
     const struct {
         QString texto;
@@ -286,7 +296,7 @@ TEST_F(ProdutoSelecionarTest, NovoProdutoRapidoEntraMarcadoNoFimDaLista)
     };
     EXPECT_EQ(busca(QStringLiteral("Busca widget grupo")), QStringLiteral("Geral"));
     EXPECT_EQ(busca(QStringLiteral("Busca widget subgrupo")), QStringLiteral("Geral"));
-    shot(QStringLiteral("novo_produto_1280"));
+    shots(QStringLiteral("novo_produto"));
 
     // The photo: "Galeria" opens the crop editor, which gives the picked picture back.
     auto* foto = dialogo->findChild<FotoProdutoWidget*>(QStringLiteral("Foto produto"));

@@ -46,16 +46,12 @@ public:
         pilha_ = new QStackedWidget;
         auto* carregando = new LoadWidget(true, QString(), true);
         pilha_->addWidget(carregando);
-        auto* rolagem = new QScrollArea;
-        rolagem->setWidgetResizable(true);
-        rolagem->setFrameShape(QFrame::NoFrame);
         auto* formulario = new QWidget;
         auto* f = new QVBoxLayout(formulario);
         f->setContentsMargins(0, 0, 0, 0);
         f->setSpacing(15);
         montar(f);
-        rolagem->setWidget(formulario);
-        pilha_->addWidget(rolagem);
+        pilha_->addWidget(formulario);
         col->addWidget(pilha_, 1);
         col->addSpacing(15);
         progresso_ = new QProgressBar;
@@ -64,7 +60,6 @@ public:
         progresso_->setFixedHeight(3);
         progresso_->setVisible(false);
         col->addWidget(progresso_);
-        content()->setMinimumHeight(420);
 
         QPointer<Dialogo> self(this);
         ProdutoCadastroSimplificadoController* ctrl = c_.get();
@@ -133,7 +128,8 @@ private:
         DefaultDialog::Options o;
         o.title = QStringLiteral("Novo produto");
         o.width = 500;
-        o.scrollable = false;
+        // The form scrolls within the window; the buttons stay in view.
+        o.scrollable = true;
         o.showCancelButton = false;
         o.key = QStringLiteral("Novo produto");
         o.actions = {DialogAction::text(

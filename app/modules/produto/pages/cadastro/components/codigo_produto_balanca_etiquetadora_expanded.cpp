@@ -62,8 +62,7 @@ CodigoProdutoBalancaEtiquetadoraExpanded::CodigoProdutoBalancaEtiquetadoraExpand
     if (form) form->add(codigo_);
     cc->addWidget(codigo_);
     cc->addWidget(textoPequenoSecaoProduto(QStringLiteral("Caso o código do produto não seja informado, ele será gerado "
-                                                          "automaticamente. O código deve conter no máximo 6 dígitos.")),
-                  0, Qt::AlignLeft);
+                                                          "automaticamente. O código deve conter no máximo 6 dígitos.")));
     col->addWidget(campos_);
     connect(habilitar_, &QCheckBox::clicked, this, [this](bool v) {
         c_->setCodigoProdutoBalancaEtiquetadoraHabilitado(v);
