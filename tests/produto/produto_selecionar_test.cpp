@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include "shared/components/camera/crop_image_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
+#include "shared/components/list/default_list.h"
 #include "shared/components/ui_sound.h"
 
 namespace selecionar_teste {
@@ -398,6 +400,41 @@ TEST(FotoProdutoControllerTest, RespostaAtrasadaNaoSobrepoeAAtual)
     bytes->setFoto(QByteArray("not a picture"));
     settle();
     EXPECT_EQ(w.estado(), QStringLiteral("placeholder"));
+}
+
+}  // namespace selecionar_teste
+
+namespace selecionar_teste {
+
+// The product list draws each row's main photo, read once its row is painted.
+TEST_F(ProdutoSelecionarTest, ListaDeProdutosMostraAFotoPrincipal)
+{
+    const ProdutoDto p = produto(QStringLiteral("Tomate"), 3);
+    QByteArray png;
+    {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+    }
+    db().execute(QStringLiteral("INSERT INTO prod_foto (id_prod_foto, data_hora_criado, id_produto, principal, foto) "
+                                "VALUES ('f1', '2026-01-01T10:00:00.000', ?, 1, ?)"),
+                 {*p.base.id, png});
+    detach([](Router* r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/produto/")); }(&view.router()));
+    DefaultList<ProdutoDto>* lista = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lista = dynamic_cast<DefaultList<ProdutoDto>*>(view.router().currentPage());
+        return lista && lista->bodyState() == QStringLiteral("rows");
+    }));
+    const QRect linha = lista->listView()->visualRect(lista->listView()->model()->index(0, 0));
+    const QPoint centro(linha.left() + 40, linha.center().y());
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage img = lista->listView()->viewport()->grab().toImage();
+        const QColor c = img.pixelColor(centro * img.devicePixelRatio());
+        return c.red() > 200 && c.green() < 60;
+    }, 3000));
+    shots(QStringLiteral("lista_produtos"));
 }
 
 }  // namespace selecionar_teste

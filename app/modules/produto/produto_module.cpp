@@ -9,6 +9,7 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/produto/controllers/catalogo_cadastro_controllers.h"
+#include "modules/produto/components/foto_produto/foto_produto_lista.h"
 #include "modules/produto/components/produto_cadastro_simplificado/produto_cadastro_simplificado_controller.h"
 #include "modules/produto/components/produto_cadastro_simplificado/produto_cadastro_simplificado_dialog.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
@@ -108,6 +109,14 @@ void ProdutoModule::binds(Injector& injector)
 }
 
 namespace {
+// The list rows show each product's main photo.
+QWidget* comFotos(QWidget* pagina, Injector& injector)
+{
+    std::weak_ptr<ProdFotoService> fotos = injector.get<ProdFotoService>();
+    mostrarFotosNaLista(dynamic_cast<DefaultList<ProdutoDto>*>(pagina), [fotos] { return fotos.lock(); });
+    return pagina;
+}
+
 QWidget* paginaSelecionar(const RouteArgs& a)
 {
     Injector* injector = a.injector;
@@ -168,14 +177,15 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
     return {
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) {
-                               return catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), false, true);
+                               return comFotos(catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), false, true),
+                                               *a.injector);
                            }),
         ModuleRoute::child(QStringLiteral("buscar"),
                            [](const RouteArgs& a) {
                                const QVariant fab = a.data.value(QStringLiteral("visibilityFloatActionButton"));
                                auto dado = argumento<std::shared_ptr<ProdutoBuscaController>>(a, QStringLiteral("controller"));
                                auto lista = dado && *dado ? *dado : a.injector->get<ProdutoBuscaController>();
-                               return catalogo_pages::listaProdutos(lista, true, !fab.isValid() || fab.toBool());
+                               return comFotos(catalogo_pages::listaProdutos(lista, true, !fab.isValid() || fab.toBool()), *a.injector);
                            }),
         ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
