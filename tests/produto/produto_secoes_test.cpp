@@ -293,7 +293,7 @@ TEST_F(ProdutoSecoesTest, OpcoesFiscaisEProducao)
     f->salvarButton()->click();
     settle();
     const QStringList e = erros(f);
-    for (const QString m : {QStringLiteral("NCM deve conter 8 dígitos."), QStringLiteral("EX TIPI deve conter 2 ou 3 dígitos"),
+    for (const QString& m : {QStringLiteral("NCM deve conter 8 dígitos."), QStringLiteral("EX TIPI deve conter 2 ou 3 dígitos"),
                             QStringLiteral("CEST deve conter 7 dígitos.")})
         EXPECT_TRUE(e.contains(m)) << m.toStdString();
     shot(QStringLiteral("produto_fiscal_producao"));
