@@ -19,6 +19,8 @@
 #include "db_test.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
+#include "modules/produto/components/button_add_item_widget.h"
+#include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
@@ -115,7 +117,15 @@ TEST_F(ProdutoPagesTest, CadastraProdutoPelaListaEmInstalacaoNova)
     EXPECT_EQ(campo(QStringLiteral("TextForm preco venda"))->text(), QStringLiteral("4,50"));
     ASSERT_TRUE(waitUntil([&] { return campo(QStringLiteral("TextForm margem"))->text() == QStringLiteral("125,00"); }));
     digitar(QStringLiteral("TextForm estoque"), QStringLiteral("12"));
-    digitar(QStringLiteral("TextForm codigo barras"), QStringLiteral("7896005800016"));
+    // The code as a scanner gives it: digits and Return into the barcode dialog.
+    formulario()->codigosBarras()->adicionarButton()->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("AdicionarCodigoBarrasDialog"); }));
+    settle();
+    QWidget* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Teclado codigo barras"));
+    ASSERT_NE(teclado, nullptr);
+    QTest::keyClicks(teclado, QStringLiteral("7896005800016"));
+    QTest::keyClick(teclado, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
     settle();
     shot(QStringLiteral("produto_novo"));
 
@@ -153,7 +163,7 @@ TEST_F(ProdutoPagesTest, CadastraProdutoPelaListaEmInstalacaoNova)
     EXPECT_NE(formulario()->excluirButton(), nullptr);
     EXPECT_EQ(formulario()->clonarButton(), nullptr);
     EXPECT_EQ(campo(QStringLiteral("TextForm estoque"))->text(), QStringLiteral("12"));
-    EXPECT_EQ(campo(QStringLiteral("TextForm codigo barras"))->text(), QStringLiteral("7896005800016"));
+    EXPECT_NE(formulario()->findChild<QPushButton*>(QStringLiteral("Codigo barras 7896005800016")), nullptr);
     shot(QStringLiteral("produto_editado_cpf"));
 }
 
@@ -411,7 +421,7 @@ TEST_F(ProdutoPagesTest, ComplementosESaboresNoFormulario)
     ASSERT_NE(c->complementoSelecionado(), nullptr);
     EXPECT_EQ(c->complementoSelecionado()->tipoComplemento.peek(), EnumTipoComplemento::borda);
 
-    f->findChild<QToolButton*>(QStringLiteral("Adicionar item ao complemento"))->click();
+    f->findChild<QPushButton*>(QStringLiteral("Adicionar item ao complemento"))->click();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
     ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm descricao item complemento"))->setText(QStringLiteral("Catupiry"));
     QLineEdit* preco = ModalRoute::top()->findChild<QLineEdit*>(QStringLiteral("TextForm preco item complemento"));

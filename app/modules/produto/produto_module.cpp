@@ -2,19 +2,26 @@
 
 #include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
 
+#include <QPointer>
 #include <QVariantList>
 
 #include "app_controller.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/produto/controllers/catalogo_cadastro_controllers.h"
+#include "modules/produto/components/foto_produto/foto_produto_lista.h"
+#include "modules/produto/components/produto_cadastro_simplificado/produto_cadastro_simplificado_controller.h"
+#include "modules/produto/components/produto_cadastro_simplificado/produto_cadastro_simplificado_dialog.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/busca/selecionar/produto_selecionar_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "modules/produto/pages/busca/selecionar/produto_selecionar_page.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_composicao_service.h"
+#include "shared/components/camera/crop_image_widget.h"
 #include "shared/module/router.h"
 
 namespace {
@@ -84,7 +91,49 @@ void ProdutoModule::binds(Injector& injector)
     bindsCatalogo(injector);
     injector.bindLazySingleton<ProdutoBuscaController>(
         [](Injector& i) { return std::make_shared<ProdutoBuscaController>(i.get<ProdutoService>(), i.get<Router>()); });
+    // One per opening: each page or dialog starts clean.
+    injector.bindFactory<ProdutoSelecionarController>(
+        [](Injector& i) { return std::make_shared<ProdutoSelecionarController>(i.get<ProdutoService>()); });
+    injector.bindFactory<ProdutoCadastroSimplificadoController>([](Injector& i) {
+        ProdutoCadastroSimplificadoController::Servicos s;
+        s.produto = i.get<ProdutoService>();
+        s.unidade = i.get<ProdUnidadeService>();
+        s.grupo = i.get<ProdGrupoService>();
+        s.foto = i.get<ProdFotoService>();
+        s.lista = i.get<ProdutoBuscaController>();
+        return std::make_shared<ProdutoCadastroSimplificadoController>(s);
+    });
+    // Tests give the editor their own file picker.
+    injector.bindFactory<CropImageController>(
+        [](Injector& i) { return std::make_shared<CropImageController>(seLigado<IImagemFilePicker>(i)); });
 }
+
+namespace {
+// The list rows show each product's main photo.
+QWidget* comFotos(QWidget* pagina, Injector& injector)
+{
+    std::weak_ptr<ProdFotoService> fotos = injector.get<ProdFotoService>();
+    mostrarFotosNaLista(dynamic_cast<DefaultList<ProdutoDto>*>(pagina), [fotos] { return fotos.lock(); });
+    return pagina;
+}
+
+QWidget* paginaSelecionar(const RouteArgs& a)
+{
+    Injector* injector = a.injector;
+    const ProdutoSelecionarDto dto = argumento<ProdutoSelecionarDto>(a, QStringLiteral("dto")).value_or(ProdutoSelecionarDto{});
+    const ProdutoSelecionarOnSave onSave =
+        argumento<ProdutoSelecionarOnSave>(a, QStringLiteral("onSave")).value_or(ProdutoSelecionarOnSave{});
+    auto controller = injector->get<ProdutoSelecionarController>();
+    auto* page = new ProdutoSelecionarPage(dto, onSave, controller);
+    QPointer<ProdutoSelecionarPage> contexto(page);
+    controller->cadastroRapido = [contexto, injector](const ProdutoDto& base) -> QCoro::Task<std::optional<ProdutoDto>> {
+        if (!contexto) co_return std::nullopt;
+        auto c = injector->get<ProdutoCadastroSimplificadoController>();
+        co_return co_await ProdutoCadastroSimplificadoDialog::show(contexto, base, c);
+    };
+    return page;
+}
+}  // namespace
 
 std::vector<ModuleRoute> ProdutoModule::routes() const
 {
@@ -113,8 +162,12 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
             if (auto a = app.lock()) return a->config.configFiscal();
             return ConfiguracaoFiscalService().getFirst();
         };
+        s.configPlataformas = [] { return lerConfigPlataformasProduto(); };
         auto controller = std::make_shared<ProdutoCadastroController>(s);
         controller->rotaBuscaProduto = QStringLiteral("/produto/buscar");
+        // The lookup lists on a copy: the bound list keeps serving the main list page.
+        controller->argumentosBuscaProduto[QStringLiteral("controller")] =
+            QVariant::fromValue(i.get<ProdutoBuscaController>()->clone());
         if (auto dto = argumento<ProdutoDto>(a, QStringLiteral("produto"))) {
             controller->produto = ProdutoStoreFactory::fromDto(*dto);
             controller->registroAbertura = *dto;
@@ -124,16 +177,20 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
     return {
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) {
-                               return catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), false, true);
+                               return comFotos(catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), false, true),
+                                               *a.injector);
                            }),
         ModuleRoute::child(QStringLiteral("buscar"),
                            [](const RouteArgs& a) {
                                const QVariant fab = a.data.value(QStringLiteral("visibilityFloatActionButton"));
-                               return catalogo_pages::listaProdutos(a.injector->get<ProdutoBuscaController>(), true,
-                                                                    !fab.isValid() || fab.toBool());
+                               auto dado = argumento<std::shared_ptr<ProdutoBuscaController>>(a, QStringLiteral("controller"));
+                               auto lista = dado && *dado ? *dado : a.injector->get<ProdutoBuscaController>();
+                               return comFotos(catalogo_pages::listaProdutos(lista, true, !fab.isValid() || fab.toBool()), *a.injector);
                            }),
         ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), cadastro),
+        ModuleRoute::child(QStringLiteral("selecionar"), paginaSelecionar),
+        CropImageWidget::route(),
         ModuleRoute::nested(QStringLiteral("ponto_impressao_config"),
                             [] { return std::make_shared<PontoImpressaoConfigModule>(QStringLiteral("/produto/ponto_impressao_config")); }),
         ModuleRoute::child(QStringLiteral("buscar_subgrupo"),

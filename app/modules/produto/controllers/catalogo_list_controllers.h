@@ -106,6 +106,12 @@ public:
     std::vector<ProdutoDto> where(const std::vector<ProdutoDto>& list, const QString& text) override;
     // By the folded name (case and accents ignored).
     void sort(std::vector<ProdutoDto>& list) override;
+    // A second list over the same service, for a lookup opened while this one lists; it hears
+    // of no saves.
+    std::shared_ptr<ProdutoBuscaController> clone() const
+    {
+        return std::make_shared<ProdutoBuscaController>(service_, router());
+    }
 
 protected:
     // Sorts on the worker: folding thousands of names is no work for the UI thread.
@@ -117,3 +123,4 @@ protected:
 private:
     std::shared_ptr<ProdutoService> service_;
 };
+Q_DECLARE_METATYPE(std::shared_ptr<ProdutoBuscaController>)

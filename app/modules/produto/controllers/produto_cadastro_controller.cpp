@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "modules/produto/pages/busca/selecionar/produto_selecionar_dto.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
@@ -28,6 +29,18 @@ QCoro::Task<void> ProdutoCadastroController::load()
     std::exception_ptr falha;
     try {
         if (s_.dadosEmpresa) dadosEmpresa = s_.dadosEmpresa();
+        if (s_.configPlataformas) {
+            auto ler = s_.configPlataformas;
+            QCoro::Task<ConfigPlataformasProduto> lendo = Background::run([ler] { return ler(); });
+            const ConfigPlataformasProduto config = co_await std::move(lendo);
+            const bool base = s_.baseCentralizadaAtiva ? s_.baseCentralizadaAtiva() : BaseCentralizadaContext::ativada();
+            action([&] {
+                iFoodConfigurado = config.iFoodConfigurado;
+                catalogoOnlineAtivado = base && config.catalogoOnlineHabilitado;
+                menuDigitalHabilitado = base && config.menuDigitalHabilitado;
+                codigoProdutoBalancaEtiquetadoraHabilitado = config.balancaEtiquetadoraHabilitada;
+            });
+        }
         co_await carregarConfiguracaoPadrao();
         auto p = produto.peek();
         ajusteEstoque->setIdDispositivo(BaseCentralizadaContext::idDispositivo());
@@ -316,6 +329,44 @@ void ProdutoCadastroController::removerSabor(size_t posicao)
     m->produtosComposicao.items().erase(m->produtosComposicao.items().begin() + std::ptrdiff_t(posicao));
 }
 
+QCoro::Task<void> ProdutoCadastroController::selecionarProdutosMultissabor()
+{
+    auto p = produto.peek();
+    ProdutoSelecionarDto dto;
+    dto.titulo = QStringLiteral("Produtos");
+    dto.instrucao = QStringLiteral("Selecione os produtos para formar os sabores.");
+    if (auto m = p->multissabor.peek())
+        for (const ProdComposicaoItemDto& l : m->produtosComposicao)
+            if (l.produtoItem) dto.selecionados.push_back(std::make_shared<ProdutoSelecionarStore>(*l.produtoItem, true, true));
+    const ProdutoDto editado = p->toDto();
+    dto.produtoBase = editado;
+    dto.exibirMultissabor = false;
+    dto.ignorados = {editado};
+    const QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(dto)}};
+    const QString path = Routing().module(QStringLiteral("produto")).page(QStringLiteral("selecionar")).to();
+    const QVariant r = co_await BuscaRota::push(path, args);
+    if (!r.isValid() || r.metaType() != QMetaType::fromType<ProdutoSelecionarLista>()) co_return;
+    const ProdutoSelecionarLista linhas = r.value<ProdutoSelecionarLista>();
+    auto m = produto.peek()->multissabor.peek();
+    if (!m) co_return;
+    for (const auto& l : linhas) {
+        if (l->selecionado.peek()) continue;
+        std::erase_if(m->produtosComposicao.items(), [&](const ProdComposicaoItemDto& c) {
+            return c.produtoItem && c.produtoItem->base.id == l->produto.base.id;
+        });
+    }
+    for (const auto& l : linhas) {
+        if (!l->selecionado.peek() || l->iniciouSelecionado) continue;
+        ProdComposicaoItemDto c;
+        c.base = BaseStoreFields().toBaseDtoFields();
+        c.idProdutoComposto = produto.peek()->base.id;
+        c.produtoItem = std::make_shared<ProdutoDto>(l->produto);
+        c.qtd = 1;
+        m->produtosComposicao.append(std::move(c));
+    }
+    formChanged = true;
+}
+
 namespace {
 // What the form can change in an add-on group and its items.
 bool mesmoComplemento(const ProdComplementoDto& a, const ProdComplementoDto& b)
@@ -429,7 +480,8 @@ QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> ProdutoCadastroController::selec
 QCoro::Task<void> ProdutoCadastroController::clonarProduto()
 {
     if (rotaBuscaProduto.isEmpty()) throw AppException(QStringLiteral("Nenhum produto selecionado para clonar."));
-    const QVariantMap argumentos{{QStringLiteral("visibilityFloatActionButton"), false}};
+    QVariantMap argumentos = argumentosBuscaProduto;
+    argumentos[QStringLiteral("visibilityFloatActionButton")] = false;
     const QString path = rotaBuscaProduto;
     const std::optional<ProdutoDto> escolhido = co_await BuscaRota::selecionar<ProdutoDto>(path, argumentos);
     if (!escolhido) throw AppException(QStringLiteral("Nenhum produto selecionado para clonar."));
@@ -511,8 +563,29 @@ std::shared_ptr<ProdPrecoPlataformaStore> ProdutoCadastroController::linhaPlataf
 bool ProdutoCadastroController::usarPrecoDiferente(EnumPlataformaVenda plataforma) const
 {
     for (const auto& l : produto()->precosPlataformas.items())
-        if (l->plataformaVenda == plataforma && l->usarPrecoDiferente()) return true;
+        if (l->plataformaVenda == plataforma && l->emUso()) return true;
     return false;
+}
+
+void ProdutoCadastroController::setVendidoNaPlataforma(EnumPlataformaVenda plataforma, bool v)
+{
+    action([&] {
+        auto p = produto.peek();
+        if (plataforma == EnumPlataformaVenda::iFood) p->setVendidoNoIFood(v);
+        else if (plataforma == EnumPlataformaVenda::catalogoOnline) p->setVendidoNoCatalogo(v);
+        else p->setExibidoNoMenuDigital(v);
+        // Off the platform, its own price goes too.
+        if (!v) setUsarPrecoDiferentePlataforma(false, plataforma);
+        formChanged = true;
+    });
+}
+
+bool ProdutoCadastroController::vendidoNaPlataforma(EnumPlataformaVenda plataforma) const
+{
+    auto p = produto();
+    if (plataforma == EnumPlataformaVenda::iFood) return p->vendidoNoIFood();
+    if (plataforma == EnumPlataformaVenda::catalogoOnline) return p->vendidoNoCatalogo();
+    return p->exibidoNoMenuDigital();
 }
 
 void ProdutoCadastroController::setUsarPrecoDiferentePlataforma(bool usar, EnumPlataformaVenda plataforma)
@@ -532,6 +605,8 @@ void ProdutoCadastroController::setUsarPrecoDiferentePlataforma(bool usar, EnumP
             precoTexto[plataforma] = DoubleExtension::moneyWithoutSymbol(p->precoVenda.peek()).trimmed();
         }
         linha->usarPrecoDiferente = usar;
+        // The field shows the price the row now holds, so a save never meets an empty field.
+        if (usar) precoTexto[plataforma] = DoubleExtension::moneyWithoutSymbol(linha->precoVenda.peek()).trimmed();
     } else if (usar) {
         auto nova = std::make_shared<ProdPrecoPlataformaStore>();
         nova->idProduto = p->base.id;
@@ -539,6 +614,7 @@ void ProdutoCadastroController::setUsarPrecoDiferentePlataforma(bool usar, EnumP
         nova->precoVenda = p->precoVenda.peek();
         nova->usarPrecoDiferente = true;
         p->precosPlataformas.add(nova);
+        precoTexto[plataforma] = DoubleExtension::moneyWithoutSymbol(nova->precoVenda.peek()).trimmed();
     }
 }
 
@@ -548,11 +624,13 @@ void ProdutoCadastroController::setPrecoDiferentePlataforma(const QString& texto
     auto linha = linhaPlataforma(plataforma);
     formChanged = true;
     precoTexto[plataforma] = texto;
+    // An emptied or malformed text leaves the price as it was; the field's check refuses it.
+    if (texto.trimmed().isEmpty()) return;
     double valor = 0;
     try {
-        valor = texto.trimmed().isEmpty() ? 0 : StringExtension::convertToDouble(texto);
+        valor = StringExtension::convertToDouble(texto);
     } catch (...) {
-        return;  // a malformed text leaves the price as it was
+        return;
     }
     if (linha) {
         linha->precoVenda = valor;
@@ -593,6 +671,43 @@ void ProdutoCadastroController::setCodigoBarrasPrincipal(const QString& codigo)
     novo->codigoBarra = texto;
     novo->idProduto = p->base.id;
     p->codigosBarras->add(novo);
+}
+
+QCoro::Task<void> ProdutoCadastroController::validarCodigoBarras(QString codigo)
+{
+    auto service = s_.produto;
+    if (!service) co_return;
+    auto ler = [service, codigo] { return service->existsProdutoAtivo(codigo); };
+    QCoro::Task<bool> lendo = Background::run(ler);
+    const bool existe = co_await std::move(lendo);
+    if (existe) throw AppException(QStringLiteral("Código de barras já cadastrado."));
+}
+
+void ProdutoCadastroController::adicionarCodigoBarras(const QString& codigo)
+{
+    auto p = produto.peek();
+    auto novo = std::make_shared<ProdCodBarrasStore>();
+    novo->codigoBarra = codigo;
+    novo->idProduto = p->base.id;
+    p->codigosBarras->add(novo);
+}
+
+void ProdutoCadastroController::removerProdCodBarras(const std::shared_ptr<ProdCodBarrasStore>& codigo)
+{
+    if (!codigo) return;
+    auto p = produto.peek();
+    p->codigosBarras->modify([&](auto& lista) {
+        for (const auto& c : lista)
+            if (c->base.id == codigo->base.id) c->base.dataHoraDeletado = QDateTime::currentDateTime();
+    });
+}
+
+std::vector<std::shared_ptr<ProdCodBarrasStore>> ProdutoCadastroController::codigosBarrasVivos() const
+{
+    std::vector<std::shared_ptr<ProdCodBarrasStore>> out;
+    for (const auto& c : produto.peek()->codigosBarras->items())
+        if (!c->base.dataHoraDeletado) out.push_back(c);
+    return out;
 }
 
 QCoro::Task<void> ProdutoCadastroController::save()

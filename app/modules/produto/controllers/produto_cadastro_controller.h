@@ -6,9 +6,11 @@
 #include <optional>
 
 #include <QString>
+#include <QVariantMap>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/fiscal/dtos/configuracao_fiscal_dto.h"
+#include "modules/produto/repositories/config_plataformas_produto.h"
 #include "modules/produto/services/prod_ajuste_estoque_service.h"
 #include "modules/produto/services/prod_complemento_service.h"
 #include "modules/produto/services/prod_composicao_item_service.h"
@@ -50,6 +52,10 @@ public:
         std::function<bool()> possuiNFCe;
         // The default tax settings row; none when absent (or not wired).
         std::function<std::optional<ConfiguracaoFiscalDto>()> configFiscal;
+        // The platform and label-scale settings; all off when not wired.
+        std::function<ConfigPlataformasProduto()> configPlataformas;
+        // Whether the centralised base is active (the catalogue and menu need it).
+        std::function<bool()> baseCentralizadaAtiva;
     };
     explicit ProdutoCadastroController(Servicos servicos);
 
@@ -62,7 +68,14 @@ public:
     Observable<bool> iFoodConfigurado{false};
     Observable<bool> catalogoOnlineAtivado{false};
     Observable<bool> menuDigitalHabilitado{false};
+    // The label scale is enabled in its settings.
     Observable<bool> codigoProdutoBalancaEtiquetadoraHabilitado{false};
+    Observable<bool> balancaTileAberto{false};
+    void setCodigoProdutoBalancaEtiquetadoraHabilitado(bool v)
+    {
+        produto.peek()->codigoProdutoBalancaEtiquetadoraHabilitado = v;
+        formChanged = true;
+    }
     Observable<std::optional<DadosEmpresaDto>> dadosEmpresa;
     // The add-on groups of the product's subgroup, removed ones included (with their time).
     ObservableList<std::shared_ptr<ProdComplementoStore>> complementos;
@@ -117,6 +130,9 @@ public:
     // The multi-flavour switch; switched on, the platforms follow the sale price again.
     void setMultissaborHabilitado(bool v);
     void removerSabor(size_t posicao);
+    // The flavours picked on the multi-select page: dropped ones removed, new ones appended
+    // with quantity 1, kept ones untouched. Nothing changes when the page is left.
+    QCoro::Task<void> selecionarProdutosMultissabor();
 
     // What the add-on dialogs confirm; a repeated name or kind is refused and changes nothing.
     void adicionarComplemento(const QString& nome, EnumTipoComplemento tipo);
@@ -132,14 +148,26 @@ public:
     QCoro::Task<void> clonarProduto();
     // The route of the product search the clone opens; empty while it does not exist.
     QString rotaBuscaProduto;
+    // Given to that search beside the hidden add button.
+    QVariantMap argumentosBuscaProduto;
 
     void setUsarPrecoDiferentePlataforma(bool usar, EnumPlataformaVenda plataforma);
     void setPrecoDiferentePlataforma(const QString& texto, EnumPlataformaVenda plataforma);
     bool usarPrecoDiferente(EnumPlataformaVenda plataforma) const;
+    // The product's switch of the platform; off drops its different price.
+    void setVendidoNaPlataforma(EnumPlataformaVenda plataforma, bool v);
+    bool vendidoNaPlataforma(EnumPlataformaVenda plataforma) const;
 
     // The barcode the form edits: the first one not deleted.
     QString codigoBarrasPrincipal() const;
     void setCodigoBarrasPrincipal(const QString& codigo);
+    // Fails with "Código de barras já cadastrado." when a live product (this one too) carries
+    // the code, compared exactly.
+    QCoro::Task<void> validarCodigoBarras(QString codigo);
+    void adicionarCodigoBarras(const QString& codigo);
+    // A stored code stays in the list, stamped deleted, so the save writes its removal.
+    void removerProdCodBarras(const std::shared_ptr<ProdCodBarrasStore>& codigo);
+    std::vector<std::shared_ptr<ProdCodBarrasStore>> codigosBarrasVivos() const;
 
     const Servicos& servicos() const { return s_; }
 

@@ -11,14 +11,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/cadastro/components/codigo_produto_balanca_etiquetadora_expanded.h"
+#include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
+#include "modules/produto/pages/cadastro/components/produto_fotos_cadastro_widget.h"
+#include "modules/produto/pages/cadastro/components/produto_plataformas_venda_expanded.h"
 #include "modules/produto/pages/numero_form_field.h"
+#include "modules/produto/pages/produto_secao_textos.h"
 #include "modules/produto/pages/produto_complementos_widget.h"
 #include "modules/produto/pages/produto_multissabor_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -90,6 +97,9 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     c_->onAfterLoad = [this] { atualizarTextos(); };
     clonar_ = findChild<QToolButton*>(QStringLiteral("Clonar produto"));
 
+    fotos_ = new ProdutoFotosCadastroWidget(c_);
+    addWidget(fotos_);
+
     TextFormField::Options d;
     d.label = QStringLiteral("Descrição");
     d.key = QStringLiteral("TextForm descricao");
@@ -155,7 +165,7 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
         pontoImpressao_->setText(QString());
     };
     pontoImpressao_ = new BuscaWidget(pi);
-    addField(pontoImpressao_);
+    form().add(pontoImpressao_);
 
     using utilvano::InputMasked;
     NumeroFormField::Options e;
@@ -235,13 +245,14 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
     addWidget(multissabor_);
     complementos_ = new ProdutoComplementosWidget(c_, &form());
     addWidget(complementos_);
+    plataformas_ = new ProdutoPlataformasVendaExpanded(c_, &form());
+    addWidget(plataformas_);
+    balanca_ = new CodigoProdutoBalancaEtiquetadoraExpanded(c_, &form());
+    addWidget(balanca_);
 
-    TextFormField::Options cb;
-    cb.label = QStringLiteral("Código de barras");
-    cb.key = QStringLiteral("TextForm codigo barras");
-    cb.onSaved = [this](const QString& t) { c_->setCodigoBarrasPrincipal(t); };
-    codigoBarras_ = new TextFormField(cb);
-    addField(codigoBarras_);
+    codigosBarras_ = new ProdutoCodigosBarrasExpanded(c_);
+    addWidget(codigosBarras_);
+    montarPontoImpressaoEProducao();
 
     montarFiscal();
     reagir();
@@ -270,36 +281,65 @@ void ProdutoCadastroPage::montarFiscal()
 
     producaoPropria_ = chave(QStringLiteral("Produção própria"), QStringLiteral("Produção própria"));
     produtoFinanceiro_ = chave(QStringLiteral("Produto financeiro"), QStringLiteral("Produto financeiro"));
-    connect(producaoPropria_, &QCheckBox::toggled, this, [this](bool v) {
+    connect(producaoPropria_, &QCheckBox::clicked, this, [this](bool v) {
         p().setProducaoPropria(v);
         c_->formChanged = true;
+        atualizarTextosFiscais();
     });
-    connect(produtoFinanceiro_, &QCheckBox::toggled, this, [this](bool v) {
+    connect(produtoFinanceiro_, &QCheckBox::clicked, this, [this](bool v) {
         p().setProdutoFinanceiro(v);
         c_->formChanged = true;
         atualizarTextosFiscais();
     });
-    cf->addWidget(lado(producaoPropria_, produtoFinanceiro_));
+    auto comSubtitulo = [](QCheckBox* caixa, const QString& subtitulo) {
+        auto* w = new QWidget;
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 4);
+        l->setSpacing(0);
+        l->addWidget(caixa);
+        auto* sub = textoPequenoSecaoProduto(subtitulo);
+        sub->setContentsMargins(26, 0, 0, 0);
+        l->addWidget(sub);
+        return w;
+    };
+    financeiroLinha_ = comSubtitulo(produtoFinanceiro_, QStringLiteral("Ao selecionar, será informado o CFOP 5949 na NFC-e, com os "
+                                                                      "campos de impostos zerados."));
+    cf->addWidget(financeiroLinha_);
+    cf->addWidget(comSubtitulo(producaoPropria_, QStringLiteral("Ao selecionar, será informado o CFOP 5101 na NFC-e.")));
 
     auto opcional = [](const QString& t) { return t.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(t.trimmed()); };
+    // Each code is optional; a text given must have its length.
+    auto tamanho = [](std::function<bool(qsizetype)> invalido, const QString& mensagem) {
+        return utilvano::InputValidator({std::make_shared<utilvano::CustomValidator>(
+            [invalido](const utilvano::OptionalText& t) {
+                const QString v = t.value_or(QString());
+                return !v.isEmpty() && invalido(v.size());
+            },
+            mensagem)});
+    };
     TextFormField::Options n;
     n.label = QStringLiteral("Código NCM");
     n.key = QStringLiteral("TextForm ncm");
     n.maxLength = 8;
+    n.validator = tamanho([](qsizetype k) { return k < 8; }, QStringLiteral("NCM deve conter 8 dígitos."));
     n.onSaved = [this, opcional](const QString& t) { p().setNcm(opcional(t)); };
     ncm_ = new TextFormField(n);
+    ncm_->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ncm_->edit()));
     TextFormField::Options x;
     x.label = QStringLiteral("EX TIPI");
     x.key = QStringLiteral("TextForm ex tipi");
     x.maxLength = 3;
+    x.validator = tamanho([](qsizetype k) { return k != 2 && k != 3; }, QStringLiteral("EX TIPI deve conter 2 ou 3 dígitos"));
     x.onSaved = [this, opcional](const QString& t) { p().setExTipi(opcional(t)); };
     exTipi_ = new TextFormField(x);
     TextFormField::Options ce;
     ce.label = QStringLiteral("Código CEST");
     ce.key = QStringLiteral("TextForm cest");
     ce.maxLength = 7;
+    ce.validator = tamanho([](qsizetype k) { return k != 7; }, QStringLiteral("CEST deve conter 7 dígitos."));
     ce.onSaved = [this, opcional](const QString& t) { p().setCest(opcional(t)); };
     cest_ = new TextFormField(ce);
+    cest_->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cest_->edit()));
     form().add(ncm_);
     form().add(exTipi_);
     form().add(cest_);
@@ -426,6 +466,44 @@ void ProdutoCadastroPage::montarFiscal()
     addWidget(fiscal_);
 }
 
+void ProdutoCadastroPage::montarPontoImpressaoEProducao()
+{
+    auto* corpoPonto = new QWidget;
+    auto* cp = new QVBoxLayout(corpoPonto);
+    cp->setContentsMargins(0, 0, 0, 0);
+    cp->addWidget(pontoImpressao_);
+    pontoImpressaoSecao_ = new ExpansionTileDefault(QStringLiteral("Ponto de impressão"), {corpoPonto}, false);
+    pontoImpressaoSecao_->setObjectName(QStringLiteral("Ponto de impressão"));
+    addWidget(pontoImpressaoSecao_);
+
+    auto* corpo = new QWidget;
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto multilinha = [this, col](const QString& rotulo, std::function<void(const std::optional<QString>&)> guardar) {
+        auto* label = new QLabel(rotulo);
+        col->addWidget(label);
+        auto* edit = new QPlainTextEdit;
+        edit->setObjectName(rotulo);
+        edit->setTabChangesFocus(true);
+        const int linha = edit->fontMetrics().lineSpacing();
+        edit->setMinimumHeight(linha * 4 + 12);
+        edit->setMaximumHeight(linha * 9 + 12);
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, guardar] {
+            if (preenchendo_) return;
+            const QString t = edit->toPlainText();
+            guardar(t.isEmpty() ? std::nullopt : std::optional<QString>(t));
+            c_->formChanged = true;
+        });
+        col->addWidget(edit);
+        return edit;
+    };
+    ingredientes_ = multilinha(QStringLiteral("Ingredientes"), [this](const std::optional<QString>& t) { p().setIngredientes(t); });
+    modoPreparo_ = multilinha(QStringLiteral("Modo de preparo"), [this](const std::optional<QString>& t) { p().setModoPreparo(t); });
+    producaoSecao_ = new ExpansionTileDefault(QStringLiteral("Produção"), {corpo}, false);
+    producaoSecao_->setObjectName(QStringLiteral("Produção"));
+    addWidget(producaoSecao_);
+}
+
 void ProdutoCadastroPage::reagir()
 {
     ProdutoCadastroController* c = c_.get();
@@ -545,12 +623,15 @@ void ProdutoCadastroPage::atualizarTextos()
     ncm_->setText(s.ncm.peek().value_or(QString()));
     exTipi_->setText(s.exTipi.peek().value_or(QString()));
     cest_->setText(s.cest.peek().value_or(QString()));
-    codigoBarras_->setText(c_->codigoBarrasPrincipal());
+    preenchendo_ = true;
+    ingredientes_->setPlainText(s.ingredientes.peek().value_or(QString()));
+    modoPreparo_->setPlainText(s.modoPreparo.peek().value_or(QString()));
+    preenchendo_ = false;
     const bool multi = s.multissaborHabilitado.peek();
     for (NumeroFormField* f : {estoque_, estoqueMinimo_, precoCusto_, outrosCustos_, margem_, precoVenda_}) f->setFieldEnabled(!multi);
     multissabor_->atualizar();
-    producaoPropria_->setChecked(s.producaoPropria.peek());
-    produtoFinanceiro_->setChecked(s.produtoFinanceiro.peek());
+    plataformas_->atualizar();
+    balanca_->atualizar();
     atualizarTextosFiscais();
 }
 
@@ -559,6 +640,15 @@ void ProdutoCadastroPage::atualizarTextosFiscais()
     ProdutoStore& s = p();
     const bool financeiro = s.produtoFinanceiro.peek();
     const bool multi = s.multissaborHabilitado.peek();
+    producaoPropria_->setChecked(s.producaoPropria.peek());
+    produtoFinanceiro_->setChecked(financeiro);
+    // The two options exclude each other.
+    producaoPropria_->setEnabled(!financeiro);
+    produtoFinanceiro_->setEnabled(!s.producaoPropria.peek());
+    const auto& empresa = c_->dadosEmpresa.peek();
+    const bool rs = empresa && empresa->endereco.cidade && empresa->endereco.cidade->siglaEstado == QStringLiteral("RS");
+    financeiroLinha_->setVisible(rs || (c_->registroAbertura && c_->registroAbertura->produtoFinanceiro));
+    for (TextFormField* f : {ncm_, exTipi_, cest_}) f->setEnabled(!financeiro);
     notaMultissabor_->setVisible(multi);
     camposFiscais_->setVisible(!multi);
     icmsPadrao_->setChecked(c_->icmsConfigPadrao.peek());

@@ -9,7 +9,12 @@
 class BuscaWidget;
 class NumeroFormField;
 class ProdutoCadastroController;
+class CodigoProdutoBalancaEtiquetadoraExpanded;
+class ProdutoCodigosBarrasExpanded;
+class ProdutoFotosCadastroWidget;
+class ProdutoPlataformasVendaExpanded;
 class ProdutoComplementosWidget;
+class QPlainTextEdit;
 class ProdutoMultissaborWidget;
 class ProdutoStore;
 class QCheckBox;
@@ -35,9 +40,16 @@ public:
     QWidget* fiscal() const;
     ProdutoComplementosWidget* complementos() const { return complementos_; }
     ProdutoMultissaborWidget* multissabor() const { return multissabor_; }
+    ProdutoCodigosBarrasExpanded* codigosBarras() const { return codigosBarras_; }
+    ProdutoFotosCadastroWidget* fotos() const { return fotos_; }
+    ProdutoPlataformasVendaExpanded* plataformas() const { return plataformas_; }
+    CodigoProdutoBalancaEtiquetadoraExpanded* balanca() const { return balanca_; }
+    ExpansionTileDefault* pontoImpressaoSecao() const { return pontoImpressaoSecao_; }
+    ExpansionTileDefault* producaoSecao() const { return producaoSecao_; }
 
 private:
     void montarFiscal();
+    void montarPontoImpressaoEProducao();
     QCoro::Task<void> salvarComCsosn();
     QCoro::Task<void> escolherGrupo();
     QCoro::Task<void> escolherSubgrupo();
@@ -70,7 +82,16 @@ private:
     NumeroFormField* outrosCustos_ = nullptr;
     NumeroFormField* margem_ = nullptr;
     NumeroFormField* precoVenda_ = nullptr;
-    TextFormField* codigoBarras_ = nullptr;
+    ProdutoCodigosBarrasExpanded* codigosBarras_ = nullptr;
+    ProdutoFotosCadastroWidget* fotos_ = nullptr;
+    ProdutoPlataformasVendaExpanded* plataformas_ = nullptr;
+    CodigoProdutoBalancaEtiquetadoraExpanded* balanca_ = nullptr;
+    ExpansionTileDefault* pontoImpressaoSecao_ = nullptr;
+    ExpansionTileDefault* producaoSecao_ = nullptr;
+    QPlainTextEdit* ingredientes_ = nullptr;
+    QPlainTextEdit* modoPreparo_ = nullptr;
+    QWidget* financeiroLinha_ = nullptr;
+    bool preenchendo_ = false;
     ProdutoComplementosWidget* complementos_ = nullptr;
     ProdutoMultissaborWidget* multissabor_ = nullptr;
     QToolButton* clonar_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/produto/components/button_add_item_widget.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "modules/dashboard/components/expansion_tile_default.h"
@@ -32,23 +33,6 @@
 
 namespace {
 constexpr double kMaximoComplemento = 999999999999.0;
-
-// The "add" button of the list sections: a round "+" and its label.
-QToolButton* botaoAdicionarComplemento(const QString& texto)
-{
-    auto* b = new QToolButton;
-    b->setObjectName(texto);
-    b->setText(texto);
-    b->setIcon(AppIcons::icon(AppIcons::Kind::addCircle, AppTheme::primary(), 20));
-    b->setIconSize(QSize(20, 20));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px; "
-                                    "padding: 8px 10px; color: %1; font-weight: 600; }"
-                                    "QToolButton:hover { background: %2; }")
-                         .arg(AppTheme::primary().name(), AppTheme::primary().lighter(185).name()));
-    return b;
-}
 
 utilvano::InputValidator obrigatorioComplemento() { return utilvano::InputValidator({}, true); }
 
@@ -260,8 +244,7 @@ void ProdutoComplementosWidget::redesenhar()
         areaLayout_->addWidget(row);
     }
     areaLayout_->addSpacing(15 - areaLayout_->spacing());
-    auto* adicionar = botaoAdicionarComplemento(QStringLiteral("Adicionar item ao complemento"));
-    connect(adicionar, &QToolButton::clicked, this, [this] { detach(abrirItem(nullptr)); });
+    auto* adicionar = new ButtonAddItemWidget(QStringLiteral("Adicionar item ao complemento"), [this] { detach(abrirItem(nullptr)); });
     auto* linhaBotao = new QWidget;
     auto* lb = new QHBoxLayout(linhaBotao);
     lb->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/produto/components/button_add_item_widget.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "modules/dashboard/components/expansion_tile_default.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "shared/components/menu/menu_widgets.h"
@@ -127,18 +129,7 @@ ProdutoMultissaborWidget::ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadast
     sabores_->setSpacing(8);
     col->addWidget(lista);
 
-    adicionar_ = new QToolButton;
-    adicionar_->setObjectName(QStringLiteral("Adicionar sabor"));
-    adicionar_->setText(QStringLiteral("Adicionar sabor"));
-    adicionar_->setIcon(AppIcons::icon(AppIcons::Kind::addCircle, AppTheme::primary(), 20));
-    adicionar_->setIconSize(QSize(20, 20));
-    adicionar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    adicionar_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 8px 10px; color: %1; "
-                                             "font-weight: 600; } QToolButton:disabled { color: #9E9E9E; }")
-                                  .arg(AppTheme::primary().name()));
-    // The multi-select product page the flavours are picked on is not there yet: without it
-    // the button is not offered (a stored product keeps and shows its flavours).
-    adicionar_->setVisible(false);
+    adicionar_ = new ButtonAddItemWidget(QStringLiteral("Adicionar sabor"), [this] { detach(adicionarSabor()); });
     col->addWidget(adicionar_);
 
     auto* titulo = new QWidget;
@@ -168,6 +159,21 @@ ProdutoMultissaborWidget::ProdutoMultissaborWidget(std::shared_ptr<ProdutoCadast
 }
 
 ProdutoMultissaborWidget::~ProdutoMultissaborWidget() = default;
+
+QCoro::Task<void> ProdutoMultissaborWidget::adicionarSabor()
+{
+    QPointer<ProdutoMultissaborWidget> self(this);
+    auto c = c_;
+    std::exception_ptr erro;
+    try {
+        co_await c->selecionarProdutosMultissabor();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (!self) co_return;
+    redesenharSabores();
+    if (erro) co_await ErrorDialog::show(this, erro);
+}
 
 void ProdutoMultissaborWidget::atualizar()
 {

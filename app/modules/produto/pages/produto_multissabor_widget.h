@@ -3,9 +3,11 @@
 #include <memory>
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include "shared/stores/observable.h"
 
+class ButtonAddItemWidget;
 class FormGroup;
 class NumericUpDownFormFieldWidget;
 class ProdutoCadastroController;
@@ -28,11 +30,13 @@ public:
     QCheckBox* habilitar() const { return habilitar_; }
     QCheckBox* limitar() const { return limitar_; }
     NumericUpDownFormFieldWidget* limite() const { return limite_; }
+    ButtonAddItemWidget* adicionarSaborButton() const { return adicionar_; }
     // Every value again from the product (after a load or a clone).
     void atualizar();
 
 private:
     void redesenharSabores();
+    QCoro::Task<void> adicionarSabor();
 
     std::shared_ptr<ProdutoCadastroController> c_;
     ExpansionTileDefault* secao_ = nullptr;
@@ -43,6 +47,6 @@ private:
     QRadioButton* proporcional_ = nullptr;
     QRadioButton* maiorPreco_ = nullptr;
     QVBoxLayout* sabores_ = nullptr;
-    QToolButton* adicionar_ = nullptr;
+    ButtonAddItemWidget* adicionar_ = nullptr;
     std::unique_ptr<Reaction<bool>> reacao_;
 };

@@ -79,6 +79,7 @@ protected:
     virtual bool fetcherSorts() const { return false; }
     virtual QStringList searchTexts(const T& record) const = 0;
     virtual QString sortKey(const T& record) const = 0;
+    const std::shared_ptr<Router>& router() const { return router_; }
 
 private:
     std::shared_ptr<Router> router_;
