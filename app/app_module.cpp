@@ -12,6 +12,7 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/estoque/estoque_module.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -306,6 +307,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
         ModuleRoute::nested(QStringLiteral("/log_autenticacao"), [] { return std::make_shared<LogAutenticacaoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/produto"), [] { return std::make_shared<ProdutoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/estoque"), [] { return std::make_shared<EstoqueModule>(); }),
         ModuleRoute::nested(QStringLiteral("/cliente"), [] { return std::make_shared<ClienteModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),

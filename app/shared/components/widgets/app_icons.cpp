@@ -167,6 +167,7 @@ constexpr Glyph kGlyphs[] = {
     {"email", 0xe0be},
     {"archive", 0xe149},        {"unarchive", 0xe169},    {"send", 0xe163},           {"more_vert", 0xe5d4},
     {"edit", 0xe3c9},           {"highlight_off", 0xe888},
+    {"description", 0xe873},    {"local_shipping", 0xe558},
 };
 
 const char* glyphName(Kind kind)
@@ -223,6 +224,8 @@ const char* glyphName(Kind kind)
     case Kind::moreVert: return "more_vert";
     case Kind::edit: return "edit";
     case Kind::highlightOff: return "highlight_off";
+    case Kind::description: return "description";
+    case Kind::localShipping: return "local_shipping";
     }
     return "";
 }
