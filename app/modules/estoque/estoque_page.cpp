@@ -50,10 +50,11 @@ EstoquePage::EstoquePage(std::shared_ptr<EstoqueController> controller, QWidget*
         botao->setFocusPolicy(Qt::StrongFocus);
         botao->setCursor(Qt::PointingHandCursor);
         botao->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 0 16px; border: none; border-bottom: 1px solid #eeeeee; "
-            "font-size: 15px; background: transparent; }"
-            "QPushButton:hover { background: #f5f5f5; }"
-            "QPushButton:focus { background: #e8eefc; }"));
+            "QPushButton { text-align: left; padding: 0 16px; min-height: 56px; border: none; border-radius: 0; "
+            "border-bottom: 1px solid #e6e6e6; font-size: 15px; color: %1; background: transparent; }"
+            "QPushButton:hover { background: rgba(0, 0, 0, 0.04); }"
+            "QPushButton:focus { background: rgba(0, 0, 0, 0.08); }")
+                                 .arg(AppTheme::font().name()));
         const int indice = static_cast<int>(linhas_.size());
         connect(botao, &QPushButton::clicked, this, [this, indice, c = controller_, acao = l.acao] {
             linhaAberta_ = indice;
