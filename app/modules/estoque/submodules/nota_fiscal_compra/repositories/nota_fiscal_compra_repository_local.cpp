@@ -1,6 +1,7 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
 
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_schema.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace {
@@ -91,15 +92,19 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY data_hora_emissao DESC");
     std::vector<NotaFiscalCompraSimpleDto> out;
-    SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& row) {
+    // By position, in the order of the SELECT: the list is read whole on every filter.
+    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
         NotaFiscalCompraSimpleDto s;
-        s.base = baseFromMap(row);
-        s.nomeFornecedor = row.text(u"nome_fornecedor");
-        s.valorTotal = row.real(u"valor_total");
-        s.situacao = situacaoDe(row.value(u"situacao"));
-        s.serie = static_cast<int>(row.integer(u"serie"));
-        s.numero = static_cast<int>(row.integer(u"numero"));
-        s.dataHoraEmissao = emissaoDe(row);
+        s.base.id = row.optText(0);
+        s.base.dataHoraCriado = DbTime::fromCursor(row, 1);
+        s.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
+        s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
+        s.nomeFornecedor = row.text(4);
+        s.valorTotal = row.real(5);
+        s.situacao = situacaoDe(row.isNull(6) ? QVariant() : QVariant(row.integer(6)));
+        s.serie = static_cast<int>(row.integer(7));
+        s.numero = static_cast<int>(row.integer(8));
+        s.dataHoraEmissao = DbTime::fromCursor(row, 9).value_or(QDateTime());
         out.push_back(std::move(s));
     });
     return out;
