@@ -13,6 +13,10 @@
 
 #include <nlohmann/json.hpp>
 #include "modules/estoque/estoque_module.h"
+#include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
+#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
+#include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/repositories/produto_fornecedor_repository_local.h"
+#include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/services/produto_fornecedor_sinc_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -195,6 +199,11 @@ void bindsAplicacao(Injector& i)
             nullptr, inj.isBound<IPermissoesSincService>() ? inj.get<IPermissoesSincService>() : nullptr);
     });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
+    // Stock entries and supplier product links, shared by the stock area's modules.
+    i.bindLazySingleton<IEntradaRepositoryLocal>([] { return std::make_shared<EntradaRepositoryLocal>(); });
+    i.bindLazySingleton<IEntradaSincService>([] { return std::make_shared<EntradaSincService>(); });
+    i.bindLazySingleton<IProdutoFornecedorRepositoryLocal>([] { return std::make_shared<ProdutoFornecedorRepositoryLocal>(); });
+    i.bindLazySingleton<IProdutoFornecedorSincService>([] { return std::make_shared<ProdutoFornecedorSincService>(); });
     i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
         std::weak_ptr<AppController> app = inj.get<AppController>();
         return std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),

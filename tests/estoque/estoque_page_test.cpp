@@ -124,3 +124,19 @@ TEST_F(EstoquePageTest, EveryRowInItsOrderOnceAllAreRouted)
 }
 
 }  // namespace
+
+#include "modules/dashboard/dashboard_module.h"
+
+namespace {
+
+// The dashboard's tile shows once the hub is routed; functions without their module stay out.
+TEST(EstoqueRotasTest, TheHubIsRoutedAndOffersOnlyWhatExists)
+{
+    EXPECT_TRUE(DashboardModule::rotaExiste(QStringLiteral("/estoque/")));
+    const EstoqueController c(nullptr, &DashboardModule::rotaExiste);
+    EXPECT_FALSE(c.temBalancoEstoque());
+    EXPECT_EQ(c.temNotasFiscaisCompra(), DashboardModule::rotaExiste(QStringLiteral("/estoque/nota_fiscal_compra/")));
+    EXPECT_EQ(EstoqueController::rotaEntradaManual(), QStringLiteral("./entrada/entrada_manual"));
+}
+
+}  // namespace
