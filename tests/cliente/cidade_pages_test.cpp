@@ -1,5 +1,7 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "app_module.h"
@@ -119,6 +121,35 @@ TEST_F(CidadePagesTest, ExcluirCidadeEmUsoFicaNaPagina)
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Há cliente(s) utilizando esta cidade."));
     }
+}
+
+// From the form itself: "Excluir", confirmed, shows the trigger's refusal in "Ops!" and the page and the city stay.
+TEST_F(CidadePagesTest, ExcluirPeloFormularioMostraARecusaEmOps)
+{
+    ClienteDto ana = cliente(QStringLiteral("Ana"), std::nullopt, {endereco(QStringLiteral("Casa"), true)});
+    ClienteService().saveOrUpdate(ana);
+    auto* p = abrir(CidadeService().getById(QStringLiteral("campinas")));
+    QToolButton* excluir = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (excluir = p->findChild<QToolButton*>(QStringLiteral("Excluir"))) != nullptr; }));
+    excluir->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    QPushButton* deletar = nullptr;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Deletar")) deletar = b;
+    ASSERT_NE(deletar, nullptr);
+    deletar->click();
+    auto titulo = [] {
+        auto* l = ModalRoute::top() ? ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogTitle")) : nullptr;
+        return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return titulo() == QStringLiteral("Ops!"); }, 5000));
+    auto* texto = ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogContent"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(texto->text(), QStringLiteral("Há cliente(s) utilizando esta cidade."));
+    ModalRoute::top()->dismiss();
+    settle();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(CidadeService().getById(QStringLiteral("campinas")).has_value());
 }
 
 // The list from the settings: search open, a tap opens the form, "Adicionar" for an administrator.

@@ -200,7 +200,10 @@ TEST_F(MesaComandaRepositoryTest, ABadRequiredColumnFailsTheWholeCall)
 TEST_F(MesaComandaRepositoryTest, ServiceChecksTheSettingsAndFollowsTheirMode)
 {
     std::optional<ConfigMesasComandasDto> config;
-    MesaComandaService service({std::make_shared<MesaComandaRepository>(), [&] { return config; }});
+    MesaComandaService::Dependencias d;
+    d.repository = std::make_shared<MesaComandaRepository>();
+    d.configMesasComandas = [&] { return config; };
+    MesaComandaService service(std::move(d));
     const auto tudo = [&] {
         for (const auto& fn : std::vector<std::function<void()>>{[&] { service.load(); }, [&] { service.getById(QStringLiteral("a9")); },
                                                                  [&] { service.getByIds({QStringLiteral("a9")}); },

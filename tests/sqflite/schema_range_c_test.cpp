@@ -124,7 +124,7 @@ std::vector<TableExpectation> expectations()
         {"venda_ordem_pagamento",
          base("venda_ordem_pagamento") + ", id_ordem_pagamento INTEGER NN, id_venda TEXT NN, nome_pos TEXT NN, "
                                          "status INTEGER NN",
-         "id_venda->venda()", "", ""},
+         "id_venda->venda()", "idx_venda_ordem_pagamento_id_venda", ""},
         {"config_ponto_impressao",
          base("config_ponto_impressao") + ", descricao TEXT NN, servidor TEXT NN, porta TEXT NN, "
                                           "tamanho_bobina_impressora INTEGER NN, aumentar_fonte_impressao INTEGER NN, "

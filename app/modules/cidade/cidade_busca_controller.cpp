@@ -4,22 +4,8 @@
 
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
-
-namespace {
-
-QString semAcentos(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-    return out;
-}
-
-QString chave(const CidadeDto& c) { return semAcentos(c.descricao.value_or(QString()).toLower()); }
-
-}  // namespace
+#include "utilvano/extensions/ordenar_por_chave.h"
+#include "utilvano/extensions/string_extension.h"
 
 CidadeBuscaController::CidadeBuscaController(std::shared_ptr<CidadeService> service, std::shared_ptr<Router> router)
     : service_(std::move(service)), router_(std::move(router))
@@ -28,12 +14,7 @@ CidadeBuscaController::CidadeBuscaController(std::shared_ptr<CidadeService> serv
 
 void CidadeBuscaController::ordenar(std::vector<CidadeDto>& list)
 {
-    std::vector<std::pair<QString, CidadeDto>> keyed;
-    keyed.reserve(list.size());
-    for (CidadeDto& c : list) keyed.emplace_back(chave(c), std::move(c));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+    ordenarPorChave(list, [](const CidadeDto& c) { return dobrarTexto(c.descricao.value_or(QString())); });
 }
 
 QCoro::Task<std::vector<CidadeDto>> CidadeBuscaController::fetch()
@@ -50,9 +31,18 @@ QCoro::Task<std::vector<CidadeDto>> CidadeBuscaController::fetch()
     co_return all;
 }
 
+const QString& CidadeBuscaController::chave(const CidadeDto& c)
+{
+    const QString descricao = c.descricao.value_or(QString());
+    auto it = dobrados_.constFind(descricao);
+    if (it == dobrados_.constEnd()) it = dobrados_.insert(descricao, dobrarTexto(descricao));
+    return *it;
+}
+
 std::vector<CidadeDto> CidadeBuscaController::where(const std::vector<CidadeDto>& list, const QString& text)
 {
-    const QString procurado = (text.trimmed().isEmpty() ? text : semAcentos(text)).toLower();
+    // The text as typed, spaces included.
+    const QString procurado = text.trimmed().isEmpty() ? text.toLower() : dobrarTexto(text);
     std::vector<CidadeDto> out;
     for (const CidadeDto& c : list) {
         if (chave(c).contains(procurado) || c.siglaEstado.value_or(QString()).toLower().contains(procurado))

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QHash>
+
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/list/default_list.h"
 
@@ -23,6 +25,9 @@ public:
     static void ordenar(std::vector<CidadeDto>& list);
 
 private:
+    // Each name folded once per text, not once per keystroke.
+    const QString& chave(const CidadeDto& c);
+    QHash<QString, QString> dobrados_;
     std::shared_ptr<CidadeService> service_;
     std::shared_ptr<Router> router_;
 };

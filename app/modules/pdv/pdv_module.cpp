@@ -12,6 +12,7 @@
 #include "modules/app_config/app_config_service.h"
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/mesas_comandas/mesas_comandas_bindings.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
@@ -276,6 +277,8 @@ void PdvModule::binds(Injector& i)
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
     bindResumoVenda(i);
+    // The side menu's bill closing (payment page F7).
+    bindMesaComandaService(i);
 }
 
 std::vector<ModuleRoute> PdvModule::routes() const

@@ -42,6 +42,8 @@ QString removerAcentos(const QString& text)
     return out.normalized(QString::NormalizationForm_C);
 }
 
+QString dobrarTexto(const QString& text) { return removerAcentos(text).toLower(); }
+
 namespace StringExtension {
 
 QString extractNumbers(const QString& text)

@@ -8,6 +8,8 @@ bool isNullOrWhiteSpace(const QString& text);
 bool notIsNullOrWhiteSpace(const QString& text);
 // Accented letters to their base letters (NFD minus the combining marks); empty for null.
 QString removerAcentos(const QString& text);
+// Lower case without accents: the key searches and sorts by name compare.
+QString dobrarTexto(const QString& text);
 
 namespace StringExtension {
 

@@ -4,6 +4,7 @@
 
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
+#include "utilvano/extensions/ordenar_por_chave.h"
 #include "utilvano/extensions/string_extension.h"
 
 ClienteBuscaController::ClienteBuscaController(std::shared_ptr<ClienteService> service, std::shared_ptr<Router> router)
@@ -11,17 +12,11 @@ ClienteBuscaController::ClienteBuscaController(std::shared_ptr<ClienteService> s
 {
 }
 
-QString ClienteBuscaController::dobrado(const QString& text) { return removerAcentos(text).toLower(); }
+QString ClienteBuscaController::dobrado(const QString& text) { return dobrarTexto(text); }
 
 void ClienteBuscaController::ordenar(std::vector<ClienteSimplesDto>& list)
 {
-    // Each name is folded once, not once per comparison.
-    std::vector<std::pair<QString, ClienteSimplesDto>> keyed;
-    keyed.reserve(list.size());
-    for (ClienteSimplesDto& c : list) keyed.emplace_back(dobrado(c.nome.value_or(QString())), std::move(c));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+    ordenarPorChave(list, [](const ClienteSimplesDto& c) { return dobrado(c.nome.value_or(QString())); });
 }
 
 QCoro::Task<std::vector<ClienteSimplesDto>> ClienteBuscaController::fetch()
@@ -37,24 +32,39 @@ QCoro::Task<std::vector<ClienteSimplesDto>> ClienteBuscaController::fetch()
     co_return all;
 }
 
-const ClienteBuscaController::Chaves& ClienteBuscaController::chaves(const ClienteSimplesDto& c)
+namespace {
+
+const QString& texto(const std::optional<QString>& t)
 {
-    const QString id = c.base.id.value_or(QString());
-    const QString nome = c.nome.value_or(QString());
-    const QString cpf = c.cpf.value_or(QString());
-    const QString cnpj = c.cnpj.value_or(QString());
-    const QString fone = c.fone.value_or(QString());
-    auto it = chaves_.find(id);
-    if (it != chaves_.end() && it->nome == nome && it->cpf == cpf && it->cnpj == cnpj && it->fone == fone) return *it;
-    Chaves k{nome,
-             cpf,
-             cnpj,
-             fone,
-             dobrado(nome),
-             StringExtension::extractNumbers(cpf),
-             StringExtension::extractNumbers(cnpj),
-             fone.toLower()};
-    return *chaves_.insert(id, std::move(k));
+    static const QString vazio;
+    return t ? *t : vazio;
+}
+
+// Unchanged texts of a kept record share their data with the key's copy.
+bool igual(const QString& a, const QString& b) { return a.constData() == b.constData() ? a.size() == b.size() : a == b; }
+
+}  // namespace
+
+const ClienteBuscaController::Chaves& ClienteBuscaController::chaves(size_t posicao, const ClienteSimplesDto& c)
+{
+    const QString& id = texto(c.base.id);
+    const QString& nome = texto(c.nome);
+    const QString& cpf = texto(c.cpf);
+    const QString& cnpj = texto(c.cnpj);
+    const QString& fone = texto(c.fone);
+    if (posicao >= chaves_.size()) chaves_.resize(posicao + 1);
+    Chaves& k = chaves_[posicao];
+    if (igual(k.id, id) && igual(k.nome, nome) && igual(k.cpf, cpf) && igual(k.cnpj, cnpj) && igual(k.fone, fone)) return k;
+    k = Chaves{id,
+               nome,
+               cpf,
+               cnpj,
+               fone,
+               dobrado(nome),
+               StringExtension::extractNumbers(cpf),
+               StringExtension::extractNumbers(cnpj),
+               fone.toLower()};
+    return k;
 }
 
 std::vector<ClienteSimplesDto> ClienteBuscaController::where(const std::vector<ClienteSimplesDto>& list, const QString& text)
@@ -71,8 +81,9 @@ std::vector<ClienteSimplesDto> ClienteBuscaController::where(const std::vector<C
     }
     if (palavras.empty()) return list;
     std::vector<ClienteSimplesDto> out;
-    for (const ClienteSimplesDto& c : list) {
-        const Chaves& k = chaves(c);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ClienteSimplesDto& c = list[i];
+        const Chaves& k = chaves(i, c);
         const bool todas = std::all_of(palavras.begin(), palavras.end(), [&](const Palavra& p) {
             if (k.nomeDobrado.contains(p.minuscula)) return true;
             if (!p.digitos.isEmpty() && (k.cpfDigitos.contains(p.digitos) || k.cnpjDigitos.contains(p.digitos))) return true;

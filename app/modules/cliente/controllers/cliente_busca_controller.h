@@ -1,8 +1,7 @@
 #pragma once
 
 #include <memory>
-
-#include <QHash>
+#include <vector>
 
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/cliente/services/cliente_service.h"
@@ -30,7 +29,8 @@ public:
 
 private:
     struct Chaves {
-        QString nome;     // the record's name, to see a change
+        QString id;       // the record's texts, to see a change
+        QString nome;
         QString cpf;
         QString cnpj;
         QString fone;
@@ -39,9 +39,11 @@ private:
         QString cnpjDigitos;
         QString foneMinusculo;
     };
-    const Chaves& chaves(const ClienteSimplesDto& c);
+    const Chaves& chaves(size_t posicao, const ClienteSimplesDto& c);
 
     std::shared_ptr<ClienteService> service_;
     std::shared_ptr<Router> router_;
-    QHash<QString, Chaves> chaves_;
+    // By position in the searched list: a keystroke compares each record's texts by their shared
+    // data, with no hashing and no copies, and rebuilds only what changed.
+    std::vector<Chaves> chaves_;
 };

@@ -4,21 +4,12 @@
 
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
+#include "utilvano/extensions/ordenar_por_chave.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
 
-QString semAcentos(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-    return out;
-}
-
-QString dobrado(const std::optional<QString>& t) { return semAcentos(t.value_or(QString()).toLower()); }
+QString dobrado(const std::optional<QString>& t) { return dobrarTexto(t.value_or(QString())); }
 
 bool combina(const FornecedorDto& f, const QString& palavra)
 {
@@ -38,12 +29,7 @@ FornecedorBuscaController::FornecedorBuscaController(std::shared_ptr<IFornecedor
 
 void FornecedorBuscaController::ordenar(std::vector<FornecedorDto>& list)
 {
-    std::vector<std::pair<QString, FornecedorDto>> keyed;
-    keyed.reserve(list.size());
-    for (FornecedorDto& f : list) keyed.emplace_back(dobrado(f.nomeFantasia), std::move(f));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+    ordenarPorChave(list, [](const FornecedorDto& f) { return dobrado(f.nomeFantasia); });
 }
 
 QCoro::Task<std::vector<FornecedorDto>> FornecedorBuscaController::fetch()
@@ -63,7 +49,7 @@ std::vector<FornecedorDto> FornecedorBuscaController::where(const std::vector<Fo
 {
     if (text.trimmed().isEmpty()) return list;
     std::vector<FornecedorDto> out = list;
-    for (const QString& palavra : semAcentos(text).split(QLatin1Char(' '))) {
+    for (const QString& palavra : removerAcentos(text).split(QLatin1Char(' '))) {
         if (palavra.trimmed().isEmpty()) continue;
         std::erase_if(out, [&](const FornecedorDto& f) { return !combina(f, palavra); });
     }

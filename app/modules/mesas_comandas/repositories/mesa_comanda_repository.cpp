@@ -25,12 +25,12 @@ const QString kAberto = QStringLiteral(
     "WHERE venda.data_hora_finalizada IS NULL AND venda.data_hora_deletado IS NULL "
     "AND venda_atendimento.data_hora_deletado IS NULL");
 
-// Only the latest pending order of each sale: two pending orders must not make two cards.
+// Only the latest pending order of each sale: two pending orders must not make two cards. Looked
+// up per open sale through the index on id_venda, never over every order ever sent.
 const QString kOrdemPendente = QStringLiteral(
-    "LEFT JOIN (SELECT * FROM (SELECT venda_ordem_pagamento.*, ROW_NUMBER() OVER (PARTITION BY id_venda "
-    "ORDER BY data_hora_criado DESC, rowid DESC) AS posicao FROM venda_ordem_pagamento "
-    "WHERE data_hora_deletado IS NULL AND status = 0) WHERE posicao = 1) ordem "
-    "ON ordem.id_venda = aberto.venda_id_venda ");
+    "LEFT JOIN venda_ordem_pagamento ordem ON ordem.rowid = (SELECT o.rowid FROM venda_ordem_pagamento o "
+    "WHERE o.id_venda = aberto.venda_id_venda AND o.data_hora_deletado IS NULL AND o.status = 0 "
+    "ORDER BY o.data_hora_criado DESC, o.rowid DESC LIMIT 1) ");
 
 const QString kColunasOrdem = QStringLiteral(
     "ordem.id_venda_ordem_pagamento AS id_venda_ordem_pagamento, "
@@ -126,29 +126,29 @@ std::vector<MesaComandaDto> executar(bool mesas, const QStringList& ids)
 
 QString MesaComandaRepository::sql(bool mesas, int quantidadeIds)
 {
-    QString filtro;
+    // The filter goes inside the open-attendance read, so a refresh of one card looks its
+    // attendance up by key instead of reading every open one; free tables then never appear.
+    QString aberto = kAberto;
     if (quantidadeIds > 0) {
         QStringList marcas;
         for (int i = 0; i < quantidadeIds; ++i) marcas << QStringLiteral("?");
-        filtro = QStringLiteral(" AND aberto.venda_atendimento_id_venda_atendimento IN (") + marcas.join(QStringLiteral(", ")) +
-                 QStringLiteral(")");
+        aberto += QStringLiteral(" AND venda_atendimento.id_venda_atendimento IN (") + marcas.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     QString primeiro;
     if (mesas)
-        primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasMesa +
-                   QStringLiteral(" FROM mesa_config LEFT JOIN (") + kAberto +
+        primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasMesa + QStringLiteral(" FROM mesa_config ") +
+                   (quantidadeIds > 0 ? QStringLiteral("INNER JOIN (") : QStringLiteral("LEFT JOIN (")) + aberto +
                    QStringLiteral(") aberto ON aberto.venda_atendimento_id_mesa_config = mesa_config.id_mesa_config ") + kOrdemPendente +
-                   QStringLiteral("WHERE (mesa_config.data_hora_deletado IS NULL OR aberto.venda_id_venda IS NOT NULL)") + filtro;
+                   QStringLiteral("WHERE (mesa_config.data_hora_deletado IS NULL OR aberto.venda_id_venda IS NOT NULL)");
     else
-        primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasComanda + QStringLiteral(" FROM (") + kAberto +
+        primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasComanda + QStringLiteral(" FROM (") + aberto +
                    QStringLiteral(") aberto INNER JOIN comanda_config ON comanda_config.id_comanda_config = "
                                   "aberto.venda_atendimento_id_comanda_config ") +
-                   kOrdemPendente + QStringLiteral("WHERE 1") + filtro;
+                   kOrdemPendente;
     const QString avulso = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + (mesas ? kMesaNula : kComandaNula) +
-                           QStringLiteral(" FROM (") + kAberto + QStringLiteral(") aberto ") + kOrdemPendente +
+                           QStringLiteral(" FROM (") + aberto + QStringLiteral(") aberto ") + kOrdemPendente +
                            QStringLiteral("WHERE aberto.venda_atendimento_id_mesa_config IS NULL "
-                                          "AND aberto.venda_atendimento_id_comanda_config IS NULL") +
-                           filtro;
+                                          "AND aberto.venda_atendimento_id_comanda_config IS NULL");
     // Numbered cards first, by number; then the walk-ins in text order ("#10" before "#9").
     const QString ordem = mesas ? QStringLiteral(" ORDER BY mesa_config_id_mesa_config IS NULL, mesa_config_numero, ")
                                 : QStringLiteral(" ORDER BY comanda_config_id_comanda_config IS NULL, comanda_config_numero, ");

@@ -10,6 +10,7 @@
 #include "shared/classes/background.h"
 #include "shared/components/list/default_list.h"
 #include "shared/module/router.h"
+#include "utilvano/extensions/string_extension.h"
 
 // The list controller of one registration: the records come from the service on the background
 // pool, sorted by a text key; the text search ignores case and accents and keeps a record when
@@ -70,15 +71,7 @@ public:
     }
 
     // Lower case without accents.
-    static QString folded(const QString& text)
-    {
-        const QString decomposed = text.normalized(QString::NormalizationForm_D);
-        QString out;
-        out.reserve(decomposed.size());
-        for (const QChar c : decomposed)
-            if (c.category() != QChar::Mark_NonSpacing) out.append(c.toLower());
-        return out;
-    }
+    static QString folded(const QString& text) { return dobrarTexto(text); }
 
 protected:
     virtual Fetcher fetcher() const = 0;

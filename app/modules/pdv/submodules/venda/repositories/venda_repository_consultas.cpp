@@ -6,6 +6,7 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_repository_local.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
 #include "shared/exceptions/app_exception.h"
+#include "utilvano/extensions/string_extension.h"
 
 namespace {
 
@@ -139,16 +140,6 @@ QString vcJoins(bool deleted)
     return j;
 }
 
-QString vcSemAcento(QString s)
-{
-    s = s.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s)
-        if (c.category() != QChar::Mark_NonSpacing) out += c;
-    return out.toLower();
-}
-
 template <typename L, typename F>
 bool vcTem(const L& lista, const QString& id, F&& idDe)
 {
@@ -262,10 +253,10 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
                 auto& lista = v.vendaItens[pos].vendaItemComplementoItems;
                 lista.append(itens_->complementos.fromMap(row));
                 std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) {
-                    const QString ga = vcSemAcento(a.descricaoComplemento.value_or(QString()));
-                    const QString gb = vcSemAcento(b.descricaoComplemento.value_or(QString()));
+                    const QString ga = dobrarTexto(a.descricaoComplemento.value_or(QString()));
+                    const QString gb = dobrarTexto(b.descricaoComplemento.value_or(QString()));
                     if (ga != gb) return ga < gb;
-                    return vcSemAcento(a.descricao.value_or(QString())) < vcSemAcento(b.descricao.value_or(QString()));
+                    return dobrarTexto(a.descricao.value_or(QString())) < dobrarTexto(b.descricao.value_or(QString()));
                 });
             }
         }

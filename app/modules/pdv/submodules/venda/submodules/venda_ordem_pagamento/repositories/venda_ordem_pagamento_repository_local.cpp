@@ -52,6 +52,15 @@ VendaOrdemPagamentoDto VendaOrdemPagamentoRepositoryLocal::fromMapVenda(const Ro
     return r;
 }
 
+int VendaOrdemPagamentoRepositoryLocal::deleteInTransaction(const VendaOrdemPagamentoDto& record, Transaction& txn)
+{
+    const int n = ChildTableRepositoryLocal::deleteInTransaction(record, txn);
+    if (record.base.id)
+        txn.db().execute(QStringLiteral("UPDATE venda_ordem_pagamento SET status = ? WHERE id_venda_ordem_pagamento = ?"),
+                         {static_cast<int>(record.status), *record.base.id});
+    return n;
+}
+
 void VendaOrdemPagamentoRepositoryLocal::atualizarVendaOrdemPagamento(const VendaOrdemPagamentoDto& record)
 {
     const ColumnValues map = toMap(record);

@@ -21,4 +21,6 @@ public:
     // Writes the record over the sale's pending order row; nothing when the sale has none.
     void atualizarVendaOrdemPagamento(const VendaOrdemPagamentoDto& record);
     bool ordemPagamentoPendenteByIdVenda(const QString& idVenda) const;
+    // A cancelled order is soft-deleted with the status it ended in, not left pending.
+    int deleteInTransaction(const VendaOrdemPagamentoDto& record, Transaction& txn) override;
 };

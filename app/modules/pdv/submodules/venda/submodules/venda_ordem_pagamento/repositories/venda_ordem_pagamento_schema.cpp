@@ -18,7 +18,8 @@ const schema::Table& vendaOrdemPagamentoTable()
             }
         ),
         {},
-        {},
+        // The grid reads each open sale's pending order among every order ever sent.
+        {QStringLiteral("CREATE INDEX idx_venda_ordem_pagamento_id_venda ON venda_ordem_pagamento (id_venda)")},
         {}};
     return table;
 }
