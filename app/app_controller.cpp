@@ -225,3 +225,12 @@ QString AppController::toString() const
            line("rotaAtual", rotaAtual.value()) +
            line("quantidadeDeliveriesAguardando", QString::number(quantidadeDeliveriesAguardando.value()));
 }
+
+bool AppController::isPAFNFCe() const
+{
+    const std::optional<NfeConfigDto> nfe = nfeConfigDto();
+    if (!nfe || !nfe->habilitada()) return false;
+    const auto& empresa = dadosEmpresa.peek();
+    if (!empresa || !empresa->endereco.cidade) return false;
+    return empresa->endereco.cidade->siglaEstado.value_or(QString()).trimmed().toUpper() == QStringLiteral("SC");
+}

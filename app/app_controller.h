@@ -109,6 +109,10 @@ public:
     // none before any settings exist or are loaded; and the certificate opened from them.
     std::optional<NfeConfigDto> nfeConfigDto() const;
     void setNfeConfigDto(const std::optional<NfeConfigDto>& config);
+    // The PAF-NFC-e rules apply: NFC-e on and the company's city in SC.
+    bool isPAFNFCe() const;
+    // The installation's PAF-NFC-e accreditation; no account data carries it here.
+    bool PAFNFCeCredenciado() const { return false; }
     // Opens the held settings' certificate (reading the settings first when none are held).
     // Blocking: call it off the UI thread.
     void atualizarInstanciaCertificadoDigital();

@@ -206,6 +206,15 @@ TEST_F(RouterTest, AModuleAtTheRootCarriesNestedModulesOfItsOwn)
     EXPECT_THROW(r.pushReplacement(QStringLiteral("/nada/")), RouteNotFoundException);
     EXPECT_THROW(r.pushReplacement(QStringLiteral("/erro/nada")), RouteNotFoundException);
     EXPECT_EQ(r.stackPaths(), (QStringList{QStringLiteral("/erro/"), QStringLiteral("/operador/login")}));
+    // Asking whether a path resolves walks the same tables and starts no module.
+    const int iniciados = counter.started;
+    const struct {
+        const char* path;
+        bool resolve;
+    } casos[] = {{"/erro/backup", true}, {"/erro/backup/", true}, {"/operador/cadastro", true}, {"/", true},
+                 {"/nada/", false},      {"/erro/nada", false},   {"/operador/nada", false},    {"sem barra", false}};
+    for (const auto& k : casos) EXPECT_EQ(r.resolves(QString::fromUtf8(k.path)), k.resolve) << k.path;
+    EXPECT_EQ(counter.started, iniciados);
 }
 
 TEST(RoutingTest, PathsAndMatches)

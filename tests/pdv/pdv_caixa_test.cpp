@@ -1334,7 +1334,7 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
               QStringLiteral("Buscar negociações|Últimas negociações|Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|"
-                             "Buscar sangrias/suprimentos|Totais em caixa|Abrir gaveta|Sair"));
+                             "Buscar sangrias/suprimentos|Totais em caixa|Número de atendimento|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));

@@ -503,6 +503,39 @@ TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
     EXPECT_FALSE(controller->modoOffline.value());
 }
 
+TEST_F(AppControllerChecksTest, PafRulesNeedNfceOnAndTheCompanyInSantaCatarina)
+{
+    const struct {
+        const char* nome;
+        bool comConfig;
+        bool nfce;
+        std::optional<QString> uf;  // none: a company without city
+        bool esperado;
+    } casos[] = {
+        {"SC with NFC-e", true, true, QStringLiteral("SC"), true},   {"lower case", true, true, QStringLiteral("sc"), true},
+        {"NFC-e off", true, false, QStringLiteral("SC"), false},   {"another state", true, true, QStringLiteral("PR"), false},
+        {"no city", true, true, std::nullopt, false},               {"no settings", false, true, QStringLiteral("SC"), false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        std::optional<NfeConfigDto> config;
+        if (k.comConfig) {
+            config = NfeConfigDto{};
+            config->nfcHabilitada = k.nfce;
+        }
+        controller->setNfeConfigDto(config);
+        DadosEmpresaDto empresa;
+        if (k.uf) {
+            CidadeDto cidade;
+            cidade.siglaEstado = k.uf;
+            empresa.endereco.cidade = cidade;
+        }
+        controller->dadosEmpresa = empresa;
+        EXPECT_EQ(controller->isPAFNFCe(), k.esperado);
+        EXPECT_FALSE(controller->PAFNFCeCredenciado());
+    }
+}
+
 // The counter's note reads the live copy: the start-up read fills it, but never over a save made meanwhile.
 TEST_F(AppControllerChecksTest, TheStartUpReadFillsTheLiveSettingsCopyOnce)
 {

@@ -274,7 +274,7 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     // "Imprimir" on the last-sale panel: the sale receipt, the one kind that applies, prints at once.
     QToolButton* reimprimir = nullptr;
     for (auto* b : pdv->findChildren<QToolButton*>())
-        if (b->text() == QStringLiteral("Imprimir") && b->isVisible()) reimprimir = b;
+        if (b->toolTip() == QStringLiteral("Imprimir") && b->isVisible()) reimprimir = b;
     ASSERT_TRUE(reimprimir);
     reimprimir->click();
     ASSERT_TRUE(waitUntil([&] { return sink.waitForCloses(4, std::chrono::milliseconds(0)) && ModalRoute::top() == nullptr; }, 10000))

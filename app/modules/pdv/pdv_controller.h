@@ -21,6 +21,7 @@
 #include "modules/pdv/submodules/venda/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/pdv_controller_atendimento.h"
 #include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/pdv/pdv_controller_complementos.h"
 #include "modules/produto/dtos/produto_dto.h"
@@ -340,6 +341,27 @@ public:
     // The steps of a deletion, in their order; only those that apply.
     std::vector<std::shared_ptr<StepStore>> passosExclusao(const std::shared_ptr<VendaDto>& venda);
 
+    // ---- attendances (pdv_controller_atendimento.cpp) ----
+    void setAtendimento(PdvAtendimentoServicos servicos);
+    // What the screen offers: each needs its seam bound.
+    bool podeEditarIdentificador() const;  // a walk-in attendance
+    bool temTransferenciaProdutos() const;
+    bool temFechamentoConta() const;
+    bool temFinalizarAtendimentos() const;
+    // The walk-in's new identifier, checked when it differs from the title; kept in memory until
+    // the next save. Errors reach the caller.
+    QCoro::Task<void> editarIdentificadorComanda(QString tituloAtual);
+    QCoro::Task<void> numeroAtendimentoOptionMenu();
+    QCoro::Task<void> transferirProdutosOptionMenu();
+    // Closes or reopens the bill (F7); the flag comes back on every path without a stored record.
+    QCoro::Task<void> fecharContaOptionMenu();
+    QCoro::Task<void> finalizarAtendimentosOptionMenu();
+    // "Taxas de serviço": the sale's fees page, refused with a pending payment order.
+    QCoro::Task<void> taxasServicoOptionMenu();
+    QCoro::Task<void> menuFiscal();
+    // Set by the page while its portrait layout (products and summary pages) is shown.
+    bool layoutPortrait = false;
+
     // The add-on group hint of the add-on dialog.
     static QString setSubtitulo(double minimo, double maximo);
     // The lines of the observable fields and computed values.
@@ -364,6 +386,7 @@ private:
     std::shared_ptr<PdvDescontoServicos> desconto_;
     IPdvDescontoUi* descontoUi_ = nullptr;
     IPdvCaixaUi* caixaUi_ = nullptr;
+    std::shared_ptr<PdvAtendimentoServicos> atendimento_ = std::make_shared<PdvAtendimentoServicos>();
     std::shared_ptr<PdvCaixaServicos> caixa_ = std::make_shared<PdvCaixaServicos>();
     std::vector<ProdutoPtr> produtos_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.

@@ -297,6 +297,14 @@ QCoro::Task<void> PdvController::buscarSangriaSuprimentoOptionMenu()
 QCoro::Task<void> IPdvCaixaUi::abrirSangriasSuprimentos() { co_return; }
 QCoro::Task<void> IPdvCaixaUi::abrirBuscaVendas() { co_return; }
 QCoro::Task<void> IPdvCaixaUi::abrirNfeConfig() { co_return; }
+QCoro::Task<void> IPdvCaixaUi::numeroAtendimento(ConfigComprovantesDto&, std::function<QCoro::Task<void>(ConfigComprovantesDto&)>) { co_return; }
+QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> IPdvCaixaUi::escolherTerminalOrdemPagamento(
+    std::vector<std::shared_ptr<IDispositivoPOSVinculado>>)
+{
+    co_return std::shared_ptr<IDispositivoPOSVinculado>();
+}
+QCoro::Task<void> IPdvCaixaUi::abrirMenuFiscal() { co_return; }
+QCoro::Task<void> IPdvCaixaUi::abrirTaxasServico(std::shared_ptr<VendaStore>) { co_return; }
 QCoro::Task<std::shared_ptr<VendaStore>> IPdvCaixaUi::abrirPedidosCliente(QString) { co_return std::shared_ptr<VendaStore>(); }
 
 QCoro::Task<void> PdvController::ultimasNegociacoesOptionMenu()
@@ -326,6 +334,8 @@ QCoro::Task<void> PdvController::ultimasNegociacoesOptionMenu()
 void PdvController::preencherComPedidoCliente(const VendaStorePtr& pedido)
 {
     const VendaStorePtr v = venda.peek();
+    // In portrait the copied items are seen on the summary page.
+    if (layoutPortrait) setPageViewItemActive(1);
     pedido->recriarIds(v->base.peek());
     action([&] {
         for (const VendaItemPtr& item : pedido->listaItens()) v->adicionarItem(item);

@@ -14,6 +14,7 @@
 
 class IComprovanteService;
 class IContaPagarReceberService;
+class IDispositivoPOSVinculado;
 class IConfigComprovantesService;
 class IVendaService;
 class ImpressoraConfigService;
@@ -23,6 +24,7 @@ class StepStore;
 class SuprimentoService;
 class VendaStore;
 struct ExclusaoNegociacaoResumo;
+struct ConfigComprovantesDto;
 struct ContaPagarReceberDto;
 struct DadosEmpresaDto;
 struct ImpressoraConfigDto;
@@ -68,6 +70,15 @@ public:
     virtual QCoro::Task<void> abrirNfeConfig();
     // The customer's last orders; the order chosen to copy, or none.
     virtual QCoro::Task<std::shared_ptr<VendaStore>> abrirPedidosCliente(QString idCliente);
+    // "Número de atendimento" over a copy of the receipt settings; `salvar` stores it on confirm.
+    virtual QCoro::Task<void> numeroAtendimento(ConfigComprovantesDto& copia, std::function<QCoro::Task<void>(ConfigComprovantesDto&)> salvar);
+    // The terminal that receives a payment order ("Ordem de Pagamento", with the skip); null when closed.
+    virtual QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> escolherTerminalOrdemPagamento(
+        std::vector<std::shared_ptr<IDispositivoPOSVinculado>> terminais);
+    // The fiscal menu; completes when it closed.
+    virtual QCoro::Task<void> abrirMenuFiscal();
+    // The sale's service fees page ("pdv_taxa_servico"); its refusals pass on.
+    virtual QCoro::Task<void> abrirTaxasServico(std::shared_ptr<VendaStore> venda);
     // A printer failure in the printer error dialog, any other in the error dialog.
     virtual QCoro::Task<void> mostrarErro(std::exception_ptr erro) = 0;
     // Closes what is open over the destination (the side menu and its sheets included).

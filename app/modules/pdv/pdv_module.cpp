@@ -27,6 +27,7 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_module_caixa.h"
+#include "modules/pdv/pdv_module_atendimento.h"
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
@@ -249,6 +250,7 @@ void PdvModule::binds(Injector& i)
         auto controller = std::make_shared<PdvController>(std::move(s));
         controller->setFinalizacao(servicosFinalizacao(inj));
         controller->setDesconto(servicosDescontoPdv(inj));
+        controller->setAtendimento(servicosAtendimentoPdv(inj));
         return controller;
     });
     i.bindLazySingleton<PdvPagamentoHost>([](Injector& inj) {

@@ -18,7 +18,6 @@
 #include "modules/pdv/services/reimpressao_comprovantes.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
@@ -71,21 +70,6 @@ void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
     }
 }
 
-// "Taxas de serviço" over the sale screen; a refusal is shown there.
-QCoro::Task<void> taxasServico(QPointer<QWidget> context, std::shared_ptr<PdvController> c)
-{
-    Router* r = context ? Router::of(context) : nullptr;
-    if (!r) co_return;
-    std::exception_ptr erro;
-    try {
-        QCoro::Task<void> aberta = abrirTaxasServicoVenda(c->venda.peek(), r);
-        co_await std::move(aberta);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (erro && context) co_await ErrorDialog::show(context, erro);
-}
-
 // The side menu with the commands this screen has; the others join as they land.
 QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
 {
@@ -95,6 +79,8 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
         ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
         ctx.modoOffline = app->modoOffline.peek();
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
+        ctx.isPafNfce = app->isPAFNFCe();
+        ctx.pafNfceCredenciado = app->PAFNFCeCredenciado();
     }
     MenuLateralWidget::Acoes acoes;
     auto aberto = std::make_shared<QPointer<MenuLateralWidget>>();
@@ -111,10 +97,17 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::buscarSangriasSuprimentos] = [c] { return c->buscarSangriaSuprimentoOptionMenu(); };
     acoes[MenuLateralComando::abrirGaveta] = [c] { return c->abrirGavetaOptionMenu(); };
     acoes[MenuLateralComando::sair] = [c] { return c->sairCaixaMenu(); };
-    acoes[MenuLateralComando::taxasServico] = [c, context = QPointer<QWidget>(context)] { return taxasServico(context, c); };
+    acoes[MenuLateralComando::taxasServico] = [c] { return c->taxasServicoOptionMenu(); };
     acoes[MenuLateralComando::configuracoesNfce] = [c] { return c->configuracoesNfceOptionMenu(); };
     acoes[MenuLateralComando::buscarVendas] = [c] { return c->buscarVendasOptionMenu(); };
     acoes[MenuLateralComando::ultimasNegociacoes] = [c] { return c->ultimasNegociacoesOptionMenu(); };
+    acoes[MenuLateralComando::numeroAtendimento] = [c] { return c->numeroAtendimentoOptionMenu(); };
+    // The entries whose other side is not set up here stay off the menu.
+    if (c->temTransferenciaProdutos()) acoes[MenuLateralComando::transferirProdutos] = [c] { return c->transferirProdutosOptionMenu(); };
+    if (c->temFinalizarAtendimentos())
+        acoes[MenuLateralComando::finalizarAtendimentos] = [c] { return c->finalizarAtendimentosOptionMenu(); };
+    if (Router* r = Router::of(context); r && r->resolves(QStringLiteral("/paf/")))
+        acoes[MenuLateralComando::menuFiscal] = [c] { return c->menuFiscal(); };
     auto* menu = new MenuLateralWidget(context, c, ctx, std::move(acoes));
     *aberto = menu;
     auto espera = menu->showAndWait();

@@ -93,8 +93,8 @@ QCoro::Task<void> PdvPagamentoHost::abrirCaixaDialog(QWidget*)
 
 QCoro::Task<void> PdvPagamentoHost::fecharContaOptionMenu(QWidget*)
 {
-    throw AppException(QStringLiteral("Fechar conta ainda não disponível nesta tela."));
-    co_return;
+    auto fechando = c_->fecharContaOptionMenu();
+    co_await std::move(fechando);
 }
 
 QCoro::Task<void> PdvPagamentoHost::taxasServicoOptionMenu(QWidget*)

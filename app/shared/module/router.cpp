@@ -186,6 +186,41 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
     }
 }
 
+bool Router::resolves(const QString& requested) const
+{
+    const QString path = absolute(requested);
+    if (!path.startsWith(QLatin1Char('/'))) return false;
+    std::vector<ModuleRoute> routes = root_->routes();
+    QString rest = path.mid(1);
+    bool enteredRootModuleHere = false;
+    // The same walk as opening, with the modules made only to read their route tables.
+    for (;;) {
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString head = slash < 0 ? rest : rest.left(slash);
+        const ModuleRoute* rootModule = nullptr;
+        const ModuleRoute* found = nullptr;
+        for (const ModuleRoute& r : routes) {
+            const QString name = r.path.startsWith(QLatin1Char('/')) ? r.path.mid(1) : r.path;
+            if (r.page && name == rest) return true;
+            if (!r.module) continue;
+            if (name.isEmpty()) {
+                if (!rootModule) rootModule = &r;
+            } else if (name == head && !found) {
+                found = &r;
+            }
+        }
+        if (found) {
+            routes = found->module()->routes();
+            rest = slash < 0 ? QString() : rest.mid(slash + 1);
+            enteredRootModuleHere = false;
+            continue;
+        }
+        if (!rootModule || enteredRootModuleHere) return false;
+        enteredRootModuleHere = true;
+        routes = rootModule->module()->routes();
+    }
+}
+
 void Router::show(Entry& entry)
 {
     if (!entry.page) return;

@@ -64,6 +64,8 @@ public:
 
     // Resolves "./page" against the module of the current page.
     QString absolute(const QString& path) const;
+    // Whether `path` names a page of the route tables, without starting any module.
+    bool resolves(const QString& path) const;
     // The scope in which the router offers itself; the root view adds what it hosts there.
     BindingScope& bindings() const;
     // True when `w` lies in this router's page stack (a page or a widget on one).

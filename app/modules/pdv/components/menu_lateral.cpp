@@ -230,7 +230,7 @@ std::vector<MenuLateralGrupo> montarMenuLateral(const PdvController& c, const Me
     add(opcoes, MenuLateralComando::numeroAtendimento, true, kMenuCaixaAdmin,
         itemMenuLateral(MenuLateralComando::numeroAtendimento, QStringLiteral("Número de atendimento")));
     add(opcoes, MenuLateralComando::abrirGaveta, true, kMenuCaixaAdmin, itemMenuLateral(MenuLateralComando::abrirGaveta, QStringLiteral("Abrir gaveta")));
-    add(opcoes, MenuLateralComando::menuFiscal, ctx.pafNfceCredenciado, {}, itemMenuLateral(MenuLateralComando::menuFiscal, QStringLiteral("Menu fiscal")));
+    add(opcoes, MenuLateralComando::menuFiscal, ctx.isPafNfce && ctx.pafNfceCredenciado, {}, itemMenuLateral(MenuLateralComando::menuFiscal, QStringLiteral("Menu fiscal")));
     {
         MenuLateralItem sair = itemMenuLateral(MenuLateralComando::sair, QStringLiteral("Sair"));
         sair.vermelho = true;

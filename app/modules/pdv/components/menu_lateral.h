@@ -32,6 +32,7 @@ struct MenuLateralContexto {
     std::optional<EnumFuncaoOperador> funcao;  // none: nobody logged in
     bool baseCentralizadaAtiva = false;
     bool modoOffline = false;
+    bool isPafNfce = false;  // the PAF-NFC-e rules apply
     bool pafNfceCredenciado = false;
     QColor corDestaque = QColor(0x19, 0x76, 0xd2);
 };

@@ -7,12 +7,16 @@
 #include <QWidget>
 
 #include "imprilo/src/exceptions/printer_exception.h"
+#include "modules/administrativo/config_comprovantes/components/numero_atendimento_dialog.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
+#include "modules/pdv/pagamento/selecionar_aplicativo_pos_vinculado_dialog.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/excluir_negociacao.h"
 #include "modules/pdv/components/sangria_suprimento_dialog.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/submodules/venda/submodules/taxa/venda_taxa_servico_route.h"
+#include "shared/module/router.h"
 #include "shared/components/bottom_sheet/bottom_sheets.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -173,6 +177,37 @@ QCoro::Task<std::shared_ptr<VendaStore>> PdvCaixaTela::abrirPedidosCliente(QStri
     auto pagina = amb_.abrir(QStringLiteral("/pdv/buscar/pedidos_cliente"), {{QStringLiteral("idCliente"), idCliente}});
     const QVariant r = co_await std::move(pagina);
     co_return r.value<std::shared_ptr<VendaStore>>();
+}
+
+QCoro::Task<void> PdvCaixaTela::numeroAtendimento(ConfigComprovantesDto& copia, std::function<QCoro::Task<void>(ConfigComprovantesDto&)> salvar)
+{
+    auto dialogo = NumeroAtendimentoDialog::show(copia, contexto(), std::move(salvar));
+    co_await std::move(dialogo);
+}
+
+QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> PdvCaixaTela::escolherTerminalOrdemPagamento(
+    std::vector<std::shared_ptr<IDispositivoPOSVinculado>> terminais)
+{
+    SelecionarPosVinculadoOpcoes opcoes;
+    opcoes.possuiIgnorar = true;
+    auto escolha = SelecionarAplicativoPOSVinculadoDialog::show(contexto(), std::move(terminais), QStringLiteral("Ordem de Pagamento"), opcoes);
+    co_return co_await std::move(escolha);
+}
+
+QCoro::Task<void> PdvCaixaTela::abrirMenuFiscal()
+{
+    if (!amb_.abrir) co_return;
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    auto pagina = amb_.abrir(QStringLiteral("/paf/"), {});
+    co_await std::move(pagina);
+}
+
+QCoro::Task<void> PdvCaixaTela::abrirTaxasServico(std::shared_ptr<VendaStore> venda)
+{
+    Router* r = pagina_ ? Router::of(pagina_) : nullptr;
+    if (!r) co_return;
+    auto pagina = abrirTaxasServicoVenda(std::move(venda), r);
+    co_await std::move(pagina);
 }
 
 QCoro::Task<void> PdvCaixaTela::abrirTotaisCaixa(QString idDispositivo)

@@ -42,6 +42,11 @@ public:
     QCoro::Task<void> abrirBuscaVendas() override;
     QCoro::Task<void> abrirNfeConfig() override;
     QCoro::Task<std::shared_ptr<VendaStore>> abrirPedidosCliente(QString idCliente) override;
+    QCoro::Task<void> numeroAtendimento(ConfigComprovantesDto& copia, std::function<QCoro::Task<void>(ConfigComprovantesDto&)> salvar) override;
+    QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> escolherTerminalOrdemPagamento(
+        std::vector<std::shared_ptr<IDispositivoPOSVinculado>> terminais) override;
+    QCoro::Task<void> abrirMenuFiscal() override;
+    QCoro::Task<void> abrirTaxasServico(std::shared_ptr<VendaStore> venda) override;
     QCoro::Task<void> mostrarErro(std::exception_ptr erro) override;
     void voltarPara(PdvDestino destino) override;
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -415,6 +416,22 @@ void PdvBottomWidget::atualizar()
 
 // ---- last sale ----
 
+namespace {
+// Return and Enter press it too, as Space does.
+class BotaoIconeUltimaVenda : public QToolButton {
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
+            animateClick();
+            e->accept();
+            return;
+        }
+        QToolButton::keyPressEvent(e);
+    }
+};
+}  // namespace
+
 UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, bool flutuante, QWidget* parent)
     : QFrame(parent), c_(std::move(controller))
 {
@@ -494,20 +511,28 @@ UltimaVendaWidget::UltimaVendaWidget(std::shared_ptr<PdvController> controller, 
     row->addLayout(col, 1);
     auto* botoes = new QVBoxLayout;
     QPointer<QWidget> self(this);
-    auto botao = [&](const QString& dica) {
-        auto* b = new QToolButton;
+    // Round icon buttons, reached by Tab and pressed with Return or Space as well.
+    auto botao = [&](const QString& dica, AppIcons::Kind icone, const QString& chave) {
+        auto* b = new BotaoIconeUltimaVenda;
+        b->setObjectName(chave);
         b->setToolTip(dica);
-        b->setText(dica);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setAccessibleName(dica);
+        b->setIcon(AppIcons::icon(icone, QColor(0x1d, 0x1d, 0x1f), 24));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(40, 40);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                        "QToolButton:hover { background: #f0f0f3; }"
+                                        "QToolButton:focus { background: #e3e3e8; }"
+                                        "QToolButton:pressed { background: #d8d8de; }"));
         botoes->addWidget(b);
         return b;
     };
     std::weak_ptr<PdvController> fraco = c_;
-    QObject::connect(botao(QStringLiteral("Imprimir")), &QToolButton::clicked, this, [self, fraco] {
-        detach(reimprimirUltimaVenda(self, fraco.lock()));
-    });
-    QObject::connect(botao(QStringLiteral("Compartilhar")), &QToolButton::clicked, this, [self, fraco] {
-        detach(compartilharUltimaVenda(self, fraco.lock()));
-    });
+    QObject::connect(botao(QStringLiteral("Imprimir"), AppIcons::Kind::print, QStringLiteral("BtnImprimirUltimaVenda")), &QToolButton::clicked,
+                     this, [self, fraco] { detach(reimprimirUltimaVenda(self, fraco.lock())); });
+    QObject::connect(botao(QStringLiteral("Compartilhar"), AppIcons::Kind::share, QStringLiteral("BtnCompartilharUltimaVenda")),
+                     &QToolButton::clicked, this, [self, fraco] { detach(compartilharUltimaVenda(self, fraco.lock())); });
     row->addLayout(botoes);
 }

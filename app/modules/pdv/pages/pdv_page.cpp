@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -383,6 +384,9 @@ PdvPage::PdvPage(std::shared_ptr<PdvController> controller, PdvPageArgs args, Pd
     overlay_ = new LoadWidget(false, QString(), true, this);
 
     reactions_.push_back(std::make_unique<Reaction<QString>>(
+        [this] { return c_->venda()->tituloVendaDisplay() + (c_->podeEditarIdentificador() ? QStringLiteral("|1") : QStringLiteral("|0")); },
+        [this](const QString&) { atualizarTitulo(); }));
+    reactions_.push_back(std::make_unique<Reaction<QString>>(
         [this] { return QStringLiteral("%1|%2").arg(c_->isLoading()).arg(c_->ultimaVendaStore.loader()); },
         [this](const QString&) {
             stack_->setCurrentWidget(c_->isLoading.peek() ? carregando_ : corpo_);
@@ -484,6 +488,7 @@ void PdvPage::escolherLayout()
     landscape_ = deitada;
     const bool tinhaFoco = buscaComFoco();
     reacaoAbas_.reset();
+    reacaoPagina_.reset();
     if (layoutAtual_) {
         layoutAtual_->hide();
         layoutAtual_->deleteLater();
@@ -520,12 +525,36 @@ QWidget* PdvPage::novaAppBar(const QString& chaveMenu)
     menu->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; padding: 4px 10px; border: none; }"));
     menu->setFocusPolicy(Qt::NoFocus);
     QObject::connect(menu, &QToolButton::clicked, this, [this] { detach(abrirMenuLateral()); });
+    // A walk-in attendance is renamed from beside its title.
+    auto* editar = new QToolButton;
+    editar->setObjectName(QStringLiteral("BtnEditarIdentificador"));
+    editar->setToolTip(QStringLiteral("Editar"));
+    editar->setIcon(AppIcons::icon(AppIcons::Kind::edit, QColor(0x1d, 0x1d, 0x1f), 20));
+    editar->setIconSize(QSize(20, 20));
+    editar->setAutoRaise(true);
+    editar->setCursor(Qt::PointingHandCursor);
+    editar->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(editar, &QToolButton::clicked, this, [this] {
+        auto c = c_;
+        const QString titulo = c->venda.peek()->tituloVendaDisplay();
+        detach(comErro([c, titulo]() -> QCoro::Task<void> { return c->editarIdentificadorComanda(titulo); }));
+    });
     AppBarWidget::Options o;
     o.actions = {menu};
+    o.actionsTitle = editar;
     o.automaticallyImplyLeading = false;
     auto* bar = new AppBarWidget(c_->venda.peek()->tituloVendaDisplay(), o);
     bar->setObjectName(QStringLiteral("appBarPdv"));
+    appBar_ = bar;
+    editarTitulo_ = editar;
+    atualizarTitulo();
     return bar;
+}
+
+void PdvPage::atualizarTitulo()
+{
+    if (auto* bar = qobject_cast<AppBarWidget*>(appBar_.data())) bar->setTitle(c_->venda.peek()->tituloVendaDisplay());
+    if (editarTitulo_) editarTitulo_->setVisible(c_->podeEditarIdentificador());
 }
 
 void PdvPage::montarLandscape()
@@ -539,6 +568,7 @@ void PdvPage::montarLandscape()
     resumoPage_ = new PdvResumoPage(c_);
     row->addWidget(produtosPage_, 55);
     row->addWidget(resumoPage_, 45);
+    c_->layoutPortrait = false;
     layoutAtual_ = w;
 }
 
@@ -570,7 +600,18 @@ void PdvPage::montarPortrait()
     QPointer<QTabBar> abas = abas_;
     QStackedWidget* paginas = paginas_;
     QObject::connect(abas_, &QTabBar::currentChanged, paginas_, [this, paginas](int i) {
+        const int antes = paginas->currentIndex();
         paginas->setCurrentIndex(i);
+        // The page comes in from its side, as a swipe would bring it.
+        if (antes != i && paginas->isVisible()) {
+            QWidget* nova = paginas->widget(i);
+            auto* deslize = new QPropertyAnimation(nova, "pos", nova);
+            deslize->setDuration(500);
+            deslize->setEasingCurve(QEasingCurve::InOutCubic);
+            deslize->setStartValue(QPoint(i > antes ? paginas->width() : -paginas->width(), 0));
+            deslize->setEndValue(QPoint(0, 0));
+            deslize->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         c_->setPageViewItemActive(i);
     });
     // The "Resumo" tab carries a badge with the count of live items.
@@ -595,6 +636,10 @@ void PdvPage::montarPortrait()
     reacaoAbas_ = std::make_unique<Reaction<int>>([this] { return c_->venda()->qtdItensNaoCancelados(); },
                                                   [mostrar](const int& n) { mostrar(n); });
     mostrar(c_->venda.peek()->qtdItensNaoCancelados());
+    reacaoPagina_ = std::make_unique<Reaction<int>>([this] { return c_->pageViewItemActive(); }, [abas](const int& i) {
+        if (abas && i >= 0 && i < abas->count() && abas->currentIndex() != i) abas->setCurrentIndex(i);
+    });
+    c_->layoutPortrait = true;
     layoutAtual_ = w;
 }
 

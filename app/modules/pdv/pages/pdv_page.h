@@ -150,6 +150,10 @@ private:
     void montarLandscape();
     void montarPortrait();
     QWidget* novaAppBar(const QString& chaveMenu);
+    // The bar's title and the walk-in's edit button follow the open sale.
+    void atualizarTitulo();
+    QPointer<QWidget> appBar_;
+    QPointer<QWidget> editarTitulo_;
     void recuperarFoco();
     QCoro::Task<void> comErro(std::function<QCoro::Task<void>()> acao);
     QCoro::Task<void> enterDaPagina();
@@ -170,5 +174,7 @@ private:
     bool saindo_ = false;
     std::vector<std::unique_ptr<Reaction<QString>>> reactions_;
     std::unique_ptr<Reaction<int>> reacaoAbas_;
+    // The portrait pages follow the controller's page (a copied order shows the summary).
+    std::unique_ptr<Reaction<int>> reacaoPagina_;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };

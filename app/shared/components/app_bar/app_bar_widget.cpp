@@ -74,6 +74,13 @@ void AppBarWidget::showEvent(QShowEvent*)
 
 void AppBarWidget::resizeEvent(QResizeEvent*) { elide(); }
 
+void AppBarWidget::setTitle(const QString& title)
+{
+    title_ = title;
+    titleLabel_->setToolTip(title);
+    elide();
+}
+
 void AppBarWidget::elide()
 {
     // Cut at any character, not only between words, so a long name still shows its start.

@@ -43,6 +43,7 @@ public:
     using Options = AppBarOptions;
     explicit AppBarWidget(const QString& title, Options options = {}, QWidget* parent = nullptr);
     QString title() const { return title_; }
+    void setTitle(const QString& title);
     QToolButton* backButton() const { return back_; }
     QLabel* titleLabel() const { return titleLabel_; }
     QSize sizeHint() const override { return {400, 56}; }

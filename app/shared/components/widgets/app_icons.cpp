@@ -166,7 +166,7 @@ constexpr Glyph kGlyphs[] = {
     {"calendar_today", 0xe935}, {"notes", 0xe26c},        {"attach_money", 0xe227},   {"receipt", 0xe8b0},
     {"email", 0xe0be},
     {"archive", 0xe149},        {"unarchive", 0xe169},    {"send", 0xe163},           {"more_vert", 0xe5d4},
-    {"edit", 0xe3c9},           {"highlight_off", 0xe888},
+    {"edit", 0xe3c9},           {"highlight_off", 0xe888}, {"print", 0xe8ad},         {"share", 0xe80d},
     {"description", 0xe873},    {"local_shipping", 0xe558},
 };
 
@@ -224,6 +224,8 @@ const char* glyphName(Kind kind)
     case Kind::moreVert: return "more_vert";
     case Kind::edit: return "edit";
     case Kind::highlightOff: return "highlight_off";
+    case Kind::print: return "print";
+    case Kind::share: return "share";
     case Kind::description: return "description";
     case Kind::localShipping: return "local_shipping";
     }

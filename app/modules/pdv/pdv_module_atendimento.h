@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Injector;
+class IVendaService;
+class VendaAtendimentoService;
+struct PdvAtendimentoServicos;
+
+// What the attendance operations use of this installation: the identifier check, the transfer
+// right, the bill's closing over the attendance service and the closing of several tabs while
+// its route exists. The walk-in and transfer dialogs join when the tables screens bind them.
+PdvAtendimentoServicos servicosAtendimentoPdv(Injector& injector);
+
+// The bill's closing flag stored through the answers: closing after "Fechar conta"; reopening
+// after "Reabrir conta", cancelling the sale's pending payment orders first.
+struct FechamentoContaAtendimento {
+    std::shared_ptr<VendaAtendimentoService> atendimentos;
+    std::shared_ptr<IVendaService> vendas;
+    // Cancels one payment order at the payment-order service (blocking).
+    std::function<void(int idOrdemPagamento)> cancelarOrdemPagamento;
+};
+PdvAtendimentoServicos& ligarFechamentoConta(PdvAtendimentoServicos& servicos, FechamentoContaAtendimento dependencias);
