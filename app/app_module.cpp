@@ -12,6 +12,11 @@
 #include "shared/plugins/device_info_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include "modules/estoque/estoque_module.h"
+#include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
+#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
+#include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/repositories/produto_fornecedor_repository_local.h"
+#include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/services/produto_fornecedor_sinc_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -194,6 +199,11 @@ void bindsAplicacao(Injector& i)
             nullptr, inj.isBound<IPermissoesSincService>() ? inj.get<IPermissoesSincService>() : nullptr);
     });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
+    // Stock entries and supplier product links, shared by the stock area's modules.
+    i.bindLazySingleton<IEntradaRepositoryLocal>([] { return std::make_shared<EntradaRepositoryLocal>(); });
+    i.bindLazySingleton<IEntradaSincService>([] { return std::make_shared<EntradaSincService>(); });
+    i.bindLazySingleton<IProdutoFornecedorRepositoryLocal>([] { return std::make_shared<ProdutoFornecedorRepositoryLocal>(); });
+    i.bindLazySingleton<IProdutoFornecedorSincService>([] { return std::make_shared<ProdutoFornecedorSincService>(); });
     i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
         std::weak_ptr<AppController> app = inj.get<AppController>();
         return std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),
@@ -306,6 +316,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
         ModuleRoute::nested(QStringLiteral("/log_autenticacao"), [] { return std::make_shared<LogAutenticacaoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/produto"), [] { return std::make_shared<ProdutoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/estoque"), [] { return std::make_shared<EstoqueModule>(); }),
         ModuleRoute::nested(QStringLiteral("/cliente"), [] { return std::make_shared<ClienteModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),

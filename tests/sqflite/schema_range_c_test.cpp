@@ -138,7 +138,7 @@ std::vector<TableExpectation> expectations()
              ", nome_fornecedor TEXT NN, cpf_cnpj_fornecedor TEXT NN, chave_acesso TEXT NN, "
              "serie INTEGER NN, numero INTEGER NN, data_hora_emissao TEXT NN, xml_compactado BLOB, "
              "situacao INTEGER NN, valor_total REAL NN, manifestacao_realizada INTEGER NN",
-         "", "", "nota_fiscal_compra_delete, nota_fiscal_compra_insert_validate, nota_fiscal_compra_update_validate"},
+         "", "idx_nota_fiscal_compra_chave_acesso, idx_nota_fiscal_compra_data_hora_emissao", "nota_fiscal_compra_delete, nota_fiscal_compra_insert_validate, nota_fiscal_compra_update_validate"},
         {"produto_fornecedor",
          base("produto_fornecedor") + ", cpf_cnpj_fornecedor TEXT NN, id_produto TEXT NN, unidade_nota TEXT NN, "
                                       "quantidade_produto REAL NN, codigo_produto_fornecedor TEXT",
@@ -155,12 +155,12 @@ std::vector<TableExpectation> expectations()
              ", id_fornecedor TEXT, id_nota_fiscal_compra TEXT, tipo_entrada INTEGER NN, data_hora TEXT NN",
          "id_fornecedor->fornecedor(id_fornecedor) ON UPDATE CASCADE, "
          "id_nota_fiscal_compra->nota_fiscal_compra(id_nota_fiscal_compra) ON UPDATE CASCADE",
-         "", ""},
+         "idx_entrada_data_hora", ""},
         {"entrada_item",
          base("entrada_item") + ", quantidade REAL NN, preco_custo REAL NN, preco_custo_total REAL NN, "
                                 "numero_item_nota_fiscal TEXT, id_produto TEXT NN, id_entrada TEXT NN",
-         "id_produto->produto(id_produto) ON UPDATE CASCADE, id_entrada->entrada(id_entrada) ON UPDATE CASCADE", "",
-         ""},
+         "id_produto->produto(id_produto) ON UPDATE CASCADE, id_entrada->entrada(id_entrada) ON UPDATE CASCADE",
+         "idx_entrada_item_id_entrada", ""},
         {"config_dfe",
          base("config_dfe") + ", ult_nsu INTEGER NN =0, max_nsu INTEGER NN =0, data_hora_proxima_consulta TEXT NN", "",
          "", ""},

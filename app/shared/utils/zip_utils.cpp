@@ -232,4 +232,89 @@ QStringList extract(const QString& archive, qint64 limiteBytes)
     return targets;
 }
 
+QByteArray createInMemory(const QString& entryName, const QByteArray& content)
+{
+    if (!isPlainEntryName(entryName)) throw AppException(QStringLiteral("Nome de entrada inválido: \"%1\".").arg(entryName));
+    zip_error_t ze;
+    zip_error_init(&ze);
+    // The archive is written into this source, which outlives the archive handle.
+    zip_source_t* destino = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!destino) throw AppException(QStringLiteral("Não foi possível criar o arquivo compactado."));
+    zip_source_keep(destino);
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> guardaDestino(destino, zip_source_free);
+    zip_t* za = zip_open_from_source(destino, ZIP_TRUNCATE, &ze);
+    if (!za) {
+        zip_error_fini(&ze);
+        zip_source_free(destino);  // the reference the archive would have taken
+        throw AppException(QStringLiteral("Não foi possível criar o arquivo compactado."));
+    }
+    zip_error_fini(&ze);
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, zip_discard);
+    // Read in place (not freed by libzip) until the archive is closed.
+    zip_source_t* origem = zip_source_buffer(za, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
+    if (!origem) fail(QStringLiteral("Não foi possível criar o arquivo compactado"), za);
+    const zip_int64_t index = zip_file_add(za, entryName.toUtf8().constData(), origem, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(origem);
+        fail(QStringLiteral("Não foi possível adicionar \"%1\"").arg(entryName), za);
+    }
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    if (zip_close(za) != 0) fail(QStringLiteral("Não foi possível criar o arquivo compactado"), za);
+    guard.release();
+
+    QByteArray out;
+    if (zip_source_open(destino) != 0) throw AppException(QStringLiteral("Não foi possível ler o arquivo compactado."));
+    char buffer[64 * 1024];
+    zip_int64_t n = 0;
+    while ((n = zip_source_read(destino, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<qsizetype>(n));
+    zip_source_close(destino);
+    if (n < 0) throw AppException(QStringLiteral("Não foi possível ler o arquivo compactado."));
+    return out;
+}
+
+std::optional<QByteArray> firstEntryInMemory(const QByteArray& archive, qint64 limiteBytes)
+{
+    const auto invalido = [] { return AppException(QStringLiteral("O arquivo compactado é inválido ou está danificado.")); };
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()), 0, &ze);
+    if (!src) {
+        zip_error_fini(&ze);
+        throw invalido();
+    }
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    zip_error_fini(&ze);
+    if (!za) {
+        zip_source_free(src);
+        throw invalido();
+    }
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, zip_discard);
+    if (zip_get_num_entries(za, 0) <= 0) return std::nullopt;
+    zip_file_t* entry = zip_fopen_index(za, 0, 0);
+    if (!entry) throw invalido();
+    // The declared size may lie: the bytes are counted as they come.
+    QByteArray out;
+    char buffer[64 * 1024];
+    zip_int64_t n = 0;
+    bool excedeu = false;
+    while ((n = zip_fread(entry, buffer, sizeof buffer)) > 0) {
+        if (out.size() + n > limiteBytes) {
+            excedeu = true;
+            break;
+        }
+        out.append(buffer, static_cast<qsizetype>(n));
+    }
+    zip_fclose(entry);
+    if (excedeu)
+        throw AppException(QStringLiteral("O conteúdo do arquivo compactado excede o limite de %1 MB para extração.")
+                               .arg(limiteBytes / (1024 * 1024)));
+    if (n < 0) throw invalido();
+    return out;
+}
+
+bool isZip(const QByteArray& bytes)
+{
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
+}
+
 }  // namespace ZipUtils

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QtGlobal>
 #include <QString>
 #include <QStringList>
@@ -22,5 +25,17 @@ inline constexpr qint64 kLimiteExtracao = qint64(2) << 30;
 // `limiteBytes` or above the free space of the disk. An entry that grows past the limit while it
 // is read stops the extraction and what was written is removed.
 QStringList extract(const QString& archive, qint64 limiteBytes = kLimiteExtracao);
+
+// A ZIP archive held in memory with one deflated entry; no file is touched. The caller gives a
+// plain entry name (no folder, no "..").
+QByteArray createInMemory(const QString& entryName, const QByteArray& content);
+
+// The content of the first entry of an archive held in memory, none when it has no entry.
+// Throws when the bytes are no ZIP archive or the entry inflates past `limiteBytes`; only that
+// entry is read.
+std::optional<QByteArray> firstEntryInMemory(const QByteArray& archive, qint64 limiteBytes);
+
+// Whether the bytes start like a ZIP archive (local file header or empty archive).
+bool isZip(const QByteArray& bytes);
 
 }  // namespace ZipUtils

@@ -17,7 +17,8 @@ const schema::Table& prodAjusteEstoqueTable()
                               QStringLiteral("REFERENCES entrada(id_entrada) ON UPDATE CASCADE")},
                          }),
         {},
-        {},
+        // An entry's adjustments are read to reverse them.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_prod_ajuste_estoque_id_entrada ON prod_ajuste_estoque (id_entrada)")},
         {},
     };
     return table;

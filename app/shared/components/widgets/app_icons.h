@@ -16,7 +16,7 @@ enum class Kind {
     folderOpen, cloudDownload, contentPaste, backup, refresh, logout, pointOfSale, tableRestaurant,
     deliveryDining, inventory, sell, people, assessment, settings, notifications, error, storage,
     storefront, person, roomService, creditCard, payments, pix, lunchDining, restaurant, contentCopy, addCircle, filter, email,
-    archive, unarchive, send, moreVert, edit, highlightOff, print, share
+    archive, unarchive, send, moreVert, edit, highlightOff, print, share, description, localShipping
 };
 QIcon icon(Kind kind, const QColor& color, int size = 24);
 QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr = 1.0);

@@ -18,7 +18,7 @@ const schema::Table& entradaTable()
             }
         ),
         {},
-        {},
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entrada_data_hora ON entrada (data_hora)")},
         {}};
     return table;
 }
@@ -39,7 +39,7 @@ const schema::Table& entradaItemTable()
             }
         ),
         {},
-        {},
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entrada_item_id_entrada ON entrada_item (id_entrada)")},
         {}};
     return table;
 }

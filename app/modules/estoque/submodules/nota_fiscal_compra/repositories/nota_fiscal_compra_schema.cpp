@@ -22,7 +22,9 @@ const schema::Table& notaFiscalCompraTable()
             }
         ),
         {},
-        {},
+        // The list is read newest issue first; the duplicate-key triggers look keys up trimmed.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_nota_fiscal_compra_data_hora_emissao ON nota_fiscal_compra (data_hora_emissao)"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_nota_fiscal_compra_chave_acesso ON nota_fiscal_compra (TRIM(chave_acesso))")},
         {}};
     return table;
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shared/module/module.h"
+
+// The purchase invoices of the stock area. Its list page ("/") joins with the list screen;
+// "/entrada" leads to the stock entry routes.
+class NotaFiscalCompraModule : public Module {
+public:
+    std::vector<std::shared_ptr<Module>> imports() const override;
+    std::vector<ModuleRoute> routes() const override;
+};
+
+// The invoice repository, its sync service and the invoice service, for the modules importing it.
+class NotaFiscalCompraExportModule : public Module {
+public:
+    std::vector<std::shared_ptr<Module>> imports() const override;
+    void exportedBinds(Injector& injector) override;
+};

@@ -1,0 +1,140 @@
+#include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
+
+#include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_schema.h"
+#include "shared/sqflite/cursor_time.h"
+#include "shared/sqflite/table_schema.h"
+
+namespace {
+
+EnumSituacaoNotaFiscalCompra situacaoDe(const QVariant& v)
+{
+    const auto s = situacaoNotaFiscalCompraByValue(v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()));
+    if (!s) throw AppException(QStringLiteral("Situação da nota fiscal de compra desconhecida: %1").arg(v.toString()));
+    return *s;
+}
+
+QDateTime emissaoDe(const Row& row)
+{
+    return DbTime::fromVariant(row.value(u"data_hora_emissao")).value_or(QDateTime());
+}
+
+}  // namespace
+
+void NotaFiscalCompraRepositoryLocal::create(Batch& batch) const { notaFiscalCompraTable().create(batch); }
+
+void NotaFiscalCompraRepositoryLocal::createTrigger(Batch& batch) { createNotaFiscalCompraTriggers(batch); }
+
+ColumnValues NotaFiscalCompraRepositoryLocal::toMap(const NotaFiscalCompraDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    if (!r.base.dataHoraCriado) m[1].second = DbTime::nowText();
+    m.push_back({QStringLiteral("nome_fornecedor"), r.nomeFornecedor});
+    m.push_back({QStringLiteral("cpf_cnpj_fornecedor"), r.cpfCnpjFornecedor});
+    m.push_back({QStringLiteral("chave_acesso"), r.chaveAcesso});
+    m.push_back({QStringLiteral("serie"), r.serie});
+    m.push_back({QStringLiteral("numero"), r.numero});
+    m.push_back({QStringLiteral("data_hora_emissao"), DbTime::toText(r.dataHoraEmissao)});
+    m.push_back({QStringLiteral("xml_compactado"), r.xmlCompactado ? QVariant(*r.xmlCompactado) : QVariant()});
+    m.push_back({QStringLiteral("situacao"), static_cast<int>(r.situacao)});
+    m.push_back({QStringLiteral("valor_total"), r.valorTotal});
+    m.push_back({QStringLiteral("manifestacao_realizada"), r.manifestacaoRealizada ? 1 : 0});
+    return m;
+}
+
+NotaFiscalCompraDto NotaFiscalCompraRepositoryLocal::fromMap(const Row& row) const
+{
+    NotaFiscalCompraDto n;
+    n.base = baseFromMap(row);
+    n.nomeFornecedor = row.text(u"nome_fornecedor");
+    n.cpfCnpjFornecedor = row.text(u"cpf_cnpj_fornecedor");
+    n.chaveAcesso = row.text(u"chave_acesso");
+    n.serie = static_cast<int>(row.integer(u"serie"));
+    n.numero = static_cast<int>(row.integer(u"numero"));
+    n.dataHoraEmissao = emissaoDe(row);
+    const QVariant xml = row.value(u"xml_compactado");
+    if (!xml.isNull()) n.xmlCompactado = xml.toByteArray();
+    n.situacao = situacaoDe(row.value(u"situacao"));
+    n.valorTotal = row.real(u"valor_total");
+    n.manifestacaoRealizada = !row.isNull(u"manifestacao_realizada") && row.integer(u"manifestacao_realizada") == 1;
+    return n;
+}
+
+std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(const FiltroNotaFiscalCompra& f) const
+{
+    if (f.dataHoraInicial && f.dataHoraFinal && *f.dataHoraInicial > *f.dataHoraFinal)
+        throw AppException(QStringLiteral("Data inicial deve ser menor ou igual a data final."));
+    QStringList where;
+    QVariantList args;
+    if (f.dataHoraInicial) {
+        where << QStringLiteral("data_hora_emissao >= ?");
+        args << DbTime::toText(*f.dataHoraInicial);
+    }
+    if (f.dataHoraFinal) {
+        where << QStringLiteral("data_hora_emissao <= ?");
+        args << DbTime::toText(*f.dataHoraFinal);
+    }
+    if (!f.situacoes.empty()) {
+        QStringList marks;
+        for (EnumSituacaoNotaFiscalCompra s : f.situacoes) {
+            marks << QStringLiteral("?");
+            args << static_cast<int>(s);
+        }
+        where << QStringLiteral("situacao IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (f.id && !f.id->trimmed().isEmpty()) {
+        where << QStringLiteral("id_nota_fiscal_compra = ?");
+        args << *f.id;
+    }
+    if (!f.deleted) where << QStringLiteral("data_hora_deletado IS NULL");
+    QString sql = QStringLiteral(
+        "SELECT id_nota_fiscal_compra, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao, nome_fornecedor, "
+        "valor_total, situacao, serie, numero, data_hora_emissao FROM nota_fiscal_compra");
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY data_hora_emissao DESC");
+    std::vector<NotaFiscalCompraSimpleDto> out;
+    // By position, in the order of the SELECT: the list is read whole on every filter.
+    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
+        NotaFiscalCompraSimpleDto s;
+        s.base.id = row.optText(0);
+        s.base.dataHoraCriado = DbTime::fromCursor(row, 1);
+        s.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
+        s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
+        s.nomeFornecedor = row.text(4);
+        s.valorTotal = row.real(5);
+        s.situacao = situacaoDe(row.isNull(6) ? QVariant() : QVariant(row.integer(6)));
+        s.serie = static_cast<int>(row.integer(7));
+        s.numero = static_cast<int>(row.integer(8));
+        s.dataHoraEmissao = DbTime::fromCursor(row, 9).value_or(QDateTime());
+        out.push_back(std::move(s));
+    });
+    return out;
+}
+
+std::optional<NotaFiscalCompraDto> NotaFiscalCompraRepositoryLocal::getByChaveAcesso(const QString& chaveAcesso) const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("chave_acesso = ?");
+    o.whereArgs = {chaveAcesso};
+    o.limit = 1;
+    auto found = getAll(o);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<NotaFiscalCompraDto> NotaFiscalCompraRepositoryLocal::getAllNotasSemManifestacao() const
+{
+    QueryOptions o;
+    o.where = QStringLiteral("situacao = ? AND manifestacao_realizada = 0");
+    o.whereArgs = {static_cast<int>(EnumSituacaoNotaFiscalCompra::aguardandoXml)};
+    return getAll(o);
+}
+
+void NotaFiscalCompraRepositoryLocal::updateManifestacaoRealizada(const QString& id, Transaction& txn, bool manifestacaoRealizada)
+{
+    try {
+        txn.db().execute(QStringLiteral("UPDATE nota_fiscal_compra SET manifestacao_realizada = ? WHERE id_nota_fiscal_compra = ?"),
+                         {manifestacaoRealizada ? 1 : 0, id});
+    } catch (const SqliteException& e) {
+        SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), id, Operacao::Update);
+    }
+}
