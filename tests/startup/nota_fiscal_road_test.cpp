@@ -26,7 +26,9 @@
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/produto/components/button_add_item_widget.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
 #include "modules/produto/pages/catalogo_pages.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "root_view.h"
@@ -252,7 +254,15 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
     limparEDigitar(campo(QStringLiteral("TextForm descricao")), QStringLiteral("Café coado"));
     limparEDigitar(campo(QStringLiteral("TextForm preco venda")), QStringLiteral("450"));
     limparEDigitar(campo(QStringLiteral("TextForm estoque")), QStringLiteral("12"));
-    limparEDigitar(campo(QStringLiteral("TextForm codigo barras")), QStringLiteral("7896005800016"));
+    formulario()->codigosBarras()->adicionarButton()->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("AdicionarCodigoBarrasDialog"); }));
+    settle();
+    QWidget* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Teclado codigo barras"));
+    ASSERT_NE(teclado, nullptr);
+    QTest::keyClicks(teclado, QStringLiteral("7896005800016"));
+    QTest::keyClick(teclado, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    settle();
     limparEDigitar(campo(QStringLiteral("TextForm ncm")), QStringLiteral("21069090"));
     limparEDigitar(campo(QStringLiteral("TextForm cest")), QStringLiteral("1709600"));  // the form's CSOSN 500 asks for it
     settle();

@@ -43,6 +43,26 @@ TEST(NullableText, removerAcentosKeepsBaseLetters)
     EXPECT_FALSE(removerAcentos(QString()).isNull());
 }
 
+// The Latin-1 table must agree with the decomposition it stands in for, letter by letter and
+// beside letters outside Latin-1 (which take the decomposition for the whole text).
+TEST(NullableText, removerAcentosTableMatchesTheDecomposition)
+{
+    auto porDecomposicao = [](const QString& t) {
+        QString out;
+        for (QChar c : t.normalized(QString::NormalizationForm_D))
+            if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining
+                && c.category() != QChar::Mark_Enclosing)
+                out.append(c);
+        return out.normalized(QString::NormalizationForm_C);
+    };
+    for (char16_t u = 0x80; u <= 0xFF; ++u) {
+        const QString t = QStringLiteral("x") + QChar(u) + QStringLiteral("y");
+        EXPECT_EQ(removerAcentos(t), porDecomposicao(t)) << int(u);
+    }
+    for (const QString& t : {QStringLiteral("Ação ŝ Ž"), QStringLiteral("e\u0301 é"), QStringLiteral("Ñandú ǅ")})
+        EXPECT_EQ(removerAcentos(t), porDecomposicao(t)) << t.toStdString();
+}
+
 TEST(StringExtension, extractNumbersJoinsTheDigits)
 {
     const TextCase cases[] = {

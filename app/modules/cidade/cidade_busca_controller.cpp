@@ -31,12 +31,15 @@ QCoro::Task<std::vector<CidadeDto>> CidadeBuscaController::fetch()
     co_return all;
 }
 
-const QString& CidadeBuscaController::chave(const CidadeDto& c)
+const CidadeBuscaController::Chave& CidadeBuscaController::chave(size_t posicao, const CidadeDto& c)
 {
-    const QString descricao = c.descricao.value_or(QString());
-    auto it = dobrados_.constFind(descricao);
-    if (it == dobrados_.constEnd()) it = dobrados_.insert(descricao, dobrarTexto(descricao));
-    return *it;
+    const QString& descricao = textoOuVazio(c.descricao);
+    const QString& sigla = textoOuVazio(c.siglaEstado);
+    if (posicao >= chaves_.size()) chaves_.resize(posicao + 1);
+    Chave& k = chaves_[posicao];
+    if (!mesmoTexto(k.descricao, descricao) || !mesmoTexto(k.sigla, sigla))
+        k = Chave{descricao, sigla, dobrarTexto(descricao), sigla.toLower()};
+    return k;
 }
 
 std::vector<CidadeDto> CidadeBuscaController::where(const std::vector<CidadeDto>& list, const QString& text)
@@ -44,9 +47,9 @@ std::vector<CidadeDto> CidadeBuscaController::where(const std::vector<CidadeDto>
     // The text as typed, spaces included.
     const QString procurado = text.trimmed().isEmpty() ? text.toLower() : dobrarTexto(text);
     std::vector<CidadeDto> out;
-    for (const CidadeDto& c : list) {
-        if (chave(c).contains(procurado) || c.siglaEstado.value_or(QString()).toLower().contains(procurado))
-            out.push_back(c);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Chave& k = chave(i, list[i]);
+        if (k.descricaoDobrada.contains(procurado) || k.siglaMinuscula.contains(procurado)) out.push_back(list[i]);
     }
     return out;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <memory>
-
-#include <QHash>
+#include <vector>
 
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/list/default_list.h"
@@ -25,9 +24,16 @@ public:
     static void ordenar(std::vector<CidadeDto>& list);
 
 private:
-    // Each name folded once per text, not once per keystroke.
-    const QString& chave(const CidadeDto& c);
-    QHash<QString, QString> dobrados_;
+    // Folded once and kept by position in the searched list: a keystroke compares each city's
+    // texts by their shared data and rebuilds only what changed.
+    struct Chave {
+        QString descricao;
+        QString sigla;
+        QString descricaoDobrada;
+        QString siglaMinuscula;
+    };
+    const Chave& chave(size_t posicao, const CidadeDto& c);
+    std::vector<Chave> chaves_;
     std::shared_ptr<CidadeService> service_;
     std::shared_ptr<Router> router_;
 };

@@ -19,16 +19,19 @@ bool isNullOrWhiteSpace(const QString& text)
 
 bool notIsNullOrWhiteSpace(const QString& text) { return !isNullOrWhiteSpace(text); }
 
-QString removerAcentos(const QString& text)
+namespace {
+
+// U+00C0..U+00FF without their marks, as the decomposition gives them; 0 where the letter has
+// no canonical decomposition (Æ, Ð, ×, Ø, Þ, ß, æ, ð, ÷, ø, þ).
+constexpr char16_t kLatin1SemAcento[64] = {
+    u'A', u'A', u'A', u'A', u'A', u'A', 0,    u'C', u'E', u'E', u'E', u'E', u'I', u'I', u'I', u'I',
+    0,    u'N', u'O', u'O', u'O', u'O', u'O', 0,    0,    u'U', u'U', u'U', u'U', u'Y', 0,    0,
+    u'a', u'a', u'a', u'a', u'a', u'a', 0,    u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
+    0,    u'n', u'o', u'o', u'o', u'o', u'o', 0,    0,    u'u', u'u', u'u', u'u', u'y', 0,    u'y',
+};
+
+QString removerAcentosPorDecomposicao(const QString& text)
 {
-    if (text.isNull()) return emptyText();
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return text;
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -42,7 +45,37 @@ QString removerAcentos(const QString& text)
     return out.normalized(QString::NormalizationForm_C);
 }
 
+}  // namespace
+
+QString removerAcentos(const QString& text)
+{
+    if (text.isNull()) return emptyText();
+    qsizetype primeiro = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() >= 0x80) {
+            primeiro = i;
+            break;
+        }
+    if (primeiro < 0) return text;
+    // Portuguese names stay in Latin-1: a table, not a normalisation, for them.
+    QString out = text;
+    QChar* d = out.data();
+    for (qsizetype i = primeiro; i < out.size(); ++i) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80) continue;
+        if (u < 0xC0 || u > 0xFF) return removerAcentosPorDecomposicao(text);
+        if (const char16_t base = kLatin1SemAcento[u - 0xC0]) d[i] = QChar(base);
+    }
+    return out;
+}
+
 QString dobrarTexto(const QString& text) { return removerAcentos(text).toLower(); }
+
+const QString& textoOuVazio(const std::optional<QString>& text)
+{
+    static const QString vazio;
+    return text ? *text : vazio;
+}
 
 namespace StringExtension {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,10 @@ bool notIsNullOrWhiteSpace(const QString& text);
 QString removerAcentos(const QString& text);
 // Lower case without accents: the key searches and sorts by name compare.
 QString dobrarTexto(const QString& text);
+// The text, or an empty one for none, without a copy.
+const QString& textoOuVazio(const std::optional<QString>& text);
+// Equal texts; a kept copy sharing the same data is told at once, without comparing characters.
+inline bool mesmoTexto(const QString& a, const QString& b) { return a.constData() == b.constData() ? a.size() == b.size() : a == b; }
 
 namespace StringExtension {
 

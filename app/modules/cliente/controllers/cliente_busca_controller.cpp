@@ -32,29 +32,16 @@ QCoro::Task<std::vector<ClienteSimplesDto>> ClienteBuscaController::fetch()
     co_return all;
 }
 
-namespace {
-
-const QString& texto(const std::optional<QString>& t)
-{
-    static const QString vazio;
-    return t ? *t : vazio;
-}
-
-// Unchanged texts of a kept record share their data with the key's copy.
-bool igual(const QString& a, const QString& b) { return a.constData() == b.constData() ? a.size() == b.size() : a == b; }
-
-}  // namespace
-
 const ClienteBuscaController::Chaves& ClienteBuscaController::chaves(size_t posicao, const ClienteSimplesDto& c)
 {
-    const QString& id = texto(c.base.id);
-    const QString& nome = texto(c.nome);
-    const QString& cpf = texto(c.cpf);
-    const QString& cnpj = texto(c.cnpj);
-    const QString& fone = texto(c.fone);
+    const QString& id = textoOuVazio(c.base.id);
+    const QString& nome = textoOuVazio(c.nome);
+    const QString& cpf = textoOuVazio(c.cpf);
+    const QString& cnpj = textoOuVazio(c.cnpj);
+    const QString& fone = textoOuVazio(c.fone);
     if (posicao >= chaves_.size()) chaves_.resize(posicao + 1);
     Chaves& k = chaves_[posicao];
-    if (igual(k.id, id) && igual(k.nome, nome) && igual(k.cpf, cpf) && igual(k.cnpj, cnpj) && igual(k.fone, fone)) return k;
+    if (mesmoTexto(k.id, id) && mesmoTexto(k.nome, nome) && mesmoTexto(k.cpf, cpf) && mesmoTexto(k.cnpj, cnpj) && mesmoTexto(k.fone, fone)) return k;
     k = Chaves{id,
                nome,
                cpf,
