@@ -21,9 +21,8 @@
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/catalogo_pages.h"
-#include "modules/produto/components/button_add_item_widget.h"
-#include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
+#include "road_test_helpers.h"
 #include "root_view.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -64,44 +63,11 @@ protected:
         settle();
         view.shot(nome, QStringLiteral("/tmp"));
     }
-    void limparEDigitar(QLineEdit* e, const QString& texto)
-    {
-        ASSERT_NE(e, nullptr);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        for (const QChar ch : texto) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(e, &press);
-        }
-    }
-    QLineEdit* campo(const QString& nome)
-    {
-        for (QLineEdit* e : router().currentPage()->findChildren<QLineEdit*>())
-            if (e->objectName() == nome) return e;
-        return nullptr;
-    }
-    static QWidget* foco()
-    {
-        QWidget* f = QApplication::focusWidget();
-        return f ? f : (ModalRoute::top() ? static_cast<QWidget*>(ModalRoute::top()) : nullptr);
-    }
-    static void tecla(QWidget* alvo, int k, const QString& texto = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, texto);
-        QApplication::sendEvent(alvo, &press);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, texto);
-        QApplication::sendEvent(alvo, &release);
-        settle();
-    }
-    static QStringList textos(QWidget* raiz)
-    {
-        QStringList out;
-        if (!raiz) return out;
-        for (auto* l : raiz->findChildren<QLabel*>())
-            if (l->isVisibleTo(raiz) && !l->text().isEmpty()) out << l->text();
-        return out;
-    }
+    static void limparEDigitar(QLineEdit* e, const QString& texto) { road::limparEDigitar(e, texto); }
+    QLineEdit* campo(const QString& nome) { return road::campo(router().currentPage(), nome); }
+    static QWidget* foco() { return road::foco(); }
+    static void tecla(QWidget* alvo, int k, const QString& texto = {}) { road::tecla(alvo, k, texto); }
+    static QStringList textos(QWidget* raiz) { return road::textos(raiz); }
     static QString money(double v) { return DoubleExtension::money(v); }
 
     RootView view;
@@ -173,15 +139,8 @@ TEST_F(MainRoadTest, CompanyProductSaleInCashAndTheClosingOfTheRegister)
     limparEDigitar(campo(QStringLiteral("TextForm descricao")), QStringLiteral("Café coado"));
     limparEDigitar(campo(QStringLiteral("TextForm preco venda")), QStringLiteral("450"));
     limparEDigitar(campo(QStringLiteral("TextForm estoque")), QStringLiteral("12"));
-    formulario()->codigosBarras()->adicionarButton()->click();
-    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("AdicionarCodigoBarrasDialog"); }));
-    settle();
-    QWidget* teclado = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Teclado codigo barras"));
-    ASSERT_NE(teclado, nullptr);
-    QTest::keyClicks(teclado, QStringLiteral("7896005800016"));
-    QTest::keyClick(teclado, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
-    settle();
+    road::adicionarCodigoBarras(formulario(), QStringLiteral("7896005800016"));
+    if (HasFatalFailure()) return;
     formulario()->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pagina<DefaultList<ProdutoDto>>() != nullptr && ModalRoute::top() == nullptr; }, 5000))
         << router().currentPath().toStdString() << " " << textos(ModalRoute::top()).join('|').toStdString();

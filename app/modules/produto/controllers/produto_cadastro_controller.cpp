@@ -450,14 +450,9 @@ void ProdutoCadastroController::salvarItemComplemento(const std::shared_ptr<Prod
 
 QCoro::Task<std::shared_ptr<ProdUnidadeStore>> ProdutoCadastroController::selecionarUnidade()
 {
-    const QVariantMap nenhum;
-    const QString path = Routing().module(QStringLiteral("prod_unidade")).page(QStringLiteral("buscar")).to();
-    const std::optional<ProdUnidadeDto> escolhida = co_await BuscaRota::selecionar<ProdUnidadeDto>(path, nenhum);
-    std::shared_ptr<ProdUnidadeStore> store;
-    if (escolhida) {
-        store = ProdUnidadeStoreFactory::fromDto(*escolhida);
-        produto.peek()->setProdUnidade(store);
-    }
+    auto buscando = ProdutoBusca::buscarUnidade();
+    std::shared_ptr<ProdUnidadeStore> store = co_await std::move(buscando);
+    if (store) produto.peek()->setProdUnidade(store);
     co_return store;
 }
 

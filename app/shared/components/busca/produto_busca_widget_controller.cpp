@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "modules/produto/stores/prod_unidade_store.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
 
@@ -46,6 +47,14 @@ QCoro::Task<std::shared_ptr<ProdGrupoStore>> ProdutoBusca::buscarGrupo()
     const QString path = Routing().module(QStringLiteral("prod_grupo")).page(QStringLiteral("buscar")).to();
     const std::optional<ProdGrupoDto> escolhido = co_await BuscaRota::selecionar<ProdGrupoDto>(path, semArgumentos);
     co_return escolhido ? ProdGrupoStoreFactory::fromDto(*escolhido) : nullptr;
+}
+
+QCoro::Task<std::shared_ptr<ProdUnidadeStore>> ProdutoBusca::buscarUnidade()
+{
+    const QVariantMap semArgumentos;
+    const QString path = Routing().module(QStringLiteral("prod_unidade")).page(QStringLiteral("buscar")).to();
+    const std::optional<ProdUnidadeDto> escolhida = co_await BuscaRota::selecionar<ProdUnidadeDto>(path, semArgumentos);
+    co_return escolhida ? ProdUnidadeStoreFactory::fromDto(*escolhida) : nullptr;
 }
 
 QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> ProdutoBusca::buscarSubgrupo(std::shared_ptr<ProdGrupoStore> grupo,

@@ -10,10 +10,13 @@
 #include "shared/module/injector.h"
 #include "shared/stores/observable.h"
 
+class ProdUnidadeStore;
+
 // The group and subgroup searches, for the filters and the product form alike: the chosen
 // record as a store, or null when the search closed without a choice.
 namespace ProdutoBusca {
 QCoro::Task<std::shared_ptr<ProdGrupoStore>> buscarGrupo();
+QCoro::Task<std::shared_ptr<ProdUnidadeStore>> buscarUnidade();
 // The subgroup page lists the subgroups of `grupo`, read with `service`.
 QCoro::Task<std::shared_ptr<ProdSubgrupoStore>> buscarSubgrupo(std::shared_ptr<ProdGrupoStore> grupo,
                                                                std::shared_ptr<IProdGrupoService> service);
