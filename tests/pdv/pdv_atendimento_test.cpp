@@ -544,10 +544,10 @@ TEST_F(PdvAtendimentoTest, InPortraitACopiedOrderShowsTheSummaryPage)
     host.show();
     ASSERT_TRUE(waitUntil([&] { return p->abas() != nullptr && !p->controller()->isLoading.peek(); }, 5000));
     settle();
-    // No walk-in dialog bound here: no edit button beside the title.
+    // The installation binds the walk-in dialog: a walk-in shows the edit button beside the title.
     auto* editar = p->findChild<QToolButton*>(QStringLiteral("BtnEditarIdentificador"));
     ASSERT_NE(editar, nullptr);
-    EXPECT_FALSE(editar->isVisible());
+    EXPECT_TRUE(editar->isVisible());
     EXPECT_EQ(p->abas()->currentIndex(), 0);
     p->controller()->preencherComPedidoCliente(VendaStoreFactory::fromDto(salvo(QStringLiteral("#8"))));
     settle();
@@ -660,4 +660,32 @@ TEST_F(PdvAtendimentoTest, WalkInScreenRenamesFromTheTitleAndItsMenuRunsTheAtten
     settle();
     inj.popScope(escopo);
     inj.popScope(raiz);
+}
+
+// The installation's rename is the walk-in dialog in its editing mode: the name without "#",
+// typed over, Return answers it with "#".
+TEST_F(PdvAtendimentoTest, TheBoundRenameIsTheWalkInDialog)
+{
+    Injector inj;
+    PdvAtendimentoServicos s = servicosAtendimentoPdv(inj);
+    ASSERT_TRUE(s.atendimentoAvulso);
+    QWidget host;
+    host.resize(400, 480);
+    host.show();
+    host.activateWindow();
+    (void)QTest::qWaitForWindowActive(&host);
+    auto r = startTask(s.atendimentoAvulso(QStringLiteral("#7")));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }, 5000));
+    settle();
+    QLineEdit* campo = nullptr;
+    for (QLineEdit* e : ModalRoute::top()->findChildren<QLineEdit*>())
+        if (e->isVisible()) campo = e;
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(campo->text(), QStringLiteral("7"));
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClicks(campo, QStringLiteral("Mesa 30"));
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return r->done; }, 5000));
+    EXPECT_EQ(*r->value, QStringLiteral("#Mesa 30"));
 }

@@ -1,6 +1,9 @@
 #include "modules/pdv/pdv_module_atendimento.h"
 
+#include <QApplication>
+
 #include "app_controller.h"
+#include "modules/mesas_comandas/components/atendimento_avulso_dialog.h"
 #include "modules/pdv/pdv_controller_atendimento.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
@@ -63,6 +66,12 @@ PdvAtendimentoServicos& ligarFechamentoConta(PdvAtendimentoServicos& s, Fechamen
 PdvAtendimentoServicos servicosAtendimentoPdv(Injector& inj)
 {
     PdvAtendimentoServicos s;
+    // Renaming: the tables screen's walk-in dialog in its editing mode (no number to propose).
+    s.atendimentoAvulso = [](QString atual) -> QCoro::Task<QString> {
+        auto pedindo = AtendimentoAvulsoDialog::show(QApplication::activeWindow(), {}, std::optional<QString>(atual));
+        const QString novo = co_await std::move(pedindo);
+        co_return novo;
+    };
     auto atendimentos = seLigadoAtendimentoPdv<IVendaAtendimentoService>(inj);
     if (atendimentos)
         s.identificadorDisponivel = [atendimentos](const QString& identificador) {

@@ -8,9 +8,9 @@ class IVendaService;
 class VendaAtendimentoService;
 struct PdvAtendimentoServicos;
 
-// What the attendance operations use of this installation: the identifier check, the transfer
-// right, the bill's closing over the attendance service and the closing of several tabs while
-// its route exists. The walk-in and transfer dialogs join when the tables screens bind them.
+// What the attendance operations use of this installation: the walk-in dialog to rename, the
+// identifier check, the transfer right, the bill's closing over the attendance service and the
+// closing of several tabs while its route exists. The transfer dialog joins with its screen.
 PdvAtendimentoServicos servicosAtendimentoPdv(Injector& injector);
 
 // The bill's closing flag stored through the answers: closing after "Fechar conta"; reopening
