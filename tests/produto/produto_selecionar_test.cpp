@@ -336,7 +336,8 @@ TEST_F(ProdutoSelecionarTest, NovoProdutoRapidoEntraMarcadoNoFimDaLista)
     EXPECT_EQ(preco->text(), QStringLiteral("1.234,56"));
     QTest::keyClick(preco, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }, 5000));
-
+    // The list is told on the event loop after the dialog closes.
+    ASSERT_TRUE(waitUntil([&] { return mostrados(page).size() == 2; }, 5000));
     EXPECT_EQ(mostrados(page), (QStringList{QStringLiteral("Uva"), QStringLiteral("Calabresa")}));
     const auto novo = page->controller().produtosDisplayed.items().back();
     EXPECT_TRUE(novo->selecionado.peek());
