@@ -13,6 +13,7 @@
 
 #include "modules/ncm_produtos_invalidos/controllers/ncm_produtos_invalidos_controller.h"
 #include "modules/ncm_produtos_invalidos/stores/produto_alteracao_ncm_store.h"
+#include "shared/stores/reactions.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/confirmations/confirmation_sheets.h"
@@ -21,20 +22,6 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
-
-namespace ncm_produtos_invalidos_detail {
-class Reacoes {
-public:
-    template <typename F, typename E>
-    void add(F expr, E efeito)
-    {
-        lista_.push_back(std::make_unique<Reaction<QString>>(std::move(expr), std::move(efeito)));
-    }
-
-private:
-    std::vector<std::unique_ptr<Reaction<QString>>> lista_;
-};
-}  // namespace ncm_produtos_invalidos_detail
 
 namespace {
 
@@ -146,7 +133,7 @@ private:
 }  // namespace
 
 NcmProdutosInvalidosPage::NcmProdutosInvalidosPage(std::shared_ptr<NcmProdutosInvalidosController> controller, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), reacoes_(std::make_unique<ncm_produtos_invalidos_detail::Reacoes>())
+    : QWidget(parent), controller_(std::move(controller)), reacoes_(std::make_unique<Reactions<QString>>())
 {
     setObjectName(QStringLiteral("ncmProdutosInvalidosPage"));
     auto* col = new QVBoxLayout(this);

@@ -15,9 +15,8 @@ class QListWidget;
 class QStackedWidget;
 class QToolButton;
 class SearchBarWidget;
-namespace ncm_produtos_invalidos_detail {
-class Reacoes;
-}
+template <typename T>
+class Reactions;
 
 // "Verificação de NCM": the products whose NCM the table does not know, a new code for the
 // selected ones, and the save.
@@ -61,7 +60,7 @@ private:
     QCheckBox* todos_;
     QListWidget* lista_;
     QToolButton* editar_;
-    std::unique_ptr<ncm_produtos_invalidos_detail::Reacoes> reacoes_;
+    std::unique_ptr<Reactions<QString>> reacoes_;
     bool aberta_ = false;
     bool saindo_ = false;
 };

@@ -24,6 +24,7 @@
 
 #include "modules/nota_fiscal_pendente/controllers/nota_fiscal_pendente_controller.h"
 #include "modules/nota_fiscal_pendente/stores/nota_fiscal_store.h"
+#include "shared/stores/reactions.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -34,21 +35,6 @@
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/router.h"
-
-namespace nota_fiscal_pendente_detail {
-// The reactions a widget keeps while it lives.
-class Reacoes {
-public:
-    template <typename F, typename E>
-    void add(F expr, E efeito)
-    {
-        lista_.push_back(std::make_unique<Reaction<QString>>(std::move(expr), std::move(efeito)));
-    }
-
-private:
-    std::vector<std::unique_ptr<Reaction<QString>>> lista_;
-};
-}  // namespace nota_fiscal_pendente_detail
 
 
 namespace {
@@ -487,7 +473,7 @@ void NotasFiscaisSelecionadasOpcoesWidget::atualizar()
 
 NotaFiscalPendentePage::NotaFiscalPendentePage(std::shared_ptr<NotaFiscalPendenteController> controller, std::optional<int> serie,
                                                bool abrirFiltrado, QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), abrirFiltrado_(abrirFiltrado), reacoes_(std::make_unique<nota_fiscal_pendente_detail::Reacoes>())
+    : QWidget(parent), controller_(std::move(controller)), abrirFiltrado_(abrirFiltrado), reacoes_(std::make_unique<Reactions<QString>>())
 {
     setObjectName(QStringLiteral("notaFiscalPendentePage"));
     auto* col = new QVBoxLayout(this);

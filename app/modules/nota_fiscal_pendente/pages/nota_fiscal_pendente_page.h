@@ -17,9 +17,8 @@ class QListView;
 class QStackedWidget;
 class QToolButton;
 class NotasFiscaisSelecionadasOpcoesWidget;
-namespace nota_fiscal_pendente_detail {
-class Reacoes;
-}
+template <typename T>
+class Reactions;
 
 // What a row of "Notas pendentes" offers besides its accessible text (Qt::AccessibleTextRole)
 // and its tick (Qt::CheckStateRole).
@@ -81,7 +80,7 @@ private:
     NotasFiscaisSelecionadasOpcoesWidget* opcoes_;
     QWidget* overlay_;
     QLabel* overlayTexto_;
-    std::unique_ptr<nota_fiscal_pendente_detail::Reacoes> reacoes_;
+    std::unique_ptr<Reactions<QString>> reacoes_;
 };
 
 // The panel of the selected notes: archive or restore, query and transmit them.
