@@ -1,6 +1,7 @@
 #include "modules/estoque/submodules/gerencia_custo/pages/gerencia_custo_dialogs.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
@@ -79,14 +80,21 @@ GerenciaCustoInformarPrecoVendaDialog::GerenciaCustoInformarPrecoVendaDialog(QWi
     l->addWidget(custo);
 
     auto* grupo = new QButtonGroup(this);
+    // The two options side by side: the keypad keeps its height on a small screen.
+    auto* opcoes = new QHBoxLayout;
+    opcoes->setSpacing(12);
+    l->addLayout(opcoes);
     const auto opcao = [&](const ShortcutText& titulo, QRadioButton*& radio, QLabel*& valor, int id) {
+        auto* c = new QVBoxLayout;
+        c->setSpacing(0);
         radio = new QRadioButton(titulo.value());
         radio->setFocusPolicy(Qt::NoFocus);
         grupo->addButton(radio, id);
         valor = new QLabel;
         valor->setContentsMargins(26, 0, 0, 0);
-        l->addWidget(radio);
-        l->addWidget(valor);
+        c->addWidget(radio);
+        c->addWidget(valor);
+        opcoes->addLayout(c, 1);
     };
     opcao({QStringLiteral("Preço de venda"), QStringLiteral("P")}, opcaoPreco_, valorPreco_, 1);
     opcao({QStringLiteral("Margem"), QStringLiteral("M")}, opcaoMargem_, valorMargem_, 2);
@@ -99,7 +107,7 @@ GerenciaCustoInformarPrecoVendaDialog::GerenciaCustoInformarPrecoVendaDialog(QWi
     k.doubleZero = true;
     k.requestFocus = true;
     teclado_ = new NumericKeyboardWidget([this](const std::optional<QString>& key) { setQuantidade(key); }, k);
-    l->addSpacing(8);
+    l->addSpacing(4);
     l->addWidget(teclado_);
     refresh();
 }
@@ -230,6 +238,7 @@ ProdutosIguaisGerenciaCustoDialog::ProdutosIguaisGerenciaCustoDialog(QWidget* co
         linha->setObjectName(QStringLiteral("preco custo"));
         l->addWidget(linha);
     }
+    l->addStretch(1);
 }
 
 QCoro::Task<void> ProdutosIguaisGerenciaCustoDialog::show(QWidget* context, const std::vector<std::shared_ptr<GerenciaCustoStore>>& linhas)

@@ -89,7 +89,7 @@ GerenciaCustoLargePage::GerenciaCustoLargePage(std::shared_ptr<GerenciaCustoCont
     h->setSectionResizeMode(kPreco, QHeaderView::Fixed);
     h->resizeSection(kOutros, 132);
     h->resizeSection(kMargem, 132);
-    h->resizeSection(kPreco, 132);
+    h->resizeSection(kPreco, 150);
     h->setMinimumSectionSize(50);
     l->addWidget(tabela_);
 
@@ -156,8 +156,13 @@ void GerenciaCustoLargePage::reconstruir()
         produto->setMinimumWidth(50);
         produto->setMaximumHeight(produto->fontMetrics().lineSpacing() * 2 + 2);
         produto->setContentsMargins(0, 4, 16, 4);
+        produto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         produto->setToolTip(s->produto.peek()->descricao.peek());
-        tabela_->setCellWidget(r, kProduto, produto);
+        auto* produtoCel = new QWidget;
+        auto* pl = new QVBoxLayout(produtoCel);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(produto, 0, Qt::AlignVCenter);
+        tabela_->setCellWidget(r, kProduto, produtoCel);
 
         auto* custoCel = new QWidget;
         auto* cl = new QHBoxLayout(custoCel);

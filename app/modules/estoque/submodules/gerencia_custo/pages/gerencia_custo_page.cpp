@@ -1,6 +1,7 @@
 #include "modules/estoque/submodules/gerencia_custo/pages/gerencia_custo_page.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -28,14 +29,36 @@ GerenciaCustoFiltroWidget::GerenciaCustoFiltroWidget(std::function<void(bool)> a
     auto* titulo = new QLabel(QStringLiteral("Produtos"));
     titulo->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     l->addWidget(titulo);
-    todos_ = new QRadioButton(QStringLiteral("Todos"));
-    alterados_ = new QRadioButton(QStringLiteral("Somente com preço de custo alterado"));
     auto* grupo = new QButtonGroup(this);
-    grupo->addButton(todos_);
-    grupo->addButton(alterados_);
+    // The label wraps beside its radio: the longer choice does not fit the panel on one line.
+    const auto opcao = [&](const QString& texto) {
+        auto* linha = new QWidget;
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 2, 0, 2);
+        auto* radio = new QRadioButton;
+        radio->setAccessibleName(texto);
+        radio->setToolTip(texto);
+        auto* rotulo = new QLabel(texto);
+        rotulo->setWordWrap(true);
+        rotulo->setBuddy(radio);
+        rotulo->installEventFilter(this);
+        rotulo->setProperty("radio", QVariant::fromValue(static_cast<QObject*>(radio)));
+        h->addWidget(radio, 0, Qt::AlignTop);
+        h->addWidget(rotulo, 1);
+        grupo->addButton(radio);
+        l->addWidget(linha);
+        return radio;
+    };
+    todos_ = opcao(QStringLiteral("Todos"));
+    alterados_ = opcao(QStringLiteral("Somente com preço de custo alterado"));
     (valor ? alterados_ : todos_)->setChecked(true);
-    l->addWidget(todos_);
-    l->addWidget(alterados_);
+}
+
+bool GerenciaCustoFiltroWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* radio = qobject_cast<QRadioButton*>(watched->property("radio").value<QObject*>())) radio->click();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GerenciaCustoFiltroWidget::valor() const { return alterados_->isChecked(); }

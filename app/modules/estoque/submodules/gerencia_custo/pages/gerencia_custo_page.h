@@ -28,6 +28,9 @@ public:
     QRadioButton* todos() const { return todos_; }
     QRadioButton* alterados() const { return alterados_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::function<void(bool)> aplicar_;
     QRadioButton* todos_;

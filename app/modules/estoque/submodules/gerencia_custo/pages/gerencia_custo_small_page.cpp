@@ -157,6 +157,9 @@ QCoro::Task<void> GerenciaCustoSmallPage::informarPreco(int row)
     abrindo_ = false;
     if (!preco) co_return;
     linha->setPrecoVenda(*preco);
+    // The table's fields follow, so a wider window shows the price chosen here.
+    linha->precoVendaController.text = DoubleExtension::moneyWithoutSymbol(linha->precoVenda.peek());
+    linha->margemController.text = DoubleExtension::moneyWithoutSymbol(linha->margem.peek());
     controller_->alterado = true;
     atualizar(row);
 }
