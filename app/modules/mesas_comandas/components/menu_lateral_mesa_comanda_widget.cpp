@@ -19,7 +19,7 @@ QPushButton* entrada(QWidget* parent, AppIcons::Kind icone, const QString& texto
     b->setIconSize(QSize(22, 22));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; font-size: 15px; background: white; }"
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; font-size: 15px; color: #1d1d1f; background: white; }"
                                     "QPushButton:hover, QPushButton:focus { background: #eef3fb; }"));
     return b;
 }

@@ -168,9 +168,11 @@ MesasComandasPage::MesasComandasPage(std::shared_ptr<MesasComandasController> co
     cl->addWidget(rotulo);
     cl->addLayout(linha);
     cl->addWidget(dica);
-    fl->addWidget(caixa, 0, Qt::AlignHCenter);
-    caixa->setMinimumWidth(200);
-    caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* centro = new QHBoxLayout;
+    centro->addStretch(1);
+    centro->addWidget(caixa, 100);
+    centro->addStretch(1);
+    fl->addLayout(centro);
     grade->addWidget(faixa_, 0, 0, Qt::AlignTop);
     faixa_->raise();
     stack_->addWidget(conteudo_);
