@@ -3,6 +3,9 @@
 #include <QVBoxLayout>
 
 #include "component_test.h"
+#include "modules/mesas_comandas/controllers/mesas_comandas_controller.h"
+#include "modules/mesas_comandas/mesas_comandas_module.h"
+#include "modules/mesas_comandas/pages/mesas_comandas_page.h"
 #include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/pdv/pdv_module_caixa.h"
 #include "shared/module/router.h"
@@ -99,4 +102,49 @@ TEST_F(PdvRetornoTest, APaidAttendanceReturnsToTheGridWhenVisitedElseToAFreshSal
     voltarAosAtendimentosPdv(router);
     settle();
     EXPECT_EQ(router->stackPaths(), QStringList{QStringLiteral("/pdv/")});
+}
+
+namespace {
+
+class RaizModuloReal : public Module {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), folhaRetorno),
+                ModuleRoute::nested(QStringLiteral("/mesas_comandas"), [] { return std::make_shared<MesasComandasModule>(); }),
+                ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<FolhaRetorno>(); })};
+    }
+};
+
+class MesasComandasModuleTest : public ComponentTest {};
+
+}  // namespace
+
+TEST_F(MesasComandasModuleTest, EachEntryBuildsAFreshControllerAndLeavingDisposesIt)
+{
+    Injector injector;
+    auto* pilha = new QStackedWidget(&host);
+    (new QVBoxLayout(&host))->addWidget(pilha);
+    auto router = std::make_shared<Router>(pilha, injector, std::make_shared<RaizModuloReal>());
+    EXPECT_TRUE(router->resolves(QStringLiteral("/mesas_comandas/")));
+    EXPECT_TRUE(router->resolves(QStringLiteral("/mesas_comandas/finalizar_comandas")));
+    router->navigate(QStringLiteral("/"));
+    std::weak_ptr<MesasComandasController> anterior;
+    for (int vez = 0; vez < 2; ++vez) {
+        detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/mesas_comandas/")); }(router));
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MesasComandasPage*>(router->currentPage()) != nullptr; }));
+        auto* page = qobject_cast<MesasComandasPage*>(router->currentPage());
+        std::weak_ptr<MesasComandasController> atual = page->controllerPtr();
+        EXPECT_TRUE(anterior.expired()) << "the previous entry's controller is gone";
+        EXPECT_NE(atual.lock(), anterior.lock());
+        // No settings held here: the screen says so and stays.
+        ASSERT_TRUE(waitUntil([&] { return top() != nullptr; }));
+        top()->dismiss();
+        settle();
+        anterior = atual;
+        router->pop();
+        settle();
+        ASSERT_EQ(router->currentPath(), QStringLiteral("/"));
+        EXPECT_TRUE(waitUntil([&] { return anterior.expired(); }));
+    }
 }

@@ -30,6 +30,7 @@ public:
     ~MesasComandasPage() override;
 
     MesasComandasController& controller() const { return *c_; }
+    const std::shared_ptr<MesasComandasController>& controllerPtr() const { return c_; }
     QLineEdit* campoIdentificador() const { return campo_; }
     GridMesasComandas* grid() const { return grid_; }
     AppBarWidget* appBar() const { return appBar_; }
