@@ -1,6 +1,6 @@
 // The closing screen's search as the operator types, at 2,000 tabs (300 of them open) over
-// 500,000 items (mostly of finished sales), beside the same prefix search over the open sales
-// alone; and the merge of 20 tabs of 50 items beside bare clones of the same items.
+// 500,000 items (mostly of finished sales), beside the same search on a database that holds the
+// open sales alone; and the merge of 20 tabs of 50 items beside bare clones of the same items.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,12 +30,19 @@ constexpr int kAbertas = 300;
 constexpr int kItens = 500000;
 constexpr int kFinalizadas = 10000;
 
-void preparar()
+// One database with the finished history and one without; switching closes the other.
+void preparar(bool historico)
 {
-    static std::unique_ptr<QTemporaryDir> pasta;
-    if (pasta) return;
-    pasta = std::make_unique<QTemporaryDir>();
+    static std::unique_ptr<QTemporaryDir> pastas[2];
+    static int atual = -1;
+    if (atual == static_cast<int>(historico)) return;
+    SQFLiteHelper::closeDb();
+    auto& pasta = pastas[historico ? 1 : 0];
+    const bool nova = !pasta;
+    if (nova) pasta = std::make_unique<QTemporaryDir>();
     QDir::setCurrent(pasta->path());
+    atual = historico;
+    if (!nova) return;
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db);
     Database& d = txn.db();
@@ -60,45 +67,28 @@ void preparar()
         "VALUES (?, ?, 'p', 'Item', 'UN', 0, 10, 1, 10, 0, 0, 0, 10, 0, 0, 10, 0)");
     int itens = 0;
     const int total = kFinalizadas + kAbertas;
-    for (int i = 0; i < total; ++i) {
+    const int porVenda = kItens / total;
+    for (int i = historico ? 0 : kFinalizadas; i < total; ++i) {
         const bool aberta = i >= kFinalizadas;
         const int comanda = aberta ? (i - kFinalizadas) * (kComandas / kAbertas) + 1 : i % kComandas + 1;
         const QString id = QStringLiteral("v%1").arg(i);
         d.execute(venda, {id, aberta ? QVariant() : QVariant(QStringLiteral("2026-01-01T11:00:00")), i + 1});
         d.execute(atendimento, {QStringLiteral("a%1").arg(i), id, QStringLiteral("c%1").arg(comanda), QString::number(comanda)});
-        const int porVenda = kItens / total;
         for (int k = 0; k < porVenda; ++k) d.execute(item, {QStringLiteral("i%1").arg(++itens), id});
     }
     txn.commit();
     d.execute(QStringLiteral("ANALYZE"));
 }
 
-// The same prefix search over the open sales alone: the baseline.
-void BM_BuscaSoAbertas(benchmark::State& state)
-{
-    preparar();
-    const QString sql = QStringLiteral(
-        "SELECT venda.id_venda, venda.observacao, EXISTS (SELECT 1 FROM venda_item WHERE venda_item.id_venda = venda.id_venda "
-        "AND venda_item.cancelado = 0), venda.valor_total_liquido, venda_atendimento.* FROM venda_atendimento "
-        "INNER JOIN venda ON venda.id_venda = venda_atendimento.id_venda WHERE venda.data_hora_finalizada IS NULL "
-        "AND venda.data_hora_deletado IS NULL AND venda_atendimento.data_hora_deletado IS NULL "
-        "AND venda_atendimento.identificador LIKE ? ESCAPE '\\' ORDER BY venda_atendimento.identificador");
-    int i = 0;
-    for (auto _ : state) {
-        int linhas = 0;
-        SQFLiteHelper::getDb()->forEachRow(sql, {QString::number(i++ % 9 + 1) + QStringLiteral("%")}, [&](const Row&) { ++linhas; });
-        benchmark::DoNotOptimize(linhas);
-    }
-}
-
-// One keystroke of the closing screen: tabs (free ones too) and walk-ins, rows built.
+// One keystroke of the closing screen: tabs (free ones too) and walk-ins, rows built. The
+// argument says whether the finished history is there (1) or only the open sales (0, the baseline).
 void BM_BuscaFinalizacao(benchmark::State& state)
 {
-    preparar();
+    preparar(state.range(0) == 1);
     FinalizarAtendimentosRepository repo;
-    if (repo.getAtendimentosByIdentificador(QStringLiteral("1")).empty()) state.SkipWithError("the search found no tab");
+    if (repo.getAtendimentosByIdentificador(QStringLiteral("15")).size() != 111) state.SkipWithError("the search did not find tabs 15, 150-159, 1500-1599");
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(repo.getAtendimentosByIdentificador(QString::number(i++ % 9 + 1)));
+    for (auto _ : state) benchmark::DoNotOptimize(repo.getAtendimentosByIdentificador(QString::number(i++ % 9 + 11)));
 }
 
 std::vector<std::shared_ptr<VendaStore>> vinteComandas()
@@ -146,8 +136,7 @@ void BM_MesclarVinteComandas(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BuscaSoAbertas)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuscaFinalizacao)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuscaFinalizacao)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClonesCrus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MesclarVinteComandas)->Unit(benchmark::kMicrosecond);
 
