@@ -210,9 +210,10 @@ void FinalizarAtendimentosPage::atualizarLista()
     const auto& itens = c_->atendimentos.items();
     for (const auto& a : itens) {
         auto* linha = new QFrame;
-        linha->setObjectName(QStringLiteral("Atendimento") + a->identificador());
-        linha->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #e3e3e3; border-radius: 8px; }")
-                                 .arg(linha->objectName()));
+        // Identifiers such as "#B" cannot name a style selector: the frame is styled by a fixed name.
+        linha->setObjectName(QStringLiteral("linhaAtendimento"));
+        linha->setProperty("identificador", a->identificador());
+        linha->setStyleSheet(QStringLiteral("QFrame#linhaAtendimento { background: white; border: 1px solid #e3e3e3; border-radius: 8px; }"));
         auto* hl = new QHBoxLayout(linha);
         hl->setContentsMargins(12, 6, 6, 6);
         const QString cor = a->possuiItens() ? QStringLiteral("#1d1d1f") : kVermelho;
