@@ -57,6 +57,7 @@
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
 #include "modules/produto/services/produto_service.h"
+#include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
@@ -321,6 +322,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/prod_grupo"), [] { return std::make_shared<ProdGrupoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/prod_unidade"), [] { return std::make_shared<ProdUnidadeModule>(); }),
         ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/mesas_comandas"), [] { return std::make_shared<MesasComandasModule>(); }),
         ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); }),
     };
 }

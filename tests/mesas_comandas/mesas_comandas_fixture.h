@@ -25,12 +25,22 @@ protected:
         DbTest::SetUp();
         db();
     }
+    // A product the sale items can refer to.
+    void produto(const QString& id)
+    {
+        db().execute(QStringLiteral("INSERT INTO produto (id_produto, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
+                                    "origem_mercadoria, codigo_produto, qtd_estoque) VALUES (?, ?, (SELECT id_prod_unidade FROM prod_unidade "
+                                    "LIMIT 1), (SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1), (SELECT id_prod_grupo FROM prod_grupo LIMIT 1), "
+                                    "0, ?, 0)"),
+                     {id, QStringLiteral("Produto ") + id, ++codigoProduto_});
+    }
     void ativarBase() { BaseCentralizadaContext::install(std::make_shared<Ativa>()); }
     qint64 contar(const QString& tabela, const QString& where = {})
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabela + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
             .toLongLong();
     }
+    int codigoProduto_ = 0;
     // The message of what `fn` throws, empty when it throws nothing.
     static QString erro(const std::function<void()>& fn)
     {

@@ -195,7 +195,11 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     }
     PdvFinalizacaoUi::Ambiente fin;
     fin.abrir = amb.abrir;
-    fin.sair = amb.sair;
+    // Saving an attendance leaves for the grid it came from.
+    if (inj.isBound<Router>()) {
+        std::weak_ptr<Router> router = inj.get<Router>();
+        fin.sair = [router] { voltarAosAtendimentosPdv(router.lock()); };
+    }
     fin.operadores = seHouver<IOperadorService>(inj);
     fin.clientes = seHouver<ClienteService>(inj);
     auto* page = new PdvPage(controller, std::move(args), std::move(amb));
@@ -295,7 +299,7 @@ void PdvModule::binds(Injector& i)
                 if (auto r = router.lock())
                     r->popUntil([](const QString& rota) { return rota == QStringLiteral("/pdv/") || rota == QStringLiteral("/pdv"); });
             };
-            a.voltarAosAtendimentos = [router] { sairDoPdv(router.lock()); };
+            a.voltarAosAtendimentos = [router] { voltarAosAtendimentosPdv(router.lock()); };
         }
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });

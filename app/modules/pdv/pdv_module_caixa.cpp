@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_controller.h"
@@ -63,8 +64,8 @@ void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
     switch (destino) {
     case PdvDestino::dashboard: irParaDashboard(router); break;
     case PdvDestino::delivery: sairPara(router, QStringLiteral("/delivery")); break;
-    case PdvDestino::mesasComandas:
-    case PdvDestino::finalizarComandas: sairPara(router, QStringLiteral("/mesas_comandas")); break;
+    case PdvDestino::mesasComandas: sairPara(router, QStringLiteral("/mesas_comandas")); break;
+    case PdvDestino::finalizarComandas: sairPara(router, QStringLiteral("/mesas_comandas/finalizar_comandas")); break;
     case PdvDestino::paginaAnterior: router->pop(); break;
     case PdvDestino::pdv: break;
     }
@@ -115,6 +116,24 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
 }
 
 }  // namespace pdv_caixa_modulo
+
+void navegarParaPdv(const std::shared_ptr<Router>& router, PdvDestino destino) { pdv_caixa_modulo::navegarPara(router, destino); }
+
+void voltarAosAtendimentosPdv(const std::shared_ptr<Router>& router)
+{
+    if (!router) return;
+    const auto grade = [](const QString& rota) { return rota == QStringLiteral("/mesas_comandas/") || rota == QStringLiteral("/mesas_comandas"); };
+    const QStringList pilha = router->stackPaths();
+    if (std::any_of(pilha.begin(), pilha.end(), grade)) {
+        router->popUntil(grade);
+        return;
+    }
+    try {
+        router->navigate(QStringLiteral("/pdv/"));
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+}
 
 void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPageAmbiente& amb)
 {
@@ -217,7 +236,7 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
     };
     if (inj.isBound<Router>()) {
         std::weak_ptr<Router> router = inj.get<Router>();
-        caixa.navegar = [router](PdvDestino d) { pdv_caixa_modulo::navegarPara(router.lock(), d); };
+        caixa.navegar = [router](PdvDestino d) { navegarParaPdv(router.lock(), d); };
         caixa.abrir = [router](QString path, QVariantMap args) -> QCoro::Task<QVariant> {
             auto r = router.lock();
             if (!r) co_return QVariant();

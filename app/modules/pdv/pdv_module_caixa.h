@@ -6,6 +6,8 @@
 
 class Injector;
 class PdvController;
+class Router;
+enum class PdvDestino;
 class PdvPage;
 struct PdvPageAmbiente;
 
@@ -13,5 +15,10 @@ struct PdvPageAmbiente;
 void prepararCaixaPdv(Injector& injector, const std::shared_ptr<PdvController>& controller, PdvPageAmbiente& ambiente);
 // Once the page exists: the screen side of the cash commands and the services they use.
 void ligarCaixaPdv(Injector& injector, const std::shared_ptr<PdvController>& controller, PdvPage* page);
+// Leaves the sale screen: a closing sale back to the closing screen, an attendance to the grid.
+void navegarParaPdv(const std::shared_ptr<Router>& router, PdvDestino destino);
+// After an attendance was saved or paid: back to the tables grid when it was visited, else a
+// fresh sale screen.
+void voltarAosAtendimentosPdv(const std::shared_ptr<Router>& router);
 // "fechamento_caixa": the register's screens under the sale screen.
 ModuleRoute rotaFechamentoCaixaPdv();

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/mesas_comandas/components/status_mesa_comanda_badge.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/components/pdv_dialogs.h"
@@ -360,6 +362,22 @@ void PdvResumoPage::atualizarPartes()
 
 // ---- the page ----
 
+namespace {
+
+// The open attendance's status for the title's badge; none for other sales and closing sales.
+std::optional<EnumStatusMesaComanda> statusAtendimentoPdv(const PdvController& c)
+{
+    const auto& v = c.venda();
+    if (!v || !v->isAtendimento() || v->finalizacaoAtendimentos) return std::nullopt;
+    const auto& a = v->atendimento();
+    if (a && a->emFechamento()) return EnumStatusMesaComanda::emFechamento;
+    if (c.statusMesaComanda) return static_cast<EnumStatusMesaComanda>(*c.statusMesaComanda);
+    if (a && a->avulso()) return EnumStatusMesaComanda::atendimentoAvulso;
+    return std::nullopt;
+}
+
+}  // namespace
+
 PdvPage::PdvPage(std::shared_ptr<PdvController> controller, PdvPageArgs args, PdvPageAmbiente ambiente, QWidget* parent)
     : QWidget(parent), c_(std::move(controller)), args_(std::move(args)), amb_(std::move(ambiente))
 {
@@ -384,7 +402,11 @@ PdvPage::PdvPage(std::shared_ptr<PdvController> controller, PdvPageArgs args, Pd
     overlay_ = new LoadWidget(false, QString(), true, this);
 
     reactions_.push_back(std::make_unique<Reaction<QString>>(
-        [this] { return c_->venda()->tituloVendaDisplay() + (c_->podeEditarIdentificador() ? QStringLiteral("|1") : QStringLiteral("|0")); },
+        [this] {
+            const auto status = statusAtendimentoPdv(*c_);
+            return c_->venda()->tituloVendaDisplay() + (c_->podeEditarIdentificador() ? QStringLiteral("|1") : QStringLiteral("|0")) +
+                   QString::number(status ? static_cast<int>(*status) : 0);
+        },
         [this](const QString&) { atualizarTitulo(); }));
     reactions_.push_back(std::make_unique<Reaction<QString>>(
         [this] { return QStringLiteral("%1|%2").arg(c_->isLoading()).arg(c_->ultimaVendaStore.loader()); },
@@ -542,6 +564,7 @@ QWidget* PdvPage::novaAppBar(const QString& chaveMenu)
     AppBarWidget::Options o;
     o.actions = {menu};
     o.actionsTitle = editar;
+    o.titleBadge = new StatusMesaComandaBadge(EnumStatusMesaComanda::livre);
     o.automaticallyImplyLeading = false;
     auto* bar = new AppBarWidget(c_->venda.peek()->tituloVendaDisplay(), o);
     bar->setObjectName(QStringLiteral("appBarPdv"));
@@ -555,6 +578,11 @@ void PdvPage::atualizarTitulo()
 {
     if (auto* bar = qobject_cast<AppBarWidget*>(appBar_.data())) bar->setTitle(c_->venda.peek()->tituloVendaDisplay());
     if (editarTitulo_) editarTitulo_->setVisible(c_->podeEditarIdentificador());
+    if (auto* badge = appBar_ ? appBar_->findChild<StatusMesaComandaBadge*>() : nullptr) {
+        const auto status = statusAtendimentoPdv(*c_);
+        if (status) badge->setStatus(*status);
+        badge->setVisible(status.has_value());
+    }
 }
 
 void PdvPage::montarLandscape()

@@ -351,6 +351,36 @@ void VendaService::deleteVendaInTransaction(const VendaDto& venda, Transaction& 
     excluirNaTransacao(v, txn);
 }
 
+void VendaService::deleteVendas(const std::vector<VendaDto>& vendas)
+{
+    const bool ativa = BaseCentralizadaContext::ativada();
+    // Refused before anything is sent, so the base never holds half of the deletions.
+    for (const VendaDto& v : vendas) exigirSinc(v);
+    std::vector<VendaDto> excluir;
+    excluir.reserve(vendas.size());
+    for (const VendaDto& venda : vendas) {
+        VendaDto v = venda;
+        if (compartilhadaNaHora(v)) VendaRepositoryLocal::incrementarVersao(&v);
+        if (ativa && compartilhadaNaHora(v)) v = *onDeleteBaseCentralizada(v);
+        excluir.push_back(std::move(v));
+    }
+    try {
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db, Transaction::Kind::Immediate);
+        for (VendaDto& v : excluir) excluirNaTransacao(v, txn);
+        txn.commit();
+    } catch (const std::exception& e) {
+        if (ativa) {
+            QStringList ids;
+            for (const VendaDto& v : excluir) ids << v.base.id.value_or(QString());
+            Logger::saveLogFile(QStringLiteral("Vendas excluídas na base centralizada e não excluídas localmente: ") +
+                                    ids.join(QStringLiteral(", ")) + QStringLiteral("\n") + QString::fromUtf8(e.what()),
+                                Logger::currentStackTrace());
+        }
+        throw;
+    }
+}
+
 void VendaService::cancelar(const VendaDto& venda)
 {
     if (!venda.base.id || venda.base.id->isEmpty()) throw AppException(QStringLiteral("Negociação não cadastrada."));

@@ -99,6 +99,9 @@ public:
     void deleteVenda(const VendaDto& venda) override;
     // Inside the caller's transaction; refused for a shared sale while the base is active.
     void deleteVendaInTransaction(const VendaDto& venda, Transaction& txn);
+    // Several sales at once: with the base active each is deleted there first, then all of them
+    // here in one transaction; a local failure after that is logged with the sales' ids.
+    void deleteVendas(const std::vector<VendaDto>& vendas);
     void updateStatusPedidoDelivery(VendaDto& venda) override;
     void atualizarVendaOrdemPagamento(VendaDto& venda, const VendaOrdemPagamentoDto& ordem) override;
     void cancelarPedidoCatalogoOnline(const VendaDto& venda) override;
