@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -96,11 +97,20 @@ std::vector<T> lerPorPosicao(const QString& table, const QString& idColumn, cons
     q.sql.replace(0, kTodas.size(), QStringLiteral("SELECT ") + columns + QLatin1Char(' '));
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
+    // A whole list is read again and again (each opening of its page): it takes the room of the
+    // last one at once instead of moving every record through a dozen growths.
+    static std::atomic<size_t> ultimaLista{0};
+    const bool lista = !options.id && !options.limit;
     std::vector<T> out;
+    if (lista) out.reserve(ultimaLista.load(std::memory_order_relaxed));
     db.forEachCursor(q.sql, q.args, [&](const RowCursor& row) {
         CursorReader r(row);
         T record = map(r);
         if (!test || test(record)) out.push_back(std::move(record));
     });
+    if (lista) {
+        ultimaLista.store(out.size(), std::memory_order_relaxed);
+        if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    }
     return out;
 }
