@@ -77,6 +77,29 @@ private:
     int next_;
 };
 
+// A time column read through DbTime::fromCursor, the last stored text remembered: rows written
+// together (an import, a download) share their stamp, which is then read once.
+class HoraRepetida {
+public:
+    std::optional<QDateTime> ler(const RowCursor& row, int i)
+    {
+        const QByteArrayView bytes = row.utf8(i);
+        if (!bytes.isNull() && lida_ && bytes == QByteArrayView(bytes_)) return hora_;
+        std::optional<QDateTime> hora = DbTime::fromCursor(row, i);
+        lida_ = !bytes.isNull();
+        if (lida_) {
+            bytes_ = bytes.toByteArray();
+            hora_ = hora;
+        }
+        return hora;
+    }
+
+private:
+    bool lida_ = false;
+    QByteArray bytes_;
+    std::optional<QDateTime> hora_;
+};
+
 // "id_<table>, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao": what
 // CursorReader::base reads.
 inline QString baseColumns(const QString& table)
