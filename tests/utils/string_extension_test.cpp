@@ -63,6 +63,19 @@ TEST(NullableText, removerAcentosTableMatchesTheDecomposition)
         EXPECT_EQ(removerAcentos(t), porDecomposicao(t)) << t.toStdString();
 }
 
+// The folding's own pass must give what removing the accents and lowering the case give, for
+// every code unit up to U+017F (alone and among others) and for texts outside Latin-1.
+TEST(NullableText, dobrarTextoIsRemoverAcentosThenLowerCase)
+{
+    for (char16_t u = 0; u <= 0x17F; ++u)
+        for (const QString& t : {QString(QChar(u)), QStringLiteral("Ab") + QChar(u) + QStringLiteral("Z")})
+            EXPECT_EQ(dobrarTexto(t), removerAcentos(t).toLower()) << int(u);
+    for (const QString& t : {QStringLiteral("SÃO JOSÉ DOS CAMPOS"), QStringLiteral("Nº 12 ª"), QStringLiteral("İstanbul ǅ"),
+                             QStringLiteral("ÆØÞÐ × ß"), QStringLiteral("plain"), QStringLiteral("")})
+        EXPECT_EQ(dobrarTexto(t), removerAcentos(t).toLower()) << t.toStdString();
+    EXPECT_FALSE(dobrarTexto(QString()).isNull());
+}
+
 TEST(StringExtension, extractNumbersJoinsTheDigits)
 {
     const TextCase cases[] = {

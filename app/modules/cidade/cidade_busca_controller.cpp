@@ -31,14 +31,28 @@ QCoro::Task<std::vector<CidadeDto>> CidadeBuscaController::fetch()
     co_return all;
 }
 
+namespace {
+
+const QString& textoDe(const std::optional<QString>& texto)
+{
+    static const QString vazio;
+    return texto ? *texto : vazio;
+}
+
+}  // namespace
+
 const CidadeBuscaController::Chave& CidadeBuscaController::chave(size_t posicao, const CidadeDto& c)
 {
-    const QString& descricao = textoOuVazio(c.descricao);
-    const QString& sigla = textoOuVazio(c.siglaEstado);
+    const QString& descricao = textoDe(c.descricao);
+    const QString& sigla = textoDe(c.siglaEstado);
     if (posicao >= chaves_.size()) chaves_.resize(posicao + 1);
     Chave& k = chaves_[posicao];
-    if (!mesmoTexto(k.descricao, descricao) || !mesmoTexto(k.sigla, sigla))
-        k = Chave{descricao, sigla, dobrarTexto(descricao), sigla.toLower()};
+    if (!mesmoTexto(k.descricao, descricao) || !mesmoTexto(k.sigla, sigla)) {
+        QString dobrada = dobrarTexto(descricao);
+        const qsizetype corte = dobrada.size();
+        dobrada += sigla.toLower();
+        k = Chave{descricao, sigla, std::move(dobrada), corte};
+    }
     return k;
 }
 
@@ -49,7 +63,8 @@ std::vector<CidadeDto> CidadeBuscaController::where(const std::vector<CidadeDto>
     std::vector<CidadeDto> out;
     for (size_t i = 0; i < list.size(); ++i) {
         const Chave& k = chave(i, list[i]);
-        if (k.descricaoDobrada.contains(procurado) || k.siglaMinuscula.contains(procurado)) out.push_back(list[i]);
+        const QStringView dobrada(k.dobrada);
+        if (dobrada.first(k.corte).contains(procurado) || dobrada.sliced(k.corte).contains(procurado)) out.push_back(list[i]);
     }
     return out;
 }

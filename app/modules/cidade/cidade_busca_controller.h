@@ -29,8 +29,10 @@ private:
     struct Chave {
         QString descricao;
         QString sigla;
-        QString descricaoDobrada;
-        QString siglaMinuscula;
+        // The folded name followed by the lower-cased state, searched as two parts: one text
+        // a city, so a keystroke walks fewer, smaller keys.
+        QString dobrada;
+        qsizetype corte = 0;
     };
     const Chave& chave(size_t posicao, const CidadeDto& c);
     std::vector<Chave> chaves_;

@@ -1,5 +1,6 @@
 #include "modules/cidade/cidade_repository_local.h"
 
+#include "shared/sqflite/cursor_reader.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {
@@ -48,6 +49,18 @@ void CidadeRepositoryLocal::validate(const CidadeDto& r, bool) const
     if (codigo <= 999999 || codigo > 9999999) throw AppException(QStringLiteral("Código IBGE inválido"));
     if (!notEmpty(r.descricao)) throw AppException(QStringLiteral("Descrição da cidade inválida"));
     if (!notEmpty(r.siglaEstado)) throw AppException(QStringLiteral("UF inválida"));
+}
+
+std::vector<CidadeDto> CidadeRepositoryLocal::getFull(const QueryOptions& options,
+                                                      const std::function<bool(const CidadeDto&)>& test) const
+{
+    static const QString colunas = baseColumns(QStringLiteral("cidade")) + QStringLiteral(", codigo_cidade, descricao, sigla_estado");
+    return lerPorPosicao<CidadeDto>(getTableName(), getIdColumnName(), colunas, options, test, [](CursorReader& r) {
+        CidadeDto c;
+        c.base = r.base();
+        r >> c.codigoCidade >> c.descricao >> c.siglaEstado;
+        return c;
+    });
 }
 
 std::optional<CidadeDto> CidadeRepositoryLocal::getByCodigoCidade(int codigoCidade) const

@@ -26,6 +26,9 @@ public:
     const schema::Bound<CidadeDto>* boundTable() const override { return &CidadeSchema::table(); }
     static void createTrigger(Batch& batch);
     void validate(const CidadeDto& record, bool sincronizacao) const override;
+    // The list reads every city at once: columns by position, not a named row per city.
+    std::vector<CidadeDto> getFull(const QueryOptions& options = {},
+                                   const std::function<bool(const CidadeDto&)>& test = {}) const override;
 
     std::optional<CidadeDto> getByCodigoCidade(int codigoCidade) const override;
     std::optional<CidadeDto> getByDescription(const QString& descricao,

@@ -6,17 +6,18 @@
 
 #include <QString>
 
-// Stable sort by a text key computed once per element, not once per comparison.
+// Stable sort by a text key computed once per element, not once per comparison. The keys are
+// sorted beside each element's position and the elements moved once, into their places.
 template <typename T, typename Chave>
 void ordenarPorChave(std::vector<T>& list, Chave&& chave)
 {
-    std::vector<std::pair<QString, T>> keyed;
+    std::vector<std::pair<QString, size_t>> keyed;
     keyed.reserve(list.size());
-    for (T& item : list) {
-        QString k = chave(item);
-        keyed.emplace_back(std::move(k), std::move(item));
-    }
+    for (size_t i = 0; i < list.size(); ++i) keyed.emplace_back(chave(list[i]), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+    std::vector<T> sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keyed) sorted.push_back(std::move(list[k.second]));
+    list = std::move(sorted);
 }

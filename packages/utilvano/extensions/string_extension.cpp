@@ -1,5 +1,6 @@
 #include "utilvano/extensions/string_extension.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -69,7 +70,31 @@ QString removerAcentos(const QString& text)
     return out;
 }
 
-QString dobrarTexto(const QString& text) { return removerAcentos(text).toLower(); }
+QString dobrarTexto(const QString& text)
+{
+    // Lists fold thousands of names per load: ASCII and the Latin-1 letters in one pass, the
+    // rest as removerAcentos and toLower give it.
+    if (text.isNull()) return emptyText();
+    const qsizetype n = text.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80 && (s[i] < u'A' || s[i] > u'Z')) ++i;
+    if (i == n) return text;
+    QString out(n, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    std::copy(s, s + i, d);
+    for (; i < n; ++i) {
+        char16_t u = s[i];
+        if (u >= 0x80) {
+            if (u < 0xC0 || u > 0xFF) return removerAcentos(text).toLower();
+            if (const char16_t base = kLatin1SemAcento[u - 0xC0]) u = base;
+            else if (u <= 0xDE && u != 0xD7) u = static_cast<char16_t>(u + 0x20);  // Æ Ð Ø Þ
+        }
+        if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 0x20);
+        d[i] = u;
+    }
+    return out;
+}
 
 const QString& textoOuVazio(const std::optional<QString>& text)
 {

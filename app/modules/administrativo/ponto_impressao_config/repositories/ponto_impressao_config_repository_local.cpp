@@ -1,6 +1,28 @@
 #include "modules/administrativo/ponto_impressao_config/repositories/ponto_impressao_config_repository_local.h"
 
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/db_time.h"
+
+std::vector<PontoImpressaoConfigDto> PontoImpressaoConfigRepositoryLocal::getFull(
+    const QueryOptions& options, const std::function<bool(const PontoImpressaoConfigDto&)>& test) const
+{
+    static const QString colunas = baseColumns(QStringLiteral("config_ponto_impressao")) +
+                                   QStringLiteral(", descricao, servidor, porta, tamanho_bobina_impressora, aumentar_fonte_impressao, "
+                                                  "numero_colunas, impressao_habilitada, monitor_kds_habilitado, "
+                                                  "monitor_kds_id_vinculacao");
+    return lerPorPosicao<PontoImpressaoConfigDto>(getTableName(), getIdColumnName(), colunas, options, test, [](CursorReader& r) {
+        PontoImpressaoConfigDto p;
+        p.base = r.base();
+        std::optional<qint64> bobina;
+        r >> p.descricao >> p.servidor >> p.porta >> bobina >> p.aumentarFonteImpressao;
+        p.tamanhoBobinaImpressora = PontoImpressaoConfigDto::bobinaDoNumero(bobina);
+        // NULL (written by the sync) reads as 0, as the bound column does.
+        const int colunasImpressao = r.next();
+        p.numeroColunas = r.row().isNull(colunasImpressao) ? 0 : r.row().value(colunasImpressao).toInt();
+        r >> p.impressaoHabilitada >> p.monitorKdsHabilitado >> p.monitorKdsIdVinculacao;
+        return p;
+    });
+}
 
 std::vector<PontoImpressaoConfigDto> PontoImpressaoConfigRepositoryLocal::getAllPontosImpressaoComImpressaoHabilitada() const
 {

@@ -6,6 +6,9 @@
 class PontoImpressaoConfigRepositoryLocal : public SingleTableRepositoryLocal<PontoImpressaoConfigDto> {
 public:
     const schema::Bound<PontoImpressaoConfigDto>* boundTable() const override { return &pontoImpressaoConfigBound(); }
+    // Columns by position, as the bound table reads them: the list reads every point at once.
+    std::vector<PontoImpressaoConfigDto> getFull(const QueryOptions& options = {},
+                                                 const std::function<bool(const PontoImpressaoConfigDto&)>& test = {}) const override;
 
     // Live points with printing on, in the table's own order.
     std::vector<PontoImpressaoConfigDto> getAllPontosImpressaoComImpressaoHabilitada() const;

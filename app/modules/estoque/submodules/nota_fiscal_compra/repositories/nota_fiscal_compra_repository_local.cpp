@@ -1,10 +1,17 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
 
+#include <atomic>
+
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_schema.h"
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace {
+
+// The last listing's size: the same filter run again takes its room at once instead of growing
+// the list through a dozen moves of every row.
+std::atomic<size_t> tamanhoUltimaListagem{0};
 
 EnumSituacaoNotaFiscalCompra situacaoDe(const QVariant& v)
 {
@@ -92,11 +99,13 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY data_hora_emissao DESC");
     std::vector<NotaFiscalCompraSimpleDto> out;
+    out.reserve(tamanhoUltimaListagem.load(std::memory_order_relaxed));
+    HoraRepetida criado;
     // By position, in the order of the SELECT: the list is read whole on every filter.
     SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
         NotaFiscalCompraSimpleDto s;
         s.base.id = row.optText(0);
-        s.base.dataHoraCriado = DbTime::fromCursor(row, 1);
+        s.base.dataHoraCriado = criado.ler(row, 1);
         s.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
         s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
         s.nomeFornecedor = row.text(4);
@@ -107,6 +116,8 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
         s.dataHoraEmissao = DbTime::fromCursor(row, 9).value_or(QDateTime());
         out.push_back(std::move(s));
     });
+    tamanhoUltimaListagem.store(out.size(), std::memory_order_relaxed);
+    if (out.size() < out.capacity() / 2) out.shrink_to_fit();
     return out;
 }
 

@@ -16,16 +16,19 @@ struct CarregandoCaixa {
 
 using AtualEAnterior = std::pair<std::optional<FechamentoCaixaDto>, std::optional<FechamentoCaixaDto>>;
 
-// The device's open (or last) session and the one before it, read off the UI thread.
+// The device's open (or last) session and the one before it, read off the UI thread. A busy
+// session holds tens of thousands of operations: they come back behind a pointer and are moved
+// out, not copied on the UI thread.
 QCoro::Task<AtualEAnterior> lerAtualEAnterior(std::shared_ptr<IFechamentoCaixaService> service, QString id)
 {
-    auto leitura = Background::run([service, id]() -> AtualEAnterior {
-        auto atual = service->getCurrent(id);
-        std::optional<FechamentoCaixaDto> anterior;
-        if (atual) anterior = service->getPrevious(atual->base.id.value_or(QString()), id);
-        return {atual, anterior};
+    auto leitura = Background::run([service, id] {
+        auto lido = std::make_shared<AtualEAnterior>();
+        lido->first = service->getCurrent(id);
+        if (lido->first) lido->second = service->getPrevious(lido->first->base.id.value_or(QString()), id);
+        return lido;
     });
-    co_return co_await std::move(leitura);
+    std::shared_ptr<AtualEAnterior> lido = co_await std::move(leitura);
+    co_return std::move(*lido);
 }
 }  // namespace
 
@@ -56,8 +59,8 @@ QCoro::Task<void> FechamentoCaixaController::load()
         current = placeholder();
         co_return;
     }
-    current = FechamentoCaixaStoreFactory::fromDto(lido.first);
-    previous = lido.second;
+    current = FechamentoCaixaStoreFactory::fromDto(std::move(lido.first));
+    previous = std::move(lido.second);
 }
 
 QCoro::Task<void> FechamentoCaixaController::sendToPrevious()
@@ -112,8 +115,8 @@ QCoro::Task<void> FechamentoCaixaController::abrirCaixaAction(QWidget* context)
     QCoro::Task<AtualEAnterior> lendo = lerAtualEAnterior(deps_.service, idDispositivo);
     AtualEAnterior lido = co_await std::move(lendo);
     if (!lido.first) co_return;
-    current = FechamentoCaixaStoreFactory::fromDto(lido.first);
-    previous = lido.second;
+    current = FechamentoCaixaStoreFactory::fromDto(std::move(lido.first));
+    previous = std::move(lido.second);
 }
 
 QCoro::Task<void> FechamentoCaixaController::fecharCaixa(QString id)

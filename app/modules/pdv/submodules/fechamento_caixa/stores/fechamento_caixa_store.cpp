@@ -1,5 +1,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/stores/fechamento_caixa_store.h"
 
+#include <utility>
+
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
 
@@ -80,5 +82,15 @@ std::shared_ptr<FechamentoCaixaStore> FechamentoCaixaStoreFactory::fromDto(const
     s->formasPagamento = std::move(formas);
     s->idDispositivo = dto->idDispositivo;
     s->operacoes = dto->operacoes;
+    return s;
+}
+
+std::shared_ptr<FechamentoCaixaStore> FechamentoCaixaStoreFactory::fromDto(std::optional<FechamentoCaixaDto>&& dto)
+{
+    if (!dto) return nullptr;
+    std::vector<FechamentoCaixaOperacaoItem> operacoes = std::move(dto->operacoes);
+    dto->operacoes.clear();
+    auto s = fromDto(std::as_const(dto));
+    s->operacoes = std::move(operacoes);
     return s;
 }

@@ -66,4 +66,6 @@ std::shared_ptr<FechamentoCaixaFormaPagamentoStore> fromDto(const FechamentoCaix
 namespace FechamentoCaixaStoreFactory {
 // None for an absent record; a record without device id cannot be shown.
 std::shared_ptr<FechamentoCaixaStore> fromDto(const std::optional<FechamentoCaixaDto>& dto);
+// The same, taking the record's operations instead of copying them.
+std::shared_ptr<FechamentoCaixaStore> fromDto(std::optional<FechamentoCaixaDto>&& dto);
 }

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "shared/dtos/base_dto_fields.h"
+#include "shared/repositories/query_options.h"
+#include "shared/sqflite/cursor_time.h"
+#include "shared/sqflite/sqflite_helper.h"
+
+// Reads a statement's columns by position, one after another in the order they were selected,
+// each member as a bound table's column reads the same value: NULL as the member's empty value,
+// an optional member's NULL as absent, a flag true exactly at 1. For lists of thousands of rows,
+// where building a named row per record is most of the time.
+class CursorReader {
+public:
+    explicit CursorReader(const RowCursor& row, int first = 0) : row_(row), next_(first) {}
+
+    // The id and the three times, selected in the order of baseColumns.
+    BaseDtoFields base()
+    {
+        BaseDtoFields b;
+        *this >> b.id >> b.dataHoraCriado >> b.dataHoraDeletado >> b.dataHoraUltimaAlteracao;
+        return b;
+    }
+
+    template <typename M>
+    CursorReader& operator>>(M& member)
+    {
+        read(next_++, member);
+        return *this;
+    }
+
+    // The next column's position, passed over: for a column the caller reads its own way.
+    int next() { return next_++; }
+    const RowCursor& row() const { return row_; }
+
+private:
+    void read(int i, QString& m) const { m = row_.isNull(i) ? QString() : row_.text(i); }
+    void read(int i, bool& m) const { m = !row_.isNull(i) && row_.integer(i) == 1; }
+    void read(int i, QByteArray& m) const { m = row_.isNull(i) ? QByteArray() : row_.value(i).toByteArray(); }
+    void read(int i, QDateTime& m) const { m = DbTime::fromCursor(row_, i).value_or(QDateTime()); }
+    void read(int i, std::optional<QDateTime>& m) const { m = DbTime::fromCursor(row_, i); }
+    template <typename M>
+    void read(int i, M& m) const
+        requires(std::is_integral_v<M> || std::is_enum_v<M>)
+    {
+        m = static_cast<M>(row_.integer(i));
+    }
+    template <typename M>
+    void read(int i, M& m) const
+        requires std::is_floating_point_v<M>
+    {
+        m = static_cast<M>(row_.real(i));
+    }
+    template <typename M>
+    void read(int i, std::optional<M>& m) const
+    {
+        if (row_.isNull(i)) {
+            m.reset();
+            return;
+        }
+        M value{};
+        read(i, value);
+        m = std::move(value);
+    }
+
+    const RowCursor& row_;
+    int next_;
+};
+
+// A time column read through DbTime::fromCursor, the last stored text remembered: rows written
+// together (an import, a download) share their stamp, which is then read once.
+class HoraRepetida {
+public:
+    std::optional<QDateTime> ler(const RowCursor& row, int i)
+    {
+        const QByteArrayView bytes = row.utf8(i);
+        if (!bytes.isNull() && lida_ && bytes == QByteArrayView(bytes_)) return hora_;
+        std::optional<QDateTime> hora = DbTime::fromCursor(row, i);
+        lida_ = !bytes.isNull();
+        if (lida_) {
+            bytes_ = bytes.toByteArray();
+            hora_ = hora;
+        }
+        return hora;
+    }
+
+private:
+    bool lida_ = false;
+    QByteArray bytes_;
+    std::optional<QDateTime> hora_;
+};
+
+// "id_<table>, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao": what
+// CursorReader::base reads.
+inline QString baseColumns(const QString& table)
+{
+    return QStringLiteral("id_") + table + QStringLiteral(", data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao");
+}
+
+// The records a repository's getFull gives for `options` (the same rows, conditions and order
+// as its SELECT *), with only `columns` selected and each row mapped by `map` from them.
+template <typename T, typename Map>
+std::vector<T> lerPorPosicao(const QString& table, const QString& idColumn, const QString& columns, const QueryOptions& options,
+                             const std::function<bool(const T&)>& test, Map&& map)
+{
+    const QStringList names = options.orderBy.isEmpty() ? QStringList() : tableColumnNames(table, options.txn);
+    BuiltQuery q = buildSelect(table, idColumn, options, names);
+    static const QString kTodas = QStringLiteral("SELECT * ");
+    if (!q.sql.startsWith(kTodas)) throw std::logic_error("unexpected query shape");
+    q.sql.replace(0, kTodas.size(), QStringLiteral("SELECT ") + columns + QLatin1Char(' '));
+    auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = options.txn ? options.txn->db() : *shared;
+    // A whole list is read again and again (each opening of its page): it takes the room of the
+    // last one at once instead of moving every record through a dozen growths.
+    static std::atomic<size_t> ultimaLista{0};
+    const bool lista = !options.id && !options.limit;
+    std::vector<T> out;
+    if (lista) out.reserve(ultimaLista.load(std::memory_order_relaxed));
+    db.forEachCursor(q.sql, q.args, [&](const RowCursor& row) {
+        CursorReader r(row);
+        T record = map(r);
+        if (!test || test(record)) out.push_back(std::move(record));
+    });
+    if (lista) {
+        ultimaLista.store(out.size(), std::memory_order_relaxed);
+        if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    }
+    return out;
+}
