@@ -236,7 +236,8 @@ TEST_F(ConfigMesasComandasTelaTest, TypingTheLimitMarksTheFormChanged)
 TEST_F(ConfigMesasComandasTelaTest, SettingsHubRoutesTheModule)
 {
     for (const char* rota : {"/configuracoes/mesas_comandas_config/", "/configuracoes/mesas_comandas_config/primeiros_passos",
-                             "/configuracoes/mesas_comandas_config/taxa_servico/buscar"})
+                             "/configuracoes/mesas_comandas_config/taxa_servico/buscar", "/configuracoes/mesas_comandas_config/mesa_config/",
+                             "/configuracoes/mesas_comandas_config/comanda_config/"})
         EXPECT_TRUE(DashboardModule::rotaExiste(QString::fromLatin1(rota))) << rota;
 }
 

@@ -4,6 +4,7 @@
 #include "modules/administrativo/config_mesas_comandas/pages/config_mesas_comandas_page.h"
 #include "modules/administrativo/config_mesas_comandas/repositories/config_mesas_comandas_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/numeros/numeros_config_module.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/administrativo/config_taxa_servico/config_taxa_servico_module.h"
@@ -53,6 +54,8 @@ std::vector<ModuleRoute> ConfigMesasComandasModule::routes() const
     return {
         ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) { return pagina(a, false); }),
         ModuleRoute::child(QStringLiteral("primeiros_passos"), [](const RouteArgs& a) { return pagina(a, true); }),
+        ModuleRoute::nested(QStringLiteral("mesa_config"), [] { return std::make_shared<MesaConfigModule>(); }),
+        ModuleRoute::nested(QStringLiteral("comanda_config"), [] { return std::make_shared<ComandaConfigModule>(); }),
         ModuleRoute::nested(QStringLiteral("taxa_servico"), [] { return std::make_shared<ConfigTaxaServicoModule>(); }),
     };
 }
