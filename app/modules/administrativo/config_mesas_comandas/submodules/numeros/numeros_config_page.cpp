@@ -28,19 +28,23 @@ namespace {
 constexpr int kFab = 56;
 constexpr int kMargem = 16;
 
+// A small QR picture: three finder squares and a few modules.
 QIcon iconeQrCode(const QColor& cor)
 {
-    const QString familia = AppIcons::fontFamily();
-    const char32_t ponto = AppIcons::codepoint(QStringLiteral("qr_code"));
-    if (familia.isEmpty() || !ponto) return AppIcons::icon(AppIcons::Kind::share, cor, 24);
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    QFont f(familia);
-    f.setPixelSize(44);
-    p.setFont(f);
-    p.setPen(cor);
-    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUcs4(&ponto, 1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(cor);
+    for (const QPoint canto : {QPoint(4, 4), QPoint(28, 4), QPoint(4, 28)}) {
+        p.drawRect(QRect(canto, QSize(16, 16)));
+        p.setBrush(Qt::white);
+        p.drawRect(QRect(canto + QPoint(3, 3), QSize(10, 10)));
+        p.setBrush(cor);
+        p.drawRect(QRect(canto + QPoint(6, 6), QSize(4, 4)));
+    }
+    for (const QPoint m : {QPoint(30, 30), QPoint(38, 30), QPoint(34, 36), QPoint(30, 40), QPoint(40, 40)}) p.drawRect(QRect(m, QSize(5, 5)));
+    p.end();
     return QIcon(pm);
 }
 
@@ -50,10 +54,9 @@ QPushButton* entradaMenu(const QString& texto, const QIcon& icone, const QString
     b->setObjectName(chave);
     b->setCursor(Qt::PointingHandCursor);
     b->setIconSize(QSize(22, 22));
-    b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 22px; padding: 0 18px; "
-                                    "text-align: left; font-weight: 500; }"
-                                    "QPushButton:hover, QPushButton:focus { background: #F0F0F0; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #212121; border: 1px solid #D0D0D0; border-radius: 20px; "
+                                    "padding: 10px 18px; min-height: 20px; text-align: left; font-weight: 500; }"
+                                    "QPushButton:hover, QPushButton:focus { background: #EEEEEE; color: #212121; border-color: #9E9E9E; }"));
     return b;
 }
 
