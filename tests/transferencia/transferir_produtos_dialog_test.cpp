@@ -165,10 +165,10 @@ TEST_F(TransferirProdutosDialogTest, PickingQuantitiesThenATableMovesThemAndTheN
     EXPECT_EQ(d->botaoVoltar()->text(), QStringLiteral("VOLTAR"));
     EXPECT_EQ(destinos(), (QStringList{"8", "9"})) << "not its own table, the blocked one or the one closing";
     EXPECT_FALSE(d->botaoTransferir()->isEnabled());
-    // The keyboard picks the card.
+    // The keyboard starts on the first table and picks it.
     auto* mesa8 = d->findChild<CardConfigMesaComanda*>(QStringLiteral("MesaComandaDestino8"));
     ASSERT_NE(mesa8, nullptr);
-    mesa8->setFocus();
+    EXPECT_EQ(host.focusWidget(), mesa8);
     QTest::keyClick(mesa8, Qt::Key_Return);
     ASSERT_TRUE(controller->transferencia.peek()->destino.peek());
     EXPECT_EQ(controller->transferencia.peek()->destino.peek()->identificador(), QStringLiteral("8"));

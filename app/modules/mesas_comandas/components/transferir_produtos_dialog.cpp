@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/mesas_comandas/components/card_config_mesa_comanda.h"
 #include "modules/mesas_comandas/components/grid_selecao_mesas_comandas.h"
 #include "modules/mesas_comandas/controllers/transferir_produtos_controller.h"
 #include "modules/mesas_comandas/stores/mesa_comanda_store.h"
@@ -293,6 +294,13 @@ void TransferirProdutosDialog::mostrarPagina(int pagina)
         anim->setStartValue(QPoint(pagina == 1 ? w : -w, 0));
         anim->setEndValue(QPoint(0, 0));
         anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    // The keyboard goes on where the page starts: the chosen table, else the first one.
+    if (alvo == grid_ && !grid_->cards().isEmpty()) {
+        CardConfigMesaComanda* foco = grid_->cards().front();
+        for (CardConfigMesaComanda* card : grid_->cards())
+            if (card->selected()) foco = card;
+        foco->setFocus(Qt::OtherFocusReason);
     }
     atualizar();
 }
