@@ -12,11 +12,13 @@ set(CONSULTA_CEP_API_URL "https://cep.quelvo.com.br/ceps/" CACHE STRING "Postal-
 set(PRODUTO_API_URL "https://produtos.quelvo.com.br/api/" CACHE STRING "Product-lookup service")
 set(COLETA_DADOS_API_URL "https://coleta.quelvo.com.br/api/" CACHE STRING "Usage and error analytics service")
 set(HISTORICO_VERSOES_API_URL "https://versoes.quelvo.com.br/" CACHE STRING "Version-history service")
+# A host, not an address: each shop's digital menu is https://<its subdomain>.<host>/.
+set(MENU_DIGITAL_HOST "menu.quelvo.com.br" CACHE STRING "Digital-menu host")
 
 set(_service_url_definitions)
 foreach(_name QUELVO_API_URL BASE_CENTRALIZADA_API_URL CATALOGO_ONLINE_API_URL ORDEM_PAGAMENTO_URL
               WEBSOCKET_PAGAMENTO_URL PORTAL_URL CONTA_DIGITAL_URL VINCULACAO_API_URL CONSULTA_CEP_API_URL
-              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL)
+              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST)
   list(APPEND _service_url_definitions "${_name}_DEFAULT=\"${${_name}}\"")
 endforeach()
 # Only the one file that reads them gets the definitions, so changing an address rebuilds one file.

@@ -3,6 +3,7 @@
 #include "app_controller.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
+#include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
 #include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
@@ -91,5 +92,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
                                 [] { return std::make_shared<NotaFiscalInutilizacaoModule>(); }),
             ModuleRoute::nested(QStringLiteral("backup"), [] { return std::make_shared<BackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); }),
-            ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); })};
+            ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); }),
+            ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); })};
 }

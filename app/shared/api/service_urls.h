@@ -20,4 +20,5 @@ inline QString consultaCepApiUrl() { return value("CONSULTA_CEP_API_URL"); }
 inline QString produtoApiUrl() { return value("PRODUTO_API_URL"); }
 inline QString coletaDadosApiUrl() { return value("COLETA_DADOS_API_URL"); }
 inline QString historicoVersoesApiUrl() { return value("HISTORICO_VERSOES_API_URL"); }
+inline QString menuDigitalHost() { return value("MENU_DIGITAL_HOST"); }
 }  // namespace ServiceUrls

@@ -54,6 +54,16 @@ void NumeroFormField::setFieldEnabled(bool enabled)
     edit()->setEnabled(enabled);
 }
 
+void NumeroFormField::setPrefixo(const QString& prefix)
+{
+    if (!prefixo_) return;
+    options_.prefix = prefix;
+    prefixo_->setText(prefix);
+    prefixo_->adjustSize();
+    prefixo_->setFixedHeight(44);
+    setEndSpace(prefixo_->width() + 14, 0);
+}
+
 void NumeroFormField::save()
 {
     if (options_.onSaved) options_.onSaved(text());

@@ -29,6 +29,8 @@ public:
     void setMascara(utilvano::LineEditFormatter::Formatters mascara);
     void setTextoSemEditar(const QString& text);
     void setFieldEnabled(bool enabled);
+    // A prefix that follows another control ("R$" or "%"); only for a field made with one.
+    void setPrefixo(const QString& prefix);
 
 protected:
     void userEdited(const QString& text) override;

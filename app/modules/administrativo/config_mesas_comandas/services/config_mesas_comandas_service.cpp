@@ -10,13 +10,18 @@ ConfigMesasComandasService::ConfigMesasComandasService(std::shared_ptr<ConfigMes
 
 ConfigMesasComandasDto ConfigMesasComandasService::saveOrUpdate(ConfigMesasComandasDto& record)
 {
-    ConfigMesasComandasDto salvo = BaseService::saveOrUpdate(record);
+    ConfigMesasComandasDto salvo = gravar(record);
+    publicar(salvo);
+    return salvo;
+}
+
+void ConfigMesasComandasService::publicar(const ConfigMesasComandasDto& salvo)
+{
     try {
         if (aoSalvar) aoSalvar(salvo);
     } catch (const std::exception& e) {
         Logger::saveLogFile(e, Logger::currentStackTrace(), true);
     }
-    return salvo;
 }
 
 IConfigMesasComandasSincService& ConfigMesasComandasService::sinc() const

@@ -17,6 +17,10 @@ public:
     std::optional<ConfigMesasComandasDto> getFirst() const override { return BaseService::getFirst(); }
     // A failing hand-over is logged and does not undo the save.
     ConfigMesasComandasDto saveOrUpdate(ConfigMesasComandasDto& record);
+    // The two halves of saveOrUpdate, for a screen that stores on a worker and hands the saved
+    // row to the global state on the UI thread.
+    ConfigMesasComandasDto gravar(ConfigMesasComandasDto& record) { return BaseService::saveOrUpdate(record); }
+    void publicar(const ConfigMesasComandasDto& salvo);
 
     ConfigMesasComandasDto onPostBaseCentralizada(const ConfigMesasComandasDto& record) override;
     ConfigMesasComandasDto onPutBaseCentralizada(const ConfigMesasComandasDto& record, Transaction* txn) override;
