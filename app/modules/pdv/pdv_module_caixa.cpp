@@ -22,6 +22,7 @@
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/pdv_module_menu.h"
 #include "modules/pdv/services/pdv_caixa_servicos.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 #include "shared/module/injector.h"
@@ -102,6 +103,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::buscarVendas] = [c] { return c->buscarVendasOptionMenu(); };
     acoes[MenuLateralComando::ultimasNegociacoes] = [c] { return c->ultimasNegociacoesOptionMenu(); };
     acoes[MenuLateralComando::numeroAtendimento] = [c] { return c->numeroAtendimentoOptionMenu(); };
+    acoesMenuPdv(acoes, c);
     // The entries whose other side is not set up here stay off the menu.
     if (c->temTransferenciaProdutos()) acoes[MenuLateralComando::transferirProdutos] = [c] { return c->transferirProdutosOptionMenu(); };
     if (c->temFinalizarAtendimentos())
