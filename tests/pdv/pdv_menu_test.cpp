@@ -671,6 +671,16 @@ TEST_F(PdvMenuTest, CustomisationLimitFieldRefusesWhatCannotBeStored)
     settle();
     EXPECT_FALSE(fechou);
     shot(&host, QStringLiteral("customizacao_pdv_limite_invalido_1280"));
+    // By keyboard: Space on the box turns the limit on, Return in the field saves.
+    page->definirLimite()->checkBox()->setFocus();
+    QTest::keyClick(page->definirLimite()->checkBox(), Qt::Key_Space);
+    ASSERT_TRUE(page->limite()->edit()->isEnabled());
+    page->limite()->edit()->setFocus();
+    QTest::keyClicks(page->limite()->edit(), QStringLiteral("25000"));
+    QTest::keyClick(page->limite()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return fechou; }, 5000));
+    EXPECT_EQ(appConfig->getFirst()->definirLimiteCpf, std::optional<bool>(true));
+    EXPECT_EQ(appConfig->getFirst()->valorLimiteCpf, std::optional<double>(250.0));
 }
 
 TEST_F(PdvMenuTest, LeavingTheCustomisationWithChangesAsksAndAppliesOnlyAtTheNextOpening)

@@ -123,6 +123,8 @@ CustomizacaoPDVPage::CustomizacaoPDVPage(std::shared_ptr<CustomizacaoPdvControll
     };
     limite_ = new NumeroFormField(lo);
     limite_->edit()->setMaximumWidth(320);
+    // From the keyboard alone: Return in the limit saves as the check button does.
+    connect(limite_->edit(), &QLineEdit::returnPressed, this, [this] { detach(salvar()); });
     form_->add(limite_);
     fiscal->addWidget(limite_);
     campos->addWidget(fiscal_);
