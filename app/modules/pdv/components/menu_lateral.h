@@ -82,6 +82,7 @@ private:
     Acoes acoes_;
     std::vector<MenuLateralComando> comandos_;
     std::vector<MenuLateralGrupo> grupos_;
+    std::vector<MenuLateralGrupo> proximos_;  // read by the reaction, drawn by montar()
     QWidget* lista_ = nullptr;
     QVBoxLayout* listaLayout_ = nullptr;
     std::map<MenuLateralComando, QWidget*> entradas_;
