@@ -56,9 +56,6 @@ void popular()
         db->execute(conta, {id, quando(i), QStringLiteral("cli-%1").arg(i % 5000), quando(100000 - i)});
         if ((i / 5000) % 5 < 3) db->execute(receb, {QStringLiteral("r%1").arg(i), quando(i), id, quando(i)});
     }
-    // The indexes the open-receivables lookup needs.
-    db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_conta_cliente ON conta_pagar_receber (id_cliente)"));
-    db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_recebimento_conta ON recebimento_pagamento (id_conta_pagar_receber)"));
     txn.commit();
     db->execute(QStringLiteral("ANALYZE"));
 }

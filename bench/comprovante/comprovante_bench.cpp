@@ -1,5 +1,9 @@
-// The non-fiscal receipt of the benches' sale laid out to its final bytes, against a hand-written
-// loop appending the same lines to a reserved QByteArray.
+// The non-fiscal receipt of the benches' sale laid out to its final bytes, against two hand-written
+// loops: one copying the finished lines into a reserved QByteArray (the floor), one making the same
+// bytes from the sale.
+#include <algorithm>
+#include <cmath>
+
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -75,10 +79,82 @@ void BM_LacoManual(benchmark::State& state)
     }
 }
 
+void dinheiro(QByteArray& b, double v)
+{
+    const long long centavos = std::llround(v * 100);
+    char digitos[24];
+    int n = 0;
+    for (long long r = centavos / 100; n == 0 || r > 0; r /= 10) digitos[n++] = char('0' + r % 10);
+    std::reverse(digitos, digitos + n);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0) b.append('.');
+        b.append(digitos[k]);
+    }
+    b.append(',');
+    b.append(char('0' + centavos % 100 / 10));
+    b.append(char('0' + centavos % 10));
+}
+
+QByteArray& latin1(QByteArray& b, const QString& t)
+{
+    for (QChar c : t) b.append(char(c.unicode()));
+    return b;
+}
+
+// The same bytes made by hand from the sale: the fixed head and tail as they are, then the item
+// lines sorted by description, each formatted, padded to the width and encoded here (for this
+// sale: whole quantities below ten, plain ASCII; the check below holds it to the same bytes). What the
+// receipt does beyond this (merging equal rows, folding accents, wrapping) is its own cost.
+void BM_LacoManualFormatando(benchmark::State& state)
+{
+    const VendaDto v = venda(static_cast<int>(state.range(0)));
+    const QByteArray esperado = recibo(v);
+    const QByteArray inicioLinha("\x1b!\0", 3);
+    const qsizetype inicio = esperado.indexOf(inicioLinha + "Produto");
+    const qsizetype fim = esperado.indexOf(inicioLinha + "---", inicio);
+    const QByteArray cabeca = esperado.left(inicio), cauda = esperado.mid(fim);
+    const int colunas = impressora().numeroColunas.value_or(48);
+    auto montar = [&] {
+        std::vector<const VendaItemDto*> itens;
+        itens.reserve(static_cast<size_t>(v.vendaItens.size()));
+        for (const VendaItemDto& i : v.vendaItens) itens.push_back(&i);
+        std::stable_sort(itens.begin(), itens.end(), [](const VendaItemDto* a, const VendaItemDto* b) { return *a->descricao < *b->descricao; });
+        QByteArray b;
+        b.reserve(esperado.size());
+        b.append(cabeca);
+        QByteArray valores;
+        for (const VendaItemDto* i : itens) {
+            valores.resize(0);
+            latin1(valores.append(char('0' + int(i->qtd))), *i->unidade).append(" X ");
+            dinheiro(valores, i->valorUnitario);
+            valores.append(' ');
+            dinheiro(valores, i->valorTotalBruto);
+            latin1(b.append(inicioLinha), *i->descricao).append(colunas - i->descricao->size() - valores.size(), ' ');
+            b.append(valores).append('\n');
+            for (const auto& c : i->vendaItemComplementoItems) {
+                latin1(b.append(inicioLinha).append("+ "), *c.descricao).append(" (R$ ");
+                dinheiro(b, c.preco * i->qtd);
+                b.append(")\n");
+            }
+        }
+        b.append(cauda);
+        return b;
+    };
+    if (montar() != esperado) {
+        state.SkipWithError("the hand-made bytes differ from the receipt");
+        return;
+    }
+    for (auto _ : state) {
+        QByteArray b = montar();
+        benchmark::DoNotOptimize(b);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReciboVendaNaoFiscal)->Arg(200)->Arg(2000);
 BENCHMARK(BM_LacoManual)->Arg(200)->Arg(2000);
+BENCHMARK(BM_LacoManualFormatando)->Arg(200)->Arg(2000);
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <sqlite3.h>
 
 #include "shared/sqflite/creation_batch.h"
@@ -31,47 +33,6 @@ void resetFile()
     QDir().mkpath(QFileInfo(dbPath()).path());
 }
 
-// A bound value written into the statement text, as a hand-written script would hold it.
-QString literal(const QVariant& v)
-{
-    if (v.isNull()) return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return QString::number(v.toLongLong());
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
-    default: {
-        QString text = v.toString();
-        text.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
-    }
-}
-
-// The statement with its placeholders replaced by the values (placeholders inside quoted text
-// are left alone).
-QByteArray inlineArgs(const Batch::Statement& s)
-{
-    if (s.args.isEmpty()) return s.sql.toUtf8();
-    QString out;
-    qsizetype next = 0;
-    QChar quote;
-    for (QChar c : s.sql) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            out += literal(s.args.value(next++));
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
 // Every statement of the build's creation batch, as the open runs it on a new file.
 std::vector<Batch::Statement> realCreationStatements()
 {
@@ -85,8 +46,9 @@ std::vector<Batch::Statement> realCreationStatements()
 }
 
 // The build's real creation batch (every table, seed row, city and trigger) through the open of
-// a new file, against the same statements as plain text through sqlite3_exec in one
-// transaction, with the same pragmas and VACUUM around them.
+// a new file, against the same statements run bare in one exclusive transaction with the open's
+// pragmas: text without values through sqlite3_exec, each statement with values prepared once and
+// bound per row, as the batch does.
 void BM_CreateRealSchema_Helper(benchmark::State& state)
 {
     CreationBatch::restoreDefaults();
@@ -104,31 +66,70 @@ void BM_CreateRealSchema_Helper(benchmark::State& state)
     resetFile();
 }
 
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: sqlite3_bind_int64(st, i, v.toLongLong()); return;
+    case QMetaType::Double: sqlite3_bind_double(st, i, v.toDouble()); return;
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 void BM_CreateRealSchema_RawExec(benchmark::State& state)
 {
     CreationBatch::restoreDefaults();
-    std::vector<QByteArray> texts;
-    for (const Batch::Statement& s : realCreationStatements()) texts.push_back(inlineArgs(s));
+    struct Raw {
+        QByteArray sql;
+        QVariantList args;
+    };
+    std::vector<Raw> raws;
+    for (const Batch::Statement& s : realCreationStatements()) raws.push_back({s.sql.toUtf8(), s.args});
     for (auto _ : state) {
         state.PauseTiming();
         resetFile();
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open(dbPath().toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA foreign_keys = OFF; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
-        for (const QByteArray& sql : texts) {
-            char* error = nullptr;
-            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-                state.SkipWithError(error ? error : "failed");
-                sqlite3_free(error);
+        sqlite3_exec(db,
+                     "PRAGMA foreign_keys = OFF; PRAGMA trusted_schema = OFF; PRAGMA auto_vacuum = INCREMENTAL; "
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; BEGIN EXCLUSIVE;",
+                     nullptr, nullptr, nullptr);
+        std::map<QByteArray, sqlite3_stmt*> prepared;
+        for (const Raw& r : raws) {
+            if (r.args.isEmpty()) {
+                char* error = nullptr;
+                if (sqlite3_exec(db, r.sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+                    state.SkipWithError(error ? error : "failed");
+                    sqlite3_free(error);
+                    break;
+                }
+                continue;
+            }
+            sqlite3_stmt*& st = prepared[r.sql];
+            if (!st) sqlite3_prepare_v2(db, r.sql.constData(), static_cast<int>(r.sql.size()), &st, nullptr);
+            for (int i = 0; i < r.args.size(); ++i) bindValue(st, i + 1, r.args[i]);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                state.SkipWithError(sqlite3_errmsg(db));
                 break;
             }
+            sqlite3_reset(st);
         }
-        sqlite3_exec(db, "PRAGMA user_version = 123; COMMIT; PRAGMA auto_vacuum = 2; VACUUM; PRAGMA foreign_keys = ON;",
-                     nullptr, nullptr, nullptr);
+        for (auto& [sql, st] : prepared) sqlite3_finalize(st);
+        sqlite3_exec(db, "PRAGMA user_version = 123; COMMIT; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    state.counters["statements"] = static_cast<double>(texts.size());
+    state.counters["statements"] = static_cast<double>(raws.size());
     resetFile();
 }
 

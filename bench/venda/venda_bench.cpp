@@ -370,6 +370,43 @@ void BM_ListaDia_RawCount(benchmark::State& state)
     }
 }
 
+// The list's own statements (its count and its SELECT, caught by a trace with their values)
+// stepped bare, every column touched: the difference is the mapping into rows.
+void BM_ListaDia_SameStatementsStepped(benchmark::State& state)
+{
+    popularVendas();
+    auto db = SQFLiteHelper::getDb();
+    sqlite3* h = db->handle();
+    std::vector<QByteArray> sqls;
+    {
+        std::lock_guard lock(db->mutex());
+        auto guardar = [](unsigned, void* contexto, void* p, void*) -> int {
+            auto* lista = static_cast<std::vector<QByteArray>*>(contexto);
+            if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+                lista->emplace_back(sql);
+                sqlite3_free(sql);
+            }
+            return 0;
+        };
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, guardar, &sqls);
+        VendaRepositoryLocal().getVendasSimple(filtroDia());
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    }
+    std::vector<std::unique_ptr<Stmt>> qs;
+    for (const QByteArray& sql : sqls) qs.push_back(std::make_unique<Stmt>(h, sql.constData()));
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (auto& q : qs) {
+            while (sqlite3_step(q->s) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(q->s); ++c)
+                    if (const unsigned char* t = sqlite3_column_text(q->s, c)) bytes += t[0];
+            sqlite3_reset(q->s);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["statements"] = static_cast<double>(qs.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Save200_Repository)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -383,6 +420,7 @@ BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListaDia_SameStatementsStepped)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -368,9 +368,11 @@ TEST_F(SchemaRangeBTest, TablesColumnsReferencesIndexesAndTriggersAreTheDeclared
     std::map<QString, QString> indexes;
     for (const Row& r : d.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                                "AND tbl_name IN ('venda_item_complemento_item', 'venda_item_composicao', "
-                                               "'conta_pagar_receber')")))
+                                               "'conta_pagar_receber', 'recebimento_pagamento')")))
         indexes[r.text(u"name")] = r.text(u"sql");
-    ASSERT_EQ(indexes.size(), 3u);
+    ASSERT_EQ(indexes.size(), 5u);
+    EXPECT_TRUE(indexes.count(QStringLiteral("idx_conta_pagar_receber_id_cliente")));
+    EXPECT_TRUE(indexes.count(QStringLiteral("idx_recebimento_pagamento_id_conta_pagar_receber")));
     EXPECT_TRUE(indexes.count(QStringLiteral("idx_venda_item_complemento_item_id_venda_item")));
     EXPECT_TRUE(indexes[QStringLiteral("idx_venda_item_composicao_id_venda_item")].endsWith(
         QStringLiteral("venda_item_composicao (id_venda)")));

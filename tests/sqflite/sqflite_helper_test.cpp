@@ -216,7 +216,9 @@ TEST_F(SQFLiteHelperTest, AFileOfAnEarlierBuildGetsTheLookupIndexesOnOpenAndKeep
     const QStringList indexes = {QStringLiteral("idx_venda_codigo_dispositivo_codigo_venda"),
                                  QStringLiteral("idx_cliente_endereco_id_cliente"),
                                  QStringLiteral("idx_venda_forma_pagamento_id_dispositivo_data_hora_criado"),
-                                 QStringLiteral("idx_prod_complemento_item_id_prod_complemento")};
+                                 QStringLiteral("idx_prod_complemento_item_id_prod_complemento"),
+                                 QStringLiteral("idx_conta_pagar_receber_id_cliente"),
+                                 QStringLiteral("idx_recebimento_pagamento_id_conta_pagar_receber")};
     auto present = [](Database& d) {
         QStringList found;
         for (const Row& r : d.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) found << r.text(u"name");

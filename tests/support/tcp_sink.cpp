@@ -28,13 +28,15 @@ TcpSink::TcpSink(Modo modo) : modo_(modo)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, modo_ == Modo::naoAceita ? 0 : 8) != 0)
+    // A deep backlog: a burst of jobs must not meet dropped connections and their one-second retries.
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, modo_ == Modo::naoAceita ? 0 : SOMAXCONN) != 0)
         throw std::runtime_error("TcpSink: cannot listen");
     socklen_t len = sizeof addr;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     if (::pipe(wakeFd_) != 0) throw std::runtime_error("TcpSink: pipe");
     if (modo_ == Modo::naoAceita) fillBacklog();
+    ::fcntl(listenFd_, F_SETFL, ::fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -92,9 +94,9 @@ void TcpSink::run()
             for (int c : clients) fds.push_back({c, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0) continue;
         if (fds[0].revents) break;
+        // Every waiting connection at once: one per wake-up leaves a burst queued behind itself.
         if (fds[1].revents & POLLIN) {
-            int c = ::accept(listenFd_, nullptr, nullptr);
-            if (c >= 0) {
+            for (int c; (c = ::accept(listenFd_, nullptr, nullptr)) >= 0;) {
                 clients.push_back(c);
                 std::lock_guard lock(mutex_);
                 slot[c] = perConnection_.size();

@@ -26,7 +26,9 @@ const schema::Table& contaPagarReceberTable()
         {},
         {QStringLiteral("CREATE UNIQUE INDEX conta_pagar_receber_venda_forma_pagamento_ukey ON conta_pagar_receber "
                         "(id_venda_forma_pagamento) WHERE data_hora_deletado IS NULL AND data_hora_criado > '%1'")
-             .arg(DbTime::nowText())},
+             .arg(DbTime::nowText()),
+         // A customer's open receivables are read by customer at every sale with credit.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_cliente ON conta_pagar_receber (id_cliente)")},
         {},
     };
     return table;

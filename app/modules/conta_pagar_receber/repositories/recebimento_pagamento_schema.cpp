@@ -24,7 +24,8 @@ const schema::Table& recebimentoPagamentoTable()
                              {QStringLiteral("valor_liquidado"), QStringLiteral("REAL"), QStringLiteral("NOT NULL")},
                          }),
         {},
-        {},
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_recebimento_pagamento_id_conta_pagar_receber ON recebimento_pagamento "
+                        "(id_conta_pagar_receber)")},
         {},
     };
     return table;
