@@ -390,6 +390,26 @@ TEST_F(PdvMenuTest, EnteringAndLeavingContingencyKeepTheRowTheScreenAndTheGlobal
     EXPECT_EQ(app->nfeConfigDto()->dataHoraEntradaEmContingencia, agora);
     EXPECT_EQ(textoEm(app->nfeConfigDto()), dentro.justificativa);
     EXPECT_TRUE(app->modoOffline.peek());
+    // An open menu shows the chip at once.
+    {
+        QWidget host;
+        host.resize(400, 480);
+        host.show();
+        MenuLateralContexto ctx;
+        ctx.modoOfflineAtual = &app->modoOffline;
+        MenuLateralWidget::Acoes acoes;
+        acoes[MenuLateralComando::contingenciaOffline] = []() -> QCoro::Task<void> { co_return; };
+        auto* menu = new MenuLateralWidget(&host, controller, ctx, std::move(acoes));
+        auto espera = startTask(menu->showAndWait());
+        settle();
+        EXPECT_NE(menu->entrada(MenuLateralComando::contingenciaOffline)->findChild<QLabel*>(QStringLiteral("chipEntrada")), nullptr);
+        app->setModoOffline(false);
+        settle();
+        EXPECT_EQ(menu->entrada(MenuLateralComando::contingenciaOffline)->findChild<QLabel*>(QStringLiteral("chipEntrada")), nullptr);
+        app->setModoOffline(true);
+        menu->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return espera->done; }));
+    }
     // The stored row reads back as the screen holds it.
     EXPECT_EQ(NfeConfigService().getFirst()->dataHoraEntradaEmContingencia, agora);
 

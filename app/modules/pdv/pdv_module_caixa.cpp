@@ -79,6 +79,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
         if (const auto& op = app->operador.peek()) ctx.funcao = op->funcao;
         ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
         ctx.modoOffline = app->modoOffline.peek();
+        ctx.modoOfflineAtual = &app->modoOffline;
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
         ctx.isPafNfce = app->isPAFNFCe();
         ctx.pafNfceCredenciado = app->PAFNFCeCredenciado();

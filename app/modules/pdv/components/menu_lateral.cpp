@@ -206,7 +206,7 @@ std::vector<MenuLateralGrupo> montarMenuLateral(const PdvController& c, const Me
         add(nota, MenuLateralComando::configuracoesNfce, true, kMenuCaixaAdmin,
             itemMenuLateral(MenuLateralComando::configuracoesNfce, QStringLiteral("Configurações de nota fiscal")));
         MenuLateralItem offline = itemMenuLateral(MenuLateralComando::contingenciaOffline, QStringLiteral("Contingência offline"));
-        if (ctx.modoOffline) offline.chip = QStringLiteral("Habilitado");
+        if (ctx.modoOfflineAtual ? ctx.modoOfflineAtual->value() : ctx.modoOffline) offline.chip = QStringLiteral("Habilitado");
         add(nota, MenuLateralComando::contingenciaOffline, true, {}, offline);
         MenuLateralItem cpf = itemMenuLateral(MenuLateralComando::cpfCnpjNota, QStringLiteral("CPF/CNPJ na nota"), !v->cliente());
         cpf.valor = v->cpfCnpjNotaFiscal().value_or(QString());
