@@ -3,14 +3,18 @@
 #include <exception>
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
+#include <QWidget>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "app_module.h"
 #include "app_widget.h"
 #include "shared/components/app_locale.h"
 #include "shared/classes/background.h"
 #include "shared/module/injector.h"
+#include "shared/module/router.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
 
@@ -43,6 +47,29 @@ public:
 std::shared_ptr<AppModule> rootModule;
 BindingScope* rootScope = nullptr;
 
+// Ends the process once the first screen after the splash has painted: the start-up bench times
+// a start from outside with it.
+class SairAposPrimeiroQuadro : public QObject {
+public:
+    explicit SairAposPrimeiroQuadro(Router& router) : QObject(&router), router_(router) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !alvo->isWidgetType() || router_.currentPath() == QStringLiteral("/")) return false;
+        QWidget* pagina = router_.currentPage();
+        if (pagina && (alvo == pagina || pagina->isAncestorOf(static_cast<QWidget*>(alvo)))) {
+            qApp->removeEventFilter(this);
+            // exit, not quit: quit closes the window, which asks the user first.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    Router& router_;
+};
+
 }  // namespace
 
 QString applicationVersion() { return QStringLiteral(QUELVO_APP_VERSION); }
@@ -57,8 +84,6 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 int start(QMainWindow& window, const QStringList& arguments)
 {
-    // The entry takes no arguments; the host hands them over all the same.
-    Q_UNUSED(arguments);
 #ifndef _WIN32
     AutoUpdatePluginLinux::Dependencies deps = AutoUpdatePluginLinux::defaults();
     // The global state is built after the plugins: reach it when asked.
@@ -72,6 +97,8 @@ int start(QMainWindow& window, const QStringList& arguments)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { SQFLiteHelper::closeDb(); });
     // On Windows the host gives no console; here the process's own stdout is the console.
     buildRoot(window);
+    if (arguments.contains(QStringLiteral("--quit-after-first-frame")))
+        if (auto* root = qobject_cast<AppWidget*>(window.centralWidget())) new SairAposPrimeiroQuadro(root->router());
     return 0;
 }
 

@@ -108,7 +108,8 @@ void BM_GetFull_Repository(benchmark::State& state)
     }
 }
 
-// The same query with each record dropped once mapped: what keeping 50,000 records costs.
+// The same read with a test that keeps none: the records are still built with their child lists
+// (the test may look at them), then dropped.
 void BM_GetFull_MappedNotKept(benchmark::State& state)
 {
     catalogo(kCatalogo);

@@ -3,8 +3,10 @@
 #include "amostras_fiscais.h"
 #include "assinex/src/signature_helper.h"
 #include "fake_sefaz.h"
+#include "fiskaro/src/distribuicao/dist_dfe_int.h"
 #include "fiskaro/src/nfe/chave_acesso_nfe.h"
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
+#include "fiskaro/src/xml/xml_reader.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service.h"
 #include "schema_validation.h"
 #include "signer_support.h"
@@ -165,4 +167,120 @@ TEST_F(FakeSefazTest, RefusesInvalidAndTamperedMessages)
     inf.ide->cDV = QString::number((inf.ide->cDV->toInt() + 1) % 10);
     EXPECT_EQ(cStat(ws.transmitir(digito.build())), QStringLiteral("253"));
     EXPECT_TRUE(sefaz.chavesAutorizadas().empty());
+}
+
+namespace {
+
+// The national services of the fake: the DF-e distribution and the manifestation's reception.
+class FakeSefazNacionalTest : public FakeSefazTest {
+protected:
+    NFeWebServiceConfigurationDto nacional() const
+    {
+        NFeWebServiceConfigurationDto r = linha();
+        r.enderecoDfeConsulta = QString::fromStdString(sefaz.url(Servico::distribuicaoDFe));
+        r.enderecoDfeRecepcao = QString::fromStdString(sefaz.url(Servico::recepcaoEventoNacional));
+        return r;
+    }
+    NFeWebService an{assinex_test::a1(), nacional(), opcoes()};
+
+    static QString chave() { return QStringLiteral("35260111222333000181550010000000031000000039"); }
+    static XmlElement distDFeInt(const QString& ultNSU)
+    {
+        fiskaro::DistDFeInt d;
+        d.tpAmb = QStringLiteral("2");
+        d.cUFAutor = QStringLiteral("35");
+        d.CNPJ = amostras::kCnpj;
+        d.ultNSU = ultNSU;
+        return d.build();
+    }
+    static fiskaro::Evento evento(const QString& tipo, const QString& descricao, fiskaro::Texto xJust = std::nullopt)
+    {
+        fiskaro::DetEvento::Args d;
+        d.xJust = xJust;
+        fiskaro::InfEvento::Args a;
+        a.Id = QStringLiteral("ID") + tipo + chave() + QStringLiteral("01");
+        a.cOrgao = QStringLiteral("91");
+        a.tpAmb = QStringLiteral("2");
+        a.CNPJ = amostras::kCnpj;
+        a.chNFe = chave();
+        a.dhEvento = QDateTime::currentDateTime();
+        a.tpEvento = tipo;
+        a.detEvento = fiskaro::DetEvento(descricao, d);
+        fiskaro::Evento::Args e;
+        e.versao = QStringLiteral("1.00");
+        e.infEvento = fiskaro::InfEvento(a);
+        e.signatureProcessor = assinanteFake(QStringLiteral("infEvento"));
+        return fiskaro::Evento(e);
+    }
+    static XmlElement lote(std::vector<fiskaro::Evento> eventos)
+    {
+        fiskaro::EnvEvento l;
+        l.idLote = QStringLiteral("000000000000000");
+        l.evento = std::move(eventos);
+        return l.build();
+    }
+};
+
+}  // namespace
+
+TEST_F(FakeSefazNacionalTest, DistributionChecksTheRequestAndPlaysScriptedDocuments)
+{
+    // Nothing scripted: nothing after the NSU asked for.
+    fiskaro::RetDistDFeInt r = fiskaro::RetDistDFeInt::fromElement(an.consultarDFe(distDFeInt(QStringLiteral("000000000000042"))));
+    EXPECT_EQ(r.cStat, QStringLiteral("137"));
+    EXPECT_EQ(r.ultNSU, QStringLiteral("000000000000042"));
+    EXPECT_EQ(r.maxNSU, QStringLiteral("000000000000042"));
+
+    const std::string resumo = "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>" + chave().toStdString() +
+                               "</chNFe><tpNF>1</tpNF></resNFe>";
+    sefaz.roteirizar(Servico::distribuicaoDFe, FakeSefaz::Roteiro::dfe({138, 7, 9, {{7, "resNFe_v1.01", resumo, std::nullopt}}}));
+    const XmlElement ret = an.consultarDFe(distDFeInt(QStringLiteral("000000000000006")));
+    EXPECT_EQ(erros(ret, "retDistDFeInt_v1.00.xsd"), QString());
+    r = fiskaro::RetDistDFeInt::fromElement(ret);
+    EXPECT_EQ(r.cStat, QStringLiteral("138"));
+    EXPECT_EQ(r.maxNSU, QStringLiteral("000000000000009"));
+    ASSERT_EQ(r.loteDistDFeInt.docZip.size(), 1u);
+    EXPECT_EQ(r.loteDistDFeInt.docZip[0].NSU, QStringLiteral("000000000000007"));
+    EXPECT_EQ(r.loteDistDFeInt.docZip[0].xml, QByteArray::fromStdString(resumo));
+    EXPECT_EQ(r.loteDistDFeInt.docZip[0].resNfe->chNFe, chave());
+
+    // A request outside its schema.
+    EXPECT_EQ(an.consultarDFe(distDFeInt(QStringLiteral("42"))).childText(QStringLiteral("cStat")), QStringLiteral("215"));
+
+    // A client certificate of another CA is refused in the handshake.
+    const test_support::TestCa outraCa("Outra CA");
+    test_support::A1Options a1;
+    const Certificate deOutraCa =
+        Certificate::load(QByteArray::fromStdString(test_support::makeA1Pkcs12(outraCa, a1)), QString::fromStdString(a1.password));
+    const int antes = sefaz.handshakesRecusados();
+    EXPECT_THROW(NFeWebService(deOutraCa, nacional(), opcoes()).consultarDFe(distDFeInt(QStringLiteral("000000000000000"))),
+                 std::exception);
+    EXPECT_TRUE(sefaz.aguardarRecusados(antes + 1));
+    EXPECT_EQ(sefaz.quantidade(Servico::distribuicaoDFe), 3u);
+}
+
+TEST_F(FakeSefazNacionalTest, ReceptionValidatesEachRecipientEventAndItsSignature)
+{
+    // The four recipient events share one layout; 210240 carries a justification.
+    const XmlElement enviado = lote({evento(QStringLiteral("210220"), QStringLiteral("Desconhecimento da Operacao")),
+                                     evento(QStringLiteral("210240"), QStringLiteral("Operacao nao Realizada"),
+                                            QStringLiteral("Mercadoria recusada na portaria"))});
+    EXPECT_EQ(erros(enviado, "envConfRecebto_v1.00.xsd"), QString());
+    fiskaro::RetEnvEvento r = fiskaro::RetEnvEvento::fromElement(an.manifestarDFe(enviado));
+    EXPECT_EQ(r.cStat, QStringLiteral("128"));
+    ASSERT_EQ(r.retEvento.size(), 2u);
+    for (const fiskaro::RetEvento& e : r.retEvento) EXPECT_EQ(e.infEvento->cStat, QStringLiteral("135"));
+    EXPECT_EQ(sefaz.eventosRecebidos(), (std::vector<std::string>{"210220/" + chave().toStdString(), "210240/" + chave().toStdString()}));
+
+    // A changed value after signing fails that event alone.
+    QString texto = fiskaro::toXmlString(lote({evento(QStringLiteral("210210"), QStringLiteral("Ciencia da Operacao"))}));
+    texto.replace(QStringLiteral("<tpAmb>2</tpAmb>"), QStringLiteral("<tpAmb>1</tpAmb>"));
+    r = fiskaro::RetEnvEvento::fromElement(an.manifestarDFe(fiskaro::parseXml(texto)));
+    EXPECT_EQ(r.cStat, QStringLiteral("128"));
+    EXPECT_EQ(r.retEvento.at(0).infEvento->cStat, QStringLiteral("297"));
+
+    // Outside the layout (a description of no recipient event) the batch is refused.
+    r = fiskaro::RetEnvEvento::fromElement(an.manifestarDFe(lote({evento(QStringLiteral("210210"), QStringLiteral("Cancelamento"))})));
+    EXPECT_EQ(r.cStat, QStringLiteral("225"));
+    EXPECT_TRUE(r.retEvento.empty());
 }

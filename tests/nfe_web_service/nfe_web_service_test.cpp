@@ -387,9 +387,9 @@ TEST(NFeWebServiceRelay, RelayCarriesTheEnvelopeAndTheCertificate)
     EXPECT_EQ(q(j["senhaCertificado"]), opensslAes(cert.password));
     EXPECT_EQ(q(j["soapAction"]), QStringLiteral("NFeRetAutorizacao4"));
 
-    // DF-e calls go to the authority even so (the fake has no such service: 404).
-    const Falha dfe = falhaDe([&] { ws.consultarDFe(XmlElement(QStringLiteral("distDFeInt"))); });
-    EXPECT_EQ(dfe.texto.left(6), QStringLiteral("404 - "));
+    // DF-e calls go to the authority even so (which refuses an empty request by its schema).
+    const XmlElement dfe = ws.consultarDFe(XmlElement(QStringLiteral("distDFeInt")));
+    EXPECT_EQ(dfe.childText(QStringLiteral("cStat")), QStringLiteral("215"));
     EXPECT_EQ(relay.requestCount(), 1u);
     EXPECT_EQ(sefaz.recebidos().at(0).path, "/ws/NFeDistribuicaoDFe");
     EXPECT_EQ(sefaz.recebidos().at(0).soapAction, "NFeDistribuicaoDFe");

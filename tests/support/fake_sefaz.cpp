@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <zlib.h>
 
 #include "fiskaro/src/xml/xml_reader.h"
 #include "nfe_support.h"
@@ -59,6 +60,12 @@ std::string agora()
 }
 
 std::string tag(const std::string& nome, const std::string& valor) { return "<" + nome + ">" + valor + "</" + nome + ">"; }
+
+// The WSDL name of a service's messages: the national event reception speaks the states' layout.
+std::string wsdlDe(FakeSefaz::Servico s)
+{
+    return s == FakeSefaz::Servico::recepcaoEventoNacional ? "NFeRecepcaoEvento4" : FakeSefaz::nomeServico(s);
+}
 
 std::string envelope(const std::string& servico, const std::string& ret)
 {
@@ -149,6 +156,8 @@ std::string FakeSefaz::nomeServico(Servico s)
     case Servico::consultaProtocolo: return "NFeConsultaProtocolo4";
     case Servico::recepcaoEvento: return "NFeRecepcaoEvento4";
     case Servico::inutilizacao: return "NFeInutilizacao4";
+    case Servico::distribuicaoDFe: return "NFeDistribuicaoDFe";
+    case Servico::recepcaoEventoNacional: return "RecepcaoEvento";
     }
     return {};
 }
@@ -391,8 +400,9 @@ void FakeSefaz::atender(int fd)
 FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::string& contentType,
                                          const std::string& soapAction, const std::string& body, Servico& servico)
 {
-    static const Servico todos[] = {Servico::autorizacao, Servico::retAutorizacao, Servico::statusServico,
-                                    Servico::consultaProtocolo, Servico::recepcaoEvento, Servico::inutilizacao};
+    static const Servico todos[] = {Servico::autorizacao,       Servico::retAutorizacao, Servico::statusServico,
+                                    Servico::consultaProtocolo, Servico::recepcaoEvento, Servico::inutilizacao,
+                                    Servico::distribuicaoDFe,   Servico::recepcaoEventoNacional};
     bool achou = false;
     for (Servico s : todos)
         if (path == "/ws/" + nomeServico(s)) {
@@ -411,6 +421,15 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
         const auto ns = env.attribute(prefixo.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefixo);
         const XmlElement* corpo = env.firstChild();
         const XmlElement* dados = corpo ? corpo->firstChild() : nullptr;
+        // The distribution wraps nfeDadosMsg in its operation's element, which holds the namespace.
+        const XmlElement* operacao = nullptr;
+        if (servico == Servico::distribuicaoDFe && dados) {
+            operacao = dados;
+            if (localName(operacao->name()) != QLatin1String("nfeDistDFeInteresse") ||
+                operacao->attribute(QStringLiteral("xmlns")).value_or(QString()).toStdString() != kNfeNs + "/wsdl/" + nome)
+                return {500, soapFault("Operação nfeDistDFeInteresse ausente"), Falha::nenhuma, {}, 0};
+            dados = operacao->firstChild();
+        }
         if (localName(env.name()) != QLatin1String("Envelope") || !ns || ns->toStdString() != kSoap12 || !corpo ||
             localName(corpo->name()) != QLatin1String("Body") || !dados || localName(dados->name()) != QLatin1String("nfeDadosMsg"))
             return {500, soapFault("Envelope SOAP 1.2 inválido"), Falha::nenhuma, {}, 0};
@@ -419,7 +438,8 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
             nsDados = env.attribute(QStringLiteral("xmlns:") + dados->name().section(QLatin1Char(':'), 0, 0));
         else
             nsDados = dados->attribute(QStringLiteral("xmlns"));
-        if (!nsDados || nsDados->toStdString() != kNfeNs + "/wsdl/" + nome)
+        if (operacao && !nsDados) nsDados = operacao->attribute(QStringLiteral("xmlns"));
+        if (!nsDados || nsDados->toStdString() != kNfeNs + "/wsdl/" + wsdlDe(servico))
             return {500, soapFault("Namespace de nfeDadosMsg inválido"), Falha::nenhuma, {}, 0};
     } catch (const std::exception&) {
         return {500, soapFault("XML do envelope mal formado"), Falha::nenhuma, {}, 0};
@@ -432,7 +452,7 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
         switch (roteiro->falha) {
         case Falha::http: falha.status = roteiro->status; falha.corpo = roteiro->corpo; return falha;
         case Falha::xmlMalformado: falha.corpo = "<soap:Envelope><soap:Body><ret"; return falha;
-        case Falha::semElemento: falha.corpo = envelope(nome, "<outro xmlns=\"" + kNfeNs + "\"/>"); return falha;
+        case Falha::semElemento: falha.corpo = envelope(wsdlDe(servico), "<outro xmlns=\"" + kNfeNs + "\"/>"); return falha;
         default: break;
         }
     }
@@ -445,8 +465,10 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
     case Servico::consultaProtocolo: r = consultaProtocolo(msg, roteiro); break;
     case Servico::recepcaoEvento: r = recepcaoEvento(msg, roteiro); break;
     case Servico::inutilizacao: r = inutilizacao(msg, roteiro); break;
+    case Servico::distribuicaoDFe: r = distribuicaoDFe(msg, roteiro); break;
+    case Servico::recepcaoEventoNacional: r = recepcaoEventoNacional(msg, roteiro); break;
     }
-    if (r.status == 200 && r.corpo.rfind("<?xml", 0) != 0) r.corpo = envelope(nome, r.corpo);
+    if (r.status == 200 && r.corpo.rfind("<?xml", 0) != 0) r.corpo = envelope(wsdlDe(servico), r.corpo);
     if (roteiro) {
         r.atraso = roteiro->atraso;
         if (roteiro->falha == Falha::cortarCorpo || roteiro->falha == Falha::fecharSemResposta) r.falha = roteiro->falha;
@@ -713,6 +735,117 @@ FakeSefaz::Resposta FakeSefaz::inutilizacao(const std::string& msg, std::optiona
         inf += tag("dhRecbto", agora());
     return {200, "<retInutNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\"><infInut>" + inf + "</infInut></retInutNFe>", Falha::nenhuma, {},
             cStat};
+}
+
+std::string FakeSefaz::docZip(const std::string& xml)
+{
+    z_stream z{};
+    // 31: deflate with the gzip header and trailer.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("FakeSefaz: zlib");
+    std::string out(deflateBound(&z, uLong(xml.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
+    z.avail_in = uInt(xml.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("FakeSefaz: gzip");
+    return QByteArray::fromStdString(out).toBase64().toStdString();
+}
+
+std::vector<std::string> FakeSefaz::eventosRecebidos() const
+{
+    std::lock_guard lock(mutex_);
+    return eventosNacionais_;
+}
+
+FakeSefaz::Resposta FakeSefaz::distribuicaoDFe(const std::string& msg, std::optional<Roteiro> roteiro)
+{
+    const std::string nsWsdl = kNfeNs + "/wsdl/NFeDistribuicaoDFe";
+    const auto resposta = [&](const std::string& tpAmb, int cStat, const std::string& resto) {
+        const std::string ret = "<retDistDFeInt xmlns=\"" + kNfeNs + "\" versao=\"1.00\">" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) +
+                                tag("cStat", std::to_string(cStat)) + tag("xMotivo", xMotivo(cStat)) + tag("dhResp", agora()) + resto +
+                                "</retDistDFeInt>";
+        const std::string corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap12 +
+                                  "\"><soap:Body><nfeDistDFeInteresseResponse xmlns=\"" + nsWsdl +
+                                  "\"><nfeDistDFeInteresseResult>" + ret +
+                                  "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse></soap:Body></soap:Envelope>";
+        return Resposta{200, corpo, Falha::nenhuma, {}, cStat};
+    };
+    if (opcoes_.validarEsquema && !validarXmlContraXsd(QByteArray::fromStdString(msg), esquemaNfe(QStringLiteral("distDFeInt_v1.00.xsd"))).isEmpty())
+        return resposta("2", 215, tag("ultNSU", "000000000000000") + tag("maxNSU", "000000000000000"));
+    const XmlElement pedido = fiskaro::parseXml(QByteArray::fromStdString(msg));
+    const std::string tpAmb = texto(pedido, QStringLiteral("tpAmb"));
+    const std::string pedidoNSU = texto(pedido, QStringLiteral("ultNSU"));
+    const auto nsu = [](long long n) { return zeros(std::to_string(n), 15); };
+    if (!roteiro || !roteiro->distribuicao) {
+        // Nothing new past the NSU asked for.
+        const std::string n = pedidoNSU.empty() ? nsu(0) : pedidoNSU;
+        return resposta(tpAmb, 137, tag("ultNSU", n) + tag("maxNSU", n));
+    }
+    const Distribuicao& d = *roteiro->distribuicao;
+    std::string resto;
+    if (d.ultNSU) resto += tag("ultNSU", nsu(*d.ultNSU));
+    if (d.maxNSU) resto += tag("maxNSU", nsu(*d.maxNSU));
+    if (!d.documentos.empty()) {
+        resto += "<loteDistDFeInt>";
+        for (const DocumentoDFe& doc : d.documentos)
+            resto += "<docZip NSU=\"" + nsu(doc.nsu) + "\" schema=\"" + doc.schema + "\">" + doc.conteudo.value_or(docZip(doc.xml)) + "</docZip>";
+        resto += "</loteDistDFeInt>";
+    }
+    return resposta(tpAmb, d.cStat, resto);
+}
+
+FakeSefaz::Resposta FakeSefaz::recepcaoEventoNacional(const std::string& msg, std::optional<Roteiro> roteiro)
+{
+    const TestCa& clientCa = opcoes_.clientCa ? *opcoes_.clientCa : sharedCa();
+    const XmlElement env = fiskaro::parseXml(QByteArray::fromStdString(msg));
+    const std::string tpAmb = texto(env, QStringLiteral("tpAmb"));
+    const std::string idLote = texto(env, QStringLiteral("idLote"));
+    int cStatLote = 128;
+    if (opcoes_.validarEsquema &&
+        !validarXmlContraXsd(QByteArray::fromStdString(msg), esquemaNfe(QStringLiteral("envConfRecebto_v1.00.xsd"))).isEmpty())
+        cStatLote = 225;
+    if (cStatLote == 128 && roteiro && roteiro->cStatLote) cStatLote = *roteiro->cStatLote;
+    std::string retornos;
+    if (cStatLote == 128) {
+        // Each event verified on its own: the evento element with the namespace it inherits.
+        size_t de = 0;
+        while ((de = msg.find("<evento", de)) != std::string::npos) {
+            const size_t ate = msg.find("</evento>", de);
+            if (ate == std::string::npos) break;
+            std::string evento = msg.substr(de, ate + 9 - de);
+            de = ate + 9;
+            const size_t fimTag = evento.find('>');
+            if (evento.substr(0, fimTag).find("xmlns=") == std::string::npos) evento.insert(7, " xmlns=\"" + kNfeNs + "\"");
+            const XmlElement e = fiskaro::parseXml(QByteArray::fromStdString(evento));
+            const std::string chave = texto(e, QStringLiteral("chNFe"));
+            const std::string tpEvento = texto(e, QStringLiteral("tpEvento"));
+            int cStat = roteiro && roteiro->cStat ? *roteiro->cStat : 135;
+            if (roteiro) {
+                if (roteiro->chavesOmitidas.count(chave)) continue;
+                const auto it = roteiro->cStatPorChave.find(chave);
+                if (it != roteiro->cStatPorChave.end()) cStat = it->second;
+            }
+            if (opcoes_.verificarAssinatura &&
+                nfe_test::xmlsecVerify(QByteArray::fromStdString(evento), QString::fromStdString(clientCa.certPem()), QStringLiteral("infEvento")) != 0)
+                cStat = 297;
+            const bool registrado = cStat == 135 || cStat == 136;
+            {
+                std::lock_guard lock(mutex_);
+                eventosNacionais_.push_back(tpEvento + "/" + chave);
+            }
+            retornos += "<retEvento versao=\"1.00\"><infEvento>" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("cOrgao", "91") +
+                        tag("cStat", std::to_string(cStat)) + tag("xMotivo", xMotivo(cStat)) + tag("chNFe", chave) +
+                        (registrado ? tag("tpEvento", tpEvento) + tag("nSeqEvento", "1") : std::string()) +
+                        tag("dhRegEvento", agora()) + "</infEvento></retEvento>";
+        }
+    }
+    const std::string ret = "<retEnvEvento xmlns=\"" + kNfeNs + "\" versao=\"1.00\">" + tag("idLote", idLote.empty() ? "0" : idLote) +
+                            tag("tpAmb", tpAmb.empty() ? "2" : tpAmb) + tag("verAplic", kVerAplic) + tag("cOrgao", "91") +
+                            tag("cStat", std::to_string(cStatLote)) + tag("xMotivo", xMotivo(cStatLote)) + retornos + "</retEnvEvento>";
+    return {200, ret, Falha::nenhuma, {}, cStatLote};
 }
 
 }  // namespace test_support

@@ -24,7 +24,33 @@ namespace test_support {
 // cancelled and voided. Each service takes scripted answers, one per call, before its natural one.
 class FakeSefaz {
 public:
-    enum class Servico { autorizacao, retAutorizacao, statusServico, consultaProtocolo, recepcaoEvento, inutilizacao };
+    // The last two are the national environment's: the DF-e distribution and the event reception
+    // that takes the recipient's manifestation.
+    enum class Servico {
+        autorizacao,
+        retAutorizacao,
+        statusServico,
+        consultaProtocolo,
+        recepcaoEvento,
+        inutilizacao,
+        distribuicaoDFe,
+        recepcaoEventoNacional
+    };
+
+    // One document of a distribution answer: its XML is sent as base64 of gzip, unless
+    // `conteudo` is given, which goes into the docZip as it is (to send bad base64 or gzip).
+    struct DocumentoDFe {
+        long long nsu = 0;
+        std::string schema;  // "resNFe_v1.01", "procNFe_v4.00", ...
+        std::string xml;
+        std::optional<std::string> conteudo;
+    };
+    struct Distribuicao {
+        int cStat = 138;
+        std::optional<long long> ultNSU;  // left out of the answer when absent
+        std::optional<long long> maxNSU;
+        std::vector<DocumentoDFe> documentos;
+    };
 
     enum class Falha {
         nenhuma,
@@ -42,6 +68,13 @@ public:
         int status = 200;
         std::string corpo;
         std::string xMotivo;  // the note's reason instead of the code list's
+        std::optional<Distribuicao> distribuicao;
+        // Manifestation: a result code per access key (the others take `cStat`, 135 by default),
+        // keys left out of the answer, and the batch's code instead of 128.
+        std::map<std::string, int> cStatPorChave;
+        std::set<std::string> chavesOmitidas;
+        std::optional<int> cStatLote;
+        static Roteiro dfe(Distribuicao d) { Roteiro r; r.distribuicao = std::move(d); return r; }
         static Roteiro codigo(int c) { Roteiro r; r.cStat = c; return r; }
         static Roteiro codigo(int c, std::string motivo) { Roteiro r = codigo(c); r.xMotivo = std::move(motivo); return r; }
         static Roteiro erroHttp(int status, std::string corpo) { Roteiro r; r.falha = Falha::http; r.status = status; r.corpo = std::move(corpo); return r; }
@@ -74,6 +107,11 @@ public:
     std::string url(Servico s) const;         // baseUrl() + "/ws/<Service>"
     static std::string nomeServico(Servico s);  // "NFeAutorizacao4", ...
     std::string caPem() const;                // the CA of the server certificate
+
+    // base64 of gzip of the text, as a docZip carries a document.
+    static std::string docZip(const std::string& xml);
+    // The national reception's view of the events it took: "<tpEvento>/<chNFe>" in arrival order.
+    std::vector<std::string> eventosRecebidos() const;
 
     void roteirizar(Servico s, Roteiro r);
 
@@ -121,6 +159,8 @@ private:
     Resposta consultaProtocolo(const std::string& msg, std::optional<Roteiro> r);
     Resposta recepcaoEvento(const std::string& msg, std::optional<Roteiro> r);
     Resposta inutilizacao(const std::string& msg, std::optional<Roteiro> r);
+    Resposta distribuicaoDFe(const std::string& msg, std::optional<Roteiro> r);
+    Resposta recepcaoEventoNacional(const std::string& msg, std::optional<Roteiro> r);
     bool esperar(std::chrono::milliseconds d);
     void recusou();
 
@@ -143,6 +183,7 @@ private:
     std::map<std::string, std::vector<std::string>> recibos_;  // nRec -> keys answered in it
     std::map<std::string, std::string> retornosRecibo_;    // nRec -> protNFe texts
     std::set<std::string> inutilizados_;                   // "mod/serie/n/CNPJ"
+    std::vector<std::string> eventosNacionais_;            // "<tpEvento>/<chNFe>"
     long long sequencia_ = 0;
 };
 

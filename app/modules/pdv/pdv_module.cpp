@@ -13,6 +13,7 @@
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/mesas_comandas/mesas_comandas_bindings.h"
+#include "modules/mesas_comandas/transferencia_bindings.h"
 #include "modules/pdv/pagamento/pagamento_routes.h"
 #include "modules/pdv/components/pdv_cliente_delivery.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
@@ -303,6 +304,7 @@ void PdvModule::binds(Injector& i)
     bindResumoVenda(i);
     // The side menu's bill closing (payment page F7).
     bindMesaComandaService(i);
+    bindTransferenciaProdutos(i);
 }
 
 std::vector<ModuleRoute> PdvModule::routes() const

@@ -4,6 +4,7 @@
 
 #include "app_controller.h"
 #include "modules/mesas_comandas/components/atendimento_avulso_dialog.h"
+#include "modules/mesas_comandas/transferencia_bindings.h"
 #include "modules/pdv/pdv_controller_atendimento.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
@@ -77,6 +78,7 @@ PdvAtendimentoServicos servicosAtendimentoPdv(Injector& inj)
         s.identificadorDisponivel = [atendimentos](const QString& identificador) {
             return atendimentos->verificaIdentificadorDisponivelAtendimentoAvulso(identificador);
         };
+    s.transferirProdutos = abrirTransferenciaProdutos(inj);
     std::weak_ptr<AppController> app = seLigadoAtendimentoPdv<AppController>(inj);
     s.verificaOperadorPodeTransferir = [app] {
         if (auto a = app.lock()) a->verificaOperadorPodeTransferirItensNoAtendimento();

@@ -13,9 +13,13 @@ DfeConfigDto DfeConfigDto::novo()
     return d;
 }
 
-void DfeConfigDto::adicionarMinutosProximaConsulta() { dataHoraProximaConsulta = QDateTime::currentDateTime().addSecs(60 * 60); }
+void DfeConfigDto::adicionarMinutosProximaConsulta() { adicionarMinutosProximaConsulta(QDateTime::currentDateTime()); }
 
-bool DfeConfigDto::podeConsultar() const { return QDateTime::currentDateTime() > dataHoraProximaConsulta; }
+void DfeConfigDto::adicionarMinutosProximaConsulta(const QDateTime& agora) { dataHoraProximaConsulta = agora.addSecs(60 * 60); }
+
+bool DfeConfigDto::podeConsultar() const { return podeConsultar(QDateTime::currentDateTime()); }
+
+bool DfeConfigDto::podeConsultar(const QDateTime& agora) const { return agora > dataHoraProximaConsulta; }
 
 DFeError::DFeError(QString message, QString details) : AppException(std::move(message)), details_(std::move(details)) {}
 

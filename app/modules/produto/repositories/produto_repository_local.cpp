@@ -182,28 +182,41 @@ QString plataformasSql(bool deleted)
            (deleted ? QString() : QStringLiteral(" AND pp.data_hora_deletado IS NULL")) + QLatin1Char(')');
 }
 
-// "SELECT <columns> FROM produto <fixed joins>", per value of the deleted flag.
-const QString& selectProduto(bool deleted)
+// "FROM produto <fixed joins>": the products a query can see.
+const QString& fromProduto()
 {
-    static const auto build = [](bool comDeletados) {
+    static const QString from = QStringLiteral(
+        " FROM produto INNER JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
+        "INNER JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
+        "INNER JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
+        "LEFT JOIN config_ponto_impressao ON config_ponto_impressao.id_config_ponto_impressao = "
+        "produto.id_config_ponto_impressao");
+    return from;
+}
+
+// "SELECT <columns> FROM produto <fixed joins>" with the child lists as JSON, per value of the
+// deleted flag; `semFilhos` leaves both lists NULL (read apart, below).
+const QString& selectProduto(bool deleted, bool semFilhos = false)
+{
+    static const auto build = [](bool comDeletados, bool vazios) {
         QStringList cols;
         for (int i = 0; i < pCount; ++i) {
             const QString alias = QString::fromUtf16(kColunas[i].alias);
-            if (i == pPlataformas) cols << plataformasSql(comDeletados) + QStringLiteral(" AS plataformas");
+            if (vazios && (i == pPlataformas || i == pCodigosBarras)) cols << QStringLiteral("NULL AS ") + alias;
+            else if (i == pPlataformas) cols << plataformasSql(comDeletados) + QStringLiteral(" AS plataformas");
             else if (kColunas[i].expr) cols << QString::fromUtf16(kColunas[i].expr) + QStringLiteral(" AS ") + alias;
             else cols << QStringLiteral("produto.") + alias;
         }
-        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM produto INNER JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
-                              "INNER JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
-                              "INNER JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
-                              "LEFT JOIN config_ponto_impressao ON config_ponto_impressao.id_config_ponto_impressao = "
-                              "produto.id_config_ponto_impressao");
+        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + fromProduto();
     };
-    static const QString semDeletados = build(false);
-    static const QString comDeletados = build(true);
+    static const QString semDeletados = build(false, false);
+    static const QString comDeletados = build(true, false);
+    static const QString semDeletadosSemFilhos = build(false, true);
+    static const QString comDeletadosSemFilhos = build(true, true);
+    if (semFilhos) return deleted ? comDeletadosSemFilhos : semDeletadosSemFilhos;
     return deleted ? comDeletados : semDeletados;
 }
+
 
 // Reads the query's columns by position, or by name for a row shaped otherwise.
 const std::array<QString, pCount>& aliases()
@@ -837,6 +850,65 @@ void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
     }
 }
 
+namespace {
+
+// The barcodes and platform prices of the products a query selects, one statement per child table
+// over the same conditions, folded into the records by product id in row order (the order the
+// JSON lists had). Building the lists as JSON inside SQLite cost more than the rest of the read.
+void lerFilhos(Database& db, std::vector<ProdutoDto>& produtos, const QString& selecionados, const QVariantList& args,
+               bool deleted, ProdutoCacheLeitura& cache)
+{
+    if (produtos.empty()) return;
+    QHash<QString, size_t> posicao;
+    posicao.reserve(static_cast<qsizetype>(produtos.size()));
+    for (size_t i = 0; i < produtos.size(); ++i)
+        if (produtos[i].base.id) posicao.insert(*produtos[i].base.id, i);
+    const auto alvo = [&](const RowCursor& r) -> ProdutoDto* {
+        const auto it = posicao.constFind(r.text(0));
+        return it == posicao.constEnd() ? nullptr : &produtos[*it];
+    };
+    db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, b.id_prod_cod_barras, b.data_hora_criado, "
+                                    "b.data_hora_deletado, b.data_hora_ultima_alteracao FROM prod_cod_barras b WHERE "
+                                    "b.data_hora_deletado IS NULL AND b.id_produto IN (") +
+                         selecionados + QStringLiteral(") ORDER BY b.rowid"),
+                     args, [&](const RowCursor& r) {
+                         ProdutoDto* p = alvo(r);
+                         std::optional<QString> valor = r.optText(1);
+                         if (!p || valor == u"NULL") return;
+                         ProdCodBarrasDto b;
+                         b.codigoBarra = std::move(valor);
+                         b.base.id = r.optText(2);
+                         b.base.dataHoraCriado = cache.hora(r.utf8(3));
+                         b.base.dataHoraDeletado = cache.hora(r.utf8(4));
+                         b.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(5));
+                         b.idProduto = p->base.id;
+                         p->codigosBarras.push_back(std::move(b));
+                     });
+    db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.id_prod_preco_plataforma, pp.data_hora_criado, "
+                                    "pp.data_hora_ultima_alteracao, pp.data_hora_deletado, pp.plataforma_venda, pp.preco_venda "
+                                    "FROM prod_preco_plataforma pp WHERE ") +
+                         (deleted ? QString() : QStringLiteral("pp.data_hora_deletado IS NULL AND ")) +
+                         QStringLiteral("pp.id_produto IN (") + selecionados + QStringLiteral(") ORDER BY pp.rowid"),
+                     args, [&](const RowCursor& r) {
+                         ProdutoDto* p = alvo(r);
+                         if (!p) return;
+                         const qint64 valor = r.integer(5);
+                         const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
+                         if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
+                         ProdPrecoPlataformaDto pp;
+                         pp.base.id = r.optText(1);
+                         pp.base.dataHoraCriado = cache.hora(r.utf8(2));
+                         pp.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(3));
+                         pp.base.dataHoraDeletado = cache.hora(r.utf8(4));
+                         pp.plataformaVenda = *plataforma;
+                         pp.precoVenda = r.real(6);
+                         pp.idProduto = p->base.id;
+                         p->precosPlataforma.push_back(std::move(pp));
+                     });
+}
+
+}  // namespace
+
 std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QueryOptions& options,
                                                         const std::function<bool(const ProdutoDto&)>& test) const
 {
@@ -857,13 +929,13 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
         conditions << QStringLiteral("produto.id_produto = ?");
         args << *options.id;
     }
-    QString sql = selectProduto(options.deleted);
-    if (!join.isEmpty()) sql += QLatin1Char(' ') + join;
-    if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    if (options.limit) sql += QStringLiteral(" LIMIT %1").arg(*options.limit);
+    QString resto;
+    if (!join.isEmpty()) resto += QLatin1Char(' ') + join;
+    if (!conditions.isEmpty()) resto += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (options.limit) resto += QStringLiteral(" LIMIT %1").arg(*options.limit);
     if (options.offset) {
-        if (!options.limit) sql += QStringLiteral(" LIMIT -1");
-        sql += QStringLiteral(" OFFSET %1").arg(*options.offset);
+        if (!options.limit) resto += QStringLiteral(" LIMIT -1");
+        resto += QStringLiteral(" OFFSET %1").arg(*options.offset);
     }
 
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
@@ -871,10 +943,10 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
     std::vector<ProdutoDto> out;
     ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
-    db.forEachCursor(sql, args, [&](const RowCursor& row) {
-        ProdutoDto p = mapearProduto(row, cache);
-        if (!test || test(p)) out.push_back(std::move(p));
-    });
+    db.forEachCursor(selectProduto(options.deleted, true) + resto, args,
+                     [&](const RowCursor& row) { out.push_back(mapearProduto(row, cache)); });
+    lerFilhos(db, out, QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args, options.deleted, cache);
+    if (test) std::erase_if(out, [&](const ProdutoDto& p) { return !test(p); });
     return out;
 }
 

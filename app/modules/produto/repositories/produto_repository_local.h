@@ -13,8 +13,8 @@ class ProdCodBarrasRepositoryLocal;
 class ProdPrecoPlataformaRepositoryLocal;
 class ProdutoCacheLeitura;
 
-// Products with their barcodes and platform prices, written in one transaction and read in one
-// query (the child lists come back as JSON arrays). A save never writes the stock: only the
+// Products with their barcodes and platform prices, written in one transaction; a read is one
+// query for the products and one per child table over the same conditions. A save never writes the stock: only the
 // adjustment and sale-item triggers move it.
 class ProdutoRepositoryLocal : public ParentTableRepositoryLocal<ProdutoDto> {
 public:

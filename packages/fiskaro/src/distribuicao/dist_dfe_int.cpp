@@ -68,7 +68,7 @@ Texto DocZip::schemaSemVersao() const
 
 namespace {
 
-XmlElement conteudo(const XmlElement& docZip)
+QByteArray decodificar(const XmlElement& docZip)
 {
     // Line breaks may fold the base64 text; anything else outside its alphabet fails below.
     const QString texto = docZip.children().empty() ? docZip.text() : docZip.innerText();
@@ -81,8 +81,14 @@ XmlElement conteudo(const XmlElement& docZip)
     }
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw FiskaroException(QStringLiteral("Conteúdo do documento não está em base64."));
-    // The content is UTF-8: the reader is given its bytes as they are.
-    return parseXml(GZipUtils::unzipBytes(*decoded));
+    return GZipUtils::unzipBytes(*decoded);
+}
+
+Texto idInfNFe(const XmlElement& nfeProc)
+{
+    const XmlElement* nfe = nfeProc.child(QStringLiteral("NFe"));
+    const XmlElement* inf = nfe ? nfe->child(QStringLiteral("infNFe")) : nullptr;
+    return inf ? inf->attribute(QStringLiteral("Id")) : std::nullopt;
 }
 
 }  // namespace
@@ -90,19 +96,27 @@ XmlElement conteudo(const XmlElement& docZip)
 void DocZip::parse(const XmlElement& e)
 {
     DocZip lido;
+    lido.NSU = e.attribute(QStringLiteral("NSU"));
     lido.schema = e.attribute(QStringLiteral("schema"));
     const QString tipo = lido.schemaSemVersao().value_or(QString());
-    if (tipo == u"resNFe") {
-        lido.resNfe.emplace();
-        lido.resNfe->parse(conteudo(e));
-    } else if (tipo == u"procNFe") {
-        lido.nfeProc = parseRecord<NFeProc>(conteudo(e));
-    } else if (tipo == u"resEvento") {
-        lido.resEvento.emplace();
-        lido.resEvento->parse(conteudo(e));
-    } else if (tipo == u"procEventoNFe") {
-        // Read so that a malformed event fails the answer; the purchase side has no use for it.
-        (void)parseRecord<ProcEventoNFe>(conteudo(e));
+    const bool conhecido = tipo == u"resNFe" || tipo == u"procNFe" || tipo == u"resEvento" || tipo == u"procEventoNFe";
+    if (conhecido) {
+        lido.xml = decodificar(e);
+        // The content is UTF-8: the reader is given its bytes as they are.
+        const XmlElement conteudo = parseXml(lido.xml);
+        if (tipo == u"resNFe") {
+            lido.resNfe.emplace();
+            lido.resNfe->parse(conteudo);
+        } else if (tipo == u"procNFe") {
+            lido.nfeProc = parseRecord<NFeProc>(conteudo);
+            lido.infNFeId = idInfNFe(conteudo);
+        } else if (tipo == u"resEvento") {
+            lido.resEvento.emplace();
+            lido.resEvento->parse(conteudo);
+        } else {
+            // Read so that a malformed event fails the answer; the purchase side has no use for it.
+            (void)parseRecord<ProcEventoNFe>(conteudo);
+        }
     }
     *this = std::move(lido);
 }

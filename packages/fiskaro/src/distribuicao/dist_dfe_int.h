@@ -42,7 +42,11 @@ public:
 // One document of the batch: base64 of gzip of its XML. Only the known schemas are decoded.
 class DocZip {
 public:
-    Texto schema;
+    Texto NSU, schema;
+    // The decoded document of a known schema, byte for byte as distributed.
+    QByteArray xml;
+    // procNFe: the "Id" attribute of its infNFe, as written (the model does not keep it).
+    Texto infNFeId;
     std::optional<ResNfe> resNfe;
     std::optional<NFeProc> nfeProc;
     std::optional<ResEvento> resEvento;

@@ -17,8 +17,10 @@ struct DfeConfigDto {
     static DfeConfigDto novo();
     // The service refuses callers that ask too often: one hour between queries.
     void adicionarMinutosProximaConsulta();
+    void adicionarMinutosProximaConsulta(const QDateTime& agora);
     // Strictly after the next allowed time.
     bool podeConsultar() const;
+    bool podeConsultar(const QDateTime& agora) const;
 };
 
 // A distribution query ended by the service with an error.

@@ -20,6 +20,8 @@ public:
     virtual ~IDfeConfigService() = default;
     virtual DfeConfigDto getConfig() = 0;
     virtual DfeConfigDto getConfigCloud() = 0;
+    // Stored here and, with the centralised base active, there first.
+    virtual DfeConfigDto saveOrUpdate(DfeConfigDto& record) = 0;
     virtual void saveOrUpdateInTransactionLocal(DfeConfigDto& record, Transaction& txn) = 0;
 };
 
@@ -32,6 +34,7 @@ public:
     DfeConfigDto getConfig() override;
     // The centralised base's row, copied into the local one; created there when it has none.
     DfeConfigDto getConfigCloud() override;
+    DfeConfigDto saveOrUpdate(DfeConfigDto& record) override { return BaseService<DfeConfigDto>::saveOrUpdate(record); }
     // Locally only, inside the caller's transaction (stored with the documents received).
     void saveOrUpdateInTransactionLocal(DfeConfigDto& record, Transaction& txn) override;
 

@@ -5,6 +5,39 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_sinc_service.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
+#include "app_controller.h"
+#include "app_nfe_config_copy.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/dfe_config/services/dfe_config_service.h"
+#include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
+
+namespace {
+
+// The DF-e query reads the company, the NF-e settings and the certificate the global state holds.
+NotaFiscalCompraDfeFontes fontesDfe(Injector& i)
+{
+    NotaFiscalCompraDfeFontes f;
+    std::weak_ptr<AppController> app;
+    if (i.isBound<AppController>()) app = i.get<AppController>();
+    // The company service, not the store: the query runs off the UI thread.
+    if (i.isBound<IDadosEmpresaService>())
+        f.dadosEmpresa = [empresa = i.get<IDadosEmpresaService>()] { return empresa->getFirst(); };
+    f.nfeConfig = [app]() -> std::optional<NfeConfigDto> {
+        auto c = app.lock();
+        return c ? c->nfeConfigDto() : std::nullopt;
+    };
+    f.certificado = [app]() -> std::optional<Certificate> {
+        auto c = app.lock();
+        if (!c || !c->nfeConfigCopy()) return std::nullopt;
+        if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
+        return c->nfeConfigCopy()->certificado();
+    };
+    if (i.isBound<INFeWebServiceConfigurationService>()) f.webServices = i.get<INFeWebServiceConfigurationService>();
+    f.dfeConfig = i.isBound<IDfeConfigService>() ? i.get<IDfeConfigService>() : std::make_shared<DfeConfigService>();
+    return f;
+}
+
+}  // namespace
 
 std::vector<std::shared_ptr<Module>> NotaFiscalCompraModule::imports() const
 {
@@ -30,6 +63,6 @@ void NotaFiscalCompraExportModule::exportedBinds(Injector& injector)
                                                                          ? i.get<IProdAjusteEstoqueRepositoryLocal>()
                                                                          : std::make_shared<ProdAjusteEstoqueRepositoryLocal>();
         return std::make_shared<NotaFiscalCompraService>(i.get<INotaFiscalCompraRepositoryLocal>(), i.get<INotaFiscalCompraSincService>(),
-                                                         i.get<IEntradaRepositoryLocal>(), std::move(ajustes));
+                                                         i.get<IEntradaRepositoryLocal>(), std::move(ajustes), fontesDfe(i));
     });
 }

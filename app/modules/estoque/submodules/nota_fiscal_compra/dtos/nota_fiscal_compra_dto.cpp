@@ -137,6 +137,11 @@ NotaFiscalCompraDto NotaFiscalCompraDto::fromResNfe(const fiskaro::ResNfe& r)
 
 NotaFiscalCompraDto NotaFiscalCompraDto::fromNfeProc(const fiskaro::NFeProc& proc, const fiskaro::XmlElement& element)
 {
+    return fromNfeProc(proc, fiskaro::toXmlString(element).toUtf8());
+}
+
+NotaFiscalCompraDto NotaFiscalCompraDto::fromNfeProc(const fiskaro::NFeProc& proc, const QByteArray& xml)
+{
     const fiskaro::InfNFe* inf = proc.nfe && proc.nfe->infNFe ? &*proc.nfe->infNFe : nullptr;
     const fiskaro::Emit* emitente = inf && inf->emitente ? &*inf->emitente : nullptr;
     const fiskaro::Ide* ide = inf && inf->ide ? &*inf->ide : nullptr;
@@ -160,7 +165,7 @@ NotaFiscalCompraDto NotaFiscalCompraDto::fromNfeProc(const fiskaro::NFeProc& pro
     n.serie = *inteiroNota(ide->serie);
     n.numero = *inteiroNota(ide->nNF);
     n.dataHoraEmissao = dataHoraNota(*ide->dhEmi);
-    n.xmlCompactado = fiskaro::toXmlString(element).toUtf8();
+    n.xmlCompactado = xml;
     n.valorTotal = *numeroNota(tot->vNF);
     n.situacao = EnumSituacaoNotaFiscalCompra::entradaPendente;
     n.manifestacaoRealizada = true;

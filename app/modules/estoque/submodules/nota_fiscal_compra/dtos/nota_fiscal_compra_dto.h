@@ -54,6 +54,9 @@ struct NotaFiscalCompraDto {
     static NotaFiscalCompraDto fromResNfe(const fiskaro::ResNfe& resNfe);
     // From a full authorised document: plain XML of `element`, pending entry, manifested.
     static NotaFiscalCompraDto fromNfeProc(const fiskaro::NFeProc& nfeProc, const fiskaro::XmlElement& element);
+    // The same with the document's own bytes as its XML (a distributed document is kept as
+    // signed, never rewritten from the model).
+    static NotaFiscalCompraDto fromNfeProc(const fiskaro::NFeProc& nfeProc, const QByteArray& xml);
 
     // The plain XML of the stored archive (its first entry), none without XML or entry. A stored
     // archive that is no ZIP or inflates past the limit fails with "XML da nota fiscal inválido.".

@@ -22,12 +22,14 @@ NotaFiscalCompraDto comResposta(const NotaFiscalCompraContract& c)
 NotaFiscalCompraService::NotaFiscalCompraService(std::shared_ptr<INotaFiscalCompraRepositoryLocal> repository,
                                                  std::shared_ptr<INotaFiscalCompraSincService> sinc,
                                                  std::shared_ptr<IEntradaRepositoryLocal> entradas,
-                                                 std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes)
+                                                 std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes,
+                                                 NotaFiscalCompraDfeFontes dfe)
     : BaseService<NotaFiscalCompraDto>(repository),
       notas_(std::move(repository)),
       sinc_(std::move(sinc)),
       entradas_(std::move(entradas)),
-      ajustes_(std::move(ajustes))
+      ajustes_(std::move(ajustes)),
+      dfe_(std::move(dfe))
 {
 }
 

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
+#include "modules/administrativo/dfe_config/dtos/dfe_config_dto.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+
+struct JsonPatchDocument;
+
+// What the centralised base keeps of one answer of the DF-e distribution.
+struct NotasConsultadas {
+    std::vector<NotaFiscalCompraDto> notasFiscais;
+    DfeConfigDto dfeConfig;
+};
 
 // The invoice's way to the centralised base (endpoint "notaFiscalCompra").
 class INotaFiscalCompraSincService {
@@ -11,6 +21,10 @@ public:
     virtual NotaFiscalCompraContract createContract(const NotaFiscalCompraDto& nota) const = 0;
     virtual NotaFiscalCompraContract post(const NotaFiscalCompraDto& nota) = 0;
     virtual NotaFiscalCompraContract put(const NotaFiscalCompraDto& nota) = 0;
+    // PATCH of single fields of many invoices.
+    virtual void updatePatch(const JsonPatchDocument& document) = 0;
+    // POST "notaFiscalCompra/notasConsultadas"; the records and the settings the base kept.
+    virtual NotasConsultadas enviarNotasConsultadas(const std::vector<NotaFiscalCompraDto>& notas, const DfeConfigDto& dfeConfig) = 0;
 };
 
 class NotaFiscalCompraSincService final : public INotaFiscalCompraSincService {
@@ -20,4 +34,6 @@ public:
     NotaFiscalCompraContract createContract(const NotaFiscalCompraDto& nota) const override;
     NotaFiscalCompraContract post(const NotaFiscalCompraDto& nota) override;
     NotaFiscalCompraContract put(const NotaFiscalCompraDto& nota) override;
+    void updatePatch(const JsonPatchDocument& document) override;
+    NotasConsultadas enviarNotasConsultadas(const std::vector<NotaFiscalCompraDto>& notas, const DfeConfigDto& dfeConfig) override;
 };
