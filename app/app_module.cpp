@@ -49,6 +49,7 @@
 #include "modules/operador/log_autenticacao/log_autenticacao_module.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/operador_module.h"
+#include "modules/conta_pagar_receber/recebimento_pagamento/recebimento_pagamento_module.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/operador/services/i_operador_sinc_service.h"
 #include "modules/operador/services/i_permissoes_sinc_service.h"
@@ -316,6 +317,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
         ModuleRoute::nested(QStringLiteral("/log_autenticacao"), [] { return std::make_shared<LogAutenticacaoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/recebimento_pagamento"), [] { return std::make_shared<RecebimentoPagamentoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/produto"), [] { return std::make_shared<ProdutoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/estoque"), [] { return std::make_shared<EstoqueModule>(); }),
         ModuleRoute::nested(QStringLiteral("/cliente"), [] { return std::make_shared<ClienteModule>(); }),

@@ -1333,8 +1333,8 @@ TEST_F(PdvCaixaTest, TheSalePageOffersTheOpeningAndItsMenuLeadsOut)
     shot(QStringLiteral("pdv_menu_lateral"));
     auto* m = dynamic_cast<MenuLateralWidget*>(ModalRoute::top());
     EXPECT_EQ(textosDe(m->grupos()).join(QLatin1Char('|')),
-              QStringLiteral("Buscar negociações|Últimas negociações|Cancelar operação|Cliente|Desconto na venda|Observação|Sangria|Suprimento|"
-                             "Buscar sangrias/suprimentos|Totais em caixa|Número de atendimento|Abrir gaveta|Sair"));
+              QStringLiteral("Buscar negociações|Últimas negociações|Cancelar operação|Cliente|Desconto na venda|Observação|Recebimentos|Sangria|"
+                             "Suprimento|Buscar sangrias/suprimentos|Totais em caixa|Customização PDV|Número de atendimento|Abrir gaveta|Sair"));
     // "Sangria" over the menu: the cash of the register that was just opened.
     QTest::mouseClick(m->entrada(MenuLateralComando::sangria), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SangriaSuprimentoDialog*>(ModalRoute::top()) != nullptr; }, 5000));

@@ -24,6 +24,7 @@
 #include "modules/pdv/pdv_controller_atendimento.h"
 #include "modules/pdv/pdv_controller_caixa.h"
 #include "modules/pdv/pdv_controller_complementos.h"
+#include "modules/pdv/pdv_controller_menu.h"
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/stores/observable.h"
 
@@ -359,6 +360,24 @@ public:
     // "Taxas de serviço": the sale's fees page, refused with a pending payment order.
     QCoro::Task<void> taxasServicoOptionMenu();
     QCoro::Task<void> menuFiscal();
+
+    // ---- printing, contingency, receivables, customisation (pdv_controller_menu.cpp) ----
+    void setMenu(PdvMenuServicos servicos);
+    void setMenuUi(IPdvMenuUi* ui) { menuUi_ = ui; }
+    IPdvMenuUi* menuUi() const { return menuUi_; }
+    // The receipts of the saved, unchanged sale (an attendance needs an item or a fee).
+    QCoro::Task<void> imprimirOptionMenu();
+    QCoro::Task<void> visualizarConferenciaOptionMenu();
+    // Enters contingency with a justification, or leaves it after a confirmation.
+    QCoro::Task<void> contingenciaOfflineOptionMenu();
+    // Writes the three contingency columns, then the same values in `nfeConfig` and the global
+    // state; a failure changes nothing in memory and reaches the caller.
+    QCoro::Task<void> atualizarNfcConfingenciaOffline(std::optional<QDateTime> entrada, QString justificativa);
+    // "Recebimentos": the customer's instalments to settle with the sale.
+    QCoro::Task<void> recebimentosOptionMenu();
+    QCoro::Task<void> customizacaoPDVOptionMenu();
+    // Reads the device's customisation again; the catalogue reloads when its stock filter changed.
+    QCoro::Task<void> carregarCustomizacaoPDV();
     // Set by the page while its portrait layout (products and summary pages) is shown.
     bool layoutPortrait = false;
 
@@ -388,6 +407,8 @@ private:
     IPdvCaixaUi* caixaUi_ = nullptr;
     std::shared_ptr<PdvAtendimentoServicos> atendimento_ = std::make_shared<PdvAtendimentoServicos>();
     std::shared_ptr<PdvCaixaServicos> caixa_ = std::make_shared<PdvCaixaServicos>();
+    std::shared_ptr<PdvMenuServicos> menu_ = std::make_shared<PdvMenuServicos>();
+    IPdvMenuUi* menuUi_ = nullptr;
     std::vector<ProdutoPtr> produtos_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
     std::vector<QString> chaves_;

@@ -31,6 +31,7 @@
 #include "modules/pdv/pdv_module_caixa.h"
 #include "modules/pdv/pdv_module_atendimento.h"
 #include "modules/pdv/pdv_module_desconto.h"
+#include "modules/pdv/pdv_module_menu.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_module_complementos.h"
 #include "modules/pdv/pdv_module_resumo.h"
@@ -212,6 +213,7 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     ligarCaixaPdv(inj, controller, page);
     ligarDescontoPdv(inj, controller, page);
     ligarComplementosPdv(inj, controller, page);
+    ligarMenuPdv(inj, controller, page);
     return page;
 }
 
@@ -327,6 +329,7 @@ std::vector<ModuleRoute> PdvModule::routes() const
                            }),
         rotaFechamentoCaixaPdv(),
         rotaVendaTaxaServico(),
+        rotaCustomizacaoPdv(),
         rotaResumoVenda(),
         ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),

@@ -23,6 +23,7 @@
 #include "modules/pdv/components/pdv_caixa_tela.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/pdv_module_menu.h"
 #include "modules/pdv/services/pdv_caixa_servicos.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_module.h"
 #include "shared/module/injector.h"
@@ -79,6 +80,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
         if (const auto& op = app->operador.peek()) ctx.funcao = op->funcao;
         ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
         ctx.modoOffline = app->modoOffline.peek();
+        ctx.modoOfflineAtual = &app->modoOffline;
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
         ctx.isPafNfce = app->isPAFNFCe();
         ctx.pafNfceCredenciado = app->PAFNFCeCredenciado();
@@ -103,6 +105,7 @@ QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvControll
     acoes[MenuLateralComando::buscarVendas] = [c] { return c->buscarVendasOptionMenu(); };
     acoes[MenuLateralComando::ultimasNegociacoes] = [c] { return c->ultimasNegociacoesOptionMenu(); };
     acoes[MenuLateralComando::numeroAtendimento] = [c] { return c->numeroAtendimentoOptionMenu(); };
+    acoesMenuPdv(acoes, c);
     // The entries whose other side is not set up here stay off the menu.
     if (c->temTransferenciaProdutos()) acoes[MenuLateralComando::transferirProdutos] = [c] { return c->transferirProdutosOptionMenu(); };
     if (c->temFinalizarAtendimentos())

@@ -194,11 +194,13 @@ NfeConfigDto NfeConfigRepositoryLocal::adicionarCertificado(NfeConfigDto record)
 
 void NfeConfigRepositoryLocal::updateNfcContingenciaOffline(const NfeConfigDto& r)
 {
-    SQFLiteHelper::getDb()->execute(
+    // A row that is not there any more must not pass for a stored change.
+    const int alteradas = SQFLiteHelper::getDb()->execute(
         QStringLiteral("UPDATE config_nfe SET data_hora_entrada_em_contingencia = ?, justificativa_contingencia_nfce = ?, "
                        "tipo_emissao_nfce = ? WHERE id_config_nfe = ?"),
         {DbTime::toVariant(r.dataHoraEntradaEmContingencia), schema::Convert<std::optional<QString>>::to(r.justificativaContingenciaNfce),
          r.tipoEmissaoNfce ? QVariant(NfeConfigEnums::value(*r.tipoEmissaoNfce)) : QVariant(), repo_detail::idVariant(r.base.id)});
+    if (alteradas == 0) throw AppException(QStringLiteral("Configuração da nota fiscal não encontrada."));
 }
 
 void NfeConfigRepositoryLocal::avancarUltimoNumero(bool nfce, int numero, Transaction& txn)

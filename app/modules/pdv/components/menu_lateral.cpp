@@ -206,7 +206,7 @@ std::vector<MenuLateralGrupo> montarMenuLateral(const PdvController& c, const Me
         add(nota, MenuLateralComando::configuracoesNfce, true, kMenuCaixaAdmin,
             itemMenuLateral(MenuLateralComando::configuracoesNfce, QStringLiteral("Configurações de nota fiscal")));
         MenuLateralItem offline = itemMenuLateral(MenuLateralComando::contingenciaOffline, QStringLiteral("Contingência offline"));
-        if (ctx.modoOffline) offline.chip = QStringLiteral("Habilitado");
+        if (ctx.modoOfflineAtual ? ctx.modoOfflineAtual->value() : ctx.modoOffline) offline.chip = QStringLiteral("Habilitado");
         add(nota, MenuLateralComando::contingenciaOffline, true, {}, offline);
         MenuLateralItem cpf = itemMenuLateral(MenuLateralComando::cpfCnpjNota, QStringLiteral("CPF/CNPJ na nota"), !v->cliente());
         cpf.valor = v->cpfCnpjNotaFiscal().value_or(QString());
@@ -299,11 +299,13 @@ MenuLateralWidget::MenuLateralWidget(QWidget* context, std::shared_ptr<PdvContro
     scroll->setWidget(lista_);
     col->addWidget(scroll, 1);
 
-    // Rebuilt whenever what an entry shows changes.
+    // Rebuilt whenever what an entry shows changes; the groups read for the test are the ones
+    // drawn (reading the sale's change state twice doubled the cost on a long sale).
     reacao_ = std::make_unique<Reaction<QString>>(
         [this] {
             QStringList partes;
-            for (const auto& g : montarMenuLateral(*c_, ctx_, comandos_)) {
+            proximos_ = montarMenuLateral(*c_, ctx_, comandos_);
+            for (const auto& g : proximos_) {
                 partes << g.titulo << QString::number(g.separadorApos);
                 for (const auto& i : g.itens)
                     partes << i.texto << QString::number(i.habilitado) << i.valor << i.chip << QString::number(i.destaque);
@@ -324,7 +326,8 @@ QWidget* MenuLateralWidget::entrada(MenuLateralComando comando) const
 
 void MenuLateralWidget::montar()
 {
-    grupos_ = montarMenuLateral(*c_, ctx_, comandos_);
+    grupos_ = std::move(proximos_);
+    proximos_.clear();
     entradas_.clear();
     while (QLayoutItem* it = listaLayout_->takeAt(0)) {
         if (QWidget* w = it->widget()) {

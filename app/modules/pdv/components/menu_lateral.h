@@ -32,6 +32,8 @@ struct MenuLateralContexto {
     std::optional<EnumFuncaoOperador> funcao;  // none: nobody logged in
     bool baseCentralizadaAtiva = false;
     bool modoOffline = false;
+    // The global flag itself, when given: the chip follows it while the menu is open.
+    const Observable<bool>* modoOfflineAtual = nullptr;
     bool isPafNfce = false;  // the PAF-NFC-e rules apply
     bool pafNfceCredenciado = false;
     QColor corDestaque = QColor(0x19, 0x76, 0xd2);
@@ -82,6 +84,7 @@ private:
     Acoes acoes_;
     std::vector<MenuLateralComando> comandos_;
     std::vector<MenuLateralGrupo> grupos_;
+    std::vector<MenuLateralGrupo> proximos_;  // read by the reaction, drawn by montar()
     QWidget* lista_ = nullptr;
     QVBoxLayout* listaLayout_ = nullptr;
     std::map<MenuLateralComando, QWidget*> entradas_;
