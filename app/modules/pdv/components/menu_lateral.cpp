@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "modules/pdv/pdv_controller.h"
+#include "shared/components/menu_lateral_painel.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/plugins/fullscreen_plugin.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -251,39 +251,7 @@ MenuLateralWidget::MenuLateralWidget(QWidget* context, std::shared_ptr<PdvContro
     setObjectName(QStringLiteral("MenuLateralWidget"));
     for (const auto& [k, fn] : acoes_)
         if (fn) comandos_.push_back(k);
-    setPanelWidth(350);
-    setPlacement(Placement::end);
-    // An entry that opens a page leaves the menu behind: the operator comes back to the sale.
-    setDismissedWhenCovered(true);
-    panel()->setStyleSheet(QStringLiteral("QFrame#drawerPanel { background: white; border-top-left-radius: 16px; border-bottom-left-radius: 16px; }"));
-
-    auto* col = new QVBoxLayout(panel());
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(4);
-    auto* topo = new QHBoxLayout;
-    auto* titulo = new QLabel(QStringLiteral("Menu"));
-    titulo->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    topo->addWidget(titulo);
-    topo->addStretch(1);
-    auto* telaCheia = new QToolButton;
-    telaCheia->setObjectName(QStringLiteral("Btn tela cheia"));
-    telaCheia->setToolTip(QStringLiteral("Entrar/Sair do modo de tela cheia (F11)"));
-    // The icon font's "fullscreen" glyph, drawn as the button's text.
-    telaCheia->setText(QString(QChar(0xe5d0)));
-    telaCheia->setStyleSheet(QStringLiteral("QToolButton { font-family: '%1'; font-size: 24px; color: #1d1d1f; border: none; padding: 0 2px; }")
-                                 .arg(AppIcons::fontFamily()));
-    telaCheia->setAutoRaise(true);
-    QObject::connect(telaCheia, &QToolButton::clicked, this, [] { FullscreenPlugin::instance().toggle(); });
-    topo->addWidget(telaCheia);
-    auto* fechar = new QToolButton;
-    fechar->setObjectName(QStringLiteral("Btn fechar"));
-    fechar->setToolTip(QStringLiteral("Fechar o menu"));
-    fechar->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(0x1d, 0x1d, 0x1f), 22));
-    fechar->setIconSize(QSize(22, 22));
-    fechar->setAutoRaise(true);
-    QObject::connect(fechar, &QToolButton::clicked, this, [this] { dismiss(); });
-    topo->addWidget(fechar);
-    col->addLayout(topo);
+    QVBoxLayout* col = montarPainelMenuLateral(*this);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("menuLateralScroll"));
