@@ -44,6 +44,7 @@ IdentificacaoPAFNFCeDialog::IdentificacaoPAFNFCeDialog(QWidget* context, std::sh
     const auto cabecalho = [&](const QString& t) {
         auto* l = new QLabel(t, coluna);
         l->setStyleSheet(QStringLiteral("font-weight: 500;"));
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         lc->addWidget(l);
     };
     cabecalho(QStringLiteral("Empresa desenvolvedora:"));

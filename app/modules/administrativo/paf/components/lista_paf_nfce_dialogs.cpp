@@ -137,8 +137,13 @@ void ListaPAFNFCeDialog::atualizar()
             delete item;
         }
         lista_.preencher(colunaLinhas_);
+        colunaLinhas_->addStretch(1);
     }
+    // The stack takes the height of the page shown, not of its tallest page.
+    for (int i = 0; i < corpo_->count(); ++i)
+        corpo_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == estado ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     corpo_->setCurrentIndex(estado);
+    corpo_->adjustSize();
     if (QPushButton* b = botaoImprimir()) b->setEnabled(lista_.podeImprimir());
     layoutPanel();
 }

@@ -27,7 +27,8 @@ RegistroPAFNFCeDialog::RegistroPAFNFCeDialog(QWidget* context, std::shared_ptr<R
     layout->addWidget(new FiltroPeriodoWidget(controller_->filtroPeriodoController, FiltroPeriodoPickers::padrao(), content()));
 
     auto* titulo = new QLabel(QStringLiteral("Opções de estoque"), content());
-    titulo->setStyleSheet(QStringLiteral("font-weight: 500; padding-top: 8px;"));
+    titulo->setStyleSheet(QStringLiteral("font-weight: 500;"));
+    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(titulo);
     auto* grupo = new QButtonGroup(this);
     total_ = new QRadioButton(descricaoFiltroOpcaoEstoque(EnumFiltroOpcaoEstoque::total), content());
@@ -60,6 +61,7 @@ RegistroPAFNFCeDialog::RegistroPAFNFCeDialog(QWidget* context, std::shared_ptr<R
     linha->addWidget(selecionar_);
     connect(selecionar_, &QPushButton::clicked, this, [this] { detach(selecionarProdutos()); });
     layout->addWidget(produtos_);
+    layout->addStretch(1);
 
     reacao_ = std::make_unique<Reaction<int>>(
         [c] { return static_cast<int>(c->filtroOpcaoEstoque.value()) + 2 * static_cast<int>(c->filtroProdutos.size()); },
