@@ -35,6 +35,7 @@
 #include "modules/app_config/novidades_da_versao.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_module.h"
+#include "modules/administrativo/paf/paf_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
@@ -318,6 +319,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/configuracoes"), [] { return std::make_shared<ConfiguracoesModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dados_empresa"), [] { return std::make_shared<DadosEmpresaModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracoes_pendentes_nfe"), [] { return std::make_shared<ConfiguracoesPendentesNFeModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/paf"), [] { return std::make_shared<PAFModule>(); }),
         ModuleRoute::nested(QStringLiteral("/configuracao_dispositivo"), [] { return std::make_shared<ConfigDispositivoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/nfe_config"), [] { return std::make_shared<NfeConfigModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),

@@ -15,10 +15,25 @@ set(HISTORICO_VERSOES_API_URL "https://versoes.quelvo.com.br/" CACHE STRING "Ver
 # A host, not an address: each shop's digital menu is https://<its subdomain>.<host>/.
 set(MENU_DIGITAL_HOST "menu.quelvo.com.br" CACHE STRING "Digital-menu host")
 
+# PAF-NFC-e (companies in SC): the namespace of the signed fiscal-menu files and the developer's
+# registration as the registers carry it. Their release values come from the maintainers; without
+# the namespace the fiscal menu refuses to generate files.
+set(PAF_NFCE_NAMESPACE "" CACHE STRING "Namespace URI of the PAF-NFC-e fiscal-menu XML")
+set(PAF_NFCE_DESENVOLVEDORA_CNPJ "" CACHE STRING "PAF-NFC-e developer CNPJ")
+set(PAF_NFCE_DESENVOLVEDORA_IE "" CACHE STRING "PAF-NFC-e developer state registration")
+set(PAF_NFCE_DESENVOLVEDORA_IM "" CACHE STRING "PAF-NFC-e developer municipal registration")
+set(PAF_NFCE_DESENVOLVEDORA_RAZAO_SOCIAL "" CACHE STRING "PAF-NFC-e developer legal name")
+set(PAF_NFCE_DESENVOLVEDORA_ENDERECO "" CACHE STRING "PAF-NFC-e developer street address")
+set(PAF_NFCE_DESENVOLVEDORA_CONTATO "" CACHE STRING "PAF-NFC-e developer contact person")
+set(PAF_NFCE_DESENVOLVEDORA_TELEFONE "" CACHE STRING "PAF-NFC-e developer telephone")
+
 set(_service_url_definitions)
 foreach(_name QUELVO_API_URL BASE_CENTRALIZADA_API_URL CATALOGO_ONLINE_API_URL ORDEM_PAGAMENTO_URL
               WEBSOCKET_PAGAMENTO_URL PORTAL_URL CONTA_DIGITAL_URL VINCULACAO_API_URL CONSULTA_CEP_API_URL
-              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST)
+              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST
+              PAF_NFCE_NAMESPACE PAF_NFCE_DESENVOLVEDORA_CNPJ PAF_NFCE_DESENVOLVEDORA_IE PAF_NFCE_DESENVOLVEDORA_IM
+              PAF_NFCE_DESENVOLVEDORA_RAZAO_SOCIAL PAF_NFCE_DESENVOLVEDORA_ENDERECO PAF_NFCE_DESENVOLVEDORA_CONTATO
+              PAF_NFCE_DESENVOLVEDORA_TELEFONE)
   list(APPEND _service_url_definitions "${_name}_DEFAULT=\"${${_name}}\"")
 endforeach()
 # Only the one file that reads them gets the definitions, so changing an address rebuilds one file.

@@ -8,6 +8,7 @@
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "shared/comprovante/documentos/comprovante_conferencia.h"
 #include "shared/comprovante/documentos/comprovantes_caixa.h"
+#include "shared/comprovante/documentos/comprovantes_paf_nfce.h"
 #include "shared/comprovante/documentos/comprovantes_pagamento.h"
 #include "shared/comprovante/documentos/comprovantes_venda.h"
 #include "shared/comprovante/documentos/danfe_receipt_document.h"
@@ -231,6 +232,24 @@ QCoro::Task<void> ComprovanteService::imprimirDANFE(NotaFiscalDto nota, bool log
     }
     if (!recebimento.isValid()) recebimento = QDateTime::currentDateTime();
     ComprovanteDANFE doc(e, p, logo, nfe, protocolo, recebimento, *app, false, mensagem, obs, numeroAtendimento);
+    QCoro::Task<void> t = doc.build();
+    co_await std::move(t);
+}
+
+QCoro::Task<void> ComprovanteService::imprimirMesasAbertasPAFNFCe(std::vector<RegistroS2MesaContaDeClienteAbertasPAFNFCeDto> mesasAbertas,
+                                                                  bool logo)
+{
+    ImpressoraConfigDto p = impressora({});
+    ComprovanteMesasAbertasPAFNFCe doc(empresa({}), std::move(p), logo, std::move(mesasAbertas));
+    QCoro::Task<void> t = doc.build();
+    co_await std::move(t);
+}
+
+QCoro::Task<void> ComprovanteService::imprimirTransferenciasEntreMesasPAFNFCe(
+    std::vector<RegistroTransferenciasEntreMesasPAFNFCeDto> transferencias, bool logo)
+{
+    ImpressoraConfigDto p = impressora({});
+    ComprovanteTransferenciasEntreMesasPAFNFCe doc(empresa({}), std::move(p), logo, std::move(transferencias));
     QCoro::Task<void> t = doc.build();
     co_await std::move(t);
 }

@@ -42,6 +42,10 @@ public:
     QCoro::Task<void> imprimirSangriaSuprimento(double valor, std::optional<QString> observacao, bool logo) override;
     QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, bool logo) override;
     QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) override;
+    QCoro::Task<void> imprimirMesasAbertasPAFNFCe(std::vector<RegistroS2MesaContaDeClienteAbertasPAFNFCeDto> mesasAbertas,
+                                                  bool logo) override;
+    QCoro::Task<void> imprimirTransferenciasEntreMesasPAFNFCe(std::vector<RegistroTransferenciasEntreMesasPAFNFCeDto> transferencias,
+                                                              bool logo) override;
     QCoro::Task<void> imprimirDANFE(NotaFiscalDto nota, bool logo, std::optional<int> numeroAtendimento = std::nullopt,
                                     std::optional<QString> observacao = std::nullopt) override;
 

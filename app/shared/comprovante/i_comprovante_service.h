@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QSet>
@@ -21,6 +22,8 @@ struct VendaDto;
 struct VendaFormaPagamentoDto;
 struct VendaItemComposicaoDto;
 struct VendaItemDto;
+struct RegistroS2MesaContaDeClienteAbertasPAFNFCeDto;
+struct RegistroTransferenciasEntreMesasPAFNFCeDto;
 
 // Replace the company and printer lookups of one print when given.
 struct ComprovanteOpcoes {
@@ -83,6 +86,11 @@ public:
                                             std::optional<QString> observacao = std::nullopt) = 0;
     // On the given, possibly unsaved, printer settings; the logo on.
     virtual QCoro::Task<void> imprimirTeste(ImpressoraConfigDto impressora) = 0;
+    // The PAF-NFC-e reports of the open tables and tabs and of the transfers between them.
+    virtual QCoro::Task<void> imprimirMesasAbertasPAFNFCe(std::vector<RegistroS2MesaContaDeClienteAbertasPAFNFCeDto> mesasAbertas,
+                                                          bool logo) = 0;
+    virtual QCoro::Task<void> imprimirTransferenciasEntreMesasPAFNFCe(
+        std::vector<RegistroTransferenciasEntreMesasPAFNFCeDto> transferencias, bool logo) = 0;
     // A test order on the point's own printer, whatever the main printer says.
     virtual QCoro::Task<void> imprimirTestePontoImpressao(bool logo, PontoImpressaoConfigDto pontoImpressao) = 0;
 
