@@ -142,7 +142,7 @@ std::vector<TableExpectation> expectations()
         {"produto_fornecedor",
          base("produto_fornecedor") + ", cpf_cnpj_fornecedor TEXT NN, id_produto TEXT NN, unidade_nota TEXT NN, "
                                       "quantidade_produto REAL NN, codigo_produto_fornecedor TEXT",
-         "id_produto->produto(id_produto) ON UPDATE CASCADE", "", ""},
+         "id_produto->produto(id_produto) ON UPDATE CASCADE", "idx_produto_fornecedor_cpf_cnpj_fornecedor", ""},
         {"fornecedor",
          base("fornecedor") +
              ", razao_social TEXT NN, nome_fantasia TEXT NN, cpf_cnpj TEXT NN, inscricao_estadual TEXT, "

@@ -185,7 +185,12 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
                                const QVariant fab = a.data.value(QStringLiteral("visibilityFloatActionButton"));
                                auto dado = argumento<std::shared_ptr<ProdutoBuscaController>>(a, QStringLiteral("controller"));
                                auto lista = dado && *dado ? *dado : a.injector->get<ProdutoBuscaController>();
-                               return comFotos(catalogo_pages::listaProdutos(lista, true, !fab.isValid() || fab.toBool()), *a.injector);
+                               // "info": {"title", "text"}, the line shown above the items.
+                               std::optional<DefaultListInfo> info;
+                               if (const QVariantMap m = a.data.value(QStringLiteral("info")).toMap(); !m.isEmpty())
+                                   info = DefaultListInfo{m.value(QStringLiteral("title")).toString(), m.value(QStringLiteral("text")).toString()};
+                               return comFotos(catalogo_pages::listaProdutos(lista, true, !fab.isValid() || fab.toBool(), std::move(info)),
+                                               *a.injector);
                            }),
         ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), cadastro),

@@ -51,11 +51,13 @@ QWidget* listaUnidades(std::shared_ptr<ProdUnidadeController> controller, bool m
         modoBusca, QStringLiteral("Unidades"), o);
 }
 
-QWidget* listaProdutos(std::shared_ptr<ProdutoBuscaController> controller, bool modoBusca, bool botaoAdicionar)
+QWidget* listaProdutos(std::shared_ptr<ProdutoBuscaController> controller, bool modoBusca, bool botaoAdicionar,
+                       std::optional<DefaultListInfo> info)
 {
     DefaultListOptions o;
     o.searchBarAutoSelected = modoBusca;
     o.visibilityFloatActionButton = botaoAdicionar;
+    o.info = std::move(info);
     return new DefaultList<ProdutoDto>(
         std::move(controller),
         [](const ProdutoDto& p) {

@@ -16,7 +16,9 @@ class TextFormField;
 namespace catalogo_pages {
 QWidget* listaGrupos(std::shared_ptr<ProdGrupoController> controller, bool modoBusca);
 QWidget* listaUnidades(std::shared_ptr<ProdUnidadeController> controller, bool modoBusca);
-QWidget* listaProdutos(std::shared_ptr<ProdutoBuscaController> controller, bool modoBusca, bool botaoAdicionar);
+// `info` is the line shown above the items (the lookup's reason).
+QWidget* listaProdutos(std::shared_ptr<ProdutoBuscaController> controller, bool modoBusca, bool botaoAdicionar,
+                       std::optional<DefaultListInfo> info = std::nullopt);
 // "Subgrupos - <grupo>", always a lookup, with its own add button.
 QWidget* listaSubgrupos(std::shared_ptr<ProdSubgrupoController> controller);
 // The dialog's text, none when cancelled; `validar` gives the field's message.

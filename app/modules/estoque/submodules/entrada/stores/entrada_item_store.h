@@ -39,6 +39,8 @@ public:
     std::optional<NotaFiscalCompraProdutoDto> notaFiscalCompraProduto;
     std::optional<ProdutoFornecedorDto> produtoFornecedor;
     const EntradaItemAnalytics& analytics() const { return analytics_; }
+    // The matching panel records how the item got its product.
+    void setAnalytics(const EntradaItemAnalytics& analytics) { analytics_ = analytics; }
 
     // Unit cost times quantity, rounded to the cent.
     Computed<double> precoCustoTotal;

@@ -45,6 +45,8 @@ public:
                                                            const std::optional<QDateTime>& dataHoraFinal,
                                                            const std::vector<EnumSituacaoNotaFiscalCompra>& situacoes) const = 0;
     virtual std::optional<NotaFiscalCompraDto> getByChaveAcesso(const QString& chaveAcesso) const = 0;
+    // The whole invoice with its XML; deleted ones included when `deleted`.
+    virtual std::optional<NotaFiscalCompraDto> getNotaById(const QString& id, bool deleted) const = 0;
     // Deleted invoices included when `deleted`.
     virtual std::optional<NotaFiscalCompraSimpleDto> getSimpleById(const QString& id, bool deleted = true) const = 0;
     virtual void compactarXML(NotaFiscalCompraDto& nota) const = 0;
@@ -69,6 +71,7 @@ public:
                                                    const std::optional<QDateTime>& dataHoraFinal,
                                                    const std::vector<EnumSituacaoNotaFiscalCompra>& situacoes) const override;
     std::optional<NotaFiscalCompraDto> getByChaveAcesso(const QString& chaveAcesso) const override;
+    std::optional<NotaFiscalCompraDto> getNotaById(const QString& id, bool deleted) const override { return getById(id, deleted); }
     std::optional<NotaFiscalCompraSimpleDto> getSimpleById(const QString& id, bool deleted = true) const override;
     void compactarXML(NotaFiscalCompraDto& nota) const override;
     void deleteRecord(NotaFiscalCompraDto& nota, Transaction* txn = nullptr) override;

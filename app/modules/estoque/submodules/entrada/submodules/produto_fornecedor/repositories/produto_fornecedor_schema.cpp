@@ -17,7 +17,8 @@ const schema::Table& produtoFornecedorTable()
             }
         ),
         {},
-        {},
+        // The invoice matching reads every link of one supplier at once.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produto_fornecedor_cpf_cnpj_fornecedor ON produto_fornecedor (cpf_cnpj_fornecedor)")},
         {}};
     return table;
 }

@@ -31,6 +31,41 @@ std::optional<QDateTime> horaLink(const Json& j, const char* key)
 Json textoJsonLink(const std::optional<QString>& t) { return t ? Json(t->toStdString()) : Json(nullptr); }
 Json horaJsonLink(const std::optional<QDateTime>& h) { return h ? Json(DbTime::toText(*h).toStdString()) : Json(nullptr); }
 
+[[noreturn]] void semRetorno() { throw AppException(QStringLiteral("Não foi possível obter o retorno da nuvem.")); }
+
+// A barcode row as the centralised base carries it, stamped with this device.
+Json codigoBarrasJson(const ProdCodBarrasDto& c)
+{
+    Json j = Json::object();
+    j["id"] = textoJsonLink(c.base.id);
+    j["dataHoraCriado"] = horaJsonLink(c.base.dataHoraCriado);
+    j["dataHoraDeletado"] = horaJsonLink(c.base.dataHoraDeletado);
+    j["dataHoraUltimaAlteracao"] = horaJsonLink(c.base.dataHoraUltimaAlteracao);
+    j["idDispositivo"] = BaseCentralizadaContext::idDispositivo().toStdString();
+    j["codigoBarra"] = textoJsonLink(c.codigoBarra);
+    j["idProduto"] = textoJsonLink(c.idProduto);
+    return j;
+}
+
+ProdCodBarrasDto codigoBarrasFromJson(const Json& j)
+{
+    try {
+        ProdCodBarrasDto c;
+        c.base.id = textoLink(j, "id");
+        c.base.dataHoraCriado = horaLink(j, "dataHoraCriado");
+        c.base.dataHoraDeletado = horaLink(j, "dataHoraDeletado");
+        c.base.dataHoraUltimaAlteracao = horaLink(j, "dataHoraUltimaAlteracao");
+        c.codigoBarra = textoLink(j, "codigoBarra");
+        c.idProduto = textoLink(j, "idProduto");
+        if (!c.base.id || !c.codigoBarra) semRetorno();
+        return c;
+    } catch (const AppException&) {
+        semRetorno();
+    }
+}
+
+Json idJson(const std::optional<QString>& id) { return id ? Json(id->toStdString()) : Json(nullptr); }
+
 }  // namespace
 
 Json ProdutoFornecedorContract::toJson() const
@@ -85,4 +120,43 @@ std::optional<ProdutoFornecedorDto> ProdutoFornecedorSincService::put(const Prod
 {
     return ProdutoFornecedorContract::fromJson(BaseCentralizadaApi().put(QString::fromLatin1(kEndpoint), createContract(link).toJson()))
         .record;
+}
+
+IProdutoFornecedorSincService::Vinculo ProdutoFornecedorSincService::vincularProdutoFornecedor(
+    const std::optional<ProdCodBarrasDto>& codigoBarras, const QString& idProduto, const ProdutoFornecedorDto& link)
+{
+    Json body = Json::object();
+    body["idProduto"] = idProduto.toStdString();
+    body["codigoBarras"] = codigoBarras ? codigoBarrasJson(*codigoBarras) : Json(nullptr);
+    body["produtoFornecedor"] = createContract(link).toJson();
+    const Json r = BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint) + QStringLiteral("/vincular"), body);
+    if (!r.is_object()) semRetorno();
+    Vinculo v;
+    // A barcode sent must come back; none sent, none expected.
+    if (codigoBarras) {
+        const auto it = r.find("codigoBarras");
+        if (it == r.end() || !it->is_object()) semRetorno();
+        v.codigoBarras = codigoBarrasFromJson(*it);
+    }
+    const auto it = r.find("produtoFornecedor");
+    if (it == r.end() || !it->is_object()) semRetorno();
+    std::optional<ProdutoFornecedorDto> lido;
+    try {
+        lido = ProdutoFornecedorContract::fromJson(*it).record;
+    } catch (const AppException&) {
+        semRetorno();
+    }
+    if (!lido) semRetorno();
+    v.produtoFornecedor = std::move(*lido);
+    return v;
+}
+
+void ProdutoFornecedorSincService::desvincularProdutoFornecedor(const std::optional<QString>& idCodigoBarras, const QString& idProduto,
+                                                                const std::optional<QString>& idProdutoFornecedor)
+{
+    Json body = Json::object();
+    body["idProduto"] = idProduto.toStdString();
+    body["idCodigoBarras"] = idJson(idCodigoBarras);
+    body["idProdutoFornecedor"] = idJson(idProdutoFornecedor);
+    BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint) + QStringLiteral("/desvincular"), body);
 }
