@@ -1,0 +1,89 @@
+#include "modules/estoque/submodules/balanco_estoque/balanco_estoque_module.h"
+
+#include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/quebra/balanco_estoque_quebra_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/sem_contagem/balanco_estoque_sem_contagem_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/sem_contagem/balanco_estoque_sem_contagem_page.h"
+#include "modules/estoque/submodules/balanco_estoque/stores/balanco_estoque_store.h"
+#include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
+#include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
+#include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_sinc_service.h"
+#include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/i_produto_sinc_services.h"
+#include "modules/produto/services/produto_service.h"
+#include "shared/module/router.h"
+
+namespace {
+
+// The editor's controller of the current opening: each opening of the editor makes a new one,
+// and the pages opened above it work on the same.
+struct BalancoEstoqueCadastroAtual {
+    std::shared_ptr<BalancoEstoqueCadastroController> controller;
+};
+
+QWidget* abrirCadastro(const RouteArgs& a)
+{
+    Injector& i = *a.injector;
+    auto atual = i.get<BalancoEstoqueCadastroAtual>();
+    atual->controller = std::make_shared<BalancoEstoqueCadastroController>(i.get<IBalancoEstoqueService>());
+    std::shared_ptr<BalancoEstoqueStore> balanco = a.data.value(QStringLiteral("balanco")).value<std::shared_ptr<BalancoEstoqueStore>>();
+    return new BalancoEstoqueCadastroPage(atual->controller, std::move(balanco), BalancoEstoqueCadastroPage::Painel());
+}
+
+std::shared_ptr<BalancoEstoqueCadastroController> cadastroAtual(Injector& i)
+{
+    auto atual = i.get<BalancoEstoqueCadastroAtual>();
+    if (!atual->controller) atual->controller = std::make_shared<BalancoEstoqueCadastroController>(i.get<IBalancoEstoqueService>());
+    return atual->controller;
+}
+
+}  // namespace
+
+void BalancoEstoqueModule::binds(Injector& injector)
+{
+    injector.bindLazySingleton<BalancoEstoqueCadastroAtual>([] { return std::make_shared<BalancoEstoqueCadastroAtual>(); });
+    injector.bindLazySingleton<IBalancoEstoqueRepositoryLocal>([] { return std::make_shared<BalancoEstoqueRepositoryLocal>(); });
+    injector.bindLazySingleton<IBalancoEstoqueService>([](Injector& i) {
+        // Products are only read here: their sync service matters to no write of this module.
+        auto produtos = std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>(),
+                                                         i.isBound<IProdutoSincService>() ? i.get<IProdutoSincService>() : nullptr);
+        std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes = i.isBound<IProdAjusteEstoqueRepositoryLocal>()
+                                                                         ? i.get<IProdAjusteEstoqueRepositoryLocal>()
+                                                                         : std::make_shared<ProdAjusteEstoqueRepositoryLocal>();
+        std::shared_ptr<IBalancoEstoqueSincService> sinc = i.isBound<IBalancoEstoqueSincService>()
+                                                               ? i.get<IBalancoEstoqueSincService>()
+                                                               : std::make_shared<BalancoEstoqueSincService>();
+        return std::make_shared<BalancoEstoqueService>(i.get<IBalancoEstoqueRepositoryLocal>(), std::move(produtos), std::move(ajustes),
+                                                       std::move(sinc));
+    });
+    injector.bindLazySingleton<BalancoEstoqueBuscaController>([](Injector& i) {
+        std::weak_ptr<Router> router = i.get<Router>();
+        return std::make_shared<BalancoEstoqueBuscaController>(
+            i.get<IBalancoEstoqueService>(), [router](const QString& rota, const QVariantMap& args) -> QCoro::Task<QVariant> {
+                auto r = router.lock();
+                if (!r) co_return QVariant();
+                QCoro::Task<QVariant> aberta = r->push(rota, args);
+                co_return co_await std::move(aberta);
+            });
+    });
+}
+
+std::vector<ModuleRoute> BalancoEstoqueModule::routes() const
+{
+    return {
+        ModuleRoute::child(QStringLiteral("/"),
+                           [](const RouteArgs& a) { return new BalancoEstoqueBuscaPage(a.injector->get<BalancoEstoqueBuscaController>()); }),
+        ModuleRoute::child(QStringLiteral("adicionar"), &abrirCadastro),
+        ModuleRoute::child(QStringLiteral("atualizar"), &abrirCadastro),
+        ModuleRoute::child(QStringLiteral("balanco_estoque_quebra_estoque"),
+                           [](const RouteArgs& a) { return new BalancoEstoqueQuebraPage(cadastroAtual(*a.injector)); }),
+        ModuleRoute::child(QStringLiteral("balanco_estoque_sem_contagem_estoque"), [](const RouteArgs& a) {
+            return new BalancoEstoqueSemContagemPage(
+                std::make_shared<BalancoEstoqueSemContagemController>(a.injector->get<IBalancoEstoqueService>()), cadastroAtual(*a.injector));
+        }),
+    };
+}

@@ -1,0 +1,251 @@
+#include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_schema.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/sqflite/table_schema.h"
+
+namespace {
+
+QVariant coluna(const Row& row, const QString& prefixo, const QString& nome)
+{
+    if (const QVariant* v = row.find(prefixo + nome)) return *v;
+    if (const QVariant* v = row.find(nome)) return *v;
+    return {};
+}
+
+const QString kPrefixoBalanco = QStringLiteral("balanco_estoque_");
+const QString kPrefixoItem = QStringLiteral("balanco_estoque_item_");
+
+const QStringList& colunasBalanco()
+{
+    static const QStringList c = {QStringLiteral("id_balanco_estoque"), QStringLiteral("data_hora_criado"),
+                                  QStringLiteral("data_hora_deletado"), QStringLiteral("data_hora_ultima_alteracao"),
+                                  QStringLiteral("status"), QStringLiteral("grupos")};
+    return c;
+}
+
+const QStringList& colunasItem()
+{
+    static const QStringList c = {QStringLiteral("id_balanco_estoque_item"), QStringLiteral("data_hora_criado"),
+                                  QStringLiteral("data_hora_deletado"), QStringLiteral("data_hora_ultima_alteracao"),
+                                  QStringLiteral("qtd_estoque"), QStringLiteral("estoque_anterior"),
+                                  QStringLiteral("id_produto"), QStringLiteral("id_balanco_estoque")};
+    return c;
+}
+
+// The select list and the join, built once: every read goes through it.
+const QString& selecaoBalanco()
+{
+    static const QString s = [] {
+        QStringList selecao;
+        for (const QString& c : colunasBalanco()) selecao << QStringLiteral("balanco_estoque.%1 AS balanco_estoque_%1").arg(c);
+        for (const QString& c : colunasItem()) selecao << QStringLiteral("balanco_estoque_item.%1 AS balanco_estoque_item_%1").arg(c);
+        return QStringLiteral("SELECT ") + selecao.join(QStringLiteral(", "));
+    }();
+    return s;
+}
+
+BaseDtoFields baseDe(const Row& row, const QString& prefixo, const QString& colunaId)
+{
+    BaseDtoFields b;
+    const QVariant id = coluna(row, prefixo, colunaId);
+    if (!id.isNull()) b.id = id.toString();
+    b.dataHoraCriado = DbTime::fromVariant(coluna(row, prefixo, QStringLiteral("data_hora_criado")));
+    b.dataHoraDeletado = DbTime::fromVariant(coluna(row, prefixo, QStringLiteral("data_hora_deletado")));
+    b.dataHoraUltimaAlteracao = DbTime::fromVariant(coluna(row, prefixo, QStringLiteral("data_hora_ultima_alteracao")));
+    return b;
+}
+
+}  // namespace
+
+// ---- items ----
+
+void BalancoEstoqueItemRepositoryLocal::create(Batch& batch) const { balancoEstoqueItemTable().create(batch); }
+
+ColumnValues BalancoEstoqueItemRepositoryLocal::toMap(const BalancoEstoqueItemDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("qtd_estoque"), r.qtdEstoque});
+    m.push_back({QStringLiteral("estoque_anterior"), r.estoqueAnterior});
+    m.push_back({QStringLiteral("id_produto"), r.produto.base.id ? QVariant(*r.produto.base.id) : QVariant()});
+    m.push_back({QStringLiteral("id_balanco_estoque"), r.idBalancoEstoque});
+    return m;
+}
+
+BalancoEstoqueItemDto BalancoEstoqueItemRepositoryLocal::fromMap(const Row& row) const
+{
+    BalancoEstoqueItemDto i;
+    i.base = baseDe(row, kPrefixoItem, QStringLiteral("id_balanco_estoque_item"));
+    i.qtdEstoque = coluna(row, kPrefixoItem, QStringLiteral("qtd_estoque")).toDouble();
+    i.estoqueAnterior = coluna(row, kPrefixoItem, QStringLiteral("estoque_anterior")).toDouble();
+    i.idBalancoEstoque = coluna(row, kPrefixoItem, QStringLiteral("id_balanco_estoque")).toString();
+    const QVariant idProduto = coluna(row, kPrefixoItem, QStringLiteral("id_produto"));
+    i.produto.base = BaseDtoFields{};
+    if (!idProduto.isNull()) i.produto.base.id = idProduto.toString();
+    return i;
+}
+
+void BalancoEstoqueItemRepositoryLocal::validate(const BalancoEstoqueItemDto& r, bool) const
+{
+    if (r.qtdEstoque < 0)
+        throw AppException(QStringLiteral("A quantidade de estoque do produto \"%1\" deve ser maior ou igual a zero.")
+                               .arg(r.produto.descricao.value_or(QString())));
+}
+
+// ---- counts ----
+
+BalancoEstoqueRepositoryLocal::BalancoEstoqueRepositoryLocal()
+    : itens_(std::make_shared<BalancoEstoqueItemRepositoryLocal>()), produtos_(std::make_shared<ProdutoRepositoryLocal>())
+{
+    children_.push_back(itens_);
+}
+
+BalancoEstoqueRepositoryLocal::~BalancoEstoqueRepositoryLocal() = default;
+
+void BalancoEstoqueRepositoryLocal::create(Batch& batch) const { balancoEstoqueTable().create(batch); }
+
+void BalancoEstoqueRepositoryLocal::createTrigger(Batch& batch) { createBalancoEstoqueTriggers(batch); }
+
+std::vector<GrupoBalancoEstoqueDto> BalancoEstoqueRepositoryLocal::gruposGravados(const std::vector<GrupoBalancoEstoqueDto>& grupos)
+{
+    std::vector<GrupoBalancoEstoqueDto> out;
+    for (const GrupoBalancoEstoqueDto& g : grupos)
+        if (!(g.id == QLatin1String(kIdGrupoTodos) && g.descricao.toLower() == QStringLiteral("todos"))) out.push_back(g);
+    return out;
+}
+
+ColumnValues BalancoEstoqueRepositoryLocal::toMap(const BalancoEstoqueDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("status"), StatusBalancoEstoque::value(r.status)});
+    m.push_back({QStringLiteral("grupos"), GruposBalancoEstoqueJson::encode(gruposGravados(r.grupos))});
+    return m;
+}
+
+BalancoEstoqueDto BalancoEstoqueRepositoryLocal::fromMap(const Row& row) const
+{
+    BalancoEstoqueDto b;
+    b.base = baseDe(row, kPrefixoBalanco, QStringLiteral("id_balanco_estoque"));
+    const QVariant status = coluna(row, kPrefixoBalanco, QStringLiteral("status"));
+    b.status = StatusBalancoEstoque::getByValue(status.isNull() ? std::nullopt : std::optional<qint64>(status.toLongLong()));
+    b.grupos = GruposBalancoEstoqueJson::decode(coluna(row, kPrefixoBalanco, QStringLiteral("grupos")).toString());
+    return b;
+}
+
+// Only live items count: a count whose items are all marked deleted would be stored and then
+// never read back (getFull leaves out counts without a live item row).
+void BalancoEstoqueRepositoryLocal::validate(const BalancoEstoqueDto& r, bool) const
+{
+    if (r.base.isDeleted()) return;
+    const bool temItem = std::any_of(r.itens.begin(), r.itens.end(), [](const BalancoEstoqueItemDto& i) { return !i.base.isDeleted(); });
+    if (!temItem) throw AppException(QStringLiteral("O balanço de estoque deve conter pelo menos um item."));
+}
+
+std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const QueryOptions& options,
+                                                                      const std::function<bool(const BalancoEstoqueDto&)>& test) const
+{
+    QStringList internas;
+    QStringList externas;
+    QVariantList args = options.whereArgs;
+    if (!options.deleted) internas << QStringLiteral("balanco_estoque.data_hora_deletado IS NULL");
+    if (!options.where.trimmed().isEmpty()) externas << options.where;
+    if (!options.deleted) externas << QStringLiteral("balanco_estoque_item.data_hora_deletado IS NULL");
+    if (options.id) {
+        externas << QStringLiteral("balanco_estoque.id_balanco_estoque = ?");
+        args << *options.id;
+    }
+    QString sub = QStringLiteral("SELECT * FROM balanco_estoque");
+    if (!internas.isEmpty()) sub += QStringLiteral(" WHERE ") + internas.join(QStringLiteral(" AND "));
+    sub += QStringLiteral(" ORDER BY balanco_estoque.data_hora_criado DESC");
+    if (options.limit || options.offset) sub += QStringLiteral(" LIMIT %1").arg(options.limit.value_or(-1));
+    if (options.offset) sub += QStringLiteral(" OFFSET %1").arg(*options.offset);
+
+    QString sql = selecaoBalanco() + QStringLiteral(" FROM (") + sub +
+                  QStringLiteral(") AS balanco_estoque LEFT JOIN balanco_estoque_item ON "
+                                 "balanco_estoque_item.id_balanco_estoque = balanco_estoque.id_balanco_estoque");
+    if (!externas.isEmpty()) sql += QStringLiteral(" WHERE ") + externas.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY balanco_estoque.data_hora_criado DESC, balanco_estoque_item.data_hora_criado DESC");
+
+    auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = options.txn ? options.txn->db() : *shared;
+    std::vector<BalancoEstoqueDto> balancos;
+    QHash<QString, size_t> posicao;
+    db.forEachRow(sql, args, [&](const Row& row) {
+        const QString id = row.text(u"balanco_estoque_id_balanco_estoque");
+        auto it = posicao.find(id);
+        if (it == posicao.end()) {
+            it = posicao.insert(id, balancos.size());
+            balancos.push_back(fromMap(row));
+        }
+        if (!row.isNull(u"balanco_estoque_item_id_balanco_estoque_item")) balancos[*it].itens.push_back(itens_->fromMap(row));
+    });
+    carregarProdutos(balancos, options.txn);
+    if (test) std::erase_if(balancos, [&](const BalancoEstoqueDto& b) { return !test(b); });
+    return balancos;
+}
+
+void BalancoEstoqueRepositoryLocal::carregarProdutos(std::vector<BalancoEstoqueDto>& balancos, Transaction* txn) const
+{
+    QStringList ids;
+    QSet<QString> vistos;
+    for (const BalancoEstoqueDto& b : balancos)
+        for (const BalancoEstoqueItemDto& i : b.itens) {
+            const QString id = i.produto.base.id.value_or(QString());
+            if (vistos.contains(id)) continue;
+            vistos.insert(id);
+            ids << id;
+        }
+    QHash<QString, ProdutoDto> produtos;
+    for (qsizetype de = 0; de < ids.size(); de += kIdsPorConsulta) {
+        const qsizetype n = std::min<qsizetype>(kIdsPorConsulta, ids.size() - de);
+        QueryOptions o;
+        QString marcas = QStringLiteral("?");
+        for (qsizetype k = 1; k < n; ++k) marcas += QStringLiteral(",?");
+        for (qsizetype k = 0; k < n; ++k) o.whereArgs << ids[de + k];
+        o.where = QStringLiteral("produto.id_produto IN (") + marcas + QLatin1Char(')');
+        o.deleted = true;
+        o.txn = txn;
+        for (ProdutoDto& p : produtos_->getAll(o))
+            if (p.base.id) produtos.insert(*p.base.id, std::move(p));
+    }
+    for (BalancoEstoqueDto& b : balancos)
+        for (BalancoEstoqueItemDto& i : b.itens) {
+            auto it = produtos.find(i.produto.base.id.value_or(QString()));
+            if (it != produtos.end()) i.produto = *it;
+        }
+}
+
+std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::filtrar(const std::optional<QDateTime>& inicio,
+                                                                      const std::optional<QDateTime>& fim,
+                                                                      const std::optional<ProdutoDto>& produto,
+                                                                      const std::vector<EnumStatusBalancoEstoque>& status) const
+{
+    if (inicio && fim && *inicio > *fim) throw AppException(QStringLiteral("Data inicial deve ser menor ou igual a data final."));
+    QStringList condicoes;
+    QueryOptions o;
+    if (inicio) {
+        condicoes << QStringLiteral("balanco_estoque.data_hora_criado >= ?");
+        o.whereArgs << DbTime::toText(*inicio);
+    }
+    if (fim) {
+        condicoes << QStringLiteral("balanco_estoque.data_hora_criado <= ?");
+        o.whereArgs << DbTime::toText(*fim);
+    }
+    if (!status.empty()) {
+        QStringList marcas;
+        for (EnumStatusBalancoEstoque s : status) {
+            marcas << QStringLiteral("?");
+            o.whereArgs << StatusBalancoEstoque::value(s);
+        }
+        condicoes << QStringLiteral("balanco_estoque.status IN (") + marcas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (produto) {
+        condicoes << QStringLiteral("balanco_estoque_item.id_produto = ?");
+        o.whereArgs << produto->base.id.value_or(QString());
+    }
+    o.where = condicoes.join(QStringLiteral(" AND "));
+    return getFull(o);
+}

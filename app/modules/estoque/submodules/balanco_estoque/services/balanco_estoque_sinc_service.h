@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QMetaType>
+#include <nlohmann/json_fwd.hpp>
+
+#include "modules/estoque/submodules/balanco_estoque/dto/balanco_estoque_dto.h"
+#include "modules/produto/dtos/prod_ajuste_estoque_dto.h"
+
+// What the centralised base answers to a finalisation.
+struct BalancoEstoqueFinalizado {
+    BalancoEstoqueDto balancoEstoque;
+    // Empty when the server sent none: they are then computed here from its count.
+    std::vector<ProdAjusteEstoqueDto> ajustesEstoque;
+};
+
+// The centralised base's form of a count.
+namespace BalancoEstoqueContract {
+// Keys in the server's order; this device's id on the count and on every item.
+nlohmann::ordered_json toJson(const BalancoEstoqueDto& balanco, const QString& idDispositivo);
+// Items come with products holding only their id; missing "itens"/"grupos" are empty lists.
+// Anything else than the expected types is refused with
+// "Balanço de estoque inválido no retorno da base centralizada.".
+BalancoEstoqueDto fromJson(const nlohmann::ordered_json& json);
+// The whole answer: "balancoEstoque" and the optional "ajustesEstoque".
+BalancoEstoqueFinalizado respostaFinalizar(const nlohmann::ordered_json& json);
+}  // namespace BalancoEstoqueContract
+
+class IBalancoEstoqueSincService {
+public:
+    virtual ~IBalancoEstoqueSincService() = default;
+    // Blocking network call: never on the UI thread, never inside a transaction.
+    virtual BalancoEstoqueFinalizado finalizar(const BalancoEstoqueDto& balanco) = 0;
+};
+Q_DECLARE_METATYPE(std::shared_ptr<IBalancoEstoqueSincService>)
+
+// POST "balancoEstoque/finalizar" through the centralised-base client (one new sign-in on 401);
+// REST failures pass unchanged. The returned items get the sent items' full products.
+class BalancoEstoqueSincService final : public IBalancoEstoqueSincService {
+public:
+    static constexpr const char* kPath = "balancoEstoque/finalizar";
+    BalancoEstoqueFinalizado finalizar(const BalancoEstoqueDto& balanco) override;
+};

@@ -1,0 +1,320 @@
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "balanco_fixture.h"
+#include "component_test.h"
+#include "modules/estoque/submodules/balanco_estoque/balanco_estoque_module.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/quebra/balanco_estoque_quebra_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/sem_contagem/balanco_estoque_sem_contagem_controller.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/sem_contagem/balanco_estoque_sem_contagem_page.h"
+#include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
+#include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
+#include "modules/estoque/submodules/balanco_estoque/stores/balanco_estoque_store.h"
+#include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/produto_service.h"
+#include "shared/components/filtros/filtro_periodo_controller.h"
+#include "shared/components/widgets/button_widget.h"
+#include "shared/module/router.h"
+#include "shared/sqflite/creation_batch.h"
+
+using namespace balanco_teste;
+
+namespace {
+
+class Raiz : public Module {
+public:
+    std::vector<ModuleRoute> routes() const override
+    {
+        return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs&) { return new QWidget; }),
+                ModuleRoute::nested(QStringLiteral("/balanco_estoque"), [] { return std::make_shared<BalancoEstoqueModule>(); })};
+    }
+};
+
+QAbstractButton* botao(QWidget* raiz, const QString& texto)
+{
+    if (!raiz) return nullptr;
+    for (auto* b : raiz->findChildren<QAbstractButton*>())
+        if (b->text() == texto && b->isVisible()) return b;
+    return nullptr;
+}
+
+QString textos(QWidget* raiz)
+{
+    QStringList t;
+    if (raiz)
+        for (auto* l : raiz->findChildren<QLabel*>())
+            if (l->isVisible()) t << l->text();
+    return t.join(u'|');
+}
+
+// A service whose uncounted-products read fails.
+class ServicoFalhando : public IBalancoEstoqueService {
+public:
+    void carregarProdutos() override {}
+    std::vector<ProdutoDto> produtos() const override { return {}; }
+    std::vector<ProdutoDto> getProdutosByText(const QString&) const override { return {}; }
+    std::vector<ProdutoDto> buscarProdutosSemContagem(const QStringList&, const QStringList&) const override
+    {
+        if (falhar) throw AppException(QStringLiteral("Banco de dados bloqueado."));
+        return {};
+    }
+    bool existeProdutosNaoAdicionados(const QStringList&, const QStringList&) const override { return true; }
+    std::vector<BalancoEstoqueDto> filtrar(const std::optional<QDateTime>&, const std::optional<QDateTime>&,
+                                           const std::vector<EnumStatusBalancoEstoque>&) const override
+    {
+        return {};
+    }
+    BalancoEstoqueDto saveOrUpdate(const BalancoEstoqueDto& b) override { return b; }
+    void deleteRecord(const BalancoEstoqueDto&) override {}
+    mutable bool falhar = true;
+};
+
+class BalancoEstoquePageTest : public ComponentTest {
+protected:
+    void SetUp() override
+    {
+        ComponentTest::SetUp();
+        SQFLiteHelper::closeDb();
+        CreationBatch::restoreDefaults();
+        CreationBatch::setCityRowsSource({});
+        db_ = SQFLiteHelper::getDb();
+        inserir(*db_, {QStringLiteral("arroz"), QStringLiteral("Arroz tipo 1 5kg"), QStringLiteral("UN"), 10});
+        inserir(*db_, {QStringLiteral("feijao"), QStringLiteral("Feijão carioca"), QStringLiteral("KG"), 2.5});
+        inserir(*db_, {QStringLiteral("refri"), QStringLiteral("Refrigerante 2L"), QStringLiteral("UN"), 3, QStringLiteral("Bebidas")});
+        pilha_ = new QStackedWidget(&host);
+        (new QVBoxLayout(&host))->addWidget(pilha_);
+        host.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        router.reset();
+        db_.reset();
+        SQFLiteHelper::closeDb();
+        CreationBatch::restoreDefaults();
+        ComponentTest::TearDown();
+    }
+    BalancoEstoqueService servico()
+    {
+        return BalancoEstoqueService(std::make_shared<BalancoEstoqueRepositoryLocal>(),
+                                     std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>()),
+                                     std::make_shared<ProdAjusteEstoqueRepositoryLocal>(), nullptr);
+    }
+    void abrirLista(int largura, int altura)
+    {
+        host.resize(largura, altura);
+        router = std::make_shared<Router>(pilha_, injector, std::make_shared<Raiz>());
+        router->navigate(QStringLiteral("/"));
+        detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/balanco_estoque/")); }(router));
+        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
+        settle();
+    }
+    BalancoEstoqueBuscaPage* lista() const { return qobject_cast<BalancoEstoqueBuscaPage*>(router->currentPage()); }
+    template <typename P>
+    P* pagina() const
+    {
+        return qobject_cast<P*>(router->currentPage());
+    }
+    // Clicks the button of the open dialog with that text.
+    bool responder(const QString& texto)
+    {
+        if (!waitUntil([&] { return botao(top(), texto) != nullptr; })) return false;
+        botao(top(), texto)->click();
+        settle();
+        return true;
+    }
+
+    void fluxoCompleto(int largura, int altura);
+
+    Injector injector;
+    std::shared_ptr<Router> router;
+    std::shared_ptr<Database> db_;
+    QStackedWidget* pilha_ = nullptr;
+};
+
+}  // namespace
+
+// From the list through the editor, the uncounted products and the differences to a finalised
+// count.
+void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
+{
+    {
+        const QString sufixo = QStringLiteral("_%1x%2").arg(largura).arg(altura);
+        db_->execute(QStringLiteral("DELETE FROM prod_ajuste_estoque"));
+        db_->execute(QStringLiteral("UPDATE produto SET qtd_estoque = CASE id_produto WHEN 'arroz' THEN 10 WHEN 'feijao' THEN 2.5 ELSE 3 END"));
+        db_->execute(QStringLiteral("DELETE FROM balanco_estoque_item"));
+        db_->execute(QStringLiteral("DELETE FROM balanco_estoque"));
+        auto s = servico();
+        BalancoEstoqueDto pendente = balanco({item(QStringLiteral("arroz"), 8, 10), item(QStringLiteral("feijao"), 3.25, 2.5)});
+        pendente.grupos = {};
+        pendente = s.saveOrUpdate(pendente);
+
+        abrirLista(largura, altura);
+        ASSERT_TRUE(waitUntil([&] { return lista()->linhas() == 1; }));
+        EXPECT_EQ(lista()->periodo().periodoSelecionado.peek(), 3);
+        EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Grupos: Todos os grupos selecionados")));
+        EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Pendente")));
+        shot(lista(), QStringLiteral("balanco_lista") + sufixo);
+
+        detach(lista()->abrir(0));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }));
+        auto* editor = pagina<BalancoEstoqueCadastroPage>();
+        ASSERT_TRUE(waitUntil([&] { return editor->listagem()->linhas() == 2; }));
+        EXPECT_EQ(editor->layoutGrande(), largura > 720);
+        EXPECT_TRUE(editor->excluirButton()->isVisible());
+        shot(editor, QStringLiteral("balanco_editor") + sufixo);
+
+        // The soft drink has stock and was not counted.
+        editor->listagem()->continuarButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueSemContagemPage>() && pagina<BalancoEstoqueSemContagemPage>()->linhas() == 1; }))
+            << router->stackPaths().join(u' ').toStdString() << " | " << textos(top()).toStdString();
+        auto* semContagem = pagina<BalancoEstoqueSemContagemPage>();
+        EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Refrigerante 2L")));
+        EXPECT_FALSE(semContagem->continuarButton()->clickable());
+        shot(semContagem, QStringLiteral("balanco_sem_contagem") + sufixo);
+        findIn<ButtonWidget>(semContagem, QStringLiteral("zerarTodos"))->click();
+        ASSERT_TRUE(responder(QStringLiteral("ZERAR")));
+        ASSERT_TRUE(waitUntil([&] { return semContagem->continuarButton()->clickable(); }));
+        EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
+        EXPECT_FALSE(semContagem->pularButton()->isVisible());
+        shot(semContagem, QStringLiteral("balanco_sem_contagem_vazio") + sufixo);
+
+        semContagem->continuarButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }));
+        auto* quebra = pagina<BalancoEstoqueQuebraPage>();
+        EXPECT_EQ(quebra->linhas(), 3);
+        // Losses first (arroz -2, refri -3 → refri first), then the surplus of feijão.
+        const QString t = textos(quebra);
+        EXPECT_TRUE(t.contains(QStringLiteral("-3 UN"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("0,750 KG"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Estoque:  10  >  8 UN"))) << t.toStdString();
+        shot(quebra, QStringLiteral("balanco_quebra") + sufixo);
+
+        quebra->finalizarButton()->click();
+        // The finalising runs on a worker: a 5 ms timer of the UI thread keeps ticking meanwhile.
+        QElapsedTimer relogio;
+        qint64 ultimo = 0, maiorIntervalo = 0;
+        QTimer tique;
+        QObject::connect(&tique, &QTimer::timeout, [&] {
+            const qint64 agora = relogio.elapsed();
+            maiorIntervalo = std::max(maiorIntervalo, agora - ultimo);
+            ultimo = agora;
+        });
+        relogio.start();
+        tique.start(5);
+        ASSERT_TRUE(responder(QStringLiteral("FINALIZAR")));
+        ASSERT_TRUE(waitUntil([&] { return textos(top()).contains(QStringLiteral("Balanço de estoque finalizado com sucesso!")); }, 5000));
+        tique.stop();
+        std::printf("maior intervalo do relogio de 5 ms ao finalizar: %lld ms\n", static_cast<long long>(maiorIntervalo));
+        EXPECT_LT(maiorIntervalo, 250) << "a loaded machine stretches it; the UI thread is never held by the work";
+        ASSERT_TRUE(responder(QStringLiteral("OK")));
+        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return textos(lista()).contains(QStringLiteral("Finalizado")); }));
+        EXPECT_EQ(lista()->linhas(), 1);
+        EXPECT_DOUBLE_EQ(estoque(*db_, QStringLiteral("arroz")), 8);
+        EXPECT_DOUBLE_EQ(estoque(*db_, QStringLiteral("feijao")), 3.25);
+        EXPECT_DOUBLE_EQ(estoque(*db_, QStringLiteral("refri")), 0);
+
+        // A finalised count opens on its differences, read-only.
+        detach(lista()->abrir(0));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }, 5000));
+        settle();
+        EXPECT_FALSE(pagina<BalancoEstoqueQuebraPage>()->finalizarButton()->clickable());
+        EXPECT_FALSE(pagina<BalancoEstoqueQuebraPage>()->salvarButton()->clickable());
+        shot(pagina<BalancoEstoqueQuebraPage>(), QStringLiteral("balanco_finalizado") + sufixo);
+    }
+}
+
+TEST_F(BalancoEstoquePageTest, ACountGoesFromTheListToFinalisedInALargeWindow) { fluxoCompleto(1280, 720); }
+TEST_F(BalancoEstoquePageTest, ACountGoesFromTheListToFinalisedInASmallWindow) { fluxoCompleto(400, 480); }
+
+TEST_F(BalancoEstoquePageTest, ANewCountHasNothingToContinueWithAndNoDelete)
+{
+    const std::pair<int, bool> larguras[] = {{720, false}, {721, true}};
+    for (const auto& [largura, grande] : larguras) {
+        host.resize(largura, 600);
+        auto controller = std::make_shared<BalancoEstoqueCadastroController>(std::make_shared<ServicoFalhando>());
+        auto* page = new BalancoEstoqueCadastroPage(controller, nullptr, {});
+        pilha_->addWidget(page);
+        pilha_->setCurrentWidget(page);
+        ASSERT_TRUE(waitUntil([&] { return page->listagem() != nullptr; }));
+        settle();
+        EXPECT_EQ(page->layoutGrande(), grande) << largura;
+        EXPECT_FALSE(page->excluirButton()->isVisible());
+        EXPECT_FALSE(page->listagem()->continuarButton()->clickable());
+        const QString t = textos(page);
+        EXPECT_TRUE(t.contains(QStringLiteral("Todos os grupos selecionados")));
+        EXPECT_TRUE(t.contains(QStringLiteral("Nenhum produto adicionado.")));
+        delete page;
+    }
+}
+
+// A failed read is no empty list: it says so, offers a retry and "Continuar" stays off.
+TEST_F(BalancoEstoquePageTest, AFailedUncountedLoadShowsTheErrorAndKeepsContinuarOff)
+{
+    const std::pair<int, int> tamanhos[] = {{1280, 720}, {400, 480}};
+    for (const auto& [largura, altura] : tamanhos) {
+        host.resize(largura, altura);
+        auto service = std::make_shared<ServicoFalhando>();
+        auto cadastro = std::make_shared<BalancoEstoqueCadastroController>(service);
+        auto* page = new BalancoEstoqueSemContagemPage(std::make_shared<BalancoEstoqueSemContagemController>(service), cadastro);
+        pilha_->addWidget(page);
+        pilha_->setCurrentWidget(page);
+        ASSERT_TRUE(responder(QStringLiteral("OK")));
+        EXPECT_TRUE(textos(page).contains(QStringLiteral("Banco de dados bloqueado.")));
+        EXPECT_FALSE(textos(page).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
+        EXPECT_FALSE(page->continuarButton()->clickable());
+        shot(page, QStringLiteral("balanco_sem_contagem_erro_%1x%2").arg(largura).arg(altura));
+        service->falhar = false;
+        findIn<ButtonWidget>(page, QStringLiteral("tentarNovamente"))->click();
+        ASSERT_TRUE(waitUntil([&] { return page->continuarButton()->clickable(); }));
+        EXPECT_TRUE(textos(page).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
+        delete page;
+    }
+}
+
+// The list follows what the editor closes with.
+TEST(BalancoEstoqueBuscaControllerTest, ANewCountGoesOnTopASavedOneIsRefreshedADeletedOneLeaves)
+{
+    BalancoEstoqueDto resposta;
+    bool comResposta = true;
+    BalancoEstoqueBuscaController c(std::make_shared<ServicoFalhando>(), [&](const QString&, const QVariantMap&) -> QCoro::Task<QVariant> {
+        co_return comResposta ? QVariant::fromValue(resposta) : QVariant();
+    });
+    auto existente = BalancoEstoqueStoreFactory::novo();
+    c.balancos.set({existente});
+    resposta.status = EnumStatusBalancoEstoque::finalizado;
+    auto rodar = [](QCoro::Task<void> t) {
+        auto o = startTask(std::move(t));
+        waitUntil([&] { return o->done; });
+        if (o->error) std::rethrow_exception(o->error);
+    };
+    rodar(c.adicionarOuAtualizar(nullptr));
+    ASSERT_EQ(c.balancos.size(), 2u);
+    EXPECT_EQ(c.balancos.items()[0]->base.id, resposta.base.id);
+
+    resposta.base.id = existente->base.id;
+    rodar(c.adicionarOuAtualizar(existente));
+    EXPECT_EQ(existente->status.peek(), EnumStatusBalancoEstoque::finalizado);
+    EXPECT_EQ(c.balancos.size(), 2u);
+
+    comResposta = false;
+    rodar(c.adicionarOuAtualizar(existente));
+    EXPECT_EQ(c.balancos.size(), 2u);
+
+    comResposta = true;
+    resposta.base.dataHoraDeletado = QDateTime::currentDateTime();
+    rodar(c.adicionarOuAtualizar(existente));
+    ASSERT_EQ(c.balancos.size(), 1u);
+    EXPECT_NE(c.balancos.items()[0], existente);
+}
