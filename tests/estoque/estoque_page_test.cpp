@@ -135,6 +135,7 @@ TEST(EstoqueRotasTest, TheHubIsRoutedAndOffersOnlyWhatExists)
     EXPECT_TRUE(DashboardModule::rotaExiste(QStringLiteral("/estoque/")));
     const EstoqueController c(nullptr, &DashboardModule::rotaExiste);
     EXPECT_TRUE(c.temBalancoEstoque());
+    EXPECT_TRUE(c.temEntradaManual());
     EXPECT_EQ(c.temNotasFiscaisCompra(), DashboardModule::rotaExiste(QStringLiteral("/estoque/nota_fiscal_compra/")));
     EXPECT_EQ(EstoqueController::rotaEntradaManual(), QStringLiteral("./entrada/entrada_manual"));
 }

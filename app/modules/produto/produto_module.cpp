@@ -49,6 +49,17 @@ ProdGrupoCadastroController::FilaIFood filaIFood(Injector& i)
 }
 }  // namespace
 
+QWidget* paginaBuscaSubgrupo(const RouteArgs& a)
+{
+    const QVariantList lista = a.data.value(QStringLiteral("arguments")).toList();
+    ProdGrupoDto grupo;
+    std::shared_ptr<IProdGrupoService> service;
+    if (lista.size() > 0 && lista[0].canConvert<ProdGrupoDto>()) grupo = lista[0].value<ProdGrupoDto>();
+    if (lista.size() > 1) service = lista[1].value<std::shared_ptr<IProdGrupoService>>();
+    if (!service) service = a.injector->get<IProdGrupoService>();
+    return catalogo_pages::listaSubgrupos(std::make_shared<ProdSubgrupoController>(service, grupo));
+}
+
 void bindsCatalogo(Injector& injector)
 {
     injector.bindLazySingleton<ProdutoRepositoryLocal>([] { return std::make_shared<ProdutoRepositoryLocal>(); });
@@ -198,16 +209,7 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         CropImageWidget::route(),
         ModuleRoute::nested(QStringLiteral("ponto_impressao_config"),
                             [] { return std::make_shared<PontoImpressaoConfigModule>(QStringLiteral("/produto/ponto_impressao_config")); }),
-        ModuleRoute::child(QStringLiteral("buscar_subgrupo"),
-                           [](const RouteArgs& a) {
-                               const QVariantList lista = a.data.value(QStringLiteral("arguments")).toList();
-                               ProdGrupoDto grupo;
-                               std::shared_ptr<IProdGrupoService> service;
-                               if (lista.size() > 0 && lista[0].canConvert<ProdGrupoDto>()) grupo = lista[0].value<ProdGrupoDto>();
-                               if (lista.size() > 1) service = lista[1].value<std::shared_ptr<IProdGrupoService>>();
-                               if (!service) service = a.injector->get<IProdGrupoService>();
-                               return catalogo_pages::listaSubgrupos(std::make_shared<ProdSubgrupoController>(service, grupo));
-                           }),
+        ModuleRoute::child(QStringLiteral("buscar_subgrupo"), paginaBuscaSubgrupo),
     };
 }
 

@@ -25,3 +25,5 @@ public:
 
 // The catalogue services every catalogue module binds the same way.
 void bindsCatalogo(Injector& injector);
+// The subgroup lookup: arguments [group record, group service]; answers the chosen subgroup.
+QWidget* paginaBuscaSubgrupo(const RouteArgs& a);

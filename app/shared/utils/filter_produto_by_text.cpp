@@ -42,9 +42,8 @@ QString normalizar(const QString& text)
     return out;
 }
 
-}  // namespace
-
-QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos)
+template <typename Descricao>
+QList<ProdutoDto> filtrar(const QString& texto, const QList<ProdutoDto>& produtos, Descricao descricaoDe)
 {
     if (texto.trimmed().isEmpty()) return {};  // blanks are no words: they find nothing either
     const QString busca = removerAcentos(texto);
@@ -66,19 +65,42 @@ QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<
     for (const QString& palavra : busca.split(u' '))
         if (!palavra.isEmpty()) palavras.append(palavra.toLower());
 
-    // Each description is normalised once, whatever the number of words.
     QList<ProdutoDto> out;
-    for (const auto& p : produtos) {
+    for (qsizetype i = 0; i < produtos.size(); ++i) {
         bool keep = true;
         if (!palavras.isEmpty()) {
-            const QString descricao = normalizar(p.descricao.value_or(QString()));
+            const QString& descricao = descricaoDe(i);
             for (const auto& palavra : palavras)
                 if (!descricao.contains(palavra)) {
                     keep = false;
                     break;
                 }
         }
-        if (keep) out.append(p);
+        if (keep) out.append(produtos[i]);
     }
     return out;
+}
+
+}  // namespace
+
+QString FilterProdutoByText::normalizarDescricao(const std::optional<QString>& descricao)
+{
+    return normalizar(descricao.value_or(QString()));
+}
+
+QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos)
+{
+    // Each description is normalised once, whatever the number of words.
+    QString atual;
+    return filtrar(texto, produtos, [&](qsizetype i) -> const QString& {
+        atual = normalizar(produtos[i].descricao.value_or(QString()));
+        return atual;
+    });
+}
+
+QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos,
+                                              const QStringList& descricoesNormalizadas)
+{
+    Q_ASSERT(descricoesNormalizadas.size() == produtos.size());
+    return filtrar(texto, produtos, [&](qsizetype i) -> const QString& { return descricoesNormalizadas[i]; });
 }

@@ -83,6 +83,16 @@ bool LineEditFormField::validate()
     return !message;
 }
 
+void LineEditFormField::clearError()
+{
+    error_->clear();
+    error_->hide();
+    if (edit_->property("error").toBool()) {
+        edit_->setProperty("error", false);
+        AppTheme::repolish(edit_);
+    }
+}
+
 std::optional<QString> LineEditFormField::errorText() const
 {
     return error_->isHidden() ? std::nullopt : std::optional<QString>(error_->text());

@@ -27,6 +27,8 @@ public:
     QString labelText() const;
     bool validate() override;
     std::optional<QString> errorText() const override;
+    // Hides the message, as after a reset of the form.
+    void clearError();
 
 protected:
     enum class End { start, end };
