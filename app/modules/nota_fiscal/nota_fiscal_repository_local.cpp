@@ -43,7 +43,8 @@ std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::op
                                                                    const std::optional<QDateTime>& fim,
                                                                    const std::vector<EnumSituacaoNotaFiscal>& situacoes,
                                                                    std::optional<EnumModelo> modelo, EnumOrdenacaoNotaFiscal ordenacao,
-                                                                   bool ascendente, bool ignorarXmlsExcluidos) const
+                                                                   bool ascendente, bool ignorarXmlsExcluidos,
+                                                                   bool fimExclusivo) const
 {
     QStringList condicoes;
     QueryOptions o;
@@ -52,7 +53,7 @@ std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::op
         o.whereArgs << DbTime::toText(*inicio);
     }
     if (fim) {
-        condicoes << QStringLiteral("data_hora_emissao <= ?");
+        condicoes << (fimExclusivo ? QStringLiteral("data_hora_emissao < ?") : QStringLiteral("data_hora_emissao <= ?"));
         o.whereArgs << DbTime::toText(*fim);
     }
     if (modelo) {

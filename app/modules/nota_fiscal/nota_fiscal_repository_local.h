@@ -13,11 +13,14 @@ class INotaFiscalRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalD
 public:
     using Progresso = std::function<void(const QString& mensagem)>;
 
+    // `fimExclusivo`: the end bound is strict, for a period given as [start, next day 00:00:00.000)
+    // so that no fraction of the last second is left out.
     virtual std::vector<NotaFiscalDto> getByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
                                                     const std::vector<EnumSituacaoNotaFiscal>& situacoes,
                                                     std::optional<EnumModelo> modelo = std::nullopt,
                                                     EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
-                                                    bool ascendente = false, bool ignorarXmlsExcluidos = false) const = 0;
+                                                    bool ascendente = false, bool ignorarXmlsExcluidos = false,
+                                                    bool fimExclusivo = false) const = 0;
     // This device's pending notes (undefined or not sent), by creation time.
     virtual std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
                                                     const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
@@ -41,7 +44,8 @@ public:
                                             const std::vector<EnumSituacaoNotaFiscal>& situacoes,
                                             std::optional<EnumModelo> modelo = std::nullopt,
                                             EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
-                                            bool ascendente = false, bool ignorarXmlsExcluidos = false) const override;
+                                            bool ascendente = false, bool ignorarXmlsExcluidos = false,
+                                            bool fimExclusivo = false) const override;
     std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
                                             const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
                                             std::optional<int> serie) const override;

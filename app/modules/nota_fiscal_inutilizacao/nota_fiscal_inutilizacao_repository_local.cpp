@@ -9,10 +9,12 @@ void NotaFiscalInutilizacaoRepositoryLocal::validate(const NotaFiscalInutilizaca
         throw AppException(QStringLiteral("A numeração inicial não deve ser maior que a numeração final."));
 }
 
-std::vector<NotaFiscalInutilizacaoDto> NotaFiscalInutilizacaoRepositoryLocal::getByFilters(const QDateTime& inicio, const QDateTime& fim) const
+std::vector<NotaFiscalInutilizacaoDto> NotaFiscalInutilizacaoRepositoryLocal::getByFilters(const QDateTime& inicio, const QDateTime& fim,
+                                                                                           bool fimExclusivo) const
 {
     QueryOptions o;
-    o.where = QStringLiteral("data_inutilizacao >= ? AND data_inutilizacao <= ?");
+    o.where = fimExclusivo ? QStringLiteral("data_inutilizacao >= ? AND data_inutilizacao < ?")
+                           : QStringLiteral("data_inutilizacao >= ? AND data_inutilizacao <= ?");
     o.whereArgs = {DbTime::toText(inicio), DbTime::toText(fim)};
     return getFull(o);
 }

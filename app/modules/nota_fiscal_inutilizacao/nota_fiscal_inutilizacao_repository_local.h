@@ -8,8 +8,9 @@
 // The stored number voids. Every outside value travels as a bound argument.
 class INotaFiscalInutilizacaoRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalInutilizacaoDto> {
 public:
-    // The live voids requested between the two times.
-    virtual std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim) const = 0;
+    // The live voids requested between the two times; with `fimExclusivo` strictly before `fim`.
+    virtual std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim,
+                                                                bool fimExclusivo = false) const = 0;
     // The numbers from `inicial` to `final` (only `inicial` when it is not below `final`) that
     // are neither a note nor a live void of that model, series and environment; ascending.
     virtual std::vector<int> numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final, bool producao) const = 0;
@@ -23,7 +24,8 @@ public:
     const schema::Bound<NotaFiscalInutilizacaoDto>* boundTable() const override { return &NotaFiscalInutilizacaoSchema::table(); }
     void validate(const NotaFiscalInutilizacaoDto& record, bool sincronizacao) const override;
 
-    std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim) const override;
+    std::vector<NotaFiscalInutilizacaoDto> getByFilters(const QDateTime& inicio, const QDateTime& fim,
+                                                        bool fimExclusivo = false) const override;
     std::vector<int> numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final, bool producao) const override;
     bool jaInutilizada(EnumModelo modelo, int serie, int inicial, int final) const override;
     // The same query over a given connection.

@@ -25,7 +25,7 @@ namespace {
 // Owns an archive opened for writing until it is closed (written) or discarded.
 class Writer {
 public:
-    explicit Writer(const QString& path)
+    explicit Writer(const QString& path) : path_(path)
     {
         int error = 0;
         za_ = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -71,6 +71,8 @@ public:
     {
         if (zip_close(za_) != 0) fail(QStringLiteral("Não foi possível gravar o arquivo compactado"), za_);
         za_ = nullptr;
+        // libzip writes no file for an archive without entries: the caller still gets one.
+        if (!QFileInfo::exists(path_)) writeNewFile(path_, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     }
 
 private:
@@ -87,6 +89,7 @@ private:
         return mode;
     }
 
+    QString path_;
     zip_t* za_ = nullptr;
 };
 

@@ -13,7 +13,8 @@ namespace ZipUtils {
 // <temporary folder>/<name>.zip with one deflated entry per file, named by its base name.
 QString create(const QString& name, const QStringList& files);
 
-// <temporary folder>/<name>.zip holding each folder (by its base name) with everything under it.
+// <temporary folder>/<name>.zip holding each folder (by its base name) with everything under it;
+// an empty archive when they hold nothing.
 QString createWithDirectory(const QStringList& folders, const QString& name);
 
 // Room an extraction may take, all entries together.

@@ -220,4 +220,48 @@ XmlElement parseXml(const QByteArray& bytes)
 
 XmlElement parseXml(const QString& text) { return parseXml(text.toUtf8()); }
 
+namespace {
+
+struct Verificacao {
+    bool doctype = false;
+};
+
+void verificacaoDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<Verificacao*>(parser->_private)->doctype = true;
+    xmlStopParser(parser);
+}
+
+}  // namespace
+
+void verificarXml(const QByteArray& bytes)
+{
+    if (bytes.size() > kXmlTamanhoMaximo)
+        throw XmlInvalidoException(QStringLiteral("Arquivo XML muito grande: o tamanho máximo é de 20 MB."));
+    if (bytes.isEmpty()) throw XmlInvalidoException(QStringLiteral("XML inválido: documento vazio."));
+    iniciarLibxml();
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
+    if (!ctxt) throw XmlInvalidoException(QStringLiteral("Não foi possível ler o XML."));
+    // No callback builds anything: the parser checks the structure and the namespaces on its own.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = &verificacaoDoctype;
+    sax.getEntity = xmlSAX2GetEntity;
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    Verificacao v;
+    ctxt->_private = &v;
+    // The stored bytes are UTF-8 whatever the declaration says: they are copied as they are.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+    const int rc = xmlParseDocument(ctxt);
+    const bool bemFormado = rc == 0 && ctxt->wellFormed && ctxt->nsWellFormed;
+    QString erro;
+    if (!v.doctype && !bemFormado) erro = mensagemDeErro(ctxt);
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (v.doctype) throw XmlInvalidoException(QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida."));
+    if (!bemFormado) throw XmlInvalidoException(erro);
+}
+
 }  // namespace fiskaro

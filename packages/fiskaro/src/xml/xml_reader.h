@@ -19,4 +19,8 @@ inline constexpr qsizetype kXmlTamanhoMaximo = 20 * 1024 * 1024;
 XmlElement parseXml(const QByteArray& bytes);
 XmlElement parseXml(const QString& text);
 
+// The same checks without building anything: the bytes are one well-formed UTF-8 document
+// (whatever encoding it declares) with well-formed namespaces. Throws XmlInvalidoException.
+void verificarXml(const QByteArray& bytes);
+
 }  // namespace fiskaro

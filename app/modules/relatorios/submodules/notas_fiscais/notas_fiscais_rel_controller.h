@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
+#include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
+#include "shared/reports/report.h"
+#include "shared/stores/observable.h"
+
+class IConfigComprovantesService;
+class IDadosEmpresaService;
+class INotaFiscalRepositoryLocal;
+
+// The report's orderings, in the order of the filter panel's options.
+enum class EnumNotasFiscaisOrdenacao { porData = 0, porNumSerie = 1 };
+
+// "Notas fiscais de vendas": the notes of the last filtering, their count and total, and the
+// report of them.
+class NotasFiscaisRelController : public IReportController {
+public:
+    NotasFiscaisRelController(std::shared_ptr<INotaFiscalRepositoryLocal> notas, std::shared_ptr<IDadosEmpresaService> empresa,
+                              std::shared_ptr<IConfigComprovantesService> comprovantes, ReportEnvironment ambiente = {});
+    NotasFiscaisRelController(const NotasFiscaisRelController&) = delete;
+    NotasFiscaisRelController& operator=(const NotasFiscaisRelController&) = delete;
+
+    ObservableList<NotaFiscalDto> notasFiscais;
+    Observable<bool> loading{false};
+    Observable<bool> gerandoRelatorio{false};
+    Observable<bool> filtrado{false};
+    int qtdNotasFiscais() const;
+    // Every row whatever its situation; plain addition.
+    double valorTotalNotasFiscais() const;
+
+    void setLoading(bool value);
+    void setNotasFiscais(std::vector<NotaFiscalDto> notas);
+    void setGerandoRelatorio(bool value);
+    void setFiltrado();
+
+    // Keeps the values for the report, replaces the rows; `filtrado` is set and `loading`
+    // cleared also when the query fails, whose error reaches the caller unchanged.
+    QCoro::Task<void> filtrar(bool ascendente, std::optional<QDateTime> dataHoraInicial, std::optional<QDateTime> dataHoraFinal,
+                              std::optional<EnumModelo> modelo, std::optional<EnumSituacaoNotaFiscal> situacao,
+                              EnumNotasFiscaisOrdenacao ordenacao);
+    std::vector<NotaFiscalDto> getNotaFiscalPeriodo(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                    std::optional<EnumSituacaoNotaFiscal> situacao, bool ascendente,
+                                                    std::optional<EnumModelo> modelo, EnumNotasFiscaisOrdenacao ordenacao) const;
+
+    QCoro::Task<std::shared_ptr<IReport>> gerarReport() override;
+    QCoro::Task<void> exportarParaCsv();
+    QCoro::Task<void> exportarParaPdf();
+
+    // The PDF filter lines of the last filtering.
+    std::vector<ReportFilter> getFiltrosPdf() const;
+    QString toString() const;
+
+private:
+    QCoro::Task<void> exportar(bool pdf);
+
+    std::shared_ptr<INotaFiscalRepositoryLocal> notas_;
+    std::shared_ptr<IDadosEmpresaService> empresa_;
+    std::shared_ptr<IConfigComprovantesService> comprovantes_;
+    ReportEnvironment ambiente_;
+    std::optional<DadosEmpresaDto> empresaCache_;
+    std::optional<QDateTime> inicio_, fim_;
+    std::optional<EnumSituacaoNotaFiscal> situacao_;
+    std::optional<EnumModelo> modelo_;
+};

@@ -1,0 +1,140 @@
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "db_test.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
+#include "report_test_support.h"
+#include "shared/exceptions/app_exception.h"
+
+namespace {
+
+using S = EnumSituacaoNotaFiscal;
+
+class NotasFiscaisRelTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db();
+        controller = std::make_unique<NotasFiscaisRelController>(
+            notas, std::make_shared<DadosEmpresaService>(), std::make_shared<ConfigComprovantesService>(),
+            share.environment(workDir(), QDateTime(QDate(2026, 3, 31), QTime(18, 0))));
+    }
+    void nota(int serie, int numero, S situacao, EnumModelo modelo, double valor, std::optional<QDateTime> emissao)
+    {
+        NotaFiscalDto n;
+        n.modelo = modelo;
+        n.chaveAcesso = QStringLiteral("3526031122233300018165%1%2").arg(serie, 3, 10, QLatin1Char('0')).arg(numero, 19, 10, QLatin1Char('0'));
+        n.serie = serie;
+        n.numero = numero;
+        n.cnf = QStringLiteral("12345678");
+        n.situacao = situacao;
+        n.valorTotal = valor;
+        n.dataHoraEmissao = emissao;
+        n.idDispositivo = QStringLiteral("d1");
+        notas->save(n);
+    }
+    QStringList numeros() const
+    {
+        QStringList out;
+        for (const NotaFiscalDto& n : controller->notasFiscais.items()) out << QStringLiteral("%1/%2").arg(n.serie).arg(n.numero);
+        return out;
+    }
+    void filtrar(std::optional<S> situacao, std::optional<EnumModelo> modelo, EnumNotasFiscaisOrdenacao ordem, bool ascendente,
+                 std::optional<QDateTime> inicio = QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+                 std::optional<QDateTime> fim = QDateTime(QDate(2026, 3, 31), QTime(23, 59)))
+    {
+        reports_test::concluir(controller->filtrar(ascendente, inicio, fim, modelo, situacao, ordem));
+    }
+    static QDateTime dia(int d) { return QDateTime(QDate(2026, 3, d), QTime(10, 0)); }
+
+    std::shared_ptr<NotaFiscalRepositoryLocal> notas = std::make_shared<NotaFiscalRepositoryLocal>();
+    reports_test::ScriptedShare share;
+    std::unique_ptr<NotasFiscaisRelController> controller;
+};
+
+}  // namespace
+
+// "Qualquer" restricts nothing; one situation or one model restricts to it; the orderings and the
+// totals over every situation; without a period nothing is left out.
+TEST_F(NotasFiscaisRelTest, FiltrosOrdenacaoETotais)
+{
+    nota(1, 10, S::autorizada, EnumModelo::NFCe, 10.0, dia(3));
+    nota(2, 5, S::cancelada, EnumModelo::NFCe, 20.5, dia(2));
+    nota(1, 11, S::indefinida, EnumModelo::NFe, 1.25, dia(5));
+    nota(2, 7, S::naoEnviada, EnumModelo::NFCe, 3.0, dia(4));
+    nota(1, 12, S::denegada, EnumModelo::NFe, 4.0, QDateTime(QDate(2026, 2, 28), QTime(23, 59)));
+    nota(1, 13, S::autorizada, EnumModelo::NFCe, 99.0, QDateTime(QDate(2026, 4, 1), QTime(0, 0)));
+
+    struct Caso {
+        const char* nome;
+        std::optional<S> situacao;
+        std::optional<EnumModelo> modelo;
+        EnumNotasFiscaisOrdenacao ordem;
+        bool ascendente;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"qualquer, por data", std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData, true, {"2/5", "1/10", "2/7", "1/11"}},
+        {"indefinida", S::indefinida, std::nullopt, EnumNotasFiscaisOrdenacao::porData, true, {"1/11"}},
+        {"NFC-e", std::nullopt, EnumModelo::NFCe, EnumNotasFiscaisOrdenacao::porData, false, {"2/7", "1/10", "2/5"}},
+        {"núm/série descendente", std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porNumSerie, false, {"2/7", "2/5", "1/11", "1/10"}},
+        {"cancelada NF-e", S::cancelada, EnumModelo::NFe, EnumNotasFiscaisOrdenacao::porData, true, {}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        filtrar(k.situacao, k.modelo, k.ordem, k.ascendente);
+        EXPECT_EQ(numeros(), k.esperado);
+        EXPECT_TRUE(controller->filtrado.peek());
+        EXPECT_FALSE(controller->loading.peek());
+    }
+    filtrar(std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData, true);
+    EXPECT_EQ(controller->qtdNotasFiscais(), 4);
+    EXPECT_DOUBLE_EQ(controller->valorTotalNotasFiscais(), 34.75);
+    // Without a period every note is listed.
+    filtrar(std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porNumSerie, true, std::nullopt, std::nullopt);
+    EXPECT_EQ(numeros(), (QStringList{"1/10", "1/11", "1/12", "1/13", "2/5", "2/7"}));
+}
+
+// The PDF: title, company, the filter lines of the last filtering, the rows and "Total: R$ …";
+// without a company record the export fails, nothing is cached and the next one tries again.
+TEST_F(NotasFiscaisRelTest, RelatorioPdfComLinhasDeFiltroETotal)
+{
+    nota(1, 10, S::autorizada, EnumModelo::NFCe, 1234.5, dia(3));
+    nota(1, 11, S::cancelada, EnumModelo::NFCe, 10.0, dia(4));
+    filtrar(S::autorizada, EnumModelo::NFCe, EnumNotasFiscaisOrdenacao::porData, true);
+
+    try {
+        reports_test::concluir(controller->exportarParaPdf());
+        ADD_FAILURE() << "no company record";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível carregar os dados da empresa."));
+    }
+    EXPECT_FALSE(controller->gerandoRelatorio.peek());
+
+    DadosEmpresaDto empresa;
+    empresa.nome = QStringLiteral("Padaria Pão Quente");
+    empresa.cpfCnpj = QStringLiteral("11222333000181");
+    DadosEmpresaService().saveOrUpdate(empresa);
+    share.ui.modes = {EnumSharingMode::SO};
+    reports_test::concluir(controller->exportarParaPdf());
+    ASSERT_EQ(share.urls.opened.size(), 1);
+    const QString texto = reports_test::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), share.urls.opened.front().toLocalFile(),
+                                                                          QStringLiteral("-")});
+    for (const QString& esperado : {QStringLiteral("Notas fiscais de vendas"), QStringLiteral("Padaria Pão Quente"),
+                                    QStringLiteral("Período: 01/03/2026 00:00 até 31/03/2026 23:59"),
+                                    QStringLiteral("Situação da venda: Autorizada"), QStringLiteral("Modelo: NFC-e"), QStringLiteral("Emissão"),
+                                    QStringLiteral("Valor R$"), QStringLiteral("03/03/2026 10:00"), QStringLiteral("1.234,50"),
+                                    QStringLiteral("Total: R$")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("Cancelada")));
+    const QString pdf = share.urls.opened.front().toLocalFile();
+    if (const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QFile::remove(dir + QStringLiteral("/notas_fiscais_rel.pdf"));
+        QFile::copy(pdf, dir + QStringLiteral("/notas_fiscais_rel.pdf"));
+    }
+}
