@@ -162,11 +162,21 @@ void BM_Sugestoes_PorTecla(benchmark::State& state)
 {
     static BalancoEstoqueService* s = [] {
         auto db = openDb();
-        Transaction txn(*db);
+        const QString unidade = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        const QString grupo = idGrupo(*db, {});
+        const QString subgrupo =
+            db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo WHERE id_prod_grupo = ? LIMIT 1"), {grupo}).toString();
+        // The product codes given here: counting the rows for each one would make the setup quadratic.
+        Stmt produto(db->handle(), "INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, "
+                                   "id_prod_grupo, origem_mercadoria, codigo_produto, qtd_estoque) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 1)");
         const char* nomes[] = {"Queijo minas frescal", "Pão francês", "Leite integral", "Café torrado", "Açúcar cristal"};
-        for (int k = kProdutos; k < kSugestoes; ++k)
-            inserir(txn.db(), {idProduto(k), QStringLiteral("%1 %2").arg(QString::fromUtf8(nomes[k % 5])).arg(k)});
-        txn.commit();
+        const QString agora = DbTime::nowText();
+        sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr);
+        for (int k = kProdutos; k < kSugestoes; ++k) {
+            produto.t(1, idProduto(k)).t(2, agora).t(3, QStringLiteral("%1 %2").arg(QString::fromUtf8(nomes[k % 5])).arg(k)).t(4, unidade);
+            produto.t(5, subgrupo).t(6, grupo).d(7, k + 1).run();
+        }
+        sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
         service().carregarProdutos();
         return &service();
     }();

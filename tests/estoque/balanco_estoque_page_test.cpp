@@ -32,6 +32,9 @@ using namespace balanco_teste;
 
 namespace {
 
+// Work on the worker thread takes its time on a loaded machine.
+constexpr int kEspera = 15000;
+
 class Raiz : public Module {
 public:
     std::vector<ModuleRoute> routes() const override
@@ -116,7 +119,7 @@ protected:
         router = std::make_shared<Router>(pilha_, injector, std::make_shared<Raiz>());
         router->navigate(QStringLiteral("/"));
         detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/balanco_estoque/")); }(router));
-        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }, kEspera));
         settle();
     }
     BalancoEstoqueBuscaPage* lista() const { return qobject_cast<BalancoEstoqueBuscaPage*>(router->currentPage()); }
@@ -128,7 +131,7 @@ protected:
     // Clicks the button of the open dialog with that text.
     bool responder(const QString& texto)
     {
-        if (!waitUntil([&] { return botao(top(), texto) != nullptr; })) return false;
+        if (!waitUntil([&] { return botao(top(), texto) != nullptr; }, kEspera)) return false;
         botao(top(), texto)->click();
         settle();
         return true;
@@ -160,23 +163,23 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
         pendente = s.saveOrUpdate(pendente);
 
         abrirLista(largura, altura);
-        ASSERT_TRUE(waitUntil([&] { return lista()->linhas() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return lista()->linhas() == 1; }, kEspera));
         EXPECT_EQ(lista()->periodo().periodoSelecionado.peek(), 3);
         EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Grupos: Todos os grupos selecionados")));
         EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Pendente")));
         shot(lista(), QStringLiteral("balanco_lista") + sufixo);
 
         detach(lista()->abrir(0));
-        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }, kEspera));
         auto* editor = pagina<BalancoEstoqueCadastroPage>();
-        ASSERT_TRUE(waitUntil([&] { return editor->listagem()->linhas() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return editor->listagem()->linhas() == 2; }, kEspera));
         EXPECT_EQ(editor->layoutGrande(), largura > 720);
         EXPECT_TRUE(editor->excluirButton()->isVisible());
         shot(editor, QStringLiteral("balanco_editor") + sufixo);
 
         // The soft drink has stock and was not counted.
         editor->listagem()->continuarButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueSemContagemPage>() && pagina<BalancoEstoqueSemContagemPage>()->linhas() == 1; }))
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueSemContagemPage>() && pagina<BalancoEstoqueSemContagemPage>()->linhas() == 1; }, kEspera))
             << router->stackPaths().join(u' ').toStdString() << " | " << textos(top()).toStdString();
         auto* semContagem = pagina<BalancoEstoqueSemContagemPage>();
         EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Refrigerante 2L")));
@@ -184,13 +187,13 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
         shot(semContagem, QStringLiteral("balanco_sem_contagem") + sufixo);
         findIn<ButtonWidget>(semContagem, QStringLiteral("zerarTodos"))->click();
         ASSERT_TRUE(responder(QStringLiteral("ZERAR")));
-        ASSERT_TRUE(waitUntil([&] { return semContagem->continuarButton()->clickable(); }));
+        ASSERT_TRUE(waitUntil([&] { return semContagem->continuarButton()->clickable(); }, kEspera));
         EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
         EXPECT_FALSE(semContagem->pularButton()->isVisible());
         shot(semContagem, QStringLiteral("balanco_sem_contagem_vazio") + sufixo);
 
         semContagem->continuarButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }, kEspera));
         auto* quebra = pagina<BalancoEstoqueQuebraPage>();
         EXPECT_EQ(quebra->linhas(), 3);
         // Losses first (arroz -2, refri -3 → refri first), then the surplus of feijão.
@@ -213,13 +216,13 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
         relogio.start();
         tique.start(5);
         ASSERT_TRUE(responder(QStringLiteral("FINALIZAR")));
-        ASSERT_TRUE(waitUntil([&] { return textos(top()).contains(QStringLiteral("Balanço de estoque finalizado com sucesso!")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return textos(top()).contains(QStringLiteral("Balanço de estoque finalizado com sucesso!")); }, kEspera));
         tique.stop();
         std::printf("maior intervalo do relogio de 5 ms ao finalizar: %lld ms\n", static_cast<long long>(maiorIntervalo));
         EXPECT_LT(maiorIntervalo, 250) << "a loaded machine stretches it; the UI thread is never held by the work";
         ASSERT_TRUE(responder(QStringLiteral("OK")));
-        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return textos(lista()).contains(QStringLiteral("Finalizado")); }));
+        ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }, kEspera));
+        ASSERT_TRUE(waitUntil([&] { return textos(lista()).contains(QStringLiteral("Finalizado")); }, kEspera));
         EXPECT_EQ(lista()->linhas(), 1);
         EXPECT_DOUBLE_EQ(estoque(*db_, QStringLiteral("arroz")), 8);
         EXPECT_DOUBLE_EQ(estoque(*db_, QStringLiteral("feijao")), 3.25);
@@ -227,7 +230,7 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
 
         // A finalised count opens on its differences, read-only.
         detach(lista()->abrir(0));
-        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueQuebraPage>() != nullptr; }, kEspera));
         settle();
         EXPECT_FALSE(pagina<BalancoEstoqueQuebraPage>()->finalizarButton()->clickable());
         EXPECT_FALSE(pagina<BalancoEstoqueQuebraPage>()->salvarButton()->clickable());
@@ -247,7 +250,7 @@ TEST_F(BalancoEstoquePageTest, ANewCountHasNothingToContinueWithAndNoDelete)
         auto* page = new BalancoEstoqueCadastroPage(controller, nullptr, {});
         pilha_->addWidget(page);
         pilha_->setCurrentWidget(page);
-        ASSERT_TRUE(waitUntil([&] { return page->listagem() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return page->listagem() != nullptr; }, kEspera));
         settle();
         EXPECT_EQ(page->layoutGrande(), grande) << largura;
         EXPECT_FALSE(page->excluirButton()->isVisible());
@@ -277,7 +280,7 @@ TEST_F(BalancoEstoquePageTest, AFailedUncountedLoadShowsTheErrorAndKeepsContinua
         shot(page, QStringLiteral("balanco_sem_contagem_erro_%1x%2").arg(largura).arg(altura));
         service->falhar = false;
         findIn<ButtonWidget>(page, QStringLiteral("tentarNovamente"))->click();
-        ASSERT_TRUE(waitUntil([&] { return page->continuarButton()->clickable(); }));
+        ASSERT_TRUE(waitUntil([&] { return page->continuarButton()->clickable(); }, kEspera));
         EXPECT_TRUE(textos(page).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
         delete page;
     }

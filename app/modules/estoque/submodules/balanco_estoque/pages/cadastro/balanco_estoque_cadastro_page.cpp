@@ -89,7 +89,8 @@ ListagemItensBalancoEstoqueWidget::ListagemItensBalancoEstoqueWidget(std::shared
     h->setColumnStretch(0, 1);
     col->addWidget(cab);
     auto* produtos = new QLabel(QStringLiteral("Produtos"));
-    produtos->setStyleSheet(QStringLiteral("font-weight: 600; padding: 8px 16px 0 16px;"));
+    produtos->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    produtos->setContentsMargins(16, 8, 16, 0);
     col->addWidget(produtos);
 
     corpo_ = new QStackedWidget;
