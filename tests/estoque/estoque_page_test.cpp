@@ -136,6 +136,7 @@ TEST(EstoqueRotasTest, TheHubIsRoutedAndOffersOnlyWhatExists)
     const EstoqueController c(nullptr, &DashboardModule::rotaExiste);
     EXPECT_FALSE(c.temBalancoEstoque());
     EXPECT_EQ(c.temNotasFiscaisCompra(), DashboardModule::rotaExiste(QStringLiteral("/estoque/nota_fiscal_compra/")));
+    EXPECT_TRUE(c.temNotasFiscaisCompra()) << "the invoice list is routed";
     EXPECT_EQ(EstoqueController::rotaEntradaManual(), QStringLiteral("./entrada/entrada_manual"));
 }
 
