@@ -23,7 +23,7 @@ using Situacao = EnumSituacaoNotaFiscalCompra;
 
 namespace {
 
-// The invoice products page until it lands: it answers what the test tells it.
+// The invoice products page as the list reaches it: its own bindings are not needed here.
 struct PaginaEntrada {
     QVariantMap argumentos;
     int aberturas = 0;
@@ -77,12 +77,24 @@ protected:
             std::vector<ModuleRoute> routes() const override
             {
                 auto e2 = e;
-                return {ModuleRoute::child(QStringLiteral("entrada_nota_fiscal_compra"), [e2](const RouteArgs& a) {
-                    e2->argumentos = a.data;
-                    ++e2->aberturas;
-                    auto* w = new QWidget;
-                    w->setObjectName(QStringLiteral("paginaEntrada"));
-                    return w;
+                struct Produtos : Module {
+                    std::shared_ptr<PaginaEntrada> e;
+                    std::vector<ModuleRoute> routes() const override
+                    {
+                        auto e3 = e;
+                        return {ModuleRoute::child(QStringLiteral("/"), [e3](const RouteArgs& a) {
+                            e3->argumentos = a.data;
+                            ++e3->aberturas;
+                            auto* w = new QWidget;
+                            w->setObjectName(QStringLiteral("paginaEntrada"));
+                            return w;
+                        })};
+                    }
+                };
+                return {ModuleRoute::nested(QStringLiteral("/entrada_nota_fiscal_compra"), [e2] {
+                    auto m = std::make_shared<Produtos>();
+                    m->e = e2;
+                    return m;
                 })};
             }
         };
