@@ -20,6 +20,12 @@ struct NfeXml {
     std::optional<QString> nNF = QStringLiteral("1234");
     std::optional<QString> dhEmi = QStringLiteral("2026-01-15T10:30:00-03:00");
     std::optional<QString> vNF = QStringLiteral("1500.50");
+    QString tpNF = QStringLiteral("1");
+    // The recipient; none by default.
+    std::optional<QString> destCnpj;
+    std::optional<QString> destCpf;
+    // The infNFe Id; "NFe" and the key when absent.
+    std::optional<QString> id;
     bool protNFe = true;
     // The items, each a complete <det> element.
     QString dets = QStringLiteral(
@@ -35,12 +41,15 @@ struct NfeXml {
             return v ? QStringLiteral("<%1>%2</%1>").arg(QString::fromLatin1(nome), *v) : QString();
         };
         QString s = QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe") +
-                    chave + QStringLiteral("\" versao=\"4.00\"><ide><cUF>35</cUF>") + el("serie", serie) + el("nNF", nNF) +
-                    el("dhEmi", dhEmi) + QStringLiteral("<tpNF>1</tpNF></ide><emit>") + el("CNPJ", cnpj) + el("CPF", cpf) +
+                    (id ? id->mid(3) : chave) + QStringLiteral("\" versao=\"4.00\"><ide><cUF>35</cUF>") + el("serie", serie) + el("nNF", nNF) +
+                    el("dhEmi", dhEmi) + el("tpNF", tpNF) + QStringLiteral("</ide><emit>") + el("CNPJ", cnpj) + el("CPF", cpf) +
                     el("xNome", xNome) + el("xFant", xFant) +
                     QStringLiteral("<enderEmit><xLgr>Rua das Flores</xLgr><nro>10</nro><xBairro>Centro</xBairro>"
                                    "<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF><CEP>01001000</CEP></enderEmit>"
                                    "<IE>111222333444</IE><CRT>3</CRT></emit>") +
+                    (destCnpj || destCpf ? QStringLiteral("<dest>") + el("CNPJ", destCnpj) + el("CPF", destCpf) +
+                                               QStringLiteral("<xNome>Empresa Teste</xNome><indIEDest>9</indIEDest></dest>")
+                                         : QString()) +
                     dets + QStringLiteral("<total><ICMSTot>") + el("vNF", vNF) + QStringLiteral("</ICMSTot></total></infNFe></NFe>");
         if (protNFe)
             s += QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>") + chave +

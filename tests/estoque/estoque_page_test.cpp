@@ -137,6 +137,7 @@ TEST(EstoqueRotasTest, TheHubIsRoutedAndOffersOnlyWhatExists)
     EXPECT_TRUE(c.temBalancoEstoque());
     EXPECT_TRUE(c.temEntradaManual());
     EXPECT_EQ(c.temNotasFiscaisCompra(), DashboardModule::rotaExiste(QStringLiteral("/estoque/nota_fiscal_compra/")));
+    EXPECT_TRUE(c.temNotasFiscaisCompra()) << "the invoice list is routed";
     EXPECT_EQ(EstoqueController::rotaEntradaManual(), QStringLiteral("./entrada/entrada_manual"));
 }
 

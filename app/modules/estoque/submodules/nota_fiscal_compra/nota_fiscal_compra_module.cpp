@@ -1,5 +1,10 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/nota_fiscal_compra_module.h"
 
+#include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/nfe_config/services/certificado_digital_api_service.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/controllers/nota_fiscal_compra_controller.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/pages/nota_fiscal_compra_page.h"
+
 #include "modules/estoque/submodules/entrada/entrada_module.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
@@ -44,9 +49,35 @@ std::vector<std::shared_ptr<Module>> NotaFiscalCompraModule::imports() const
     return {std::make_shared<NotaFiscalCompraExportModule>()};
 }
 
+void NotaFiscalCompraModule::binds(Injector& injector)
+{
+    injector.bindLazySingleton<NotaFiscalCompraController>([](Injector& i) {
+        NotaFiscalCompraController::Fontes f;
+        f.service = i.get<INotaFiscalCompraService>();
+        f.dfeConfig = i.isBound<IDfeConfigService>() ? i.get<IDfeConfigService>() : std::make_shared<DfeConfigService>();
+        f.nfeConfig = i.isBound<INfeConfigService>() ? i.get<INfeConfigService>() : std::make_shared<NfeConfigService>();
+        f.certificados = i.isBound<ICertificadoDigitalApiService>() ? i.get<ICertificadoDigitalApiService>()
+                                                                     : std::make_shared<CertificadoDigitalApiService>();
+        std::weak_ptr<AppController> app;
+        if (i.isBound<AppController>()) app = i.get<AppController>();
+        std::shared_ptr<IDadosEmpresaService> empresas = i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr;
+        // The company the global state holds; read from its service when the state has none.
+        f.dadosEmpresa = [app, empresas]() -> std::optional<DadosEmpresaDto> {
+            if (auto c = app.lock(); c && c->dadosEmpresa.peek()) return c->dadosEmpresa.peek();
+            return empresas ? empresas->getFirst() : std::nullopt;
+        };
+        f.recarregarCertificado = [app] {
+            if (auto c = app.lock()) c->atualizarInstanciaCertificadoDigital();
+        };
+        return std::make_shared<NotaFiscalCompraController>(std::move(f));
+    });
+}
+
 std::vector<ModuleRoute> NotaFiscalCompraModule::routes() const
 {
-    return {ModuleRoute::nested(QStringLiteral("/entrada"), [] { return std::make_shared<EntradaModule>(); })};
+    return {ModuleRoute::child(QStringLiteral("/"),
+                               [](const RouteArgs& a) { return new NotaFiscalCompraPage(a.injector->get<NotaFiscalCompraController>()); }),
+            ModuleRoute::nested(QStringLiteral("/entrada"), [] { return std::make_shared<EntradaModule>(); })};
 }
 
 std::vector<std::shared_ptr<Module>> NotaFiscalCompraExportModule::imports() const

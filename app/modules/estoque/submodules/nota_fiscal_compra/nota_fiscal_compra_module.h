@@ -2,11 +2,12 @@
 
 #include "shared/module/module.h"
 
-// The purchase invoices of the stock area. Its list page ("/") joins with the list screen;
-// "/entrada" leads to the stock entry routes.
+// The purchase invoices of the stock area: the list page ("/"); "/entrada" leads to the stock
+// entry routes.
 class NotaFiscalCompraModule : public Module {
 public:
     std::vector<std::shared_ptr<Module>> imports() const override;
+    void binds(Injector& injector) override;
     std::vector<ModuleRoute> routes() const override;
 };
 

@@ -50,6 +50,8 @@ public:
     // Deleted invoices included when `deleted`.
     virtual std::optional<NotaFiscalCompraSimpleDto> getSimpleById(const QString& id, bool deleted = true) const = 0;
     virtual void compactarXML(NotaFiscalCompraDto& nota) const = 0;
+    // Through the centralised base first when it is active; gives the record as stored.
+    virtual NotaFiscalCompraDto saveOrUpdate(NotaFiscalCompraDto& nota) = 0;
     // The invoice and the stock entry made from it, with the entry's stock given back.
     virtual void deleteRecord(NotaFiscalCompraDto& nota, Transaction* txn = nullptr) = 0;
     // Fetches the invoices issued to the company from the national DF-e distribution, then
@@ -74,6 +76,7 @@ public:
     std::optional<NotaFiscalCompraDto> getNotaById(const QString& id, bool deleted) const override { return getById(id, deleted); }
     std::optional<NotaFiscalCompraSimpleDto> getSimpleById(const QString& id, bool deleted = true) const override;
     void compactarXML(NotaFiscalCompraDto& nota) const override;
+    NotaFiscalCompraDto saveOrUpdate(NotaFiscalCompraDto& nota) override { return BaseService::saveOrUpdate(nota); }
     void deleteRecord(NotaFiscalCompraDto& nota, Transaction* txn = nullptr) override;
 
     NotaFiscalCompraDto onPostBaseCentralizada(const NotaFiscalCompraDto& record) override;
