@@ -55,6 +55,19 @@ QCoro::Task<void> imprimirDe(QPointer<ListaPAFNFCeDialog> dialog)
     if (dialog) co_await dialog->imprimir();
 }
 
+// The controller stays alive until its load or print ends, also when the dialog was closed
+// meanwhile.
+template <typename C>
+QCoro::Task<void> carregarMantendo(std::shared_ptr<C> controller)
+{
+    co_await controller->load();
+}
+template <typename C>
+QCoro::Task<void> imprimirMantendo(std::shared_ptr<C> controller)
+{
+    co_await controller->imprimir();
+}
+
 const QString kSubtitulo = QStringLiteral("font-size: 12px; color: #616161;");
 
 }  // namespace
@@ -184,8 +197,8 @@ ListaPAFNFCeDialog* MesasAbertasPAFNFCeDialog::criar(QWidget* context, std::shar
     ListaPAFNFCeDialog::Lista l;
     l.titulo = QStringLiteral("Mesas abertas");
     l.vazio = QStringLiteral("Nenhuma mesa aberta.");
-    l.load = [controller] { return controller->load(); };
-    l.imprimir = [controller] { return controller->imprimir(); };
+    l.load = [controller] { return carregarMantendo(controller); };
+    l.imprimir = [controller] { return imprimirMantendo(controller); };
     l.loading = [c] { return c->loading.value(); };
     l.error = [c] { return c->error.value(); };
     l.podeImprimir = [c] { return c->podeImprimir.value(); };
@@ -220,8 +233,8 @@ ListaPAFNFCeDialog* TransferenciaEntreMesasPAFNFCeDialog::criar(QWidget* context
     // The title keeps its circumflex as a combining mark, as the fiscal menu writes it.
     l.titulo = QStringLiteral("Transfere\u0302ncias entre mesas");
     l.vazio = QStringLiteral("Nenhuma transferência entre mesas realizada.");
-    l.load = [controller] { return controller->load(); };
-    l.imprimir = [controller] { return controller->imprimir(); };
+    l.load = [controller] { return carregarMantendo(controller); };
+    l.imprimir = [controller] { return imprimirMantendo(controller); };
     l.loading = [c] { return c->loading.value(); };
     l.error = [c] { return c->error.value(); };
     l.podeImprimir = [c] { return c->podeImprimir.value(); };
