@@ -61,6 +61,9 @@ public:
     std::optional<ReleaseNote> releaseNote;
     bool logsApiEnviados = false;
     int diasEmContingencia = 0;
+    // Set by a dashboard card that opens a report with preset filters: the report filters at
+    // once and clears it.
+    bool relatorioAbertoPeloDashboard = false;
 
     // True for a logged-in administrator, and while nobody is logged in only as long as no
     // operator exists (then every user is the administrator). Never true for want of the

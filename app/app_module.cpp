@@ -46,6 +46,9 @@
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_module.h"
 #include "modules/configuracoes/configuracoes_module.h"
 #include "modules/dashboard/dashboard_module.h"
+#include "modules/relatorios/pages/dispositivos/dispositivo_module.h"
+#include "modules/relatorios/relatorios_module.h"
+#include "modules/administrativo/base_centralizada/services/dispositivo_cliente_leitura_service.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_module.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "modules/operador/operador_module.h"
@@ -201,6 +204,9 @@ void bindsAplicacao(Injector& i)
             nullptr, inj.isBound<IPermissoesSincService>() ? inj.get<IPermissoesSincService>() : nullptr);
     });
     i.bindLazySingleton<ILogAutenticacaoService>([] { return std::make_shared<LogAutenticacaoService>(); });
+    // The devices as stored here, read-only, until the centralised base binds its own service.
+    if (!i.isBound<IDispositivoClienteService>())
+        i.bindLazySingleton<IDispositivoClienteService>([] { return std::make_shared<DispositivoClienteLeituraService>(); });
     // Stock entries and supplier product links, shared by the stock area's modules.
     i.bindLazySingleton<IEntradaRepositoryLocal>([] { return std::make_shared<EntradaRepositoryLocal>(); });
     i.bindLazySingleton<IEntradaSincService>([] { return std::make_shared<EntradaSincService>(); });
@@ -315,6 +321,8 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/configuracao_dispositivo"), [] { return std::make_shared<ConfigDispositivoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/nfe_config"), [] { return std::make_shared<NfeConfigModule>(); }),
         ModuleRoute::nested(QStringLiteral("/dashboard"), [] { return std::make_shared<DashboardModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/relatorios"), [] { return std::make_shared<RelatoriosModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/dispositivo"), [] { return std::make_shared<DispositivoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/operador"), [] { return std::make_shared<OperadorModule>(); }),
         ModuleRoute::nested(QStringLiteral("/log_autenticacao"), [] { return std::make_shared<LogAutenticacaoModule>(); }),
         ModuleRoute::nested(QStringLiteral("/recebimento_pagamento"), [] { return std::make_shared<RecebimentoPagamentoModule>(); }),

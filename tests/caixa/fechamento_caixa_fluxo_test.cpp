@@ -15,7 +15,6 @@
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
-#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
@@ -241,18 +240,17 @@ TEST_F(FechamentoCaixaFluxoTest, SharingWritesTheReportAndHandsItToTheExport)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
 
-    const QStringList linhas =
-        FechamentoCaixaRelatorio::linhas(*empresa->empresa, controller->current.peek()->toDto(), controller->nomeDispositivo);
-    EXPECT_TRUE(linhas.contains(QStringLiteral("Dispositivo: Caixa 2")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("Fechamento: 01/03/2026 18:00")));
-    const QString texto = linhas.join('\n');
+    EXPECT_TRUE(QFileInfo(exportados[0].first).fileName().startsWith(QStringLiteral("fechamento_de_caixa")));
+    QProcess leitor;
+    leitor.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), exportados[0].first, QStringLiteral("-")});
+    ASSERT_TRUE(leitor.waitForFinished());
+    const QString texto = QString::fromUtf8(leitor.readAllStandardOutput()).simplified();
     // The cash breakdown in its three lines; the undefined credit-card kind only holds the 40.
-    EXPECT_TRUE(texto.contains(QStringLiteral("Dinheiro R$\u00a0142,30\n    Suprimento R$\u00a0100,00\n    Negociação R$\u00a042,30\n"
-                                              "    Sangria R$\u00a00,00")))
-        << qPrintable(texto);
-    EXPECT_TRUE(texto.contains(QStringLiteral("Cartão de crédito R$\u00a040,00\n    À vista R$\u00a00,00\n    Parcelado R$\u00a00,00\n"
-                                              "    Indefinido R$\u00a040,00")));
-    EXPECT_TRUE(linhas.last() == QStringLiteral("Total R$\u00a0182,30"));
+    for (const QString& s : {QStringLiteral("Fechamento: 01/03/2026 18:00 Dispositivo: Caixa 2"),
+                             QStringLiteral("Dinheiro 142,30 Suprimento 100,00 Negociação 42,30 Sangria 0,00"),
+                             QStringLiteral("Cartão de crédito 40,00 À vista 0,00 Parcelado 0,00 Indefinido 40,00"),
+                             QStringLiteral("TOTAL R$ 182,30")})
+        EXPECT_TRUE(texto.contains(s)) << qPrintable(s) << "\n" << qPrintable(texto);
 
     empresa->empresa.reset();
     EXPECT_EQ(falhaCaixa([&] { aguardar(controller->compartilharFechamento()); }), QStringLiteral("Dados da empresa não encontrados."));
@@ -517,40 +515,3 @@ TEST(RecebimentoPagamentoStoreHashTest, FollowsTheInputsAndTheChoiceButNotThePai
 }
 
 }  // namespace
-
-// The report's company header: the legal name, "CNPJ:" and "IE:" for a company; a person shows
-// the name and no document; the address in one line.
-TEST(FechamentoCaixaRelatorioTest, TheCompanyHeaderFollowsTheKindOfDocument)
-{
-    DadosEmpresaDto pessoa;
-    pessoa.nome = QStringLiteral("Fulano Lanches");
-    pessoa.cpfCnpj = QStringLiteral("52998224725");
-    pessoa.endereco.logradouro = QStringLiteral("Rua das Flores");
-    pessoa.endereco.numero = QStringLiteral("10");
-    pessoa.endereco.bairro = QStringLiteral("Centro");
-    pessoa.endereco.cep = QStringLiteral("88010-400");
-    pessoa.endereco.cidade = CidadeDto{.descricao = QStringLiteral("Florianópolis"), .siglaEstado = QStringLiteral("sc")};
-    pessoa.fone = QStringLiteral("(48) 33334444");
-    DadosEmpresaDto empresa = pessoa;
-    empresa.cpfCnpj = QStringLiteral("11222333000181");
-    empresa.razaoSocial = QStringLiteral("Fulano Lanches Ltda");
-    empresa.inscricaoEstadual = QStringLiteral("123456");
-    const QString endereco = QStringLiteral("RUA DAS FLORES,  10,  CENTRO, Florianópolis-SC 88010-400,  (48) 33334444");
-    const QString aviso = QStringLiteral("NÃO É UM DOCUMENTO FISCAL");
-    struct Caso {
-        const char* nome;
-        DadosEmpresaDto dados;
-        QStringList cabecalho;
-    } casos[] = {
-        {"person", pessoa, {QStringLiteral("Fulano Lanches"), endereco, aviso}},
-        {"company", empresa, {QStringLiteral("Fulano Lanches Ltda"), QStringLiteral("CNPJ: 11222333000181 IE: 123456"), endereco, aviso}},
-    };
-    FechamentoCaixaDto sessao;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        const QStringList linhas = FechamentoCaixaRelatorio::linhas(c.dados, sessao, QString());
-        ASSERT_GE(linhas.size(), c.cabecalho.size() + 1);
-        EXPECT_EQ(linhas.mid(0, c.cabecalho.size()), c.cabecalho);
-        EXPECT_EQ(linhas[c.cabecalho.size()], QStringLiteral("Fechamento de caixa"));
-    }
-}

@@ -373,8 +373,11 @@ TEST_F(BuscaTest, TheDeviceLookupShowsOnlyWithTheCentralisedBaseAndTwoDevices)
     ASSERT_TRUE(waitUntil([&] { return w->contentShown(); }));
     tap(w->busca());
     ASSERT_TRUE(aberta(QStringLiteral("/dispositivo/buscar")));
-    fechar(QVariant::fromValue(dispositivos->todos[1]));
-    EXPECT_EQ(controller->idDispositivo(), QStringLiteral("1"));
+    // The sales hold the device's centralised-base id, not its row key.
+    DispositivoClienteDto escolhido = dispositivos->todos[1];
+    escolhido.idDispositivo = QStringLiteral("central-b");
+    fechar(QVariant::fromValue(escolhido));
+    EXPECT_EQ(controller->idDispositivo(), QStringLiteral("central-b"));
     EXPECT_EQ(w->busca()->text(), QStringLiteral("Caixa 1"));
 }
 

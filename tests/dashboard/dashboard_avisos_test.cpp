@@ -504,7 +504,7 @@ TEST(DashboardRotasTest, SoRotasQueExistem)
         bool existe;
     } casos[] = {{"/pdv/", true}, {"/configuracoes/release_notes/", true}, {"/produto/", true}, {"/dashboard/", true},
                  {"/configuracoes/", true}, {"/configuracoes/cidade/buscar", true}, {"/configuracoes/cidade/", true}, {"/cliente/", true},
-                 {"/relatorios/", false}, {"/relatorios/vendas", false}, {"/mesas_comandas/", true}, {"/mesas_comandas/finalizar_comandas", true}, {"/mesas_comandas/nao_existe", false},
+                 {"/relatorios/", true}, {"/relatorios/vendas", true}, {"/relatorios/nao_existe", false}, {"/mesas_comandas/", true}, {"/mesas_comandas/finalizar_comandas", true}, {"/mesas_comandas/nao_existe", false},
                  {"/pdv/nao_existe", false}};
     for (const Caso& c : casos) EXPECT_EQ(DashboardModule::rotaExiste(QString::fromLatin1(c.rota)), c.existe) << c.rota;
 }

@@ -11,6 +11,7 @@
 
 #include "modules/configuracoes/configuracoes_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/app_bar/busca_por_teclado.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/menu/menu_widgets.h"
@@ -64,7 +65,7 @@ ConfiguracoesPage::ConfiguracoesPage(std::shared_ptr<ConfiguracoesController> co
     auto* c = c_.get();
     bar_ = new SearchBarWidget(QStringLiteral("Configurações"), QStringLiteral("Digite para buscar"),
                                [c](const QString& t) { c->setSearch(t); }, {}, appBar_, this);
-    bar_->field()->installEventFilter(this);
+    BuscaPorTeclado::manterFoco(this, bar_->field());
     layout->addWidget(bar_);
 
     QWidget* coluna = nullptr;
@@ -167,26 +168,6 @@ void ConfiguracoesPage::aplicarBusca()
     }
 }
 
-void ConfiguracoesPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!bar_->field()->hasFocus()) setFocus();
-}
-
-bool ConfiguracoesPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // The field gives focus back to the page, unless the operator moved on to another control.
-    if (watched == bar_->field() && event->type() == QEvent::FocusOut) {
-        QPointer<ConfiguracoesPage> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self) return;
-            QWidget* f = QApplication::focusWidget();
-            if (!f || !self->isAncestorOf(f)) self->setFocus();
-        });
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void ConfiguracoesPage::keyPressEvent(QKeyEvent* event)
 {
     handleKeyEvent(event);
@@ -195,20 +176,8 @@ void ConfiguracoesPage::keyPressEvent(QKeyEvent* event)
 
 void ConfiguracoesPage::handleKeyEvent(QKeyEvent* event)
 {
-    event->ignore();
-    if (bar_->field()->hasFocus()) return;
-    const QString atual = appBar_->searchText;
     try {
-        if (event->key() == Qt::Key_Backspace) {
-            if (atual.trimmed().isEmpty()) return;
-            event->accept();
-            appBar_->send(atual.left(atual.size() - 1));
-            return;
-        }
-        const QString t = event->text();
-        if (t.isEmpty() || !t.at(0).isPrint() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return;
-        event->accept();
-        appBar_->send((atual.isNull() ? QString() : atual) + t);
+        BuscaPorTeclado::tratar(event, *appBar_, bar_->field());
     } catch (...) {
         detach(ErrorDialog::show(this, std::current_exception()));
     }

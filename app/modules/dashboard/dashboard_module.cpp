@@ -246,6 +246,10 @@ std::vector<ModuleRoute> DashboardModule::routes() const
         };
         amb.rotaExiste = &DashboardModule::rotaExiste;
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
+        amb.abrirRelatorioFiltrado = [router, app](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
+            app->relatorioAbertoPeloDashboard = true;
+            (void)co_await router->push(path, args);
+        };
         amb.sair = [router] {
             try {
                 router->navigate(QStringLiteral("/operador/login"));

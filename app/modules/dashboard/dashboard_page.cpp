@@ -106,6 +106,8 @@ struct DashboardPage::Card {
     bool ativo = false;
     DashboardCardController* controller = nullptr;
     QString rota;
+    // Opened with preset filters that the report applies at once (the sales card).
+    std::optional<QVariantMap> filtroRelatorio;
     std::function<double()> valorAtual;
     std::function<QString()> legendaAtual;
 };
@@ -308,6 +310,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     auto* vh = m_.totalVendasHoje.get();
     novo(QStringLiteral("Vendas"), vh, QStringLiteral("/relatorios/vendas"), [vh] { return vh->valorTotal.value_or(0); },
          [vh] { return QStringLiteral("Hoje - ") + QString::number(vh->quantidade.value_or(0)) + QStringLiteral(" vendas realizadas"); });
+    cards_.back()->filtroRelatorio = QVariantMap{{QStringLiteral("filtro_periodo"), 0}};
     auto* tc = m_.totaisCaixaAtual.get();
     novo(QStringLiteral("Totais em caixa"), tc, QStringLiteral("/pdv/fechamento_caixa/totais_caixa"),
          [tc] { return tc->valorTotal.value_or(0); }, [tc] { return tc->textoAbertura(); });
@@ -446,9 +449,15 @@ bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
         for (const auto& c : cards_) {
             if (c->frame != watched) continue;
             const QString rota = c->rota;
+            const std::optional<QVariantMap> filtro = c->filtroRelatorio;
             QPointer<DashboardPage> self(this);
-            logarFalha(performAction([self, rota]() -> QCoro::Task<void> {
-                if (self) co_await self->toRoute(rota);
+            logarFalha(performAction([self, rota, filtro]() -> QCoro::Task<void> {
+                if (!self) co_return;
+                if (filtro && self->amb_.abrirRelatorioFiltrado) {
+                    co_await self->toRelatorioFiltrado(rota, *filtro);
+                } else {
+                    co_await self->toRoute(rota);
+                }
             }));
             return true;
         }
@@ -663,6 +672,13 @@ void DashboardPage::resizeEvent(QResizeEvent* event)
     aplicarLayoutCards();
     posicionarGrade();
     atualizarAppBar();
+}
+
+QCoro::Task<void> DashboardPage::toRelatorioFiltrado(const QString& path, const QVariantMap& args)
+{
+    DashboardManager m = m_;
+    co_await amb_.abrirRelatorioFiltrado(path, args);
+    co_await m.load();
 }
 
 QCoro::Task<void> DashboardPage::toRoute(const QString& path)

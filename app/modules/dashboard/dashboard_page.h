@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include "modules/dashboard/atualizacao_aplicativo.h"
@@ -45,6 +46,9 @@ struct DashboardPageAmbiente {
     std::function<bool(const QString& path)> rotaExiste;
     // Opens a page over the dashboard; completes when it closes.
     std::function<QCoro::Task<void>(const QString& path)> abrir;
+    // Opens a report with preset filters, marked as opened from the dashboard so that it
+    // filters at once.
+    std::function<QCoro::Task<void>(const QString& path, const QVariantMap& args)> abrirRelatorioFiltrado;
     std::function<void()> sair;  // the operator leaves: the login page replaces the stack
     // The update: the newest published version, and the download that starts the installer
     // (reports bytes received and total, from any thread).
@@ -73,6 +77,7 @@ public:
     // days or more.
     QCoro::Task<void> abrirCaixa();
     QCoro::Task<void> toRoute(const QString& path);
+    QCoro::Task<void> toRelatorioFiltrado(const QString& path, const QVariantMap& args);
     // The update control: asks, then downloads behind the progress dialog.
     QCoro::Task<void> update();
     QCoro::Task<void> getUpdate();

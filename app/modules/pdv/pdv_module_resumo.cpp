@@ -16,6 +16,7 @@
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
 #include "modules/pdv/submodules/venda/services/venda_compartilhamento.h"
+#include "modules/pdv/submodules/venda/services/venda_comprovantes_pdf.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/module/router.h"
@@ -59,6 +60,7 @@ std::shared_ptr<VendaCompartilhamento> compartilhamentoVenda(Injector& inj)
     auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouverResumo<INotaFiscalService>(inj));
     if (!notas) notas = std::make_shared<NotaFiscalService>();
     VendaCompartilhamento::Dependencias d;
+    d.comprovantes = std::make_shared<VendaComprovantesPdf>();
     d.danfe = std::make_shared<VendaDanfeNotas>(std::move(notas));
     return std::make_shared<VendaCompartilhamento>(std::move(d));
 }
@@ -109,6 +111,7 @@ void bindResumoVenda(Injector& i)
         };
         if (s.notas) {
             VendaCompartilhamento::Dependencias d;
+            d.comprovantes = std::make_shared<VendaComprovantesPdf>();
             d.danfe = std::make_shared<VendaDanfeNotas>(s.notas);
             auto compartilhamento = std::make_shared<VendaCompartilhamento>(std::move(d));
             s.compartilharNFCeOuRecebimento = [compartilhamento](VendaDto venda, DadosEmpresaDto empresa,

@@ -47,7 +47,7 @@ QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
   background: white; border: 1px solid #757575; border-radius: 6px; padding: 8px 10px; min-height: 26px;
   selection-background-color: %8; selection-color: black; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; padding: 7px 9px; }
-QLineEdit:disabled { background: #F5F5F5; border: 1px solid #E0E0E0; color: #9E9E9E; }
+QLineEdit:disabled, QLineEdit[disabledLook="true"] { background: #F5F5F5; border: 1px solid #E0E0E0; color: #9E9E9E; }
 QLineEdit[error="true"], QPlainTextEdit[error="true"] { border: 1.5px solid #D32F2F; }
 QLabel[role="fieldLabel"] { color: #424242; font-size: 13px; font-weight: 500; }
 QLabel[role="fieldLabel"]:disabled { color: #9E9E9E; }

@@ -29,6 +29,12 @@ namespace ReportExport {
 QCoro::Task<void> csv(ReportContent report, ReportEnvironment env);
 // Writes the A4 PDF, asks the mode and opens the file or shows its download link.
 QCoro::Task<void> pdf(ReportContent report, ReportEnvironment env);
+// The two halves of each: the file, written on any thread (a report of a year of sales is
+// written off the UI thread), and what follows on the UI thread.
+QString csvFile(const ReportContent& report, const ReportEnvironment& env);
+QString pdfFile(const ReportContent& report, const ReportEnvironment& env);
+QCoro::Task<void> shareCsv(QString file, QString title, ReportEnvironment env);
+QCoro::Task<void> openPdf(QString file, QString title, ReportEnvironment env);
 }  // namespace ReportExport
 
 class IReport {

@@ -123,8 +123,9 @@ QCoro::Task<void> DispositivoBuscaWidgetController::init()
 
 std::optional<QString> DispositivoBuscaWidgetController::idDispositivo() const
 {
+    // What the sales hold in id_dispositivo: the device's centralised-base id, not the row key.
     const auto& d = dispositivo();
-    return d ? d->base.id : std::nullopt;
+    return d ? d->idDispositivo : std::nullopt;
 }
 
 QString DispositivoBuscaWidgetController::toString() const

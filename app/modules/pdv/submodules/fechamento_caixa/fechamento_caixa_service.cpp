@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_relatorio.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/reports/pdf/receipt/receipt_caixa.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
@@ -239,7 +239,9 @@ TotaisCaixaAtual FechamentoCaixaService::getTotaisCaixaAtual() { return caixas_-
 QString FechamentoCaixaService::gerarRelatorioFechamento(const DadosEmpresaDto& empresa, const FechamentoCaixaDto& sessao,
                                                          const QString& nomeDispositivo)
 {
-    return FechamentoCaixaRelatorio::gerar(empresa, sessao, nomeDispositivo, pastaRelatorios_);
+    Receipt::Ambiente ambiente;
+    ambiente.pasta = pastaRelatorios_;
+    return ReceiptFechamentoCaixa(empresa, sessao, nomeDispositivo, std::move(ambiente)).generate();
 }
 
 QCoro::Task<void> FechamentoCaixaService::exportarRelatorioFechamento(QString arquivo)

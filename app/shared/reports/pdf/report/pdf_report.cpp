@@ -65,6 +65,7 @@ struct Block {
     std::vector<QString> cells;  // row texts; the filter's label and value; the box's text
     bool shaded = false;
     bool wrapped = false;
+    const PdfReportTableGroup* group = nullptr;  // the group box's own heading lines
 };
 
 struct Fonts {
@@ -124,7 +125,12 @@ public:
         } else {
             for (const auto& g : *report_.groups) {
                 Block box{Block::Kind::groupBox, 0, {g.header}};
-                box.height = textHeight(fonts_.ten, width_ - 2 * kInset, g.header, &box.wrapped) + 2 * kInset;
+                if (!g.headingLines.empty()) {
+                    box.group = &g;
+                    box.height = double(g.headingLines.size()) * fm10.height() + 2 * kInset;
+                } else {
+                    box.height = textHeight(fonts_.ten, width_ - 2 * kInset, g.header, &box.wrapped) + 2 * kInset;
+                }
                 out.push_back(std::move(box));
                 out.push_back(row(Block::Kind::heading, titles(), false));
                 ReportTotals group(cols);
@@ -228,6 +234,11 @@ public:
         case Block::Kind::data:
         case Block::Kind::totals: tableRow(b, y, height); break;
         case Block::Kind::groupBox:
+            if (b.group) {
+                headingLines(*b.group, y);
+                p_.drawRect(QRectF(0, y, width_, std::min(height, b.height)));
+                break;
+            }
             p_.setFont(f.ten);
             p_.drawText(QRectF(kInset, y + kInset, width_ - 2 * kInset, b.height - 2 * kInset),
                         Qt::AlignLeft | Qt::AlignVCenter | (b.wrapped ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0), b.cells[0]);
@@ -256,6 +267,26 @@ public:
     }
 
 private:
+    void headingLines(const PdfReportTableGroup& g, double y)
+    {
+        const Fonts& f = layout_.fonts();
+        const double h = QFontMetricsF(f.ten, p_.device()).height();
+        p_.save();
+        p_.setClipRect(QRectF(kInset, y, width_ - 2 * kInset, double(g.headingLines.size()) * h + 2 * kInset));
+        double lineY = y + kInset;
+        for (const auto& line : g.headingLines) {
+            double x = kInset;
+            for (const PdfReportHeadingSpan& s : line) {
+                const QFont& font = s.bold ? f.tenBold : f.ten;
+                p_.setFont(font);
+                p_.drawText(QRectF(x, lineY, width_ - x, h), Qt::AlignLeft | Qt::AlignTop, s.text);
+                x += QFontMetricsF(font, p_.device()).horizontalAdvance(s.text);
+            }
+            lineY += h;
+        }
+        p_.restore();
+    }
+
     void header(double y)
     {
         const Fonts& f = layout_.fonts();

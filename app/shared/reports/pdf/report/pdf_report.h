@@ -9,10 +9,21 @@
 
 #include "shared/reports/report_column.h"
 
+// A run of a group heading's line, bold or not.
+struct PdfReportHeadingSpan {
+    QString text;
+    bool bold = false;
+};
+
 // One group of a grouped table: its boxed header text and its items' raw values in print order.
 struct PdfReportTableGroup {
+    PdfReportTableGroup() = default;
+    PdfReportTableGroup(QString h, std::vector<std::vector<QVariant>> r = {}) : header(std::move(h)), rows(std::move(r)) {}
+
     QString header;
     std::vector<std::vector<QVariant>> rows;
+    // When set, the box prints these lines of runs (one line each, 10 pt) instead of `header`.
+    std::vector<std::vector<PdfReportHeadingSpan>> headingLines;
 };
 
 // The A4 PDF of a report: the header band on page 1, the filter lines, the table (plain or
