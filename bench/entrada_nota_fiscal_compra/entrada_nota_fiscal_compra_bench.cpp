@@ -74,19 +74,27 @@ std::shared_ptr<Database> openDb()
     const QString agora = DbTime::nowText();
     Transaction txn(*db);
     Database& d = txn.db();
-    for (int p = 0; p < kProdutos; ++p) {
-        const QString id = QStringLiteral("p%1").arg(p);
-        d.execute(QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, "
-                                 "id_prod_grupo, origem_mercadoria, codigo_produto) VALUES (?, ?, ?, (SELECT id_prod_unidade FROM "
-                                 "prod_unidade LIMIT 1), (SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1), (SELECT id_prod_grupo "
-                                 "FROM prod_grupo LIMIT 1), 0, ?)"),
-                  {id, agora, QStringLiteral("Produto %1").arg(p), p + 1});
-        d.execute(QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, codigo_barra, id_produto) VALUES (?, ?, ?, ?)"),
-                  {id + QStringLiteral("-a"), agora, gtin(p), id});
-        if (p < kComDoisCodigos)
-            d.execute(QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, codigo_barra, id_produto) VALUES (?, ?, ?, ?)"),
-                      {id + QStringLiteral("-b"), agora, QStringLiteral("2%1").arg(p, 12, 10, QLatin1Char('0')), id});
+    // The catalogue's row checks scan the table: set aside while the fixture is written, as a
+    // restore of a backup would be, and put back before anything is measured.
+    QStringList gatilhos;
+    for (const Row& r : d.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN "
+                                               "('produto', 'prod_cod_barras', 'produto_fornecedor')"))) {
+        gatilhos << r.text(u"sql");
+        d.execute(QStringLiteral("DROP TRIGGER ") + r.text(u"name"));
     }
+    const QString serie = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) ");
+    d.execute(serie.arg(kProdutos) +
+                  QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
+                                 "origem_mercadoria, codigo_produto) SELECT 'p' || i, ?, 'Produto ' || i, (SELECT id_prod_unidade FROM "
+                                 "prod_unidade LIMIT 1), (SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1), (SELECT id_prod_grupo FROM "
+                                 "prod_grupo LIMIT 1), 0, i + 1 FROM n"),
+              {agora});
+    d.execute(serie.arg(kProdutos) + QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, codigo_barra, id_produto) "
+                                                    "SELECT 'p' || i || '-a', ?, '789' || printf('%010d', i), 'p' || i FROM n"),
+              {agora});
+    d.execute(serie.arg(kComDoisCodigos) + QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, codigo_barra, "
+                                                          "id_produto) SELECT 'p' || i || '-b', ?, '2' || printf('%012d', i), 'p' || i FROM n"),
+              {agora});
     // Links: every other GTIN item's product (unit UN), the 50 coded items, and filler.
     for (int l = 0; l < kLinks; ++l) {
         const int produto = l < 100 ? l * 2 * 97 : l < 150 ? 40000 + l : (l * 7) % kProdutos;
@@ -95,6 +103,7 @@ std::shared_ptr<Database> openDb()
                                  "unidade_nota, quantidade_produto, codigo_produto_fornecedor) VALUES (?, ?, ?, ?, 'UN', 12, ?)"),
                   {QStringLiteral("l%1").arg(l), agora, kFornecedor, QStringLiteral("p%1").arg(produto), codigo});
     }
+    for (const QString& g : gatilhos) d.execute(g);
     txn.commit();
     return db;
 }
