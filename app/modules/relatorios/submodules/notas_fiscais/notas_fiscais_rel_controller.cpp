@@ -82,12 +82,15 @@ QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optio
     std::exception_ptr erro;
     try {
         std::shared_ptr<INotaFiscalRepositoryLocal> notas = notas_;
-        std::function<std::vector<NotaFiscalDto>()> consulta = [notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao] {
-            return getNotaFiscalPeriodo(*notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao);
+        // Handed over by pointer: the awaited future would copy a list of a year's notes.
+        using Lista = std::shared_ptr<std::vector<NotaFiscalDto>>;
+        std::function<Lista()> consulta = [notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao] {
+            return std::make_shared<std::vector<NotaFiscalDto>>(
+                getNotaFiscalPeriodo(*notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao));
         };
-        QCoro::Task<std::vector<NotaFiscalDto>> lendo = Background::run(consulta);
-        std::vector<NotaFiscalDto> lidas = co_await std::move(lendo);
-        setNotasFiscais(std::move(lidas));
+        QCoro::Task<Lista> lendo = Background::run(consulta);
+        const Lista lidas = co_await std::move(lendo);
+        setNotasFiscais(std::move(*lidas));
     } catch (...) {
         erro = std::current_exception();
     }
