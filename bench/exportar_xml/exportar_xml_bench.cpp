@@ -311,8 +311,13 @@ void BM_RelatorioNotasFiscaisFiltrarAno(benchmark::State& state)
     notasDoAno();
     NotasFiscaisRelController c(std::make_shared<NotaFiscalRepositoryLocal>(), nullptr, nullptr);
     for (auto _ : state) {
-        QCoro::Task<void> t = c.filtrar(false, kAnoInicio, kAnoFim, std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData);
-        // Nothing in it waits: it has completed on return.
+        bool fim = false;
+        auto t = [](NotasFiscaisRelController& c, bool& fim) -> QCoro::Task<void> {
+            QCoro::Task<void> f = c.filtrar(false, kAnoInicio, kAnoFim, std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData);
+            co_await std::move(f);
+            fim = true;
+        }(c, fim);
+        while (!fim) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         benchmark::DoNotOptimize(c.qtdNotasFiscais());
     }
     state.counters["notas"] = c.qtdNotasFiscais();

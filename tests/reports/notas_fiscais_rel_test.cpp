@@ -1,8 +1,14 @@
+#include <QAbstractItemModel>
+#include <QListView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "component_test.h"
 #include "db_test.h"
+#include "modules/relatorios/components/relatorio_frame.h"
+#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_page.h"
+#include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
@@ -136,5 +142,61 @@ TEST_F(NotasFiscaisRelTest, RelatorioPdfComLinhasDeFiltroETotal)
     if (const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QFile::remove(dir + QStringLiteral("/notas_fiscais_rel.pdf"));
         QFile::copy(pdf, dir + QStringLiteral("/notas_fiscais_rel.pdf"));
+    }
+}
+
+// The screen at both sizes: not yet filtered, then every badge (none for a note in processing),
+// the cancelled value in red, the totals over every situation; an empty filtering; exporting.
+TEST_F(NotasFiscaisRelTest, TelaComCadaSituacaoVaziaEGerando)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    const QDateTime hoje(QDate::currentDate(), QTime(8, 30));
+    const S situacoes[] = {S::autorizada, S::cancelada, S::naoEnviada, S::denegada, S::indefinida, S::loteEmProcessamento};
+    int numero = 1230;
+    for (S s : situacoes) {
+        ++numero;
+        nota(1, numero, s, numero % 2 ? EnumModelo::NFCe : EnumModelo::NFe, 10.5 * numero / 100, hoje.addSecs(numero));
+    }
+    const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        SCOPED_TRACE(tamanho.width());
+        auto c = std::make_shared<NotasFiscaisRelController>(notas, std::make_shared<DadosEmpresaService>(),
+                                                             std::make_shared<ConfigComprovantesService>());
+        NotasFiscaisRelPage page(c, std::nullopt, {});
+        page.resize(tamanho);
+        page.show();
+        settle();
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        settle();
+        const auto foto = [&](const QString& nome) {
+            page.grab().save((dir.isEmpty() ? workDir() : dir) + QStringLiteral("/notas_fiscais_%1_%2.png").arg(nome).arg(tamanho.width()));
+        };
+        EXPECT_EQ(page.frame()->corpoAtual(), page.frame()->semFiltragem());
+        foto(QStringLiteral("sem_filtro"));
+
+        reports_test::concluir(page.aplicarFiltros());
+        settle();
+        ASSERT_EQ(page.frame()->lista()->model()->rowCount(), 6);
+        const RelatorioLinha cancelada = page.frame()->linha(1);
+        EXPECT_EQ(cancelada.titulo, QStringLiteral("NF-e Núm/Série: 1232/1"));
+        EXPECT_EQ(cancelada.selo, QStringLiteral("Cancelada"));
+        EXPECT_TRUE(cancelada.valorVermelho);
+        EXPECT_FALSE(page.frame()->linha(0).valorVermelho);
+        EXPECT_TRUE(page.frame()->linha(5).selo.isEmpty());  // in processing: no badge
+        EXPECT_EQ(NotasFiscaisRelController::corSituacao(S::autorizada), QColor(0x43, 0xA0, 0x47));
+        EXPECT_EQ(c->qtdNotasFiscais(), 6);
+        foto(QStringLiteral("situacoes"));
+
+        c->setGerandoRelatorio(true);
+        settle();
+        foto(QStringLiteral("gerando"));
+        c->setGerandoRelatorio(false);
+
+        page.modelo().setItemSelecionado(55);
+        page.situacao().setItemSelecionado(9);
+        reports_test::concluir(page.aplicarFiltros());
+        settle();
+        EXPECT_EQ(page.frame()->corpoAtual(), page.frame()->vazio());
+        foto(QStringLiteral("vazio"));
     }
 }

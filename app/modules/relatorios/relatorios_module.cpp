@@ -5,7 +5,9 @@
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
+#include "modules/relatorios/submodules/exportar_xml/exportar_xml_module.h"
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_module.h"
+#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_module.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_module.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_module.h"
 #include "shared/exceptions/app_exception.h"
@@ -97,6 +99,8 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("vendas_por_produto"), [] { return std::make_shared<VendasPorProdutoModule>(); }),
         ModuleRoute::nested(QStringLiteral("margem_bruta_sobre_vendas"), [] { return std::make_shared<MargemBrutaSobreVendasModule>(); }),
         ModuleRoute::nested(QStringLiteral("evolucao_vendas"), [] { return std::make_shared<EvolucaoVendasModule>(); }),
+        ModuleRoute::nested(QStringLiteral("notas_fiscais"), [] { return std::make_shared<NotasFiscaisRelModule>(); }),
+        ModuleRoute::nested(QStringLiteral("exportar_xml"), [] { return std::make_shared<ExportarXmlModule>(); }),
     };
 }
 

@@ -85,12 +85,17 @@ public:
 
         const QRect primeira(area.left(), area.top(), area.width(), kTitulo);
         p->setFont(forte);
-        p->setPen(l.riscado ? kVermelho : QColor(0x21, 0x21, 0x21));
+        p->setPen(l.riscado || l.valorVermelho ? kVermelho : QColor(0x21, 0x21, 0x21));
         const int larguraValor = std::min(fmForte.horizontalAdvance(l.valor) + 2, area.width() / 2);
         p->drawText(primeira, Qt::AlignRight | Qt::AlignVCenter, fmForte.elidedText(l.valor, Qt::ElideRight, larguraValor));
+        p->setPen(l.riscado ? kVermelho : QColor(0x21, 0x21, 0x21));
         const int limite = primeira.right() - larguraValor - 12;
         int x = primeira.left();
-        const QString titulo = fmForte.elidedText(l.titulo, Qt::ElideRight, std::max(0, limite - x));
+        // The badge keeps its room: the title is cut first.
+        QFont seloFonte = option.font;
+        seloFonte.setPixelSize(11);
+        const int larguraSelo = l.selo.isEmpty() ? 0 : QFontMetrics(seloFonte).horizontalAdvance(l.selo) + 16;
+        const QString titulo = fmForte.elidedText(l.titulo, Qt::ElideRight, std::max(0, limite - x - larguraSelo));
         p->drawText(QRect(x, primeira.top(), std::max(0, limite - x), kTitulo), Qt::AlignLeft | Qt::AlignVCenter, titulo);
         x += fmForte.horizontalAdvance(titulo) + 6;
         if (!l.complemento.isEmpty() && x < limite) {
@@ -109,10 +114,12 @@ public:
             const QRect caixa(x, primeira.top() + 4, std::min(w, limite - x), kTitulo - 8);
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(Qt::NoPen);
-            p->setBrush(QColor(0xD3, 0x2F, 0x2F, 0x22));
-            p->drawRoundedRect(caixa, 4, 4);
+            QColor fundo = l.seloCor.isValid() ? l.seloCor : QColor(0xD3, 0x2F, 0x2F, 0x22);
+            if (l.seloCor.isValid()) fundo.setAlphaF(0.1);
+            p->setBrush(fundo);
+            p->drawRoundedRect(caixa, l.seloCor.isValid() ? 6 : 4, l.seloCor.isValid() ? 6 : 4);
             p->setFont(selo);
-            p->setPen(kVermelho);
+            p->setPen(l.seloCor.isValid() ? l.seloCor : kVermelho);
             p->drawText(caixa, Qt::AlignCenter, l.selo);
         }
 

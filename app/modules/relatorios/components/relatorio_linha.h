@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QColor>
 #include <QString>
 
 // What one row of a report list paints: a title line and uniform subtitle lines.
@@ -15,9 +16,13 @@ struct RelatorioLinha {
     QString titulo;
     // Small text after the title ("(mesa 4)", "(iFood)").
     QString complemento;
-    // A red badge after the title ("Cancelada").
+    // A red badge after the title ("Cancelada"); `seloCor` paints it in another colour (its text,
+    // and the box at 10 %).
     QString selo;
+    QColor seloCor;
     QString valor;
+    // The value alone in red (a cancelled note), not struck through.
+    bool valorVermelho = false;
     // Number and value red and struck through (a cancelled sale).
     bool riscado = false;
     std::vector<Sub> subs;

@@ -1,10 +1,12 @@
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
 
 #include <exception>
+#include <functional>
 
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+#include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -54,17 +56,18 @@ void NotasFiscaisRelController::setFiltrado()
     action([&] { filtrado = true; });
 }
 
-std::vector<NotaFiscalDto> NotasFiscaisRelController::getNotaFiscalPeriodo(const std::optional<QDateTime>& inicio,
+std::vector<NotaFiscalDto> NotasFiscaisRelController::getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas,
+                                                                           const std::optional<QDateTime>& inicio,
                                                                            const std::optional<QDateTime>& fim,
                                                                            std::optional<EnumSituacaoNotaFiscal> situacao, bool ascendente,
                                                                            std::optional<EnumModelo> modelo,
-                                                                           EnumNotasFiscaisOrdenacao ordenacao) const
+                                                                           EnumNotasFiscaisOrdenacao ordenacao)
 {
     std::vector<EnumSituacaoNotaFiscal> situacoes;
     if (situacao) situacoes.push_back(*situacao);
     const EnumOrdenacaoNotaFiscal ordem =
         ordenacao == EnumNotasFiscaisOrdenacao::porNumSerie ? EnumOrdenacaoNotaFiscal::porNumSerie : EnumOrdenacaoNotaFiscal::porData;
-    return notas_->getByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
+    return notas.getByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
 }
 
 QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optional<QDateTime> dataHoraInicial,
@@ -78,7 +81,16 @@ QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optio
     modelo_ = modelo;
     std::exception_ptr erro;
     try {
-        setNotasFiscais(getNotaFiscalPeriodo(dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao));
+        std::shared_ptr<INotaFiscalRepositoryLocal> notas = notas_;
+        // Handed over by pointer: the awaited future would copy a list of a year's notes.
+        using Lista = std::shared_ptr<std::vector<NotaFiscalDto>>;
+        std::function<Lista()> consulta = [notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao] {
+            return std::make_shared<std::vector<NotaFiscalDto>>(
+                getNotaFiscalPeriodo(*notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao));
+        };
+        QCoro::Task<Lista> lendo = Background::run(consulta);
+        const Lista lidas = co_await std::move(lendo);
+        setNotasFiscais(std::move(*lidas));
     } catch (...) {
         erro = std::current_exception();
     }
@@ -87,7 +99,38 @@ QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optio
         loading = false;
     });
     if (erro) std::rethrow_exception(erro);
-    co_return;
+}
+
+QColor NotasFiscaisRelController::corSituacao(std::optional<EnumSituacaoNotaFiscal> situacao)
+{
+    if (!situacao) return {};
+    switch (*situacao) {
+    case EnumSituacaoNotaFiscal::autorizada:
+        return QColor(0x43, 0xA0, 0x47);
+    case EnumSituacaoNotaFiscal::cancelada:
+        return QColor(0xE5, 0x39, 0x35);
+    case EnumSituacaoNotaFiscal::naoEnviada:
+        return QColor(0xFB, 0x8C, 0x00);
+    case EnumSituacaoNotaFiscal::denegada:
+        return QColor(0xFD, 0xD8, 0x35);
+    case EnumSituacaoNotaFiscal::indefinida:
+        return QColor(0x75, 0x75, 0x75);
+    case EnumSituacaoNotaFiscal::loteEmProcessamento:
+        break;
+    }
+    return {};
+}
+
+RelatorioLinha NotasFiscaisRelController::linhaTela(const NotaFiscalDto& n)
+{
+    RelatorioLinha l;
+    l.titulo = Modelo::descricao(n.modelo) + QStringLiteral(" Núm/Série: %1/%2").arg(n.numero).arg(n.serie);
+    l.seloCor = corSituacao(n.situacao);
+    if (l.seloCor.isValid()) l.selo = SituacaoNotaFiscal::descricao(*n.situacao);
+    l.valor = DoubleExtension::money(n.valorTotal);
+    l.valorVermelho = n.situacao == EnumSituacaoNotaFiscal::cancelada;
+    l.subs.push_back({QStringLiteral("calendar_today"), formatado(n.dataHoraEmissao), QString()});
+    return l;
 }
 
 std::vector<ReportFilter> NotasFiscaisRelController::getFiltrosPdf() const

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -11,6 +12,7 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "shared/reports/report.h"
+#include "modules/relatorios/components/relatorio_linha.h"
 #include "shared/stores/observable.h"
 
 class IConfigComprovantesService;
@@ -47,13 +49,22 @@ public:
     QCoro::Task<void> filtrar(bool ascendente, std::optional<QDateTime> dataHoraInicial, std::optional<QDateTime> dataHoraFinal,
                               std::optional<EnumModelo> modelo, std::optional<EnumSituacaoNotaFiscal> situacao,
                               EnumNotasFiscaisOrdenacao ordenacao);
-    std::vector<NotaFiscalDto> getNotaFiscalPeriodo(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
-                                                    std::optional<EnumSituacaoNotaFiscal> situacao, bool ascendente,
-                                                    std::optional<EnumModelo> modelo, EnumNotasFiscaisOrdenacao ordenacao) const;
+    // The query, run on the worker by `filtrar`.
+    static std::vector<NotaFiscalDto> getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas, const std::optional<QDateTime>& inicio,
+                                                           const std::optional<QDateTime>& fim, std::optional<EnumSituacaoNotaFiscal> situacao,
+                                                           bool ascendente, std::optional<EnumModelo> modelo,
+                                                           EnumNotasFiscaisOrdenacao ordenacao);
 
     QCoro::Task<std::shared_ptr<IReport>> gerarReport() override;
     QCoro::Task<void> exportarParaCsv();
     QCoro::Task<void> exportarParaPdf();
+
+    // The badge's colour: the 600 shade of green, red, orange, yellow or grey; invalid for a
+    // situation that shows no badge (in processing, or none).
+    static QColor corSituacao(std::optional<EnumSituacaoNotaFiscal> situacao);
+    // The painted row: "NFC-e Núm/Série: 1234/1" with the badge and the value (red when
+    // cancelled) over the calendar and "dd/MM/yyyy HH:mm".
+    static RelatorioLinha linhaTela(const NotaFiscalDto& nota);
 
     // The PDF filter lines of the last filtering.
     std::vector<ReportFilter> getFiltrosPdf() const;

@@ -1,0 +1,129 @@
+#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_page.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "modules/relatorios/components/relatorio_ambiente.h"
+#include "modules/relatorios/components/relatorio_frame.h"
+#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/filtros/filtro_opcoes_controllers.h"
+#include "shared/components/filtros/filtro_periodo_controller.h"
+#include "shared/components/filtros/filtro_periodo_widget.h"
+#include "shared/components/filtros/filtro_widgets.h"
+#include "utilvano/extensions/double_extension.h"
+
+NotasFiscaisRelPage::NotasFiscaisRelPage(std::shared_ptr<NotasFiscaisRelController> controller, std::optional<int> filtroPeriodo,
+                                         Ambiente ambiente, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), amb_(std::move(ambiente))
+{
+    setObjectName(QStringLiteral("notasFiscaisRelPage"));
+    setProperty("page", true);
+    setAttribute(Qt::WA_StyledBackground);
+    periodo_ = std::make_unique<FiltroPeriodoController>(amb_.agora);
+    // 1000 matches no stored value: no restriction.
+    situacao_ = std::make_unique<FiltroOpcoesChipController>(
+        std::vector<FiltroOpcoesItem>{{QStringLiteral("Autorizada"), 1}, {QStringLiteral("Não enviada"), 0}, {QStringLiteral("Denegada"), 2},
+                                      {QStringLiteral("Cancelada"), 3}, {QStringLiteral("Indefinida"), 9}, {QStringLiteral("Qualquer"), 1000}},
+        1000);
+    modelo_ = std::make_unique<FiltroOpcoesChipController>(
+        std::vector<FiltroOpcoesItem>{{QStringLiteral("NF-e"), 55}, {QStringLiteral("NFC-e"), 65}, {QStringLiteral("Qualquer"), 1000}}, 1000);
+    ordenacao_ = std::make_unique<FiltroOrdenacaoController>(
+        std::vector<FiltroOrdenacaoItem>{{QStringLiteral("Data"), 0}, {QStringLiteral("Núm/Série"), 1}}, 0);
+
+    QPointer<NotasFiscaisRelPage> self(this);
+    RelatorioFrame::Opcoes op;
+    op.titulo = QStringLiteral("Notas fiscais de vendas");
+    op.nome = QStringLiteral("notasFiscaisRel");
+    op.cabecalhoDireita = QStringLiteral("Valor");
+    op.linhasSubtitulo = 1;
+    op.filtros = [this] { return construirFiltros(); };
+    op.aplicar = [self] {
+        if (self) detach(self->aplicarFiltros());
+    };
+    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
+    frame_ = new RelatorioFrame(std::move(op));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(frame_);
+
+    auto* c = controller_.get();
+    reacao_ = std::make_unique<Reaction<int>>(
+        [c] {
+            // Read so that a new list reacts too.
+            return (c->loading() ? 1 : 0) | (c->gerandoRelatorio() ? 2 : 0) | (c->filtrado() ? 4 : 0) |
+                   (int(c->notasFiscais.size()) << 3);
+        },
+        [self](const int&) {
+            if (self) self->mostrar();
+        });
+    mostrar();
+
+    // Opening: today, or the preset; from the dashboard the preset filters at once.
+    if (!filtroPeriodo) {
+        periodo_->setHoje();
+        return;
+    }
+    if (*filtroPeriodo >= 0 && *filtroPeriodo <= 5) periodo_->setPreset(*filtroPeriodo);
+    if (!amb_.abertoPeloDashboard || !amb_.abertoPeloDashboard()) return;
+    frame_->abrirFiltrosAoMostrar = false;
+    detach([](QPointer<NotasFiscaisRelPage> self) -> QCoro::Task<void> {
+        if (!self) co_return;
+        const auto limpar = self->amb_.limparAbertoPeloDashboard;
+        // No situation and no model restriction; the ordering as chosen.
+        QCoro::Task<void> t = self->aplicarFiltros();
+        co_await std::move(t);
+        if (limpar) limpar();
+    }(self));
+}
+
+NotasFiscaisRelPage::~NotasFiscaisRelPage() { reacao_.reset(); }
+
+QList<QWidget*> NotasFiscaisRelPage::construirFiltros()
+{
+    return {new FiltroPeriodoWidget(*periodo_), new FiltroOpcoesChipWidget(*situacao_, QStringLiteral("Situação")),
+            new FiltroOpcoesChipWidget(*modelo_, QStringLiteral("Modelo")), new FiltroOrdenacaoWidget(*ordenacao_)};
+}
+
+QCoro::Task<void> NotasFiscaisRelPage::aplicarFiltros()
+{
+    QPointer<NotasFiscaisRelPage> self(this);
+    auto c = controller_;
+    const std::optional<EnumSituacaoNotaFiscal> situacao = SituacaoNotaFiscal::getByValue(situacao_->itemSelecionado.peek());
+    const std::optional<EnumModelo> modelo = Modelo::getByValue(modelo_->itemSelecionado.peek());
+    const EnumNotasFiscaisOrdenacao ordem =
+        ordenacao_->itemSelecionado.peek() == 1 ? EnumNotasFiscaisOrdenacao::porNumSerie : EnumNotasFiscaisOrdenacao::porData;
+    std::exception_ptr erro;
+    try {
+        const std::optional<QDateTime> fim = RelatorioAmbiente::fimDoPeriodo(*periodo_);
+        QCoro::Task<void> t = c->filtrar(ordenacao_->ascendente.peek(), periodo_->dataHoraInicial.peek(), fim, modelo, situacao, ordem);
+        co_await std::move(t);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (self && erro) co_await ErrorDialog::show(self, erro);
+}
+
+void NotasFiscaisRelPage::mostrar()
+{
+    const NotasFiscaisRelController& c = *controller_;
+    const int quantas = c.qtdNotasFiscais();
+    // The model is reset only for new rows, so a flag changing keeps the list where it was.
+    const NotaFiscalDto* dados = c.notasFiscais.items().data();
+    if (quantas != mostradas_ || dados != mostradasDados_) {
+        mostradas_ = quantas;
+        mostradasDados_ = dados;
+        auto linhas = std::make_shared<const std::vector<NotaFiscalDto>>(c.notasFiscais.items());
+        frame_->setLinhas({int(linhas->size()), [linhas](int i) { return NotasFiscaisRelController::linhaTela((*linhas)[size_t(i)]); }});
+    }
+    RelatorioFrame::Estado e;
+    e.filtrando = c.loading.peek();
+    e.gerando = c.gerandoRelatorio.peek();
+    e.filtrado = c.filtrado.peek();
+    e.temLinhas = quantas > 0;
+    e.esquerdaRotulo = QStringLiteral("Qtd. de notas");
+    e.esquerdaValor = QString::number(quantas);
+    e.direitaRotulo = QStringLiteral("Valor total");
+    e.direitaValor = DoubleExtension::money(c.valorTotalNotasFiscais());
+    frame_->mostrar(e);
+}
