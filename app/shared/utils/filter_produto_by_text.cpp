@@ -42,24 +42,13 @@ QString normalizar(const QString& text)
     return out;
 }
 
-template <typename Descricao>
-QList<ProdutoDto> filtrar(const QString& texto, const QList<ProdutoDto>& produtos, Descricao descricaoDe)
+// `porCodigo` gives the one product whose barcode is the text, else null.
+template <typename PorCodigo, typename Descricao>
+QList<ProdutoDto> filtrar(const QString& texto, const QList<ProdutoDto>& produtos, PorCodigo porCodigo, Descricao descricaoDe)
 {
     if (texto.trimmed().isEmpty()) return {};  // blanks are no words: they find nothing either
     const QString busca = removerAcentos(texto);
-
-    const ProdutoDto* porCodigo = nullptr;
-    int encontrados = 0;
-    for (const auto& p : produtos) {
-        for (const auto& c : p.codigosBarras)
-            if (c.codigoBarra == busca) {
-                porCodigo = &p;
-                ++encontrados;
-                break;
-            }
-        if (encontrados > 1) break;
-    }
-    if (encontrados == 1) return {*porCodigo};
+    if (const ProdutoDto* unico = porCodigo(busca)) return {*unico};
 
     QStringList palavras;
     for (const QString& palavra : busca.split(u' '))
@@ -83,24 +72,58 @@ QList<ProdutoDto> filtrar(const QString& texto, const QList<ProdutoDto>& produto
 
 }  // namespace
 
-QString FilterProdutoByText::normalizarDescricao(const std::optional<QString>& descricao)
-{
-    return normalizar(descricao.value_or(QString()));
-}
-
 QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos)
 {
+    const auto porCodigo = [&](const QString& busca) -> const ProdutoDto* {
+        const ProdutoDto* unico = nullptr;
+        for (const auto& p : produtos)
+            for (const auto& c : p.codigosBarras)
+                if (c.codigoBarra == busca) {
+                    if (unico) return nullptr;
+                    unico = &p;
+                    break;
+                }
+        return unico;
+    };
     // Each description is normalised once, whatever the number of words.
     QString atual;
-    return filtrar(texto, produtos, [&](qsizetype i) -> const QString& {
+    return filtrar(texto, produtos, porCodigo, [&](qsizetype i) -> const QString& {
         atual = normalizar(produtos[i].descricao.value_or(QString()));
         return atual;
     });
 }
 
-QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos,
-                                              const QStringList& descricoesNormalizadas)
+FilterProdutoByText::Indice FilterProdutoByText::Indice::de(const QList<ProdutoDto>& produtos)
 {
-    Q_ASSERT(descricoesNormalizadas.size() == produtos.size());
-    return filtrar(texto, produtos, [&](qsizetype i) -> const QString& { return descricoesNormalizadas[i]; });
+    Indice indice;
+    indice.descricoes.reserve(produtos.size());
+    for (const ProdutoDto& p : produtos) indice.descricoes.append(normalizar(p.descricao.value_or(QString())));
+    for (qsizetype i = 0; i < produtos.size(); ++i) indice.adicionarCodigos(produtos[i], i);
+    return indice;
+}
+
+void FilterProdutoByText::Indice::adicionar(const ProdutoDto& produto)
+{
+    const qsizetype posicao = descricoes.size();
+    descricoes.append(normalizar(produto.descricao.value_or(QString())));
+    adicionarCodigos(produto, posicao);
+}
+
+void FilterProdutoByText::Indice::adicionarCodigos(const ProdutoDto& produto, qsizetype posicao)
+{
+    for (const auto& c : produto.codigosBarras) {
+        if (!c.codigoBarra) continue;
+        QList<qsizetype>& donos = produtosPorCodigo[*c.codigoBarra];
+        if (donos.isEmpty() || donos.last() != posicao) donos.append(posicao);
+    }
+}
+
+QList<ProdutoDto> FilterProdutoByText::filter(const QString& texto, const QList<ProdutoDto>& produtos, const Indice& indice)
+{
+    Q_ASSERT(indice.descricoes.size() == produtos.size());
+    const auto porCodigo = [&](const QString& busca) -> const ProdutoDto* {
+        const auto it = indice.produtosPorCodigo.constFind(busca);
+        return it != indice.produtosPorCodigo.cend() && it->size() == 1 ? &produtos[it->front()] : nullptr;
+    };
+    return filtrar(texto, produtos, porCodigo, [&](qsizetype i) -> const QString& { return indice.descricoes[i]; });
 }

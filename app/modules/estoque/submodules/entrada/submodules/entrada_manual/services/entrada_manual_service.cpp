@@ -34,16 +34,11 @@ EntradaManualService::~EntradaManualService() = default;
 void EntradaManualService::carregarProdutos()
 {
     QList<ProdutoDto> lista;
-    QStringList descricoes;
     std::vector<ProdutoDto> todos = produtosRepository_->getAll();
     lista.reserve(static_cast<qsizetype>(todos.size()));
-    descricoes.reserve(static_cast<qsizetype>(todos.size()));
-    for (ProdutoDto& p : todos) {
-        descricoes.append(FilterProdutoByText::normalizarDescricao(p.descricao));
-        lista.append(std::move(p));
-    }
+    for (ProdutoDto& p : todos) lista.append(std::move(p));
+    indice_ = FilterProdutoByText::Indice::de(lista);
     produtos_ = std::move(lista);
-    descricoes_ = std::move(descricoes);
 }
 
 const QList<ProdutoDto>& EntradaManualService::carregados() const
@@ -56,14 +51,14 @@ QList<ProdutoDto> EntradaManualService::produtos() const { return carregados(); 
 
 QList<ProdutoDto> EntradaManualService::getProdutosByText(const QString& texto) const
 {
-    return FilterProdutoByText::filter(texto, carregados(), descricoes_);
+    return FilterProdutoByText::filter(texto, carregados(), indice_);
 }
 
 void EntradaManualService::adicionarNovoProduto(const ProdutoDto& produto)
 {
     if (!produtos_) produtos_.emplace();
+    indice_.adicionar(produto);
     produtos_->append(produto);
-    descricoes_.append(FilterProdutoByText::normalizarDescricao(produto.descricao));
 }
 
 void EntradaManualService::adicionarItemEntrada(EntradaStore& entrada, double precoCusto, const ProdutoDto& produto,

@@ -10,6 +10,7 @@
 
 #include "modules/estoque/submodules/entrada/dtos/entrada_dto.h"
 #include "modules/produto/dtos/produto_dto.h"
+#include "shared/utils/filter_produto_by_text.h"
 
 class EntradaItemStore;
 class EntradaStore;
@@ -72,6 +73,6 @@ private:
     std::shared_ptr<IEntradaSincService> sinc_;
     Clock agora_;
     std::optional<QList<ProdutoDto>> produtos_;
-    // The descriptions folded once per load, in the list's order: a keystroke only compares.
-    QStringList descricoes_;
+    // Folded descriptions and barcodes, built once per load: a keystroke only compares.
+    FilterProdutoByText::Indice indice_;
 };
