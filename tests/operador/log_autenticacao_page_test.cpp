@@ -106,7 +106,7 @@ TEST_F(LogPaginaTest, PageOpensOnTodayAndFillsOnlyOnFiltrar)
         settle();
         EXPECT_EQ(page->linhas(), 0);
         EXPECT_EQ(page->periodo().periodoSelecionado.peek(), 0);
-        EXPECT_FALSE(page->temDispositivo());  // no device service in this build
+        EXPECT_TRUE(page->temDispositivo());  // the root module binds the read-only device service
         EXPECT_EQ(page->filtros()->drawerOpen(), retrato);
         FiltrosWidget* painel = retrato ? page->filtros()->drawerPanel() : page->filtros()->sidePanel();
         ASSERT_TRUE(painel);

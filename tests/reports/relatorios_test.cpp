@@ -35,6 +35,12 @@
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_module.h"
 #include "modules/relatorios/relatorios_page.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/stores/prod_grupo_store.h"
+#include "modules/relatorios/submodules/estoque/estoque_rel_controller.h"
+#include "modules/relatorios/submodules/estoque/estoque_rel_page.h"
+#include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
+#include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_page.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_controller.h"
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_controller.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
@@ -816,3 +822,294 @@ TEST_F(RelatoriosTelasTest, DevicePickerMarksThisTerminal)
 }
 
 }  // namespace
+
+namespace {
+
+class EstoqueMinimoFalha : public IEstoqueMinimoService {
+public:
+    explicit EstoqueMinimoFalha(std::shared_ptr<IEstoqueMinimoService> real) : real_(std::move(real)) {}
+    std::vector<ProdutoDto> getProdutosEstoqueMinimo() const override
+    {
+        if (falhar) throw AppException(QStringLiteral("banco indisponível"));
+        return real_->getProdutosEstoqueMinimo();
+    }
+    bool falhar = false;
+
+private:
+    std::shared_ptr<IEstoqueMinimoService> real_;
+};
+
+}  // namespace
+
+class EstoqueMinimoRelTest : public RelatoriosTelasTest {
+protected:
+    void SetUp() override
+    {
+        RelatoriosTelasTest::SetUp();
+        // Stock against minimum: only strictly below a minimum above 0, none counting as 0, live rows.
+        minimo("igual", "Igual ao mínimo", "UN", 5, 5);
+        minimo("quase", "Quase no mínimo", "UN", 5, 4.999);
+        minimo("zero", "Mínimo zero", "UN", 0, -1);
+        minimo("nulo", "Mínimo nulo", "UN", QVariant(), -1);
+        minimo("semestoque", "Sem estoque lido", "KG", 2, QVariant());
+        minimo("negativo", "Negativo", "UN", 3, -2);
+        minimo("meio", "Meio quilo", "UN", 4, 1.5);
+        minimo("apagado", "Apagado", "UN", 5, 1);
+        db().execute(QStringLiteral("UPDATE produto SET data_hora_deletado = '2026-02-01T00:00:00.000' WHERE id_produto = 'apagado'"));
+        falhas = std::make_shared<EstoqueMinimoFalha>(std::make_shared<EstoqueMinimoService>(std::make_shared<ProdutoRepositoryLocal>()));
+    }
+    void minimo(const char* id, const char* descricao, const char* unidade, QVariant min, QVariant estoque)
+    {
+        const QString idUnidade =
+            db().query(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = ?"), {QString::fromLatin1(unidade)})
+                .front()
+                .text(u"id_prod_unidade");
+        // The seeded group and subgroup: the catalogue's reads join them.
+        const auto sub = db().query(QStringLiteral("SELECT id_prod_subgrupo, id_prod_grupo FROM prod_subgrupo LIMIT 1")).front();
+        linha(QStringLiteral("produto"),
+              {"id_produto", "data_hora_criado", "descricao", "preco_custo", "outros_custos", "qtd_estoque", "qtd_estoque_minimo",
+               "codigo_produto", "id_prod_unidade", "id_prod_grupo", "id_prod_subgrupo"},
+              {QString::fromLatin1(id), QStringLiteral("2026-01-01T00:00:00.000"), QString::fromUtf8(descricao), 1.0, 0.0, estoque, min,
+               ++codigos, idUnidade, sub.text(u"id_prod_grupo"), sub.text(u"id_prod_subgrupo")});
+    }
+    std::shared_ptr<EstoqueMinimoController> controle(std::vector<std::pair<QString, QVariantMap>>* abertas = nullptr)
+    {
+        EstoqueMinimoController::Ambiente a;
+        a.dadosEmpresa = [this] { return empresa; };
+        if (abertas)
+            a.abrir = [abertas](QString rota, QVariantMap args) -> QCoro::Task<QVariant> {
+                abertas->emplace_back(rota, args);
+                co_return QVariant();
+            };
+        return std::make_shared<EstoqueMinimoController>(falhas, std::move(a));
+    }
+    static void esperar(QCoro::Task<void> t)
+    {
+        auto o = startTask(std::move(t));
+        ASSERT_TRUE(waitUntil([&] { return o->done; }));
+        if (o->error) std::rethrow_exception(o->error);
+    }
+    static QStringList mostrados(const EstoqueMinimoController& c)
+    {
+        QStringList out;
+        for (const ProdutoDto& p : c.produtos())
+            out << p.base.id.value_or(QString()) + QLatin1Char('=') + EstoqueMinimoController::estoqueMinimoTexto(p) + QLatin1Char('/') +
+                       EstoqueMinimoController::estoqueAtualTexto(p);
+        out.sort();
+        return out;
+    }
+
+    std::shared_ptr<EstoqueMinimoFalha> falhas;
+};
+
+TEST_F(EstoqueMinimoRelTest, ListsOnlyStockStrictlyBelowAPositiveMinimumAndAFailureKeepsTheList)
+{
+    auto c = controle();
+    esperar(c->carregarProdutosEstoqueMinimo());
+    // The minimum with the unit's decimals, the stock with the product's stock decimals.
+    EXPECT_EQ(mostrados(*c).join(' '), QStringLiteral("meio=4/1,5 negativo=3/-2 quase=5/4,999 semestoque=2,000/0,000"));
+
+    falhas->falhar = true;
+    EXPECT_THROW(esperar(c->carregarProdutosEstoqueMinimo()), AppException);
+    EXPECT_EQ(c->produtos().size(), 4u);
+    EXPECT_FALSE(c->isLoading.peek());
+}
+
+TEST_F(EstoqueMinimoRelTest, EditingAProductReloadsAndAProductWithoutIdIsRefused)
+{
+    std::vector<std::pair<QString, QVariantMap>> abertas;
+    auto c = controle(&abertas);
+    esperar(c->carregarProdutosEstoqueMinimo());
+    ProdutoDto semId;
+    try {
+        esperar(c->toProdutoRoute(semId));
+        ADD_FAILURE() << "sem id";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao carregar o produto."));
+    }
+    EXPECT_TRUE(abertas.empty());
+
+    ProdutoDto quase;
+    for (const ProdutoDto& p : c->produtos())
+        if (p.base.id == QStringLiteral("quase")) quase = p;
+    // Corrected on the edit page: gone from the list once it is left.
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque = 5 WHERE id_produto = 'quase'"));
+    esperar(c->toProdutoRoute(quase));
+    ASSERT_EQ(abertas.size(), 1u);
+    EXPECT_EQ(abertas[0].first, QStringLiteral("/produto/atualizar"));
+    EXPECT_EQ(abertas[0].second.value(QStringLiteral("produto")).value<ProdutoDto>().base.id, QStringLiteral("quase"));
+    EXPECT_EQ(c->produtos().size(), 3u);
+}
+
+TEST_F(EstoqueMinimoRelTest, TheReportNeedsTheCompanyAndHasNoFiltersNorTotals)
+{
+    auto c = controle();
+    esperar(c->carregarProdutosEstoqueMinimo());
+    try {
+        c->gerarReport();
+        ADD_FAILURE() << "sem empresa";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Dados da empresa não encontrados."));
+    }
+    DadosEmpresaDto e;
+    e.nome = QStringLiteral("Padaria Central");
+    empresa = e;
+    const auto r = c->gerarReport();
+    EXPECT_EQ(r->title, QStringLiteral("Estoque Mínimo"));
+    EXPECT_EQ(r->subtitle, QStringLiteral("Padaria Central"));
+    EXPECT_TRUE(r->filters.empty());
+    QStringList colunas;
+    for (const ReportColumn& col : r->columns) {
+        colunas << col.title;
+        EXPECT_FALSE(col.totalizar);
+    }
+    EXPECT_EQ(colunas.join('|'), QStringLiteral("Produto|Estoque mínimo|Estoque atual"));
+    r->data = c->produtos();
+    const ReportContent conteudo = r->content();
+    EXPECT_EQ(conteudo.rows.count, 4u);
+}
+
+TEST_F(EstoqueMinimoRelTest, TheScreenListsLoadsOnOpeningAndShowsTheEmptyState)
+{
+    auto* page = new EstoqueMinimoPage(controle());
+    mostrar(page);
+    ASSERT_TRUE(waitUntil([&] { return page->lista()->model()->rowCount() == 4; }));
+    settle();
+    EXPECT_TRUE(page->exportar()->isVisible());
+    EXPECT_EQ(page->carregando(), nullptr);
+    shot(QStringLiteral("estoque_minimo_1280"));
+    tamanho(400, 480);
+    shot(QStringLiteral("estoque_minimo_400"));
+    // Keyboard: an arrow reaches the list, Return opens the row (no route here: the list reloads).
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Down);
+    EXPECT_TRUE(page->lista()->hasFocus());
+
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque_minimo = 0"));
+    esperar(page->carregar());
+    settle();
+    EXPECT_TRUE(page->vazio()->isVisible());
+    EXPECT_FALSE(page->exportar()->isVisible());
+    shot(QStringLiteral("estoque_minimo_vazio_400"));
+}
+
+class EstoqueRelTest : public EstoqueMinimoRelTest {
+protected:
+    void SetUp() override
+    {
+        EstoqueMinimoRelTest::SetUp();
+        db().execute(QStringLiteral("UPDATE produto SET data_hora_deletado = '2026-02-01T00:00:00.000'"));
+        estoque("e_agua", "Água", 10, 2, 3, "g1");
+        estoque("e_abacaxi", "Abacaxi", QVariant(), 4, 6, "g1");
+        estoque("e_banana", "Banana", -3, 5, 8, "g2");
+        estoque("e_zebra", "Zebra", 0, 1, 2, "g2");
+        estoque("e_abacate", "abacate", 2.5, 1, 1, "g2");
+        // No unit row: not listed.
+        estoque("e_orfao", "Sem unidade", 1, 1, 1, "g1");
+        db().execute(QStringLiteral("UPDATE produto SET id_prod_unidade = 'nenhuma' WHERE id_produto = 'e_orfao'"));
+    }
+    void estoque(const char* id, const char* descricao, QVariant qtd, double custo, double venda, const char* grupo)
+    {
+        minimo(id, descricao, "UN", QVariant(), qtd);
+        db().execute(QStringLiteral("UPDATE produto SET preco_custo = ?, preco_venda = ?, id_prod_grupo = ? WHERE id_produto = ?"),
+                     {custo, venda, QString::fromLatin1(grupo), QString::fromLatin1(id)});
+    }
+    QString filtrar(EstoqueRelController& c, std::optional<double> maximo, std::optional<double> minimo, EstoqueRelOrdenacao ordem,
+                    bool ascendente, std::shared_ptr<ProdGrupoStore> grupo = nullptr)
+    {
+        esperar(c.filtrar(maximo, minimo, ordem, ascendente, std::move(grupo), nullptr));
+        QStringList out;
+        for (const ProdutoEstoqueRelDto& p : c.produtos()) out << p.descricao;
+        return out.join(',');
+    }
+    std::shared_ptr<EstoqueRelController> estoqueController()
+    {
+        EstoqueRelController::Ambiente a;
+        a.dadosEmpresa = [this] { return empresa; };
+        return std::make_shared<EstoqueRelController>(std::make_shared<EstoqueRelService>(), std::move(a));
+    }
+};
+
+TEST_F(EstoqueRelTest, OrdersBoundsAndTotalsFollowTheStockRules)
+{
+    auto c = estoqueController();
+    const struct {
+        std::optional<double> maximo, minimo;
+        EstoqueRelOrdenacao ordem;
+        bool ascendente;
+        const char* esperado;
+    } casos[] = {
+        // Unaccented by character code: capitals first.
+        {{}, {}, EstoqueRelOrdenacao::Descricao, true, "Abacaxi,Água,Banana,Zebra,abacate"},
+        // The plain product: a negative stock sorts below zero.
+        {{}, {}, EstoqueRelOrdenacao::Valor, false, "Água,abacate,Abacaxi,Zebra,Banana"},
+        {{}, {}, EstoqueRelOrdenacao::Qtd, true, "Banana,Abacaxi,Zebra,abacate,Água"},
+        // No stock counts as 0 for the bounds.
+        {0.0, 0.0, EstoqueRelOrdenacao::Descricao, true, "Abacaxi,Zebra"},
+        {{}, 1.0, EstoqueRelOrdenacao::Descricao, true, "Água,abacate"},
+        {1.0, 2.0, EstoqueRelOrdenacao::Descricao, true, ""},
+    };
+    for (const auto& k : casos)
+        EXPECT_EQ(filtrar(*c, k.maximo, k.minimo, k.ordem, k.ascendente), QString::fromUtf8(k.esperado)) << k.esperado;
+
+    filtrar(*c, {}, {}, EstoqueRelOrdenacao::Descricao, true);
+    // The negative stock counts in the quantity, not in the value.
+    EXPECT_DOUBLE_EQ(c->qtdTotalProdutos(), 10 + 0 - 3 + 0 + 2.5);
+    EXPECT_DOUBLE_EQ(c->custoTotalProdutos(), 20 + 2.5);
+    const RelatorioLinha banana = EstoqueRelController::linhaTela(c->produtos()[2]);
+    EXPECT_EQ(banana.valor, QStringLiteral("-3 UN"));
+    EXPECT_EQ(banana.subs[0].direita, QStringLiteral("Custo: ") + DoubleExtension::money(0));
+
+    auto grupo = std::make_shared<ProdGrupoStore>();
+    grupo->base.id = QStringLiteral("g1");
+    grupo->descricao = QStringLiteral("Bebidas");
+    EXPECT_EQ(filtrar(*c, {}, {}, EstoqueRelOrdenacao::Descricao, true, grupo), QStringLiteral("Abacaxi,Água"));
+    try {
+        c->gerarReport();
+        ADD_FAILURE() << "sem empresa";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível carregar os dados da empresa."));
+    }
+    empresa = DadosEmpresaDto{};
+    empresa->nome = QStringLiteral("Mercado Sol");
+    const auto r = c->gerarReport();
+    EXPECT_EQ(r->title, QStringLiteral("Estoque de Produtos"));
+    ASSERT_EQ(r->filters.size(), 1u);
+    EXPECT_EQ(r->filters[0].label + r->filters[0].value, QStringLiteral("Grupo: Bebidas"));
+    QStringList colunas;
+    for (const ReportColumn& col : r->columns) colunas << col.title + (col.totalizar ? QStringLiteral("*") : QString());
+    EXPECT_EQ(colunas.join('|'), QStringLiteral("Produto|UN|Estoque*|P. custo|Custo total*|P.venda|Venda total*"));
+    ProdutoEstoqueRelDto negativo{QStringLiteral("X"), QStringLiteral("UN"), -3, 5, 8};
+    const auto linha = r->toRow(negativo);
+    EXPECT_DOUBLE_EQ(linha[4].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(linha[6].toDouble(), 0);
+}
+
+TEST_F(EstoqueRelTest, TheScreenWaitsForTheFilterRefusesALoneMinusAndShowsTheRows)
+{
+    tamanho(400, 480);
+    auto c = estoqueController();
+    auto* page = new EstoqueRelPage(c, nullptr);
+    mostrar(page);
+    EXPECT_EQ(page->frame()->corpoAtual(), page->frame()->semFiltragem());
+    ASSERT_TRUE(waitUntil([&] { return page->frame()->filtros()->drawerOpen(); }));
+    shot(QStringLiteral("estoque_filtros_400"));
+
+    // A lone minus is accepted as text but is no number: nothing is queried.
+    page->minimo()->setText(QStringLiteral("-"));
+    auto t = startTask(page->aplicarFiltros());
+    ASSERT_TRUE(waitUntil([&] { return !ModalRoute::openRoutes().empty() || t->done; }));
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_FALSE(c->filtrado.peek());
+
+    page->minimo()->setText(QString());
+    auto t2 = startTask(page->aplicarFiltros());
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    settle();
+    EXPECT_EQ(c->produtos().size(), 5u);
+    EXPECT_TRUE(page->frame()->exportar()->isVisible());
+    shot(QStringLiteral("estoque_linhas_400"));
+    tamanho(1280, 720);
+    shot(QStringLiteral("estoque_linhas_1280"));
+}

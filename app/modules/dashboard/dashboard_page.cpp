@@ -628,7 +628,8 @@ void DashboardPage::atualizarAlertas()
         QString titulo, singular, plural;
         QString rota;  // the row opens it once the route exists
     };
-    for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos"), {}},
+    for (const Linha& l : {Linha{a.qtdEstoqueMinimo, QStringLiteral("Estoque mínimo"), QStringLiteral("Produto"), QStringLiteral("Produtos"),
+                                 QStringLiteral("/relatorios/estoque_minimo")},
                            Linha{a.qtdNotasOffline, QStringLiteral("Notas pendentes"), QStringLiteral("Nota"), QStringLiteral("Notas"),
                                  QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie")},
                            Linha{a.qtdProdutosNcmInvalido, QStringLiteral("NCM inválido"), QStringLiteral("Produto"), QStringLiteral("Produtos"),

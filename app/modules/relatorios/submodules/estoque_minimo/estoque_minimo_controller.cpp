@@ -1,0 +1,104 @@
+#include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
+
+#include <exception>
+
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/relatorios/components/relatorio_exportacao.h"
+#include "shared/classes/background.h"
+#include "shared/exceptions/app_exception.h"
+#include "utilvano/extensions/double_extension.h"
+
+EstoqueMinimoService::EstoqueMinimoService(std::shared_ptr<ProdutoRepositoryLocal> produtos) : produtos_(std::move(produtos)) {}
+
+std::vector<ProdutoDto> EstoqueMinimoService::getProdutosEstoqueMinimo() const { return produtos_->getByFilters(std::nullopt, true); }
+
+EstoqueMinimoController::EstoqueMinimoController(std::shared_ptr<IEstoqueMinimoService> service, Ambiente ambiente)
+    : service_(std::move(service)), ambiente_(std::move(ambiente))
+{
+}
+
+void EstoqueMinimoController::setGerandoRelatorio(bool value)
+{
+    action([&] { gerandoRelatorio = value; });
+}
+
+QCoro::Task<void> EstoqueMinimoController::carregarProdutosEstoqueMinimo()
+{
+    action([&] { isLoading = true; });
+    std::exception_ptr erro;
+    try {
+        auto servico = service_;
+        auto lidos = std::make_shared<std::vector<ProdutoDto>>();
+        std::function<void()> consulta = [servico, lidos] { *lidos = servico->getProdutosEstoqueMinimo(); };
+        QCoro::Task<void> rodando = ambiente_.emSegundoPlano ? ambiente_.emSegundoPlano(consulta) : Background::run(consulta);
+        co_await std::move(rodando);
+        action([&] { produtos_ = Produtos(lidos); });
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    action([&] {
+        isLoading = false;
+        carregado = true;
+    });
+    if (erro) std::rethrow_exception(erro);
+}
+
+QCoro::Task<void> EstoqueMinimoController::toProdutoRoute(ProdutoDto produto)
+{
+    if (!produto.base.id || produto.base.id->isEmpty()) throw AppException(QStringLiteral("Erro ao carregar o produto."));
+    if (ambiente_.abrir) {
+        QCoro::Task<QVariant> aberta = ambiente_.abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(produto)}});
+        co_await std::move(aberta);
+    }
+    QCoro::Task<void> recarga = carregarProdutosEstoqueMinimo();
+    co_await std::move(recarga);
+}
+
+QString EstoqueMinimoController::estoqueMinimoTexto(const ProdutoDto& p)
+{
+    const int casas = p.prodUnidade->numeroCasasDecimais.value_or(0);
+    return DoubleExtension::numberFormat(p.qtdEstoqueMinimo, casas);
+}
+
+QString EstoqueMinimoController::estoqueAtualTexto(const ProdutoDto& p)
+{
+    return DoubleExtension::numberFormat(p.qtdEstoque, p.numeroCasasDecimaisEstoque);
+}
+
+std::shared_ptr<Report<ProdutoDto>> EstoqueMinimoController::gerarReport()
+{
+    std::optional<DadosEmpresaDto> empresa = ambiente_.dadosEmpresa ? ambiente_.dadosEmpresa() : std::nullopt;
+    if (!empresa) throw AppException(QStringLiteral("Dados da empresa não encontrados."));
+    const ConfigComprovantesDto config = ambiente_.configComprovantes ? ambiente_.configComprovantes() : ConfigComprovantesDto{};
+    auto r = std::make_shared<Report<ProdutoDto>>();
+    r->title = QStringLiteral("Estoque Mínimo");
+    r->subtitle = empresa->nome.value_or(QString());
+    r->columns.push_back(ReportColumn(QStringLiteral("Produto"), 6, ReportAlignment::centerLeft));
+    r->columns.push_back(ReportColumn(QStringLiteral("Estoque mínimo"), 2, ReportAlignment::centerRight).format(TypeFormat::formatted));
+    r->columns.push_back(ReportColumn(QStringLiteral("Estoque atual"), 2, ReportAlignment::centerRight).format(TypeFormat::formatted));
+    r->toRow = [](const ProdutoDto& p) -> std::vector<QVariant> {
+        return {p.descricao.value_or(QString()), p.qtdEstoqueMinimo, p.qtdEstoque};
+    };
+    r->logo = empresa->logoEmpresa;
+    r->showLogo = config.habilitadoLogoEmpresa;
+    r->environment = ambiente_.report;
+    return r;
+}
+
+QCoro::Task<void> EstoqueMinimoController::exportarParaCsv() { return exportar(false); }
+
+QCoro::Task<void> EstoqueMinimoController::exportarParaPdf() { return exportar(true); }
+
+QCoro::Task<void> EstoqueMinimoController::exportar(bool pdf)
+{
+    return RelatorioExportacao::exportarLinhas<ProdutoDto>([this] { return gerarReport(); }, produtos_.peek(), pdf,
+                                                           [this](bool v) { setGerandoRelatorio(v); });
+}
+
+QString EstoqueMinimoController::toString() const
+{
+    auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("isLoading: %1,\ngerandoRelatorio: %2,\nprodutos: %3")
+        .arg(b(isLoading.peek()), b(gerandoRelatorio.peek()))
+        .arg(produtos_.peek()->size());
+}
