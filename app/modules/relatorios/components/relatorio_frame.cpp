@@ -36,18 +36,6 @@ constexpr int kEspacoRodape = 100;
 const QColor kVermelho(0xD3, 0x2F, 0x2F);
 const QColor kCinza(0x61, 0x61, 0x61);
 
-QCoro::Task<void> exportarMostrandoErro(QPointer<RelatorioFrame> self, std::function<QCoro::Task<void>(bool)> exportar, bool pdf)
-{
-    std::exception_ptr erro;
-    try {
-        QCoro::Task<void> t = exportar(pdf);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
-}
-
 // A list whose last row scrolls clear of the bottom bar laid over its lower edge.
 class ListaComRodape : public QListView {
 public:
@@ -246,7 +234,9 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
     rl->addWidget(card_, 1, Qt::AlignBottom);
     QPointer<RelatorioFrame> self(this);
     auto exportar = [self](bool pdf) {
-        if (self && self->op_.exportar) detach(exportarMostrandoErro(self, self->op_.exportar, pdf));
+        if (!self || !self->op_.exportar) return;
+        auto exportar = self->op_.exportar;
+        detach(RelatorioFrame::mostrandoErro(self, [exportar, pdf] { return exportar(pdf); }));
     };
     exportar_ = new ExportarButtonWidget([exportar] { exportar(true); }, [exportar] { exportar(false); });
     rl->addWidget(exportar_, 0, Qt::AlignBottom);
@@ -279,6 +269,19 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
 }
 
 RelatorioFrame::~RelatorioFrame() = default;
+
+QCoro::Task<void> RelatorioFrame::mostrandoErro(QWidget* contexto, std::function<QCoro::Task<void>()> acao)
+{
+    QPointer<QWidget> alvo(contexto);
+    std::exception_ptr erro;
+    try {
+        QCoro::Task<void> t = acao();
+        co_await std::move(t);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (alvo && erro) co_await ErrorDialog::show(alvo, erro);
+}
 
 void RelatorioFrame::setLinhas(RelatorioLinhas linhas)
 {

@@ -54,6 +54,10 @@ public:
     };
 
     explicit RelatorioFrame(Opcoes opcoes, QWidget* parent = nullptr);
+
+    // Runs a report page's action; a failure, also one raised before its task starts, goes to
+    // the error dialog over `contexto` while that still exists.
+    static QCoro::Task<void> mostrandoErro(QWidget* contexto, std::function<QCoro::Task<void>()> acao);
     ~RelatorioFrame() override;
 
     // The drawer opens after the first frame (a page that filters at once turns it off).

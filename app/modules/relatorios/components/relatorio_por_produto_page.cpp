@@ -10,7 +10,6 @@
 #include "shared/components/busca/busca_widgets.h"
 #include "shared/components/busca/produto_busca_widget.h"
 #include "shared/components/busca/produto_busca_widget_controller.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
@@ -123,18 +122,14 @@ QCoro::Task<void> RelatorioPorProdutoPage::aplicarFiltros()
     if (tipo_ == Tipo::vendasPorProduto && escolha == 1) ordem = Ordem::valor;
     if (tipo_ == Tipo::vendasPorProduto && escolha == 2) ordem = Ordem::quantidade;
     const bool custoDaVenda = !custo_ || custo_->itemSelecionado.peek() == 0;
-    std::exception_ptr erro;
-    try {
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [&]() -> QCoro::Task<void> {
         const std::optional<QDateTime> fim = RelatorioAmbiente::fimDoPeriodo(*periodo_);
-        QCoro::Task<void> t = c->filtrar(periodo_->dataHoraInicial.peek(), fim, amb_.produto ? amb_.produto->grupo.peek() : nullptr,
-                                         amb_.produto ? amb_.produto->subgrupo.peek() : nullptr, cliente_->cliente.peek(),
-                                         operador_->operador.peek(), ordem, ordenacao_->ascendente.peek(), custoDaVenda,
-                                         dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+        return c->filtrar(periodo_->dataHoraInicial.peek(), fim, amb_.produto ? amb_.produto->grupo.peek() : nullptr,
+                          amb_.produto ? amb_.produto->subgrupo.peek() : nullptr, cliente_->cliente.peek(),
+                          operador_->operador.peek(), ordem, ordenacao_->ascendente.peek(), custoDaVenda,
+                          dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt);
+    });
+    co_await std::move(acao);
 }
 
 void RelatorioPorProdutoPage::mostrar()

@@ -10,7 +10,6 @@
 #include "modules/relatorios/submodules/estoque/estoque_rel_controller.h"
 #include "shared/components/busca/produto_busca_widget.h"
 #include "shared/components/busca/produto_busca_widget_controller.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_widgets.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
@@ -119,18 +118,14 @@ QCoro::Task<void> EstoqueRelPage::aplicarFiltros()
 {
     QPointer<EstoqueRelPage> self(this);
     auto c = controller_;
-    std::exception_ptr erro;
-    try {
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [&]() -> QCoro::Task<void> {
         const std::optional<double> minimo = limite(minimo_);
         const std::optional<double> maximo = limite(maximo_);
         const auto ordem = static_cast<EstoqueRelOrdenacao>(std::clamp(ordenacao_->itemSelecionado.peek(), 0, 2));
-        QCoro::Task<void> t = c->filtrar(maximo, minimo, ordem, ordenacao_->ascendente.peek(), produto_ ? produto_->grupo.peek() : nullptr,
-                                         produto_ ? produto_->subgrupo.peek() : nullptr);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+        return c->filtrar(maximo, minimo, ordem, ordenacao_->ascendente.peek(), produto_ ? produto_->grupo.peek() : nullptr,
+                          produto_ ? produto_->subgrupo.peek() : nullptr);
+    });
+    co_await std::move(acao);
 }
 
 void EstoqueRelPage::mostrar()

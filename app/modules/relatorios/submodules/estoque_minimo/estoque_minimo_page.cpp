@@ -13,9 +13,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/reports/exportar_button_widget.h"
 
@@ -155,18 +155,8 @@ EstoqueMinimoPage::EstoqueMinimoPage(std::shared_ptr<EstoqueMinimoController> co
 
     auto exportar = [self](bool pdf) {
         if (!self) return;
-        detach([](QPointer<EstoqueMinimoPage> self, bool pdf) -> QCoro::Task<void> {
-            if (!self) co_return;
-            auto c = self->controller_;
-            std::exception_ptr erro;
-            try {
-                QCoro::Task<void> t = pdf ? c->exportarParaPdf() : c->exportarParaCsv();
-                co_await std::move(t);
-            } catch (...) {
-                erro = std::current_exception();
-            }
-            if (self && erro) co_await ErrorDialog::show(self, erro);
-        }(self, pdf));
+        auto c = self->controller_;
+        detach(RelatorioFrame::mostrandoErro(self, [c, pdf] { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); }));
     };
     exportar_ = new ExportarButtonWidget([exportar] { exportar(true); }, [exportar] { exportar(false); }, this);
     carregando_ = new LoadWidget(false, QStringLiteral("Carregando produtos"), false, this);
@@ -188,14 +178,8 @@ QCoro::Task<void> EstoqueMinimoPage::carregar()
 {
     QPointer<EstoqueMinimoPage> self(this);
     auto c = controller_;
-    std::exception_ptr erro;
-    try {
-        QCoro::Task<void> t = c->carregarProdutosEstoqueMinimo();
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [c] { return c->carregarProdutosEstoqueMinimo(); });
+    co_await std::move(acao);
 }
 
 QCoro::Task<void> EstoqueMinimoPage::abrirProduto(int row)
@@ -205,14 +189,8 @@ QCoro::Task<void> EstoqueMinimoPage::abrirProduto(int row)
     const auto produtos = c->produtosSnapshot();
     if (row < 0 || row >= static_cast<int>(produtos->size())) co_return;
     const ProdutoDto produto = (*produtos)[static_cast<size_t>(row)];
-    std::exception_ptr erro;
-    try {
-        QCoro::Task<void> t = c->toProdutoRoute(produto);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [c, produto] { return c->toProdutoRoute(produto); });
+    co_await std::move(acao);
 }
 
 LoadWidget* EstoqueMinimoPage::carregando() const

@@ -21,7 +21,6 @@
 #include "shared/components/busca/busca_widgets.h"
 #include "shared/components/busca/produto_busca_widget.h"
 #include "shared/components/busca/produto_busca_widget_controller.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_intervalo_data_hora_controller.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
@@ -175,16 +174,12 @@ QCoro::Task<void> EvolucaoVendasPage::aplicarFiltros()
     if (amb_.produto && amb_.produto->subgrupo.peek()) subgrupo = amb_.produto->subgrupo.peek()->base.id;
     if (dispositivo_) dispositivo = dispositivo_->idDispositivo();
     if (operador_->operador.peek()) operador = operador_->operador.peek()->base.id;
-    std::exception_ptr erro;
-    try {
-        QCoro::Task<void> t = c->filtrar(periodo_->dataHoraInicial.peek(), RelatorioAmbiente::fimDoPeriodo(*periodo_),
-                                         intervalo_->tipoIntervalo.peek(), intervalo_->intervaloInicial.peek(),
-                                         intervalo_->intervaloFinal.peek(), grupo, subgrupo, dispositivo, operador);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [&]() -> QCoro::Task<void> {
+        return c->filtrar(periodo_->dataHoraInicial.peek(), RelatorioAmbiente::fimDoPeriodo(*periodo_),
+                          intervalo_->tipoIntervalo.peek(), intervalo_->intervaloInicial.peek(),
+                          intervalo_->intervaloFinal.peek(), grupo, subgrupo, dispositivo, operador);
+    });
+    co_await std::move(acao);
 }
 
 void EvolucaoVendasPage::irPara(int agrupamento)

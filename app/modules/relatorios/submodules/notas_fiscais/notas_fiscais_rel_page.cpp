@@ -6,7 +6,6 @@
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
@@ -93,15 +92,11 @@ QCoro::Task<void> NotasFiscaisRelPage::aplicarFiltros()
     const std::optional<EnumModelo> modelo = Modelo::getByValue(modelo_->itemSelecionado.peek());
     const EnumNotasFiscaisOrdenacao ordem =
         ordenacao_->itemSelecionado.peek() == 1 ? EnumNotasFiscaisOrdenacao::porNumSerie : EnumNotasFiscaisOrdenacao::porData;
-    std::exception_ptr erro;
-    try {
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [&]() -> QCoro::Task<void> {
         const std::optional<QDateTime> fim = RelatorioAmbiente::fimDoPeriodo(*periodo_);
-        QCoro::Task<void> t = c->filtrar(ordenacao_->ascendente.peek(), periodo_->dataHoraInicial.peek(), fim, modelo, situacao, ordem);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+        return c->filtrar(ordenacao_->ascendente.peek(), periodo_->dataHoraInicial.peek(), fim, modelo, situacao, ordem);
+    });
+    co_await std::move(acao);
 }
 
 void NotasFiscaisRelPage::mostrar()

@@ -8,7 +8,6 @@
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
 #include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/busca/busca_widgets.h"
-#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
@@ -99,16 +98,12 @@ QCoro::Task<void> VendasRelPage::aplicarFiltros()
     auto c = controller_;
     const auto tipo = EnumTipoVendaFiltroHelper::getByValue(tipo_->itemSelecionado.peek());
     const auto situacao = EnumVendaSituacaoHelper::getByValue(situacao_->itemSelecionado.peek());
-    std::exception_ptr erro;
-    try {
+    QCoro::Task<void> acao = RelatorioFrame::mostrandoErro(self, [&]() -> QCoro::Task<void> {
         const std::optional<QDateTime> fim = RelatorioAmbiente::fimDoPeriodo(*periodo_);
-        QCoro::Task<void> t = c->filtrar(periodo_->dataHoraInicial.peek(), fim, tipo, situacao, cliente_->cliente.peek(),
-                                         operador_->operador.peek(), dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt);
-        co_await std::move(t);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    if (self && erro) co_await ErrorDialog::show(self, erro);
+        return c->filtrar(periodo_->dataHoraInicial.peek(), fim, tipo, situacao, cliente_->cliente.peek(),
+                          operador_->operador.peek(), dispositivo_ ? dispositivo_->dispositivo.peek() : std::nullopt);
+    });
+    co_await std::move(acao);
 }
 
 void VendasRelPage::mostrar()
