@@ -13,7 +13,7 @@
 
 namespace {
 
-QString texto(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString textoBool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 struct Carregado {
     std::optional<EntradaDto> entrada;
@@ -137,6 +137,6 @@ QString ProdutosNotaFiscalController::toString() const
     const auto& e = entrada.peek();
     const auto& s = entradaItemSelected.peek();
     return QStringLiteral("entrada: ") + (e ? e->toString() : QStringLiteral("null")) + u'\n' + QStringLiteral("editandoProduto: ") +
-           texto(editandoProduto.peek()) + u'\n' + QStringLiteral("loading: ") + texto(loading.peek()) + u'\n' +
+           textoBool(editandoProduto.peek()) + u'\n' + QStringLiteral("loading: ") + textoBool(loading.peek()) + u'\n' +
            QStringLiteral("entradaItemSelected: ") + (s ? s->toString() : QStringLiteral("null"));
 }
