@@ -1113,3 +1113,44 @@ TEST_F(EstoqueRelTest, TheScreenWaitsForTheFilterRefusesALoneMinusAndShowsTheRow
     tamanho(1280, 720);
     shot(QStringLiteral("estoque_linhas_1280"));
 }
+
+TEST_F(EstoqueRelTest, BothStockPdfsReadBack)
+{
+    reports_test::ScriptedShare share;
+    share.ui.modes = {EnumSharingMode::SO, EnumSharingMode::SO};
+    empresa = DadosEmpresaDto{};
+    empresa->nome = QStringLiteral("Mercado Sol");
+    EstoqueRelController::Ambiente a;
+    a.dadosEmpresa = [this] { return empresa; };
+    a.report = share.environment(workDir(), caixaHora("2026-03-03T14:05:09.000"));
+    EstoqueRelController estoque(std::make_shared<EstoqueRelService>(), std::move(a));
+    filtrar(estoque, {}, {}, EstoqueRelOrdenacao::Descricao, true);
+    reports_test::concluir(estoque.exportarParaPdf());
+
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque_minimo = 5 WHERE id_produto = 'e_agua'"));
+    // Back in the seeded group: the catalogue's read joins it.
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque = 4, id_prod_grupo = (SELECT s.id_prod_grupo FROM prod_subgrupo s "
+                                "WHERE s.id_prod_subgrupo = produto.id_prod_subgrupo) WHERE id_produto = 'e_agua'"));
+    EstoqueMinimoController::Ambiente m;
+    m.dadosEmpresa = [this] { return empresa; };
+    m.report = share.environment(workDir(), caixaHora("2026-03-03T14:05:09.000"));
+    EstoqueMinimoController minimo(falhas, std::move(m));
+    esperar(minimo.carregarProdutosEstoqueMinimo());
+    reports_test::concluir(minimo.exportarParaPdf());
+
+    ASSERT_EQ(share.urls.opened.size(), 2);
+    const auto texto = [&](int i) {
+        const QString pdf = share.urls.opened[i].toLocalFile();
+        if (const QString dir = qEnvironmentVariable("REPORTS_SHOT_DIR"); !dir.isEmpty())
+            QFile::copy(pdf, dir + QStringLiteral("/estoque_%1.pdf").arg(i));
+        return reports_test::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    };
+    const QString rel = texto(0);
+    for (const QString& t : {QStringLiteral("Estoque de Produtos"), QStringLiteral("Mercado Sol"), QStringLiteral("Banana"),
+                             QStringLiteral("Venda total"), QStringLiteral("22,50")})
+        EXPECT_TRUE(rel.contains(t)) << t.toStdString() << "\n" << rel.toStdString();
+    const QString min = texto(1);
+    for (const QString& t : {QStringLiteral("Estoque Mínimo"), QStringLiteral("Água"), QStringLiteral("Estoque atual")})
+        EXPECT_TRUE(min.contains(t)) << t.toStdString() << "\n" << min.toStdString();
+    EXPECT_FALSE(min.contains(QStringLiteral("Período")));
+}
