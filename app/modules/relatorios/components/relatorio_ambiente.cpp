@@ -1,10 +1,14 @@
 #include "modules/relatorios/components/relatorio_ambiente.h"
 
+#include <QPointer>
+
+#include "app_controller.h"
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "shared/components/busca/busca_widget_controllers.h"
+#include "modules/relatorios/components/relatorio_frame.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/module/injector.h"
 
@@ -35,6 +39,41 @@ std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo)
 {
     const std::optional<QDateTime> fim = periodo.fimExclusivo();
     return fim ? std::optional<QDateTime>(fim->addMSecs(-1)) : std::nullopt;
+}
+
+AberturaDashboard aberturaDashboard(Injector& i, const QVariantMap& argumentos)
+{
+    AberturaDashboard a;
+    const QVariant v = argumentos.value(QStringLiteral("filtro_periodo"));
+    if (v.isValid() && !v.isNull()) a.filtroPeriodo = v.toInt();
+    std::weak_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
+    a.aberto = [app] {
+        auto c = app.lock();
+        return c && c->relatorioAbertoPeloDashboard;
+    };
+    a.limpar = [app] {
+        if (auto c = app.lock()) c->relatorioAbertoPeloDashboard = false;
+    };
+    return a;
+}
+
+void abrirPeriodo(RelatorioFrame& frame, FiltroPeriodoController& periodo, std::optional<int> filtroPeriodo,
+                  const std::function<bool()>& abertoPeloDashboard, std::function<void()> limpar, QWidget* pagina,
+                  std::function<QCoro::Task<void>()> filtrar)
+{
+    if (!filtroPeriodo) {
+        periodo.setHoje();
+        return;
+    }
+    if (*filtroPeriodo >= 0 && *filtroPeriodo <= 5) periodo.setPreset(*filtroPeriodo);
+    if (!abertoPeloDashboard || !abertoPeloDashboard()) return;
+    frame.abrirFiltrosAoMostrar = false;
+    detach([](QPointer<QWidget> pagina, std::function<void()> limpar, std::function<QCoro::Task<void>()> filtrar) -> QCoro::Task<void> {
+        if (!pagina) co_return;
+        QCoro::Task<void> t = filtrar();
+        co_await std::move(t);
+        if (limpar) limpar();
+    }(pagina, std::move(limpar), std::move(filtrar)));
 }
 
 }  // namespace RelatorioAmbiente

@@ -8,10 +8,14 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 
 #include <QDateTime>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
 
 class DispositivoBuscaWidgetController;
 class FiltroPeriodoController;
 class Injector;
+class QWidget;
+class RelatorioFrame;
 
 // What every report screen takes from the bindings.
 namespace RelatorioAmbiente {
@@ -24,4 +28,18 @@ std::function<std::shared_ptr<DispositivoBuscaWidgetController>()> dispositivo(I
 // The period's end for the queries' inclusive bounds: the whole last second counts, since the
 // stamps carry milliseconds.
 std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo);
+
+// The dashboard's request of a report: the route's "filtro_periodo", and the flag read at opening
+// and cleared once the filtering it asked for ends.
+struct AberturaDashboard {
+    std::optional<int> filtroPeriodo;
+    std::function<bool()> aberto;
+    std::function<void()> limpar;
+};
+AberturaDashboard aberturaDashboard(Injector& injector, const QVariantMap& argumentos);
+// Opening a report page: today, or the preset; asked by the dashboard, the preset filters at once
+// through `filtrar` (while `pagina` exists) and the flag is cleared after.
+void abrirPeriodo(RelatorioFrame& frame, FiltroPeriodoController& periodo, std::optional<int> filtroPeriodo,
+                  const std::function<bool()>& abertoPeloDashboard, std::function<void()> limpar, QWidget* pagina,
+                  std::function<QCoro::Task<void>()> filtrar);
 }  // namespace RelatorioAmbiente

@@ -1,6 +1,5 @@
 #include "modules/relatorios/submodules/vendas/vendas_rel_module.h"
 
-#include "app_controller.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/pdv/pdv_module.h"
@@ -26,18 +25,11 @@ std::vector<ModuleRoute> VendasRelModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) -> QWidget* {
         Injector& i = *a.injector;
-        std::optional<int> filtro;
-        const QVariant v = a.data.value(QStringLiteral("filtro_periodo"));
-        if (v.isValid() && !v.isNull()) filtro = v.toInt();
+        RelatorioAmbiente::AberturaDashboard d = RelatorioAmbiente::aberturaDashboard(i, a.data);
+        const std::optional<int> filtro = d.filtroPeriodo;
         VendasRelPage::Ambiente amb;
-        std::weak_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
-        amb.abertoPeloDashboard = [app] {
-            auto a = app.lock();
-            return a && a->relatorioAbertoPeloDashboard;
-        };
-        amb.limparAbertoPeloDashboard = [app] {
-            if (auto a = app.lock()) a->relatorioAbertoPeloDashboard = false;
-        };
+        amb.abertoPeloDashboard = std::move(d.aberto);
+        amb.limparAbertoPeloDashboard = std::move(d.limpar);
         amb.dispositivo = RelatorioAmbiente::dispositivo(i);
         return new VendasRelPage(i.get<VendasRelController>(), filtro, std::move(amb));
     })};

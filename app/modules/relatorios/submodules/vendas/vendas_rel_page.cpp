@@ -63,21 +63,8 @@ VendasRelPage::VendasRelPage(std::shared_ptr<VendasRelController> controller, st
         });
     mostrar();
 
-    // Opening: today, or the preset; from the dashboard the preset filters at once.
-    if (!filtroPeriodo) {
-        periodo_->setHoje();
-        return;
-    }
-    if (*filtroPeriodo >= 0 && *filtroPeriodo <= 5) periodo_->setPreset(*filtroPeriodo);
-    if (!amb_.abertoPeloDashboard || !amb_.abertoPeloDashboard()) return;
-    frame_->abrirFiltrosAoMostrar = false;
-    detach([](QPointer<VendasRelPage> self) -> QCoro::Task<void> {
-        if (!self) co_return;
-        const auto limpar = self->amb_.limparAbertoPeloDashboard;
-        QCoro::Task<void> t = self->aplicarFiltros();
-        co_await std::move(t);
-        if (limpar) limpar();
-    }(self));
+    RelatorioAmbiente::abrirPeriodo(*frame_, *periodo_, filtroPeriodo, amb_.abertoPeloDashboard, amb_.limparAbertoPeloDashboard, this,
+                                    [self] { return self->aplicarFiltros(); });
 }
 
 VendasRelPage::~VendasRelPage() { reacao_.reset(); }
