@@ -61,6 +61,12 @@ QString textos(QWidget* raiz)
     return t.join(u'|');
 }
 
+// Rows are drawn after the data arrives, so the texts are waited for.
+bool mostra(QWidget* raiz, const QString& texto)
+{
+    return waitUntil([&] { return textos(raiz).contains(texto); }, kEspera);
+}
+
 // A service whose uncounted-products read fails.
 class ServicoFalhando : public IBalancoEstoqueService {
 public:
@@ -165,8 +171,8 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
         abrirLista(largura, altura);
         ASSERT_TRUE(waitUntil([&] { return lista()->linhas() == 1; }, kEspera));
         EXPECT_EQ(lista()->periodo().periodoSelecionado.peek(), 3);
-        EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Grupos: Todos os grupos selecionados")));
-        EXPECT_TRUE(textos(lista()).contains(QStringLiteral("Pendente")));
+        EXPECT_TRUE(mostra(lista(), QStringLiteral("Grupos: Todos os grupos selecionados")));
+        EXPECT_TRUE(mostra(lista(), QStringLiteral("Pendente")));
         shot(lista(), QStringLiteral("balanco_lista") + sufixo);
 
         detach(lista()->abrir(0));
@@ -182,13 +188,13 @@ void BalancoEstoquePageTest::fluxoCompleto(int largura, int altura)
         ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueSemContagemPage>() && pagina<BalancoEstoqueSemContagemPage>()->linhas() == 1; }, kEspera))
             << router->stackPaths().join(u' ').toStdString() << " | " << textos(top()).toStdString();
         auto* semContagem = pagina<BalancoEstoqueSemContagemPage>();
-        EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Refrigerante 2L")));
+        EXPECT_TRUE(mostra(semContagem, QStringLiteral("Refrigerante 2L")));
         EXPECT_FALSE(semContagem->continuarButton()->clickable());
         shot(semContagem, QStringLiteral("balanco_sem_contagem") + sufixo);
         findIn<ButtonWidget>(semContagem, QStringLiteral("zerarTodos"))->click();
         ASSERT_TRUE(responder(QStringLiteral("ZERAR")));
         ASSERT_TRUE(waitUntil([&] { return semContagem->continuarButton()->clickable(); }, kEspera));
-        EXPECT_TRUE(textos(semContagem).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
+        EXPECT_TRUE(mostra(semContagem, QStringLiteral("Todos os produtos foram contabilizados.")));
         EXPECT_FALSE(semContagem->pularButton()->isVisible());
         shot(semContagem, QStringLiteral("balanco_sem_contagem_vazio") + sufixo);
 
@@ -274,14 +280,14 @@ TEST_F(BalancoEstoquePageTest, AFailedUncountedLoadShowsTheErrorAndKeepsContinua
         pilha_->addWidget(page);
         pilha_->setCurrentWidget(page);
         ASSERT_TRUE(responder(QStringLiteral("OK")));
-        EXPECT_TRUE(textos(page).contains(QStringLiteral("Banco de dados bloqueado.")));
+        EXPECT_TRUE(mostra(page, QStringLiteral("Banco de dados bloqueado.")));
         EXPECT_FALSE(textos(page).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
         EXPECT_FALSE(page->continuarButton()->clickable());
         shot(page, QStringLiteral("balanco_sem_contagem_erro_%1x%2").arg(largura).arg(altura));
         service->falhar = false;
         findIn<ButtonWidget>(page, QStringLiteral("tentarNovamente"))->click();
         ASSERT_TRUE(waitUntil([&] { return page->continuarButton()->clickable(); }, kEspera));
-        EXPECT_TRUE(textos(page).contains(QStringLiteral("Todos os produtos foram contabilizados.")));
+        EXPECT_TRUE(mostra(page, QStringLiteral("Todos os produtos foram contabilizados.")));
         delete page;
     }
 }
