@@ -156,13 +156,15 @@ void BM_PlanoUsaIndiceDoPeriodo(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Vendas_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The SQL baselines read the file once before timing (to learn the statements); the filters
+// get the same warm page cache.
+BENCHMARK(BM_Vendas_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Vendas_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VendasPorProduto_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VendasPorProduto_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_VendasPorProduto_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MargemBruta_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MargemBruta_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_MargemBruta_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Evolucao_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoUsaIndiceDoPeriodo)->Iterations(1);
 

@@ -21,6 +21,7 @@
 
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
+#include "../esperar_eventos.h"
 #include "../raw_statement.h"
 
 namespace relatorios_bench {
@@ -91,7 +92,7 @@ inline qint64 rodarMedindo(QCoro::Task<void> t)
         anterior = relogio.elapsed();
     });
     tick.start();
-    while (!pronto) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    esperarEventos([&] { return pronto; });
     tick.stop();
     return std::max(lacuna, relogio.elapsed() - anterior);
 }

@@ -613,6 +613,14 @@ TEST_F(AtendimentosTelasTest, ServiceFeesScreenListsByKeyboardAndShowsEachState)
     shot(QStringLiteral("taxas_linhas_400"));
     tamanho(1280, 720);
     shot(QStringLiteral("taxas_linhas_1280"));
+    c->setGerandoRelatorio(true);
+    settle();
+    ASSERT_NE(page->frame()->carregando(), nullptr);
+    EXPECT_EQ(page->frame()->carregando()->text(), QStringLiteral("Gerando relatório"));
+    tamanho(400, 480);
+    shot(QStringLiteral("taxas_exportando_400"));
+    c->setGerandoRelatorio(false);
+    tamanho(1280, 720);
     page->periodo().setDataHoraInicial(caixaHora("2026-04-01T00:00:00.000"));
     page->periodo().setDataHoraFinal(caixaHora("2026-04-01T23:59:00.000"));
     auto t = startTask(page->aplicarFiltros());
