@@ -221,20 +221,7 @@ protected:
         item("c2", "c", "agua", "Água", 9, 90, 4, "data_hora_deletado = '2026-03-02T09:01:00.000'");
         item("g1", "g", "acucar", "Açúcar", 1, 8, 3);
     }
-    // A row with the named columns; every other NOT NULL column without default gets 0 or ''.
-    void linha(const QString& tabela, QStringList cols, QVariantList vals)
-    {
-        const auto info = db().query(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
-        for (const auto& r : info) {
-            const QString nome = r.text(u"name");
-            if (cols.contains(nome) || r.integer(u"notnull") == 0 || !r.isNull(u"dflt_value")) continue;
-            cols << nome;
-            vals << (r.text(u"type").contains(QStringLiteral("TEXT")) ? QVariant(QString()) : QVariant(0));
-        }
-        QStringList marks;
-        for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        db().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marks.join(',')), vals);
-    }
+    void linha(const QString& tabela, QStringList cols, QVariantList vals) { reports_test::inserir(db(), tabela, std::move(cols), std::move(vals)); }
     void produto(const char* id, const char* descricao, double custo)
     {
         linha(QStringLiteral("produto"),

@@ -4,12 +4,14 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_module.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_module.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
 #include "modules/relatorios/submodules/exportar_xml/exportar_xml_module.h"
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_module.h"
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_module.h"
+#include "modules/relatorios/submodules/totais_por_forma_pagamento/totais_por_forma_pagamento_rel_module.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_module.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_module.h"
 #include "shared/exceptions/app_exception.h"
@@ -105,6 +107,8 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("exportar_xml"), [] { return std::make_shared<ExportarXmlModule>(); }),
         ModuleRoute::nested(QStringLiteral("rel_estoque"), [] { return std::make_shared<EstoqueRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("estoque_minimo"), [] { return std::make_shared<EstoqueMinimoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("contas_receber"), [] { return std::make_shared<ContasReceberModule>(); }),
+        ModuleRoute::nested(QStringLiteral("totais_por_forma_pagamento"), [] { return std::make_shared<TotaisPorFormaPagamentoRelModule>(); }),
     };
 }
 
