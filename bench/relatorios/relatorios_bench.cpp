@@ -351,9 +351,9 @@ BENCHMARK(BM_MargemBruta_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Evolucao_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoUsaIndiceDoPeriodo)->Iterations(1);
-BENCHMARK(BM_ContasReceber_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContasReceber_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_ContasReceber_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TotaisFormaPagamento_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TotaisFormaPagamento_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_TotaisFormaPagamento_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoContasReceber)->Iterations(1);
 
