@@ -267,6 +267,19 @@ void BM_ContasReceber_SqlCru(benchmark::State& state)
     passoCru(state, statements([] { ContasReceberRepositoryLocal().getContasReceber(filtroContas()); }));
 }
 
+// The query's rows mapped to records, without the stores: how the filtering's time divides.
+void BM_ContasReceber_Leitura(benchmark::State& state)
+{
+    LojaMovimentada::abrir({kContasReceber});
+    ContasReceberRepositoryLocal repo;
+    size_t n = 0;
+    for (auto _ : state) {
+        n = 0;
+        repo.forEachContaReceber(filtroContas(), [&n](ContasReceberDto&&) { ++n; });
+    }
+    state.counters["linhas"] = static_cast<double>(n);
+}
+
 std::shared_ptr<ITotaisPorFormaPagamentoRelService> totaisService()
 {
     return std::make_shared<TotaisPorFormaPagamentoRelService>(std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{
@@ -353,6 +366,7 @@ BENCHMARK(BM_Evolucao_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoUsaIndiceDoPeriodo)->Iterations(1);
 BENCHMARK(BM_ContasReceber_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_ContasReceber_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContasReceber_Leitura)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotaisFormaPagamento_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_TotaisFormaPagamento_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoContasReceber)->Iterations(1);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QHash>
+
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
 #include "modules/relatorios/components/relatorio_exportacao.h"
@@ -13,6 +15,7 @@
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"
+#include "utilvano/utils/local_time.h"
 
 namespace {
 
@@ -64,22 +67,32 @@ QCoro::Task<void> ContasReceberController::filtrar(std::optional<QDateTime> inic
     try {
         auto service = service_;
         auto config = ambiente_.financeiroConfig;
-        const QDateTime agora = ambiente_.agora ? ambiente_.agora() : QDateTime::currentDateTime();
+        const QDateTime agora = LocalTime::from(ambiente_.agora ? ambiente_.agora() : QDateTime::currentDateTime());
         auto linhas = std::make_shared<std::vector<ContaReceberLinha>>();
         auto totais = std::make_shared<Totais>();
         std::function<void()> trabalho = [service, config, agora, f, ordenacao, ascendente, linhas, totais] {
-            const std::vector<ContasReceberDto> contas = service->getContasReceber(f);
+            // The settings first: without them nothing is read.
             const std::optional<FinanceiroConfigDto> financeiro = config ? config() : std::nullopt;
             if (!financeiro) throw AppException(QStringLiteral("Configurações financeiras não encontradas."));
+            // Every row's interest against the zone as it is now, without a lookup per date.
+            const LocalTime::ZoneScope zona;
             // One moment for every row: the interest of a long list does not drift while it is built.
             const RecebimentoPagamentoStore::Relogio relogio = [agora] { return agora; };
-            linhas->reserve(contas.size());
             Totais t;
-            for (const ContasReceberDto& c : contas) {
-                std::shared_ptr<const RecebimentoPagamentoStore> s = RecebimentoPagamentoStoreFactory::contaPagarReceber(
-                    c.contaPagarReceber, *financeiro, c.recebimentoPagamento, c.cliente, relogio);
+            // A customer's key is folded once for all of its instalments.
+            QHash<QString, QString> chaves;
+            linhas->reserve(4096);
+            service->forEachContaReceber(f, [&](ContasReceberDto&& c) {
+                std::unique_ptr<RecebimentoPagamentoStore> novo = RecebimentoPagamentoStoreFactory::contaPagarReceber(
+                    c.contaPagarReceber, *financeiro, c.recebimentoPagamento, std::nullopt, relogio);
+                // The record is the row's own: moved in, not copied.
+                novo->cliente = std::move(c.cliente);
+                std::shared_ptr<const RecebimentoPagamentoStore> s = std::move(novo);
                 ContaReceberLinha l;
-                l.chaveCliente = removerAcentos(nomeCliente(*s));
+                const QString idCliente = c.contaPagarReceber.idCliente.value_or(QString());
+                auto chave = chaves.constFind(idCliente);
+                if (chave == chaves.cend()) chave = chaves.insert(idCliente, removerAcentos(nomeCliente(*s)));
+                l.chaveCliente = *chave;
                 l.juros = s->jurosReais();
                 l.multa = s->multaReais();
                 l.valorLiquido = c.contaPagarReceber.valor + l.juros + l.multa;
@@ -91,7 +104,7 @@ QCoro::Task<void> ContasReceberController::filtrar(std::optional<QDateTime> inic
                 t.liquidado += s->valorLiquidado;
                 l.store = std::move(s);
                 linhas->push_back(std::move(l));
-            }
+            });
             *totais = t;
             switch (ordenacao) {
             case ContasReceberOrdenacao::Cliente:

@@ -1,5 +1,7 @@
 #include "modules/relatorios/submodules/contas_receber/contas_receber_repository_local.h"
 
+#include <QHash>
+
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -72,7 +74,10 @@ const QString& colunas()
 
 std::optional<QDateTime> hora(const RowCursor& row, int i) { return DbTime::parseUtf8(row.utf8(i)); }
 
-ContasReceberDto fromCursor(const RowCursor& row)
+// Customers read once per query: a customer's many instalments share its record's texts.
+using Clientes = QHash<QByteArray, std::shared_ptr<const ClienteDto>>;
+
+ContasReceberDto fromCursor(const RowCursor& row, Clientes& clientes)
 {
     ContasReceberDto d;
     ContaPagarReceberDto& c = d.contaPagarReceber;
@@ -93,7 +98,8 @@ ContasReceberDto fromCursor(const RowCursor& row)
         r.base.dataHoraCriado = hora(row, 11);
         r.base.dataHoraUltimaAlteracao = hora(row, 12);
         r.base.dataHoraDeletado = hora(row, 13);
-        r.contaPagarReceber = c;
+        // Its instalment is the row's own: only the key is kept here.
+        r.contaPagarReceber.base.id = c.base.id;
         r.valor = row.real(14);
         r.carencia = static_cast<int>(row.integer(15));
         r.tipoJuros = TipoJuros::getByValue(row.isNull(16) ? std::nullopt : std::optional<int>(static_cast<int>(row.integer(16))));
@@ -109,6 +115,11 @@ ContasReceberDto fromCursor(const RowCursor& row)
 
     // A receivable whose customer row is missing keeps its row, without a customer.
     if (!row.isNull(44)) {
+        const QByteArray chave = row.utf8(44).toByteArray();
+        if (const auto it = clientes.constFind(chave); it != clientes.cend()) {
+            d.cliente = **it;
+            return d;
+        }
         ClienteDto cli;
         cli.base.id = row.optText(44);
         cli.nome = row.optText(24);
@@ -136,7 +147,8 @@ ContasReceberDto fromCursor(const RowCursor& row)
             e.cidade = std::move(cidade);
         }
         cli.clienteEnderecos.push_back(std::move(e));
-        d.cliente = std::move(cli);
+        d.cliente = cli;
+        clientes.insert(chave, std::make_shared<const ClienteDto>(std::move(cli)));
     }
     return d;
 }
@@ -185,12 +197,19 @@ QString ContasReceberRepositoryLocal::sqlContasReceber(const ContasReceberFiltro
     return sql;
 }
 
-std::vector<ContasReceberDto> ContasReceberRepositoryLocal::getContasReceber(const ContasReceberFiltro& filtro) const
+void ContasReceberRepositoryLocal::forEachContaReceber(const ContasReceberFiltro& filtro,
+                                                      const std::function<void(ContasReceberDto&&)>& porLinha) const
 {
     QVariantList args;
     const QString sql = sqlContasReceber(filtro, args);
+    Clientes clientes;
+    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&porLinha, &clientes](const RowCursor& row) { porLinha(fromCursor(row, clientes)); });
+}
+
+std::vector<ContasReceberDto> ContasReceberRepositoryLocal::getContasReceber(const ContasReceberFiltro& filtro) const
+{
     std::vector<ContasReceberDto> out;
-    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&out](const RowCursor& row) { out.push_back(fromCursor(row)); });
+    forEachContaReceber(filtro, [&out](ContasReceberDto&& d) { out.push_back(std::move(d)); });
     return out;
 }
 

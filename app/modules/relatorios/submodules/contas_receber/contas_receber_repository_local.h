@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,7 +57,9 @@ struct ContasReceberFiltro {
 class ContasReceberRepositoryLocal {
 public:
     virtual ~ContasReceberRepositoryLocal() = default;
-    virtual std::vector<ContasReceberDto> getContasReceber(const ContasReceberFiltro& filtro) const;
+    std::vector<ContasReceberDto> getContasReceber(const ContasReceberFiltro& filtro) const;
+    // The same rows one by one, in query order, without holding them all.
+    virtual void forEachContaReceber(const ContasReceberFiltro& filtro, const std::function<void(ContasReceberDto&&)>& porLinha) const;
     // Open = no live settlement with a settled amount, the rule of the "Ativo" filter.
     virtual TotalAReceber getTotalAReceber() const;
     // The same over a given connection (the dashboard's).
@@ -70,6 +74,11 @@ class IContasReceberService {
 public:
     virtual ~IContasReceberService() = default;
     virtual std::vector<ContasReceberDto> getContasReceber(const ContasReceberFiltro& filtro) = 0;
+    // Row by row, for a long list that is turned into something else as it is read.
+    virtual void forEachContaReceber(const ContasReceberFiltro& filtro, const std::function<void(ContasReceberDto&&)>& porLinha)
+    {
+        for (ContasReceberDto& d : getContasReceber(filtro)) porLinha(std::move(d));
+    }
 };
 
 class ContasReceberService : public IContasReceberService {
@@ -81,6 +90,10 @@ public:
     std::vector<ContasReceberDto> getContasReceber(const ContasReceberFiltro& filtro) override
     {
         return repository_->getContasReceber(filtro);
+    }
+    void forEachContaReceber(const ContasReceberFiltro& filtro, const std::function<void(ContasReceberDto&&)>& porLinha) override
+    {
+        repository_->forEachContaReceber(filtro, porLinha);
     }
 
 private:
