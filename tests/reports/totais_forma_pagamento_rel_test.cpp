@@ -8,6 +8,7 @@
 #include "caixa_fixture.h"
 #include "component_test.h"
 #include "report_test_support.h"
+#include "modules/dashboard/dashboard_module.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -252,6 +253,23 @@ TEST_F(TotaisFormaPagamentoRelTest, TheOperationsReportSharesTheConferenceRowsAn
     EXPECT_TRUE(c.rows.row(0)[1].toString().endsWith(QStringLiteral("  Parcelado em 3X"))) << c.rows.row(0)[1].toString().toStdString();
     EXPECT_TRUE(c.rows.row(1)[1].toString().endsWith(QStringLiteral("  Indefinido "))) << c.rows.row(1)[1].toString().toStdString();
     EXPECT_EQ(c.rows.row(0)[0].toString(), QStringLiteral("01/03/2026 12:00"));
+
+    // Written and read back through the report store.
+    reports_test::ScriptedShare share;
+    share.ui.modes = {EnumSharingMode::SO};
+    a.report = share.environment(workDir(), caixaHora("2026-03-02T09:00:00.000"));
+    OperacoesPorFormaPagamentoRelController exportando(a);
+    exportando.init(*controller->argumentosOperacoes(EnumFormaPagamento::cartaoCredito));
+    reports_test::concluir(exportando.exportarParaPdf());
+    EXPECT_FALSE(exportando.loadingReport.peek());
+    ASSERT_EQ(share.urls.opened.size(), 1);
+    const QString pdf = share.urls.opened[0].toLocalFile();
+    if (const QString dir = qEnvironmentVariable("REPORTS_SHOT_DIR"); !dir.isEmpty())
+        QFile::copy(pdf, dir + QStringLiteral("/operacoes_por_forma_pagamento.pdf"));
+    const QString texto = reports_test::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const QString& t : {QStringLiteral("Operações por forma de pagamento"), QStringLiteral("Forma de Pagamento: Cartão de crédito"),
+                             QStringLiteral("Dispositivo: Caixa 2"), QStringLiteral("Qtd. de operações no período: 2"), QStringLiteral("50,00")})
+        EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
 }
 
 // ---- screens ----
@@ -365,6 +383,18 @@ TEST_F(TotaisFormaPagamentoTelaTest, TotalsPageOpensARowWithTheLastRunAndTheOper
     EXPECT_EQ(semOps->frame()->corpoAtual(), semOps->frame()->vazio());
     EXPECT_EQ(semOps->frame()->vazio()->message(), QStringLiteral("Nenhuma operação realizada com a forma de pagamento selecionada."));
     shot(QStringLiteral("operacoes_vazio_400"));
+}
+
+}  // namespace
+
+namespace {
+
+// Both reports are mounted under the hub, so its entries and the dashboard's card are drawn.
+TEST(RelatoriosRotasTest, ReceivablesAndTotalsAreInTheRouteTable)
+{
+    for (const char* r : {"/relatorios/contas_receber", "/relatorios/totais_por_forma_pagamento",
+                          "/relatorios/totais_por_forma_pagamento/totais_por_forma_pagamento_operacoes"})
+        EXPECT_TRUE(DashboardModule::rotaExiste(QString::fromLatin1(r))) << r;
 }
 
 }  // namespace
