@@ -248,10 +248,18 @@ std::shared_ptr<Report<ContaReceberLinha>> ContasReceberController::gerarReport(
 PdfReport ContasReceberController::gerarPdf() const
 {
     const DadosEmpresaDto e = empresa();
-    const Linhas linhas = linhas_.peek();
+    const ConfigComprovantesDto config = ambiente_.configComprovantes ? ambiente_.configComprovantes() : ConfigComprovantesDto{};
+    return montarPdf(linhas_.peek(), e, config, filtros());
+}
+
+PdfReport ContasReceberController::montarPdf(const Linhas& linhas, const DadosEmpresaDto& e, const ConfigComprovantesDto& config,
+                                             std::vector<ReportFilter> filtros)
+{
     // By customer, in the order of each one's first row; rows keep the list's order.
     std::vector<CabecalhoClienteWidget::Grupo> grupos;
     QHash<QString, size_t> posicao;
+    // The stores' rows, found back by address.
+    QHash<const RecebimentoPagamentoStore*, const ContaReceberLinha*> porStore;
     for (const ContaReceberLinha& l : *linhas) {
         const QString id = l.store->contaPagarReceber.idCliente.value_or(QString());
         auto it = posicao.find(id);
@@ -260,15 +268,12 @@ PdfReport ContasReceberController::gerarPdf() const
             grupos.push_back({id, {}});
         }
         grupos[*it].second.push_back(l.store.get());
+        porStore.insert(l.store.get(), &l);
     }
-    // The stores' rows, found back by address.
-    QHash<const RecebimentoPagamentoStore*, const ContaReceberLinha*> porStore;
-    for (const ContaReceberLinha& l : *linhas) porStore.insert(l.store.get(), &l);
-    const ConfigComprovantesDto config = ambiente_.configComprovantes ? ambiente_.configComprovantes() : ConfigComprovantesDto{};
     PdfReport pdf;
     pdf.title = QStringLiteral("Contas a receber");
     pdf.subtitle = e.nome.value_or(QString());
-    pdf.filters = filtros();
+    pdf.filters = std::move(filtros);
     pdf.columns = colunas();
     pdf.groups = CabecalhoClienteWidget(std::move(grupos), [&porStore](const RecebimentoPagamentoStore& s) {
                      return linhaRelatorio(*porStore.value(&s));
@@ -290,10 +295,17 @@ QCoro::Task<void> ContasReceberController::exportarParaPdf()
     setGerandoRelatorio(true);
     std::exception_ptr erro;
     try {
-        // The company is read and the groups are made here; the file is written on the worker.
-        auto pdf = std::make_shared<PdfReport>(gerarPdf());
+        // The rows as shown now; the company, the groups and the file are made on the worker.
+        const Linhas linhas = linhas_.peek();
         const ReportEnvironment env = ambiente_.report;
-        std::function<QString()> escrita = [pdf, env] { return pdf->generate(env.targetFolder(), env.currentTime()); };
+        auto empresas = ambiente_.dadosEmpresa;
+        auto configs = ambiente_.configComprovantes;
+        std::function<QString()> escrita = [linhas, env, empresas, configs, filtros = filtros()] {
+            const std::optional<DadosEmpresaDto> e = empresas ? empresas() : std::nullopt;
+            if (!e) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
+            const ConfigComprovantesDto config = configs ? configs() : ConfigComprovantesDto{};
+            return montarPdf(linhas, *e, config, filtros).generate(env.targetFolder(), env.currentTime());
+        };
         QCoro::Task<QString> escrevendo = Background::run(escrita);
         const QString arquivo = co_await std::move(escrevendo);
         QCoro::Task<void> abrindo = ReportExport::openPdf(arquivo, QStringLiteral("Contas a receber"), env);

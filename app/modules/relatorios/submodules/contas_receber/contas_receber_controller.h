@@ -78,6 +78,9 @@ public:
     std::shared_ptr<Report<ContaReceberLinha>> gerarReport();
     // The landscape PDF, one group per customer in the order of their first row.
     PdfReport gerarPdf() const;
+    // The same from its parts, on any thread.
+    static PdfReport montarPdf(const Linhas& linhas, const DadosEmpresaDto& empresa, const ConfigComprovantesDto& config,
+                               std::vector<ReportFilter> filtros);
 
     // The eleven columns of both exports, without the customer.
     static std::vector<ReportColumn> colunas();
