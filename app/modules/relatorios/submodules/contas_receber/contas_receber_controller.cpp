@@ -7,6 +7,7 @@
 
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
+#include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_exportacao.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
@@ -133,11 +134,13 @@ QCoro::Task<void> ContasReceberController::filtrar(std::optional<QDateTime> inic
         descricaoTipoPeriodo_ = EnumTipoPeriodoHelper::descricao(tipoPeriodo);
         situacao_ = ContasReceberSituacaoHelper::name(situacao);
         dispositivo_ = dispositivo;
+        Linhas anteriores = linhas_.peek();
         action([&] {
             linhas_ = Linhas(linhas);
             totais_ = *totais;
             contasFiltradas = true;
         });
+        RelatorioAmbiente::soltarEmSegundoPlano(std::move(anteriores));
     } catch (...) {
         erro = std::current_exception();
     }

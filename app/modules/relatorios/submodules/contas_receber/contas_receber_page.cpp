@@ -167,12 +167,14 @@ void ContasReceberPage::mostrar()
     const ContasReceberController& c = *controller_;
     const auto linhas = c.contasReceberSnapshot();
     if (linhas != mostradas_) {
+        std::shared_ptr<const std::vector<ContaReceberLinha>> anteriores = std::move(mostradas_);
         mostradas_ = linhas;
         RelatorioLinhas l;
         l.count = static_cast<int>(linhas->size());
         l.linha = [linhas](int i) { return ContasReceberController::linhaTela((*linhas)[static_cast<size_t>(i)]); };
         l.subs = [linhas](int i) { return ContasReceberController::subsTela((*linhas)[static_cast<size_t>(i)]); };
         frame_->setLinhas(std::move(l));
+        RelatorioAmbiente::soltarEmSegundoPlano(std::move(anteriores));
     }
     RelatorioFrame::Estado e;
     e.filtrando = c.filtrando.peek();
