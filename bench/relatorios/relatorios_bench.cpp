@@ -14,6 +14,13 @@
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_controller.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_controller.h"
+#include "modules/administrativo/financeiro_config/financeiro_config_repository_local.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
+#include "modules/pdv/submodules/sangria/sangria_repository_local.h"
+#include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_controller.h"
+#include "modules/relatorios/submodules/totais_por_forma_pagamento/totais_por_forma_pagamento_rel_controller.h"
+#include "modules/relatorios/submodules/totais_por_forma_pagamento/totais_por_forma_pagamento_rel_service.h"
 #include "../loja_movimentada.h"
 #include "relatorios_bench_apoio.h"
 
@@ -126,6 +133,127 @@ void BM_Evolucao_SqlCru(benchmark::State& state)
     }));
 }
 
+// 20,000 store-credit instalments of 2,000 customers over the year's sales, 8,000 of them settled,
+// and the one financial settings row.
+constexpr int kContas = 20000;
+const LojaMovimentada::Parte kContasReceber{QStringLiteral("contas_receber"), [](sqlite3* h) {
+    using LojaMovimentada::insercao;
+    Stmt cliente(h, insercao(h, QStringLiteral("cliente"), {"id_cliente", "data_hora_criado", "nome"}).constData());
+    const QStringList nomes{QStringLiteral("Ângela"), QStringLiteral("bruno"), QStringLiteral("Érica"), QStringLiteral("Carlos"),
+                            QStringLiteral("íris"), QStringLiteral("Otávio")};
+    for (int c = 0; c < 2000; ++c)
+        cliente.t(1, QStringLiteral("cli-%1").arg(c)).t(2, DbTime::toText(LojaMovimentada::inicioDoAno()))
+            .t(3, QStringLiteral("%1 %2").arg(nomes[c % nomes.size()]).arg(c)).run();
+    Stmt conta(h, insercao(h, QStringLiteral("conta_pagar_receber"), {"id_conta_pagar_receber", "data_hora_criado", "tipo_conta", "id_cliente",
+                                                                     "id_venda", "positiva_negativa", "valor", "vencimento", "documento"})
+                      .constData());
+    Stmt recebimento(h, insercao(h, QStringLiteral("recebimento_pagamento"),
+                                 {"id_recebimento_pagamento", "data_hora_criado", "id_venda", "id_conta_pagar_receber", "valor", "carencia",
+                                  "tipo_juros", "juros_percentual", "multa_percentual", "data_liquidacao", "valor_liquidado"})
+                            .constData());
+    for (int i = 0; i < kContas; ++i) {
+        const QDateTime criado = LojaMovimentada::inicioDoAno().addSecs(static_cast<qint64>(i) * 1570);
+        const QString id = QStringLiteral("cpr-%1").arg(i);
+        conta.t(1, id).t(2, DbTime::toText(criado)).d(3, 0).t(4, QStringLiteral("cli-%1").arg(i % 2000)).t(5, QStringLiteral("v%1").arg(i * 10))
+            .d(6, 1).d(7, 20 + i % 180).t(8, DbTime::toText(criado.addDays(30))).t(9, QStringLiteral("%1/1").arg(i)).run();
+        if (i % 5 < 2)
+            recebimento.t(1, QStringLiteral("rp-%1").arg(i)).t(2, DbTime::toText(criado.addDays(20))).t(3, QStringLiteral("v%1").arg(i * 10 + 1))
+                .t(4, id).d(5, 20 + i % 180).d(6, 0).d(7, 0).d(8, 1).d(9, 2).t(10, DbTime::toText(criado.addDays(20))).d(11, 20 + i % 180).run();
+    }
+    Stmt config(h, insercao(h, QStringLiteral("financeiro_config"), {"id_financeiro_config", "data_hora_criado", "tipo_juros", "juros_percentual",
+                                                                    "multa_percentual", "carencia"})
+                       .constData());
+    config.t(1, QStringLiteral("fc")).t(2, DbTime::toText(LojaMovimentada::inicioDoAno())).d(3, 0).d(4, 1).d(5, 2).d(6, 0).run();
+}};
+
+ContasReceberFiltro filtroContas()
+{
+    ContasReceberFiltro f;
+    f.inicio = LojaMovimentada::inicioDoAno();
+    f.fim = LojaMovimentada::fimDoAno();
+    f.situacao = ContasReceberSituacao::Qualquer;
+    return f;
+}
+
+void BM_ContasReceber_Filtrar(benchmark::State& state)
+{
+    LojaMovimentada::abrir({kContasReceber});
+    ContasReceberController::Ambiente a;
+    a.financeiroConfig = [] { return FinanceiroConfigRepositoryLocal().getFirst(); };
+    ContasReceberController c(std::make_shared<ContasReceberService>(std::make_shared<ContasReceberRepositoryLocal>()), std::move(a));
+    qint64 maior = 0;
+    for (auto _ : state) {
+        maior = std::max(maior, rodarMedindo(c.filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt,
+                                                       EnumTipoPeriodo::emissao, ContasReceberSituacao::Qualquer,
+                                                       ContasReceberOrdenacao::Cliente, true)));
+        if (c.contasReceber().size() < kContas / 2) state.SkipWithError("too few rows");
+    }
+    state.counters["linhas"] = static_cast<double>(c.contasReceber().size());
+    state.counters["longest_gap_ms"] = static_cast<double>(maior);
+}
+
+void BM_ContasReceber_SqlCru(benchmark::State& state)
+{
+    LojaMovimentada::abrir({kContasReceber});
+    passoCru(state, statements([] { ContasReceberRepositoryLocal().getContasReceber(filtroContas()); }));
+}
+
+// The query's rows mapped to records, without the stores: how the filtering's time divides.
+void BM_ContasReceber_Leitura(benchmark::State& state)
+{
+    LojaMovimentada::abrir({kContasReceber});
+    ContasReceberRepositoryLocal repo;
+    size_t n = 0;
+    for (auto _ : state) {
+        n = 0;
+        repo.forEachContaReceber(filtroContas(), [&n](ContasReceberDto&&) { ++n; });
+    }
+    state.counters["linhas"] = static_cast<double>(n);
+}
+
+std::shared_ptr<ITotaisPorFormaPagamentoRelService> totaisService()
+{
+    return std::make_shared<TotaisPorFormaPagamentoRelService>(std::vector<std::shared_ptr<IFechamentoCaixaOperacao>>{
+        std::make_shared<SuprimentoRepositoryLocal>(), std::make_shared<SangriaRepositoryLocal>(), std::make_shared<VendaRepositoryLocal>()});
+}
+
+void BM_TotaisFormaPagamento_Filtrar(benchmark::State& state)
+{
+    LojaMovimentada::abrir();
+    TotaisPorFormaPagamentoRelController c(totaisService(), {});
+    qint64 maior = 0;
+    for (auto _ : state)
+        maior = std::max(maior, rodarMedindo(c.filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno())));
+    size_t ops = 0;
+    for (const auto& t : c.totaisPorFormaPagamento()) ops += t.operacoes.size();
+    state.counters["linhas"] = static_cast<double>(ops);
+    state.counters["longest_gap_ms"] = static_cast<double>(maior);
+}
+
+void BM_TotaisFormaPagamento_SqlCru(benchmark::State& state)
+{
+    LojaMovimentada::abrir();
+    passoCru(state, statements([] { totaisService()->get(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt); }));
+}
+
+// The receivables' plan for the year by creation time (printed: which index, if any, it takes).
+void BM_PlanoContasReceber(benchmark::State& state)
+{
+    LojaMovimentada::abrir({kContasReceber});
+    QVariantList args;
+    const QString sql = ContasReceberRepositoryLocal::sqlContasReceber(filtroContas(), args);
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    QByteArray texto;
+    for (auto _ : state) {
+        texto.clear();
+        Stmt plano(h, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData());
+        for (int i = 0; i < args.size(); ++i) plano.t(i + 1, args[i].toString());
+        while (sqlite3_step(plano.s) == SQLITE_ROW) texto += reinterpret_cast<const char*>(sqlite3_column_text(plano.s, 3)) + QByteArray("\n");
+    }
+    fprintf(stderr, "plano de contas a receber:\n%s\n", texto.constData());
+    state.counters["varre_contas"] = texto.contains("SCAN conta_pagar_receber") ? 1 : 0;
+}
+
 // 1 when every report statement searches the period through the creation-time index.
 void BM_PlanoUsaIndiceDoPeriodo(benchmark::State& state)
 {
@@ -167,6 +295,12 @@ BENCHMARK(BM_MargemBruta_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Evolucao_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoUsaIndiceDoPeriodo)->Iterations(1);
+BENCHMARK(BM_ContasReceber_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_ContasReceber_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContasReceber_Leitura)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotaisFormaPagamento_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_TotaisFormaPagamento_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanoContasReceber)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
 #include "modules/relatorios/submodules/comissoes/comissoes_rel_module.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_module.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_module.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
@@ -12,6 +13,7 @@
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_module.h"
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_module.h"
 #include "modules/relatorios/submodules/taxas_por_atendimento/taxas_por_atendimento_module.h"
+#include "modules/relatorios/submodules/totais_por_forma_pagamento/totais_por_forma_pagamento_rel_module.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_module.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_module.h"
 #include "shared/exceptions/app_exception.h"
@@ -109,6 +111,8 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("estoque_minimo"), [] { return std::make_shared<EstoqueMinimoModule>(); }),
         ModuleRoute::nested(QStringLiteral("comissoes"), [] { return std::make_shared<ComissoesRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("taxas_servico"), [] { return std::make_shared<TaxasPorAtendimentoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("contas_receber"), [] { return std::make_shared<ContasReceberModule>(); }),
+        ModuleRoute::nested(QStringLiteral("totais_por_forma_pagamento"), [] { return std::make_shared<TotaisPorFormaPagamentoRelModule>(); }),
     };
 }
 
