@@ -5,6 +5,7 @@
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
+#include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_module.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_module.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
 #include "modules/relatorios/submodules/exportar_xml/exportar_xml_module.h"
@@ -104,6 +105,7 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("notas_fiscais"), [] { return std::make_shared<NotasFiscaisRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("exportar_xml"), [] { return std::make_shared<ExportarXmlModule>(); }),
         ModuleRoute::nested(QStringLiteral("rel_estoque"), [] { return std::make_shared<EstoqueRelModule>(); }),
+        ModuleRoute::nested(QStringLiteral("estoque_balanco"), [] { return std::make_shared<EstoqueBalancoModule>(); }),
         ModuleRoute::nested(QStringLiteral("estoque_minimo"), [] { return std::make_shared<EstoqueMinimoModule>(); }),
     };
 }

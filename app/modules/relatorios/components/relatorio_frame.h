@@ -43,6 +43,8 @@ public:
         QWidget* conteudo = nullptr;
         // The totals card is left out.
         bool semTotais = false;
+        QString textoCarregando = QStringLiteral("Carregando");
+        QString textoGerando = QStringLiteral("Gerando relatório");
     };
     // What the frame shows.
     struct Estado {
