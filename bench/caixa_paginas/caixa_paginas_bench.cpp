@@ -20,6 +20,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "../caixa_sessao.h"
 #include "../raw_statement.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void popular()
 // Runs the event loop until `pronto` holds.
 void esperar(const std::function<bool()>& pronto)
 {
-    while (!pronto()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    esperarEventos(pronto);
 }
 
 // Opens the page: the load off the UI thread, then the body's lines built.

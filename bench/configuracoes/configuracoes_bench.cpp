@@ -13,6 +13,7 @@
 #include "modules/configuracoes/configuracoes_page.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ struct Hub {
         d.rotaExiste = [](const QString&) { return true; };
         c = std::make_shared<ConfiguracoesController>(std::move(d));
         c->iniciar();
-        while (!c->configuracoesResumoDto.peek() || !c->nfceConfigurada.peek() || !c->updateAvailable.peek())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        esperarEventos([&] { return c->configuracoesResumoDto.peek() && c->nfceConfigurada.peek() && c->updateAvailable.peek(); });
         janela.resize(1280, 720);
         page = new ConfiguracoesPage(c, QStringLiteral("18.2.0"), {}, &janela);
         page->resize(janela.size());

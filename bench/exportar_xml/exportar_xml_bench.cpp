@@ -28,6 +28,7 @@
 #include "shared/utils/temp_directory.h"
 #include "shared/utils/zip_utils.h"
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
+#include "../esperar_eventos.h"
 
 #include <sqlite3.h>
 
@@ -246,7 +247,7 @@ void medirIntervalo(benchmark::State& state, Fn trabalho)
             ultimo = agora;
         });
         tique.start(5);
-        while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        esperarEventos([&] { return f.isFinished(); });
         maior = std::max(maior, relogio.elapsed() - ultimo);
         if (f.result().error) state.SkipWithError("o trabalho falhou");
         maiores.push_back(double(maior));
@@ -317,7 +318,7 @@ void BM_RelatorioNotasFiscaisFiltrarAno(benchmark::State& state)
             co_await std::move(f);
             fim = true;
         }(c, fim);
-        while (!fim) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        esperarEventos([&] { return fim; });
         benchmark::DoNotOptimize(c.qtdNotasFiscais());
     }
     state.counters["notas"] = c.qtdNotasFiscais();

@@ -27,6 +27,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "signer_support.h"
 #include "test_pki.h"
+#include "../esperar_eventos.h"
 
 using test_support::FakeSefaz;
 
@@ -78,7 +79,7 @@ T rodar(QCoro::Task<T> task, qint64* gap = nullptr)
         ultimo = agora;
     });
     tique.start(5);
-    while (!fim) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    esperarEventos([&] { return fim; });
     maior = std::max(maior, relogio.elapsed() - ultimo);
     if (gap) *gap = maior;
     if (erro) std::rethrow_exception(erro);
@@ -236,8 +237,7 @@ void abrirTela(benchmark::State& state, bool pintar)
     for (auto _ : state) {
         auto page = std::make_unique<NotaFiscalPendentePage>(c.controller(), 1, true);
         page->resize(1280, 720);
-        while (page->model()->rowCount() != kNotas || page->controller()->isLoading.peek())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        esperarEventos([&] { return page->model()->rowCount() == kNotas && !page->controller()->isLoading.peek(); });
         if (pintar) benchmark::DoNotOptimize(page->grab());
         state.PauseTiming();
         page.reset();

@@ -21,6 +21,7 @@
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_theme.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ struct Tela {
         page = new PdvPagamentoPage(host, std::move(o), janela.get());
         l->addWidget(page);
         janela->show();
-        while (!page->controller().pronto.peek()) QCoreApplication::processEvents();
+        esperarEventos([&] { return page->controller().pronto.peek(); });
         page->setFocus();
         quadro();
     }

@@ -23,6 +23,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
 #include "utilvano/extensions/string_extension.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ Tela& tela()
     t.host->resize(1280, 720);
     t.host->show();
     auto init = t.page->init();
-    while (t.controller->produtos().size() != kCatalogo || t.controller->filtrando.peek()) QCoreApplication::processEvents();
+    esperarEventos([&] { return t.controller->produtos().size() == kCatalogo && !t.controller->filtrando.peek(); });
     QCoreApplication::processEvents();
     return t;
 }

@@ -27,6 +27,7 @@
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "../raw_statement.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void esperar(QCoro::Task<void> t)
         }
         *pronto = true;
     }(std::move(t), &pronto);
-    while (!pronto) QCoreApplication::processEvents();
+    esperarEventos([&] { return pronto; });
 }
 
 // The statement the list runs, with its values, caught once.

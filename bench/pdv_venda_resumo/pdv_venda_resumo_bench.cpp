@@ -12,6 +12,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "../venda_modelo.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void BM_ResumoAbrir200_Pagina(benchmark::State& state)
             co_await p.abrir();
             fim = true;
         }(page, pronto);
-        while (!pronto) QCoreApplication::processEvents();
+        esperarEventos([&] { return pronto; });
         QCoreApplication::processEvents();
         page.layout()->activate();
         benchmark::DoNotOptimize(page.sizeHint());

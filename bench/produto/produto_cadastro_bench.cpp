@@ -24,6 +24,7 @@
 #include "shared/components/list/default_list.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "utilvano/extensions/string_extension.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void BM_Tecla_PrecoVenda(benchmark::State& state)
     l->addWidget(page);
     host.resize(1100, 800);
     host.show();
-    while (c->isLoading.peek() || !c->produto.peek()->prodUnidade.peek()->base.dataHoraCriado) QCoreApplication::processEvents();
+    esperarEventos([&] { return !c->isLoading.peek() && c->produto.peek()->prodUnidade.peek()->base.dataHoraCriado; });
     QTest::qWait(50);
     c->produto.peek()->setPrecoCusto(10);
     QLineEdit* edit = nullptr;
@@ -280,7 +281,7 @@ void BM_BuscaGrupos_Pagina(benchmark::State& state)
     page->resize(900, 700);
     page->show();
     auto* lista = dynamic_cast<DefaultList<ProdGrupoDto>*>(page.get());
-    while (lista->full().size() < 2000) QCoreApplication::processEvents();
+    esperarEventos([&] { return lista->full().size() >= 2000; });
     lista->search(QStringLiteral("x"));
     int i = 0;
     for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_controller.h"
 #include "../loja_movimentada.h"
+#include "../esperar_eventos.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ qint64 rodarMedindo(QCoro::Task<void> t)
         anterior = relogio.elapsed();
     });
     tick.start();
-    while (!pronto) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    esperarEventos([&] { return pronto; });
     tick.stop();
     return std::max(lacuna, relogio.elapsed() - anterior);
 }
@@ -363,13 +364,15 @@ void BM_Estoque_OrdenarComparadorDobrando(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_Vendas_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The SQL baselines read the file once before timing (to learn the statements); the filters
+// get the same warm page cache.
+BENCHMARK(BM_Vendas_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Vendas_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VendasPorProduto_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VendasPorProduto_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_VendasPorProduto_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MargemBruta_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MargemBruta_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_MargemBruta_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Evolucao_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_Evolucao_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoUsaIndiceDoPeriodo)->Iterations(1);
 BENCHMARK(BM_Estoque_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime();
