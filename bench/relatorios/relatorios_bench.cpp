@@ -235,7 +235,7 @@ void BM_PlanoUsaIndiceDoPeriodo(benchmark::State& state)
 constexpr int kBalancos = 200;
 constexpr int kItensPorBalanco = 500;
 
-// Units on every product, a minimum on one in ten (about half of them below it), and 200
+// Units, a group and a subgroup on every product (the catalogue's reads join them), a minimum on one in ten (about half of them below it), and 200
 // finalised counts of 500 items across the year. The product and count triggers are off while
 // the rows go in: they would only queue them for synchronisation.
 void construirEstoque(sqlite3* h)
@@ -250,7 +250,10 @@ void construirEstoque(sqlite3* h)
     for (const auto& g : gatilhos) LojaMovimentada::exec(h, ("DROP TRIGGER " + g.first).constData());
     LojaMovimentada::exec(h, "UPDATE produto SET id_prod_unidade = (SELECT id_prod_unidade FROM prod_unidade WHERE descricao = "
                              "CASE WHEN CAST(SUBSTR(id_produto, 6) AS INTEGER) % 9 = 0 THEN 'KG' ELSE 'UN' END), "
-                             "qtd_estoque_minimo = CASE WHEN CAST(SUBSTR(id_produto, 6) AS INTEGER) % 10 = 0 THEN 75 ELSE 0 END");
+                             "qtd_estoque_minimo = CASE WHEN CAST(SUBSTR(id_produto, 6) AS INTEGER) % 10 = 0 THEN 75 ELSE 0 END, "
+                             "id_prod_grupo = (SELECT id_prod_grupo FROM prod_grupo ORDER BY data_hora_criado LIMIT 1), "
+                             "id_prod_subgrupo = (SELECT s.id_prod_subgrupo FROM prod_subgrupo s WHERE s.id_prod_grupo = "
+                             "(SELECT id_prod_grupo FROM prod_grupo ORDER BY data_hora_criado LIMIT 1) LIMIT 1)");
     Stmt balanco(h, LojaMovimentada::insercao(h, QStringLiteral("balanco_estoque"), {"id_balanco_estoque", "data_hora_criado", "status", "grupos"}).constData());
     Stmt item(h, LojaMovimentada::insercao(h, QStringLiteral("balanco_estoque_item"), {"id_balanco_estoque_item", "data_hora_criado", "id_balanco_estoque",
                                                                                       "id_produto", "qtd_estoque", "estoque_anterior"})
@@ -320,6 +323,18 @@ void BM_Balanco_Filtrar(benchmark::State& state)
     state.counters["longest_gap_ms"] = static_cast<double>(maior);
 }
 
+// The count records alone, as the repository reads them.
+void BM_Balanco_Repositorio(benchmark::State& state)
+{
+    abrirEstoque();
+    size_t n = 0;
+    for (auto _ : state)
+        n = BalancoEstoqueRepositoryLocal()
+                .filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt, {EnumStatusBalancoEstoque::finalizado})
+                .size();
+    state.counters["balancos"] = static_cast<double>(n);
+}
+
 void BM_Balanco_SqlCru(benchmark::State& state)
 {
     abrirEstoque();
@@ -380,6 +395,7 @@ BENCHMARK(BM_Estoque_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstoqueMinimo_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_EstoqueMinimo_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Balanco_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_Balanco_Repositorio)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 BENCHMARK(BM_Balanco_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Estoque_OrdenarDobrado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Estoque_OrdenarComparadorDobrando)->Unit(benchmark::kMillisecond);

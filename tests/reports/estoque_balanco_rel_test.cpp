@@ -17,6 +17,8 @@
 #include "modules/relatorios/submodules/estoque/estoque_rel_page.h"
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_controller.h"
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_page.h"
+#include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
+#include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/busca/produto_select_widget.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -324,6 +326,28 @@ TEST_F(EstoqueBalancoRelTest, TheStockBoundsStepByZeroWhileBlankAndByOneOnceType
     minimo->edit()->clear();
     minimo->decreaseButton()->click();
     EXPECT_EQ(page->minimo()->text(), QStringLiteral("0"));
+}
+
+// The list reads only what it shows; the edit page gets the product's whole record.
+TEST_F(EstoqueBalancoRelTest, AMinimumStockRowOpensTheProductsWholeRecord)
+{
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque_minimo = 20 WHERE id_produto = 'farinha'"));
+    std::vector<QVariantMap> abertas;
+    EstoqueMinimoController::Ambiente a;
+    a.abrir = [&abertas](QString, QVariantMap args) -> QCoro::Task<QVariant> {
+        abertas.push_back(args);
+        co_return QVariant();
+    };
+    EstoqueMinimoController c(std::make_shared<EstoqueMinimoService>(std::make_shared<ProdutoRepositoryLocal>()), std::move(a));
+    esperar(c.carregarProdutosEstoqueMinimo());
+    ASSERT_EQ(c.produtos().size(), 1u);
+    EXPECT_EQ(EstoqueMinimoController::estoqueAtualTexto(c.produtos()[0]), QStringLiteral("12"));
+    esperar(c.toProdutoRoute(c.produtos()[0]));
+    ASSERT_EQ(abertas.size(), 1u);
+    const ProdutoDto aberto = abertas[0].value(QStringLiteral("produto")).value<ProdutoDto>();
+    EXPECT_EQ(aberto.descricao, QStringLiteral("Farinha"));
+    EXPECT_DOUBLE_EQ(aberto.precoCusto, 5);
+    EXPECT_TRUE(aberto.prodGrupo->base.id.has_value());
 }
 
 }  // namespace
