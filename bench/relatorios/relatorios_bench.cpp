@@ -10,7 +10,13 @@
 
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/relatorios/submodules/estoque/estoque_rel_controller.h"
+#include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_controller.h"
+#include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_controller.h"
+#include "utilvano/extensions/string_extension.h"
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_controller.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_controller.h"
@@ -282,6 +288,154 @@ void BM_PlanoUsaIndiceDoPeriodo(benchmark::State& state)
     state.counters["usam_indice"] = usam;
 }
 
+
+// ---- stock reports ----
+
+constexpr int kBalancos = 200;
+constexpr int kItensPorBalanco = 500;
+
+// Units, a group and a subgroup on every product (the catalogue's reads join them), a minimum on one in ten (about half of them below it), and 200
+// finalised counts of 500 items across the year. The product and count triggers are off while
+// the rows go in: they would only queue them for synchronisation.
+void construirEstoque(sqlite3* h)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> gatilhos;
+    {
+        Stmt q(h, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN ('produto', 'balanco_estoque', "
+                  "'balanco_estoque_item')");
+        while (sqlite3_step(q.s) == SQLITE_ROW)
+            gatilhos.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)), reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1)));
+    }
+    for (const auto& g : gatilhos) LojaMovimentada::exec(h, ("DROP TRIGGER " + g.first).constData());
+    LojaMovimentada::exec(h, "UPDATE produto SET id_prod_unidade = (SELECT id_prod_unidade FROM prod_unidade WHERE descricao = "
+                             "CASE WHEN CAST(SUBSTR(id_produto, 6) AS INTEGER) % 9 = 0 THEN 'KG' ELSE 'UN' END), "
+                             "qtd_estoque_minimo = CASE WHEN CAST(SUBSTR(id_produto, 6) AS INTEGER) % 10 = 0 THEN 75 ELSE 0 END, "
+                             "id_prod_grupo = (SELECT id_prod_grupo FROM prod_grupo ORDER BY data_hora_criado LIMIT 1), "
+                             "id_prod_subgrupo = (SELECT s.id_prod_subgrupo FROM prod_subgrupo s WHERE s.id_prod_grupo = "
+                             "(SELECT id_prod_grupo FROM prod_grupo ORDER BY data_hora_criado LIMIT 1) LIMIT 1)");
+    Stmt balanco(h, LojaMovimentada::insercao(h, QStringLiteral("balanco_estoque"), {"id_balanco_estoque", "data_hora_criado", "status", "grupos"}).constData());
+    Stmt item(h, LojaMovimentada::insercao(h, QStringLiteral("balanco_estoque_item"), {"id_balanco_estoque_item", "data_hora_criado", "id_balanco_estoque",
+                                                                                      "id_produto", "qtd_estoque", "estoque_anterior"})
+                     .constData());
+    for (int b = 0; b < kBalancos; ++b) {
+        const QString id = QStringLiteral("bal-%1").arg(b);
+        const QString quando = DbTime::toText(LojaMovimentada::inicioDoAno().addSecs(qint64(b) * 157000));
+        balanco.t(1, id).t(2, quando).d(3, 1).t(4, QStringLiteral("[]")).run();
+        for (int i = 0; i < kItensPorBalanco; ++i) {
+            const int p = (b * 997 + i * 101) % LojaMovimentada::kProdutos;
+            const double antes = 100 - p % 50;
+            item.t(1, QStringLiteral("%1-%2").arg(id).arg(i)).t(2, quando).t(3, id).t(4, QStringLiteral("prod-%1").arg(p))
+                .d(5, antes + (i % 7) - 3).d(6, antes).run();
+        }
+    }
+    for (const auto& g : gatilhos) LojaMovimentada::exec(h, g.second.constData());
+}
+
+void abrirEstoque() { LojaMovimentada::abrir({{QStringLiteral("estoque_relatorios"), &construirEstoque}}); }
+
+void BM_Estoque_Filtrar(benchmark::State& state)
+{
+    abrirEstoque();
+    EstoqueRelController c(std::make_shared<EstoqueRelService>(), {});
+    qint64 maior = 0;
+    for (auto _ : state) maior = std::max(maior, rodarMedindo(c.filtrar(std::nullopt, std::nullopt, EstoqueRelOrdenacao::Descricao, true, nullptr, nullptr)));
+    if (c.produtos().size() != size_t(LojaMovimentada::kProdutos)) state.SkipWithError("missing rows");
+    state.counters["linhas"] = static_cast<double>(c.produtos().size());
+    state.counters["longest_gap_ms"] = static_cast<double>(maior);
+}
+
+void BM_Estoque_SqlCru(benchmark::State& state)
+{
+    abrirEstoque();
+    passoCru(state, statements([] { EstoqueRelService().getEstoqueProdutos(std::nullopt, std::nullopt, std::nullopt, std::nullopt); }));
+}
+
+void BM_EstoqueMinimo_Filtrar(benchmark::State& state)
+{
+    abrirEstoque();
+    EstoqueMinimoController c(std::make_shared<EstoqueMinimoService>(std::make_shared<ProdutoRepositoryLocal>()), {});
+    qint64 maior = 0;
+    for (auto _ : state) maior = std::max(maior, rodarMedindo(c.carregarProdutosEstoqueMinimo()));
+    state.counters["linhas"] = static_cast<double>(c.produtos().size());
+    state.counters["longest_gap_ms"] = static_cast<double>(maior);
+}
+
+// The list's WHERE over the columns the screen and the report read.
+void BM_EstoqueMinimo_SqlCru(benchmark::State& state)
+{
+    abrirEstoque();
+    passoCru(state, {"SELECT produto.id_produto, produto.descricao, produto.qtd_estoque, produto.qtd_estoque_minimo, "
+                     "prod_unidade.numero_casas_decimais FROM produto LEFT JOIN prod_unidade USING(id_prod_unidade) "
+                     "WHERE produto.data_hora_deletado IS NULL AND COALESCE(produto.qtd_estoque, 0) < produto.qtd_estoque_minimo "
+                     "AND produto.qtd_estoque_minimo > 0"});
+}
+
+void BM_Balanco_Filtrar(benchmark::State& state)
+{
+    abrirEstoque();
+    EstoqueBalancoController c(std::make_shared<EstoqueBalancoService>(std::make_shared<BalancoEstoqueRepositoryLocal>()), {});
+    qint64 maior = 0;
+    for (auto _ : state)
+        maior = std::max(maior, rodarMedindo(c.filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt)));
+    if (c.balancosItens().size() < size_t(kBalancos) * kItensPorBalanco / 2) state.SkipWithError("too few rows");
+    state.counters["linhas"] = static_cast<double>(c.balancosItens().size());
+    state.counters["longest_gap_ms"] = static_cast<double>(maior);
+}
+
+// The count records alone, as the repository reads them.
+void BM_Balanco_Repositorio(benchmark::State& state)
+{
+    abrirEstoque();
+    size_t n = 0;
+    for (auto _ : state)
+        n = BalancoEstoqueRepositoryLocal()
+                .filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt, {EnumStatusBalancoEstoque::finalizado})
+                .size();
+    state.counters["balancos"] = static_cast<double>(n);
+}
+
+void BM_Balanco_SqlCru(benchmark::State& state)
+{
+    abrirEstoque();
+    passoCru(state, statements([] {
+        BalancoEstoqueRepositoryLocal().filtrar(LojaMovimentada::inicioDoAno(), LojaMovimentada::fimDoAno(), std::nullopt,
+                                                {EnumStatusBalancoEstoque::finalizado});
+    }));
+}
+
+std::vector<ProdutoEstoqueRelDto> linhasEstoque()
+{
+    abrirEstoque();
+    return EstoqueRelService().getEstoqueProdutos(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+}
+
+// One folded key per row.
+void BM_Estoque_OrdenarDobrado(benchmark::State& state)
+{
+    const std::vector<ProdutoEstoqueRelDto> base = linhasEstoque();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ProdutoEstoqueRelDto> l = base;
+        state.ResumeTiming();
+        EstoqueRelController::ordenar(l, EstoqueRelOrdenacao::Descricao, true);
+        benchmark::DoNotOptimize(l.data());
+    }
+}
+
+// The baseline: the comparator folds both descriptions on every comparison.
+void BM_Estoque_OrdenarComparadorDobrando(benchmark::State& state)
+{
+    const std::vector<ProdutoEstoqueRelDto> base = linhasEstoque();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ProdutoEstoqueRelDto> l = base;
+        state.ResumeTiming();
+        std::stable_sort(l.begin(), l.end(), [](const ProdutoEstoqueRelDto& a, const ProdutoEstoqueRelDto& b) {
+            return removerAcentos(a.descricao) < removerAcentos(b.descricao);
+        });
+        benchmark::DoNotOptimize(l.data());
+    }
+}
 }  // namespace
 
 // The SQL baselines read the file once before timing (to learn the statements); the filters
@@ -301,6 +455,15 @@ BENCHMARK(BM_ContasReceber_Leitura)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotaisFormaPagamento_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 BENCHMARK(BM_TotaisFormaPagamento_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanoContasReceber)->Iterations(1);
+BENCHMARK(BM_Estoque_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_Estoque_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstoqueMinimo_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_EstoqueMinimo_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Balanco_Filtrar)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_Balanco_Repositorio)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
+BENCHMARK(BM_Balanco_SqlCru)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Estoque_OrdenarDobrado)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Estoque_OrdenarComparadorDobrando)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 #include "modules/relatorios/submodules/comissoes/comissoes_rel_module.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_module.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
+#include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_module.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_module.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
 #include "modules/relatorios/submodules/exportar_xml/exportar_xml_module.h"
@@ -108,6 +109,7 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("notas_fiscais"), [] { return std::make_shared<NotasFiscaisRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("exportar_xml"), [] { return std::make_shared<ExportarXmlModule>(); }),
         ModuleRoute::nested(QStringLiteral("rel_estoque"), [] { return std::make_shared<EstoqueRelModule>(); }),
+        ModuleRoute::nested(QStringLiteral("estoque_balanco"), [] { return std::make_shared<EstoqueBalancoModule>(); }),
         ModuleRoute::nested(QStringLiteral("estoque_minimo"), [] { return std::make_shared<EstoqueMinimoModule>(); }),
         ModuleRoute::nested(QStringLiteral("comissoes"), [] { return std::make_shared<ComissoesRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("taxas_servico"), [] { return std::make_shared<TaxasPorAtendimentoModule>(); }),

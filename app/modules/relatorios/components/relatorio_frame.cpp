@@ -298,8 +298,8 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
     col->addWidget(new AppBarWidget(op_.titulo, bar));
     col->addWidget(host_ ? static_cast<QWidget*>(host_) : corpo_, 1);
 
-    carregando_ = new LoadWidget(false, QStringLiteral("Carregando"), false, this);
-    gerando_ = new LoadWidget(false, QStringLiteral("Gerando relatório"), false, this);
+    carregando_ = new LoadWidget(false, op_.textoCarregando, false, this);
+    gerando_ = new LoadWidget(false, op_.textoGerando, false, this);
     mostrar({});
 }
 

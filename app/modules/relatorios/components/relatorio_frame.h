@@ -46,6 +46,8 @@ public:
         bool semTotais = false;
         // The empty state's text after a filtering; "Nenhum registro encontrado." when empty.
         QString mensagemVazio;
+        QString textoCarregando = QStringLiteral("Carregando");
+        QString textoGerando = QStringLiteral("Gerando relatório");
     };
     // What the frame shows.
     struct Estado {
