@@ -21,7 +21,7 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/buscar_produto_text_form_field.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/dialogs/modal_route.h"
+#include "shared/components/dialogs/painel_tela_cheia.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
 #include "shared/components/widgets/app_icons.h"
@@ -343,49 +343,16 @@ void AdicionarItemBalancoEstoqueWidget::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-namespace {
-
-// The panel as a page of its own over the whole window.
-class PainelTelaCheia : public ModalRoute {
-public:
-    PainelTelaCheia(QWidget* context, std::shared_ptr<BalancoEstoqueCadastroController> controller) : ModalRoute(context)
-    {
-        setObjectName(QStringLiteral("AdicionarItemBalancoEstoqueTelaCheia"));
-        setBarrierDismissible(false);
-        // The drawer placement with the window's width is the whole window.
-        setPlacement(Placement::end);
-        setPanelWidth(1 << 20);
-        panel()->setObjectName(QStringLiteral("adicionarItemBalancoTelaCheia"));
-        panel()->setStyleSheet(QStringLiteral("QFrame#adicionarItemBalancoTelaCheia { background: #F0F1F5; }"));
-        auto* col = new QVBoxLayout(panel());
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        auto* fechar = AppBarWidget::action(static_cast<int>(AppIcons::Kind::close), QStringLiteral("Fechar"), QStringLiteral("Fechar"));
-        auto* salvar = AppBarWidget::action(static_cast<int>(AppIcons::Kind::check), QStringLiteral("Salvar"), QStringLiteral("Salvar"));
-        AppBarWidget::Options o;
-        o.actions = {salvar};
-        o.automaticallyImplyLeading = false;
-        auto* barra = new AppBarWidget(QStringLiteral("Adicionar produto"), o);
-        auto* linha = new QHBoxLayout;
-        linha->setContentsMargins(4, 0, 0, 0);
-        linha->addWidget(fechar);
-        linha->addWidget(barra, 1);
-        col->addLayout(linha);
-        painel_ = new AdicionarItemBalancoEstoqueWidget(std::move(controller), true);
-        col->addWidget(painel_, 1);
-        connect(fechar, &QToolButton::clicked, this, [this] { dismiss(); });
-        connect(salvar, &QToolButton::clicked, this, [this] { detach(painel_->adicionarProduto()); });
-        connect(painel_, &AdicionarItemBalancoEstoqueWidget::concluido, this, [this] { closeWith(true); });
-    }
-
-private:
-    AdicionarItemBalancoEstoqueWidget* painel_;
-};
-
-}  // namespace
-
 QCoro::Task<void> AdicionarItemBalancoEstoqueWidget::show(QWidget* context, std::shared_ptr<BalancoEstoqueCadastroController> controller)
 {
-    auto* d = new PainelTelaCheia(context, std::move(controller));
+    auto* painel = new AdicionarItemBalancoEstoqueWidget(std::move(controller), true);
+    PainelTelaCheia::Opcoes o;
+    o.nome = QStringLiteral("AdicionarItemBalancoEstoqueTelaCheia");
+    o.nomePainel = QStringLiteral("adicionarItemBalancoTelaCheia");
+    o.titulo = QStringLiteral("Adicionar produto");
+    o.textoAcao = QStringLiteral("Salvar");
+    o.acao = [painel] { detach(painel->adicionarProduto()); };
+    auto* d = new PainelTelaCheia(context, painel, std::move(o));
+    QObject::connect(painel, &AdicionarItemBalancoEstoqueWidget::concluido, d, [d] { d->closeWith(true); });
     co_await d->showAndWait();
 }
