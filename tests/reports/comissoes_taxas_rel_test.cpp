@@ -12,6 +12,7 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
+#include "tela_relatorio_host.h"
 #include "report_test_support.h"
 #include "modules/relatorios/components/card_totalizadores.h"
 #include "modules/relatorios/components/relatorio_frame.h"
@@ -503,24 +504,11 @@ protected:
     void SetUp() override
     {
         TaxasRelTest::SetUp();
-        AppTheme::apply(CustomizacaoApp::padrao());
-        UiSound::setBeepErrorHandler([] {});
-        host = std::make_unique<QWidget>();
-        host->setProperty("page", true);
-        new QVBoxLayout(host.get());
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->resize(400, 480);
-        host->show();
-        host->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        host = reports_test::abrirHostTela(400, 480);
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        host.reset();
-        settle();
-        UiSound::setBeepErrorHandler(nullptr);
+        reports_test::fecharHostTela(host);
         TaxasRelTest::TearDown();
     }
     void tamanho(int w, int h)

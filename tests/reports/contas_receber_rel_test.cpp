@@ -10,6 +10,7 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
+#include "tela_relatorio_host.h"
 #include "report_test_support.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_repository_local.h"
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
@@ -351,22 +352,11 @@ protected:
     void SetUp() override
     {
         ContasReceberRelTest::SetUp();
-        AppTheme::apply(CustomizacaoApp::padrao());
-        UiSound::setBeepErrorHandler([] {});
-        host = std::make_unique<QWidget>();
-        host->setProperty("page", true);
-        new QVBoxLayout(host.get());
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->resize(1280, 720);
-        host->show();
+        host = reports_test::abrirHostTela(1280, 720);
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        host.reset();
-        settle();
-        UiSound::setBeepErrorHandler(nullptr);
+        reports_test::fecharHostTela(host);
         ContasReceberRelTest::TearDown();
     }
     ContasReceberPage* abrir(bool doDashboard)

@@ -14,6 +14,7 @@
 #include "caixa_fixture.h"
 #include "report_test_support.h"
 #include "component_test.h"
+#include "tela_relatorio_host.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/relatorios/pages/dispositivos/dispositivo_controller.h"
@@ -620,28 +621,15 @@ protected:
     void SetUp() override
     {
         VendasRelTest::SetUp();
-        AppTheme::apply(CustomizacaoApp::padrao());
-        UiSound::setBeepErrorHandler([] {});
-        host = std::make_unique<QWidget>();
-        host->setProperty("page", true);
-        new QVBoxLayout(host.get());
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->resize(1280, 720);
-        host->show();
-        host->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        host = reports_test::abrirHostTela(1280, 720);
         escopo = &Injector::instance().pushScope("telas relatorios");
         Injector::instance().bindInstance<BaseCentralizadaStore>(std::make_shared<BaseCentralizadaStore>());
         Injector::instance().bindInstance<IDispositivoClienteService>(std::make_shared<DispositivosDois>());
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        host.reset();
-        settle();
+        reports_test::fecharHostTela(host);
         if (escopo) Injector::instance().popScope(*escopo);
-        UiSound::setBeepErrorHandler(nullptr);
         VendasRelTest::TearDown();
     }
     void mostrar(QWidget* page)

@@ -7,6 +7,7 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
+#include "tela_relatorio_host.h"
 #include "report_test_support.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
@@ -279,22 +280,11 @@ protected:
     void SetUp() override
     {
         TotaisFormaPagamentoRelTest::SetUp();
-        AppTheme::apply(CustomizacaoApp::padrao());
-        UiSound::setBeepErrorHandler([] {});
-        host = std::make_unique<QWidget>();
-        host->setProperty("page", true);
-        new QVBoxLayout(host.get());
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->resize(400, 480);
-        host->show();
+        host = reports_test::abrirHostTela(400, 480);
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        host.reset();
-        settle();
-        UiSound::setBeepErrorHandler(nullptr);
+        reports_test::fecharHostTela(host);
         TotaisFormaPagamentoRelTest::TearDown();
     }
     void tamanho(int w, int h)
