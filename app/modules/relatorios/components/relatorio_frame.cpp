@@ -305,6 +305,15 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
 
 RelatorioFrame::~RelatorioFrame() = default;
 
+RelatorioFrame* RelatorioFrame::preencher(QWidget* pagina, Opcoes opcoes)
+{
+    auto* frame = new RelatorioFrame(std::move(opcoes));
+    auto* col = new QVBoxLayout(pagina);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(frame);
+    return frame;
+}
+
 QCoro::Task<void> RelatorioFrame::mostrandoErro(QWidget* contexto, std::function<QCoro::Task<void>()> acao)
 {
     QPointer<QWidget> alvo(contexto);

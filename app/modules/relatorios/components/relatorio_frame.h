@@ -59,6 +59,14 @@ public:
     };
 
     explicit RelatorioFrame(Opcoes opcoes, QWidget* parent = nullptr);
+    // The frame filling `pagina` edge to edge, in a layout of its own.
+    static RelatorioFrame* preencher(QWidget* pagina, Opcoes opcoes);
+    // The export button's action: the controller's PDF or CSV export.
+    template <typename C>
+    static std::function<QCoro::Task<void>(bool pdf)> exportacao(std::shared_ptr<C> c)
+    {
+        return [c](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
+    }
 
     // Runs a report page's action; a failure, also one raised before its task starts, goes to
     // the error dialog over `contexto` while that still exists.

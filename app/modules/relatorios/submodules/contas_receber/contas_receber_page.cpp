@@ -46,11 +46,8 @@ ContasReceberPage::ContasReceberPage(std::shared_ptr<ContasReceberController> co
     op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
-    frame_ = new RelatorioFrame(std::move(op));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(frame_);
+    op.exportar = RelatorioFrame::exportacao(controller_);
+    frame_ = RelatorioFrame::preencher(this, std::move(op));
     montarTotais();
 
     auto* c = controller_.get();

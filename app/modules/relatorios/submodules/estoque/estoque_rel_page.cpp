@@ -85,7 +85,7 @@ EstoqueRelPage::EstoqueRelPage(std::shared_ptr<EstoqueRelController> controller,
     op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
+    op.exportar = RelatorioFrame::exportacao(controller_);
     frame_ = new RelatorioFrame(std::move(op));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);

@@ -39,11 +39,8 @@ EstoqueBalancoPage::EstoqueBalancoPage(std::shared_ptr<EstoqueBalancoController>
     op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
-    frame_ = new RelatorioFrame(std::move(op));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(frame_);
+    op.exportar = RelatorioFrame::exportacao(controller_);
+    frame_ = RelatorioFrame::preencher(this, std::move(op));
 
     // Losses in red at the left, gains in dark blue at the right, each quantity over its cost.
     CardTotalizadores* card = frame_->card();

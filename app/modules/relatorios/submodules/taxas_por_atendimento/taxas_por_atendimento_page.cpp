@@ -35,11 +35,8 @@ TaxasPorAtendimentoPage::TaxasPorAtendimentoPage(std::shared_ptr<TaxasPorAtendim
     op.aplicar = [self] {
         if (self) detach(self->aplicarFiltros());
     };
-    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
-    frame_ = new RelatorioFrame(std::move(op));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(frame_);
+    op.exportar = RelatorioFrame::exportacao(controller_);
+    frame_ = RelatorioFrame::preencher(this, std::move(op));
 
     auto* c = controller_.get();
     reacao_ = std::make_unique<Reaction<int>>(

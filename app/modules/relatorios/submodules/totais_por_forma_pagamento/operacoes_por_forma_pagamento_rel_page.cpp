@@ -22,11 +22,8 @@ OperacoesPorFormaPagamentoRelPage::OperacoesPorFormaPagamentoRelPage(std::shared
     op.cabecalhoEsquerda = QStringLiteral("Operação");
     op.cabecalhoDireita = QStringLiteral("Valor");
     op.mensagemVazio = QStringLiteral("Nenhuma operação realizada com a forma de pagamento selecionada.");
-    op.exportar = [c = controller_](bool pdf) { return pdf ? c->exportarParaPdf() : c->exportarParaCsv(); };
-    frame_ = new RelatorioFrame(std::move(op));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(frame_);
+    op.exportar = RelatorioFrame::exportacao(controller_);
+    frame_ = RelatorioFrame::preencher(this, std::move(op));
 
     auto ops = std::make_shared<const std::vector<FechamentoCaixaOperacaoItem>>(args.totalPorFormaPagamento.operacoes);
     RelatorioLinhas l;

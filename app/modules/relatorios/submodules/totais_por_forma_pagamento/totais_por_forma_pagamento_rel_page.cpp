@@ -37,10 +37,7 @@ TotaisPorFormaPagamentoRelPage::TotaisPorFormaPagamentoRelPage(std::shared_ptr<T
     op.aplicar = [self] {
         if (self) detach(self->filtrar());
     };
-    frame_ = new RelatorioFrame(std::move(op));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(frame_);
+    frame_ = RelatorioFrame::preencher(this, std::move(op));
 
     // Only a PDF, in the receipt layout.
     pdf_ = new QToolButton;
