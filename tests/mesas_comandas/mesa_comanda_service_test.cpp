@@ -435,18 +435,52 @@ TEST_F(MesaComandaServiceTest, ClosingAsksSendsTheOrderWhenATerminalIsChosenAndS
     EXPECT_EQ(service->getById(*salva.atendimento->base.id)->ordemPagamento->idOrdemPagamento, 321);
 }
 
-// Sending is not wired on this device yet: a chosen terminal is refused before anything is
-// stored. And a save that fails after the order reached the terminal takes the order back.
+// The real client posts the order built from the sale; the service's answer gives its number.
+// A refused or unreadable answer stores nothing. And a save that fails after the order reached
+// the terminal takes the order back.
 TEST_F(MesaComandaServiceTest, AnOrderNothingHereWouldKnowIsNeverLeftOnTheTerminal)
 {
-    const VendaDto v = abrir();
+    VendaDto aberta = abrir();
+    aberta.pagamento = {};
+    aberta.valorPago = 0;
+    const VendaDto v = vendas->saveOrUpdate(aberta);
     terminais = {OrdemPagamentoConfigPosDto(QStringLiteral("pos1"), 12, QStringLiteral("Caixa 2"), QStringLiteral("SER-1"))};
     VendaAtendimentoDto a = atendimentoGravado(v);
     a.emFechamento = true;
+    const auto nadaGravado = [&] {
+        EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM venda_ordem_pagamento")).toInt(), 0);
+        EXPECT_EQ(coluna(QStringLiteral("SELECT em_fechamento FROM venda_atendimento")).toInt(), 0);
+    };
+    // Answers in turn: a failure, an order without its keys, the stored order.
+    ordens.answer("POST", "/api/ordemPagamento", ScriptedAnswer(500, R"({"message":"indisponível"})"));
+    ordens.answer("POST", "/api/ordemPagamento", ScriptedAnswer(200, R"({"data":{"idPOS":12}})"));
+    ordens.answer("POST", "/api/ordemPagamento", ScriptedAnswer(200, R"({"data":{"id":77,"idPOS":12,"dataHoraCriada":"2026-12-16T20:00:00","titulo":"Mesa 7","subtitulo":"","observacoes":"","itens":[{"id":5,"idOrdemPagamento":77,"nome":"Produto p","quantidade":1,"valorUnitario":10,"subitens":[],"desconto":0,"acrescimo":0,"cancelado":false}],"desconto":0,"acrescimo":0,"total":10,"pagamentos":[],"taxas":[],"pos":{"serial":"SER-1"}}})"));
+    EXPECT_FALSE(mensagemDe([&] { esperar(service->updateEmFechamento(a, respostas(true, terminais.front()))); }).isEmpty());
+    nadaGravado();
     EXPECT_EQ(mensagemDe([&] { esperar(service->updateEmFechamento(a, respostas(true, terminais.front()))); }),
-              QStringLiteral("O envio de ordens de pagamento ainda não está disponível."));
-    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM venda_ordem_pagamento")).toInt(), 0);
-    EXPECT_EQ(coluna(QStringLiteral("SELECT em_fechamento FROM venda_atendimento")).toInt(), 0);
+              QStringLiteral("Resposta inválida do serviço de ordens de pagamento: campo \"dataHoraCriada\"."));
+    nadaGravado();
+
+    // The service answers the order it stored with its number and terminal.
+    ASSERT_TRUE(esperar(service->updateEmFechamento(a, respostas(true, terminais.front()))));
+    const auto pedidos = ordens.requests();
+    const auto corpo = nlohmann::ordered_json::parse(pedidos.back().body);
+    std::vector<std::string> chaves;
+    for (auto it = corpo.begin(); it != corpo.end(); ++it) chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"id", "idPOS", "dataHoraCriada", "dataHoraFinalizada", "titulo", "subtitulo", "nomeCliente",
+                                                "cpfCnpjCliente", "enderecoCliente", "telefoneCliente", "observacoes", "itens", "desconto",
+                                                "acrescimo", "total", "pagamentos", "taxas"}));
+    EXPECT_EQ(corpo["idPOS"], 12);
+    EXPECT_EQ(corpo["titulo"], "Mesa 7");
+    EXPECT_EQ(corpo["total"], 10.0);
+    ASSERT_EQ(corpo["itens"].size(), 1u);
+    EXPECT_EQ(corpo["itens"][0]["nome"], "Produto p");
+    EXPECT_TRUE(corpo["pagamentos"].empty());
+    EXPECT_EQ(service->getVendaById(*v.base.id)->ordensPagamento.at(0).idOrdemPagamento, 77);
+    db().execute(QStringLiteral("DELETE FROM venda_ordem_pagamento"));
+    db().execute(QStringLiteral("UPDATE venda_atendimento SET em_fechamento = 0"));
+    a = atendimentoGravado(v);
+    a.emFechamento = true;
 
     auto api = std::make_shared<OrdensGravadas>();
     criar(api);

@@ -22,6 +22,7 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_module.h"
 #include "shared/module/injector.h"
+#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/pdv/pdv_module_atendimento.h"
 #include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -688,4 +689,49 @@ TEST_F(PdvAtendimentoTest, TheBoundRenameIsTheWalkInDialog)
     QTest::keyClick(campo, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return r->done; }, 5000));
     EXPECT_EQ(*r->value, QStringLiteral("#Mesa 30"));
+}
+
+namespace {
+// The selection dialog's own "skip" entry is not a paired terminal.
+class PularTerminal : public IDispositivoPOSVinculado {
+public:
+    QString nomeDispositivo() const override { return QStringLiteral("Ignorar"); }
+    QString serialDispositivo() const override { return {}; }
+    bool possuiPix() const override { return false; }
+};
+}  // namespace
+
+// The counter's answers drive the tables service's closing: the terminal the dialog returns,
+// its skip entry as the "IGNORAR" record, and a closed dialog as no answer.
+TEST(PerguntasFechamentoDoCaixaTest, TheTerminalChoiceIsPassedThrough)
+{
+    const std::vector<OrdemPagamentoConfigPosDto> terminais = {
+        OrdemPagamentoConfigPosDto(QStringLiteral("a"), 11, QStringLiteral("Caixa 1"), QStringLiteral("S1")),
+        OrdemPagamentoConfigPosDto(QStringLiteral("b"), 12, QStringLiteral("Caixa 2"), QStringLiteral("S2"))};
+    const struct {
+        const char* caso;
+        std::function<std::shared_ptr<IDispositivoPOSVinculado>(const std::vector<std::shared_ptr<IDispositivoPOSVinculado>>&)> escolha;
+        std::optional<QString> esperado;
+    } casos[] = {
+        {"second terminal", [](const auto& l) { return l.at(1); }, QStringLiteral("b")},
+        {"skip entry", [](const auto&) { return std::make_shared<PularTerminal>(); }, QStringLiteral("IGNORAR")},
+        {"dialog closed", [](const auto&) { return nullptr; }, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        RespostasFechamentoConta r;
+        size_t oferecidos = 0;
+        r.escolherTerminal = [&](std::vector<std::shared_ptr<IDispositivoPOSVinculado>> l) -> QCoro::Task<std::shared_ptr<IDispositivoPOSVinculado>> {
+            oferecidos = l.size();
+            co_return c.escolha(l);
+        };
+        const PerguntasFechamento p = perguntasFechamentoDoCaixa(r);
+        std::optional<std::optional<OrdemPagamentoConfigPosDto>> resposta;
+        auto t = [](PerguntasFechamento p, std::vector<OrdemPagamentoConfigPosDto> l,
+                    std::optional<std::optional<OrdemPagamentoConfigPosDto>>& out) -> QCoro::Task<void> {
+            out = co_await p.escolherTerminal(l);
+        }(p, terminais, resposta);
+        ASSERT_TRUE(resposta.has_value()) << c.caso;
+        EXPECT_EQ(oferecidos, 2u) << c.caso;
+        EXPECT_EQ(resposta->has_value() ? std::optional<QString>((*resposta)->id) : std::nullopt, c.esperado) << c.caso;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "app_controller.h"
 #include "modules/mesas_comandas/components/atendimento_avulso_dialog.h"
+#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/mesas_comandas/transferencia_bindings.h"
 #include "modules/pdv/pdv_controller_atendimento.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -36,7 +37,7 @@ PdvAtendimentoServicos& ligarFechamentoConta(PdvAtendimentoServicos& s, Fechamen
             if (!respostas.confirmarFechamento) co_return std::nullopt;
             auto pergunta = respostas.confirmarFechamento();
             if (!co_await std::move(pergunta)) co_return std::nullopt;
-            // No payment-order terminal is paired on this device: the bill closes without an order.
+            // Without the tables-and-tabs service no terminal is asked: the bill closes without an order.
         } else {
             if (!respostas.confirmarReabertura) co_return std::nullopt;
             auto pergunta = respostas.confirmarReabertura();
@@ -59,6 +60,38 @@ PdvAtendimentoServicos& ligarFechamentoConta(PdvAtendimentoServicos& s, Fechamen
         }
         auto servico = dep->atendimentos;
         auto gravando = Background::run([servico, registro] { return servico->updateEmFechamento(registro); });
+        co_return co_await std::move(gravando);
+    };
+    return s;
+}
+
+PerguntasFechamento perguntasFechamentoDoCaixa(RespostasFechamentoConta r)
+{
+    PerguntasFechamento p;
+    p.confirmarFechamento = r.confirmarFechamento;
+    if (auto reabrir = r.confirmarReabertura)
+        p.confirmarReabertura = [reabrir](const VendaDto&) { return reabrir(); };
+    if (auto escolher = r.escolherTerminal)
+        p.escolherTerminal = [escolher](const std::vector<OrdemPagamentoConfigPosDto>& terminais)
+            -> QCoro::Task<std::optional<OrdemPagamentoConfigPosDto>> {
+            std::vector<std::shared_ptr<IDispositivoPOSVinculado>> opcoes;
+            for (const auto& t : terminais) opcoes.push_back(std::make_shared<OrdemPagamentoConfigPosDto>(t));
+            auto escolha = escolher(std::move(opcoes));
+            const std::shared_ptr<IDispositivoPOSVinculado> escolhido = co_await std::move(escolha);
+            if (!escolhido) co_return std::nullopt;
+            // Anything but a paired terminal is the dialog's own "skip" entry.
+            if (const auto terminal = std::dynamic_pointer_cast<OrdemPagamentoConfigPosDto>(escolhido)) co_return *terminal;
+            co_return OrdemPagamentoConfigPosDto::ignorar();
+        };
+    return p;
+}
+
+PdvAtendimentoServicos& ligarFechamentoContaComOrdem(PdvAtendimentoServicos& s, std::shared_ptr<MesaComandaService> mesas)
+{
+    if (!mesas) return s;
+    s.updateEmFechamento = [mesas](VendaAtendimentoDto registro, RespostasFechamentoConta respostas)
+        -> QCoro::Task<std::optional<VendaAtendimentoDto>> {
+        auto gravando = mesas->updateEmFechamento(std::move(registro), perguntasFechamentoDoCaixa(std::move(respostas)));
         co_return co_await std::move(gravando);
     };
     return s;
@@ -89,6 +122,7 @@ PdvAtendimentoServicos servicosAtendimentoPdv(Injector& inj)
     auto ordens = std::make_shared<VendaOrdemPagamentoService>(std::make_shared<VendaOrdemPagamentoRepositoryLocal>());
     fechamento.cancelarOrdemPagamento = [ordens](int id) { ordens->removerOrdemPagamentoApi(id); };
     ligarFechamentoConta(s, std::move(fechamento));
+    ligarFechamentoContaComOrdem(s, seLigadoAtendimentoPdv<IMesaComandaService>(inj));
     if (inj.isBound<Router>()) {
         std::weak_ptr<Router> router = inj.get<Router>();
         // Offered only while the tables module mounts its closing page.

@@ -5,8 +5,11 @@
 
 class Injector;
 class IVendaService;
+class MesaComandaService;
 class VendaAtendimentoService;
 struct PdvAtendimentoServicos;
+struct PerguntasFechamento;
+struct RespostasFechamentoConta;
 
 // What the attendance operations use of this installation: the walk-in dialog to rename, the
 // identifier check, the transfer right, the bill's closing over the attendance service and the
@@ -22,3 +25,8 @@ struct FechamentoContaAtendimento {
     std::function<void(int idOrdemPagamento)> cancelarOrdemPagamento;
 };
 PdvAtendimentoServicos& ligarFechamentoConta(PdvAtendimentoServicos& servicos, FechamentoContaAtendimento dependencias);
+
+// With the tables-and-tabs service: the bill's closing is that service's, which also sends the
+// bill to a paired payment-order terminal the operator chooses. The screen's answers adapted.
+PdvAtendimentoServicos& ligarFechamentoContaComOrdem(PdvAtendimentoServicos& servicos, std::shared_ptr<MesaComandaService> mesas);
+PerguntasFechamento perguntasFechamentoDoCaixa(RespostasFechamentoConta respostas);

@@ -18,8 +18,7 @@ public:
     virtual void cancelarOrdemPagamento(int idOrdemPagamento) = 0;
 };
 
-// Cancelling goes to the payment-order service; sending needs the payment-order settings, which
-// this device does not hold yet, so it is refused before anything is stored.
+// Both go to the payment-order service: the order is built from the sale for the chosen terminal.
 class OrdemPagamentoApiService : public IOrdemPagamentoApiService {
 public:
     explicit OrdemPagamentoApiService(std::shared_ptr<VendaOrdemPagamentoService> servico);

@@ -7,17 +7,9 @@
 #include <QDateTime>
 #include <QString>
 
-class VendaOrdemPagamentoRepositoryLocal;
+#include "modules/ordem_pagamento/dtos/ordem_pagamento_dto.h"
 
-// A payment order as the payment-order service returns it; the answer is kept whole for the
-// payment page, which turns its payments into payments of the sale.
-struct OrdemPagamentoDto {
-    std::optional<int> id;
-    // Set once the order was paid in full ("dataHoraFinalizada", empty until then).
-    std::optional<QDateTime> dataHoraFinalizada;
-    std::optional<QString> serialPOS;
-    QByteArray json;
-};
+class VendaOrdemPagamentoRepositoryLocal;
 
 class VendaOrdemPagamentoService {
 public:
