@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QTest>
+
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/stores/mesa_config_store.h"
 #include "modules/mesas_comandas/stores/mesa_comanda_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_atendimento_simple_store.h"
@@ -199,3 +201,36 @@ TEST_F(MesaComandaStoreTest, RoundTripsAndDisposeStopsTheTimer)
 }
 
 }  // namespace
+
+// The cards' clocks on the event loop share one tick: every subscriber of the interval is woken,
+// a callback may cancel another handle or destroy its own mid-tick, and a cancelled handle never
+// runs again.
+TEST(TickCompartilhadoTest, OneTickWakesEverySubscriberAndCancellingMidTickIsSafe)
+{
+    VendaTimers::restoreDefaults();
+    std::vector<int> disparos(3, 0);
+    std::vector<std::unique_ptr<IVendaTimer>> t(3);
+    t[0] = VendaTimers::startCompartilhado(20, [&] {
+        ++disparos[0];
+        if (t[1]) t[1]->cancel();
+    });
+    t[1] = VendaTimers::startCompartilhado(20, [&] { ++disparos[1]; });
+    t[2] = VendaTimers::startCompartilhado(20, [&] {
+        ++disparos[2];
+        t[2].reset();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disparos[0] >= 3; }, 2000));
+    EXPECT_EQ(disparos[1], 0) << "cancelled by the first callback of the first tick";
+    EXPECT_FALSE(t[1]->isActive());
+    EXPECT_EQ(disparos[2], 1);
+    EXPECT_EQ(t[2], nullptr);
+    t[0]->cancel();
+    const int parado = disparos[0];
+    QTest::qWait(80);
+    EXPECT_EQ(disparos[0], parado);
+    // A new subscriber starts the stopped tick again.
+    int novo = 0;
+    auto outro = VendaTimers::startCompartilhado(20, [&] { ++novo; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return novo >= 1; }, 2000));
+    EXPECT_EQ(disparos[0], parado);
+}

@@ -32,7 +32,8 @@ MesaComandaStore::MesaComandaStore(std::shared_ptr<MesaConfigStore> mesa_, std::
 {
     // A card with an attendance opens on its time whatever its status; the first tick decides.
     display_ = textoDisplay(true);
-    if (!timer_) timer_ = VendaTimers::start(1000, true, [this] { atualizarDisplay(); });
+    // One shared tick for every card: two hundred tables cost one wake-up a second.
+    if (!timer_) timer_ = VendaTimers::startCompartilhado(1000, [this] { atualizarDisplay(); });
 }
 
 MesaComandaStore::~MesaComandaStore() { dispose(); }
