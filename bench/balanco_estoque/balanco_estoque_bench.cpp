@@ -4,6 +4,10 @@
 // suggestions over 50,000 products, one call per keystroke.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
@@ -35,16 +39,53 @@ QTemporaryDir& workDir()
 
 QString idProduto(int k) { return QStringLiteral("p%1").arg(k); }
 
+// Products `de` to `ate` (exclusive) by one prepared statement in one transaction, their codes
+// given. The insert triggers are off meanwhile: each one searches the whole table for the same
+// description, which makes a bulk load quadratic; the rows written here never repeat one.
+void inserirProdutos(Database& db, int de, int ate, const std::function<QString(int)>& descricao, const std::function<double(int)>& estoque)
+{
+    sqlite3* h = db.handle();
+    std::lock_guard lock(db.mutex());
+    std::vector<std::pair<QByteArray, QByteArray>> gatilhos;
+    {
+        Stmt q(h, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'produto' AND sql LIKE '%INSERT ON produto%'");
+        while (sqlite3_step(q.s) == SQLITE_ROW)
+            gatilhos.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)), reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1)));
+    }
+    const auto exec = [h](const QByteArray& sql) {
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h));
+    };
+    const auto texto = [h](const char* sql) {
+        Stmt q(h, sql);
+        return sqlite3_step(q.s) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0))) : QString();
+    };
+    const QString un = texto("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'");
+    const QString kg = texto("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'KG'");
+    const QString grupo = texto("SELECT id_prod_grupo FROM prod_grupo ORDER BY data_hora_criado LIMIT 1");
+    Stmt sub(h, "SELECT id_prod_subgrupo FROM prod_subgrupo WHERE id_prod_grupo = ? LIMIT 1");
+    sub.t(1, grupo);
+    const QString subgrupo =
+        sqlite3_step(sub.s) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(sub.s, 0))) : QString();
+    exec("BEGIN");
+    for (const auto& g : gatilhos) exec("DROP TRIGGER " + g.first);
+    {
+        Stmt produto(h, "INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
+                        "origem_mercadoria, codigo_produto, qtd_estoque, tipo_produto_composicao) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 1)");
+        const QString agora = DbTime::nowText();
+        for (int k = de; k < ate; ++k)
+            produto.t(1, idProduto(k)).t(2, agora).t(3, descricao(k)).t(4, k % 2 ? kg : un).t(5, subgrupo).t(6, grupo).d(7, k + 1).d(8, estoque(k)).run();
+    }
+    for (const auto& g : gatilhos) exec(g.second);
+    exec("COMMIT");
+}
+
 std::shared_ptr<Database> openDb()
 {
     static bool ready = false;
     auto db = SQFLiteHelper::getDb();
     if (!ready) {
         ready = true;
-        Transaction txn(*db);
-        for (int k = 0; k < kProdutos; ++k)
-            inserir(txn.db(), {idProduto(k), QStringLiteral("Produto %1").arg(k), k % 2 ? QStringLiteral("KG") : QStringLiteral("UN"), double(k % 17)});
-        txn.commit();
+        inserirProdutos(*db, 0, kProdutos, [](int k) { return QStringLiteral("Produto %1").arg(k); }, [](int k) { return double(k % 17); });
     }
     return db;
 }
@@ -162,21 +203,10 @@ void BM_Sugestoes_PorTecla(benchmark::State& state)
 {
     static BalancoEstoqueService* s = [] {
         auto db = openDb();
-        const QString unidade = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
-        const QString grupo = idGrupo(*db, {});
-        const QString subgrupo =
-            db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo WHERE id_prod_grupo = ? LIMIT 1"), {grupo}).toString();
-        // The product codes given here: counting the rows for each one would make the setup quadratic.
-        Stmt produto(db->handle(), "INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, "
-                                   "id_prod_grupo, origem_mercadoria, codigo_produto, qtd_estoque) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 1)");
         const char* nomes[] = {"Queijo minas frescal", "Pão francês", "Leite integral", "Café torrado", "Açúcar cristal"};
-        const QString agora = DbTime::nowText();
-        sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr);
-        for (int k = kProdutos; k < kSugestoes; ++k) {
-            produto.t(1, idProduto(k)).t(2, agora).t(3, QStringLiteral("%1 %2").arg(QString::fromUtf8(nomes[k % 5])).arg(k)).t(4, unidade);
-            produto.t(5, subgrupo).t(6, grupo).d(7, k + 1).run();
-        }
-        sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr);
+        inserirProdutos(
+            *db, kProdutos, kSugestoes, [&nomes](int k) { return QStringLiteral("%1 %2").arg(QString::fromUtf8(nomes[k % 5])).arg(k); },
+            [](int) { return 1.0; });
         service().carregarProdutos();
         return &service();
     }();

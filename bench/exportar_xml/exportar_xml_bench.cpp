@@ -335,7 +335,8 @@ void BM_RelatorioNotasFiscaisSqlSo(benchmark::State& state)
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(h,
-                           "SELECT * FROM nota_fiscal WHERE data_hora_emissao >= ? AND data_hora_emissao <= ? AND "
+                           "SELECT id_nota_fiscal, modelo, serie, numero, data_hora_emissao, valor_total, situacao FROM nota_fiscal "
+                           "WHERE data_hora_emissao >= ? AND data_hora_emissao <= ? AND "
                            "data_hora_deletado IS NULL ORDER BY data_hora_emissao DESC",
                            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, de.constData(), int(de.size()), SQLITE_STATIC);

@@ -55,6 +55,20 @@ protected:
         return id;
     }
 
+    // A row with the named columns; every other NOT NULL column without default gets 0 or ''.
+    void linha(const QString& tabela, QStringList cols, QVariantList vals)
+    {
+        const auto info = db().query(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
+        for (const auto& r : info) {
+            const QString nome = r.text(u"name");
+            if (cols.contains(nome) || r.integer(u"notnull") == 0 || !r.isNull(u"dflt_value")) continue;
+            cols << nome;
+            vals << (r.text(u"type").contains(QStringLiteral("TEXT")) ? QVariant(QString()) : QVariant(0));
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+        db().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marks.join(',')), vals);
+    }
     void pagamento(const QString& id, const QString& idVenda, EnumFormaPagamento forma, double valor, const char* criado,
                    const QString& dispositivo = QStringLiteral("disp-1"), std::optional<int> parcelas = std::nullopt,
                    const char* vencimento = nullptr)

@@ -12,6 +12,7 @@
 #include "shared/components/busca/buscar_mesas_comandas_widget.h"
 #include "shared/components/busca/cidade_busca_controller.h"
 #include "shared/components/busca/produto_busca_widget.h"
+#include "shared/components/busca/produto_select_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
 namespace {
@@ -93,7 +94,7 @@ protected:
                         QStringLiteral("/operador/buscar"), QStringLiteral("/dispositivo/buscar"),
                         QStringLiteral("/configuracoes/mesas_comandas_config/taxa_servico/buscar"),
                         QStringLiteral("/configuracoes/cidade/buscar"), QStringLiteral("/prod_grupo/buscar"),
-                        QStringLiteral("/produto/buscar_subgrupo")};
+                        QStringLiteral("/produto/buscar_subgrupo"), QStringLiteral("/produto/buscar")};
         root->extraBinds = [this](Injector& i) {
             i.bindInstance<IDispositivoClienteService>(dispositivos);
             i.bindInstance<IConfigMesasComandasService>(mesas);
@@ -555,4 +556,43 @@ TEST_F(BuscaTest, AFilterPanelWithTheLookups)
     ASSERT_TRUE(waitUntil([&] { return disp->contentShown() && mesaWidget->contentShown(); }));
     settle();
     shot(QStringLiteral("busca_filtros"));
+}
+
+TEST_F(BuscaTest, TheProductFieldShowsTheChoiceAMomentLaterAndKeepsItWhenLeftWithout)
+{
+    auto produto = std::make_shared<ProdutoSelectWidgetController>();
+    auto* w = place(new ProdutoSelectWidget(produto));
+    EXPECT_EQ(w->caption()->text(), QStringLiteral("Produto"));
+    EXPECT_FALSE(w->busca()->clearShown());
+    ProdutoDto farinha;
+    farinha.base.id = QStringLiteral("p1");
+    farinha.descricao = QStringLiteral("Farinha de trigo");
+
+    tap(w->busca());
+    ASSERT_TRUE(aberta(QStringLiteral("/produto/buscar")));
+    fechar(QVariant::fromValue(farinha));
+    ASSERT_TRUE(waitUntil([&] { return produto->produto().has_value(); }));
+    // Written after the redraw, not at once.
+    EXPECT_EQ(w->busca()->text(), QString());
+    ASSERT_TRUE(waitUntil([&] { return w->busca()->text() == QStringLiteral("Farinha de trigo"); }));
+    EXPECT_TRUE(w->busca()->clearShown());
+    EXPECT_EQ(produto->toString(), QStringLiteral("produto: Farinha de trigo"));
+
+    tap(w->busca());
+    ASSERT_TRUE(aberta(QStringLiteral("/produto/buscar")));
+    EXPECT_TRUE(router().maybePop());
+    settle();
+    EXPECT_EQ(produto->produto()->base.id, QStringLiteral("p1"));
+
+    // Another kind of record: the error dialog, the product kept.
+    tap(w->busca());
+    ASSERT_TRUE(aberta(QStringLiteral("/produto/buscar")));
+    fechar(QStringLiteral("texto"));
+    ASSERT_TRUE(waitUntil([] { return dynamic_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }));
+    ModalRoute::top()->dismiss();
+    EXPECT_EQ(produto->produto()->base.id, QStringLiteral("p1"));
+
+    w->busca()->clearButton()->click();
+    EXPECT_FALSE(produto->produto().has_value());
+    ASSERT_TRUE(waitUntil([&] { return w->busca()->text().isEmpty(); }));
 }

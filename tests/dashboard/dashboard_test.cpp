@@ -660,3 +660,39 @@ TEST(DashboardPageTest, AlertaDeNotasPendentesAbreAsSeries)
     EXPECT_TRUE(waitUntil([&] { return !abertas.isEmpty(); }));
     EXPECT_EQ(abertas, QStringList{"/configuracoes/nota_fiscal_pendente/by_serie"});
 }
+
+// The receivables card asks the report to filter at once (the flag), with no arguments.
+TEST(DashboardPageTest, CardDeContasAReceberAbreORelatorioFiltrado)
+{
+    Tela tela;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.isAdmin = [] { return true; };
+    a.rotaExiste = [](const QString& r) { return r == QStringLiteral("/relatorios/contas_receber"); };
+    QStringList abertas;
+    std::vector<std::pair<QString, QVariantMap>> filtradas;
+    a.abrir = [&abertas](const QString& r) -> QCoro::Task<void> {
+        abertas << r;
+        co_return;
+    };
+    a.abrirRelatorioFiltrado = [&filtradas](const QString& r, const QVariantMap& args) -> QCoro::Task<void> {
+        filtradas.emplace_back(r, args);
+        co_return;
+    };
+    DashboardPage page(tela.m, a);
+    QCoro::waitFor(tela.m.load());
+    page.resize(400, 480);
+    page.show();
+    QApplication::processEvents();
+    QFrame* card = nullptr;
+    for (auto* c : page.findChildren<QFrame*>(QStringLiteral("dashboardCard")))
+        if (c->isVisibleTo(&page)) card = c;
+    ASSERT_NE(card, nullptr);
+    PerformAction::setClock({});
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !filtradas.empty(); }));
+    ASSERT_EQ(filtradas.size(), 1u);
+    EXPECT_EQ(filtradas[0].first, QStringLiteral("/relatorios/contas_receber"));
+    EXPECT_TRUE(filtradas[0].second.isEmpty());
+    EXPECT_TRUE(abertas.isEmpty());
+}

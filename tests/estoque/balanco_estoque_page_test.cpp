@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "modules/estoque/submodules/balanco_estoque/balanco_estoque_module.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/adicionar_item_balanco_estoque_widget.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_page.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/quebra/balanco_estoque_quebra_page.h"
@@ -23,7 +25,13 @@
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/services/produto_service.h"
+#include "shared/components/buscar_produto_text_form_field.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
+#include "shared/components/form/numeric_up_down_form_field_widget.h"
+#include "modules/produto/stores/produto_store.h"
+#include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/module/router.h"
 #include "shared/sqflite/creation_batch.h"
@@ -326,4 +334,200 @@ TEST(BalancoEstoqueBuscaControllerTest, ANewCountGoesOnTopASavedOneIsRefreshedAD
     rodar(c.adicionarOuAtualizar(existente));
     ASSERT_EQ(c.balancos.size(), 1u);
     EXPECT_NE(c.balancos.items()[0], existente);
+}
+
+// ---- entry panel ----
+
+namespace {
+
+class BalancoEstoquePainelTest : public BalancoEstoquePageTest {
+protected:
+    void SetUp() override
+    {
+        BalancoEstoquePageTest::SetUp();
+        auto s = std::make_shared<BalancoEstoqueService>(std::make_shared<BalancoEstoqueRepositoryLocal>(),
+                                                         std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>()),
+                                                         std::make_shared<ProdAjusteEstoqueRepositoryLocal>(), nullptr);
+        controller = std::make_shared<BalancoEstoqueCadastroController>(s);
+        auto carga = startTask(controller->load(nullptr));
+        ASSERT_TRUE(waitUntil([&] { return carga->done; }, kEspera));
+    }
+    AdicionarItemBalancoEstoqueWidget* embutido()
+    {
+        host.resize(420, 480);
+        auto* p = new AdicionarItemBalancoEstoqueWidget(controller, false);
+        pilha_->addWidget(p);
+        pilha_->setCurrentWidget(p);
+        settle();
+        return p;
+    }
+    // The counted products, "description=quantity".
+    QString contados() const
+    {
+        QStringList out;
+        for (const auto& i : controller->itensAdicionados.peek()) out << i->produto.peek()->descricao.peek() + u'=' + QString::number(i->qtdEstoque.peek());
+        return out.join(u',');
+    }
+    QString erroMostrado()
+    {
+        if (!waitUntil([&] { return dynamic_cast<ErrorDialog*>(top()) != nullptr; }, kEspera)) return QString();
+        const QString t = textos(top());
+        top()->dismiss();
+        settle();
+        return t;
+    }
+
+    std::shared_ptr<BalancoEstoqueCadastroController> controller;
+};
+
+}  // namespace
+
+TEST_F(BalancoEstoquePainelTest, AScannerWithoutFocusAddsTheOneMatchWithTheStarQuantity)
+{
+    auto* p = embutido();
+    EXPECT_EQ(p->quantidadeField()->edit()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(p->produtoField()->edit()->hasFocus());
+    shot(p, QStringLiteral("balanco_painel_420x480"));
+    // Nothing focused: the keys reach the panel, "12*" sets the quantity and clears the text.
+    p->setFocus();
+    QTest::keyClicks(p, QStringLiteral("12*"));
+    settle();
+    EXPECT_EQ(p->quantidadeField()->edit()->text(), QStringLiteral("12"));
+    EXPECT_EQ(p->produtoField()->edit()->text(), QString());
+    p->setFocus();
+    QTest::keyClicks(p, QStringLiteral("Refrig"));
+    QTest::keyClick(p, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return controller->itensAdicionados.peek().size() == 1; }, kEspera));
+    EXPECT_EQ(contados(), QStringLiteral("Refrigerante 2L=12"));
+    EXPECT_TRUE(controller->alteracoesPendentes);
+    // Ready for the next: quantity 1, empty product, the product field focused a moment later.
+    EXPECT_EQ(p->quantidadeField()->edit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(p->produtoField()->edit()->text(), QString());
+    EXPECT_TRUE(waitUntil([&] { return p->produtoField()->edit()->hasFocus(); }, kEspera));
+
+    const struct {
+        const char* texto;
+        const char* quantidade;
+        const char* produto;
+    } atalhos[] = {{"5*", "5", ""}, {"2.5*", "2,5", ""}, {"ab*", "1", "ab*"}, {"*", "1", "*"}};
+    for (const auto& a : atalhos) {
+        p->quantidadeField()->edit()->setText(QStringLiteral("1"));
+        p->produtoField()->edit()->clear();
+        p->produtoField()->edit()->setFocus();
+        QTest::keyClicks(p->produtoField()->edit(), QString::fromLatin1(a.texto));
+        settle();
+        EXPECT_EQ(p->quantidadeField()->edit()->text(), QString::fromLatin1(a.quantidade)) << a.texto;
+        EXPECT_EQ(p->produtoField()->edit()->text(), QString::fromLatin1(a.produto)) << a.texto;
+    }
+}
+
+TEST_F(BalancoEstoquePainelTest, TypedTextsThatMatchSeveralOrNoneAddNothing)
+{
+    auto* p = embutido();
+    const struct {
+        const char* texto;
+        const char* erro;
+    } casos[] = {{"r", "Mais de um produto encontrado.\nSelecione qual deseja inserir."}, {"xyz", "Nenhum produto encontrado."}};
+    for (const auto& c : casos) {
+        auto t = startTask(p->onSubmitted(QString::fromLatin1(c.texto)));
+        EXPECT_TRUE(erroMostrado().contains(QString::fromUtf8(c.erro))) << c.texto;
+        ASSERT_TRUE(waitUntil([&] { return t->done; }, kEspera));
+        EXPECT_TRUE(p->produtoField()->edit()->hasFocus());
+    }
+    EXPECT_EQ(contados(), QString());
+}
+
+TEST_F(BalancoEstoquePainelTest, HighQuantitiesAndProductsOutsideTheGroupsAreConfirmed)
+{
+    auto* p = embutido();
+    const auto escolher = [&](const char* texto) {
+        for (const ProdutoDto& d : controller->getSuggestions(QString::fromUtf8(texto))) p->onSelectProduto(d);
+    };
+    // 10000 passes; above it the question, declined: nothing added, the fields kept.
+    escolher("Arroz");
+    p->quantidadeField()->edit()->setText(QStringLiteral("10000"));
+    auto t1 = startTask(p->adicionarProduto());
+    ASSERT_TRUE(waitUntil([&] { return t1->done; }, kEspera));
+    escolher("Arroz");
+    p->quantidadeField()->edit()->setText(QStringLiteral("10000,5"));
+    auto t2 = startTask(p->adicionarProduto());
+    ASSERT_TRUE(waitUntil([&] { return textos(top()).contains(QStringLiteral("Quantidade muito alta!")); }, kEspera));
+    shot(top(), QStringLiteral("balanco_painel_quantidade_alta"));
+    top()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }, kEspera));
+    EXPECT_EQ(contados(), QStringLiteral("Arroz tipo 1 5kg=10000"));
+    EXPECT_EQ(p->quantidadeField()->edit()->text(), QStringLiteral("10000,5"));
+
+    // A count of one group: the soft drink of "Bebidas" asks once, while the count has none of it.
+    controller->balanco.peek()->grupos.add(std::make_shared<GrupoBalancoEstoqueStore>(QStringLiteral("grupo-mercearia"), QStringLiteral("Mercearia"), true));
+    for (int vez = 0; vez < 2; ++vez) {
+        p->onClearProduto();
+        escolher("Refrig");
+        p->quantidadeField()->edit()->setText(QStringLiteral("2"));
+        auto t = startTask(p->adicionarProduto());
+        if (vez == 0) {
+            ASSERT_TRUE(waitUntil([&] { return textos(top()).contains(QStringLiteral("Grupo não selecionado!")); }, kEspera));
+            EXPECT_TRUE(textos(top()).contains(QStringLiteral("• Grupo: \"Bebidas\""))) << textos(top()).toStdString();
+            ASSERT_TRUE(responder(QStringLiteral("ADICIONAR PRODUTO")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return t->done; }, kEspera));
+    }
+    EXPECT_EQ(contados(), QStringLiteral("Arroz tipo 1 5kg=10000,Refrigerante 2L=2,Refrigerante 2L=2"));
+
+    // A blank quantity counts 1; a finalised count locks the panel.
+    escolher("Feij");
+    p->quantidadeField()->edit()->clear();
+    auto t3 = startTask(p->adicionarProduto());
+    ASSERT_TRUE(waitUntil([&] { return t3->done; }, kEspera));
+    EXPECT_TRUE(p->autovalidate());
+    EXPECT_EQ(controller->itensAdicionados.peek().size(), 3u);
+    action([&] { controller->balanco.peek()->status = EnumStatusBalancoEstoque::finalizado; });
+    settle();
+    EXPECT_FALSE(p->produtoField()->isEnabled());
+    EXPECT_FALSE(p->quantidadeField()->isEnabled());
+    EXPECT_FALSE(p->adicionarButton()->isEnabled());
+}
+
+TEST_F(BalancoEstoquePainelTest, TheSmallEditorOpensThePanelOverTheWindowAndItClosesAfterOneProduct)
+{
+    host.resize(400, 480);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    abrirLista(400, 480);
+    detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/balanco_estoque/adicionar")); }(router));
+    ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }, kEspera));
+    auto* editor = pagina<BalancoEstoqueCadastroPage>();
+    ASSERT_TRUE(waitUntil([&] { return editor->listagem()->adicionarButton() && editor->listagem()->adicionarButton()->isVisible(); }, kEspera));
+    // The products are read behind the loading view first.
+    ASSERT_TRUE(waitUntil([&] {
+        for (LoadWidget* l : editor->findChildren<LoadWidget*>())
+            if (l->isVisible()) return false;
+        return true;
+    }, kEspera));
+    static_cast<QAbstractButton*>(editor->listagem()->adicionarButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == QStringLiteral("AdicionarItemBalancoEstoqueTelaCheia"); }, kEspera));
+    auto* painel = top()->findChild<AdicionarItemBalancoEstoqueWidget*>();
+    ASSERT_NE(painel, nullptr);
+    EXPECT_EQ(painel->adicionarButton(), nullptr);
+    painel->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(painel->window()));
+    ASSERT_TRUE(waitUntil([&] { return painel->produtoField()->edit()->hasFocus(); }, kEspera))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    painel->produtoField()->edit()->setText(QStringLiteral("Arroz"));
+    settle();
+    EXPECT_EQ(painel->produtoField()->edit()->text(), QStringLiteral("Arroz"));
+    QTest::keyClick(painel->produtoField()->edit(), Qt::Key_Return);
+    // The Enter the field let through must not reach the panel once it has closed.
+    ASSERT_TRUE(waitUntil([&] { return !top(); }, kEspera)) << textos(top()).toStdString();
+    settle();
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return editor->listagem()->linhas() == 1; }, kEspera));
+    // Opened again it starts at 0.
+    static_cast<QAbstractButton*>(editor->listagem()->adicionarButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return top() && top()->findChild<AdicionarItemBalancoEstoqueWidget*>(); }, kEspera));
+    settle();
+    EXPECT_EQ(top()->findChild<AdicionarItemBalancoEstoqueWidget*>()->quantidadeField()->edit()->text(), QStringLiteral("0"));
+    shot(top(), QStringLiteral("balanco_painel_dialogo_400x480"));
+    top()->dismiss();
+    settle();
 }

@@ -179,6 +179,23 @@ TEST_F(NotaFiscalRepositoryTest, ConsultasDasNotasPendentesESeries)
     EXPECT_EQ(filtradas[0].numero, 1);
     EXPECT_EQ(filtradas[1].numero, 3);
     EXPECT_EQ(repo.getByFilters(c.dataHoraEmissao, std::nullopt, {}).size(), 3u);
+    // The list's light read: the same notes in the same order with the shown fields, no XML.
+    for (const bool porData : {true, false}) {
+        const auto ordem = porData ? EnumOrdenacaoNotaFiscal::porData : EnumOrdenacaoNotaFiscal::porNumSerie;
+        const auto cheias = repo.getByFilters(std::nullopt, std::nullopt, {S::autorizada, S::indefinida}, std::nullopt, ordem, false);
+        const auto leves = repo.getResumoByFilters(std::nullopt, std::nullopt, {S::autorizada, S::indefinida}, std::nullopt, ordem, false);
+        ASSERT_EQ(leves.size(), cheias.size());
+        for (size_t k = 0; k < leves.size(); ++k) {
+            EXPECT_EQ(leves[k].base.id, cheias[k].base.id);
+            EXPECT_EQ(leves[k].modelo, cheias[k].modelo);
+            EXPECT_EQ(leves[k].serie, cheias[k].serie);
+            EXPECT_EQ(leves[k].numero, cheias[k].numero);
+            EXPECT_EQ(leves[k].dataHoraEmissao, cheias[k].dataHoraEmissao);
+            EXPECT_EQ(leves[k].valorTotal, cheias[k].valorTotal);
+            EXPECT_EQ(leves[k].situacao, cheias[k].situacao);
+            EXPECT_FALSE(leves[k].autorizacao.xmlEnviado);
+        }
+    }
 
     NotaFiscalDto ref = gravar(30, S::autorizada);
     ref.idNotaFiscalReferenciada = a.base.id;

@@ -14,6 +14,7 @@
 #include "caixa_fixture.h"
 #include "report_test_support.h"
 #include "component_test.h"
+#include "tela_relatorio_host.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/relatorios/pages/dispositivos/dispositivo_controller.h"
@@ -220,20 +221,6 @@ protected:
         item("c1", "c", "bolo", "bolo", 1.5, 30, 25);
         item("c2", "c", "agua", "Água", 9, 90, 4, "data_hora_deletado = '2026-03-02T09:01:00.000'");
         item("g1", "g", "acucar", "Açúcar", 1, 8, 3);
-    }
-    // A row with the named columns; every other NOT NULL column without default gets 0 or ''.
-    void linha(const QString& tabela, QStringList cols, QVariantList vals)
-    {
-        const auto info = db().query(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
-        for (const auto& r : info) {
-            const QString nome = r.text(u"name");
-            if (cols.contains(nome) || r.integer(u"notnull") == 0 || !r.isNull(u"dflt_value")) continue;
-            cols << nome;
-            vals << (r.text(u"type").contains(QStringLiteral("TEXT")) ? QVariant(QString()) : QVariant(0));
-        }
-        QStringList marks;
-        for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        db().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marks.join(',')), vals);
     }
     void produto(const char* id, const char* descricao, double custo)
     {
@@ -634,28 +621,15 @@ protected:
     void SetUp() override
     {
         VendasRelTest::SetUp();
-        AppTheme::apply(CustomizacaoApp::padrao());
-        UiSound::setBeepErrorHandler([] {});
-        host = std::make_unique<QWidget>();
-        host->setProperty("page", true);
-        new QVBoxLayout(host.get());
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->resize(1280, 720);
-        host->show();
-        host->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        host = reports_test::abrirHostTela(1280, 720);
         escopo = &Injector::instance().pushScope("telas relatorios");
         Injector::instance().bindInstance<BaseCentralizadaStore>(std::make_shared<BaseCentralizadaStore>());
         Injector::instance().bindInstance<IDispositivoClienteService>(std::make_shared<DispositivosDois>());
     }
     void TearDown() override
     {
-        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
-        settle();
-        host.reset();
-        settle();
+        reports_test::fecharHostTela(host);
         if (escopo) Injector::instance().popScope(*escopo);
-        UiSound::setBeepErrorHandler(nullptr);
         VendasRelTest::TearDown();
     }
     void mostrar(QWidget* page)

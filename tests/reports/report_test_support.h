@@ -10,6 +10,7 @@
 #include "platform_fakes.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/reports/report.h"
+#include "shared/sqflite/sqlite_database.h"
 
 namespace reports_test {
 
@@ -59,6 +60,21 @@ inline QString run(const QString& program, const QStringList& args, const QByteA
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A row with the named columns; every other NOT NULL column without default gets 0 or ''.
+inline void inserir(Database& db, const QString& tabela, QStringList cols, QVariantList vals)
+{
+    const auto info = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
+    for (const auto& r : info) {
+        const QString nome = r.text(u"name");
+        if (cols.contains(nome) || r.integer(u"notnull") == 0 || !r.isNull(u"dflt_value")) continue;
+        cols << nome;
+        vals << (r.text(u"type").contains(QStringLiteral("TEXT")) ? QVariant(QString()) : QVariant(0));
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marks.join(',')), vals);
 }
 
 }  // namespace reports_test

@@ -317,6 +317,7 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     auto* ar = m_.totalAReceber.get();
     novo(QStringLiteral("Total a receber"), ar, QStringLiteral("/relatorios/contas_receber"), [ar] { return ar->valorTotal.value_or(0); },
          [ar] { return QString::number(ar->numParcelas.value_or(0)) + QStringLiteral(" parcelas em aberto"); });
+    cards_.back()->filtroRelatorio = QVariantMap{};
     layout->addWidget(cardsArea_);
     aplicarLayoutCards();
 }

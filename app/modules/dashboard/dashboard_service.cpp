@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_repository_local.h"
 #include "shared/classes/background.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
@@ -48,17 +49,8 @@ TotaisCaixaAtual DashboardService::totaisCaixaAtual() const
 
 TotalAReceber DashboardService::totalAReceber() const
 {
-    // Open means no live settlement: a deleted settlement row does not settle the receivable.
-    const auto rows = db_()->query(QStringLiteral("SELECT COALESCE(SUM(cpr.valor), 0.0) AS valor_total, COUNT(*) AS num_parcelas "
-                                                  "FROM conta_pagar_receber cpr LEFT JOIN recebimento_pagamento rp "
-                                                  "ON rp.id_conta_pagar_receber = cpr.id_conta_pagar_receber AND rp.data_hora_deletado IS NULL "
-                                                  "WHERE cpr.data_hora_deletado IS NULL AND rp.id_recebimento_pagamento IS NULL"));
-    TotalAReceber r;
-    if (!rows.empty()) {
-        r.valorTotal = rows.front().value(QStringLiteral("valor_total")).toDouble();
-        r.numParcelas = rows.front().value(QStringLiteral("num_parcelas")).toInt();
-    }
-    return r;
+    auto db = db_();
+    return ContasReceberRepositoryLocal::getTotalAReceber(*db);
 }
 
 int DashboardService::qtdProdutosComEstoqueMenorMinimo() const

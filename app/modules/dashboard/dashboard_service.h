@@ -9,17 +9,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_repository_local.h"
 
 class Database;
 
 struct TotalVendasHoje {
     int quantidade = 0;
-    double valorTotal = 0.0;
-};
-
-
-struct TotalAReceber {
-    int numParcelas = 0;
     double valorTotal = 0.0;
 };
 

@@ -1,6 +1,7 @@
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/sqlite_database.h"
 
 namespace {
@@ -39,12 +40,11 @@ QString condicaoLimpavel()
 
 }  // namespace
 
-std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::optional<QDateTime>& inicio,
-                                                                   const std::optional<QDateTime>& fim,
-                                                                   const std::vector<EnumSituacaoNotaFiscal>& situacoes,
-                                                                   std::optional<EnumModelo> modelo, EnumOrdenacaoNotaFiscal ordenacao,
-                                                                   bool ascendente, bool ignorarXmlsExcluidos,
-                                                                   bool fimExclusivo) const
+namespace {
+
+QueryOptions opcoesDoFiltro(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                            const std::vector<EnumSituacaoNotaFiscal>& situacoes, std::optional<EnumModelo> modelo,
+                            EnumOrdenacaoNotaFiscal ordenacao, bool ascendente, bool ignorarXmlsExcluidos, bool fimExclusivo)
 {
     QStringList condicoes;
     QueryOptions o;
@@ -74,7 +74,53 @@ std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::op
     o.orderBy = ordenacao == EnumOrdenacaoNotaFiscal::porData
                     ? QStringLiteral("data_hora_emissao ") + direcao(ascendente)
                     : QStringLiteral("serie %1, numero %1").arg(direcao(ascendente));
-    return getFull(o);
+    return o;
+}
+
+}  // namespace
+
+std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::optional<QDateTime>& inicio,
+                                                                   const std::optional<QDateTime>& fim,
+                                                                   const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                                   std::optional<EnumModelo> modelo, EnumOrdenacaoNotaFiscal ordenacao,
+                                                                   bool ascendente, bool ignorarXmlsExcluidos,
+                                                                   bool fimExclusivo) const
+{
+    return getFull(opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, ignorarXmlsExcluidos, fimExclusivo));
+}
+
+std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getResumoByFilters(const std::optional<QDateTime>& inicio,
+                                                                         const std::optional<QDateTime>& fim,
+                                                                         const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                                         std::optional<EnumModelo> modelo,
+                                                                         EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const
+{
+    const QueryOptions o = opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, false, false);
+    BuiltQuery q = buildSelect(QStringLiteral("nota_fiscal"), QStringLiteral("id_nota_fiscal"), o, tableColumnNames(QStringLiteral("nota_fiscal")));
+    Q_ASSERT(q.sql.startsWith(QStringLiteral("SELECT * ")));
+    q.sql.replace(0, 8, QStringLiteral("SELECT id_nota_fiscal, modelo, serie, numero, data_hora_emissao, valor_total, situacao"));
+    auto db = SQFLiteHelper::getDb();
+    // Room for every row first: growing a vector of a year of these large records moves them all
+    // at each step, which costs more than counting them.
+    QueryOptions contagem = o;
+    contagem.orderBy.clear();
+    BuiltQuery c = buildSelect(QStringLiteral("nota_fiscal"), QStringLiteral("id_nota_fiscal"), contagem, {});
+    c.sql.replace(0, 8, QStringLiteral("SELECT COUNT(*)"));
+    std::vector<NotaFiscalDto> out;
+    out.reserve(static_cast<size_t>(std::max<qint64>(0, db->scalar(c.sql, c.args).toLongLong())));
+    db->forEachCursor(q.sql, q.args, [&](const RowCursor& r) {
+        NotaFiscalDto& n = out.emplace_back();
+        n.base.id = r.optText(0);
+        const auto m = Modelo::getByModelo(r.optText(1));
+        if (!m) throw AppException(QStringLiteral("Modelo \"%1\" não encontrado.").arg(r.text(1)));
+        n.modelo = *m;
+        n.serie = static_cast<int>(r.integer(2));
+        n.numero = static_cast<int>(r.integer(3));
+        n.dataHoraEmissao = DbTime::fromCursor(r, 4).value_or(QDateTime());
+        n.valorTotal = r.real(5);
+        if (!r.isNull(6)) n.situacao = SituacaoNotaFiscal::getByValue(std::optional<qint64>(r.integer(6)));
+    });
+    return out;
 }
 
 std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,

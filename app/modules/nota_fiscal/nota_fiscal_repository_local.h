@@ -21,6 +21,15 @@ public:
                                                     EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
                                                     bool ascendente = false, bool ignorarXmlsExcluidos = false,
                                                     bool fimExclusivo = false) const = 0;
+    // The same notes with only what a list of them shows (model, series, number, issue time,
+    // value, state): no XML, which a year of notes would read for nothing.
+    virtual std::vector<NotaFiscalDto> getResumoByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                          const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                          std::optional<EnumModelo> modelo, EnumOrdenacaoNotaFiscal ordenacao,
+                                                          bool ascendente) const
+    {
+        return getByFilters(inicio, fim, situacoes, modelo, ordenacao, ascendente);
+    }
     // This device's pending notes (undefined or not sent), by creation time.
     virtual std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
                                                     const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
@@ -46,6 +55,9 @@ public:
                                             EnumOrdenacaoNotaFiscal ordenacao = EnumOrdenacaoNotaFiscal::porData,
                                             bool ascendente = false, bool ignorarXmlsExcluidos = false,
                                             bool fimExclusivo = false) const override;
+    std::vector<NotaFiscalDto> getResumoByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                  const std::vector<EnumSituacaoNotaFiscal>& situacoes, std::optional<EnumModelo> modelo,
+                                                  EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const override;
     std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
                                             const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
                                             std::optional<int> serie) const override;

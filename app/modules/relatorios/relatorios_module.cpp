@@ -4,12 +4,17 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
+#include "modules/relatorios/submodules/comissoes/comissoes_rel_module.h"
+#include "modules/relatorios/submodules/contas_receber/contas_receber_module.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
+#include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_module.h"
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_module.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_module.h"
 #include "modules/relatorios/submodules/exportar_xml/exportar_xml_module.h"
 #include "modules/relatorios/submodules/margem_bruta_sobre_vendas/margem_bruta_sobre_vendas_module.h"
 #include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_module.h"
+#include "modules/relatorios/submodules/taxas_por_atendimento/taxas_por_atendimento_module.h"
+#include "modules/relatorios/submodules/totais_por_forma_pagamento/totais_por_forma_pagamento_rel_module.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_module.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_module.h"
 #include "shared/exceptions/app_exception.h"
@@ -104,7 +109,12 @@ std::vector<ModuleRoute> RelatoriosModule::relatorios()
         ModuleRoute::nested(QStringLiteral("notas_fiscais"), [] { return std::make_shared<NotasFiscaisRelModule>(); }),
         ModuleRoute::nested(QStringLiteral("exportar_xml"), [] { return std::make_shared<ExportarXmlModule>(); }),
         ModuleRoute::nested(QStringLiteral("rel_estoque"), [] { return std::make_shared<EstoqueRelModule>(); }),
+        ModuleRoute::nested(QStringLiteral("estoque_balanco"), [] { return std::make_shared<EstoqueBalancoModule>(); }),
         ModuleRoute::nested(QStringLiteral("estoque_minimo"), [] { return std::make_shared<EstoqueMinimoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("comissoes"), [] { return std::make_shared<ComissoesRelModule>(); }),
+        ModuleRoute::nested(QStringLiteral("taxas_servico"), [] { return std::make_shared<TaxasPorAtendimentoModule>(); }),
+        ModuleRoute::nested(QStringLiteral("contas_receber"), [] { return std::make_shared<ContasReceberModule>(); }),
+        ModuleRoute::nested(QStringLiteral("totais_por_forma_pagamento"), [] { return std::make_shared<TotaisPorFormaPagamentoRelModule>(); }),
     };
 }
 

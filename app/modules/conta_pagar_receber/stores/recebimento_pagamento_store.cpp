@@ -3,10 +3,12 @@
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
 #include "shared/sqflite/db_time.h"
 #include "utilvano/utils/calculo_utils.h"
+#include "utilvano/utils/local_time.h"
 
 namespace {
 
-QDateTime inicioDoDia(const QDateTime& t) { return QDateTime(t.date(), QTime(0, 0)); }
+// On the system's wall clock without the C library's zone lookup (a report works out thousands).
+QDateTime inicioDoDia(const QDateTime& t) { return LocalTime::at(t.date(), QTime(0, 0)); }
 
 }  // namespace
 

@@ -45,11 +45,16 @@ public:
 class LinhaDelegate : public QStyledItemDelegate {
 public:
     using Fonte = std::function<RelatorioLinha(int)>;
-    LinhaDelegate(Fonte fonte, int subs, QObject* parent) : QStyledItemDelegate(parent), fonte_(std::move(fonte)), subs_(subs) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    using Subs = std::function<int(int)>;
+    LinhaDelegate(Fonte fonte, Subs subsDe, int subs, QObject* parent)
+        : QStyledItemDelegate(parent), fonte_(std::move(fonte)), subsDe_(std::move(subsDe)), subs_(subs)
     {
-        return {option.rect.width() > 0 ? option.rect.width() : 400, kTopo + kTitulo + subs_ * kSub + kBase};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int n = subsDe_ ? subsDe_(index.row()) : -1;
+        return {option.rect.width() > 0 ? option.rect.width() : 400, kTopo + kTitulo + (n >= 0 ? n : subs_) * kSub + kBase};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -61,7 +66,15 @@ public:
         p->fillRect(r, atual ? QColor(0xE8, 0xE6, 0xF4) : QColor(Qt::white));
         p->setPen(QColor(0xE0, 0xE0, 0xE0));
         p->drawLine(r.bottomLeft(), r.bottomRight());
-        const QRect area = r.adjusted(kMargem, kTopo, -kMargem, -kBase);
+        QRect area = r.adjusted(kMargem, kTopo, -kMargem, -kBase);
+        if (l.seta) {
+            QFont f = option.font;
+            f.setPixelSize(20);
+            p->setFont(f);
+            p->setPen(l.seta == 1 ? QColor(0x42, 0x42, 0x42) : QColor(0xBD, 0xBD, 0xBD));
+            p->drawText(QRect(area.right() - 15, area.top(), 16, kTitulo), Qt::AlignCenter, QStringLiteral("\u203A"));
+            area.setRight(area.right() - 24);
+        }
 
         QFont forte = option.font;
         forte.setPixelSize(14);
@@ -113,10 +126,22 @@ public:
 
         p->setFont(pequena);
         int y = primeira.bottom() + 1;
-        for (const RelatorioLinha::Sub& s : l.subs) {
+        const QRect subArea = l.subsRecuados ? area.adjusted(14, 0, 0, 0) : area;
+        if (l.subsRecuados && !l.subs.empty()) {
+            p->setPen(QColor(0xBD, 0xBD, 0xBD));
+            p->drawLine(area.left() + 4, y + 2, area.left() + 4, y + static_cast<int>(l.subs.size()) * kSub - 2);
+        }
+        for (size_t i = 0; i < l.subs.size(); ++i) {
+            const RelatorioLinha::Sub& s = l.subs[i];
+            if (static_cast<int>(i) == l.subDestacado) {
+                p->setRenderHint(QPainter::Antialiasing);
+                p->setPen(Qt::NoPen);
+                p->setBrush(QColor(0x4C, 0xAF, 0x50, 25));
+                p->drawRoundedRect(QRect(subArea.left() - 4, y + 1, subArea.width() + 8, kSub - 2), 2, 2);
+            }
             const int larguraDireita =
-                s.direita.isEmpty() ? 0 : std::min(QFontMetrics(pequena).horizontalAdvance(s.direita) + 2, area.width() / 2);
-            const QRect esquerda(area.left(), y, area.width() - larguraDireita - (larguraDireita ? 8 : 0), kSub);
+                s.direita.isEmpty() ? 0 : std::min(QFontMetrics(pequena).horizontalAdvance(s.direita) + 2, subArea.width() / 2);
+            const QRect esquerda(subArea.left(), y, subArea.width() - larguraDireita - (larguraDireita ? 8 : 0), kSub);
             p->setPen(QColor(0x42, 0x42, 0x42));
             if (!s.icone.isEmpty()) {
                 SubtitleListTileWidget::paint(*p, esquerda, s.icone, s.esquerda);
@@ -124,7 +149,7 @@ public:
                 p->drawText(esquerda, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(pequena).elidedText(s.esquerda, Qt::ElideRight, esquerda.width()));
             }
             if (larguraDireita) {
-                const QRect direita(area.right() - larguraDireita + 1, y, larguraDireita, kSub);
+                const QRect direita(subArea.right() - larguraDireita + 1, y, larguraDireita, kSub);
                 p->drawText(direita, Qt::AlignRight | Qt::AlignVCenter, QFontMetrics(pequena).elidedText(s.direita, Qt::ElideRight, larguraDireita));
             }
             y += kSub;
@@ -134,6 +159,7 @@ public:
 
 private:
     Fonte fonte_;
+    Subs subsDe_;
     int subs_;
 };
 
@@ -147,6 +173,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= linhas_.count || !linhas_.linha) return {};
+        if (role == Qt::ToolTipRole) {
+            const QString dica = linhas_.linha(index.row()).dica;
+            return dica.isEmpty() ? QVariant() : QVariant(dica);
+        }
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         const RelatorioLinha l = linhas_.linha(index.row());
         QStringList partes{l.titulo};
@@ -166,6 +196,8 @@ public:
         endResetModel();
     }
     RelatorioLinha linha(int row) const { return row >= 0 && row < linhas_.count && linhas_.linha ? linhas_.linha(row) : RelatorioLinha{}; }
+    int subs(int row) const { return row >= 0 && row < linhas_.count && linhas_.subs ? linhas_.subs(row) : -1; }
+    bool alturasVariam() const { return static_cast<bool>(linhas_.subs); }
 
 private:
     RelatorioLinhas linhas_;
@@ -213,7 +245,8 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
         lista_->setStyleSheet(QStringLiteral("QListView { background: white; }"));
         model_ = new Model(this);
         lista_->setModel(model_);
-        lista_->setItemDelegate(new LinhaDelegate([m = model_](int row) { return m->linha(row); }, op_.linhasSubtitulo, lista_));
+        lista_->setItemDelegate(new LinhaDelegate([m = model_](int row) { return m->linha(row); },
+                                                  [m = model_](int row) { return m->subs(row); }, op_.linhasSubtitulo, lista_));
         areaLayout->addWidget(lista_, 1);
     }
     listaArea_->installEventFilter(this);
@@ -244,27 +277,29 @@ RelatorioFrame::RelatorioFrame(Opcoes opcoes, QWidget* parent) : QWidget(parent)
     if (op_.conteudo) rodape_->setVisible(false);
 
     semFiltragem_ = NenhumRegistroWidget::semFiltragem();
-    vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum registro encontrado."));
+    vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty,
+                                      op_.mensagemVazio.isEmpty() ? QStringLiteral("Nenhum registro encontrado.") : op_.mensagemVazio);
     corpo_ = new QStackedWidget;
     corpo_->addWidget(semFiltragem_);
     corpo_->addWidget(vazio_);
     corpo_->addWidget(listaArea_);
 
-    FiltrosHost::Options o;
-    o.filtros = op_.filtros;
-    o.aplicar = op_.aplicar;
-    host_ = new FiltrosHost(corpo_, std::move(o));
-
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     AppBarWidget::Options bar;
-    bar.actions = {host_->filterAction()};
+    if (op_.filtros) {
+        FiltrosHost::Options o;
+        o.filtros = op_.filtros;
+        o.aplicar = op_.aplicar;
+        host_ = new FiltrosHost(corpo_, std::move(o));
+        bar.actions = {host_->filterAction()};
+    }
     col->addWidget(new AppBarWidget(op_.titulo, bar));
-    col->addWidget(host_, 1);
+    col->addWidget(host_ ? static_cast<QWidget*>(host_) : corpo_, 1);
 
-    carregando_ = new LoadWidget(false, QStringLiteral("Carregando"), false, this);
-    gerando_ = new LoadWidget(false, QStringLiteral("Gerando relatório"), false, this);
+    carregando_ = new LoadWidget(false, op_.textoCarregando, false, this);
+    gerando_ = new LoadWidget(false, op_.textoGerando, false, this);
     mostrar({});
 }
 
@@ -285,7 +320,9 @@ QCoro::Task<void> RelatorioFrame::mostrandoErro(QWidget* contexto, std::function
 
 void RelatorioFrame::setLinhas(RelatorioLinhas linhas)
 {
-    if (model_) model_->set(std::move(linhas));
+    if (!model_) return;
+    model_->set(std::move(linhas));
+    lista_->setUniformItemSizes(!model_->alturasVariam());
 }
 
 RelatorioLinha RelatorioFrame::linha(int row) const { return model_ ? model_->linha(row) : RelatorioLinha{}; }
@@ -323,7 +360,7 @@ void RelatorioFrame::showEvent(QShowEvent* event)
     // Once, after the first frame, and only where the panel is a drawer.
     QPointer<RelatorioFrame> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !self->abrirFiltrosAoMostrar) return;
+        if (!self || !self->abrirFiltrosAoMostrar || !self->host_) return;
         const QWidget* w = self->window();
         if (!LayoutManager::telaGrande(w ? w->width() : self->width())) self->host_->openDrawer();
     });

@@ -35,6 +35,7 @@ public:
         QStringList notas;
         // Subtitle lines of every row (rows are uniform).
         int linhasSubtitulo = 1;
+        // Empty: a page without a filter panel (no drawer, no icon); filtros() is then null.
         std::function<QList<QWidget*>()> filtros;
         std::function<void()> aplicar;
         // One export; its failure goes to the error dialog. Empty: the report has no export.
@@ -43,6 +44,10 @@ public:
         QWidget* conteudo = nullptr;
         // The totals card is left out.
         bool semTotais = false;
+        // The empty state's text after a filtering; "Nenhum registro encontrado." when empty.
+        QString mensagemVazio;
+        QString textoCarregando = QStringLiteral("Carregando");
+        QString textoGerando = QStringLiteral("Gerando relatório");
     };
     // What the frame shows.
     struct Estado {

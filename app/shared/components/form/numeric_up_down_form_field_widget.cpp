@@ -115,6 +115,12 @@ bool NumericUpDownFormFieldWidget::setValue(double v)
 
 bool NumericUpDownFormFieldWidget::step(double by) { return setValue(value_ + by); }
 
+void NumericUpDownFormFieldWidget::setStep(double step)
+{
+    options_.step = step;
+    refresh();
+}
+
 void NumericUpDownFormFieldWidget::updateValue()
 {
     const std::optional<double> parsed = parseValue(edit()->text());

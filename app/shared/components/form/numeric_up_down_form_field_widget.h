@@ -43,6 +43,7 @@ public:
     double value() const { return value_; }
     // Clamps `v` to the bounds and shows it; false when that changed nothing.
     bool setValue(double v);
+    void setStep(double step);
     // Always with step 0; otherwise while the text is not empty.
     bool hasValue() const;
     QToolButton* decreaseButton() const { return decrease_; }

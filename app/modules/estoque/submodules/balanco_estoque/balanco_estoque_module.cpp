@@ -2,6 +2,7 @@
 
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_page.h"
+#include "modules/estoque/submodules/balanco_estoque/pages/cadastro/adicionar_item_balanco_estoque_widget.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_page.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/quebra/balanco_estoque_quebra_page.h"
@@ -25,13 +26,21 @@ struct BalancoEstoqueCadastroAtual {
     std::shared_ptr<BalancoEstoqueCadastroController> controller;
 };
 
+// Embedded beside the items, or opened over the window (then nothing is embedded).
+QWidget* painelDeEntrada(std::shared_ptr<BalancoEstoqueCadastroController> controller, bool emDialogo, QWidget* contexto)
+{
+    if (!emDialogo) return new AdicionarItemBalancoEstoqueWidget(std::move(controller), false);
+    detach(AdicionarItemBalancoEstoqueWidget::show(contexto, std::move(controller)));
+    return nullptr;
+}
+
 QWidget* abrirCadastro(const RouteArgs& a)
 {
     Injector& i = *a.injector;
     auto atual = i.get<BalancoEstoqueCadastroAtual>();
     atual->controller = std::make_shared<BalancoEstoqueCadastroController>(i.get<IBalancoEstoqueService>());
     std::shared_ptr<BalancoEstoqueStore> balanco = a.data.value(QStringLiteral("balanco")).value<std::shared_ptr<BalancoEstoqueStore>>();
-    return new BalancoEstoqueCadastroPage(atual->controller, std::move(balanco), BalancoEstoqueCadastroPage::Painel());
+    return new BalancoEstoqueCadastroPage(atual->controller, std::move(balanco), &painelDeEntrada);
 }
 
 std::shared_ptr<BalancoEstoqueCadastroController> cadastroAtual(Injector& i)

@@ -40,7 +40,12 @@ QWidget* campoLimite(const QString& titulo, QLineEdit* texto)
     o.maximo = std::numeric_limits<double>::infinity();
     o.edit = texto;
     o.inputFormatters = utilvano::LineEditFormatter::Formatters{std::make_shared<InteiroComSinal>()};
-    col->addWidget(new NumericUpDownFormFieldWidget(std::move(o)));
+    // A blank field's first step writes 0 rather than jumping to 1 or -1.
+    const auto passo = [texto] { return texto->text().trimmed().isEmpty() ? 0.0 : 1.0; };
+    o.step = passo();
+    auto* campo = new NumericUpDownFormFieldWidget(std::move(o));
+    QObject::connect(texto, &QLineEdit::textChanged, campo, [campo, passo] { campo->setStep(passo()); });
+    col->addWidget(campo);
     return w;
 }
 

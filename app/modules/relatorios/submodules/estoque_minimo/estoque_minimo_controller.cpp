@@ -6,11 +6,40 @@
 #include "modules/relatorios/components/relatorio_exportacao.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 #include "utilvano/extensions/double_extension.h"
 
 EstoqueMinimoService::EstoqueMinimoService(std::shared_ptr<ProdutoRepositoryLocal> produtos) : produtos_(std::move(produtos)) {}
 
-std::vector<ProdutoDto> EstoqueMinimoService::getProdutosEstoqueMinimo() const { return produtos_->getByFilters(std::nullopt, true); }
+std::vector<ProdutoDto> EstoqueMinimoService::getProdutosEstoqueMinimo() const
+{
+    const QString sql = QStringLiteral(
+        "SELECT produto.id_produto, produto.descricao, produto.qtd_estoque, produto.qtd_estoque_minimo, prod_unidade.descricao, "
+        "prod_unidade.numero_casas_decimais FROM produto "
+        "INNER JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
+        "INNER JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
+        "INNER JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
+        "WHERE produto.data_hora_deletado IS NULL AND COALESCE(produto.qtd_estoque, 0) < produto.qtd_estoque_minimo "
+        "AND produto.qtd_estoque_minimo > 0");
+    std::vector<ProdutoDto> out;
+    SQFLiteHelper::getDb()->forEachCursor(sql, {}, [&out](const RowCursor& c) {
+        ProdutoDto p;
+        p.base.id = c.text(0);
+        p.descricao = c.text(1);
+        p.qtdEstoque = c.real(2);
+        p.qtdEstoqueMinimo = c.real(3);
+        ProdUnidadeDto u;
+        u.descricao = c.text(4);
+        if (!c.isNull(5)) u.numeroCasasDecimais = static_cast<int>(c.integer(5));
+        p.prodUnidade = u;
+        p.calcularCasasDecimais();
+        out.push_back(std::move(p));
+    });
+    return out;
+}
+
+std::optional<ProdutoDto> EstoqueMinimoService::getProduto(const QString& id) const { return produtos_->getById(id); }
 
 EstoqueMinimoController::EstoqueMinimoController(std::shared_ptr<IEstoqueMinimoService> service, Ambiente ambiente)
     : service_(std::move(service)), ambiente_(std::move(ambiente))
@@ -47,7 +76,8 @@ QCoro::Task<void> EstoqueMinimoController::toProdutoRoute(ProdutoDto produto)
 {
     if (!produto.base.id || produto.base.id->isEmpty()) throw AppException(QStringLiteral("Erro ao carregar o produto."));
     if (ambiente_.abrir) {
-        QCoro::Task<QVariant> aberta = ambiente_.abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(produto)}});
+        const ProdutoDto completo = service_->getProduto(*produto.base.id).value_or(produto);
+        QCoro::Task<QVariant> aberta = ambiente_.abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(completo)}});
         co_await std::move(aberta);
     }
     QCoro::Task<void> recarga = carregarProdutosEstoqueMinimo();

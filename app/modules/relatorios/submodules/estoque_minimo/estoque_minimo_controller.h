@@ -22,12 +22,21 @@ public:
     virtual ~IEstoqueMinimoService() = default;
     // Live products whose stock (none counts as 0) is below a minimum above 0, in no order.
     virtual std::vector<ProdutoDto> getProdutosEstoqueMinimo() const = 0;
+    // The whole record of a listed product, for its edit page; none: the listed one will do.
+    virtual std::optional<ProdutoDto> getProduto(const QString& id) const
+    {
+        (void)id;
+        return std::nullopt;
+    }
 };
 
 class EstoqueMinimoService : public IEstoqueMinimoService {
 public:
     explicit EstoqueMinimoService(std::shared_ptr<ProdutoRepositoryLocal> produtos);
+    // Only what the list and its report show (id, description, unit decimals, both
+    // quantities), on the catalogue's joins: a product's whole record is read when it is opened.
     std::vector<ProdutoDto> getProdutosEstoqueMinimo() const override;
+    std::optional<ProdutoDto> getProduto(const QString& id) const override;
 
 private:
     std::shared_ptr<ProdutoRepositoryLocal> produtos_;

@@ -67,7 +67,7 @@ std::vector<NotaFiscalDto> NotasFiscaisRelController::getNotaFiscalPeriodo(INota
     if (situacao) situacoes.push_back(*situacao);
     const EnumOrdenacaoNotaFiscal ordem =
         ordenacao == EnumNotasFiscaisOrdenacao::porNumSerie ? EnumOrdenacaoNotaFiscal::porNumSerie : EnumOrdenacaoNotaFiscal::porData;
-    return notas.getByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
+    return notas.getResumoByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
 }
 
 QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optional<QDateTime> dataHoraInicial,

@@ -57,7 +57,12 @@ std::vector<ConferenciaFechamentoCaixaController::LinhaRelatorio> ConferenciaFec
     return out;
 }
 
-QString ConferenciaFechamentoCaixaController::descricaoOperacao(const FechamentoCaixaOperacaoItem& op) const
+std::vector<QVariant> ConferenciaFechamentoCaixaController::linhaRelatorio(const FechamentoCaixaOperacaoItem& op)
+{
+    return {horaConferencia(op.dataHoraCriado()), descricaoOperacao(op), op.valor};
+}
+
+QString ConferenciaFechamentoCaixaController::descricaoOperacao(const FechamentoCaixaOperacaoItem& op)
 {
     QString descricao = op.getDescricao();
     if (op.formaPagamento == EnumFormaPagamento::cartaoCredito && op.tipoParcelamento)
@@ -80,12 +85,7 @@ QCoro::Task<std::shared_ptr<IReport>> ConferenciaFechamentoCaixaController::gera
     const std::optional<DadosEmpresaDto> empresa = co_await std::move(lendo);
     if (!empresa) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
 
-    struct Linha {
-        QString data;
-        QString descricao;
-        double valor;
-    };
-    auto report = std::make_shared<Report<Linha>>();
+    auto report = std::make_shared<Report<FechamentoCaixaOperacaoItem>>();
     report->title = QStringLiteral("Conferência de Caixa");
     report->subtitle = empresa->nome.value_or(QString());
     for (const auto& [rotulo, valor] : filtrosPdf()) report->filters.push_back({rotulo, valor});
@@ -95,8 +95,8 @@ QCoro::Task<std::shared_ptr<IReport>> ConferenciaFechamentoCaixaController::gera
     ReportColumn total(QStringLiteral("Total R$"), 1, ReportAlignment::centerRight);
     total.format(TypeFormat::moneyWithoutSymbol).total();
     report->columns = {data, descricao, total};
-    report->toRow = [](const Linha& l) { return std::vector<QVariant>{l.data, l.descricao, l.valor}; };
-    for (const auto& op : operacoes) report->data.push_back({horaConferencia(op.dataHoraCriado()), descricaoOperacao(op), op.valor});
+    report->toRow = &ConferenciaFechamentoCaixaController::linhaRelatorio;
+    report->data = operacoes;
     report->environment = deps_.relatorio;
     co_return std::shared_ptr<IReport>(std::move(report));
 }

@@ -43,6 +43,9 @@ public:
     std::vector<std::pair<QString, QString>> filtrosPdf() const;
     // One row per operation, then the totals line.
     std::vector<LinhaRelatorio> linhasRelatorio() const;
+    // The report cells of one operation: date and time, description (a credit card's kind and
+    // instalments after two blanks), value. The operations-by-form report writes the same.
+    static std::vector<QVariant> linhaRelatorio(const FechamentoCaixaOperacaoItem& op);
     // "Conferência de Caixa": date, description and amount of each operation, totalled.
     QCoro::Task<std::shared_ptr<IReport>> gerarReport() override;
     QCoro::Task<void> compartilharFechamentoCaixa();
@@ -50,6 +53,6 @@ public:
 
 private:
     void validarOperacoes() const;
-    QString descricaoOperacao(const FechamentoCaixaOperacaoItem& op) const;
+    static QString descricaoOperacao(const FechamentoCaixaOperacaoItem& op);
     Dependencias deps_;
 };

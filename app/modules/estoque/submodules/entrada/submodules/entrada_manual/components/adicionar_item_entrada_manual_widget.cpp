@@ -17,7 +17,7 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/buscar_produto_text_form_field.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/dialogs/modal_route.h"
+#include "shared/components/dialogs/painel_tela_cheia.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"
 #include "shared/components/widgets/app_icons.h"
@@ -249,52 +249,17 @@ void AdicionarItemEntradaManualWidget::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-namespace {
-
-// The panel as a page of its own over the whole window.
-class PainelTelaCheia : public ModalRoute {
-public:
-    PainelTelaCheia(QWidget* context, std::shared_ptr<EntradaManualCadastroController> controller,
-                    AdicionarItemEntradaManualWidget::CadastrarProduto cadastrar)
-        : ModalRoute(context)
-    {
-        setObjectName(QStringLiteral("AdicionarItemEntradaManualTelaCheia"));
-        setBarrierDismissible(false);
-        // The drawer placement with the window's width is the whole window.
-        setPlacement(Placement::end);
-        setPanelWidth(1 << 20);
-        panel()->setObjectName(QStringLiteral("adicionarItemTelaCheia"));
-        panel()->setStyleSheet(QStringLiteral("QFrame#adicionarItemTelaCheia { background: #F0F1F5; }"));
-        auto* col = new QVBoxLayout(panel());
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        auto* fechar = AppBarWidget::action(static_cast<int>(AppIcons::Kind::close), QStringLiteral("Fechar"), QStringLiteral("Fechar"));
-        auto* adicionar = AppBarWidget::action(static_cast<int>(AppIcons::Kind::check), QStringLiteral("Adicionar"), QStringLiteral("Adicionar"));
-        AppBarWidget::Options o;
-        o.actions = {adicionar};
-        o.automaticallyImplyLeading = false;
-        auto* barra = new AppBarWidget(QStringLiteral("Adicionar produto"), o);
-        auto* linha = new QHBoxLayout;
-        linha->setContentsMargins(4, 0, 0, 0);
-        linha->addWidget(fechar);
-        linha->addWidget(barra, 1);
-        col->addLayout(linha);
-        painel_ = new AdicionarItemEntradaManualWidget(std::move(controller), true, std::move(cadastrar));
-        col->addWidget(painel_, 1);
-        connect(fechar, &QToolButton::clicked, this, [this] { dismiss(); });
-        connect(adicionar, &QToolButton::clicked, this, [this] { detach(painel_->adicionarProduto()); });
-        connect(painel_, &AdicionarItemEntradaManualWidget::concluido, this, [this] { closeWith(true); });
-    }
-
-private:
-    AdicionarItemEntradaManualWidget* painel_;
-};
-
-}  // namespace
-
 QCoro::Task<void> AdicionarItemEntradaManualWidget::show(QWidget* context, std::shared_ptr<EntradaManualCadastroController> controller,
                                                           CadastrarProduto cadastrar)
 {
-    auto* d = new PainelTelaCheia(context, std::move(controller), std::move(cadastrar));
+    auto* painel = new AdicionarItemEntradaManualWidget(std::move(controller), true, std::move(cadastrar));
+    PainelTelaCheia::Opcoes o;
+    o.nome = QStringLiteral("AdicionarItemEntradaManualTelaCheia");
+    o.nomePainel = QStringLiteral("adicionarItemTelaCheia");
+    o.titulo = QStringLiteral("Adicionar produto");
+    o.textoAcao = QStringLiteral("Adicionar");
+    o.acao = [painel] { detach(painel->adicionarProduto()); };
+    auto* d = new PainelTelaCheia(context, painel, std::move(o));
+    QObject::connect(painel, &AdicionarItemEntradaManualWidget::concluido, d, [d] { d->closeWith(true); });
     co_await d->showAndWait();
 }
