@@ -1,14 +1,23 @@
-// The counter's two hot paths at 50,000 products of two barcodes each: a scan through the sale
-// page until the new line is in the item list (beside a raw indexed SELECT of the same product),
-// and one filter keystroke (beside normalising every description at every keystroke).
+// The counter's hot paths at 50,000 products of two barcodes each: opening the sale page until
+// the products are listed and painted (beside the bare read of the same rows), a scan through the
+// sale page until the new line is in the item list (beside a raw indexed SELECT of the same
+// product), and one filter keystroke (beside normalising every description at every keystroke).
+#include <algorithm>
+#include <cstring>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_repository_local.h"
@@ -114,24 +123,27 @@ struct Tela {
     std::function<void()> pendente;
 };
 
-Tela& tela()
+void abrirCaixa()
 {
-    static Tela t;
-    if (t.controller) return t;
-    catalogo();
     auto fechamento = FechamentoCaixaService::criar();
     if (!fechamento->temCaixaAberto(BaseCentralizadaContext::idDispositivo()))
         fechamento->abrirCaixa(BaseCentralizadaContext::idDispositivo(), 0, QDateTime::currentDateTime());
+}
+
+// A sale page over the catalogue, shown at 1280x720 and not yet loaded.
+Tela novaTela(std::function<void()>* pendente)
+{
+    Tela t;
     PdvController::Servicos s;
     s.dadosEmpresa = std::make_shared<EmpresaBench>();
     s.produtos = std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>());
-    s.fechamentoCaixa = fechamento;
+    s.fechamentoCaixa = FechamentoCaixaService::criar();
     s.appConfig = std::make_shared<AppConfigService>(std::make_shared<AppConfigRepositoryLocal>(),
                                                      std::make_shared<AppConfigDefaultUfRepositoryLocal>());
     s.ambiente = std::make_shared<AmbienteBench>();
     // The debounce never fires by itself here: each benchmark decides when the filter runs.
-    s.timer = [](int, std::function<void()> fn) {
-        tela().pendente = std::move(fn);
+    s.timer = [pendente](int, std::function<void()> fn) {
+        *pendente = std::move(fn);
         return std::make_unique<TimerParado>();
     };
     t.controller = std::make_shared<PdvController>(std::move(s));
@@ -141,16 +153,118 @@ Tela& tela()
     l->addWidget(t.page);
     t.host->resize(1280, 720);
     t.host->show();
+    return t;
+}
+
+bool carregada(const Tela& t) { return t.controller->produtos().size() == kCatalogo && !t.controller->filtrando.peek(); }
+
+Tela& tela()
+{
+    static Tela t;
+    if (t.controller) return t;
+    catalogo();
+    abrirCaixa();
+    t = novaTela(&t.pendente);
     auto init = t.page->init();
-    esperarEventos([&] { return t.controller->produtos().size() == kCatalogo && !t.controller->filtrando.peek(); });
+    esperarEventos([&] { return carregada(t); });
     QCoreApplication::processEvents();
     return t;
 }
 
+// Opening the sale page: init until every product is listed, then the window painted. The
+// longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration).
+void BM_AbrirTela_Page(benchmark::State& state)
+{
+    catalogo();
+    abrirCaixa();
+    qint64 pior = 0;
+    for (auto _ : state) {
+        std::function<void()> pendente;
+        Tela t = novaTela(&pendente);
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 ultimo = 0, gap = 0;
+        QTimer pulso;
+        QObject::connect(&pulso, &QTimer::timeout, [&] {
+            const qint64 agora = relogio.elapsed();
+            gap = std::max(gap, agora - ultimo);
+            ultimo = agora;
+        });
+        pulso.start(5);
+        auto init = t.page->init();
+        esperarEventos([&] { return carregada(t); });
+        t.host->repaint();
+        pior = std::max(pior, std::max(gap, relogio.elapsed() - ultimo));
+        state.PauseTiming();
+        pulso.stop();
+        t.host.reset();
+        t.controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_gap_ms"] = static_cast<double>(pior);
+}
+
+// The statements the sale page's catalogue read runs (caught from SQLite's trace with their
+// values), stepped by hand with every column read as text: the bare cost of the same rows.
+void BM_AbrirTela_RawRead(benchmark::State& state)
+{
+    catalogo();
+    auto db = SQFLiteHelper::getDb();
+    static std::vector<QByteArray> sqls;
+    if (sqls.empty()) {
+        sqlite3_trace_v2(
+            db->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void*, void* p, void*) {
+                char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+                if (text && std::strncmp(text, "--", 2) != 0) sqls.emplace_back(text);
+                sqlite3_free(text);
+                return 0;
+            },
+            nullptr);
+        PdvProdutoService(std::make_shared<ProdutoRepositoryLocal>()).getAll();
+        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    }
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const QByteArray& sql : sqls) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0, k = sqlite3_column_count(st); c < k; ++c)
+                    if (const unsigned char* t = sqlite3_column_text(st, c)) bytes += t[0];
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["statements"] = static_cast<double>(sqls.size());
+}
+
+// Counts the pixels of the paint events of a widget: how much of the tile grid a scan repaints.
+class PixelsPintados : public QObject {
+public:
+    qint64 pixels = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += qint64(r.width()) * r.height();
+        return false;
+    }
+};
+
+// Key to pixels: the thirteen digits and Enter through the page, then the event loop turns once
+// (the paint of the line list and of the tiles whose quantity changed) inside the timing.
 void BM_ScanToLine_Page(benchmark::State& state)
 {
     Tela& t = tela();
+    auto* grade = t.page->findChild<QListView*>(QStringLiteral("scroll produtos"));
+    PixelsPintados pintados;
+    if (grade) grade->viewport()->installEventFilter(&pintados);
+    QCoreApplication::processEvents();
+    pintados.pixels = 0;
     int i = 0;
+    qint64 scans = 0;
     for (auto _ : state) {
         const QString codigo = codigoBarras((i * 7919) % kCatalogo, i % 2);
         ++i;
@@ -160,18 +274,24 @@ void BM_ScanToLine_Page(benchmark::State& state)
         if (t.controller->venda.peek()->listaItens().size() != antes + 1 ||
             t.page->resumo()->linhas().size() != static_cast<qsizetype>(antes + 1))
             state.SkipWithError("the line did not reach the item list");
-        // Between two scans the event loop turns (deferred deletes, paint), as at a counter.
-        state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        state.ResumeTiming();
+        ++scans;
         if (antes + 1 >= 20) {
             // A counter sale of twenty lines, then a fresh one.
             state.PauseTiming();
+            const qint64 contados = pintados.pixels;  // the fresh sale's repaint is not a scan's
             t.controller->limparOperacao();
             QCoreApplication::processEvents();
+            pintados.pixels = contados;
             state.ResumeTiming();
         }
     }
+    if (grade) grade->viewport()->removeEventFilter(&pintados);
+    // The share of the shown grid one scan repaints (1 = all of it).
+    if (grade && scans)
+        state.counters["grid_repainted"] = static_cast<double>(pintados.pixels) / static_cast<double>(scans) /
+                                           static_cast<double>(grade->viewport()->width() * grade->viewport()->height());
 }
 
 // The parts of a scan: the thirteen digits alone, and the controller's entry without the page.
@@ -221,6 +341,24 @@ void BM_ScanToLine_RawIndexedSelect(benchmark::State& state)
     }
 }
 
+// The barcode lookup the sale page makes: a whole code typed in the search lists its one
+// product, from the index built when the catalogue was loaded (beside the raw indexed SELECT).
+void BM_Barcode_SaleScreenLookup(benchmark::State& state)
+{
+    Tela& t = tela();
+    int i = 0;
+    for (auto _ : state) {
+        t.controller->setTextoPesquisa(codigoBarras((i * 7919) % kCatalogo, i % 2));
+        ++i;
+        auto f = std::move(t.pendente);
+        f();
+        if (t.controller->produtosFiltrados.items().size() != 1) state.SkipWithError("not found");
+    }
+    t.controller->setTextoPesquisa(QString());
+    if (auto f = std::move(t.pendente)) f();
+    QCoreApplication::processEvents();
+}
+
 // One filter keystroke: the keys were normalised when the catalogue was loaded.
 void BM_FilterKeystroke_KeysNormalisedAtLoad(benchmark::State& state)
 {
@@ -261,10 +399,13 @@ void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(BM_AbrirTela_Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AbrirTela_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanToLine_Page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParts_DigitsThroughThePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParts_ControllerEntryOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Barcode_SaleScreenLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterKeystroke_KeysNormalisedAtLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillisecond);
 

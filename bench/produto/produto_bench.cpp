@@ -1,4 +1,4 @@
-// The product query, the barcode lookup, the text filter over full records and the stock
+// The product query, the text filter over full records and the stock
 // adjustments, each next to the plain work it must stay close to.
 #include <benchmark/benchmark.h>
 
@@ -207,34 +207,6 @@ void BM_GetFull_NPlusOneChildQueries(benchmark::State& state)
     }
 }
 
-void BM_Barcode_Repository(benchmark::State& state)
-{
-    catalogo(kCatalogo);
-    ProdutoRepositoryLocal repo;
-    int i = 0;
-    for (auto _ : state) {
-        auto found = repo.getByFilters(codigoBarras((i++ * 7919) % kCatalogo, 1));
-        if (found.size() != 1) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(found);
-    }
-}
-
-// The same row through the barcode index, by hand.
-void BM_Barcode_RawIndexedSelect(benchmark::State& state)
-{
-    catalogo(kCatalogo);
-    auto db = SQFLiteHelper::getDb();
-    int i = 0;
-    for (auto _ : state) {
-        const auto rows = db->query(QStringLiteral("SELECT produto.* FROM prod_cod_barras JOIN produto USING (id_produto) "
-                                                   "WHERE prod_cod_barras.codigo_barra = ? AND "
-                                                   "prod_cod_barras.data_hora_deletado IS NULL"),
-                                    {codigoBarras((i++ * 7919) % kCatalogo, 1)});
-        if (rows.size() != 1) state.SkipWithError("not found");
-        benchmark::DoNotOptimize(rows);
-    }
-}
-
 constexpr int kFiltro = 20000;
 const QString kBusca = QStringLiteral("cafe pilao 500g");
 
@@ -301,8 +273,6 @@ BENCHMARK(BM_GetFull_MappedNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_SameQueryStepped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_PlainSelectLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_NPlusOneChildQueries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Barcode_Repository)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Barcode_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Filter_FullRecordsFromGetFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_PreNormalisedDescriptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ajustes50)->Args({100, 1})->Args({100, 0})->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMicrosecond);

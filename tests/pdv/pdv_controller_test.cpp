@@ -1,4 +1,10 @@
 #include "pdv_test_support.h"
+
+#include <ctime>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
 
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
@@ -95,6 +101,92 @@ TEST_F(PdvControllerTest, SearchIgnoresAccentsCaseAndWordOrderAndFindsWholeBarco
         ASSERT_EQ(rodar(controller->filtrarProdutos()), QString());
         EXPECT_EQ(descricoesFiltradas(), c.esperado) << c.texto.toStdString() << " / " << c.grupo.toStdString();
     }
+}
+
+// A catalogue made in memory on the worker that reads it: the read costs nothing of the UI thread.
+class CatalogoGrande : public IPdvProdutoService {
+public:
+    static constexpr int kProdutos = 30000;
+    static QString codigo(int i, int n) { return QString::number(7890000000000LL + i * 2 + n); }
+    std::vector<ProdutoDto> getAll() override
+    {
+        std::vector<ProdutoDto> lista;
+        lista.reserve(kProdutos);
+        const QString grupos[] = {QStringLiteral("Padaria"), QStringLiteral("Bebidas"), QStringLiteral("Açougue")};
+        for (int i = 0; i < kProdutos; ++i) {
+            ProdutoDto p;
+            p.base.id = QStringLiteral("p%1").arg(i);
+            p.descricao = QStringLiteral("Produto Número %1 Pão").arg(kProdutos - i);
+            p.prodGrupo->base.id = QStringLiteral("g%1").arg(i % 3);
+            p.prodGrupo->descricao = grupos[i % 3];
+            p.precoVenda = 2;
+            p.codigosBarras.append(ProdCodBarrasDto(codigo(i, 0)));
+            p.codigosBarras.append(ProdCodBarrasDto(codigo(i, 1)));
+            lista.push_back(std::move(p));
+        }
+        return lista;
+    }
+    std::vector<ProdutoDto> getApenasProdutosComEstoque() override { return getAll(); }
+    bool temComplementoObrigatorio(const std::optional<QString>&) override { return false; }
+};
+
+double cpuSegundos(clockid_t relogio)
+{
+    timespec t{};
+    clock_gettime(relogio, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The index of a big catalogue (keys, order, barcodes, groups) is made on the worker that reads
+// it, so opening the screen does not freeze it: the UI thread spends a small part of the CPU the
+// worker does. CPU time, not wall time, so a loaded machine cannot make it pass or fail.
+TEST_F(PdvControllerTest, ABigCatalogueIsIndexedOffTheUiThreadAndThenFoundByTextAndBarcode)
+{
+    abrirCaixa();
+    PdvController::Servicos s;
+    s.dadosEmpresa = empresa;
+    s.produtos = std::make_shared<CatalogoGrande>();
+    s.fechamentoCaixa = fechamento;
+    s.appConfig = appConfig;
+    s.ambiente = ambiente;
+    s.timer = relogio.fabrica();
+    controller = std::make_shared<PdvController>(std::move(s));
+    controller->setUi(&ui);
+    ASSERT_EQ(rodar(controller->load(EnumTipoVenda::negociacao, std::nullopt, nullptr, nullptr)), QString());
+
+    auto carga = startTask(controller->filtrarProdutos());
+    const double ui0 = cpuSegundos(CLOCK_THREAD_CPUTIME_ID), todos0 = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID);
+    {
+        // Waits as the application's loop does (asleep between events), so the UI thread's CPU is its work.
+        QTimer despertador;
+        despertador.start(5);
+        QElapsedTimer limite;
+        limite.start();
+        while (!carga->done && limite.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double ui = cpuSegundos(CLOCK_THREAD_CPUTIME_ID) - ui0;
+    const double worker = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID) - todos0 - ui;
+    ASSERT_TRUE(carga->done);
+    ASSERT_FALSE(carga->error);
+    ASSERT_EQ(controller->produtos().size(), static_cast<size_t>(CatalogoGrande::kProdutos));
+    EXPECT_LT(ui * 4, worker) << "UI thread " << ui * 1000 << " ms of CPU, worker " << worker * 1000 << " ms";
+
+    // Sorted by description, groups after "Todos", found by words and by either barcode.
+    EXPECT_EQ(controller->produtos().front()->descricao, QStringLiteral("Produto Número 1 Pão"));
+    QStringList grupos;
+    for (const ProdGrupoDto& g : controller->grupos.items()) grupos << g.descricao.value_or(QString());
+    EXPECT_EQ(grupos, (QStringList{QStringLiteral("Todos"), QStringLiteral("Açougue"), QStringLiteral("Bebidas"), QStringLiteral("Padaria")}));
+    controller->setTextoPesquisa(QStringLiteral("pao NUMERO 12345"));
+    relogio.disparar();
+    ASSERT_EQ(rodar(controller->filtrarProdutos()), QString());
+    EXPECT_EQ(descricoesFiltradas(), QStringList{QStringLiteral("Produto Número 12345 Pão")});
+    controller->setTextoPesquisa(CatalogoGrande::codigo(29999, 1));
+    relogio.disparar();
+    ASSERT_EQ(rodar(controller->filtrarProdutos()), QString());
+    EXPECT_EQ(descricoesFiltradas(), QStringList{QStringLiteral("Produto Número 1 Pão")});
+    ASSERT_EQ(rodar(controller->adicionarItemCodigoBarras(CatalogoGrande::codigo(100, 0))), QString());
+    ASSERT_EQ(itens().size(), 1u);
+    EXPECT_EQ(itens().front()->idProduto, QStringLiteral("p100"));
 }
 
 TEST_F(PdvControllerTest, GroupsComeSortedAfterTodosAndASelectionSurvivesAReload)

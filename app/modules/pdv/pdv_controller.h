@@ -388,9 +388,18 @@ public:
 
 private:
     QCoro::Task<void> pesquisarTexto();
-    void atualizaGrupos();
+    // The loaded catalogue, ready to search: built on the worker that reads the rows, so the
+    // UI thread only takes it over.
+    struct Catalogo {
+        std::vector<ProdutoPtr> produtos;
+        std::vector<QString> chaves;
+        QHash<QString, std::vector<int>> porCodigoBarras;
+        // The groups of the products, sorted by description, without "Todos".
+        std::vector<ProdGrupoDto> grupos;
+    };
+    static Catalogo indexarCatalogo(std::vector<ProdutoDto> lista);
+    void atualizaGrupos(std::vector<ProdGrupoDto> lista);
     void aplicarFiltro();
-    void indexarCatalogo(std::vector<ProdutoDto> lista);
     std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
 
     QCoro::Task<void> comErroMenu(std::function<QCoro::Task<void>()> acao);

@@ -54,7 +54,7 @@ QCoro::Task<void> PdvController::pesquisarTexto()
 
 // ---- catalogue and filter ----
 
-void PdvController::indexarCatalogo(std::vector<ProdutoDto> lista)
+PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoDto> lista)
 {
     std::vector<QString> chaves;
     chaves.reserve(lista.size());
@@ -63,37 +63,34 @@ void PdvController::indexarCatalogo(std::vector<ProdutoDto> lista)
     std::iota(ordem.begin(), ordem.end(), size_t{0});
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
 
-    produtos_.clear();
-    chaves_.clear();
-    porCodigoBarras_.clear();
-    produtos_.reserve(lista.size());
-    chaves_.reserve(lista.size());
+    Catalogo c;
+    c.produtos.reserve(lista.size());
+    c.chaves.reserve(lista.size());
+    c.porCodigoBarras.reserve(static_cast<qsizetype>(lista.size() * 2));
+    QSet<QString> vistos;
     for (size_t k : ordem) {
-        const int pos = static_cast<int>(produtos_.size());
-        produtos_.push_back(std::make_shared<const ProdutoDto>(std::move(lista[k])));
-        chaves_.push_back(std::move(chaves[k]));
-        for (const ProdCodBarrasDto& c : produtos_.back()->codigosBarras) {
-            if (!c.codigoBarra || c.base.dataHoraDeletado) continue;
-            std::vector<int>& lugares = porCodigoBarras_[*c.codigoBarra];
+        const int pos = static_cast<int>(c.produtos.size());
+        c.produtos.push_back(std::make_shared<const ProdutoDto>(std::move(lista[k])));
+        c.chaves.push_back(std::move(chaves[k]));
+        const ProdutoDto& p = *c.produtos.back();
+        for (const ProdCodBarrasDto& cb : p.codigosBarras) {
+            if (!cb.codigoBarra || cb.base.dataHoraDeletado) continue;
+            std::vector<int>& lugares = c.porCodigoBarras[*cb.codigoBarra];
             // A product carrying one code twice is still one product with that code.
             if (lugares.empty() || lugares.back() != pos) lugares.push_back(pos);
         }
-    }
-    versaoCatalogo = versaoCatalogo.peek() + 1;
-}
-
-void PdvController::atualizaGrupos()
-{
-    std::vector<ProdGrupoDto> lista;
-    QSet<QString> vistos;
-    for (const ProdutoPtr& p : produtos_) {
-        const QString id = p->prodGrupo->base.id.value_or(QString());
+        const QString id = p.prodGrupo->base.id.value_or(QString());
         if (vistos.contains(id)) continue;
         vistos.insert(id);
-        lista.push_back(*p->prodGrupo);
+        c.grupos.push_back(*p.prodGrupo);
     }
-    std::stable_sort(lista.begin(), lista.end(),
+    std::stable_sort(c.grupos.begin(), c.grupos.end(),
                      [](const ProdGrupoDto& a, const ProdGrupoDto& b) { return chaveOrdenacao(a.descricao) < chaveOrdenacao(b.descricao); });
+    return c;
+}
+
+void PdvController::atualizaGrupos(std::vector<ProdGrupoDto> lista)
+{
     ProdGrupoDto todos;
     todos.base.id = std::nullopt;
     todos.descricao = QStringLiteral("Todos");
@@ -158,10 +155,11 @@ QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos
             carregando_ = true;
             auto servico = s_.produtos;
             const bool apenas = apenasProdutosComEstoque;
-            std::vector<ProdutoDto> lista;
+            Catalogo catalogo;
             try {
-                auto leitura = Background::run([servico, apenas] { return apenas ? servico->getApenasProdutosComEstoque() : servico->getAll(); });
-                lista = co_await leitura;
+                auto leitura = Background::run(
+                    [servico, apenas] { return indexarCatalogo(apenas ? servico->getApenasProdutosComEstoque() : servico->getAll()); });
+                catalogo = co_await leitura;
             } catch (...) {
                 if (*vivo) carregando_ = false;
                 throw;
@@ -169,8 +167,11 @@ QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos
             if (!*vivo) co_return;
             carregando_ = false;
             action([&] {
-                indexarCatalogo(std::move(lista));
-                atualizaGrupos();
+                produtos_ = std::move(catalogo.produtos);
+                chaves_ = std::move(catalogo.chaves);
+                porCodigoBarras_ = std::move(catalogo.porCodigoBarras);
+                versaoCatalogo = versaoCatalogo.peek() + 1;
+                atualizaGrupos(std::move(catalogo.grupos));
             });
         }
         action([&] { aplicarFiltro(); });

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -135,6 +136,13 @@ void BuscaProdutosPdv::atualizar()
     const bool aberta = c_->showTextFieldBuscaProduto.peek();
     fechada_->setVisible(!aberta);
     aberta_->setVisible(aberta);
+    // Both forms take the taller one's height, so the bar keeps one height: a bar that grew when
+    // the first digit of a scan opens the field would move and repaint the whole grid below it.
+    const int altura = std::max(fechada_->sizeHint().height(), aberta_->sizeHint().height());
+    if (fechada_->minimumHeight() != altura) {
+        fechada_->setMinimumHeight(altura);
+        aberta_->setMinimumHeight(altura);
+    }
     const int n = c_->quantidadeItemAInserir.peek();
     chip_->setText(QString::number(n) + QStringLiteral("x"));
     const QColor sec = AppTheme::secondary();
@@ -288,11 +296,17 @@ void ProdutosListModel::setProdutos(std::vector<ProdutoPtr> produtos)
     endResetModel();
 }
 
-void ProdutosListModel::setQuantidades(QHash<QString, double> quantidades)
+QSet<QString> ProdutosListModel::setQuantidades(QHash<QString, double> quantidades)
 {
     // No dataChanged over every row: the icon view walks each changed index, 50,000 of them
-    // on a big catalogue; the view repaints what it shows instead.
+    // on a big catalogue; the view repaints the tiles of the ids given back instead.
+    QSet<QString> mudaram;
+    for (auto it = quantidades.cbegin(); it != quantidades.cend(); ++it)
+        if (quantidades_.value(it.key(), 0.0) != it.value()) mudaram.insert(it.key());
+    for (auto it = quantidades_.cbegin(); it != quantidades_.cend(); ++it)
+        if (!quantidades.contains(it.key()) && it.value() != 0.0) mudaram.insert(it.key());
     quantidades_ = std::move(quantidades);
+    return mudaram;
 }
 
 int ProdutosListModel::rowCount(const QModelIndex& parent) const
@@ -478,12 +492,26 @@ void ProdutosView::atualizarQuantidades()
     }
     for (const auto& comp : v->composicoes())
         if (!comp->cancelado() && comp->idProduto) q[*comp->idProduto] += comp->qtd.peek();
-    model_->setQuantidades(std::move(q));
-    viewport()->update();
+    const QSet<QString> mudaram = model_->setQuantidades(std::move(q));
+    if (mudaram.isEmpty()) return;
+    // Only the shown tiles whose badge changed: repainting the whole grid at every scan costs
+    // most of a frame.
+    const QRect area = viewport()->rect();
+    const QModelIndex primeiro = indexAt(area.topLeft() + QPoint(1, 1));
+    if (!primeiro.isValid()) {
+        viewport()->update();
+        return;
+    }
+    for (int r = primeiro.row(), n = model_->rowCount(); r < n; ++r) {
+        const QRect tile = visualRect(model_->index(r));
+        if (tile.top() > area.bottom()) break;
+        if (mudaram.contains(model_->produto(r)->base.id.value_or(QString()))) viewport()->update(tile);
+    }
 }
 
 void ProdutosView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    ajustarGrade();
+    // The columns follow the width only; a new height needs no new layout of every tile.
+    if (event->size().width() != event->oldSize().width()) ajustarGrade();
 }

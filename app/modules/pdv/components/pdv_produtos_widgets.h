@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -67,8 +68,8 @@ public:
     enum Papel { ProdutoRole = Qt::UserRole + 1, QuantidadeRole };
     explicit ProdutosListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setProdutos(std::vector<ProdutoPtr> produtos);
-    // Quantity of each product in the open sale, by product id.
-    void setQuantidades(QHash<QString, double> quantidades);
+    // Quantity of each product in the open sale, by product id; gives the ids whose quantity changed.
+    QSet<QString> setQuantidades(QHash<QString, double> quantidades);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const ProdutoPtr& produto(int row) const { return produtos_[static_cast<size_t>(row)]; }

@@ -207,8 +207,16 @@ void PdvProdutosPage::atualizarArea()
     cabecalhoMultissabores_->setVisible(temMulti);
     cabecalhoProdutos_->setVisible(temMulti);
     multissabores_->setVisible(temMulti && c_->visibleMultissabores.peek());
-    multissabores_->recarregar();
-    normais_->recarregar();
+    const QString listas = QStringLiteral("%1|%2|%3|%4")
+                               .arg(c_->versaoFiltro.peek())
+                               .arg(c_->versaoCatalogo.peek())
+                               .arg(c_->exibirProdutosEmGrid.peek())
+                               .arg(c_->exibirEstoque);
+    if (listas != listasCarregadas_) {
+        listasCarregadas_ = listas;
+        multissabores_->recarregar();
+        normais_->recarregar();
+    }
     if (portrait_) {
         rodapeBarra_->setVisible(c_->botaoConcluirVisible() || !c_->temCaixaAberto.peek());
         QLayout* ul = ultimaVenda_->layout();

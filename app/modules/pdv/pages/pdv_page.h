@@ -70,6 +70,9 @@ private:
     QWidget* ultimaVenda_ = nullptr;
     QWidget* rodapeBarra_ = nullptr;
     std::vector<std::unique_ptr<Reaction<QString>>> reactions_;
+    // What the product views were last filled from: refilling 50,000 tiles for a change of the
+    // busy mark or of the footer would lay them all out again.
+    QString listasCarregadas_;
 };
 
 // The summary pane: the sale's item list, its totals and the bottom bar.
