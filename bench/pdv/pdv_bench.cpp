@@ -241,6 +241,18 @@ void BM_AbrirTela_RawRead(benchmark::State& state)
     state.counters["statements"] = static_cast<double>(sqls.size());
 }
 
+// The parts of an opening: the sale screen's catalogue read alone, on this thread.
+void BM_AbrirTelaParts_ServiceRead(benchmark::State& state)
+{
+    catalogo();
+    PdvProdutoService servico(std::make_shared<ProdutoRepositoryLocal>());
+    for (auto _ : state) {
+        auto lidos = servico.getAll();
+        if (lidos.size() != kCatalogo) state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(lidos);
+    }
+}
+
 // Counts the pixels of the paint events of a widget: how much of the tile grid a scan repaints.
 class PixelsPintados : public QObject {
 public:
@@ -401,6 +413,7 @@ void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
 
 BENCHMARK(BM_AbrirTela_Page)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AbrirTela_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AbrirTelaParts_ServiceRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanToLine_Page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParts_DigitsThroughThePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParts_ControllerEntryOnly)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,15 @@
 #include "pdv_test_support.h"
 
+#include <atomic>
 #include <ctime>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
+#include "shared/classes/background.h"
 
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 
@@ -104,13 +108,16 @@ TEST_F(PdvControllerTest, SearchIgnoresAccentsCaseAndWordOrderAndFindsWholeBarco
 }
 
 // A catalogue made in memory on the worker that reads it: the read costs nothing of the UI thread.
+// Its records count where they are freed.
 class CatalogoGrande : public IPdvProdutoService {
 public:
     static constexpr int kProdutos = 30000;
+    static inline std::atomic<int> soltosNaUi = 0;
+    static inline std::atomic<int> soltosFora = 0;
     static QString codigo(int i, int n) { return QString::number(7890000000000LL + i * 2 + n); }
-    std::vector<ProdutoDto> getAll() override
+    Produtos getAll() override
     {
-        std::vector<ProdutoDto> lista;
+        Produtos lista;
         lista.reserve(kProdutos);
         const QString grupos[] = {QStringLiteral("Padaria"), QStringLiteral("Bebidas"), QStringLiteral("Açougue")};
         for (int i = 0; i < kProdutos; ++i) {
@@ -122,11 +129,14 @@ public:
             p.precoVenda = 2;
             p.codigosBarras.append(ProdCodBarrasDto(codigo(i, 0)));
             p.codigosBarras.append(ProdCodBarrasDto(codigo(i, 1)));
-            lista.push_back(std::move(p));
+            lista.push_back(std::shared_ptr<const ProdutoDto>(new ProdutoDto(std::move(p)), [](const ProdutoDto* solto) {
+                ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? soltosNaUi : soltosFora);
+                delete solto;
+            }));
         }
         return lista;
     }
-    std::vector<ProdutoDto> getApenasProdutosComEstoque() override { return getAll(); }
+    Produtos getApenasProdutosComEstoque() override { return getAll(); }
     bool temComplementoObrigatorio(const std::optional<QString>&) override { return false; }
 };
 
@@ -154,22 +164,30 @@ TEST_F(PdvControllerTest, ABigCatalogueIsIndexedOffTheUiThreadAndThenFoundByText
     controller->setUi(&ui);
     ASSERT_EQ(rodar(controller->load(EnumTipoVenda::negociacao, std::nullopt, nullptr, nullptr)), QString());
 
-    auto carga = startTask(controller->filtrarProdutos());
-    const double ui0 = cpuSegundos(CLOCK_THREAD_CPUTIME_ID), todos0 = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID);
-    {
-        // Waits as the application's loop does (asleep between events), so the UI thread's CPU is its work.
-        QTimer despertador;
-        despertador.start(5);
-        QElapsedTimer limite;
-        limite.start();
-        while (!carga->done && limite.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    const double ui = cpuSegundos(CLOCK_THREAD_CPUTIME_ID) - ui0;
-    const double worker = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID) - todos0 - ui;
-    ASSERT_TRUE(carga->done);
-    ASSERT_FALSE(carga->error);
+    // The UI thread's and the workers' CPU while the catalogue is (re)loaded.
+    const auto carregarMedindo = [&](bool recarga) {
+        auto carga = startTask(controller->filtrarProdutos(recarga));
+        const double ui0 = cpuSegundos(CLOCK_THREAD_CPUTIME_ID), todos0 = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID);
+        {
+            // Waits as the application's loop does (asleep between events), so the UI thread's CPU is its work.
+            QTimer despertador;
+            despertador.start(5);
+            QElapsedTimer limite;
+            limite.start();
+            while (!carga->done && limite.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            Background::pool().waitForDone();  // the replaced catalogue is freed there
+        }
+        const double ui = cpuSegundos(CLOCK_THREAD_CPUTIME_ID) - ui0;
+        const double worker = cpuSegundos(CLOCK_PROCESS_CPUTIME_ID) - todos0 - ui;
+        EXPECT_TRUE(carga->done);
+        EXPECT_FALSE(carga->error);
+        EXPECT_LT(ui * 4, worker) << (recarga ? "reload: " : "load: ") << "UI thread " << ui * 1000 << " ms of CPU, worker "
+                                  << worker * 1000 << " ms";
+    };
+    CatalogoGrande::soltosNaUi = 0;
+    CatalogoGrande::soltosFora = 0;
+    carregarMedindo(false);
     ASSERT_EQ(controller->produtos().size(), static_cast<size_t>(CatalogoGrande::kProdutos));
-    EXPECT_LT(ui * 4, worker) << "UI thread " << ui * 1000 << " ms of CPU, worker " << worker * 1000 << " ms";
 
     // Sorted by description, groups after "Todos", found by words and by either barcode.
     EXPECT_EQ(controller->produtos().front()->descricao, QStringLiteral("Produto Número 1 Pão"));
@@ -187,6 +205,16 @@ TEST_F(PdvControllerTest, ABigCatalogueIsIndexedOffTheUiThreadAndThenFoundByText
     ASSERT_EQ(rodar(controller->adicionarItemCodigoBarras(CatalogoGrande::codigo(100, 0))), QString());
     ASSERT_EQ(itens().size(), 1u);
     EXPECT_EQ(itens().front()->idProduto, QStringLiteral("p100"));
+
+    // A reload frees the catalogue it replaces, and the lists that showed it, off the UI thread.
+    controller->setTextoPesquisa(QString());
+    relogio.disparar();
+    ASSERT_EQ(rodar(controller->filtrarProdutos()), QString());
+    ASSERT_EQ(controller->produtosFiltrados.items().size(), static_cast<size_t>(CatalogoGrande::kProdutos));
+    carregarMedindo(true);
+    EXPECT_EQ(CatalogoGrande::soltosNaUi.load(), 0);
+    EXPECT_EQ(CatalogoGrande::soltosFora.load(), CatalogoGrande::kProdutos);
+    EXPECT_EQ(controller->produtos().size(), static_cast<size_t>(CatalogoGrande::kProdutos));
 }
 
 TEST_F(PdvControllerTest, GroupsComeSortedAfterTodosAndASelectionSurvivesAReload)

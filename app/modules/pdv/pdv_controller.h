@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/config_mesas_comandas/dtos/config_mesas_comandas_dto.h"
@@ -393,11 +394,12 @@ private:
     struct Catalogo {
         std::vector<ProdutoPtr> produtos;
         std::vector<QString> chaves;
-        QHash<QString, std::vector<int>> porCodigoBarras;
+        // A code's products; one almost always, held without an allocation of its own.
+        QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras;
         // The groups of the products, sorted by description, without "Todos".
         std::vector<ProdGrupoDto> grupos;
     };
-    static Catalogo indexarCatalogo(std::vector<ProdutoDto> lista);
+    static Catalogo indexarCatalogo(std::vector<ProdutoPtr> lista);
     void atualizaGrupos(std::vector<ProdGrupoDto> lista);
     void aplicarFiltro();
     std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
@@ -421,7 +423,7 @@ private:
     std::vector<ProdutoPtr> produtos_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
     std::vector<QString> chaves_;
-    QHash<QString, std::vector<int>> porCodigoBarras_;
+    QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras_;
     std::unique_ptr<IPdvTimer> debounceTimer_;
     bool carregando_ = false;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);

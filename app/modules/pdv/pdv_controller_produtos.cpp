@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include <QSet>
 
@@ -54,11 +55,11 @@ QCoro::Task<void> PdvController::pesquisarTexto()
 
 // ---- catalogue and filter ----
 
-PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoDto> lista)
+PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoPtr> lista)
 {
     std::vector<QString> chaves;
     chaves.reserve(lista.size());
-    for (const ProdutoDto& p : lista) chaves.push_back(chaveOrdenacao(p.descricao));
+    for (const ProdutoPtr& p : lista) chaves.push_back(chaveOrdenacao(p->descricao));
     std::vector<size_t> ordem(lista.size());
     std::iota(ordem.begin(), ordem.end(), size_t{0});
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return chaves[a] < chaves[b]; });
@@ -70,12 +71,12 @@ PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoDto> l
     QSet<QString> vistos;
     for (size_t k : ordem) {
         const int pos = static_cast<int>(c.produtos.size());
-        c.produtos.push_back(std::make_shared<const ProdutoDto>(std::move(lista[k])));
+        c.produtos.push_back(std::move(lista[k]));
         c.chaves.push_back(std::move(chaves[k]));
         const ProdutoDto& p = *c.produtos.back();
         for (const ProdCodBarrasDto& cb : p.codigosBarras) {
             if (!cb.codigoBarra || cb.base.dataHoraDeletado) continue;
-            std::vector<int>& lugares = c.porCodigoBarras[*cb.codigoBarra];
+            QVarLengthArray<int, 1>& lugares = c.porCodigoBarras[*cb.codigoBarra];
             // A product carrying one code twice is still one product with that code.
             if (lugares.empty() || lugares.back() != pos) lugares.push_back(pos);
         }
@@ -166,15 +167,21 @@ QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos
             }
             if (!*vivo) co_return;
             carregando_ = false;
+            // The catalogue replaced, with the lists and views that showed it, is freed on the
+            // pool: tens of thousands of records would stall the UI thread.
+            auto anterior = std::make_shared<Catalogo>();
+            anterior->produtos = std::exchange(produtos_, std::move(catalogo.produtos));
+            anterior->chaves = std::exchange(chaves_, std::move(catalogo.chaves));
+            anterior->porCodigoBarras = std::exchange(porCodigoBarras_, std::move(catalogo.porCodigoBarras));
             action([&] {
-                produtos_ = std::move(catalogo.produtos);
-                chaves_ = std::move(catalogo.chaves);
-                porCodigoBarras_ = std::move(catalogo.porCodigoBarras);
                 versaoCatalogo = versaoCatalogo.peek() + 1;
                 atualizaGrupos(std::move(catalogo.grupos));
+                aplicarFiltro();
             });
+            Background::soltar(std::move(anterior));
+        } else {
+            action([&] { aplicarFiltro(); });
         }
-        action([&] { aplicarFiltro(); });
     } catch (...) {
         if (*vivo) filtrando = false;
         throw;

@@ -25,4 +25,10 @@ QThreadPool& pool()
     return *instance;
 }
 
+void soltar(std::shared_ptr<const void> dados)
+{
+    if (!dados) return;
+    (void)start([d = std::move(dados)]() mutable { d.reset(); });
+}
+
 }  // namespace Background

@@ -64,6 +64,10 @@ QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future)
 }
 }  // namespace detail
 
+// Frees `dados` (a long list a screen no longer shows) on the pool, so that thousands of
+// destructors do not run on the UI thread; nothing happens while others still hold it.
+void soltar(std::shared_ptr<const void> dados);
+
 // Runs `work` on the pool; the result, or the exception it threw, reaches the awaiting thread.
 template <typename Fn, typename R = std::invoke_result_t<Fn>>
 QCoro::Task<R> run(Fn work)

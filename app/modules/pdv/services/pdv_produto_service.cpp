@@ -6,14 +6,14 @@
 
 PdvProdutoService::PdvProdutoService(std::shared_ptr<ProdutoRepositoryLocal> repository) : repository_(std::move(repository)) {}
 
-std::vector<ProdutoDto> PdvProdutoService::getAll() { return repository_->getFull(); }
+IPdvProdutoService::Produtos PdvProdutoService::getAll() { return repository_->getFullCompartilhados(); }
 
-std::vector<ProdutoDto> PdvProdutoService::getApenasProdutosComEstoque()
+IPdvProdutoService::Produtos PdvProdutoService::getApenasProdutosComEstoque()
 {
     QueryOptions o;
     o.where = QStringLiteral("(produto.qtd_estoque > ? OR produto.tipo_produto_composicao <> ?)");
     o.whereArgs = {0, static_cast<int>(EnumTipoProdutoComposicao::normal)};
-    return repository_->getFull(o);
+    return repository_->getFullCompartilhados(o);
 }
 
 bool PdvProdutoService::temComplementoObrigatorio(const std::optional<QString>& idSubgrupo)

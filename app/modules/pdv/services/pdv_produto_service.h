@@ -11,14 +11,16 @@
 class ProdutoRepositoryLocal;
 
 // What the sale screen reads of the catalogue: the whole of it once per load, and whether a
-// subgroup has an add-on group the customer must choose from.
+// subgroup has an add-on group the customer must choose from. The screen keeps the records it
+// reads as they are: each comes in a block of its own, shared from then on.
 class IPdvProdutoService {
 public:
+    using Produtos = std::vector<std::shared_ptr<const ProdutoDto>>;
     virtual ~IPdvProdutoService() = default;
     // Every live product with its unit, group, subgroup and barcodes.
-    virtual std::vector<ProdutoDto> getAll() = 0;
+    virtual Produtos getAll() = 0;
     // The same, only products with stock above 0, and every product that is not a plain one.
-    virtual std::vector<ProdutoDto> getApenasProdutosComEstoque() = 0;
+    virtual Produtos getApenasProdutosComEstoque() = 0;
     // A live add-on group of the subgroup with a minimum above 0 and at least one live item.
     virtual bool temComplementoObrigatorio(const std::optional<QString>& idSubgrupo) = 0;
 };
@@ -26,8 +28,8 @@ public:
 class PdvProdutoService : public IPdvProdutoService {
 public:
     explicit PdvProdutoService(std::shared_ptr<ProdutoRepositoryLocal> repository);
-    std::vector<ProdutoDto> getAll() override;
-    std::vector<ProdutoDto> getApenasProdutosComEstoque() override;
+    Produtos getAll() override;
+    Produtos getApenasProdutosComEstoque() override;
     bool temComplementoObrigatorio(const std::optional<QString>& idSubgrupo) override;
 
 private:

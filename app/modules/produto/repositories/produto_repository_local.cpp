@@ -855,17 +855,21 @@ namespace {
 // The barcodes and platform prices of the products a query selects, one statement per child table
 // over the same conditions, folded into the records by product id in row order (the order the
 // JSON lists had). Building the lists as JSON inside SQLite cost more than the rest of the read.
-void lerFilhos(Database& db, std::vector<ProdutoDto>& produtos, const QString& selecionados, const QVariantList& args,
-               bool deleted, ProdutoCacheLeitura& cache)
+ProdutoDto& registro(ProdutoDto& p) { return p; }
+ProdutoDto& registro(const std::shared_ptr<ProdutoDto>& p) { return *p; }
+
+template <typename Produtos>
+void lerFilhos(Database& db, Produtos& produtos, const QString& selecionados, const QVariantList& args, bool deleted,
+               ProdutoCacheLeitura& cache)
 {
     if (produtos.empty()) return;
     QHash<QString, size_t> posicao;
     posicao.reserve(static_cast<qsizetype>(produtos.size()));
     for (size_t i = 0; i < produtos.size(); ++i)
-        if (produtos[i].base.id) posicao.insert(*produtos[i].base.id, i);
+        if (const auto& id = registro(produtos[i]).base.id) posicao.insert(*id, i);
     const auto alvo = [&](const RowCursor& r) -> ProdutoDto* {
         const auto it = posicao.constFind(r.text(0));
-        return it == posicao.constEnd() ? nullptr : &produtos[*it];
+        return it == posicao.constEnd() ? nullptr : &registro(produtos[*it]);
     };
     db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, b.id_prod_cod_barras, b.data_hora_criado, "
                                     "b.data_hora_deletado, b.data_hora_ultima_alteracao FROM prod_cod_barras b WHERE "
@@ -915,8 +919,10 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QueryOptions& opti
     return getFull(QString(), options, test);
 }
 
-std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, const QueryOptions& options,
-                                                        const std::function<bool(const ProdutoDto&)>& test) const
+namespace {
+
+// The WHERE, LIMIT and OFFSET of a product query (after FROM and its joins) and its values.
+std::pair<QString, QVariantList> restoConsulta(const QString& join, const QueryOptions& options)
 {
     QStringList conditions;
     QVariantList args;
@@ -937,17 +943,39 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
         if (!options.limit) resto += QStringLiteral(" LIMIT -1");
         resto += QStringLiteral(" OFFSET %1").arg(*options.offset);
     }
+    return {resto, args};
+}
 
+// The products, then their children. `guardar` keeps each record built from a row.
+template <typename Produtos, typename Guardar>
+void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options, Guardar&& guardar)
+{
+    const auto [resto, args] = restoConsulta(join, options);
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
-    std::vector<ProdutoDto> out;
     ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
     db.forEachCursor(selectProduto(options.deleted, true) + resto, args,
-                     [&](const RowCursor& row) { out.push_back(mapearProduto(row, cache)); });
+                     [&](const RowCursor& row) { guardar(mapearProduto(row, cache)); });
     lerFilhos(db, out, QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args, options.deleted, cache);
+}
+
+}  // namespace
+
+std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, const QueryOptions& options,
+                                                        const std::function<bool(const ProdutoDto&)>& test) const
+{
+    std::vector<ProdutoDto> out;
+    lerProdutos(out, join, options, [&](ProdutoDto&& p) { out.push_back(std::move(p)); });
     if (test) std::erase_if(out, [&](const ProdutoDto& p) { return !test(p); });
     return out;
+}
+
+std::vector<std::shared_ptr<const ProdutoDto>> ProdutoRepositoryLocal::getFullCompartilhados(const QueryOptions& options) const
+{
+    std::vector<std::shared_ptr<ProdutoDto>> lidos;
+    lerProdutos(lidos, QString(), options, [&](ProdutoDto&& p) { lidos.push_back(std::make_shared<ProdutoDto>(std::move(p))); });
+    return {std::make_move_iterator(lidos.begin()), std::make_move_iterator(lidos.end())};
 }
 
 void ProdutoRepositoryLocal::retirarPrecosSemPlataforma(ProdutoDto& record, Transaction& txn) const

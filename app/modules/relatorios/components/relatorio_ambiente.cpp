@@ -10,7 +10,6 @@
 #include "shared/components/busca/busca_widget_controllers.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
-#include "shared/classes/background.h"
 #include "shared/module/injector.h"
 
 namespace RelatorioAmbiente {
@@ -40,12 +39,6 @@ std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo)
 {
     const std::optional<QDateTime> fim = periodo.fimExclusivo();
     return fim ? std::optional<QDateTime>(fim->addMSecs(-1)) : std::nullopt;
-}
-
-void soltarEmSegundoPlano(std::shared_ptr<const void> dados)
-{
-    if (!dados) return;
-    (void)Background::start([d = std::move(dados)]() mutable { d.reset(); });
 }
 
 AberturaDashboard aberturaDashboard(Injector& i, const QVariantMap& argumentos)

@@ -29,10 +29,6 @@ std::function<std::shared_ptr<DispositivoBuscaWidgetController>()> dispositivo(I
 // stamps carry milliseconds.
 std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo);
 
-// Frees `dados` (the rows of a long list the screen no longer shows) on the worker pool, so that
-// thousands of destructors do not run on the UI thread; nothing happens while others hold them.
-void soltarEmSegundoPlano(std::shared_ptr<const void> dados);
-
 // The dashboard's request of a report: the route's "filtro_periodo", and the flag read at opening
 // and cleared once the filtering it asked for ends.
 struct AberturaDashboard {

@@ -140,7 +140,7 @@ QCoro::Task<void> ContasReceberController::filtrar(std::optional<QDateTime> inic
             totais_ = *totais;
             contasFiltradas = true;
         });
-        RelatorioAmbiente::soltarEmSegundoPlano(std::move(anteriores));
+        Background::soltar(std::move(anteriores));
     } catch (...) {
         erro = std::current_exception();
     }

@@ -11,6 +11,7 @@
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_controller.h"
+#include "shared/classes/background.h"
 #include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/busca/busca_widgets.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
@@ -171,7 +172,7 @@ void ContasReceberPage::mostrar()
         l.linha = [linhas](int i) { return ContasReceberController::linhaTela((*linhas)[static_cast<size_t>(i)]); };
         l.subs = [linhas](int i) { return ContasReceberController::subsTela((*linhas)[static_cast<size_t>(i)]); };
         frame_->setLinhas(std::move(l));
-        RelatorioAmbiente::soltarEmSegundoPlano(std::move(anteriores));
+        Background::soltar(std::move(anteriores));
     }
     RelatorioFrame::Estado e;
     e.filtrando = c.filtrando.peek();
