@@ -182,6 +182,10 @@ TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
         EXPECT_EQ(DbTime::parse(QString::fromLatin1(c.text)), c.expected) << c.text;
         EXPECT_EQ(DbTime::parseUtf8(c.text), c.expected) << c.text;
     }
+    // A query's cache of times gives what the parse gives, the second time from what it kept.
+    DbTime::CacheHoras cache;
+    for (int vez = 0; vez < 2; ++vez)
+        for (const Case& c : cases) EXPECT_EQ(cache.texto(c.text), c.expected) << c.text << " (" << vez << ")";
     EXPECT_EQ(DbTime::parse(u"2026-03-07T12:05:04.012Z"), QDateTime(QDate(2026, 3, 7), QTime(12, 5, 4, 12), Qt::UTC).toLocalTime());
 }
 

@@ -2,7 +2,10 @@
 
 #include <optional>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 
 class RowCursor;
 
@@ -13,5 +16,18 @@ std::optional<QDateTime> fromCursor(const RowCursor& row, int index);
 // The same time as the system's wall clock shows it, without building the zoned time (for long
 // lists that show a time but need no instant); false for NULL or an unreadable text.
 bool wallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& time);
+
+// The times of one query's rows, each stored text read once: the rows a save or a
+// synchronisation wrote together carry the same stamps. For one read only; not shared.
+class CacheHoras {
+public:
+    // What parseUtf8 makes of `texto`.
+    std::optional<QDateTime> texto(QByteArrayView texto);
+    // What fromCursor reads.
+    std::optional<QDateTime> coluna(const RowCursor& row, int index);
+
+private:
+    QHash<QByteArray, std::optional<QDateTime>> horas_;
+};
 
 }  // namespace DbTime

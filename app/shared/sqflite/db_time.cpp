@@ -125,6 +125,23 @@ std::optional<QDateTime> fromCursor(const RowCursor& row, int index)
     return text.isNull() ? fromVariant(row.value(index)) : parseUtf8(text);
 }
 
+std::optional<QDateTime> CacheHoras::texto(QByteArrayView texto)
+{
+    const auto it = horas_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
+    if (it != horas_.constEnd()) return *it;
+    if (horas_.size() > 4096) horas_.clear();  // a long read of times all apart keeps a bounded table
+    const std::optional<QDateTime> lida = parseUtf8(texto);
+    horas_.insert(QByteArray(texto.data(), texto.size()), lida);
+    return lida;
+}
+
+std::optional<QDateTime> CacheHoras::coluna(const RowCursor& row, int index)
+{
+    if (row.isNull(index)) return std::nullopt;
+    const QByteArrayView text = row.utf8(index);
+    return text.isNull() ? fromVariant(row.value(index)) : texto(text);
+}
+
 std::optional<QDateTime> fromVariant(const QVariant& value)
 {
     if (value.isNull()) return std::nullopt;

@@ -33,14 +33,14 @@ std::optional<QString> enderecoOpcional(const Fonte& row, QStringView coluna, in
 }
 
 template <typename Fonte>
-std::optional<QDateTime> horaEndereco(const Fonte& row, QStringView coluna, int hint)
+std::optional<QDateTime> horaEndereco(const Fonte& row, QStringView coluna, int hint, ClienteEnderecoRepository::Leitura* leitura)
 {
-    if constexpr (std::is_same_v<Fonte, RowCursor>) return DbTime::fromCursor(row, hint);
+    if constexpr (std::is_same_v<Fonte, RowCursor>) return leitura ? leitura->horas.coluna(row, hint) : DbTime::fromCursor(row, hint);
     return DbTime::fromVariant(valorEndereco(row, coluna, hint));
 }
 
 template <typename Fonte>
-ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades);
+ClienteEnderecoDto enderecoDe(const Fonte& row, ClienteEnderecoRepository::Leitura* leitura);
 
 }  // namespace
 
@@ -65,22 +65,22 @@ ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
 
 ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row, nullptr); }
 
-ClienteEnderecoDto ClienteEnderecoRepository::fromCursor(const RowCursor& row, QHash<QString, CidadeDto>& cidades) const
+ClienteEnderecoDto ClienteEnderecoRepository::fromCursor(const RowCursor& row, Leitura& leitura) const
 {
-    return enderecoDe(row, &cidades);
+    return enderecoDe(row, &leitura);
 }
 
 namespace {
 
 template <typename Fonte>
-ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidades)
+ClienteEnderecoDto enderecoDe(const Fonte& row, ClienteEnderecoRepository::Leitura* leitura)
 {
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
     e.base.id = enderecoOpcional(row, u"cliente_endereco_id_cliente_endereco", 11);
-    e.base.dataHoraCriado = horaEndereco(row, u"cliente_endereco_data_hora_criado", 12);
-    e.base.dataHoraDeletado = horaEndereco(row, u"cliente_endereco_data_hora_deletado", 13);
-    e.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14);
+    e.base.dataHoraCriado = horaEndereco(row, u"cliente_endereco_data_hora_criado", 12, leitura);
+    e.base.dataHoraDeletado = horaEndereco(row, u"cliente_endereco_data_hora_deletado", 13, leitura);
+    e.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14, leitura);
     e.nome = valorEndereco(row, u"cliente_endereco_nome", 23).toString();
     e.bairro = enderecoOpcional(row, u"cliente_endereco_bairro", 19);
     e.cep = enderecoOpcional(row, u"cliente_endereco_cep", 17);
@@ -92,26 +92,29 @@ ClienteEnderecoDto enderecoDe(const Fonte& row, QHash<QString, CidadeDto>* cidad
     // Only the integer 1: anything else stored there is not principal.
     const int tipo = principal.typeId();
     e.principal = (tipo == QMetaType::LongLong || tipo == QMetaType::Int) && principal.toLongLong() == 1;
+    // The city's id as stored, when the cursor has it as a text: a city met before needs no copy.
+    QByteArrayView idLido;
+    if constexpr (std::is_same_v<Fonte, RowCursor>) idLido = row.utf8(24);
+    if (leitura && !idLido.isNull()) {
+        const auto lida = leitura->cidades.constFind(QByteArray::fromRawData(idLido.data(), idLido.size()));
+        if (lida != leitura->cidades.constEnd()) {
+            e.cidade = *lida;
+            return e;
+        }
+    }
     const QVariant idCidade = valorEndereco(row, u"cidade_id_cidade", 24);
     if (!idCidade.isNull()) {
         const QString id = idCidade.toString();
-        if (cidades) {
-            const auto lida = cidades->constFind(id);
-            if (lida != cidades->constEnd()) {
-                e.cidade = *lida;
-                return e;
-            }
-        }
         CidadeDto c;
         c.base.id = id;
-        c.base.dataHoraCriado = horaEndereco(row, u"cidade_data_hora_criado", 25);
-        c.base.dataHoraDeletado = horaEndereco(row, u"cidade_data_hora_deletado", 26);
-        c.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cidade_data_hora_ultima_alteracao", 27);
+        c.base.dataHoraCriado = horaEndereco(row, u"cidade_data_hora_criado", 25, leitura);
+        c.base.dataHoraDeletado = horaEndereco(row, u"cidade_data_hora_deletado", 26, leitura);
+        c.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cidade_data_hora_ultima_alteracao", 27, leitura);
         const QVariant codigo = valorEndereco(row, u"cidade_codigo_cidade", 28);
         if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
         c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);
         c.siglaEstado = enderecoOpcional(row, u"cidade_sigla_estado", 30);
-        if (cidades) cidades->insert(id, c);
+        if (leitura && !idLido.isNull()) leitura->cidades.insert(QByteArray(idLido.data(), idLido.size()), c);
         e.cidade = std::move(c);
     }
     return e;

@@ -31,16 +31,25 @@ std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hin
     return v ? DbTime::fromVariant(*v) : std::nullopt;
 }
 
-std::optional<QDateTime> clienteHora(const RowCursor& row, QStringView, int hint) { return DbTime::fromCursor(row, hint); }
+std::optional<QDateTime> clienteHora(const RowCursor& row, QStringView, int hint, DbTime::CacheHoras* horas)
+{
+    return horas ? horas->coluna(row, hint) : DbTime::fromCursor(row, hint);
+}
 
+std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hint, DbTime::CacheHoras*)
+{
+    return clienteHora(row, coluna, hint);
+}
+
+// `horas`: the times already read by the same query (a cursor's only).
 template <typename Fonte>
-ClienteDto clienteDe(const Fonte& row)
+ClienteDto clienteDe(const Fonte& row, DbTime::CacheHoras* horas = nullptr)
 {
     ClienteDto c;
     c.base.id = clienteOpt(row, u"cliente_id_cliente", 0);
-    c.base.dataHoraCriado = clienteHora(row, u"cliente_data_hora_criado", 1);
-    c.base.dataHoraDeletado = clienteHora(row, u"cliente_data_hora_deletado", 2);
-    c.base.dataHoraUltimaAlteracao = clienteHora(row, u"cliente_data_hora_ultima_alteracao", 3);
+    c.base.dataHoraCriado = clienteHora(row, u"cliente_data_hora_criado", 1, horas);
+    c.base.dataHoraDeletado = clienteHora(row, u"cliente_data_hora_deletado", 2, horas);
+    c.base.dataHoraUltimaAlteracao = clienteHora(row, u"cliente_data_hora_ultima_alteracao", 3, horas);
     c.nome = clienteOpt(row, u"cliente_nome", 4);
     c.email = clienteOpt(row, u"cliente_email", 5);
     c.cnpj = clienteOpt(row, u"cliente_cnpj", 6);
@@ -143,7 +152,8 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
     const QString filtroCidade = options.deleted ? QString() : QStringLiteral(" AND cidade.data_hora_deletado IS NULL");
     // The id after the name keeps one customer's rows together when two share a name. The join is
     // left open to an index on the addresses' customer (one customer then costs a lookup, not a
-    // scan of every address); without one it costs about what a scan does.
+    // scan of every address); without one it costs about what a scan does. Reading the addresses
+    // apart, one query per chunk of customer ids, measured about twice as slow as this join.
     const QString sql = QStringLiteral("SELECT ") + colunasConsulta() + QStringLiteral(" FROM (") + interna +
                         QStringLiteral(") AS cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = cliente.id_cliente") +
                         filtroEndereco + QStringLiteral(" LEFT JOIN cidade ON cidade.id_cidade = cliente_endereco.id_cidade") +
@@ -152,21 +162,34 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
                                        "cliente_endereco_nome");
 
     std::vector<ClienteDto> out;
-    QHash<QString, CidadeDto> cidades;
+    ClienteEnderecoRepository::Leitura leitura;
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
+    // Room for every customer first: moving thousands of built records as the list grows cost
+    // more than this count.
+    out.reserve(static_cast<size_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + interna + QLatin1Char(')'), args).toLongLong()));
     // Ordered by name and then id, one customer's rows come one after another: a row belongs to
-    // the last customer built or starts the next one, with no lookup among those built.
-    QString ultimo;
+    // the last customer built or starts the next one, with no lookup among those built. The ids
+    // are compared as stored, so a customer's second row costs no text.
+    QByteArray ultimo;
+    bool primeiro = true;
     // By position straight from the statement: the columns are those of colunasConsulta, in order.
     db.forEachCursor(sql, args, [&](const RowCursor& row) {
-        const QString id = row.text(0);
-        if (out.empty() || id != ultimo) {
-            out.push_back(clienteDe(row));
-            ultimo = id;
+        QByteArrayView id = row.utf8(0);
+        QByteArray comoTexto;  // an id stored as another type compares by its text
+        if (id.isNull()) {
+            comoTexto = row.text(0).toUtf8();
+            id = comoTexto;
+        }
+        if (primeiro || id != QByteArrayView(ultimo)) {
+            out.push_back(clienteDe(row, &leitura.horas));
+            ultimo = id.toByteArray();
+            primeiro = false;
         }
         if (row.isNull(kColIdEndereco)) return;
-        out.back().clienteEnderecos.push_back(enderecos_->fromCursor(row, cidades));
+        std::vector<ClienteEnderecoDto>& enderecos = out.back().clienteEnderecos;
+        if (enderecos.empty()) enderecos.reserve(2);  // most have one or two: no move of the first
+        enderecos.push_back(enderecos_->fromCursor(row, leitura));
     });
     if (test) std::erase_if(out, [&](const ClienteDto& c) { return !test(c); });
     return out;

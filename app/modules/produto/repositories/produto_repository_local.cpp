@@ -11,6 +11,7 @@
 #include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
 #include "modules/produto/repositories/produto_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -240,12 +241,7 @@ public:
     std::optional<QDateTime> hora(QByteArrayView texto)
     {
         if (texto.isEmpty() || texto == QByteArrayView("NULL")) return std::nullopt;
-        auto it = horas_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
-        if (it != horas_.constEnd()) return *it;
-        if (horas_.size() > 4096) horas_.clear();
-        const std::optional<QDateTime> lida = DbTime::parseUtf8(texto);
-        horas_.insert(QByteArray(texto.data(), texto.size()), lida);
-        return lida;
+        return horas_.texto(texto);
     }
     std::optional<QDateTime> hora(const QVariant& value)
     {
@@ -280,7 +276,7 @@ public:
     QHash<QByteArray, const SituacaoTributariaPisCofinsDto*> pisCofins;
 
 private:
-    QHash<QByteArray, std::optional<QDateTime>> horas_;
+    DbTime::CacheHoras horas_;
 };
 
 namespace {
