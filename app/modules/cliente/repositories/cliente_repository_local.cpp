@@ -165,9 +165,12 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
     ClienteEnderecoRepository::Leitura leitura;
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
-    // Room for every customer first: moving thousands of built records as the list grows cost
-    // more than this count.
-    out.reserve(static_cast<size_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + interna + QLatin1Char(')'), args).toLongLong()));
+    // A read of the whole list makes room for every customer first: moving thousands of built
+    // records as the list grows cost more than this count. A filtered read would run its
+    // conditions twice for a few rows.
+    if (options.where.trimmed().isEmpty() && !options.id)
+        out.reserve(static_cast<size_t>(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + interna + QLatin1Char(')'), args).toLongLong()));
     // Ordered by name and then id, one customer's rows come one after another: a row belongs to
     // the last customer built or starts the next one, with no lookup among those built. The ids
     // are compared as stored, so a customer's second row costs no text.
