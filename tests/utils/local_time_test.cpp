@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -140,6 +141,28 @@ TEST(LocalTime, AScopeReadsEveryTimeAgainstTheZoneItStartedWith)
     EXPECT_EQ(LocalTime::at(QDate(2026, 1, 5), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
     WithZone lisbon("Europe/Lisbon");
     EXPECT_EQ(LocalTime::at(QDate(2026, 7, 5), QTime(12, 0)).offsetFromUtc(), 3600);
+}
+
+// The clock's reading is the C library's local time; one reused within its millisecond still
+// follows a change of TZ made meanwhile.
+TEST(LocalTime, NowIsTheLocalClockOfTheZoneInForce)
+{
+    // The wall clock read as if it were UTC, against the UTC clock moved by the zone's offset.
+    const auto desvioMs = [](const QDateTime& agora, const QDateTime& utc, int offsetHoras) {
+        return QDateTime(agora.date(), agora.time(), Qt::UTC).msecsTo(utc.addSecs(offsetHoras * 3600));
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+        {
+            WithZone zone("America/Sao_Paulo");
+            const QDateTime utc = QDateTime::currentDateTimeUtc();
+            const QDateTime agora = LocalTime::now();
+            EXPECT_EQ(agora.timeSpec(), Qt::LocalTime);
+            EXPECT_LE(std::abs(desvioMs(agora, utc, -3)), 1000);
+        }
+        WithZone zone("Asia/Tokyo");
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        EXPECT_LE(std::abs(desvioMs(LocalTime::now(), utc, 9)), 1000);
+    }
 }
 
 TEST(LocalTime, ATimeInTheGapIsNoTime)

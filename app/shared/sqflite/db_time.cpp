@@ -48,7 +48,7 @@ QString toText(const QDateTime& time)
     return out;
 }
 
-QString nowText() { return toText(QDateTime::currentDateTime()); }
+QString nowText() { return toText(LocalTime::now()); }
 
 std::optional<QDateTime> parse(QStringView s)
 {

@@ -94,6 +94,25 @@ const Day& dayOf(const QTimeZone& z, QDate date, qint64 midnightAsUtcMs)
 
 QTimeZone zone() { return cached(); }
 
+QDateTime now()
+{
+    struct Last {
+        qint64 msecs = std::numeric_limits<qint64>::min();
+        std::string tz;
+        bool hasTz = false;
+        QDateTime time;
+    };
+    thread_local Last last;
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    const char* tz = std::getenv("TZ");
+    if (msecs == last.msecs && last.hasTz == (tz != nullptr) && (!tz || last.tz == tz)) return last.time;
+    last.time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+    last.msecs = msecs;
+    last.hasTz = tz != nullptr;
+    last.tz = tz ? tz : "";
+    return last.time;
+}
+
 QDateTime at(QDate date, QTime time)
 {
     const QTimeZone& z = cached();

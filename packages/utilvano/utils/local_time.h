@@ -10,6 +10,10 @@
 namespace LocalTime {
 
 QTimeZone zone();
+// QDateTime::currentDateTime(), local time. Within one millisecond the last value comes back
+// without asking the C library again: each local time costs it a look at the zone file, and a
+// save stamps thousands of rows.
+QDateTime now();
 // `time` on `date` as the system's wall clock shows it. In a daylight-saving gap the time does
 // not exist and the result is invalid, as a local QDateTime is.
 QDateTime at(QDate date, QTime time);

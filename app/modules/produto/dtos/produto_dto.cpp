@@ -20,11 +20,10 @@ ProdutoDto ProdutoDto::clone() const
     return copia;
 }
 
-int ProdutoDto::calcularNumeroCasasDecimaisEstoque(double quantidade) const
+int ProdutoDto::casasDecimaisEstoque(double quantidade, std::optional<int> casasUnidade)
 {
     const int daQuantidade = DoubleExtension::getQtdDecimals(quantidade);
-    const int daUnidade = prodUnidade->numeroCasasDecimais.value_or(0);
-    return std::min(std::max(daQuantidade, daUnidade), 4);
+    return std::min(std::max(daQuantidade, casasUnidade.value_or(0)), 4);
 }
 
 double ProdutoDto::precoPlataforma(EnumPlataformaVenda plataforma) const

@@ -76,7 +76,11 @@ struct ProdutoDto {
     ProdutoDto clone() const;
 
     // The larger of the quantity's decimals and the unit's, at most 4.
-    int calcularNumeroCasasDecimaisEstoque(double quantidade) const;
+    int calcularNumeroCasasDecimaisEstoque(double quantidade) const
+    {
+        return casasDecimaisEstoque(quantidade, prodUnidade->numeroCasasDecimais);
+    }
+    static int casasDecimaisEstoque(double quantidade, std::optional<int> casasUnidade);
     // Sets numeroCasasDecimaisEstoque from the current stock and unit.
     void calcularCasasDecimais() { numeroCasasDecimaisEstoque = calcularNumeroCasasDecimaisEstoque(qtdEstoque); }
 

@@ -1204,6 +1204,35 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getByListCodigoBarras(const QStr
     return out;
 }
 
+QHash<QString, ProdutoRepositoryLocal::Estoque> ProdutoRepositoryLocal::getEstoquesByIds(const QStringList& ids, Transaction* txn) const
+{
+    QHash<QString, Estoque> out;
+    out.reserve(ids.size());
+    auto shared = txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = txn ? txn->db() : *shared;
+    constexpr qsizetype kPorVez = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kPorVez) {
+        const qsizetype n = std::min(kPorVez, ids.size() - from);
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < n; ++i) marks += QStringLiteral(",?");
+        QVariantList args;
+        args.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) args << ids[from + i];
+        // The joins of fromProduto: the same products a full read finds.
+        db.forEachCursor(QStringLiteral("SELECT produto.id_produto, produto.qtd_estoque, prod_unidade.numero_casas_decimais") +
+                             fromProduto() + QStringLiteral(" WHERE produto.id_produto IN (") + marks +
+                             QStringLiteral(") AND produto.data_hora_deletado IS NULL"),
+                         args, [&](const RowCursor& r) {
+                             Estoque e;
+                             e.qtdEstoque = r.real(1);
+                             const std::optional<int> casas = r.isNull(2) ? std::nullopt : std::optional<int>(int(r.integer(2)));
+                             e.numeroCasasDecimaisEstoque = ProdutoDto::casasDecimaisEstoque(e.qtdEstoque, casas);
+                             out.insert(r.text(0), e);
+                         });
+    }
+    return out;
+}
+
 void ProdutoRepositoryLocal::salvarGerenciaCusto(const std::vector<ProdutoGerenciaCustoDto>& custos, Transaction& txn)
 {
     for (const ProdutoGerenciaCustoDto& c : custos) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QStringList>
 
 #include "modules/produto/dtos/produto_dto.h"
@@ -65,6 +66,14 @@ public:
     bool existsProdutoAtivo(const std::optional<QString>& idSubgrupo,
                             const std::optional<QString>& codBarras = std::nullopt) const;
     std::vector<ProdutoDto> getByListCodigoBarras(const QStringList& codigos) const;
+    // The stock of the live products among `ids` (those getFull finds), by id: the quantity and
+    // its decimal places as the full record computes them. For writers that need no more of a
+    // product than that, over thousands of them.
+    struct Estoque {
+        double qtdEstoque = 0;
+        int numeroCasasDecimaisEstoque = 0;
+    };
+    QHash<QString, Estoque> getEstoquesByIds(const QStringList& ids, Transaction* txn = nullptr) const;
 
     void salvarGerenciaCusto(const std::vector<ProdutoGerenciaCustoDto>& custos, Transaction& txn);
     void deletarCodigosBarras(const std::vector<ProdCodBarrasDto>& codigos, Transaction& txn);

@@ -18,6 +18,11 @@ public:
                             std::shared_ptr<IProdutoSincService> sinc = nullptr);
 
     std::vector<ProdutoDto> getByListIds(const QStringList& ids, Transaction* txn = nullptr) const;
+    // The stock of the live products among `ids`, without the rest of their records.
+    QHash<QString, ProdutoRepositoryLocal::Estoque> getEstoquesByIds(const QStringList& ids, Transaction* txn = nullptr) const
+    {
+        return produtos_->getEstoquesByIds(ids, txn);
+    }
     std::vector<ProdutoDto> getByCodigoBarras(const QString& codigoBarras) const;
     bool existsProdutoAtivo(const QString& codigoBarras) const;
     std::vector<ProdutoDto> getProdutosTipoNormal() const;

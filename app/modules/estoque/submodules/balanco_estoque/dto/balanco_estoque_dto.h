@@ -25,6 +25,10 @@ EnumStatusBalancoEstoque getByValue(std::optional<qint64> value);
 BaseDtoFields novaBaseBalancoEstoque();
 
 struct BalancoEstoqueItemDto {
+    BalancoEstoqueItemDto() = default;
+    // A stored item as read: nothing generated for the fields given.
+    BalancoEstoqueItemDto(BaseDtoFields lida, const ProdutoDto& doItem) : base(std::move(lida)), produto(doItem) {}
+
     BaseDtoFields base = novaBaseBalancoEstoque();
     QString idBalancoEstoque;
     // A stored row gives only the id; the count's reads replace it by the full record.

@@ -1,10 +1,11 @@
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
 
 #include <QHash>
-#include <QSet>
 
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_schema.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/sqflite/cursor_reader.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace {
@@ -57,6 +58,35 @@ BaseDtoFields baseDe(const Row& row, const QString& prefixo, const QString& colu
     b.dataHoraDeletado = DbTime::fromVariant(coluna(row, prefixo, QStringLiteral("data_hora_deletado")));
     b.dataHoraUltimaAlteracao = DbTime::fromVariant(coluna(row, prefixo, QStringLiteral("data_hora_ultima_alteracao")));
     return b;
+}
+
+// An item row of the count query, before its product is attached: kept small, as a list
+// holds a hundred thousand of them.
+struct ItemLido {
+    BaseDtoFields base;
+    double qtdEstoque = 0;
+    double estoqueAnterior = 0;
+    int produto = 0;  // in the list of the query's product ids
+};
+
+// The count's own columns (0 to 5 of selecaoBalanco) by position.
+BalancoEstoqueDto balancoDe(const RowCursor& row)
+{
+    BalancoEstoqueDto b;
+    HoraRepetida criado;
+    b.base = baseDoCursor(row, 0, criado);
+    b.status = StatusBalancoEstoque::getByValue(row.isNull(4) ? std::nullopt : std::optional<qint64>(row.integer(4)));
+    b.grupos = GruposBalancoEstoqueJson::decode(row.text(5));
+    return b;
+}
+
+// The product of an item whose product row is gone: a blank record holding only the id.
+ProdutoDto produtoSemRegistro(const std::optional<QString>& id)
+{
+    ProdutoDto p = ProdutoDto::novo();
+    p.base = BaseDtoFields{};
+    p.base.id = id;
+    return p;
 }
 
 }  // namespace
@@ -172,32 +202,67 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
     std::vector<BalancoEstoqueDto> balancos;
+    // Per count, its item rows as read; they become items once their products are known.
+    std::vector<std::vector<ItemLido>> lidos;
     QHash<QString, size_t> posicao;
-    db.forEachRow(sql, args, [&](const Row& row) {
-        const QString id = row.text(u"balanco_estoque_id_balanco_estoque");
+    // The products' ids in the order first met ("" for an item without one), and where each is.
+    QStringList ids;
+    std::vector<std::optional<QString>> idsLidos;
+    QHash<QString, int> indiceProduto;
+    HoraRepetida criadoItem;
+    // By position, in the order of selecaoBalanco: thousands of item rows per read.
+    db.forEachCursor(sql, args, [&](const RowCursor& row) {
+        const QString id = row.text(0);
         auto it = posicao.find(id);
         if (it == posicao.end()) {
             it = posicao.insert(id, balancos.size());
-            balancos.push_back(fromMap(row));
+            balancos.push_back(balancoDe(row));
+            lidos.emplace_back();
         }
-        if (!row.isNull(u"balanco_estoque_item_id_balanco_estoque_item")) balancos[*it].itens.push_back(itens_->fromMap(row));
+        if (row.isNull(6)) return;
+        ItemLido i;
+        i.base = baseDoCursor(row, 6, criadoItem);
+        i.qtdEstoque = row.real(10);
+        i.estoqueAnterior = row.real(11);
+        std::optional<QString> idProduto = row.optText(12);
+        const QString chave = idProduto.value_or(QString());
+        auto p = indiceProduto.find(chave);
+        if (p == indiceProduto.end()) {
+            p = indiceProduto.insert(chave, int(ids.size()));
+            ids << chave;
+            idsLidos.push_back(std::move(idProduto));
+        }
+        i.produto = *p;
+        lidos[*it].push_back(std::move(i));
     });
-    carregarProdutos(balancos, options.txn);
+    const QHash<QString, ProdutoDto> carregados = carregarProdutos(ids, options.txn);
+    std::vector<const ProdutoDto*> produtos;
+    produtos.reserve(ids.size());
+    for (const QString& id : ids) {
+        const auto p = carregados.constFind(id);
+        produtos.push_back(p == carregados.constEnd() ? nullptr : &*p);
+    }
+    for (size_t k = 0; k < balancos.size(); ++k) {
+        BalancoEstoqueDto& b = balancos[k];
+        // The join matched on the count's id: its text is every item's parent id, shared.
+        const QString idBalanco = b.base.id.value_or(QString());
+        b.itens.reserve(lidos[k].size());
+        for (ItemLido& lido : lidos[k]) {
+            const ProdutoDto* p = produtos[size_t(lido.produto)];
+            b.itens.emplace_back(std::move(lido.base), p ? *p : produtoSemRegistro(idsLidos[size_t(lido.produto)]));
+            BalancoEstoqueItemDto& i = b.itens.back();
+            i.idBalancoEstoque = idBalanco;
+            i.qtdEstoque = lido.qtdEstoque;
+            i.estoqueAnterior = lido.estoqueAnterior;
+        }
+        std::vector<ItemLido>().swap(lidos[k]);
+    }
     if (test) std::erase_if(balancos, [&](const BalancoEstoqueDto& b) { return !test(b); });
     return balancos;
 }
 
-void BalancoEstoqueRepositoryLocal::carregarProdutos(std::vector<BalancoEstoqueDto>& balancos, Transaction* txn) const
+QHash<QString, ProdutoDto> BalancoEstoqueRepositoryLocal::carregarProdutos(const QStringList& ids, Transaction* txn) const
 {
-    QStringList ids;
-    QSet<QString> vistos;
-    for (const BalancoEstoqueDto& b : balancos)
-        for (const BalancoEstoqueItemDto& i : b.itens) {
-            const QString id = i.produto.base.id.value_or(QString());
-            if (vistos.contains(id)) continue;
-            vistos.insert(id);
-            ids << id;
-        }
     QHash<QString, ProdutoDto> produtos;
     for (qsizetype de = 0; de < ids.size(); de += kIdsPorConsulta) {
         const qsizetype n = std::min<qsizetype>(kIdsPorConsulta, ids.size() - de);
@@ -211,11 +276,7 @@ void BalancoEstoqueRepositoryLocal::carregarProdutos(std::vector<BalancoEstoqueD
         for (ProdutoDto& p : produtos_->getAll(o))
             if (p.base.id) produtos.insert(*p.base.id, std::move(p));
     }
-    for (BalancoEstoqueDto& b : balancos)
-        for (BalancoEstoqueItemDto& i : b.itens) {
-            auto it = produtos.find(i.produto.base.id.value_or(QString()));
-            if (it != produtos.end()) i.produto = *it;
-        }
+    return produtos;
 }
 
 std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::filtrar(const std::optional<QDateTime>& inicio,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QHash>
 #include <QMetaType>
 
 #include "modules/estoque/submodules/balanco_estoque/dto/balanco_estoque_dto.h"
@@ -67,7 +68,8 @@ public:
     static std::vector<GrupoBalancoEstoqueDto> gruposGravados(const std::vector<GrupoBalancoEstoqueDto>& grupos);
 
 private:
-    void carregarProdutos(std::vector<BalancoEstoqueDto>& balancos, Transaction* txn) const;
+    // The products of `ids` by id, deleted ones included.
+    QHash<QString, ProdutoDto> carregarProdutos(const QStringList& ids, Transaction* txn) const;
 
     std::shared_ptr<BalancoEstoqueItemRepositoryLocal> itens_;
     std::shared_ptr<ProdutoRepositoryLocal> produtos_;

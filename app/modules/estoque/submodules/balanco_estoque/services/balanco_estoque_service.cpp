@@ -208,16 +208,6 @@ BalancoEstoqueDto BalancoEstoqueService::finalizar(BalancoEstoqueDto b)
     return b;
 }
 
-std::vector<ProdutoDto> BalancoEstoqueService::produtosPorIds(const QStringList& ids, Transaction& txn) const
-{
-    std::vector<ProdutoDto> out;
-    for (qsizetype de = 0; de < ids.size(); de += kIdsPorConsulta) {
-        std::vector<ProdutoDto> parte = produtoService_->getByListIds(ids.mid(de, kIdsPorConsulta), &txn);
-        std::move(parte.begin(), parte.end(), std::back_inserter(out));
-    }
-    return out;
-}
-
 std::vector<ProdAjusteEstoqueDto> BalancoEstoqueService::calcularAjustes(const BalancoEstoqueDto& b, Transaction& txn) const
 {
     QStringList ordem;
@@ -236,9 +226,8 @@ std::vector<ProdAjusteEstoqueDto> BalancoEstoqueService::calcularAjustes(const B
     QStringList ids;
     for (const QString& id : ordem)
         if (!id.trimmed().isEmpty()) ids << id;
-    QHash<QString, ProdutoDto> produtos;
-    for (ProdutoDto& p : produtosPorIds(ids, txn))
-        if (p.base.id) produtos.insert(*p.base.id, std::move(p));
+    // Only the stock: the full records of thousands of products cost more than the writes.
+    const QHash<QString, ProdutoRepositoryLocal::Estoque> produtos = produtoService_->getEstoquesByIds(ids, &txn);
     const QString idDispositivo = BaseCentralizadaContext::idDispositivo();
     std::vector<ProdAjusteEstoqueDto> out;
     out.reserve(static_cast<size_t>(ordem.size()));

@@ -52,9 +52,6 @@ public:
                           std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes, std::shared_ptr<IBalancoEstoqueSincService> sinc);
     ~BalancoEstoqueService() override;
 
-    // Ids bound per product read, below SQLite's limit on bound values.
-    static constexpr int kIdsPorConsulta = 500;
-
     void carregarProdutos() override;
     std::vector<ProdutoDto> produtos() const override;
     std::vector<ProdutoDto> getProdutosByText(const QString& texto) const override;
@@ -77,7 +74,6 @@ public:
 private:
     BalancoEstoqueDto salvarPendente(BalancoEstoqueDto balanco);
     BalancoEstoqueDto finalizar(BalancoEstoqueDto balanco);
-    std::vector<ProdutoDto> produtosPorIds(const QStringList& ids, Transaction& txn) const;
 
     std::shared_ptr<IBalancoEstoqueRepositoryLocal> repository_;
     std::shared_ptr<ProdutoService> produtoService_;

@@ -8,6 +8,7 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace {
@@ -265,12 +266,13 @@ std::vector<EntradaSimpleDto> EntradaRepositoryLocal::getEntradasSimple(const st
         condicoes.join(QStringLiteral(" AND ")) +
         QStringLiteral(" GROUP BY entrada.id_entrada, entrada.data_hora, fornecedor.nome_fantasia ORDER BY entrada.data_hora DESC");
     std::vector<EntradaSimpleDto> out;
-    SQFLiteHelper::getDb()->forEachRow(sql, args, [&](const Row& row) {
+    // By position, in the order of the SELECT: the whole list is read on every filter.
+    SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
         EntradaSimpleDto s;
-        s.idEntrada = row.text(u"id_entrada");
-        s.dataHora = DbTime::fromVariant(row.value(u"data_hora")).value_or(QDateTime());
-        s.nomeFantasia = row.text(u"nome_fantasia");
-        s.valorTotal = row.real(u"valor_total");
+        s.idEntrada = row.text(0);
+        s.dataHora = DbTime::fromCursor(row, 1).value_or(QDateTime());
+        s.nomeFantasia = row.text(2);
+        s.valorTotal = row.real(3);
         out.push_back(std::move(s));
     });
     return out;

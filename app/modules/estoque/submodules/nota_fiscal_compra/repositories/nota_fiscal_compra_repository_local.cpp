@@ -104,10 +104,7 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
     // By position, in the order of the SELECT: the list is read whole on every filter.
     SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
         NotaFiscalCompraSimpleDto s;
-        s.base.id = row.optText(0);
-        s.base.dataHoraCriado = criado.ler(row, 1);
-        s.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
-        s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
+        s.base = baseDoCursor(row, 0, criado);
         s.nomeFornecedor = row.text(4);
         s.valorTotal = row.real(5);
         s.situacao = situacaoDe(row.isNull(6) ? QVariant() : QVariant(row.integer(6)));
