@@ -1,6 +1,7 @@
 // The customer and city lists: the load (service read plus the list's sort) against a bare
 // select plus a sort on keys folded beforehand, and a search keystroke against a loop over
-// those keys. 50,000 customers; the 5,570 cities every new file is seeded with.
+// those keys. 50,000 customers; the 5,570 cities every new file is seeded with (their benches
+// leave the customers out: filling them takes minutes).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -121,7 +122,7 @@ BENCHMARK(BM_ClientesCarga_Referencia)->Unit(benchmark::kMillisecond);
 
 void BM_CidadesCarga_Controller(benchmark::State& state)
 {
-    openDb();
+    SQFLiteHelper::getDb();
     CidadeService service;
     for (auto _ : state) {
         auto todas = service.getAll();
@@ -134,7 +135,7 @@ BENCHMARK(BM_CidadesCarga_Controller)->Unit(benchmark::kMillisecond);
 
 void BM_CidadesCarga_Referencia(benchmark::State& state)
 {
-    auto db = openDb();
+    auto db = SQFLiteHelper::getDb();
     QHash<QString, QString> chaves;
     for (const Linha& l : lerCru<3>(db->handle(), kCidadesSql)) chaves.insert(l.id, dobrarTexto(l.nome));
     for (auto _ : state) {
@@ -148,7 +149,6 @@ BENCHMARK(BM_CidadesCarga_Referencia)->Unit(benchmark::kMillisecond);
 const std::vector<CidadeDto>& cidades()
 {
     static const std::vector<CidadeDto> all = [] {
-        openDb();
         auto out = CidadeService().getAll();
         CidadeBuscaController::ordenar(out);
         return out;

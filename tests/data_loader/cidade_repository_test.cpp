@@ -3,6 +3,7 @@
 #include "loader_test.h"
 #include "modules/cidade/cidade_service.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_utils.h"
 
 namespace {
@@ -232,5 +233,43 @@ TEST_F(CidadeRepositoryTest, GetByIdInTransactionSeesDeletedRowsAndTheTransactio
         FAIL();
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Cidade não encontrada"));
+    }
+}
+
+TEST_F(CidadeRepositoryTest, TheListReadsEveryRowsOwnTimesWhetherRowsShareTheirStampsOrNot)
+{
+    // The list parses a stamp once while consecutive rows repeat it: each row must still get
+    // its own times, NULL and unreadable ones included.
+    const QString a = QStringLiteral("2025-03-01T10:00:00.000");
+    const QString b = QStringLiteral("2025-03-02T11:30:15.250");
+    const QString c = QStringLiteral("2025-04-05T08:00:00.001");
+    struct Caso {
+        QString id;
+        QVariant criado;
+        QVariant alteracao;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("campinas"), a, QVariant()},
+        {QStringLiteral("sbo"), a, b},
+        {QStringLiteral("sbo-mg"), a, b},
+        {QStringLiteral("pau-pa"), c, QVariant()},
+        {QStringLiteral("mirim"), QStringLiteral("ilegível"), b},
+    };
+    for (const Caso& k : casos)
+        db().execute(QStringLiteral("UPDATE cidade SET data_hora_criado = ?, data_hora_ultima_alteracao = ? WHERE id_cidade = ?"),
+                     {k.criado, k.alteracao, k.id});
+
+    const std::vector<CidadeDto> lidas = service.getAll();
+    ASSERT_EQ(ids(lidas), (QStringList{QStringLiteral("campinas"), QStringLiteral("sbo"), QStringLiteral("sbo-mg"),
+                                       QStringLiteral("pau-pa"), QStringLiteral("mirim")}));
+    auto texto = [](const std::optional<QDateTime>& t) { return t ? DbTime::toText(*t) : QStringLiteral("nenhuma"); };
+    auto esperado = [](const QVariant& v) { return v.isNull() || !DbTime::parse(v.toString()) ? QStringLiteral("nenhuma") : v.toString(); };
+    for (size_t i = 0; i < lidas.size(); ++i) {
+        SCOPED_TRACE(casos[i].id.toStdString());
+        EXPECT_EQ(texto(lidas[i].base.dataHoraCriado), esperado(casos[i].criado));
+        EXPECT_EQ(texto(lidas[i].base.dataHoraUltimaAlteracao), esperado(casos[i].alteracao));
+        EXPECT_FALSE(lidas[i].base.dataHoraDeletado);
+        // The same times as a read of that row alone.
+        EXPECT_EQ(lidas[i].base, repo.getById(casos[i].id)->base);
     }
 }

@@ -4,7 +4,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,22 @@ namespace {
 class Recusa : public std::runtime_error {
 public:
     Recusa() : std::runtime_error("recusado pelo servidor") {}
+};
+
+// Counts its copies: a worker's list must reach the awaiting thread without one.
+struct Contada {
+    static inline std::atomic<int> copias{0};
+    std::vector<int> dados;
+    Contada() = default;
+    Contada(const Contada& o) : dados(o.dados) { ++copias; }
+    Contada(Contada&&) noexcept = default;
+    Contada& operator=(const Contada& o)
+    {
+        dados = o.dados;
+        ++copias;
+        return *this;
+    }
+    Contada& operator=(Contada&&) noexcept = default;
 };
 
 }  // namespace
@@ -56,6 +74,28 @@ TEST(BackgroundTest, WorkRunsOnItsOwnPoolAndItsResultOrItsOwnErrorComesBackToThe
     auto done = startTask(Background::run(nothing));
     ASSERT_TRUE(waitUntil([&] { return done->done; }));
     EXPECT_FALSE(done->error);
+}
+
+TEST(BackgroundTest, TheResultIsMovedToTheAwaitingThreadNeverCopied)
+{
+    Contada::copias = 0;
+    auto lista = [] {
+        Contada c;
+        c.dados.assign(5000, 7);
+        return c;
+    };
+    auto value = startTask(Background::run(lista));
+    ASSERT_TRUE(waitUntil([&] { return value->done; }));
+    ASSERT_TRUE(value->value.has_value());
+    EXPECT_EQ(value->value->dados.size(), 5000u);
+    EXPECT_EQ(Contada::copias.load(), 0);
+
+    // A value that cannot be copied at all comes back too.
+    auto unico = [] { return std::make_unique<int>(5); };
+    auto moved = startTask(Background::run(unico));
+    ASSERT_TRUE(waitUntil([&] { return moved->done; }));
+    ASSERT_TRUE(moved->value.has_value());
+    EXPECT_EQ(**moved->value, 5);
 }
 
 TEST(BackgroundTest, TheConnectivityCheckCanBeAwaitedWhileTheUiThreadGoesOn)

@@ -55,10 +55,12 @@ std::vector<CidadeDto> CidadeRepositoryLocal::getFull(const QueryOptions& option
                                                       const std::function<bool(const CidadeDto&)>& test) const
 {
     static const QString colunas = baseColumns(QStringLiteral("cidade")) + QStringLiteral(", codigo_cidade, descricao, sigla_estado");
-    return lerPorPosicao<CidadeDto>(getTableName(), getIdColumnName(), colunas, options, test, [](CursorReader& r) {
+    TextoRepetido uf;  // the seeded cities come state by state
+    return lerPorPosicao<CidadeDto>(getTableName(), getIdColumnName(), colunas, options, test, [&uf](CursorReader& r) {
         CidadeDto c;
         c.base = r.base();
-        r >> c.codigoCidade >> c.descricao >> c.siglaEstado;
+        r >> c.codigoCidade >> c.descricao;
+        c.siglaEstado = uf.ler(r.row(), r.next());
         return c;
     });
 }

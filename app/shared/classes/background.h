@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -27,6 +28,21 @@ struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
     std::exception_ptr error;
 };
+
+template <typename R, typename Fn>
+void fill(Outcome<R>& o, Fn& work)
+{
+    try {
+        if constexpr (std::is_void_v<R>) {
+            work();
+            o.value = true;
+        } else {
+            o.value.emplace(work());
+        }
+    } catch (...) {
+        o.error = std::current_exception();
+    }
+}
 }  // namespace detail
 
 // Starts `work` on the pool and gives a future of its outcome; for callers that cannot await.
@@ -35,30 +51,24 @@ QFuture<detail::Outcome<R>> start(Fn work)
 {
     return QtConcurrent::run(&pool(), [work = std::move(work)]() mutable {
         detail::Outcome<R> o;
-        try {
-            if constexpr (std::is_void_v<R>) {
-                work();
-                o.value = true;
-            } else {
-                o.value.emplace(work());
-            }
-        } catch (...) {
-            o.error = std::current_exception();
-        }
+        detail::fill(o, work);
         return o;
     });
 }
 
 namespace detail {
-// Only the future lives in the coroutine frame, not the caller's callable (whose type may have
-// no linkage, a lambda inside a coroutine).
+// Only the future and the outcome live in the coroutine frame, not the caller's callable (whose
+// type may have no linkage, a lambda inside a coroutine). The awaiting thread moves the value out
+// of the outcome the worker filled: QFuture::result() would copy it there (a list of thousands of
+// records copied and then freed twice on the UI thread), and could not carry a move-only value.
 template <typename R>
-QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future)
+QCoro::Task<R> awaitOutcome(QFuture<void> future, std::shared_ptr<Outcome<R>> out)
 {
-    Outcome<R> out = co_await future;
-    if (out.error) std::rethrow_exception(out.error);
+    co_await future;
+    if (out->error) std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<R>) {
-        R value = std::move(*out.value);
+        R value = std::move(*out->value);
+        out->value.reset();
         co_return value;
     }
 }
@@ -72,7 +82,9 @@ void soltar(std::shared_ptr<const void> dados);
 template <typename Fn, typename R = std::invoke_result_t<Fn>>
 QCoro::Task<R> run(Fn work)
 {
-    return detail::awaitOutcome<R>(start(std::move(work)));
+    auto out = std::make_shared<detail::Outcome<R>>();
+    QFuture<void> done = QtConcurrent::run(&pool(), [work = std::move(work), out]() mutable { detail::fill(*out, work); });
+    return detail::awaitOutcome<R>(std::move(done), std::move(out));
 }
 
 }  // namespace Background

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -16,19 +18,83 @@
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 
+// A time column read through DbTime::fromCursor, the last stored text remembered: rows written
+// together (an import, a download) share their stamp, which is then read once.
+class HoraRepetida {
+public:
+    std::optional<QDateTime> ler(const RowCursor& row, int i)
+    {
+        const QByteArrayView bytes = row.utf8(i);
+        if (!bytes.isNull() && lida_ && bytes == QByteArrayView(bytes_.data(), tamanho_)) return hora_;
+        std::optional<QDateTime> hora = DbTime::fromCursor(row, i);
+        // Kept in place, no allocation per new stamp; a text longer than a stamp is not kept.
+        lida_ = !bytes.isNull() && bytes.size() <= qsizetype(bytes_.size());
+        if (lida_) {
+            std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+            tamanho_ = bytes.size();
+            hora_ = hora;
+        }
+        return hora;
+    }
+
+private:
+    bool lida_ = false;
+    std::array<char, 32> bytes_{};
+    qsizetype tamanho_ = 0;
+    std::optional<QDateTime> hora_;
+};
+
+// A text column whose value repeats along the rows (a state, a unit), the last one remembered:
+// rows that repeat it share one string instead of converting and holding a copy each.
+class TextoRepetido {
+public:
+    std::optional<QString> ler(const RowCursor& row, int i)
+    {
+        const QByteArrayView bytes = row.utf8(i);
+        if (bytes.isNull()) return row.isNull(i) ? std::nullopt : std::optional<QString>(row.text(i));
+        if (!lido_ || bytes != QByteArrayView(bytes_)) {
+            bytes_ = bytes.toByteArray();
+            texto_ = QString::fromUtf8(bytes);
+            lido_ = true;
+        }
+        return texto_;
+    }
+
+private:
+    bool lido_ = false;
+    QByteArray bytes_;
+    QString texto_;
+};
+
+// The three times of BaseDtoFields, each remembered across the rows of one read.
+struct HorasDaBase {
+    HoraRepetida criado, deletado, alteracao;
+};
+
 // Reads a statement's columns by position, one after another in the order they were selected,
 // each member as a bound table's column reads the same value: NULL as the member's empty value,
 // an optional member's NULL as absent, a flag true exactly at 1. For lists of thousands of rows,
 // where building a named row per record is most of the time.
 class CursorReader {
 public:
-    explicit CursorReader(const RowCursor& row, int first = 0) : row_(row), next_(first) {}
+    // With `horas`, base() parses a stamp only when it differs from the previous row's.
+    explicit CursorReader(const RowCursor& row, int first = 0, HorasDaBase* horas = nullptr)
+        : row_(row), next_(first), horas_(horas)
+    {
+    }
 
     // The id and the three times, selected in the order of baseColumns.
     BaseDtoFields base()
     {
         BaseDtoFields b;
-        *this >> b.id >> b.dataHoraCriado >> b.dataHoraDeletado >> b.dataHoraUltimaAlteracao;
+        *this >> b.id;
+        if (!horas_) {
+            *this >> b.dataHoraCriado >> b.dataHoraDeletado >> b.dataHoraUltimaAlteracao;
+            return b;
+        }
+        b.dataHoraCriado = horas_->criado.ler(row_, next_++);
+        b.dataHoraDeletado = horas_->deletado.ler(row_, next_++);
+        b.dataHoraUltimaAlteracao = horas_->alteracao.ler(row_, next_++);
         return b;
     }
 
@@ -44,7 +110,20 @@ public:
     const RowCursor& row() const { return row_; }
 
 private:
-    void read(int i, QString& m) const { m = row_.isNull(i) ? QString() : row_.text(i); }
+    // A stored text converted straight from its bytes; any other value as RowCursor::text gives it.
+    void read(int i, QString& m) const
+    {
+        const QByteArrayView bytes = row_.utf8(i);
+        if (!bytes.isNull()) m = QString::fromUtf8(bytes);
+        else m = row_.isNull(i) ? QString() : row_.text(i);
+    }
+    void read(int i, std::optional<QString>& m) const
+    {
+        const QByteArrayView bytes = row_.utf8(i);
+        if (!bytes.isNull()) m = QString::fromUtf8(bytes);
+        else if (row_.isNull(i)) m.reset();
+        else m = row_.text(i);
+    }
     void read(int i, bool& m) const { m = !row_.isNull(i) && row_.integer(i) == 1; }
     void read(int i, QByteArray& m) const { m = row_.isNull(i) ? QByteArray() : row_.value(i).toByteArray(); }
     void read(int i, QDateTime& m) const { m = DbTime::fromCursor(row_, i).value_or(QDateTime()); }
@@ -75,29 +154,7 @@ private:
 
     const RowCursor& row_;
     int next_;
-};
-
-// A time column read through DbTime::fromCursor, the last stored text remembered: rows written
-// together (an import, a download) share their stamp, which is then read once.
-class HoraRepetida {
-public:
-    std::optional<QDateTime> ler(const RowCursor& row, int i)
-    {
-        const QByteArrayView bytes = row.utf8(i);
-        if (!bytes.isNull() && lida_ && bytes == QByteArrayView(bytes_)) return hora_;
-        std::optional<QDateTime> hora = DbTime::fromCursor(row, i);
-        lida_ = !bytes.isNull();
-        if (lida_) {
-            bytes_ = bytes.toByteArray();
-            hora_ = hora;
-        }
-        return hora;
-    }
-
-private:
-    bool lida_ = false;
-    QByteArray bytes_;
-    std::optional<QDateTime> hora_;
+    HorasDaBase* horas_;
 };
 
 // The id and the three times selected in the order of baseColumns from column `first` on, the
@@ -138,8 +195,10 @@ std::vector<T> lerPorPosicao(const QString& table, const QString& idColumn, cons
     const bool lista = !options.id && !options.limit;
     std::vector<T> out;
     if (lista) out.reserve(ultimaLista.load(std::memory_order_relaxed));
+    // Rows written together (a seed, an import, a download) share their stamps: parsed once.
+    HorasDaBase horas;
     db.forEachCursor(q.sql, q.args, [&](const RowCursor& row) {
-        CursorReader r(row);
+        CursorReader r(row, 0, &horas);
         T record = map(r);
         if (!test || test(record)) out.push_back(std::move(record));
     });

@@ -1,6 +1,7 @@
 #include "modules/administrativo/ponto_impressao_config/controllers/ponto_impressao_config_busca_controller.h"
 
 #include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
+#include "utilvano/extensions/ordenar_por_chave.h"
 
 PontoImpressaoConfigBuscaController::PontoImpressaoConfigBuscaController(std::shared_ptr<PontoImpressaoConfigService> service,
                                                                          std::shared_ptr<Router> router, const QString& base)
@@ -11,15 +12,7 @@ PontoImpressaoConfigBuscaController::PontoImpressaoConfigBuscaController(std::sh
 
 void PontoImpressaoConfigBuscaController::ordenar(std::vector<PontoImpressaoConfigDto>& list)
 {
-    // Each key folded once, then compared code unit by code unit.
-    std::vector<std::pair<QString, size_t>> chaves;
-    chaves.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) chaves.emplace_back(folded(list[i].descricao.value_or(QString())), i);
-    std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<PontoImpressaoConfigDto> out;
-    out.reserve(list.size());
-    for (const auto& c : chaves) out.push_back(std::move(list[c.second]));
-    list = std::move(out);
+    ordenarPorChave(list, [](const PontoImpressaoConfigDto& p) { return folded(p.descricao.value_or(QString())); });
 }
 
 void PontoImpressaoConfigBuscaController::sort(std::vector<PontoImpressaoConfigDto>& list) { ordenar(list); }
