@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,22 @@ namespace {
 class Recusa : public std::runtime_error {
 public:
     Recusa() : std::runtime_error("recusado pelo servidor") {}
+};
+
+// A result that counts its copies.
+struct Contado {
+    static inline std::atomic<int> copias{0};
+    std::vector<int> linhas;
+    Contado() = default;
+    Contado(const Contado& o) : linhas(o.linhas) { ++copias; }
+    Contado(Contado&&) noexcept = default;
+    Contado& operator=(const Contado& o)
+    {
+        linhas = o.linhas;
+        ++copias;
+        return *this;
+    }
+    Contado& operator=(Contado&&) noexcept = default;
 };
 
 }  // namespace
@@ -56,6 +73,25 @@ TEST(BackgroundTest, WorkRunsOnItsOwnPoolAndItsResultOrItsOwnErrorComesBackToThe
     auto done = startTask(Background::run(nothing));
     ASSERT_TRUE(waitUntil([&] { return done->done; }));
     EXPECT_FALSE(done->error);
+}
+
+TEST(BackgroundTest, TheResultReachesTheAwaitingThreadMovedNotCopied)
+{
+    Contado::copias = 0;
+    const int* dados = nullptr;
+    auto work = [&dados] {
+        Contado c;
+        c.linhas.assign(50000, 7);
+        dados = c.linhas.data();
+        return c;
+    };
+    auto result = startTask(Background::run(work));
+    ASSERT_TRUE(waitUntil([&] { return result->done; }));
+    ASSERT_TRUE(result->value.has_value());
+    EXPECT_EQ(result->value->linhas.size(), 50000u);
+    // The very rows the worker built: a large result is neither copied nor freed on the way.
+    EXPECT_EQ(result->value->linhas.data(), dados);
+    EXPECT_EQ(Contado::copias.load(), 0);
 }
 
 TEST(BackgroundTest, TheConnectivityCheckCanBeAwaitedWhileTheUiThreadGoesOn)

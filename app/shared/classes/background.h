@@ -55,7 +55,11 @@ namespace detail {
 template <typename R>
 QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future)
 {
-    Outcome<R> out = co_await future;
+    // Awaiting the future itself would copy its result on the awaiting thread and free the
+    // original when the future goes (tens of thousands of rows, twice, on the UI thread): the
+    // end is awaited alone and the one result moved out.
+    co_await QFuture<void>(future);
+    Outcome<R> out = future.takeResult();
     if (out.error) std::rethrow_exception(out.error);
     if constexpr (!std::is_void_v<R>) {
         R value = std::move(*out.value);
