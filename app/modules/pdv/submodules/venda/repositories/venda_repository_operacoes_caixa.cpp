@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -41,6 +43,71 @@ QByteArray vocBytes(const RowCursor& row, int i)
 {
     const QByteArrayView v = row.utf8(i);
     return v.isNull() ? row.text(i).toUtf8() : v.toByteArray();
+}
+
+// A stored time "yyyy-MM-ddTHH:mm:ss.zzz" as one number that orders as its text does: the
+// digits at their fixed places, 0 for no text. Absent for any other form of text.
+template <typename Texto>
+std::optional<quint64> vocChave(const Texto& t)
+{
+    if (t.isEmpty()) return 0;
+    auto c = [&t](qsizetype i) -> int {
+        if constexpr (std::is_same_v<Texto, QStringView>) return t[i].unicode();
+        else return static_cast<unsigned char>(t[i]);
+    };
+    if (t.size() != 23 || c(4) != '-' || c(7) != '-' || c(10) != 'T' || c(13) != ':' || c(16) != ':' || c(19) != '.') return std::nullopt;
+    quint64 k = 0;
+    for (qsizetype i = 0; i < 23; ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
+        const int d = c(i) - '0';
+        if (d < 0 || d > 9) return std::nullopt;
+        k = k * 10 + quint64(d);
+    }
+    return k + 1;
+}
+
+// The listing order of the payment rows: the positions of `linhas` sorted.
+std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linhas)
+{
+    std::vector<quint32> ordem(linhas.size());
+    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    // Times in the stored form sort as numbers, side by side in one small array: comparing the
+    // texts reached into every row and its heap text for each comparison.
+    struct Chave {
+        quint64 finalizada, vendaCriada;
+        qint64 venda;
+        quint64 criado;
+        quint32 i;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(linhas.size());
+    bool numericas = true;
+    for (quint32 i = 0; i < linhas.size() && numericas; ++i) {
+        const VendaLinhaPagamentoCaixa& l = linhas[i];
+        const auto f = vocChave(QByteArrayView(l.finalizada));
+        const auto v = vocChave(QByteArrayView(l.vendaCriada));
+        const auto c = vocChave(QStringView(l.criado));
+        numericas = f && v && c;
+        if (numericas) chaves.push_back({*f, *v, l.venda, *c, i});
+    }
+    if (numericas) {
+        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+            return std::tie(a.finalizada, a.vendaCriada, a.venda, a.criado, a.i) < std::tie(b.finalizada, b.vendaCriada, b.venda, b.criado, b.i);
+        });
+        for (size_t k = 0; k < chaves.size(); ++k) ordem[k] = chaves[k].i;
+        return ordem;
+    }
+    // Some time in another form: the texts themselves.
+    std::sort(ordem.begin(), ordem.end(), [&linhas](quint32 i, quint32 j) {
+        const VendaLinhaPagamentoCaixa& a = linhas[i];
+        const VendaLinhaPagamentoCaixa& b = linhas[j];
+        // Payments of a sale created at the same moment keep the order they were read in.
+        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
+        if (int c = vocComparar(a.finalizada, b.finalizada)) return c < 0;
+        if (int c = vocComparar(a.vendaCriada, b.vendaCriada)) return c < 0;
+        return a.venda < b.venda;
+    });
+    return ordem;
 }
 
 }  // namespace
@@ -104,17 +171,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
     // payments stay together), then the payment's creation.
     // Positions are sorted, not the rows: a row is large to move around.
-    std::vector<quint32> ordem(linhas.size());
-    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
-    std::sort(ordem.begin(), ordem.end(), [&linhas](quint32 i, quint32 j) {
-        const VendaLinhaPagamentoCaixa& a = linhas[i];
-        const VendaLinhaPagamentoCaixa& b = linhas[j];
-        // Payments of a sale created at the same moment keep the order they were read in.
-        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
-        if (int c = vocComparar(a.finalizada, b.finalizada)) return c < 0;
-        if (int c = vocComparar(a.vendaCriada, b.vendaCriada)) return c < 0;
-        return a.venda < b.venda;
-    });
+    const std::vector<quint32> ordem = vocOrdem(linhas);
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
     struct Troco {
