@@ -14,7 +14,9 @@ namespace {
 
 // One payment row, with the keys of the listing order.
 struct VendaLinhaPagamentoCaixa {
-    // The sale's keys as stored (UTF-8): only compared, never shown.
+    // The sale's two times, only compared, never shown: as numbers (vocChave) when stored in the
+    // usual form, else as the stored bytes.
+    std::optional<quint64> chaveFinalizada, chaveVendaCriada;
     QByteArray finalizada;
     QByteArray vendaCriada;
     qint64 venda = 0;  // the sale's rowid
@@ -66,6 +68,25 @@ std::optional<quint64> vocChave(const Texto& t)
     return k + 1;
 }
 
+// The stored text of a key, for the comparison of texts.
+QByteArray vocTextoDaChave(quint64 k)
+{
+    if (k == 0) return {};
+    --k;
+    char t[] = "0000-00-00T00:00:00.000";
+    for (int i = 22; i >= 0; --i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
+        t[i] = char('0' + k % 10);
+        k /= 10;
+    }
+    return QByteArray(t, 23);
+}
+
+QByteArray vocTexto(const std::optional<quint64>& chave, const QByteArray& bytes) { return chave ? vocTextoDaChave(*chave) : bytes; }
+
+// A sale's time column: its key, or its bytes when it is not in the stored form.
+void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes);
+
 // The listing order of the payment rows: the positions of `linhas` sorted.
 std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linhas)
 {
@@ -84,11 +105,9 @@ std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linha
     bool numericas = true;
     for (quint32 i = 0; i < linhas.size() && numericas; ++i) {
         const VendaLinhaPagamentoCaixa& l = linhas[i];
-        const auto f = vocChave(QByteArrayView(l.finalizada));
-        const auto v = vocChave(QByteArrayView(l.vendaCriada));
         const auto c = vocChave(QStringView(l.criado));
-        numericas = f && v && c;
-        if (numericas) chaves.push_back({*f, *v, l.venda, *c, i});
+        numericas = l.chaveFinalizada && l.chaveVendaCriada && c;
+        if (numericas) chaves.push_back({*l.chaveFinalizada, *l.chaveVendaCriada, l.venda, *c, i});
     }
     if (numericas) {
         std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
@@ -98,16 +117,28 @@ std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linha
         return ordem;
     }
     // Some time in another form: the texts themselves.
-    std::sort(ordem.begin(), ordem.end(), [&linhas](quint32 i, quint32 j) {
+    std::vector<std::pair<QByteArray, QByteArray>> textos;
+    textos.reserve(linhas.size());
+    for (const VendaLinhaPagamentoCaixa& l : linhas)
+        textos.emplace_back(vocTexto(l.chaveFinalizada, l.finalizada), vocTexto(l.chaveVendaCriada, l.vendaCriada));
+    std::sort(ordem.begin(), ordem.end(), [&linhas, &textos](quint32 i, quint32 j) {
         const VendaLinhaPagamentoCaixa& a = linhas[i];
         const VendaLinhaPagamentoCaixa& b = linhas[j];
         // Payments of a sale created at the same moment keep the order they were read in.
         if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
-        if (int c = vocComparar(a.finalizada, b.finalizada)) return c < 0;
-        if (int c = vocComparar(a.vendaCriada, b.vendaCriada)) return c < 0;
+        if (int c = vocComparar(textos[i].first, textos[j].first)) return c < 0;
+        if (int c = vocComparar(textos[i].second, textos[j].second)) return c < 0;
         return a.venda < b.venda;
     });
     return ordem;
+}
+
+void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes)
+{
+    const QByteArrayView v = row.utf8(i);
+    if (!v.isNull()) chave = vocChave(v);
+    else if (row.isNull(i)) chave = 0;  // read as the empty text
+    if (!chave) bytes = vocBytes(row, i);
 }
 
 }  // namespace
@@ -152,11 +183,14 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
             l.venda = row.integer(2);
             // A sale's payments mostly come one after the other: its texts are shared, not read again.
             if (!linhas.empty() && linhas.back().venda == l.venda) {
-                l.finalizada = linhas.back().finalizada;
-                l.vendaCriada = linhas.back().vendaCriada;
+                const VendaLinhaPagamentoCaixa& anterior = linhas.back();
+                l.chaveFinalizada = anterior.chaveFinalizada;
+                l.chaveVendaCriada = anterior.chaveVendaCriada;
+                l.finalizada = anterior.finalizada;
+                l.vendaCriada = anterior.vendaCriada;
             } else {
-                l.finalizada = vocBytes(row, 0);
-                l.vendaCriada = vocBytes(row, 1);
+                vocLerTempo(row, 0, l.chaveFinalizada, l.finalizada);
+                vocLerTempo(row, 1, l.chaveVendaCriada, l.vendaCriada);
                 if (row.real(6) > 0) ++trocosPrevistos;
             }
             l.criado = row.text(3);
