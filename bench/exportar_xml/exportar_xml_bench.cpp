@@ -3,7 +3,7 @@
 // libxml2 parsing the same blobs alone; archiving the written folders beside `zip -r` of them; and
 // the whole export on the worker while a 5 ms timer on the UI thread reports its longest gap
 // ("max_gap_ms"), beside the same timer while the worker only parses. QUELVO_BENCH_NOTAS changes
-// the number of authorised notes. Last, the fiscal notes report's filtering of a year.
+// the number of authorised notes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,7 +27,6 @@
 #include "shared/sqflite/sqlite_database.h"
 #include "shared/utils/temp_directory.h"
 #include "shared/utils/zip_utils.h"
-#include "modules/relatorios/submodules/notas_fiscais/notas_fiscais_rel_controller.h"
 #include "../esperar_eventos.h"
 
 #include <sqlite3.h>
@@ -274,84 +273,6 @@ void BM_Libxml2NoWorkerComTimerNaUi(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Libxml2NoWorkerComTimerNaUi)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// "Notas fiscais de vendas" over a year: 200,000 more notes (their XML already purged, as the
-// clean-up leaves old ones), the controller's filtering beside the same SQL stepped alone.
-const QDateTime kAnoInicio(QDate(2025, 1, 1), QTime(0, 0));
-const QDateTime kAnoFim(QDate(2025, 12, 31), QTime(23, 59));
-
-void notasDoAno()
-{
-    static bool feito = false;
-    if (feito) return;
-    feito = true;
-    dados();
-    NotaFiscalRepositoryLocal notas;
-    Batch lote;
-    std::vector<NotaFiscalDto> ano;
-    for (int i = 1; i <= 200000; ++i) {
-        NotaFiscalDto n;
-        n.base.generateInitialFields();
-        n.modelo = i % 10 == 0 ? EnumModelo::NFe : EnumModelo::NFCe;
-        n.chaveAcesso = QStringLiteral("3525011122233300018165002%1").arg(i, 19, 10, QLatin1Char('0'));
-        n.serie = 2 + i % 3;
-        n.numero = i;
-        n.cnf = QStringLiteral("12345678");
-        n.dataHoraEmissao = kAnoInicio.addSecs(qint64(i) * 157);
-        n.valorTotal = 10 + i % 90;
-        n.idDispositivo = QStringLiteral("d1");
-        n.situacao = i % 25 == 0 ? EnumSituacaoNotaFiscal::cancelada : EnumSituacaoNotaFiscal::autorizada;
-        ano.push_back(std::move(n));
-    }
-    notas.saveInBatch(ano, lote);
-    lote.commit(*SQFLiteHelper::getDb());
-}
-
-void BM_RelatorioNotasFiscaisFiltrarAno(benchmark::State& state)
-{
-    notasDoAno();
-    NotasFiscaisRelController c(std::make_shared<NotaFiscalRepositoryLocal>(), nullptr, nullptr);
-    for (auto _ : state) {
-        bool fim = false;
-        auto t = [](NotasFiscaisRelController& c, bool& fim) -> QCoro::Task<void> {
-            QCoro::Task<void> f = c.filtrar(false, kAnoInicio, kAnoFim, std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData);
-            co_await std::move(f);
-            fim = true;
-        }(c, fim);
-        esperarEventos([&] { return fim; });
-        benchmark::DoNotOptimize(c.qtdNotasFiscais());
-    }
-    state.counters["notas"] = c.qtdNotasFiscais();
-}
-BENCHMARK(BM_RelatorioNotasFiscaisFiltrarAno)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_RelatorioNotasFiscaisSqlSo(benchmark::State& state)
-{
-    notasDoAno();
-    sqlite3* h = SQFLiteHelper::getDb()->handle();
-    const QByteArray de = DbTime::toText(kAnoInicio).toUtf8();
-    const QByteArray ate = DbTime::toText(kAnoFim).toUtf8();
-    int linhas = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h,
-                           "SELECT id_nota_fiscal, modelo, serie, numero, data_hora_emissao, valor_total, situacao FROM nota_fiscal "
-                           "WHERE data_hora_emissao >= ? AND data_hora_emissao <= ? AND "
-                           "data_hora_deletado IS NULL ORDER BY data_hora_emissao DESC",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, de.constData(), int(de.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, ate.constData(), int(ate.size()), SQLITE_STATIC);
-        linhas = 0;
-        const int colunas = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int k = 0; k < colunas; ++k) benchmark::DoNotOptimize(sqlite3_column_blob(st, k));
-            ++linhas;
-        }
-        sqlite3_finalize(st);
-    }
-    state.counters["notas"] = linhas;
-}
-BENCHMARK(BM_RelatorioNotasFiscaisSqlSo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

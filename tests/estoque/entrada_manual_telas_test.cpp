@@ -262,6 +262,36 @@ TEST_F(EntradaManualTelasTest, AnItemIsAddedAndThePanelIsReadyForTheNext)
     EXPECT_TRUE(waitUntil([&] { return painel->produtoField()->edit()->hasFocus(); }));
 }
 
+TEST_F(EntradaManualTelasTest, TheFullWindowPanelClosesAfterOneItemAndItsEnterGoesNoFurther)
+{
+    carregar();
+    host.resize(400, 480);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto aberto = startTask(AdicionarItemEntradaManualWidget::show(&host, cadastro, {}));
+    ASSERT_TRUE(waitUntil([&] { return top() && top()->objectName() == QStringLiteral("AdicionarItemEntradaManualTelaCheia"); }));
+    auto* painel = top()->findChild<AdicionarItemEntradaManualWidget*>();
+    ASSERT_NE(painel, nullptr);
+    painel->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(painel->window()));
+    painel->onSelectProduto(*ProdutoRepositoryLocal().getById(QStringLiteral("p1")));
+    QLineEdit* custo = painel->precoCustoField()->edit();
+    custo->setFocus();
+    custo->selectAll();
+    QTest::keyClicks(custo, QStringLiteral("250"));
+    QLineEdit* qtd = painel->quantidadeField()->edit();
+    qtd->setFocus();
+    qtd->selectAll();
+    QTest::keyClicks(qtd, QStringLiteral("2"));
+    QTest::keyClick(qtd, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return aberto->done; }));
+    settle();
+    // The Enter that added the item must not search again once the panel has closed.
+    EXPECT_EQ(top(), nullptr) << erroMostrado().toStdString();
+    EXPECT_EQ(itens(), 1u);
+}
+
 TEST_F(EntradaManualTelasTest, AProductRegisteredOnTheFlyBecomesAnItemAndIsFoundLater)
 {
     carregar();

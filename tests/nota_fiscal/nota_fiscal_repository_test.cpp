@@ -195,6 +195,15 @@ TEST_F(NotaFiscalRepositoryTest, ConsultasDasNotasPendentesESeries)
             EXPECT_EQ(leves[k].situacao, cheias[k].situacao);
             EXPECT_FALSE(leves[k].autorizacao.xmlEnviado);
         }
+        // The rows a list shows: the same notes and fields, the issue time built back as the full read has it.
+        const auto linhas = repo.getLinhasByFilters(std::nullopt, std::nullopt, {S::autorizada, S::indefinida}, std::nullopt, ordem, false);
+        ASSERT_EQ(linhas.size(), cheias.size());
+        for (size_t k = 0; k < linhas.size(); ++k) {
+            const NotaFiscalDto n = linhas[k].nota();
+            EXPECT_EQ(std::tie(n.modelo, n.serie, n.numero, n.valorTotal, n.situacao),
+                      std::tie(cheias[k].modelo, cheias[k].serie, cheias[k].numero, cheias[k].valorTotal, cheias[k].situacao));
+            EXPECT_EQ(n.dataHoraEmissao, cheias[k].dataHoraEmissao);
+        }
     }
 
     NotaFiscalDto ref = gravar(30, S::autorizada);

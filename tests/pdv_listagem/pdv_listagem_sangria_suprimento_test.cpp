@@ -183,6 +183,21 @@ TEST_F(SangriaSuprimentoControllerTest, ListNewestFirstWithBalanceByKindAndTheCa
     EXPECT_EQ(canceladas[0].motivoExclusao, QStringLiteral("engano"));
 }
 
+TEST_F(SangriaSuprimentoControllerTest, TheDeviceFilterMatchesTheDevicesOwnIdNotItsLocalRowKey)
+{
+    grava<SangriaDto>(*sangrias, 30, "2026-03-01T10:00:00.000");
+    grava<SuprimentoDto>(*suprimentos, 50, "2026-03-01T11:00:00.000", "disp-2");
+    DispositivoClienteDto caixa2;
+    caixa2.base.id = QStringLiteral("linha-7");
+    caixa2.idDispositivo = QStringLiteral("disp-2");
+    auto t = startTask(controller->filtrar(std::nullopt, std::nullopt, std::nullopt, EnumStatusOperacoesFiltradas::qualquer,
+                                           EnumTipoOperacoesFiltradas::qualquer, caixa2));
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    ASSERT_FALSE(t->error);
+    ASSERT_EQ(controller->operacoes.items().size(), 1u);
+    EXPECT_EQ(MovimentoCaixaDisplay::dados(controller->operacoes.items()[0]).valor, 50);
+}
+
 TEST_F(SangriaSuprimentoControllerTest, ReceiptAndDrawerGoToThePrinterAndADrawerFailureStaysInTheLog)
 {
     EXPECT_FALSE(controller->verificaImpressoraHabilitada());

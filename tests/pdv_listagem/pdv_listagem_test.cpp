@@ -157,6 +157,22 @@ TEST_F(PdvListagemControllerTest, EmptyListAndAFailedSearch)
     EXPECT_EQ(filtros[1].label + filtros[1].value, QStringLiteral("Cliente: Ana"));
 }
 
+TEST_F(PdvListagemControllerTest, TheDeviceFilterMatchesTheDevicesOwnIdNotItsLocalRowKey)
+{
+    vendaCom(QStringLiteral("a"), 1, "2026-03-01T09:00:00.000", 10);
+    vendaCom(QStringLiteral("b"), 2, "2026-03-01T10:00:00.000", 20, QStringLiteral("id_dispositivo = 'disp-2'"));
+    DispositivoClienteDto caixa2;
+    caixa2.base.id = QStringLiteral("linha-7");
+    caixa2.idDispositivo = QStringLiteral("disp-2");
+    caixa2.nome = QStringLiteral("Caixa 2");
+    auto t = startTask(controller->filtrar(std::nullopt, std::nullopt, std::nullopt, std::nullopt, EnumVendaSituacao::qualquer, caixa2,
+                                           std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    ASSERT_FALSE(t->error);
+    ASSERT_EQ(controller->vendas.items().size(), 1u);
+    EXPECT_EQ(controller->vendas.items()[0].base.id, QStringLiteral("b"));
+}
+
 }  // namespace
 
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"

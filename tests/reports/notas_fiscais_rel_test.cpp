@@ -47,7 +47,7 @@ protected:
     QStringList numeros() const
     {
         QStringList out;
-        for (const NotaFiscalDto& n : controller->notasFiscais.items()) out << QStringLiteral("%1/%2").arg(n.serie).arg(n.numero);
+        for (const auto& n : controller->notasFiscais.items()) out << QStringLiteral("%1/%2").arg(n.serie).arg(n.numero);
         return out;
     }
     void filtrar(std::optional<S> situacao, std::optional<EnumModelo> modelo, EnumNotasFiscaisOrdenacao ordem, bool ascendente,

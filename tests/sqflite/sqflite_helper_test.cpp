@@ -8,6 +8,7 @@
 #include "db_test.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/device_info_plugin.h"
+#include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_utils.h"
 #include "test_entities.h"
@@ -182,6 +183,35 @@ TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
         EXPECT_EQ(DbTime::parseUtf8(c.text), c.expected) << c.text;
     }
     EXPECT_EQ(DbTime::parse(u"2026-03-07T12:05:04.012Z"), QDateTime(QDate(2026, 3, 7), QTime(12, 5, 4, 12), Qt::UTC).toLocalTime());
+}
+
+// The wall-clock read of a stored time gives the date and time the zoned read shows, for every
+// stored form; nothing for NULL, a number or unreadable text.
+TEST_F(SQFLiteHelperTest, WallClockReadOfAStoredTimeAgreesWithTheZonedRead)
+{
+    Database& d = db();
+    d.executeScript(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, v);"));
+    const QVariantList valores = {QStringLiteral("2026-03-07T09:05:04.012"), QStringLiteral("2026-03-07 09:05:04"),
+                                  QStringLiteral("2026-03-07T09:05:04.012345"), QStringLiteral("2026-03-07"),
+                                  QStringLiteral("2026-03-07T12:05:04.012Z"), QStringLiteral("2026-03-07T09:05:04-03:00"),
+                                  QStringLiteral("2026-02-30T10:00:00.000"), QStringLiteral("2026-03-07T24:00:00.000"),
+                                  QStringLiteral("2026-03-07T09:05:0x.012"), QStringLiteral("ontem"), QString(), QVariant(), 20260307};
+    for (const QVariant& v : valores) d.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
+    int lidas = 0, comHora = 0;
+    d.forEachCursor(QStringLiteral("SELECT v FROM t ORDER BY n"), {}, [&](const RowCursor& r) {
+        SCOPED_TRACE(valores[lidas++].toString().toStdString());
+        QDate data;
+        QTime hora;
+        const bool lida = DbTime::wallClockFromCursor(r, 0, data, hora);
+        const std::optional<QDateTime> zonada = DbTime::fromCursor(r, 0);
+        ASSERT_EQ(lida, zonada.has_value() && zonada->isValid());
+        if (!lida) return;
+        ++comHora;
+        EXPECT_EQ(data, zonada->date());
+        EXPECT_EQ(hora, zonada->time());
+    });
+    EXPECT_EQ(lidas, valores.size());
+    EXPECT_EQ(comHora, 6);
 }
 
 TEST_F(SQFLiteHelperTest, RunOfEqualStatementsSurvivesAFailingRowOnlyWhenToldTo)

@@ -89,37 +89,64 @@ std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getByFilters(const std::op
     return getFull(opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, ignorarXmlsExcluidos, fimExclusivo));
 }
 
+namespace {
+
+// The shown columns of the filtered notes, in the filter's order: id, modelo, serie, numero,
+// data_hora_emissao, valor_total, situacao.
+void cadaResumo(const QueryOptions& o, const std::function<void(const RowCursor&)>& linha)
+{
+    BuiltQuery q = buildSelect(QStringLiteral("nota_fiscal"), QStringLiteral("id_nota_fiscal"), o, tableColumnNames(QStringLiteral("nota_fiscal")));
+    Q_ASSERT(q.sql.startsWith(QStringLiteral("SELECT * ")));
+    q.sql.replace(0, 8, QStringLiteral("SELECT id_nota_fiscal, modelo, serie, numero, data_hora_emissao, valor_total, situacao"));
+    SQFLiteHelper::getDb()->forEachCursor(q.sql, q.args, linha);
+}
+
+NotaFiscalLinhaDto lerLinha(const RowCursor& r)
+{
+    NotaFiscalLinhaDto l;
+    // The two stored codes without building a text per row.
+    const QByteArrayView codigo = r.utf8(1);
+    if (codigo == "65") l.modelo = EnumModelo::NFCe;
+    else if (codigo == "55") l.modelo = EnumModelo::NFe;
+    else {
+        const auto m = Modelo::getByModelo(r.optText(1));
+        if (!m) throw AppException(QStringLiteral("Modelo \"%1\" não encontrado.").arg(r.text(1)));
+        l.modelo = *m;
+    }
+    l.serie = static_cast<int>(r.integer(2));
+    l.numero = static_cast<int>(r.integer(3));
+    if (!DbTime::wallClockFromCursor(r, 4, l.dataEmissao, l.horaEmissao)) l.dataEmissao = QDate();
+    l.valorTotal = r.real(5);
+    if (!r.isNull(6)) l.situacao = SituacaoNotaFiscal::getByValue(std::optional<qint64>(r.integer(6)));
+    return l;
+}
+
+}  // namespace
+
 std::vector<NotaFiscalDto> NotaFiscalRepositoryLocal::getResumoByFilters(const std::optional<QDateTime>& inicio,
                                                                          const std::optional<QDateTime>& fim,
                                                                          const std::vector<EnumSituacaoNotaFiscal>& situacoes,
                                                                          std::optional<EnumModelo> modelo,
                                                                          EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const
 {
-    const QueryOptions o = opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, false, false);
-    BuiltQuery q = buildSelect(QStringLiteral("nota_fiscal"), QStringLiteral("id_nota_fiscal"), o, tableColumnNames(QStringLiteral("nota_fiscal")));
-    Q_ASSERT(q.sql.startsWith(QStringLiteral("SELECT * ")));
-    q.sql.replace(0, 8, QStringLiteral("SELECT id_nota_fiscal, modelo, serie, numero, data_hora_emissao, valor_total, situacao"));
-    auto db = SQFLiteHelper::getDb();
-    // Room for every row first: growing a vector of a year of these large records moves them all
-    // at each step, which costs more than counting them.
-    QueryOptions contagem = o;
-    contagem.orderBy.clear();
-    BuiltQuery c = buildSelect(QStringLiteral("nota_fiscal"), QStringLiteral("id_nota_fiscal"), contagem, {});
-    c.sql.replace(0, 8, QStringLiteral("SELECT COUNT(*)"));
     std::vector<NotaFiscalDto> out;
-    out.reserve(static_cast<size_t>(std::max<qint64>(0, db->scalar(c.sql, c.args).toLongLong())));
-    db->forEachCursor(q.sql, q.args, [&](const RowCursor& r) {
-        NotaFiscalDto& n = out.emplace_back();
-        n.base.id = r.optText(0);
-        const auto m = Modelo::getByModelo(r.optText(1));
-        if (!m) throw AppException(QStringLiteral("Modelo \"%1\" não encontrado.").arg(r.text(1)));
-        n.modelo = *m;
-        n.serie = static_cast<int>(r.integer(2));
-        n.numero = static_cast<int>(r.integer(3));
-        n.dataHoraEmissao = DbTime::fromCursor(r, 4).value_or(QDateTime());
-        n.valorTotal = r.real(5);
-        if (!r.isNull(6)) n.situacao = SituacaoNotaFiscal::getByValue(std::optional<qint64>(r.integer(6)));
+    cadaResumo(opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, false, false), [&](const RowCursor& r) {
+        out.push_back(lerLinha(r).nota());
+        out.back().base.id = r.optText(0);
     });
+    return out;
+}
+
+std::vector<NotaFiscalLinhaDto> NotaFiscalRepositoryLocal::getLinhasByFilters(const std::optional<QDateTime>& inicio,
+                                                                              const std::optional<QDateTime>& fim,
+                                                                              const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                                              std::optional<EnumModelo> modelo,
+                                                                              EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const
+{
+    // Small trivially copied records: growing the vector costs less than counting the rows first.
+    std::vector<NotaFiscalLinhaDto> out;
+    cadaResumo(opcoesDoFiltro(inicio, fim, situacoes, modelo, ordenacao, ascendente, false, false),
+               [&](const RowCursor& r) { out.push_back(lerLinha(r)); });
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "modules/nota_fiscal/dtos/nota_fiscal_linha_dto.h"
 #include "modules/nota_fiscal/nota_fiscal_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
@@ -29,6 +30,17 @@ public:
                                                           bool ascendente) const
     {
         return getByFilters(inicio, fim, situacoes, modelo, ordenacao, ascendente);
+    }
+    // The same notes as the rows of a list of them.
+    virtual std::vector<NotaFiscalLinhaDto> getLinhasByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                               const std::vector<EnumSituacaoNotaFiscal>& situacoes,
+                                                               std::optional<EnumModelo> modelo, EnumOrdenacaoNotaFiscal ordenacao,
+                                                               bool ascendente) const
+    {
+        std::vector<NotaFiscalLinhaDto> out;
+        for (const NotaFiscalDto& n : getResumoByFilters(inicio, fim, situacoes, modelo, ordenacao, ascendente))
+            out.push_back(NotaFiscalLinhaDto::daNota(n));
+        return out;
     }
     // This device's pending notes (undefined or not sent), by creation time.
     virtual std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
@@ -58,6 +70,9 @@ public:
     std::vector<NotaFiscalDto> getResumoByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
                                                   const std::vector<EnumSituacaoNotaFiscal>& situacoes, std::optional<EnumModelo> modelo,
                                                   EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const override;
+    std::vector<NotaFiscalLinhaDto> getLinhasByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                                                       const std::vector<EnumSituacaoNotaFiscal>& situacoes, std::optional<EnumModelo> modelo,
+                                                       EnumOrdenacaoNotaFiscal ordenacao, bool ascendente) const override;
     std::vector<NotaFiscalDto> getPendentes(const QString& idDispositivo, const std::optional<QDateTime>& fim,
                                             const std::optional<QDateTime>& inicio, std::optional<bool> arquivada,
                                             std::optional<int> serie) const override;

@@ -61,33 +61,61 @@ std::optional<QDateTime> parse(QStringView s)
     }
 }
 
+namespace {
+
+enum class Fixo { nao, invalido, lido };
+
+// "yyyy-MM-ddTHH:mm:ss.zzz", as toText writes it: the fields at their fixed places, with the
+// same checks the general reader makes.
+Fixo lerFixo(QByteArrayView s, QDate& date, QTime& time)
+{
+    constexpr qsizetype kStored = 23;
+    if (s.size() != kStored || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.') return Fixo::nao;
+    int v[7] = {};
+    constexpr int kFrom[7] = {0, 5, 8, 11, 14, 17, 20};
+    constexpr int kWidth[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int f = 0; f < 7; ++f)
+        for (int k = 0; k < kWidth[f]; ++k) {
+            const char c = s[kFrom[f] + k];
+            if (c < '0' || c > '9') return Fixo::nao;
+            v[f] = v[f] * 10 + (c - '0');
+        }
+    date = QDate(v[0], v[1], v[2]);
+    time = QTime(v[3], v[4], v[5], v[6]);
+    return date.isValid() && time.isValid() ? Fixo::lido : Fixo::invalido;
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseUtf8(QByteArrayView s)
 {
-    // "yyyy-MM-ddTHH:mm:ss.zzz", as toText writes it: the fields at their fixed places, then the
-    // same checks and the same wall-clock conversion the general reader makes.
-    constexpr qsizetype kStored = 23;
-    if (s.size() == kStored && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' && s[16] == ':' && s[19] == '.') {
-        int v[7] = {};
-        constexpr int kFrom[7] = {0, 5, 8, 11, 14, 17, 20};
-        constexpr int kWidth[7] = {4, 2, 2, 2, 2, 2, 3};
-        bool digits = true;
-        for (int f = 0; f < 7 && digits; ++f)
-            for (int k = 0; k < kWidth[f]; ++k) {
-                const char c = s[kFrom[f] + k];
-                if (c < '0' || c > '9') {
-                    digits = false;
-                    break;
-                }
-                v[f] = v[f] * 10 + (c - '0');
-            }
-        if (digits) {
-            const QDate date(v[0], v[1], v[2]);
-            const QTime time(v[3], v[4], v[5], v[6]);
-            if (!date.isValid() || !time.isValid()) return std::nullopt;
-            return LocalTime::at(date, time);
-        }
+    QDate date;
+    QTime time;
+    switch (lerFixo(s, date, time)) {
+    case Fixo::lido: return LocalTime::at(date, time);
+    case Fixo::invalido: return std::nullopt;
+    case Fixo::nao: break;
     }
     return parse(QString::fromUtf8(s));
+}
+
+bool wallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& time)
+{
+    if (row.isNull(index)) return false;
+    const QByteArrayView text = row.utf8(index);
+    if (!text.isNull()) {
+        switch (lerFixo(text, date, time)) {
+        case Fixo::lido: return true;
+        case Fixo::invalido: return false;
+        case Fixo::nao: break;
+        }
+    }
+    const std::optional<QDateTime> t = fromCursor(row, index);
+    if (!t || !t->isValid()) return false;
+    // Every reader's result already shows the wall clock.
+    date = t->date();
+    time = t->time();
+    return true;
 }
 
 std::optional<QDateTime> fromCursor(const RowCursor& row, int index)

@@ -14,9 +14,9 @@ namespace {
 
 QString formatado(const std::optional<QDateTime>& t) { return t ? t->toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString(); }
 
-std::vector<QVariant> linha(const NotaFiscalDto& n)
+std::vector<QVariant> linha(const NotaFiscalLinhaDto& n)
 {
-    return {formatado(n.dataHoraEmissao), Modelo::descricao(n.modelo),
+    return {formatado(n.dataHoraEmissao()), Modelo::descricao(n.modelo),
             n.situacao ? SituacaoNotaFiscal::descricao(*n.situacao) : QString(), QString::number(n.numero), QString::number(n.serie),
             n.valorTotal};
 }
@@ -35,7 +35,7 @@ int NotasFiscaisRelController::qtdNotasFiscais() const { return int(notasFiscais
 double NotasFiscaisRelController::valorTotalNotasFiscais() const
 {
     double total = 0;
-    for (const NotaFiscalDto& n : notasFiscais.items()) total += n.valorTotal;
+    for (const NotaFiscalLinhaDto& n : notasFiscais.items()) total += n.valorTotal;
     return total;
 }
 
@@ -43,9 +43,9 @@ void NotasFiscaisRelController::setLoading(bool value)
 {
     action([&] { loading = value; });
 }
-void NotasFiscaisRelController::setNotasFiscais(std::vector<NotaFiscalDto> notas)
+void NotasFiscaisRelController::setNotasFiscais(std::vector<NotaFiscalLinhaDto> notas)
 {
-    action([&] { notasFiscais.set(std::move(notas)); });
+    action([&] { notasFiscais.set(std::make_shared<const std::vector<NotaFiscalLinhaDto>>(std::move(notas))); });
 }
 void NotasFiscaisRelController::setGerandoRelatorio(bool value)
 {
@@ -56,7 +56,7 @@ void NotasFiscaisRelController::setFiltrado()
     action([&] { filtrado = true; });
 }
 
-std::vector<NotaFiscalDto> NotasFiscaisRelController::getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas,
+std::vector<NotaFiscalLinhaDto> NotasFiscaisRelController::getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas,
                                                                            const std::optional<QDateTime>& inicio,
                                                                            const std::optional<QDateTime>& fim,
                                                                            std::optional<EnumSituacaoNotaFiscal> situacao, bool ascendente,
@@ -67,7 +67,7 @@ std::vector<NotaFiscalDto> NotasFiscaisRelController::getNotaFiscalPeriodo(INota
     if (situacao) situacoes.push_back(*situacao);
     const EnumOrdenacaoNotaFiscal ordem =
         ordenacao == EnumNotasFiscaisOrdenacao::porNumSerie ? EnumOrdenacaoNotaFiscal::porNumSerie : EnumOrdenacaoNotaFiscal::porData;
-    return notas.getResumoByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
+    return notas.getLinhasByFilters(inicio, fim, situacoes, modelo, ordem, ascendente);
 }
 
 QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optional<QDateTime> dataHoraInicial,
@@ -83,14 +83,13 @@ QCoro::Task<void> NotasFiscaisRelController::filtrar(bool ascendente, std::optio
     try {
         std::shared_ptr<INotaFiscalRepositoryLocal> notas = notas_;
         // Handed over by pointer: the awaited future would copy a list of a year's notes.
-        using Lista = std::shared_ptr<std::vector<NotaFiscalDto>>;
-        std::function<Lista()> consulta = [notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao] {
-            return std::make_shared<std::vector<NotaFiscalDto>>(
+        std::function<Linhas::Lista()> consulta = [notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao] {
+            return std::make_shared<const std::vector<NotaFiscalLinhaDto>>(
                 getNotaFiscalPeriodo(*notas, dataHoraInicial, dataHoraFinal, situacao, ascendente, modelo, ordenacao));
         };
-        QCoro::Task<Lista> lendo = Background::run(consulta);
-        const Lista lidas = co_await std::move(lendo);
-        setNotasFiscais(std::move(*lidas));
+        QCoro::Task<Linhas::Lista> lendo = Background::run(consulta);
+        Linhas::Lista lidas = co_await std::move(lendo);
+        action([&] { notasFiscais.set(std::move(lidas)); });
     } catch (...) {
         erro = std::current_exception();
     }
@@ -121,7 +120,7 @@ QColor NotasFiscaisRelController::corSituacao(std::optional<EnumSituacaoNotaFisc
     return {};
 }
 
-RelatorioLinha NotasFiscaisRelController::linhaTela(const NotaFiscalDto& n)
+RelatorioLinha NotasFiscaisRelController::linhaTela(const NotaFiscalLinhaDto& n)
 {
     RelatorioLinha l;
     l.titulo = Modelo::descricao(n.modelo) + QStringLiteral(" Núm/Série: %1/%2").arg(n.numero).arg(n.serie);
@@ -129,7 +128,7 @@ RelatorioLinha NotasFiscaisRelController::linhaTela(const NotaFiscalDto& n)
     if (l.seloCor.isValid()) l.selo = SituacaoNotaFiscal::descricao(*n.situacao);
     l.valor = DoubleExtension::money(n.valorTotal);
     l.valorVermelho = n.situacao == EnumSituacaoNotaFiscal::cancelada;
-    l.subs.push_back({QStringLiteral("calendar_today"), formatado(n.dataHoraEmissao), QString()});
+    l.subs.push_back({QStringLiteral("calendar_today"), formatado(n.dataHoraEmissao()), QString()});
     return l;
 }
 
@@ -152,7 +151,7 @@ QCoro::Task<std::shared_ptr<IReport>> NotasFiscaisRelController::gerarReport()
         if (!empresaCache_) throw AppException(QStringLiteral("Não foi possível carregar os dados da empresa."));
     }
     const ConfigComprovantesDto config = comprovantes_->getConfig();
-    auto r = std::make_shared<Report<NotaFiscalDto>>();
+    auto r = std::make_shared<Report<NotaFiscalLinhaDto>>();
     r->title = QStringLiteral("Notas fiscais de vendas");
     r->subtitle = empresaCache_->nome.value_or(QString());
     r->filters = getFiltrosPdf();
@@ -197,7 +196,7 @@ QString NotasFiscaisRelController::toString() const
 {
     auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
     QStringList notas;
-    for (const NotaFiscalDto& n : notasFiscais.items()) notas << n.numeroSerieDisplay();
+    for (const NotaFiscalLinhaDto& n : notasFiscais.items()) notas << n.numeroSerieDisplay();
     return QStringLiteral("notasFiscais: [%1],\nloading: %2,\ngerandoRelatorio: %3,\nfiltrado: %4,\nqtdNotasFiscais: %5,\n"
                           "valorTotalNotasFiscais: %6")
         .arg(notas.join(QStringLiteral(", ")), b(loading.peek()), b(gerandoRelatorio.peek()), b(filtrado.peek()))

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
-#include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
+#include "modules/nota_fiscal/dtos/nota_fiscal_linha_dto.h"
 #include "shared/reports/report.h"
 #include "modules/relatorios/components/relatorio_linha.h"
 #include "shared/stores/observable.h"
@@ -31,7 +31,20 @@ public:
     NotasFiscaisRelController(const NotasFiscaisRelController&) = delete;
     NotasFiscaisRelController& operator=(const NotasFiscaisRelController&) = delete;
 
-    ObservableList<NotaFiscalDto> notasFiscais;
+    // The rows of the last filtering, replaced whole: the screen and the exports keep the list they
+    // were given (`snapshot`) instead of copying a year of notes on the UI thread.
+    class Linhas {
+    public:
+        using Lista = std::shared_ptr<const std::vector<NotaFiscalLinhaDto>>;
+        const std::vector<NotaFiscalLinhaDto>& items() const { return *lista_(); }
+        size_t size() const { return items().size(); }
+        Lista snapshot() const { return lista_.peek(); }
+        void set(Lista lista) { lista_ = std::move(lista); }
+
+    private:
+        Observable<Lista> lista_{std::make_shared<const std::vector<NotaFiscalLinhaDto>>()};
+    };
+    Linhas notasFiscais;
     Observable<bool> loading{false};
     Observable<bool> gerandoRelatorio{false};
     Observable<bool> filtrado{false};
@@ -40,7 +53,7 @@ public:
     double valorTotalNotasFiscais() const;
 
     void setLoading(bool value);
-    void setNotasFiscais(std::vector<NotaFiscalDto> notas);
+    void setNotasFiscais(std::vector<NotaFiscalLinhaDto> notas);
     void setGerandoRelatorio(bool value);
     void setFiltrado();
 
@@ -50,7 +63,7 @@ public:
                               std::optional<EnumModelo> modelo, std::optional<EnumSituacaoNotaFiscal> situacao,
                               EnumNotasFiscaisOrdenacao ordenacao);
     // The query, run on the worker by `filtrar`.
-    static std::vector<NotaFiscalDto> getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas, const std::optional<QDateTime>& inicio,
+    static std::vector<NotaFiscalLinhaDto> getNotaFiscalPeriodo(INotaFiscalRepositoryLocal& notas, const std::optional<QDateTime>& inicio,
                                                            const std::optional<QDateTime>& fim, std::optional<EnumSituacaoNotaFiscal> situacao,
                                                            bool ascendente, std::optional<EnumModelo> modelo,
                                                            EnumNotasFiscaisOrdenacao ordenacao);
@@ -64,7 +77,7 @@ public:
     static QColor corSituacao(std::optional<EnumSituacaoNotaFiscal> situacao);
     // The painted row: "NFC-e Núm/Série: 1234/1" with the badge and the value (red when
     // cancelled) over the calendar and "dd/MM/yyyy HH:mm".
-    static RelatorioLinha linhaTela(const NotaFiscalDto& nota);
+    static RelatorioLinha linhaTela(const NotaFiscalLinhaDto& nota);
 
     // The PDF filter lines of the last filtering.
     std::vector<ReportFilter> getFiltrosPdf() const;

@@ -85,14 +85,12 @@ QCoro::Task<void> NotasFiscaisRelPage::aplicarFiltros()
 void NotasFiscaisRelPage::mostrar()
 {
     const NotasFiscaisRelController& c = *controller_;
-    const int quantas = c.qtdNotasFiscais();
+    const auto linhas = c.notasFiscais.snapshot();
+    const int quantas = int(linhas->size());
     // The model is reset only for new rows, so a flag changing keeps the list where it was.
-    const NotaFiscalDto* dados = c.notasFiscais.items().data();
-    if (quantas != mostradas_ || dados != mostradasDados_) {
-        mostradas_ = quantas;
-        mostradasDados_ = dados;
-        auto linhas = std::make_shared<const std::vector<NotaFiscalDto>>(c.notasFiscais.items());
-        frame_->setLinhas({int(linhas->size()), [linhas](int i) { return NotasFiscaisRelController::linhaTela((*linhas)[size_t(i)]); }});
+    if (linhas != mostradas_) {
+        mostradas_ = linhas;
+        frame_->setLinhas({quantas, [linhas](int i) { return NotasFiscaisRelController::linhaTela((*linhas)[size_t(i)]); }});
     }
     RelatorioFrame::Estado e;
     e.filtrando = c.loading.peek();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QWidget>
@@ -15,7 +16,7 @@ class FiltroOrdenacaoController;
 class FiltroPeriodoController;
 class NotasFiscaisRelController;
 class RelatorioFrame;
-struct NotaFiscalDto;
+struct NotaFiscalLinhaDto;
 
 // "Notas fiscais de vendas": the fiscal notes report screen.
 class NotasFiscaisRelPage : public QWidget {
@@ -52,6 +53,5 @@ private:
     std::unique_ptr<FiltroOpcoesChipController> modelo_;
     std::unique_ptr<FiltroOrdenacaoController> ordenacao_;
     std::unique_ptr<Reaction<int>> reacao_;
-    int mostradas_ = -1;
-    const void* mostradasDados_ = nullptr;
+    std::shared_ptr<const std::vector<NotaFiscalLinhaDto>> mostradas_;
 };

@@ -149,7 +149,8 @@ QCoro::Task<void> PdvListagemController::filtrar(std::optional<QDateTime> inicio
     filtro.fim = fim;
     if (cliente) filtro.idCliente = cliente->base.id;
     filtro.situacao = situacao;
-    if (dispositivo) filtro.idDispositivo = dispositivo->base.id;
+    // Sales carry the device's id in the centralised base, not the row key of its local copy.
+    if (dispositivo) filtro.idDispositivo = dispositivo->idDispositivo;
     if (operador) filtro.idOperador = operador->base.id;
     filtro.identificador = identificador;
     std::exception_ptr erro;

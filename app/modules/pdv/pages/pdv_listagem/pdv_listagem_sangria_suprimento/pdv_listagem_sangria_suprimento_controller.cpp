@@ -123,7 +123,8 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
     operador_ = operador;
     std::exception_ptr erro;
     try {
-        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->base.id : std::nullopt;
+        // Movements carry the device's id in the centralised base, not the row key of its local copy.
+        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
         const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
         std::vector<SangriaDto> achadasSangrias;
         std::vector<SuprimentoDto> achadosSuprimentos;

@@ -220,10 +220,15 @@ QCoro::Task<void> AdicionarItemEntradaManualWidget::cadastrarProduto()
 
 void AdicionarItemEntradaManualWidget::keyPressEvent(QKeyEvent* event)
 {
+    // Only the keys the panel itself caught: an Enter a field let through arrives here too, and
+    // may come after that field's addition closed the dialog.
+    if (!hasFocus()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const int k = event->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
         QGuiApplication::inputMethod()->hide();
-        if (campoComFoco()) return;
         try {
             const QList<ProdutoDto> encontrados = controller_->getProdutosByText(produto_->edit()->text());
             if (encontrados.size() == 1) onSelectProduto(encontrados.front());
@@ -236,13 +241,12 @@ void AdicionarItemEntradaManualWidget::keyPressEvent(QKeyEvent* event)
     }
     if (k == Qt::Key_Backspace) {
         const QString t = produto_->edit()->text();
-        if (t.trimmed().isEmpty() || campoComFoco()) return;
+        if (t.trimmed().isEmpty()) return;
         produto_->edit()->setText(t.left(t.size() - 1));
         return;
     }
     const QString texto = event->text();
     if (!texto.isEmpty() && texto.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (campoComFoco()) return;
         produto_->edit()->setText(produto_->edit()->text() + texto);
         return;
     }
