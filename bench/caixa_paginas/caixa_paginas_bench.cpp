@@ -59,19 +59,20 @@ void esperar(const std::function<bool()>& pronto)
     esperarEventos(pronto);
 }
 
-// Opens the page: the load off the UI thread, then the body's lines built.
-void abrirTotais(QWidget& janela)
+// Opens the page: the load off the UI thread, then the body's lines built. The page is left
+// open, for the caller to close.
+std::unique_ptr<FechamentoCaixaPage> abrirTotais(QWidget& janela)
 {
     FechamentoCaixaController::Dependencias d;
     d.service = FechamentoCaixaService::criar();
     auto c = std::make_shared<FechamentoCaixaController>(d);
-    auto* page = new FechamentoCaixaPage(c, kDisp, std::nullopt, true, &janela);
+    auto page = std::make_unique<FechamentoCaixaPage>(c, kDisp, std::nullopt, true, &janela);
     page->resize(janela.size());
     page->show();
     esperar([&] { return !c->isLoading.peek() && c->current.peek(); });
     QApplication::processEvents();
     if (page->linhas().filter(QStringLiteral("R$")).size() < 8) throw std::runtime_error("sem as oito linhas");
-    delete page;
+    return page;
 }
 
 // The statements one load runs, as SQLite expanded them.
@@ -97,13 +98,20 @@ QStringList sqlDaCarga()
     return sql;
 }
 
+// Closing the page (freeing the session it showed) is not part of the opening.
 void BM_TotaisPagina_Abrir(benchmark::State& state)
 {
     popular();
     QWidget janela;
     janela.resize(1280, 720);
     janela.show();
-    for (auto _ : state) abrirTotais(janela);
+    for (auto _ : state) {
+        auto page = abrirTotais(janela);
+        state.PauseTiming();
+        page.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
 }
 
 // Baseline: the same statements, prepared and stepped on the bare API, rows not mapped.
@@ -186,7 +194,7 @@ void BM_Conferencia_10(benchmark::State& state) { conferencia(state, 10); }
 
 }  // namespace
 
-BENCHMARK(BM_TotaisPagina_Abrir)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotaisPagina_Abrir)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TotaisPagina_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotaisPagina_IntervaloUi)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Conferencia_4500)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// The look-back screens against the bare work they stand on: the sales list (query, model and
-// the first paint at 1280x720) and a filter change against the same SELECT stepped raw; the
+// The look-back screens against the bare work they stand on: the sales list opened as the app
+// opens it (today's search on the worker, the model and the first paint at 1280x720) and a filter
+// change against the same SELECT stepped raw; the
 // refresh of 15 past orders of 50 items over 20,000 products against the same refresh with a
 // linear product search; 50,000 cash movements of a year against the two raw queries and a sort.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
+#include "shared/classes/background.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -40,6 +42,8 @@ QTemporaryDir& workDir()
 const QString kDisp = BaseCentralizadaContext::kIdDispositivoPadrao;
 constexpr int kVendas = 50000;
 const QDateTime kInicio(QDate(2025, 1, 1), QTime(0, 0));
+// The page's "now": its opening search (today) covers every sale.
+const QDateTime kHoje(QDate(2025, 1, 1), QTime(20, 0));
 
 void caixaAberto()
 {
@@ -48,7 +52,7 @@ void caixaAberto()
                                     {kDisp});
 }
 
-// 50,000 finished sales a minute apart, two payments each.
+// 50,000 finished sales of one busy day, a second apart, two payments each.
 void popularVendas()
 {
     static bool feito = false;
@@ -67,7 +71,7 @@ void popularVendas()
                                              "id_dispositivo, forma_pagamento, valor) VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kVendas; ++i) {
         const QString id = QStringLiteral("v%1").arg(i);
-        const QString t = DbTime::toText(kInicio.addSecs(i * 60));
+        const QString t = DbTime::toText(kInicio.addSecs(i));
         db->execute(venda, {id, t, i + 1, kDisp, t, i % 3 ? QVariant(QStringLiteral("Cliente %1").arg(i)) : QVariant()});
         db->execute(pagamento, {id + QStringLiteral("a"), t, id, kDisp, 0, 50.0});
         db->execute(pagamento, {id + QStringLiteral("b"), t, id, kDisp, 1, 30.0});
@@ -108,8 +112,9 @@ void esperar(QCoro::Task<void> t)
     esperarEventos([&] { return pronto; });
 }
 
-// The statement the list runs, with its values, caught once.
-QByteArray sqlDaLista(EnumVendaSituacao situacao)
+// The statement the list runs, with its values, caught once; over today as the page opens, or
+// over every day.
+QByteArray sqlDaLista(EnumVendaSituacao situacao, bool hoje = false)
 {
     auto db = SQFLiteHelper::getDb();
     sqlite3* h = db->handle();
@@ -118,6 +123,12 @@ QByteArray sqlDaLista(EnumVendaSituacao situacao)
     sqlite3_trace_v2(h, SQLITE_TRACE_STMT, rastrear, &sql);
     VendaSimpleFiltro f;
     f.situacao = situacao;
+    if (hoje) {
+        FiltroPeriodoController periodo([] { return kHoje; });
+        periodo.setHoje();
+        f.inicio = periodo.dataHoraInicial.peek();
+        f.fim = periodo.dataHoraFinal.peek();
+    }
     VendaRepositoryLocal().getVendasSimple(f);
     sqlite3_trace_v2(h, 0, nullptr, nullptr);
     return sql;
@@ -142,29 +153,36 @@ void passoCru(benchmark::State& state, const QByteArray& sql)
     state.counters["linhas"] = linhas;
 }
 
-// Opening: the search, the model and the first paint of the page at 1280x720.
+// Opening as the module opens it: the page built at 1280x720 and shown searches today on the
+// worker; timed until the model holds the rows and the first frame is painted. Freeing the page
+// (leaving it) is not part of the wait.
 void BM_ListaPrimeiraPagina_Tela(benchmark::State& state)
 {
     popularVendas();
     auto vendas = servicoVendas();
     for (auto _ : state) {
-        auto c = std::make_shared<PdvListagemController>(vendas, PdvListagemController::Ambiente{});
+        PdvListagemController::Ambiente a;
+        a.emSegundoPlano = [](std::function<std::vector<VendaSimpleDto>()> consulta) { return Background::run(std::move(consulta)); };
+        auto c = std::make_shared<PdvListagemController>(vendas, std::move(a));
         PdvListagemPage::Ambiente amb;
-        PdvListagemPage page(c, amb);
-        page.periodo().setDataHoraInicial(std::nullopt);
-        page.periodo().setDataHoraFinal(std::nullopt);
-        page.resize(1280, 720);
-        esperar(page.aplicarFiltros());
-        benchmark::DoNotOptimize(page.grab());
-        if (page.model()->rowCount() != kVendas) state.SkipWithError("wrong list");
+        amb.agora = [] { return kHoje; };
+        auto page = std::make_unique<PdvListagemPage>(c, amb);
+        page->resize(1280, 720);
+        page->show();
+        esperarEventos([&] { return !c->filtrando.peek(); });
+        benchmark::DoNotOptimize(page->grab());
+        state.PauseTiming();
+        if (page->model()->rowCount() != kVendas) state.SkipWithError("wrong list");
+        page.reset();
+        c.reset();
+        state.ResumeTiming();
     }
-    state.counters["widgets"] = 0;
 }
 
 void BM_ListaPrimeiraPagina_SqlCru(benchmark::State& state)
 {
     popularVendas();
-    passoCru(state, sqlDaLista(EnumVendaSituacao::qualquer));
+    passoCru(state, sqlDaLista(EnumVendaSituacao::qualquer, true));
 }
 
 // A filter change on the open page.
@@ -328,7 +346,7 @@ void BM_Movimentos_SqlCru(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ListaPrimeiraPagina_Tela)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListaPrimeiraPagina_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListaPrimeiraPagina_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaTrocaFiltro_Tela)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaTrocaFiltro_SqlCru)->Unit(benchmark::kMillisecond);

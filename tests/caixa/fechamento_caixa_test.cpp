@@ -364,6 +364,29 @@ TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChan
               5u);
 }
 
+TEST_F(FechamentoCaixaServiceTest, ASaleTimeInSQLitesOwnFormKeepsTheSameListingOrder)
+{
+    // Finishing times in both stored forms, and one sale not finished: the unfinished first, then
+    // by finishing time, each sale's payments together by creation (a tie in the order read).
+    venda(QStringLiteral("vb"), 2, 0, disp, 1, "2026-03-01T09:00:00.000");
+    venda(QStringLiteral("va"), 1, 0, disp, 1, "2026-03-01 08:30:00");
+    venda(QStringLiteral("vc"), 3, 0, disp, 1, "2026-03-01T11:00:00.000");
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = NULL WHERE id_venda = 'vc'"));
+    pagamento(QStringLiteral("b1"), QStringLiteral("vb"), F::pix, 1, "2026-03-01T09:00:00.000");
+    pagamento(QStringLiteral("a2"), QStringLiteral("va"), F::dinheiro, 2, "2026-03-01T08:40:00.000");
+    pagamento(QStringLiteral("c1"), QStringLiteral("vc"), F::outros, 3, "2026-03-01T11:00:00.000");
+    pagamento(QStringLiteral("a1"), QStringLiteral("va"), F::pix, 4, "2026-03-01T08:35:00.000");
+    pagamento(QStringLiteral("a3"), QStringLiteral("va"), F::pix, 5, "2026-03-01T08:40:00.000");
+    for (const bool mista : {true, false}) {
+        if (!mista) db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = '2026-03-01T08:30:00.000' WHERE id_venda = 'va'"));
+        const auto ops = VendaRepositoryLocal().getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"),
+                                                                     caixaHora("2026-03-01T08:00:00.000"), disp);
+        std::vector<double> valores;
+        for (const auto& op : ops) valores.push_back(op.valor);
+        EXPECT_EQ(valores, (std::vector<double>{3, 4, 2, 5, 1})) << (mista ? "mixed forms" : "stored form only");
+    }
+}
+
 // Sessions written directly, created in an order their ids do not follow.
 class FechamentoCaixaRepositoryTest : public CaixaDbTest {
 protected:

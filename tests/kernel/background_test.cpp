@@ -79,15 +79,19 @@ TEST(BackgroundTest, WorkRunsOnItsOwnPoolAndItsResultOrItsOwnErrorComesBackToThe
 TEST(BackgroundTest, TheResultIsMovedToTheAwaitingThreadNeverCopied)
 {
     Contada::copias = 0;
-    auto lista = [] {
+    const int* buffer = nullptr;
+    auto lista = [&buffer] {
         Contada c;
         c.dados.assign(5000, 7);
+        buffer = c.dados.data();
         return c;
     };
     auto value = startTask(Background::run(lista));
     ASSERT_TRUE(waitUntil([&] { return value->done; }));
     ASSERT_TRUE(value->value.has_value());
     EXPECT_EQ(value->value->dados.size(), 5000u);
+    // The very rows the worker built: neither copied nor freed on the way.
+    EXPECT_EQ(value->value->dados.data(), buffer);
     EXPECT_EQ(Contada::copias.load(), 0);
 
     // A value that cannot be copied at all comes back too.

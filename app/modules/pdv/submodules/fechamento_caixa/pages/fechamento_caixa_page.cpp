@@ -24,11 +24,23 @@
 
 namespace {
 
-QLabel* textoCaixa(const QString& t, const QString& estilo = QString())
+// The body's looks, set once on its container: a style sheet of its own on each of its widgets
+// parsed and applied that sheet again for every line built.
+const char* const kEstiloCorpo =
+    "QLabel[caixa=\"forma\"] { font-size: 15px; }"
+    "QLabel[caixa=\"sub\"] { color: #616161; margin-left: 4px; }"
+    "QLabel[caixa=\"nome\"] { font-size: 18px; font-weight: 500; }"
+    "QLabel[caixa=\"total\"] { font-weight: 700; font-size: 16px; }"
+    "QFrame[caixa=\"recuo\"] { border-left: 1px solid #BDBDBD; margin-left: 4px; }"
+    "QFrame[caixa=\"divisor\"] { color: #E0E0E0; }"
+    "QToolButton[caixa=\"seta\"] { font-size: 20px; }"
+    "QToolButton[caixa=\"seta\"]:disabled { color: #BDBDBD; }";
+
+QLabel* textoCaixa(const QString& t, const char* estilo = nullptr)
 {
     auto* l = new QLabel(t);
     l->setObjectName(QStringLiteral("linhaCaixa"));
-    if (!estilo.isEmpty()) l->setStyleSheet(estilo);
+    if (estilo) l->setProperty("caixa", QLatin1String(estilo));
     return l;
 }
 
@@ -42,21 +54,21 @@ QWidget* linhaForma(const QString& descricao, double valor, const std::vector<st
     linha->setContentsMargins(16, 8, 8, 8);
     auto* col = new QVBoxLayout;
     auto* topo = new QHBoxLayout;
-    topo->addWidget(textoCaixa(descricao, QStringLiteral("font-size: 15px;")), 1);
-    topo->addWidget(textoCaixa(DoubleExtension::money(valor), QStringLiteral("font-size: 15px;")));
+    topo->addWidget(textoCaixa(descricao, "forma"), 1);
+    topo->addWidget(textoCaixa(DoubleExtension::money(valor), "forma"));
     col->addLayout(topo);
     if (!sub.empty()) {
         auto* recuo = new QFrame;
-        recuo->setStyleSheet(QStringLiteral("QFrame { border-left: 1px solid #BDBDBD; margin-left: 4px; }"));
+        recuo->setProperty("caixa", QStringLiteral("recuo"));
         auto* subCol = new QVBoxLayout(recuo);
         subCol->setContentsMargins(12, 2, 0, 2);
         subCol->setSpacing(0);
         for (const auto& [d, v, semIntegracao] : sub) {
             auto* s = new QHBoxLayout;
-            auto* dl = textoCaixa(d + (semIntegracao ? QStringLiteral(" ⓘ") : QString()), QStringLiteral("border: none; color: #616161;"));
+            auto* dl = textoCaixa(d + (semIntegracao ? QStringLiteral(" ⓘ") : QString()), "sub");
             if (semIntegracao) dl->setToolTip(QStringLiteral("Pagamento realizado sem integração com o sistema."));
             s->addWidget(dl, 1);
-            s->addWidget(textoCaixa(DoubleExtension::money(v), QStringLiteral("border: none; color: #616161;")));
+            s->addWidget(textoCaixa(DoubleExtension::money(v), "sub"));
             subCol->addLayout(s);
         }
         col->addWidget(recuo);
@@ -66,7 +78,7 @@ QWidget* linhaForma(const QString& descricao, double valor, const std::vector<st
     auto* seta = new QToolButton;
     seta->setText(QStringLiteral("›"));
     seta->setAutoRaise(true);
-    seta->setStyleSheet(toca ? QStringLiteral("font-size: 20px;") : QStringLiteral("font-size: 20px; color: #BDBDBD;"));
+    seta->setProperty("caixa", QStringLiteral("seta"));
     seta->setEnabled(toca);
     if (toca && tocar) QObject::connect(seta, &QToolButton::clicked, seta, tocar);
     linha->addWidget(seta);
@@ -77,7 +89,7 @@ QFrame* divisorCaixa()
 {
     auto* f = new QFrame;
     f->setFrameShape(QFrame::HLine);
-    f->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    f->setProperty("caixa", QStringLiteral("divisor"));
     return f;
 }
 
@@ -122,6 +134,7 @@ FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaControll
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     conteudo_ = new QWidget;
+    conteudo_->setStyleSheet(QLatin1String(kEstiloCorpo));
     corpo_ = new QVBoxLayout(conteudo_);
     corpo_->setContentsMargins(16, 12, 16, 12);
     corpo_->setSpacing(4);
@@ -276,7 +289,7 @@ void FechamentoCaixaPage::atualizar()
         delete item;
     }
     if (comNome_)
-        corpo_->addWidget(textoCaixa(c.nomeDispositivo, QStringLiteral("font-size: 18px; font-weight: 500;")));
+        corpo_->addWidget(textoCaixa(c.nomeDispositivo, "nome"));
     const auto abertura = atual ? atual->dataAbertura.peek() : std::nullopt;
     corpo_->addWidget(textoCaixa(QStringLiteral("Abertura: ") +
                                  (abertura ? DateTimeExtension::formatted(*abertura) : QStringLiteral("-"))));
@@ -307,9 +320,8 @@ void FechamentoCaixaPage::atualizar()
         }
     }
     auto* total = new QHBoxLayout;
-    total->addWidget(textoCaixa(QStringLiteral("Total"), QStringLiteral("font-weight: 700; font-size: 16px;")), 1);
-    total->addWidget(textoCaixa(DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0),
-                                QStringLiteral("font-weight: 700; font-size: 16px;")));
+    total->addWidget(textoCaixa(QStringLiteral("Total"), "total"), 1);
+    total->addWidget(textoCaixa(DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0), "total"));
     auto* totalW = new QWidget;
     totalW->setLayout(total);
     corpo_->addWidget(totalW);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -12,7 +14,9 @@ namespace {
 
 // One payment row, with the keys of the listing order.
 struct VendaLinhaPagamentoCaixa {
-    // The sale's keys as stored (UTF-8): only compared, never shown.
+    // The sale's two times, only compared, never shown: as numbers (vocChave) when stored in the
+    // usual form, else as the stored bytes.
+    std::optional<quint64> chaveFinalizada, chaveVendaCriada;
     QByteArray finalizada;
     QByteArray vendaCriada;
     qint64 venda = 0;  // the sale's rowid
@@ -41,6 +45,100 @@ QByteArray vocBytes(const RowCursor& row, int i)
 {
     const QByteArrayView v = row.utf8(i);
     return v.isNull() ? row.text(i).toUtf8() : v.toByteArray();
+}
+
+// A stored time "yyyy-MM-ddTHH:mm:ss.zzz" as one number that orders as its text does: the
+// digits at their fixed places, 0 for no text. Absent for any other form of text.
+template <typename Texto>
+std::optional<quint64> vocChave(const Texto& t)
+{
+    if (t.isEmpty()) return 0;
+    auto c = [&t](qsizetype i) -> int {
+        if constexpr (std::is_same_v<Texto, QStringView>) return t[i].unicode();
+        else return static_cast<unsigned char>(t[i]);
+    };
+    if (t.size() != 23 || c(4) != '-' || c(7) != '-' || c(10) != 'T' || c(13) != ':' || c(16) != ':' || c(19) != '.') return std::nullopt;
+    quint64 k = 0;
+    for (qsizetype i = 0; i < 23; ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
+        const int d = c(i) - '0';
+        if (d < 0 || d > 9) return std::nullopt;
+        k = k * 10 + quint64(d);
+    }
+    return k + 1;
+}
+
+// The stored text of a key, for the comparison of texts.
+QByteArray vocTextoDaChave(quint64 k)
+{
+    if (k == 0) return {};
+    --k;
+    char t[] = "0000-00-00T00:00:00.000";
+    for (int i = 22; i >= 0; --i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
+        t[i] = char('0' + k % 10);
+        k /= 10;
+    }
+    return QByteArray(t, 23);
+}
+
+QByteArray vocTexto(const std::optional<quint64>& chave, const QByteArray& bytes) { return chave ? vocTextoDaChave(*chave) : bytes; }
+
+// A sale's time column: its key, or its bytes when it is not in the stored form.
+void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes);
+
+// The listing order of the payment rows: the positions of `linhas` sorted.
+std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linhas)
+{
+    std::vector<quint32> ordem(linhas.size());
+    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    // Times in the stored form sort as numbers, side by side in one small array: comparing the
+    // texts reached into every row and its heap text for each comparison.
+    struct Chave {
+        quint64 finalizada, vendaCriada;
+        qint64 venda;
+        quint64 criado;
+        quint32 i;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(linhas.size());
+    bool numericas = true;
+    for (quint32 i = 0; i < linhas.size() && numericas; ++i) {
+        const VendaLinhaPagamentoCaixa& l = linhas[i];
+        const auto c = vocChave(QStringView(l.criado));
+        numericas = l.chaveFinalizada && l.chaveVendaCriada && c;
+        if (numericas) chaves.push_back({*l.chaveFinalizada, *l.chaveVendaCriada, l.venda, *c, i});
+    }
+    if (numericas) {
+        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+            return std::tie(a.finalizada, a.vendaCriada, a.venda, a.criado, a.i) < std::tie(b.finalizada, b.vendaCriada, b.venda, b.criado, b.i);
+        });
+        for (size_t k = 0; k < chaves.size(); ++k) ordem[k] = chaves[k].i;
+        return ordem;
+    }
+    // Some time in another form: the texts themselves.
+    std::vector<std::pair<QByteArray, QByteArray>> textos;
+    textos.reserve(linhas.size());
+    for (const VendaLinhaPagamentoCaixa& l : linhas)
+        textos.emplace_back(vocTexto(l.chaveFinalizada, l.finalizada), vocTexto(l.chaveVendaCriada, l.vendaCriada));
+    std::sort(ordem.begin(), ordem.end(), [&linhas, &textos](quint32 i, quint32 j) {
+        const VendaLinhaPagamentoCaixa& a = linhas[i];
+        const VendaLinhaPagamentoCaixa& b = linhas[j];
+        // Payments of a sale created at the same moment keep the order they were read in.
+        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
+        if (int c = vocComparar(textos[i].first, textos[j].first)) return c < 0;
+        if (int c = vocComparar(textos[i].second, textos[j].second)) return c < 0;
+        return a.venda < b.venda;
+    });
+    return ordem;
+}
+
+void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes)
+{
+    const QByteArrayView v = row.utf8(i);
+    if (!v.isNull()) chave = vocChave(v);
+    else if (row.isNull(i)) chave = 0;  // read as the empty text
+    if (!chave) bytes = vocBytes(row, i);
 }
 
 }  // namespace
@@ -85,11 +183,14 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
             l.venda = row.integer(2);
             // A sale's payments mostly come one after the other: its texts are shared, not read again.
             if (!linhas.empty() && linhas.back().venda == l.venda) {
-                l.finalizada = linhas.back().finalizada;
-                l.vendaCriada = linhas.back().vendaCriada;
+                const VendaLinhaPagamentoCaixa& anterior = linhas.back();
+                l.chaveFinalizada = anterior.chaveFinalizada;
+                l.chaveVendaCriada = anterior.chaveVendaCriada;
+                l.finalizada = anterior.finalizada;
+                l.vendaCriada = anterior.vendaCriada;
             } else {
-                l.finalizada = vocBytes(row, 0);
-                l.vendaCriada = vocBytes(row, 1);
+                vocLerTempo(row, 0, l.chaveFinalizada, l.finalizada);
+                vocLerTempo(row, 1, l.chaveVendaCriada, l.vendaCriada);
                 if (row.real(6) > 0) ++trocosPrevistos;
             }
             l.criado = row.text(3);
@@ -104,17 +205,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
     // payments stay together), then the payment's creation.
     // Positions are sorted, not the rows: a row is large to move around.
-    std::vector<quint32> ordem(linhas.size());
-    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
-    std::sort(ordem.begin(), ordem.end(), [&linhas](quint32 i, quint32 j) {
-        const VendaLinhaPagamentoCaixa& a = linhas[i];
-        const VendaLinhaPagamentoCaixa& b = linhas[j];
-        // Payments of a sale created at the same moment keep the order they were read in.
-        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
-        if (int c = vocComparar(a.finalizada, b.finalizada)) return c < 0;
-        if (int c = vocComparar(a.vendaCriada, b.vendaCriada)) return c < 0;
-        return a.venda < b.venda;
-    });
+    const std::vector<quint32> ordem = vocOrdem(linhas);
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
     struct Troco {
