@@ -185,15 +185,22 @@ void BM_ListaPrimeiraPagina_SqlCru(benchmark::State& state)
     passoCru(state, sqlDaLista(EnumVendaSituacao::qualquer, true));
 }
 
-// A filter change on the open page.
+// A filter change on the open page, as the module mounts it (the search on the worker), the
+// situation switched back and forth; timed until the new rows are painted.
 void BM_ListaTrocaFiltro_Tela(benchmark::State& state)
 {
     popularVendas();
-    auto c = std::make_shared<PdvListagemController>(servicoVendas(), PdvListagemController::Ambiente{});
-    PdvListagemPage page(c, PdvListagemPage::Ambiente{});
+    PdvListagemController::Ambiente a;
+    a.emSegundoPlano = [](std::function<std::vector<VendaSimpleDto>()> consulta) { return Background::run(std::move(consulta)); };
+    auto c = std::make_shared<PdvListagemController>(servicoVendas(), std::move(a));
+    PdvListagemPage::Ambiente amb;
+    amb.agora = [] { return kHoje; };
+    PdvListagemPage page(c, amb);
+    page.resize(1280, 720);
+    page.show();
+    esperarEventos([&] { return !c->filtrando.peek(); });
     page.periodo().setDataHoraInicial(std::nullopt);
     page.periodo().setDataHoraFinal(std::nullopt);
-    page.resize(1280, 720);
     esperar(page.aplicarFiltros());
     const int widgets = static_cast<int>(page.findChildren<QWidget*>().size());
     bool ativa = false;
@@ -203,14 +210,29 @@ void BM_ListaTrocaFiltro_Tela(benchmark::State& state)
         esperar(page.aplicarFiltros());
         benchmark::DoNotOptimize(page.grab());
     }
+    if (page.model()->rowCount() != kVendas) state.SkipWithError("wrong list");
     // Flat whatever the row count: the rows are painted, not made of widgets.
     state.counters["widgets"] = static_cast<double>(page.findChildren<QWidget*>().size() - widgets);
 }
 
+// The same two searches the page alternates, stepped bare.
 void BM_ListaTrocaFiltro_SqlCru(benchmark::State& state)
 {
     popularVendas();
-    passoCru(state, sqlDaLista(EnumVendaSituacao::ativa));
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    Stmt ativa(h, sqlDaLista(EnumVendaSituacao::ativa).constData());
+    Stmt qualquer(h, sqlDaLista(EnumVendaSituacao::qualquer).constData());
+    bool alterna = false;
+    for (auto _ : state) {
+        alterna = !alterna;
+        sqlite3_stmt* q = alterna ? ativa.s : qualquer.s;
+        size_t bytes = 0;
+        while (sqlite3_step(q) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(q); ++c)
+                if (const unsigned char* t = sqlite3_column_text(q, c)) bytes += t[0];
+        sqlite3_reset(q);
+        benchmark::DoNotOptimize(bytes);
+    }
 }
 
 // ---- last orders ----
@@ -348,7 +370,7 @@ void BM_Movimentos_SqlCru(benchmark::State& state)
 
 BENCHMARK(BM_ListaPrimeiraPagina_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListaPrimeiraPagina_SqlCru)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListaTrocaFiltro_Tela)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListaTrocaFiltro_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListaTrocaFiltro_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_PorId)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_BuscaLinear)->Unit(benchmark::kMillisecond);
