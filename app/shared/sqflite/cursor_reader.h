@@ -157,18 +157,6 @@ private:
     HorasDaBase* horas_;
 };
 
-// The id and the three times selected in the order of baseColumns from column `first` on, the
-// creation time through `criado`.
-inline BaseDtoFields baseDoCursor(const RowCursor& row, int first, HoraRepetida& criado)
-{
-    BaseDtoFields b;
-    b.id = row.optText(first);
-    b.dataHoraCriado = criado.ler(row, first + 1);
-    b.dataHoraDeletado = DbTime::fromCursor(row, first + 2);
-    b.dataHoraUltimaAlteracao = DbTime::fromCursor(row, first + 3);
-    return b;
-}
-
 // "id_<table>, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao": what
 // CursorReader::base reads.
 inline QString baseColumns(const QString& table)

@@ -73,8 +73,7 @@ struct ItemLido {
 BalancoEstoqueDto balancoDe(const RowCursor& row)
 {
     BalancoEstoqueDto b;
-    HoraRepetida criado;
-    b.base = baseDoCursor(row, 0, criado);
+    b.base = CursorReader(row).base();
     b.status = StatusBalancoEstoque::getByValue(row.isNull(4) ? std::nullopt : std::optional<qint64>(row.integer(4)));
     b.grupos = GruposBalancoEstoqueJson::decode(row.text(5));
     return b;
@@ -209,7 +208,7 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
     QStringList ids;
     std::vector<std::optional<QString>> idsLidos;
     QHash<QString, int> indiceProduto;
-    HoraRepetida criadoItem;
+    HorasDaBase horasItem;
     // By position, in the order of selecaoBalanco: thousands of item rows per read.
     db.forEachCursor(sql, args, [&](const RowCursor& row) {
         const QString id = row.text(0);
@@ -221,7 +220,7 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
         }
         if (row.isNull(6)) return;
         ItemLido i;
-        i.base = baseDoCursor(row, 6, criadoItem);
+        i.base = CursorReader(row, 6, &horasItem).base();
         i.qtdEstoque = row.real(10);
         i.estoqueAnterior = row.real(11);
         std::optional<QString> idProduto = row.optText(12);

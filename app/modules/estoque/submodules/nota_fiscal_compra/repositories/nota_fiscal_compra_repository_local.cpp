@@ -100,11 +100,11 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
     sql += QStringLiteral(" ORDER BY data_hora_emissao DESC");
     std::vector<NotaFiscalCompraSimpleDto> out;
     out.reserve(tamanhoUltimaListagem.load(std::memory_order_relaxed));
-    HoraRepetida criado;
+    HorasDaBase horas;
     // By position, in the order of the SELECT: the list is read whole on every filter.
     SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
         NotaFiscalCompraSimpleDto s;
-        s.base = baseDoCursor(row, 0, criado);
+        s.base = CursorReader(row, 0, &horas).base();
         s.nomeFornecedor = row.text(4);
         s.valorTotal = row.real(5);
         s.situacao = situacaoDe(row.isNull(6) ? QVariant() : QVariant(row.integer(6)));
