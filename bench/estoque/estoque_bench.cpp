@@ -3,6 +3,8 @@
 // 20,000, with and without the index on the trimmed access key that its duplicate check reads.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -66,32 +68,42 @@ std::shared_ptr<Database> openDb()
     return db;
 }
 
-int runRaw(sqlite3* h, const QString& sql, const QStringList& args = {})
+// Steps every row and reads each column as its stored type: 't' as the text's bytes, 'i' as an
+// integer, 'r' as a real, the way the repository takes them.
+int runRaw(sqlite3* h, const QString& sql, const QVariantList& args, const char* tipos)
 {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
     std::vector<QByteArray> bound;
+    bound.reserve(args.size());
     for (int i = 0; i < args.size(); ++i) {
-        bound.push_back(args[i].toUtf8());
+        if (args[i].typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(st, i + 1, args[i].toInt());
+            continue;
+        }
+        bound.push_back(args[i].toString().toUtf8());
         sqlite3_bind_text(st, i + 1, bound.back().constData(), static_cast<int>(bound.back().size()), SQLITE_STATIC);
     }
+    const int colunas = static_cast<int>(std::strlen(tipos));
     int rows = 0;
-    size_t bytes = 0;
+    size_t soma = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++rows;
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            if (const unsigned char* t = sqlite3_column_text(st, c)) bytes += static_cast<size_t>(t[0]);
+        for (int c = 0; c < colunas; ++c) {
+            if (tipos[c] == 'i') soma += static_cast<size_t>(sqlite3_column_int64(st, c));
+            else if (tipos[c] == 'r') soma += static_cast<size_t>(sqlite3_column_double(st, c));
+            else if (const unsigned char* t = sqlite3_column_text(st, c)) soma += static_cast<size_t>(t[0]) + sqlite3_column_bytes(st, c);
+        }
     }
     sqlite3_finalize(st);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(soma);
     return rows;
 }
 
-
 void BM_EntradasSimple_Repository(benchmark::State& state)
 {
-    openDb();
     EntradaRepositoryLocal repo;
+    repo.getEntradasSimple(std::nullopt, std::nullopt, QStringLiteral("f1"), EnumTipoEntrada::manual);  // warm, as the baseline
     for (auto _ : state) {
         auto linhas = repo.getEntradasSimple(std::nullopt, std::nullopt, QStringLiteral("f1"), EnumTipoEntrada::manual);
         if (linhas.size() != kEntradas || linhas.front().valorTotal != 60) state.SkipWithError("wrong result");
@@ -105,19 +117,21 @@ void BM_EntradasSimple_RawSql(benchmark::State& state)
     const QString sql = QStringLiteral(
         "SELECT entrada.id_entrada, entrada.data_hora, fornecedor.nome_fantasia, ROUND(SUM(entrada_item.preco_custo_total), 2) "
         "AS valor_total FROM entrada INNER JOIN fornecedor USING (id_fornecedor) LEFT JOIN entrada_item USING (id_entrada) WHERE "
-        "fornecedor.id_fornecedor = ? AND entrada.tipo_entrada = 1 AND entrada.data_hora_deletado IS NULL AND "
+        "fornecedor.id_fornecedor = ? AND entrada.tipo_entrada = ? AND entrada.data_hora_deletado IS NULL AND "
         "entrada_item.data_hora_deletado IS NULL GROUP BY entrada.id_entrada, entrada.data_hora, fornecedor.nome_fantasia "
         "ORDER BY entrada.data_hora DESC");
+    const QVariantList args = {QStringLiteral("f1"), 1};
+    runRaw(db->handle(), sql, args, "tttr");
     for (auto _ : state)
-        if (runRaw(db->handle(), sql, {QStringLiteral("f1")}) != kEntradas) state.SkipWithError("wrong row count");
+        if (runRaw(db->handle(), sql, args, "tttr") != kEntradas) state.SkipWithError("wrong row count");
 }
 
 void BM_Filtrar_Repository(benchmark::State& state)
 {
-    openDb();
     NotaFiscalCompraRepositoryLocal repo;
     FiltroNotaFiscalCompra f;
     f.situacoes = {EnumSituacaoNotaFiscalCompra::entradaPendente, EnumSituacaoNotaFiscalCompra::aguardandoXml};
+    repo.filtrar(f);  // warm, as the baseline
     for (auto _ : state) {
         auto linhas = repo.filtrar(f);
         if (linhas.size() < kNotas / 2) state.SkipWithError("wrong result");
@@ -132,8 +146,10 @@ void BM_Filtrar_RawSql(benchmark::State& state)
         "SELECT id_nota_fiscal_compra, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao, nome_fornecedor, "
         "valor_total, situacao, serie, numero, data_hora_emissao FROM nota_fiscal_compra WHERE situacao IN (?, ?) AND "
         "data_hora_deletado IS NULL ORDER BY data_hora_emissao DESC");
+    const QVariantList args = {2, 1};
+    runRaw(db->handle(), sql, args, "tttttriiit");
     for (auto _ : state)
-        if (runRaw(db->handle(), sql, {QStringLiteral("2"), QStringLiteral("1")}) < kNotas / 2) state.SkipWithError("wrong row count");
+        if (runRaw(db->handle(), sql, args, "tttttriiit") < kNotas / 2) state.SkipWithError("wrong row count");
 }
 
 // One insert among 20,000 invoices, rolled back; arg 0 without the trimmed-key index, 1 with it.
@@ -169,6 +185,8 @@ int main(int argc, char** argv)
     QDir().mkpath(QStringLiteral("databases"));
     CreationBatch::setCityRowsSource({});
     ::benchmark::Initialize(&argc, argv);
+    // Written before any case, so none of them pays for a freshly written file.
+    openDb();
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     SQFLiteHelper::closeDb();
