@@ -17,6 +17,7 @@
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/router.h"
+#include "utilvano/extensions/date_time_extension.h"
 
 using namespace lista_teste;
 using Situacao = EnumSituacaoNotaFiscalCompra;
@@ -321,6 +322,8 @@ TEST_F(NotaFiscalCompraPageTest, AnImportOffersTheEntryAndARowOpensTheInvoiceByK
 
     // Back with false: nothing refreshed; any other result re-reads the row.
     NotaFiscalCompraDto n = *notas->getByChaveAcesso(estoque_teste::kChave);
+    const QString emitida = DateTimeExtension::formatted(n.dataHoraEmissao);
+    EXPECT_EQ(findIn<QLabel>(page->itens()[0], QStringLiteral("dataHoraEmissao"))->text(), emitida) << "the imported row";
     n.situacao = Situacao::entradaRealizada;
     notas->update(n);
     router->pop(false);
@@ -335,6 +338,7 @@ TEST_F(NotaFiscalCompraPageTest, AnImportOffersTheEntryAndARowOpensTheInvoiceByK
     ASSERT_TRUE(waitUntil([&] { return entrada->aberturas == 2; }));
     router->pop();
     ASSERT_TRUE(waitUntil([&] { return page->itens().size() == 1 && page->itens()[0]->nota()->situacao.peek() == Situacao::entradaRealizada; }));
+    EXPECT_EQ(findIn<QLabel>(page->itens()[0], QStringLiteral("dataHoraEmissao"))->text(), emitida) << "the row read back";
 }
 
 TEST_F(NotaFiscalCompraPageTest, TheFetchAsksForACertificateThenShowsTheAuthoritysErrorWithDetails)

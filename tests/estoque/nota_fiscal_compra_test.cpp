@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QDir>
 #include <QFile>
 
@@ -9,7 +11,9 @@
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
 #include "fiskaro/src/xml/xml_reader.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/stores/nota_fiscal_compra_simple_store.h"
 #include "shared/utils/zip_utils.h"
+#include "utilvano/extensions/date_time_extension.h"
 
 using namespace estoque_teste;
 
@@ -22,6 +26,28 @@ NotaFiscalCompraDto nota(const NfeXml& x = {})
 }
 
 QString chaveN(int n) { return kChave.left(40) + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); }
+
+// The system's zone is `zona` while it lives (the C library's too), then as it was.
+class ComZona {
+public:
+    explicit ComZona(const char* zona) : tinha_(qEnvironmentVariableIsSet("TZ")), antes_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zona);
+        tzset();
+    }
+    ~ComZona()
+    {
+        if (tinha_) qputenv("TZ", antes_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+    ComZona(const ComZona&) = delete;
+    ComZona& operator=(const ComZona&) = delete;
+
+private:
+    bool tinha_;
+    QByteArray antes_;
+};
 
 class NotaFiscalCompraTest : public DbTest {
 protected:
@@ -210,6 +236,51 @@ TEST_F(NotaFiscalCompraTest, FilterGoesNewestFirstWithItsConditions)
     EXPECT_EQ(linha[0].situacao, EnumSituacaoNotaFiscalCompra::entradaRealizada);
     EXPECT_EQ(linha[0].numero, 1234);
     EXPECT_TRUE(linha[0].base.isDeleted());
+}
+
+// The list keeps the issue time as the wall clock shows it; every stored text must still come to
+// the screen as the invoice's own record reads and shows it, unreadable and nonexistent times too.
+TEST_F(NotaFiscalCompraTest, TheListShowsTheIssueTimeAsTheRecordReadsIt)
+{
+    struct Caso {
+        const char* zona;
+        const char* guardada;
+        const char* mostrada;  // empty: no time, shown as the record's null time is
+    };
+    const Caso casos[] = {
+        {"America/Sao_Paulo", "2026-01-20T08:05:00.000", "20/01/2026 08:05"},
+        {"America/Sao_Paulo", "2026-01-20 08:05:09", "20/01/2026 08:05"},      // SQLite's own form
+        {"America/Sao_Paulo", "2026-01-20T10:05:00Z", "20/01/2026 07:05"},     // a zoned text, read on the wall clock
+        {"America/Sao_Paulo", "2019-02-16T23:30:00.000", "16/02/2019 23:30"},  // the hour lived twice
+        {"America/Sao_Paulo", "2018-11-04T00:30:00.000", "04/11/2018 00:30"},  // the hour skipped: no instant
+        {"America/Sao_Paulo", "2018-11-04 00:30:00", "04/11/2018 00:30"},
+        {"Europe/Lisbon", "2026-03-29T01:30:00.000", "29/03/2026 01:30"},
+        {"UTC", "2026-03-29T01:30:00.000", "29/03/2026 01:30"},
+        {"UTC", "2026-02-30T08:00:00.000", ""},
+        {"UTC", "ontem", ""},
+        {"UTC", "", ""},
+    };
+    const NotaFiscalCompraDto n = salva(chaveN(1), QStringLiteral("2026-01-10T08:00:00-03:00"));
+    for (const Caso& c : casos) {
+        const ComZona zona(c.zona);
+        db().execute(QStringLiteral("UPDATE nota_fiscal_compra SET data_hora_emissao = ?"), {QString::fromLatin1(c.guardada)});
+        FiltroNotaFiscalCompra f;
+        f.id = n.base.id;
+        const auto linhas = repo.filtrar(f);
+        ASSERT_EQ(linhas.size(), 1u);
+        const NotaFiscalCompraSimpleDto& l = linhas[0];
+        const QDateTime registro = repo.getById(n.base.id)->dataHoraEmissao;
+        const QString esperado = c.mostrada[0] ? QString::fromLatin1(c.mostrada) : DateTimeExtension::formatted(QDateTime());
+        EXPECT_EQ(DateTimeExtension::formatted(registro), esperado) << c.zona << " " << c.guardada;
+        EXPECT_EQ(l.dataHoraEmissao(), registro) << c.zona << " " << c.guardada;
+        EXPECT_EQ(l.dataEmissao.isValid(), c.mostrada[0] != 0) << c.zona << " " << c.guardada;
+        const auto linha = NotaFiscalCompraSimpleStoreFactory::fromDto(l);
+        EXPECT_EQ(DateTimeExtension::formatted(linha->dataHoraEmissao()), esperado) << c.zona << " " << c.guardada;
+        EXPECT_EQ(linha->toDto().dataHoraEmissao(), registro);
+        NotaFiscalCompraSimpleDto importada;  // an imported row takes the saved record's time
+        importada.setDataHoraEmissao(registro);
+        EXPECT_EQ(DateTimeExtension::formatted(importada.dataHoraEmissao()), esperado) << c.zona << " " << c.guardada;
+    }
 }
 
 TEST_F(NotaFiscalCompraTest, KeysAreUniqueTrimmedButLookedUpExactly)

@@ -327,7 +327,7 @@ QCoro::Task<std::optional<NotaFiscalCompraSimpleDto>> NotaFiscalCompraController
     resumo.situacao = salva.situacao;
     resumo.serie = salva.serie;
     resumo.numero = salva.numero;
-    resumo.dataHoraEmissao = salva.dataHoraEmissao;
+    resumo.setDataHoraEmissao(salva.dataHoraEmissao);
     const Linha linha = NotaFiscalCompraSimpleStoreFactory::fromDto(resumo);
     const QString id = linha->id();
     bool atualizada = false;

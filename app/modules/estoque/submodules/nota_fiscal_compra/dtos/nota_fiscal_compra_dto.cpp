@@ -13,6 +13,7 @@
 #include "shared/utils/uuid_generator.h"
 #include "shared/utils/zip_utils.h"
 #include "utilvano/utils/date_time_utils.h"
+#include "utilvano/utils/local_time.h"
 
 std::optional<EnumSituacaoNotaFiscalCompra> situacaoNotaFiscalCompraByValue(std::optional<qint64> value)
 {
@@ -205,3 +206,12 @@ void compactarXmlNotaFiscalCompra(NotaFiscalCompraDto& nota)
     validarChaveAcesso(nota.chaveAcesso);
     nota.xmlCompactado = ZipUtils::createInMemory(nota.chaveAcesso + QStringLiteral(".xml"), *nota.xmlCompactado);
 }
+
+void NotaFiscalCompraSimpleDto::setDataHoraEmissao(const QDateTime& t)
+{
+    // A time in a daylight-saving gap is invalid yet keeps, and shows, its wall clock.
+    dataEmissao = t.date();
+    horaEmissao = dataEmissao.isValid() ? t.time() : QTime();
+}
+
+QDateTime NotaFiscalCompraSimpleDto::emissao(QDate data, QTime hora) { return data.isValid() ? LocalTime::at(data, hora) : QDateTime(); }

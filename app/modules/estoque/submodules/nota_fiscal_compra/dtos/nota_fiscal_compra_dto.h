@@ -72,7 +72,8 @@ struct NotaFiscalCompraDto {
 // record is never wrapped twice. Nothing happens without XML.
 void compactarXmlNotaFiscalCompra(NotaFiscalCompraDto& nota);
 
-// One row of the invoice list; never carries the XML.
+// One row of the invoice list; never carries the XML. The issue time is kept as the wall clock
+// shows it: the zoned time is built only for the rows that are shown.
 struct NotaFiscalCompraSimpleDto {
     BaseDtoFields base;
     QString nomeFornecedor;
@@ -80,5 +81,12 @@ struct NotaFiscalCompraSimpleDto {
     EnumSituacaoNotaFiscalCompra situacao = EnumSituacaoNotaFiscalCompra::aguardandoXml;
     int serie = 0;
     int numero = 0;
-    QDateTime dataHoraEmissao;
+    QDate dataEmissao;  // invalid when the stored time is unreadable
+    QTime horaEmissao;
+
+    // As the invoice's own record reads it: null when unreadable, invalid in a daylight-saving gap.
+    QDateTime dataHoraEmissao() const { return emissao(dataEmissao, horaEmissao); }
+    // The wall clock `emissao` shows; none for a null time.
+    void setDataHoraEmissao(const QDateTime& emissao);
+    static QDateTime emissao(QDate data, QTime hora);
 };

@@ -160,7 +160,8 @@ NotaFiscalCompraItemWidget::NotaFiscalCompraItemWidget(std::shared_ptr<NotaFisca
         [n] {
             return n->nomeFornecedor.value() + u'\x1f' + QString::number(n->valorTotal.value(), 'f', 2) + u'\x1f' +
                    QString::number(int(n->situacao.value())) + u'\x1f' + QString::number(n->serie.value()) + u'\x1f' +
-                   QString::number(n->numero.value()) + u'\x1f' + n->dataHoraEmissao.value().toString(Qt::ISODate);
+                   QString::number(n->numero.value()) + u'\x1f' + n->dataEmissao.value().toString(Qt::ISODate) + u'\x1f' +
+                   n->horaEmissao.value().toString(Qt::ISODateWithMs);
         },
         [this](const QString&) { mostrar(); });
     mostrar();
@@ -178,7 +179,7 @@ void NotaFiscalCompraItemWidget::mostrar()
     // A row that got its XML in place becomes one that opens.
     setFocusPolicy(tappable() ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(tappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    data_->setText(DateTimeExtension::formatted(nota_->dataHoraEmissao.peek()));
+    data_->setText(DateTimeExtension::formatted(nota_->dataHoraEmissao()));
     delete status_;
     status_ = notaFiscalStatusWidget(nota_->situacao.peek());
     linha1_->addWidget(status_, 0, Qt::AlignRight | Qt::AlignVCenter);

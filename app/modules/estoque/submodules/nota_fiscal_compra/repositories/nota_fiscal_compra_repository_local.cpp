@@ -13,6 +13,14 @@ namespace {
 // the list through a dozen moves of every row.
 std::atomic<size_t> tamanhoUltimaListagem{0};
 
+EnumSituacaoNotaFiscalCompra situacaoDe(std::optional<qint64> valor)
+{
+    const auto s = situacaoNotaFiscalCompraByValue(valor);
+    if (!s)
+        throw AppException(QStringLiteral("Situação da nota fiscal de compra desconhecida: %1").arg(valor ? QString::number(*valor) : QString()));
+    return *s;
+}
+
 EnumSituacaoNotaFiscalCompra situacaoDe(const QVariant& v)
 {
     const auto s = situacaoNotaFiscalCompraByValue(v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()));
@@ -103,15 +111,19 @@ std::vector<NotaFiscalCompraSimpleDto> NotaFiscalCompraRepositoryLocal::filtrar(
     HorasDaBase horas;
     // By position, in the order of the SELECT: the list is read whole on every filter.
     SQFLiteHelper::getDb()->forEachCursor(sql, args, [&](const RowCursor& row) {
-        NotaFiscalCompraSimpleDto s;
+        // Built in its place: a failed row fails the whole read.
+        NotaFiscalCompraSimpleDto& s = out.emplace_back();
         s.base = CursorReader(row, 0, &horas).base();
         s.nomeFornecedor = row.text(4);
         s.valorTotal = row.real(5);
-        s.situacao = situacaoDe(row.isNull(6) ? QVariant() : QVariant(row.integer(6)));
+        s.situacao = situacaoDe(row.isNull(6) ? std::nullopt : std::optional<qint64>(row.integer(6)));
         s.serie = static_cast<int>(row.integer(7));
         s.numero = static_cast<int>(row.integer(8));
-        s.dataHoraEmissao = DbTime::fromCursor(row, 9).value_or(QDateTime());
-        out.push_back(std::move(s));
+        // The wall clock only: a zoned time per distinct issue time is a third of the read. The
+        // rare text it does not take (unreadable, or another form in a daylight-saving gap) is
+        // read whole, so the row shows what the record does.
+        if (!DbTime::wallClockFromCursor(row, 9, s.dataEmissao, s.horaEmissao))
+            s.setDataHoraEmissao(DbTime::fromCursor(row, 9).value_or(QDateTime()));
     });
     tamanhoUltimaListagem.store(out.size(), std::memory_order_relaxed);
     if (out.size() < out.capacity() / 2) out.shrink_to_fit();

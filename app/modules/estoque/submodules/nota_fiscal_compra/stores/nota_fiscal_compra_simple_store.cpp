@@ -2,14 +2,15 @@
 
 NotaFiscalCompraSimpleStore::NotaFiscalCompraSimpleStore(std::optional<BaseStoreFields> base_, QString nomeFornecedor_, double valorTotal_,
                                                          EnumSituacaoNotaFiscalCompra situacao_, int serie_, int numero_,
-                                                         QDateTime dataHoraEmissao_)
+                                                         QDate dataEmissao_, QTime horaEmissao_)
     : base(std::move(base_)),
       nomeFornecedor(std::move(nomeFornecedor_)),
       valorTotal(valorTotal_),
       situacao(situacao_),
       serie(serie_),
       numero(numero_),
-      dataHoraEmissao(std::move(dataHoraEmissao_))
+      dataEmissao(dataEmissao_),
+      horaEmissao(horaEmissao_)
 {
 }
 
@@ -17,6 +18,11 @@ QString NotaFiscalCompraSimpleStore::id() const
 {
     const std::optional<BaseStoreFields>& b = base.peek();
     return b && b->id ? *b->id : QString();
+}
+
+QDateTime NotaFiscalCompraSimpleStore::dataHoraEmissao() const
+{
+    return NotaFiscalCompraSimpleDto::emissao(dataEmissao.peek(), horaEmissao.peek());
 }
 
 NotaFiscalCompraSimpleDto NotaFiscalCompraSimpleStore::toDto() const
@@ -28,7 +34,8 @@ NotaFiscalCompraSimpleDto NotaFiscalCompraSimpleStore::toDto() const
     d.situacao = situacao.peek();
     d.serie = serie.peek();
     d.numero = numero.peek();
-    d.dataHoraEmissao = dataHoraEmissao.peek();
+    d.dataEmissao = dataEmissao.peek();
+    d.horaEmissao = horaEmissao.peek();
     return d;
 }
 
@@ -41,7 +48,8 @@ void NotaFiscalCompraSimpleStore::atualizarInstancia(const NotaFiscalCompraSimpl
         situacao = o.situacao.peek();
         serie = o.serie.peek();
         numero = o.numero.peek();
-        dataHoraEmissao = o.dataHoraEmissao.peek();
+        dataEmissao = o.dataEmissao.peek();
+        horaEmissao = o.horaEmissao.peek();
     });
 }
 
@@ -53,7 +61,7 @@ QString NotaFiscalCompraSimpleStore::toString() const
         .arg(textoSituacaoNotaFiscalCompra(situacao.peek()))
         .arg(serie.peek())
         .arg(numero.peek())
-        .arg(dataHoraEmissao.peek().toString(Qt::ISODateWithMs));
+        .arg(dataHoraEmissao().toString(Qt::ISODateWithMs));
 }
 
 std::shared_ptr<NotaFiscalCompraSimpleStore> NotaFiscalCompraSimpleStoreFactory::fromDto(const NotaFiscalCompraSimpleDto& d)
@@ -61,5 +69,5 @@ std::shared_ptr<NotaFiscalCompraSimpleStore> NotaFiscalCompraSimpleStoreFactory:
     BaseStoreFields base;
     base.fromBaseDtoFields(d.base);
     return std::make_shared<NotaFiscalCompraSimpleStore>(std::move(base), d.nomeFornecedor, d.valorTotal, d.situacao, d.serie, d.numero,
-                                                         d.dataHoraEmissao);
+                                                         d.dataEmissao, d.horaEmissao);
 }

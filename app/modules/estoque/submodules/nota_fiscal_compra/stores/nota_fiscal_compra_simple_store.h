@@ -15,7 +15,7 @@
 class NotaFiscalCompraSimpleStore {
 public:
     NotaFiscalCompraSimpleStore(std::optional<BaseStoreFields> base, QString nomeFornecedor, double valorTotal,
-                                EnumSituacaoNotaFiscalCompra situacao, int serie, int numero, QDateTime dataHoraEmissao);
+                                EnumSituacaoNotaFiscalCompra situacao, int serie, int numero, QDate dataEmissao, QTime horaEmissao);
     NotaFiscalCompraSimpleStore(const NotaFiscalCompraSimpleStore&) = delete;
     NotaFiscalCompraSimpleStore& operator=(const NotaFiscalCompraSimpleStore&) = delete;
 
@@ -25,10 +25,14 @@ public:
     Observable<EnumSituacaoNotaFiscalCompra> situacao;
     Observable<int> serie;
     Observable<int> numero;
-    Observable<QDateTime> dataHoraEmissao;
+    // The issue time as the wall clock shows it, as the list reads it.
+    Observable<QDate> dataEmissao;
+    Observable<QTime> horaEmissao;
 
     // The id of the record, empty without one.
     QString id() const;
+    // The zoned issue time (NotaFiscalCompraSimpleDto::dataHoraEmissao).
+    QDateTime dataHoraEmissao() const;
     NotaFiscalCompraSimpleDto toDto() const;
     void atualizarInstancia(const NotaFiscalCompraSimpleStore& outra);
     QString toString() const;
