@@ -248,6 +248,7 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         {"unidade_buscar", "/prod_unidade/buscar", Abertura::empilhada},
         {"unidade_adicionar", "/prod_unidade/adicionar", Abertura::empilhada},
         {"unidade_atualizar", "/prod_unidade/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(unidade)}}},
+        {"estoque", "/estoque/", Abertura::empilhada},
         {"totais_caixa", "/fechamento_caixa/totais_caixa", Abertura::empilhada},
         {"totais_caixa_dispositivos", "/fechamento_caixa/totais_caixa_dispositivos", Abertura::empilhada,
          {{QStringLiteral("id_dispositivo"), QStringLiteral("outro")}, {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 2")}}},
