@@ -152,7 +152,7 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     EXPECT_EQ(primeiro[0].base.id, novo.base.id);
     ASSERT_EQ(primeiro[0].itens.size(), 2u);
     QHash<QString, QString> descricoes;
-    for (const auto& i : primeiro[0].itens) descricoes.insert(*i.produto.base.id, i.produto.descricao.value_or(QStringLiteral("-")));
+    for (const auto& i : primeiro[0].itens) descricoes.insert(*i.produto().base.id, i.produto().descricao.value_or(QStringLiteral("-")));
     EXPECT_EQ(descricoes.value(QStringLiteral("apagado")), QStringLiteral("Queijo minas"));
     EXPECT_EQ(descricoes.value(QStringLiteral("sumiu")), QString()) << "a product without row keeps the id-only record";
 
@@ -162,7 +162,7 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     const auto velho = repo->getFull(segundo);
     ASSERT_EQ(velho.size(), 1u);
     ASSERT_EQ(velho[0].itens.size(), 600u);
-    for (const auto& i : velho[0].itens) EXPECT_EQ(i.produto.descricao, i.produto.base.id);
+    for (const auto& i : velho[0].itens) EXPECT_EQ(i.produto().descricao, i.produto().base.id);
 
     // Every item row deleted: the count's row is alive but it is not returned.
     db().execute(QStringLiteral("UPDATE balanco_estoque_item SET data_hora_deletado = '2026-03-03T00:00:00.000' WHERE id_balanco_estoque = ?"),
@@ -223,7 +223,7 @@ TEST(BalancoEstoqueStoreTest, MergedItemsPerProductOrderedByDifference)
     // Differences -4, 2, 0, -1 and 7; "a" is counted twice (2 and 3 against 10).
     d.itens = {item(QStringLiteral("a"), 2, 10), item(QStringLiteral("b"), 6, 4), item(QStringLiteral("c"), 5, 5), item(QStringLiteral("d"), 1, 2),
                item(QStringLiteral("e"), 7, 0), item(QStringLiteral("a"), 3, 99)};
-    for (auto& i : d.itens) i.produto = produto(*i.produto.base.id, 0);
+    for (auto& i : d.itens) i.setProduto(produto(*i.produto().base.id, 0));
     BalancoEstoqueItemDto apagado = item(QStringLiteral("f"), 50, 0);
     apagado.base.dataHoraDeletado = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
     d.itens.push_back(apagado);
@@ -357,7 +357,7 @@ TEST_F(BalancoEstoqueTest, AMissingOrDeletedProductLeavesEverythingAsItWas)
     // Still pending and editable: a corrected count finalises.
     b = *repo->getById(b.base.id);
     for (auto& i : b.itens)
-        if (i.produto.base.id == QStringLiteral("apagado")) i.base.dataHoraDeletado = QDateTime::currentDateTime();
+        if (i.produto().base.id == QStringLiteral("apagado")) i.base.dataHoraDeletado = QDateTime::currentDateTime();
     b.status = EnumStatusBalancoEstoque::finalizado;
     service->saveOrUpdate(b);
     EXPECT_DOUBLE_EQ(estoque(db(), QStringLiteral("vivo")), 1);

@@ -58,9 +58,10 @@ inline qint64 contar(Database& db, const QString& tabela, const QString& where =
 inline BalancoEstoqueItemDto item(const QString& idProduto, double qtd, double anterior = 0, const QString& descricao = {})
 {
     BalancoEstoqueItemDto i;
-    i.produto.base = BaseDtoFields{};
-    i.produto.base.id = idProduto;
-    i.produto.descricao = descricao.isEmpty() ? idProduto : descricao;
+    ProdutoDto p = ProdutoDto::novo();
+    p.base.id = idProduto;
+    p.descricao = descricao.isEmpty() ? idProduto : descricao;
+    i.setProduto(std::move(p));
     i.qtdEstoque = qtd;
     i.estoqueAnterior = anterior;
     return i;
