@@ -172,6 +172,48 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     EXPECT_EQ(vivos[0].base.id, antigo.base.id);
 }
 
+TEST_F(BalancoEstoqueTest, ItemsOfOneProductShareItsRecordAndReplacingOneTouchesNoOther)
+{
+    inserir(db(), {QStringLiteral("p1"), QStringLiteral("Arroz"), QStringLiteral("KG")});
+    inserir(db(), {QStringLiteral("p2"), QStringLiteral("Feijão")});
+    BalancoEstoqueDto velho = balanco({item(QStringLiteral("p1"), 1, 0, QStringLiteral("x")), item(QStringLiteral("p2"), 2)});
+    velho.base.dataHoraCriado = QDateTime(QDate(2026, 2, 1), QTime(8, 0));
+    repo->save(velho);
+    BalancoEstoqueDto novo = balanco({item(QStringLiteral("p1"), 3), item(QStringLiteral("sumiu"), 4), item(QStringLiteral("sumiu"), 5)});
+    novo.base.dataHoraCriado = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+    db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    repo->save(novo);
+    db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    std::vector<BalancoEstoqueDto> lidos = repo->getFull();
+    ASSERT_EQ(lidos.size(), 2u);
+    ASSERT_EQ(lidos[0].itens.size(), 3u);
+    ASSERT_EQ(lidos[1].itens.size(), 2u);
+    const auto porId = [](const BalancoEstoqueDto& b, const char* id) {
+        return *std::find_if(b.itens.begin(), b.itens.end(), [&](const BalancoEstoqueItemDto& i) { return i.produto().base.id == QLatin1String(id); });
+    };
+    const BalancoEstoqueItemDto arrozNovo = porId(lidos[0], "p1");
+    const BalancoEstoqueItemDto arrozVelho = porId(lidos[1], "p1");
+    EXPECT_EQ(arrozNovo.produtoCompartilhado(), arrozVelho.produtoCompartilhado()) << "one record per product across the counts";
+    EXPECT_EQ(arrozVelho.produto().descricao, QStringLiteral("Arroz")) << "the stored record, not the one the item was saved with";
+    EXPECT_EQ(arrozVelho.produto().prodUnidade->descricao, QStringLiteral("KG"));
+    std::vector<const ProdutoDto*> semRegistro;
+    for (const BalancoEstoqueItemDto& i : lidos[0].itens)
+        if (i.produto().base.id == QStringLiteral("sumiu")) semRegistro.push_back(i.produtoCompartilhado().get());
+    ASSERT_EQ(semRegistro.size(), 2u);
+    EXPECT_EQ(semRegistro[0], semRegistro[1]) << "a product without row: one id-only record too";
+
+    // A record replaced on one item reaches neither the other items nor a copy of the count.
+    const BalancoEstoqueDto copia = lidos[1];
+    ProdutoDto outro = arrozVelho.produto();
+    outro.descricao = QStringLiteral("Arroz parboilizado");
+    for (BalancoEstoqueItemDto& i : lidos[1].itens)
+        if (i.produto().base.id == QStringLiteral("p1")) i.setProduto(outro);
+    EXPECT_EQ(porId(lidos[1], "p1").produto().descricao, QStringLiteral("Arroz parboilizado"));
+    EXPECT_EQ(porId(lidos[0], "p1").produto().descricao, QStringLiteral("Arroz"));
+    EXPECT_EQ(porId(copia, "p1").produto().descricao, QStringLiteral("Arroz"));
+}
+
 TEST_F(BalancoEstoqueTest, FiltrarByPeriodStatesAndProduct)
 {
     inserir(db(), {QStringLiteral("p1")});
