@@ -158,7 +158,10 @@ void BM_GetFull_Repositorio(benchmark::State& state)
     prepararLeitura();
     for (auto _ : state) {
         auto r = repo()->getFull();
-        if (r.size() != kContagens) state.SkipWithError("contagens");
+        size_t itens = 0;
+        for (const BalancoEstoqueDto& b : r) itens += b.itens.size();
+        // The same rows as the bare join steps.
+        if (r.size() != kContagens || itens != size_t(kContagens) * kItensPorContagem) state.SkipWithError("contagens");
         benchmark::DoNotOptimize(r);
     }
 }

@@ -126,7 +126,7 @@ TEST_F(BalancoEstoqueSincTest, TheServerFinalisesFirstAndItsAdjustmentsAreStored
     EXPECT_DOUBLE_EQ(estoque(db(), QStringLiteral("p1")), 7);
     EXPECT_DOUBLE_EQ(estoque(db(), QStringLiteral("p2")), 3);
     ASSERT_EQ(f.itens.size(), 2u);
-    EXPECT_EQ(f.itens[1].produto.descricao, QStringLiteral("Feijão")) << "returned items carry the sent items' products";
+    EXPECT_EQ(f.itens[1].produto().descricao, QStringLiteral("Feijão")) << "returned items carry the sent items' products";
 }
 
 TEST_F(BalancoEstoqueSincTest, WithoutAdjustmentsTheyAreComputedFromTheReturnedCount)

@@ -152,7 +152,7 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     EXPECT_EQ(primeiro[0].base.id, novo.base.id);
     ASSERT_EQ(primeiro[0].itens.size(), 2u);
     QHash<QString, QString> descricoes;
-    for (const auto& i : primeiro[0].itens) descricoes.insert(*i.produto.base.id, i.produto.descricao.value_or(QStringLiteral("-")));
+    for (const auto& i : primeiro[0].itens) descricoes.insert(*i.produto().base.id, i.produto().descricao.value_or(QStringLiteral("-")));
     EXPECT_EQ(descricoes.value(QStringLiteral("apagado")), QStringLiteral("Queijo minas"));
     EXPECT_EQ(descricoes.value(QStringLiteral("sumiu")), QString()) << "a product without row keeps the id-only record";
 
@@ -162,7 +162,7 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     const auto velho = repo->getFull(segundo);
     ASSERT_EQ(velho.size(), 1u);
     ASSERT_EQ(velho[0].itens.size(), 600u);
-    for (const auto& i : velho[0].itens) EXPECT_EQ(i.produto.descricao, i.produto.base.id);
+    for (const auto& i : velho[0].itens) EXPECT_EQ(i.produto().descricao, i.produto().base.id);
 
     // Every item row deleted: the count's row is alive but it is not returned.
     db().execute(QStringLiteral("UPDATE balanco_estoque_item SET data_hora_deletado = '2026-03-03T00:00:00.000' WHERE id_balanco_estoque = ?"),
@@ -170,6 +170,48 @@ TEST_F(BalancoEstoqueTest, GetFullPagesCountsAndKeepsDeletedOrMissingProducts)
     const auto vivos = repo->getAll();
     ASSERT_EQ(vivos.size(), 1u);
     EXPECT_EQ(vivos[0].base.id, antigo.base.id);
+}
+
+TEST_F(BalancoEstoqueTest, ItemsOfOneProductShareItsRecordAndReplacingOneTouchesNoOther)
+{
+    inserir(db(), {QStringLiteral("p1"), QStringLiteral("Arroz"), QStringLiteral("KG")});
+    inserir(db(), {QStringLiteral("p2"), QStringLiteral("Feijão")});
+    BalancoEstoqueDto velho = balanco({item(QStringLiteral("p1"), 1, 0, QStringLiteral("x")), item(QStringLiteral("p2"), 2)});
+    velho.base.dataHoraCriado = QDateTime(QDate(2026, 2, 1), QTime(8, 0));
+    repo->save(velho);
+    BalancoEstoqueDto novo = balanco({item(QStringLiteral("p1"), 3), item(QStringLiteral("sumiu"), 4), item(QStringLiteral("sumiu"), 5)});
+    novo.base.dataHoraCriado = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+    db().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    repo->save(novo);
+    db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    std::vector<BalancoEstoqueDto> lidos = repo->getFull();
+    ASSERT_EQ(lidos.size(), 2u);
+    ASSERT_EQ(lidos[0].itens.size(), 3u);
+    ASSERT_EQ(lidos[1].itens.size(), 2u);
+    const auto porId = [](const BalancoEstoqueDto& b, const char* id) {
+        return *std::find_if(b.itens.begin(), b.itens.end(), [&](const BalancoEstoqueItemDto& i) { return i.produto().base.id == QLatin1String(id); });
+    };
+    const BalancoEstoqueItemDto arrozNovo = porId(lidos[0], "p1");
+    const BalancoEstoqueItemDto arrozVelho = porId(lidos[1], "p1");
+    EXPECT_EQ(arrozNovo.produtoCompartilhado(), arrozVelho.produtoCompartilhado()) << "one record per product across the counts";
+    EXPECT_EQ(arrozVelho.produto().descricao, QStringLiteral("Arroz")) << "the stored record, not the one the item was saved with";
+    EXPECT_EQ(arrozVelho.produto().prodUnidade->descricao, QStringLiteral("KG"));
+    std::vector<const ProdutoDto*> semRegistro;
+    for (const BalancoEstoqueItemDto& i : lidos[0].itens)
+        if (i.produto().base.id == QStringLiteral("sumiu")) semRegistro.push_back(i.produtoCompartilhado().get());
+    ASSERT_EQ(semRegistro.size(), 2u);
+    EXPECT_EQ(semRegistro[0], semRegistro[1]) << "a product without row: one id-only record too";
+
+    // A record replaced on one item reaches neither the other items nor a copy of the count.
+    const BalancoEstoqueDto copia = lidos[1];
+    ProdutoDto outro = arrozVelho.produto();
+    outro.descricao = QStringLiteral("Arroz parboilizado");
+    for (BalancoEstoqueItemDto& i : lidos[1].itens)
+        if (i.produto().base.id == QStringLiteral("p1")) i.setProduto(outro);
+    EXPECT_EQ(porId(lidos[1], "p1").produto().descricao, QStringLiteral("Arroz parboilizado"));
+    EXPECT_EQ(porId(lidos[0], "p1").produto().descricao, QStringLiteral("Arroz"));
+    EXPECT_EQ(porId(copia, "p1").produto().descricao, QStringLiteral("Arroz"));
 }
 
 TEST_F(BalancoEstoqueTest, FiltrarByPeriodStatesAndProduct)
@@ -223,7 +265,7 @@ TEST(BalancoEstoqueStoreTest, MergedItemsPerProductOrderedByDifference)
     // Differences -4, 2, 0, -1 and 7; "a" is counted twice (2 and 3 against 10).
     d.itens = {item(QStringLiteral("a"), 2, 10), item(QStringLiteral("b"), 6, 4), item(QStringLiteral("c"), 5, 5), item(QStringLiteral("d"), 1, 2),
                item(QStringLiteral("e"), 7, 0), item(QStringLiteral("a"), 3, 99)};
-    for (auto& i : d.itens) i.produto = produto(*i.produto.base.id, 0);
+    for (auto& i : d.itens) i.setProduto(produto(*i.produto().base.id, 0));
     BalancoEstoqueItemDto apagado = item(QStringLiteral("f"), 50, 0);
     apagado.base.dataHoraDeletado = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
     d.itens.push_back(apagado);
@@ -357,7 +399,7 @@ TEST_F(BalancoEstoqueTest, AMissingOrDeletedProductLeavesEverythingAsItWas)
     // Still pending and editable: a corrected count finalises.
     b = *repo->getById(b.base.id);
     for (auto& i : b.itens)
-        if (i.produto.base.id == QStringLiteral("apagado")) i.base.dataHoraDeletado = QDateTime::currentDateTime();
+        if (i.produto().base.id == QStringLiteral("apagado")) i.base.dataHoraDeletado = QDateTime::currentDateTime();
     b.status = EnumStatusBalancoEstoque::finalizado;
     service->saveOrUpdate(b);
     EXPECT_DOUBLE_EQ(estoque(db(), QStringLiteral("vivo")), 1);

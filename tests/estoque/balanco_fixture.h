@@ -57,10 +57,10 @@ inline qint64 contar(Database& db, const QString& tabela, const QString& where =
 // An item of the product with only its id, as the editor hands it over.
 inline BalancoEstoqueItemDto item(const QString& idProduto, double qtd, double anterior = 0, const QString& descricao = {})
 {
-    BalancoEstoqueItemDto i;
-    i.produto.base = BaseDtoFields{};
-    i.produto.base.id = idProduto;
-    i.produto.descricao = descricao.isEmpty() ? idProduto : descricao;
+    ProdutoDto p = ProdutoDto::novo();
+    p.base.id = idProduto;
+    p.descricao = descricao.isEmpty() ? idProduto : descricao;
+    BalancoEstoqueItemDto i(novaBaseBalancoEstoque(), std::make_shared<const ProdutoDto>(std::move(p)));
     i.qtdEstoque = qtd;
     i.estoqueAnterior = anterior;
     return i;

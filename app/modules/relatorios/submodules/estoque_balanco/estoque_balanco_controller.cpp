@@ -44,7 +44,7 @@ std::vector<BalancoEstoqueRelLinha> EstoqueBalancoController::itensAgrupados(con
     QHash<QString, size_t> porProduto;
     for (const BalancoEstoqueItemDto& i : balanco.itens) {
         if (i.base.isDeleted()) continue;
-        const QString id = i.produto.base.id.value_or(QString());
+        const QString id = i.produto().base.id.value_or(QString());
         const auto it = porProduto.constFind(id);
         if (it == porProduto.constEnd()) {
             porProduto.insert(id, grupos.size());
@@ -56,7 +56,7 @@ std::vector<BalancoEstoqueRelLinha> EstoqueBalancoController::itensAgrupados(con
     std::vector<BalancoEstoqueRelLinha> out;
     out.reserve(grupos.size());
     for (const Grupo& g : grupos) {
-        const ProdutoDto& p = g.primeiro->produto;
+        const ProdutoDto& p = g.primeiro->produto();
         out.push_back({g.primeiro->base.dataHoraCriado, p.descricao.value_or(QString()), p.prodUnidade->descricao.value_or(QString()),
                        g.contado - g.primeiro->estoqueAnterior, p.precoCusto});
     }

@@ -30,6 +30,22 @@ BaseDtoFields novaBaseBalancoEstoque()
     return b;
 }
 
+namespace {
+std::shared_ptr<const ProdutoDto> produtoOuNovo(std::shared_ptr<const ProdutoDto> p)
+{
+    return p ? std::move(p) : std::make_shared<const ProdutoDto>(ProdutoDto::novo());
+}
+}  // namespace
+
+BalancoEstoqueItemDto::BalancoEstoqueItemDto(BaseDtoFields lida, std::shared_ptr<const ProdutoDto> doItem)
+    : base(std::move(lida)), produto_(produtoOuNovo(std::move(doItem)))
+{
+}
+
+void BalancoEstoqueItemDto::setProduto(ProdutoDto produto) { produto_ = std::make_shared<const ProdutoDto>(std::move(produto)); }
+
+void BalancoEstoqueItemDto::setProduto(std::shared_ptr<const ProdutoDto> produto) { produto_ = produtoOuNovo(std::move(produto)); }
+
 void BalancoEstoqueItemDto::setParentId(const std::optional<QString>& id)
 {
     if (!id) throw AppException(QStringLiteral("Identificador do balanço de estoque não informado."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,18 +27,28 @@ BaseDtoFields novaBaseBalancoEstoque();
 
 struct BalancoEstoqueItemDto {
     BalancoEstoqueItemDto() = default;
-    // A stored item as read: nothing generated for the fields given.
-    BalancoEstoqueItemDto(BaseDtoFields lida, const ProdutoDto& doItem) : base(std::move(lida)), produto(doItem) {}
+    // A stored item as read: nothing generated for the fields given; the record is not copied.
+    BalancoEstoqueItemDto(BaseDtoFields lida, std::shared_ptr<const ProdutoDto> doItem);
 
     BaseDtoFields base = novaBaseBalancoEstoque();
     QString idBalancoEstoque;
-    // A stored row gives only the id; the count's reads replace it by the full record.
-    ProdutoDto produto = ProdutoDto::novo();
     double qtdEstoque = 0;       // counted
     double estoqueAnterior = 0;  // the product's stock when it was added to the count
 
+    // A stored row gives only the id; the count's reads replace it by the full record, one
+    // record per product shared by all the items of a read (a hundred thousand items would
+    // otherwise hold as many copies). Read-only: a change goes through setProduto.
+    const ProdutoDto& produto() const { return *produto_; }
+    const std::shared_ptr<const ProdutoDto>& produtoCompartilhado() const { return produto_; }
+    void setProduto(ProdutoDto produto);
+    // Null: a blank new product, as a new item has.
+    void setProduto(std::shared_ptr<const ProdutoDto> produto);
+
     // "Identificador do balanço de estoque não informado." for none.
     void setParentId(const std::optional<QString>& id);
+
+private:
+    std::shared_ptr<const ProdutoDto> produto_ = std::make_shared<const ProdutoDto>(ProdutoDto::novo());
 };
 
 struct GrupoBalancoEstoqueDto {

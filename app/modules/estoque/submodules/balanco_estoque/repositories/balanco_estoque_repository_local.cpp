@@ -79,13 +79,13 @@ BalancoEstoqueDto balancoDe(const RowCursor& row)
     return b;
 }
 
-// The product of an item whose product row is gone: a blank record holding only the id.
-ProdutoDto produtoSemRegistro(const std::optional<QString>& id)
+// The product of an item whose product row is gone (or not read): a blank record holding only the id.
+std::shared_ptr<const ProdutoDto> produtoSemRegistro(const std::optional<QString>& id)
 {
     ProdutoDto p = ProdutoDto::novo();
     p.base = BaseDtoFields{};
     p.base.id = id;
-    return p;
+    return std::make_shared<const ProdutoDto>(std::move(p));
 }
 
 }  // namespace
@@ -99,7 +99,8 @@ ColumnValues BalancoEstoqueItemRepositoryLocal::toMap(const BalancoEstoqueItemDt
     ColumnValues m = baseToMap(r.base);
     m.push_back({QStringLiteral("qtd_estoque"), r.qtdEstoque});
     m.push_back({QStringLiteral("estoque_anterior"), r.estoqueAnterior});
-    m.push_back({QStringLiteral("id_produto"), r.produto.base.id ? QVariant(*r.produto.base.id) : QVariant()});
+    const std::optional<QString>& idProduto = r.produto().base.id;
+    m.push_back({QStringLiteral("id_produto"), idProduto ? QVariant(*idProduto) : QVariant()});
     m.push_back({QStringLiteral("id_balanco_estoque"), r.idBalancoEstoque});
     return m;
 }
@@ -112,8 +113,7 @@ BalancoEstoqueItemDto BalancoEstoqueItemRepositoryLocal::fromMap(const Row& row)
     i.estoqueAnterior = coluna(row, kPrefixoItem, QStringLiteral("estoque_anterior")).toDouble();
     i.idBalancoEstoque = coluna(row, kPrefixoItem, QStringLiteral("id_balanco_estoque")).toString();
     const QVariant idProduto = coluna(row, kPrefixoItem, QStringLiteral("id_produto"));
-    i.produto.base = BaseDtoFields{};
-    if (!idProduto.isNull()) i.produto.base.id = idProduto.toString();
+    i.setProduto(produtoSemRegistro(idProduto.isNull() ? std::nullopt : std::optional<QString>(idProduto.toString())));
     return i;
 }
 
@@ -121,7 +121,7 @@ void BalancoEstoqueItemRepositoryLocal::validate(const BalancoEstoqueItemDto& r,
 {
     if (r.qtdEstoque < 0)
         throw AppException(QStringLiteral("A quantidade de estoque do produto \"%1\" deve ser maior ou igual a zero.")
-                               .arg(r.produto.descricao.value_or(QString())));
+                               .arg(r.produto().descricao.value_or(QString())));
 }
 
 // ---- counts ----
@@ -234,12 +234,13 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
         i.produto = *p;
         lidos[*it].push_back(std::move(i));
     });
-    const QHash<QString, ProdutoDto> carregados = carregarProdutos(ids, options.txn);
-    std::vector<const ProdutoDto*> produtos;
+    // One record per product, shared by its items across the counts.
+    const QHash<QString, std::shared_ptr<const ProdutoDto>> carregados = carregarProdutos(ids, options.txn);
+    std::vector<std::shared_ptr<const ProdutoDto>> produtos;
     produtos.reserve(ids.size());
-    for (const QString& id : ids) {
-        const auto p = carregados.constFind(id);
-        produtos.push_back(p == carregados.constEnd() ? nullptr : &*p);
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        const auto p = carregados.constFind(ids[k]);
+        produtos.push_back(p == carregados.constEnd() ? produtoSemRegistro(idsLidos[size_t(k)]) : *p);
     }
     for (size_t k = 0; k < balancos.size(); ++k) {
         BalancoEstoqueDto& b = balancos[k];
@@ -247,8 +248,7 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
         const QString idBalanco = b.base.id.value_or(QString());
         b.itens.reserve(lidos[k].size());
         for (ItemLido& lido : lidos[k]) {
-            const ProdutoDto* p = produtos[size_t(lido.produto)];
-            b.itens.emplace_back(std::move(lido.base), p ? *p : produtoSemRegistro(idsLidos[size_t(lido.produto)]));
+            b.itens.emplace_back(std::move(lido.base), produtos[size_t(lido.produto)]);
             BalancoEstoqueItemDto& i = b.itens.back();
             i.idBalancoEstoque = idBalanco;
             i.qtdEstoque = lido.qtdEstoque;
@@ -260,9 +260,10 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::getFull(const Quer
     return balancos;
 }
 
-QHash<QString, ProdutoDto> BalancoEstoqueRepositoryLocal::carregarProdutos(const QStringList& ids, Transaction* txn) const
+QHash<QString, std::shared_ptr<const ProdutoDto>> BalancoEstoqueRepositoryLocal::carregarProdutos(const QStringList& ids,
+                                                                                                   Transaction* txn) const
 {
-    QHash<QString, ProdutoDto> produtos;
+    QHash<QString, std::shared_ptr<const ProdutoDto>> produtos;
     for (qsizetype de = 0; de < ids.size(); de += kIdsPorConsulta) {
         const qsizetype n = std::min<qsizetype>(kIdsPorConsulta, ids.size() - de);
         QueryOptions o;
@@ -272,8 +273,8 @@ QHash<QString, ProdutoDto> BalancoEstoqueRepositoryLocal::carregarProdutos(const
         o.where = QStringLiteral("produto.id_produto IN (") + marcas + QLatin1Char(')');
         o.deleted = true;
         o.txn = txn;
-        for (ProdutoDto& p : produtos_->getAll(o))
-            if (p.base.id) produtos.insert(*p.base.id, std::move(p));
+        for (std::shared_ptr<const ProdutoDto>& p : produtos_->getFullCompartilhados(o))
+            if (p->base.id) produtos.insert(*p->base.id, std::move(p));
     }
     return produtos;
 }

@@ -69,7 +69,7 @@ public:
 
 private:
     // The products of `ids` by id, deleted ones included.
-    QHash<QString, ProdutoDto> carregarProdutos(const QStringList& ids, Transaction* txn) const;
+    QHash<QString, std::shared_ptr<const ProdutoDto>> carregarProdutos(const QStringList& ids, Transaction* txn) const;
 
     std::shared_ptr<BalancoEstoqueItemRepositoryLocal> itens_;
     std::shared_ptr<ProdutoRepositoryLocal> produtos_;

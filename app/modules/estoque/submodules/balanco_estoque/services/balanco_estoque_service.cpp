@@ -214,7 +214,7 @@ std::vector<ProdAjusteEstoqueDto> BalancoEstoqueService::calcularAjustes(const B
     QHash<QString, double> somas;
     for (const BalancoEstoqueItemDto& i : b.itens) {
         if (i.base.isDeleted()) continue;
-        const QString id = i.produto.base.id.value_or(QString());
+        const QString id = i.produto().base.id.value_or(QString());
         auto it = somas.find(id);
         if (it == somas.end()) {
             somas.insert(id, i.qtdEstoque);

@@ -77,7 +77,7 @@ Json BalancoEstoqueContract::toJson(const BalancoEstoqueDto& b, const QString& i
         item["idDispositivo"] = idDispositivo.toStdString();
         item["qtdEstoque"] = i.qtdEstoque;
         item["idBalancoEstoque"] = i.idBalancoEstoque.toStdString();
-        item["idProduto"] = textoJson(i.produto.base.id);
+        item["idProduto"] = textoJson(i.produto().base.id);
         item["estoqueAnterior"] = i.estoqueAnterior;
         itens.push_back(std::move(item));
     }
@@ -116,8 +116,10 @@ BalancoEstoqueDto BalancoEstoqueContract::fromJson(const Json& j)
             i.qtdEstoque = numero(item, "qtdEstoque");
             i.estoqueAnterior = numero(item, "estoqueAnterior");
             i.idBalancoEstoque = texto(item, "idBalancoEstoque").value_or(*b.base.id);
-            i.produto.base = BaseDtoFields{};
-            i.produto.base.id = textoObrigatorio(item, "idProduto");
+            ProdutoDto produto = ProdutoDto::novo();
+            produto.base = BaseDtoFields{};
+            produto.base.id = textoObrigatorio(item, "idProduto");
+            i.setProduto(std::move(produto));
             b.itens.push_back(std::move(i));
         }
     }
@@ -153,12 +155,12 @@ BalancoEstoqueFinalizado BalancoEstoqueSincService::finalizar(const BalancoEstoq
     const Json resposta =
         BaseCentralizadaApi().post(QString::fromLatin1(kPath), BalancoEstoqueContract::toJson(balanco, BaseCentralizadaContext::idDispositivo()));
     BalancoEstoqueFinalizado r = BalancoEstoqueContract::respostaFinalizar(resposta);
-    QHash<QString, ProdutoDto> produtos;
+    QHash<QString, std::shared_ptr<const ProdutoDto>> produtos;
     for (const BalancoEstoqueItemDto& i : balanco.itens)
-        if (i.produto.base.id) produtos.insert(*i.produto.base.id, i.produto);
+        if (i.produto().base.id) produtos.insert(*i.produto().base.id, i.produtoCompartilhado());
     for (BalancoEstoqueItemDto& i : r.balancoEstoque.itens) {
-        auto it = produtos.find(i.produto.base.id.value_or(QString()));
-        if (it != produtos.end()) i.produto = *it;
+        auto it = produtos.find(i.produto().base.id.value_or(QString()));
+        if (it != produtos.end()) i.setProduto(*it);
     }
     return r;
 }

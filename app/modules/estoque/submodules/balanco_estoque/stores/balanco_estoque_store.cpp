@@ -45,7 +45,7 @@ BalancoEstoqueItemDto BalancoEstoqueItemStore::toDto() const
     BalancoEstoqueItemDto d;
     d.base = base.toBaseDtoFields();
     d.idBalancoEstoque = idBalancoEstoque.peek();
-    if (const auto& p = produto.peek()) d.produto = p->toDto();
+    if (const auto& p = produto.peek()) d.setProduto(p->toDto());
     d.qtdEstoque = qtdEstoque.peek();
     d.estoqueAnterior = estoqueAnterior;
     return d;
@@ -158,7 +158,7 @@ std::shared_ptr<BalancoEstoqueItemStore> BalancoEstoqueItemStoreFactory::fromDto
 {
     BaseStoreFields base;
     base.fromBaseDtoFields(d.base);
-    return std::make_shared<BalancoEstoqueItemStore>(std::move(base), d.estoqueAnterior, d.idBalancoEstoque, ProdutoStoreFactory::fromDto(d.produto),
+    return std::make_shared<BalancoEstoqueItemStore>(std::move(base), d.estoqueAnterior, d.idBalancoEstoque, ProdutoStoreFactory::fromDto(d.produto()),
                                                      d.qtdEstoque);
 }
 
