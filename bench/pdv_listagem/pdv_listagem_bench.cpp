@@ -2,7 +2,8 @@
 // opens it (today's search on the worker, the model and the first paint at 1280x720) and a filter
 // change against the same SELECT stepped raw; the
 // refresh of 15 past orders of 50 items over 20,000 products against the same refresh with a
-// linear product search; 50,000 cash movements of a year against the two raw queries and a sort.
+// linear product search; 50,000 cash movements of a year, searched and shown, against the two raw
+// queries and a sort.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_page.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_pedidos_cliente/pdv_listagem_pedidos_cliente_controller.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_controller.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_page.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -342,6 +344,30 @@ void BM_Movimentos_Controller(benchmark::State& state)
     }
 }
 
+// What the user waits for: the page at 1280x720 over the year searched again, until the rows are
+// painted; the list lays out every row's height (its reason and note cut to two lines) first.
+void BM_Movimentos_Tela(benchmark::State& state)
+{
+    popularMovimentos();
+    PdvListagemSangriaSuprimentoController::Servicos s;
+    s.sangrias = std::make_shared<SangriaService>();
+    s.suprimentos = std::make_shared<SuprimentoService>();
+    auto c = std::make_shared<PdvListagemSangriaSuprimentoController>(std::move(s));
+    PdvListagemSangriaSuprimentoPage::Ambiente amb;
+    amb.agora = [] { return kHoje; };
+    PdvListagemSangriaSuprimentoPage page(c, amb);
+    page.resize(1280, 720);
+    page.show();
+    esperarEventos([&] { return !c->filtrando.peek(); });
+    page.periodo().setDataHoraInicial(kInicio);
+    page.periodo().setDataHoraFinal(kInicio.addDays(366));
+    for (auto _ : state) {
+        esperar(page.aplicarFiltros());
+        benchmark::DoNotOptimize(page.grab());
+    }
+    if (page.model()->rowCount() != 50000) state.SkipWithError("wrong list");
+}
+
 void BM_Movimentos_SqlCru(benchmark::State& state)
 {
     popularMovimentos();
@@ -375,6 +401,7 @@ BENCHMARK(BM_ListaTrocaFiltro_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_PorId)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_BuscaLinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Movimentos_Controller)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Movimentos_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Movimentos_SqlCru)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

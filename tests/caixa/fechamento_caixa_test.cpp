@@ -210,7 +210,7 @@ TEST_F(FechamentoCaixaServiceTest, OpenSessionTotalsFromItsOperationsThenClosing
     service->getPrevious(*aberto.base.id, disp);
     atual = service->getCurrent(disp);
     EXPECT_NEAR(total(*atual, F::dinheiro), 112.30, 1e-9);
-    EXPECT_EQ(service->operacoes().size(), 5u);
+    EXPECT_EQ(atual->operacoes.size(), 5u);
 
     agora = caixaHora("2026-03-01T18:00:00.000");
     const auto fechado = service->fecharCaixa(disp);

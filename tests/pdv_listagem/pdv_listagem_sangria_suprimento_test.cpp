@@ -183,6 +183,55 @@ TEST_F(SangriaSuprimentoControllerTest, ListNewestFirstWithBalanceByKindAndTheCa
     EXPECT_EQ(canceladas[0].motivoExclusao, QStringLiteral("engano"));
 }
 
+// Whatever order the tables hold their rows in: newest first, equal times in table order with the
+// withdrawals before the deposits, undated rows last.
+TEST_F(SangriaSuprimentoControllerTest, ListOrderDoesNotDependOnTheOrderOfTheTables)
+{
+    struct Linha {
+        const char* tabela;
+        const char* id;
+        const char* criado;  // nullptr: no creation time
+    };
+    const struct {
+        const char* nome;
+        std::vector<Linha> linhas;  // in the order they are written
+        QStringList esperado;
+    } casos[] = {
+        {"both in order of creation",
+         {{"sangria", "s1", "2026-03-01T09:00:00.000"}, {"sangria", "s2", "2026-03-01T11:00:00.000"},
+          {"suprimento", "p1", "2026-03-01T08:00:00.000"}, {"suprimento", "p2", "2026-03-01T10:00:00.000"},
+          {"suprimento", "p3", "2026-03-01T12:00:00.000"}},
+         {"p3", "s2", "p2", "s1", "p1"}},
+        {"newest written first, and shuffled",
+         {{"sangria", "s1", "2026-03-01T11:00:00.000"}, {"sangria", "s2", "2026-03-01T09:00:00.000"},
+          {"suprimento", "p1", "2026-03-01T10:00:00.000"}, {"suprimento", "p2", "2026-03-01T12:00:00.000"},
+          {"suprimento", "p3", "2026-03-01T08:00:00.000"}},
+         {"p2", "s1", "p1", "s2", "p3"}},
+        {"equal times keep table order, withdrawals first",
+         {{"sangria", "s1", "2026-03-01T09:00:00.000"}, {"sangria", "s2", "2026-03-01T10:00:00.000"},
+          {"sangria", "s3", "2026-03-01T10:00:00.000"}, {"suprimento", "p1", "2026-03-01T10:00:00.000"},
+          {"suprimento", "p2", "2026-03-01T09:00:00.000"}},
+         {"s2", "s3", "p1", "s1", "p2"}},
+        {"undated rows last, in table order",
+         {{"sangria", "s1", nullptr}, {"sangria", "s2", "2026-03-01T09:00:00.000"}, {"suprimento", "p1", nullptr},
+          {"suprimento", "p2", "2026-03-01T10:00:00.000"}, {"sangria", "s3", nullptr}},
+         {"p2", "s2", "s1", "s3", "p1"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().execute(QStringLiteral("DELETE FROM sangria"));
+        db().execute(QStringLiteral("DELETE FROM suprimento"));
+        for (const Linha& l : c.linhas)
+            db().execute(QStringLiteral("INSERT INTO %1 (id_%1, data_hora_criado, valor, id_dispositivo) VALUES (?, ?, 1, 'disp-1')")
+                             .arg(QString::fromLatin1(l.tabela)),
+                         {QString::fromLatin1(l.id), l.criado ? QVariant(QString::fromLatin1(l.criado)) : QVariant()});
+        filtrar(EnumStatusOperacoesFiltradas::qualquer, EnumTipoOperacoesFiltradas::qualquer);
+        QStringList ids;
+        for (const MovimentoCaixa& m : controller->operacoes.items()) ids << MovimentoCaixaDisplay::dados(m).base.id.value_or(QString());
+        EXPECT_EQ(ids, c.esperado);
+    }
+}
+
 TEST_F(SangriaSuprimentoControllerTest, TheDeviceFilterMatchesTheDevicesOwnIdNotItsLocalRowKey)
 {
     grava<SangriaDto>(*sangrias, 30, "2026-03-01T10:00:00.000");

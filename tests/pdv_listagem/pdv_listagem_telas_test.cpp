@@ -316,6 +316,72 @@ TEST_F(TelasListagemTest, CashMovementCancelledFromItsDetailsWithTheAuthorisatio
     ASSERT_TRUE(waitUntil([&] { return page->model()->index(1, 0).data().toString().contains(QStringLiteral("Cancelada")); }));
 }
 
+// A note takes the lines it lays out in, two at most, at the list's width of the moment; the rows
+// are as tall as their notes make them.
+TEST_F(TelasListagemTest, CashMovementRowsAreAsTallAsTheirNotesLaidOut)
+{
+    PdvListagemSangriaSuprimentoController::Servicos s;
+    s.sangrias = std::make_shared<SangriaService>();
+    s.suprimentos = std::make_shared<SuprimentoService>();
+    auto c = std::make_shared<PdvListagemSangriaSuprimentoController>(std::move(s));
+    PdvListagemSangriaSuprimentoPage::Ambiente amb;
+    amb.agora = agora;
+    auto* page = new PdvListagemSangriaSuprimentoPage(c, amb);
+    auto inserir = [&](int i, const QString& nota) {
+        db().execute(QStringLiteral("INSERT INTO sangria (id_sangria, data_hora_criado, valor, id_dispositivo, observacao) "
+                                    "VALUES (?, ?, -1, 'disp-1', ?)"),
+                     {QStringLiteral("m%1").arg(i), QStringLiteral("2026-03-01T10:%1:00.000").arg(i, 2, 10, QChar(u'0')), nota});
+    };
+    auto buscar = [&](int linhas) {
+        auto busca = startTask(page->aplicarFiltros());
+        ASSERT_TRUE(waitUntil([&] { return busca->done && page->model()->rowCount() == linhas; }));
+        settle();
+    };
+    // The list's width once it shows rows.
+    inserir(0, QStringLiteral("Troco"));
+    mostrar(page);
+    buscar(1);
+    QListView* lista = page->lista();
+    QFont corpo = lista->font();
+    corpo.setPixelSize(13);
+    const QFontMetricsF medidas(corpo);
+    const int largura = lista->viewport()->width() - 32;
+    // Words of one letter up to `fracao` of the line.
+    auto palavras = [&](QChar letra, double fracao) {
+        QString t;
+        while (medidas.horizontalAdvance(t + letra) < fracao * largura) t += (t.size() % 4 == 3) ? QChar(u' ') : letra;
+        return t;
+    };
+    const struct {
+        QString nota;
+        int linhas1280, linhas400;
+    } casos[] = {
+        {QStringLiteral("Troco"), 1, 1},
+        {QStringLiteral("Pagamento do gás"), 1, 1},
+        {palavras(u'W', 1.3), 2, 2},
+        {palavras(u'i', 0.9), 1, 2},
+        {QStringLiteral("WWW WWW"), 1, 1},
+        {QStringLiteral("Troco\u2028conferido"), 2, 2},
+        {QStringLiteral("Troco \U0001F600"), 1, 1},
+        {palavras(u'W', 0.5) + QStringLiteral(" \u4E2D\u6587 ") + palavras(u'W', 0.6), 2, 2},
+    };
+    const int n = static_cast<int>(std::size(casos));
+    for (int i = 1; i < n; ++i) inserir(i, casos[i].nota);
+    buscar(n);
+    // Newest first: case i is row n - 1 - i; "Troco" is the one-line reference.
+    auto altura = [&](int i) { return lista->visualRect(page->model()->index(n - 1 - i, 0)).height(); };
+    const int linha = QFontMetrics(corpo).lineSpacing();
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(casos[i].nota.toStdString());
+        EXPECT_EQ(altura(i) - altura(0), (casos[i].linhas1280 - 1) * linha);
+    }
+    tamanho(400, 480);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(casos[i].nota.toStdString());
+        EXPECT_EQ(altura(i) - altura(0), (casos[i].linhas400 - 1) * linha);
+    }
+}
+
 TEST_F(TelasListagemTest, LastOrdersAskBeforeCopyingAnIncompleteOrder)
 {
     VendaDto v;

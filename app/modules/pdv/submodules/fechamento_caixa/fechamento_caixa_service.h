@@ -66,11 +66,8 @@ public:
     void setPastaRelatorios(const QString& pasta) { pastaRelatorios_ = pasta; }
     void setExportadorPdf(ExportadorPdf exportador) { exportador_ = std::move(exportador); }
 
-    // What the latest loads gathered; the cash page reads it to know whether there was any movement.
-    const std::vector<FechamentoCaixaOperacaoItem>& operacoes() const { return operacoes_; }
-
 private:
-    // Appends the session's operations to it and to the gathered list.
+    // Appends the session's operations to it.
     void carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo);
     static void ordenarFormas(FechamentoCaixaDto& sessao);
 
@@ -78,7 +75,6 @@ private:
     std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes_;
     Relogio agora_;
     RelatorCaixaAberto relator_;
-    std::vector<FechamentoCaixaOperacaoItem> operacoes_;
     // Operations of the last session loaded whose stored amount was not a finite number.
     int valoresInvalidos_ = 0;
     QString pastaRelatorios_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
@@ -8,6 +10,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 #include "shared/repositories/base_service.h"
 #include "shared/repositories/single_table_repository_local.h"
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/db_time.h"
 
@@ -29,6 +32,9 @@ struct MovimentoCaixaDto : ISincTriggerDto {
 
 struct SangriaDto : MovimentoCaixaDto {};
 struct SuprimentoDto : MovimentoCaixaDto {};
+
+// A withdrawal or a deposit of the listing.
+using MovimentoCaixa = std::variant<SangriaDto, SuprimentoDto>;
 
 // What tells the two kinds apart.
 struct MovimentoCaixaTipo {
@@ -74,70 +80,19 @@ public:
                                     EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
     {
         std::vector<Dto> out;
-        getBetweenDate(inicio, fim, idDispositivo, idOperador, status, out);
+        lerEntre(inicio, fim, idDispositivo, idOperador, status, [&]() -> Dto& { return out.emplace_back(); });
         return out;
     }
 
-    // The same rows appended to `out`, whose room is kept: a listing searched again reuses the
-    // memory of its last search instead of taking (and faulting in) megabytes anew.
+    // The same rows appended to a list of both kinds, whose room is kept: the withdrawals and
+    // deposits listing reads the two tables into one list and searches again over the memory of
+    // its last search instead of taking (and faulting in) megabytes anew.
     void getBetweenDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
                         const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
-                        EnumStatusOperacoesFiltradas status, std::vector<Dto>& out) const
+                        EnumStatusOperacoesFiltradas status, std::vector<MovimentoCaixa>& out) const
     {
-        QStringList cond;
-        QueryOptions o;
-        if (inicio && fim) {
-            cond << QStringLiteral("data_hora_criado BETWEEN ? and ?");
-            o.whereArgs << DbTime::toText(*inicio) << DbTime::toText(*fim);
-        } else if (inicio) {
-            cond << QStringLiteral("data_hora_criado >= ?");
-            o.whereArgs << DbTime::toText(*inicio);
-        } else if (fim) {
-            cond << QStringLiteral("data_hora_criado <= ?");
-            o.whereArgs << DbTime::toText(*fim);
-        }
-        if (status == EnumStatusOperacoesFiltradas::concluidas) cond << QStringLiteral("data_hora_deletado IS NULL");
-        if (status == EnumStatusOperacoesFiltradas::canceladas) cond << QStringLiteral("data_hora_deletado IS NOT NULL");
-        if (idOperador) {
-            cond << QStringLiteral("id_operador = ?");
-            o.whereArgs << *idOperador;
-        }
-        if (idDispositivo) {
-            cond << QStringLiteral("id_dispositivo = ?");
-            o.whereArgs << *idDispositivo;
-        }
-        // Columns by position, read straight from the statement: a year of movements is read
-        // here whenever the listing's filters change.
-        QString sql = QStringLiteral("SELECT %1, data_hora_criado, data_hora_deletado, data_hora_ultima_alteracao, valor, id_dispositivo, "
-                                     "motivo_exclusao, observacao, id_operador FROM %2")
-                          .arg(this->getIdColumnName(), getTableName());
-        if (!cond.isEmpty()) sql += QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND "));
-        // Rows of one device mostly follow each other: its text is shared, not read again.
-        bool temDispositivo = false;
-        QByteArray bytesDispositivo;
-        QString dispositivo;
-        SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&](const RowCursor& row) {
-            Dto& d = out.emplace_back();
-            d.base.id = row.optText(0);
-            d.base.dataHoraCriado = DbTime::fromCursor(row, 1);
-            d.base.dataHoraDeletado = DbTime::fromCursor(row, 2);
-            d.base.dataHoraUltimaAlteracao = DbTime::fromCursor(row, 3);
-            d.valor = row.real(4);
-            const QByteArrayView bytes = row.utf8(5);
-            if (temDispositivo && !bytes.isNull() && bytes == QByteArrayView(bytesDispositivo)) {
-                d.idDispositivo = dispositivo;
-            } else {
-                d.idDispositivo = row.text(5);
-                temDispositivo = !bytes.isNull();
-                if (temDispositivo) {
-                    bytesDispositivo = bytes.toByteArray();
-                    dispositivo = d.idDispositivo;
-                }
-            }
-            d.motivoExclusao = row.optText(6);
-            d.observacao = row.optText(7);
-            d.idOperador = row.optText(8);
-        });
+        lerEntre(inicio, fim, idDispositivo, idOperador, status,
+                 [&]() -> Dto& { return std::get<Dto>(out.emplace_back(std::in_place_type<Dto>)); });
     }
 
     std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
@@ -172,6 +127,53 @@ public:
             SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), record.base.id, Operacao::Delete);
         }
     }
+
+private:
+    // The rows of getBetweenDate, each read into the record `novo()` gives.
+    template <typename Novo>
+    void lerEntre(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim, const std::optional<QString>& idDispositivo,
+                  const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, Novo&& novo) const
+    {
+        QStringList cond;
+        QueryOptions o;
+        if (inicio && fim) {
+            cond << QStringLiteral("data_hora_criado BETWEEN ? and ?");
+            o.whereArgs << DbTime::toText(*inicio) << DbTime::toText(*fim);
+        } else if (inicio) {
+            cond << QStringLiteral("data_hora_criado >= ?");
+            o.whereArgs << DbTime::toText(*inicio);
+        } else if (fim) {
+            cond << QStringLiteral("data_hora_criado <= ?");
+            o.whereArgs << DbTime::toText(*fim);
+        }
+        if (status == EnumStatusOperacoesFiltradas::concluidas) cond << QStringLiteral("data_hora_deletado IS NULL");
+        if (status == EnumStatusOperacoesFiltradas::canceladas) cond << QStringLiteral("data_hora_deletado IS NOT NULL");
+        if (idOperador) {
+            cond << QStringLiteral("id_operador = ?");
+            o.whereArgs << *idOperador;
+        }
+        if (idDispositivo) {
+            cond << QStringLiteral("id_dispositivo = ?");
+            o.whereArgs << *idDispositivo;
+        }
+        // Columns by position, read straight from the statement: a year of movements is read
+        // here whenever the listing's filters change.
+        QString sql = QStringLiteral("SELECT %1, valor, id_dispositivo, motivo_exclusao, observacao, id_operador FROM %2")
+                          .arg(baseColumns(getTableName()), getTableName());
+        if (!cond.isEmpty()) sql += QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND "));
+        // The rows of one device, mostly of a few operators, share those texts instead of a copy each.
+        HorasDaBase horas;
+        TextoRepetido dispositivo, operador;
+        SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&](const RowCursor& row) {
+            Dto& d = novo();
+            CursorReader r(row, 0, &horas);
+            d.base = r.base();
+            r >> d.valor;
+            d.idDispositivo = dispositivo.ler(row, r.next()).value_or(QString());
+            r >> d.motivoExclusao >> d.observacao;
+            d.idOperador = operador.ler(row, r.next());
+        });
+    }
 };
 
 // The service of one kind: listing, saving and the guarded cancellation.
@@ -189,9 +191,9 @@ public:
     {
         return movimentos_->getBetweenDate(inicio, fim, idDispositivo, idOperador, status);
     }
-    // The same appended to `out`, keeping its room.
+    // The same appended to a list of both kinds, keeping its room.
     void getByDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim, const std::optional<QString>& idDispositivo,
-                   const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, std::vector<Dto>& out) const
+                   const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, std::vector<MovimentoCaixa>& out) const
     {
         movimentos_->getBetweenDate(inicio, fim, idDispositivo, idOperador, status, out);
     }

@@ -79,20 +79,6 @@ PdvListagemSangriaSuprimentoController::PdvListagemSangriaSuprimentoController(S
 {
 }
 
-double PdvListagemSangriaSuprimentoController::valorTotalSangrias() const
-{
-    double t = 0;
-    for (const auto& s : sangrias) t += s.valor;
-    return t;
-}
-
-double PdvListagemSangriaSuprimentoController::valorTotalSuprimentos() const
-{
-    double t = 0;
-    for (const auto& s : suprimentos) t += s.valor;
-    return t;
-}
-
 void PdvListagemSangriaSuprimentoController::setFiltrando(bool value)
 {
     action([&] { filtrando = value; });
@@ -108,10 +94,16 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
                                                                   EnumTipoOperacoesFiltradas tipo,
                                                                   std::optional<DispositivoClienteDto> dispositivo)
 {
+    // The last search's rows go, their room stays: a year of movements is read again on each
+    // filter change, and taking the megabytes anew cost more than reading them.
+    std::vector<MovimentoCaixa> lidas;
     action([&] {
-        sangrias.clear();
-        suprimentos.clear();
-        operacoes.set({});
+        operacoes.modify([&](std::vector<MovimentoCaixa>& v) {
+            v.clear();
+            lidas.swap(v);
+        });
+        totalSangrias_ = totalSuprimentos_ = 0;
+        qtdSangrias_ = qtdSuprimentos_ = 0;
         versao_ = versao_.peek() + 1;
         filtrando = true;
     });
@@ -126,39 +118,60 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
         // Movements carry the device's id in the centralised base, not the row key of its local copy.
         const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
         const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
-        std::vector<SangriaDto> achadasSangrias;
-        std::vector<SuprimentoDto> achadosSuprimentos;
-        if (tipo != EnumTipoOperacoesFiltradas::suprimentos)
-            achadasSangrias = s_.sangrias->getSangriasByDate(inicio, fim, idDispositivo, idOperador, status);
-        if (tipo != EnumTipoOperacoesFiltradas::sangrias)
-            achadosSuprimentos = s_.suprimentos->getSuprimentosByDate(inicio, fim, idDispositivo, idOperador, status);
-        // Newest first, undated last; the order is found over one time key per row, and each row
-        // is copied once into its place (moving whole records around in the sort cost more than the reads).
-        const size_t n = achadasSangrias.size() + achadosSuprimentos.size();
-        auto dados = [&](size_t i) -> const MovimentoCaixaDto& {
-            return i < achadasSangrias.size() ? static_cast<const MovimentoCaixaDto&>(achadasSangrias[i])
-                                              : achadosSuprimentos[i - achadasSangrias.size()];
-        };
+        // Both kinds straight into the one list, withdrawals first.
+        if (tipo != EnumTipoOperacoesFiltradas::suprimentos) s_.sangrias->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+        const size_t sangrias = lidas.size();
+        if (tipo != EnumTipoOperacoesFiltradas::sangrias) s_.suprimentos->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+        const size_t n = lidas.size();
+        // Newest first, undated last, ties in reading order; the order is found over one time key
+        // per row (the index breaks ties: any sort of the pairs gives that one order) and the rows
+        // are then moved into their places.
+        double somaSangrias = 0, somaSuprimentos = 0;
         std::vector<std::pair<qint64, size_t>> ordem;
         ordem.reserve(n);
         for (size_t i = 0; i < n; ++i) {
-            const auto& quando = dados(i).base.dataHoraCriado;
-            // An undated row sorts after every dated one.
+            const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(lidas[i]);
+            (i < sangrias ? somaSangrias : somaSuprimentos) += d.valor;
+            const auto& quando = d.base.dataHoraCriado;
             ordem.emplace_back(quando ? -quando->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i);
         }
-        std::stable_sort(ordem.begin(), ordem.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<MovimentoCaixa> todas;
-        todas.reserve(n);
-        for (const auto& [chave, i] : ordem) {
-            if (i < achadasSangrias.size()) todas.emplace_back(achadasSangrias[i]);
-            else todas.emplace_back(achadosSuprimentos[i - achadasSangrias.size()]);
+        // Each table comes back in its own order, mostly that of creation: a kind already in order
+        // (either way) is taken as it is, and the two are merged.
+        auto ordenar = [](auto de, auto ate) {
+            if (std::is_sorted(de, ate)) return;
+            std::reverse(de, ate);
+            if (!std::is_sorted(de, ate)) std::sort(de, ate);
+        };
+        const auto meio = ordem.begin() + static_cast<std::ptrdiff_t>(sangrias);
+        ordenar(ordem.begin(), meio);
+        ordenar(meio, ordem.end());
+        std::inplace_merge(ordem.begin(), meio, ordem.end());
+        // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
+        // place done points at itself.
+        for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
+            if (ordem[inicioCiclo].second == inicioCiclo) continue;
+            MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
+            size_t k = inicioCiclo;
+            for (;;) {
+                const size_t de = ordem[k].second;
+                ordem[k].second = k;
+                if (de == inicioCiclo) {
+                    lidas[k] = std::move(guardada);
+                    break;
+                }
+                lidas[k] = std::move(lidas[de]);
+                k = de;
+            }
         }
+        if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
         action([&] {
-            sangrias = std::move(achadasSangrias);
-            suprimentos = std::move(achadosSuprimentos);
+            totalSangrias_ = somaSangrias;
+            totalSuprimentos_ = somaSuprimentos;
+            qtdSangrias_ = sangrias;
+            qtdSuprimentos_ = n - sangrias;
             filtroAtual = tipo;
             versao_ = versao_.peek() + 1;
-            operacoes.set(std::move(todas));
+            operacoes.modify([&](std::vector<MovimentoCaixa>& v) { v.swap(lidas); });
         });
     } catch (...) {
         erro = std::current_exception();
@@ -287,8 +300,8 @@ QString PdvListagemSangriaSuprimentoController::toString() const
     return QStringLiteral("filtrando: %1\ngerandoRelatorio: %2\nsangrias: %3\nsuprimentos: %4\noperacoes: %5\nfiltroAtual: %6\n"
                           "valorTotalSangrias: %7\nvalorTotalSuprimentos: %8\nvalorTotalOperacoes: %9")
         .arg(b(filtrando.peek()), b(gerandoRelatorio.peek()))
-        .arg(sangrias.size())
-        .arg(suprimentos.size())
+        .arg(qtdSangrias_)
+        .arg(qtdSuprimentos_)
         .arg(operacoes.items().size())
         .arg(TipoOperacoesFiltradas::descricao(filtroAtual.peek()))
         .arg(valorTotalSangrias())

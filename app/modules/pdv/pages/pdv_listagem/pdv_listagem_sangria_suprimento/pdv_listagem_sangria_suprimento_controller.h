@@ -37,9 +37,6 @@ namespace StatusOperacoesFiltradas {
 std::optional<EnumStatusOperacoesFiltradas> getByValue(int value);
 }
 
-// A withdrawal or a deposit of the list.
-using MovimentoCaixa = std::variant<SangriaDto, SuprimentoDto>;
-
 namespace MovimentoCaixaDisplay {
 bool sangria(const MovimentoCaixa& m);
 const MovimentoCaixaDto& dados(const MovimentoCaixa& m);
@@ -78,13 +75,12 @@ public:
 
     Observable<bool> filtrando{false};
     Observable<bool> gerandoRelatorio{false};
-    std::vector<SangriaDto> sangrias;
-    std::vector<SuprimentoDto> suprimentos;
+    // Both kinds, newest first.
     ObservableList<MovimentoCaixa> operacoes;
     Observable<EnumTipoOperacoesFiltradas> filtroAtual{EnumTipoOperacoesFiltradas::qualquer};
 
-    double valorTotalSangrias() const;
-    double valorTotalSuprimentos() const;
+    double valorTotalSangrias() const { return totalSangrias_; }
+    double valorTotalSuprimentos() const { return totalSuprimentos_; }
     double valorTotalOperacoes() const { return valorTotalOperacoes_(); }
 
     QCoro::Task<void> filtrar(std::optional<QDateTime> inicio, std::optional<QDateTime> fim, std::optional<OperadorDto> operador,
@@ -117,6 +113,9 @@ private:
     Servicos s_;
     Observable<int> versao_{0};  // bumps with each search: the totals follow it
     Computed<double> valorTotalOperacoes_;
+    // Of the last search, each kind summed in its table's order.
+    double totalSangrias_ = 0, totalSuprimentos_ = 0;
+    size_t qtdSangrias_ = 0, qtdSuprimentos_ = 0;
     std::optional<QDateTime> inicio_, fim_;
     std::optional<OperadorDto> operador_;
     std::optional<DispositivoClienteDto> dispositivoFiltrado_;

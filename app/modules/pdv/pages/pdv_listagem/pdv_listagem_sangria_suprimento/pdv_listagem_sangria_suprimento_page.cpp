@@ -1,5 +1,8 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_page.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QAbstractListModel>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -70,6 +73,43 @@ QStringList duasLinhasMovimento(const QString& texto, const QFont& fonte, int la
     }
     layout.endLayout();
     return out;
+}
+
+// What the rows' heights need of the body font, found once per font. The list measures every row
+// of a year of movements before it shows the first, and laying a note out costs microseconds: a
+// note of printable Latin-1 characters that fits the line even at twice the widest of their
+// advances (room for any kerning and hinting) takes one line without being laid out.
+class MedidaCorpo {
+public:
+    explicit MedidaCorpo(const QFont& fonte) : fonte(fonte), linha(QFontMetrics(fonte).lineSpacing())
+    {
+        const QFontMetricsF medidas(fonte);
+        qreal maior = 0;
+        for (char16_t c = 0x20; c < 0x100; ++c)
+            if (c < 0x7F || c >= 0xA0) maior = std::max(maior, medidas.horizontalAdvance(QChar(c)));
+        porCaractere_ = 2 * maior;
+    }
+
+    // True only when `texto` surely takes one line of `largura`; false when it may take more.
+    bool umaLinha(const QString& texto, int largura) const
+    {
+        if (porCaractere_ <= 0 || texto.size() * porCaractere_ > std::max(10, largura)) return false;
+        for (const QChar c : texto)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c.unicode() >= 0x100) return false;
+        return true;
+    }
+
+    const QFont fonte;
+    const int linha;
+
+private:
+    qreal porCaractere_ = 0;
+};
+
+// The lines duasLinhasMovimento gives `texto`.
+int linhasMovimento(const QString& texto, const MedidaCorpo& m, int largura)
+{
+    return m.umaLinha(texto, largura) ? 1 : static_cast<int>(duasLinhasMovimento(texto, m.fonte, largura).size());
 }
 
 class MotivoCancelamentoEdit : public QPlainTextEdit {
@@ -184,10 +224,12 @@ public:
         int h = kMovTopo + kMovPrimeira + kMovBase;
         if (m) {
             const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(*m);
-            const QFont f = corpo(option.font);
-            const int linha = QFontMetrics(f).lineSpacing();
-            for (const auto& t : {d.motivoExclusao, d.observacao})
-                if (movimentoPreenchido(t)) h += kMovRotulo + linha * static_cast<int>(duasLinhasMovimento(*t, f, largura()).size());
+            if (!medida_ || fonteMedida_ != option.font) {
+                medida_.emplace(corpo(option.font));
+                fonteMedida_ = option.font;
+            }
+            for (const std::optional<QString>* t : {&d.motivoExclusao, &d.observacao})
+                if (movimentoPreenchido(*t)) h += kMovRotulo + medida_->linha * linhasMovimento(**t, *medida_, largura());
         }
         return {largura(), h};
     }
@@ -265,6 +307,8 @@ public:
 private:
     Fonte fonte_;
     QListView* view_;
+    mutable QFont fonteMedida_;  // the view's font the measures were taken for
+    mutable std::optional<MedidaCorpo> medida_;
 };
 
 QLabel* linhaDetalheMovimento(const QString& rotulo, const QString& valor)
