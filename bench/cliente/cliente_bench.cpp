@@ -74,7 +74,8 @@ const char* kJoined =
     "LEFT JOIN cidade ON cidade.id_cidade = cliente_endereco.id_cidade AND cidade.data_hora_deletado IS NULL "
     "ORDER BY cliente_nome, cliente_id_cliente, cliente_endereco.principal = 0, cliente_endereco_nome";
 
-// Steps through the rows and touches every column, as a reader must.
+// Steps through the rows and reads every column by its stored type, all of each text's bytes: the
+// least a reader that keeps the values does.
 int runRaw(sqlite3* h, const char* sql, const QString* bound = nullptr)
 {
     sqlite3_stmt* st = nullptr;
@@ -86,15 +87,26 @@ int runRaw(sqlite3* h, const char* sql, const QString* bound = nullptr)
         sqlite3_bind_text(st, 2, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
     }
     int rows = 0;
-    size_t bytes = 0;
+    quint64 soma = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++rows;
         const int n = sqlite3_column_count(st);
-        for (int c = 0; c < n; ++c)
-            if (const unsigned char* t = sqlite3_column_text(st, c)) bytes += static_cast<size_t>(t[0]);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: soma += static_cast<quint64>(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: soma += static_cast<quint64>(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT: {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                const int bytes = sqlite3_column_bytes(st, c);
+                for (int k = 0; k < bytes; ++k) soma += t[k];
+                break;
+            }
+            default: break;
+            }
+        }
     }
     sqlite3_finalize(st);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(soma);
     return rows;
 }
 

@@ -1,5 +1,7 @@
 #include "cliente_fixture.h"
 
+#include "modules/cliente/repositories/cliente_endereco_repository.h"
+
 namespace {
 
 class ClienteRepositoryTest : public ClienteFixture {
@@ -15,7 +17,104 @@ QStringList nomesEnderecos(const ClienteDto& c)
     return out;
 }
 
+QString texto(const std::optional<QString>& t)
+{
+    if (!t) return QStringLiteral("-");
+    return t->isNull() ? QStringLiteral("null") : QLatin1Char('"') + *t + QLatin1Char('"');
+}
+
+QString hora(const std::optional<QDateTime>& t) { return t ? t->toString(Qt::ISODateWithMs) : QStringLiteral("-"); }
+
+QString base(const BaseDtoFields& b)
+{
+    return texto(b.id) + QLatin1Char(' ') + hora(b.dataHoraCriado) + QLatin1Char(' ') + hora(b.dataHoraDeletado) +
+           QLatin1Char(' ') + hora(b.dataHoraUltimaAlteracao);
+}
+
+// Every field of a customer and its addresses, absent, null and empty texts apart.
+QString descreve(const ClienteDto& c)
+{
+    QStringList out{base(c.base), texto(c.nome), texto(c.email), texto(c.cnpj), texto(c.cpf), texto(c.rg), texto(c.fone),
+                    texto(c.inscricaoEstadual)};
+    for (const ClienteEnderecoDto& e : c.clienteEnderecos) {
+        out << QStringLiteral("\n  ") + base(e.base) << texto(e.idCliente) << QString::number(e.principal) << texto(e.nome)
+            << texto(e.logradouro) << texto(e.numero) << texto(e.cep) << texto(e.complemento) << texto(e.bairro)
+            << texto(e.pontoReferencia);
+        if (e.cidade)
+            out << base(e.cidade->base) << (e.cidade->codigoCidade ? QString::number(*e.cidade->codigoCidade) : QStringLiteral("-"))
+                << texto(e.cidade->descricao) << texto(e.cidade->siglaEstado);
+        else
+            out << QStringLiteral("sem cidade");
+    }
+    return out.join(QLatin1Char('|'));
+}
+
 }  // namespace
+
+// The list is read by position with texts and cities shared along the rows; the named-row
+// mappers over the same joined rows are the reference, for values stored past the service's rules.
+TEST_F(ClienteRepositoryTest, TheListReadsWhatTheNamedRowMappersReadFieldForField)
+{
+    {
+        auto d = SQFLiteHelper::getDb();
+        Transaction txn(*d);
+        const QVariant nulo;
+        const QVariantList principais = {1, 0, QStringLiteral("sim"), 1.25, QByteArray("1"), 2};  // only the integer 1 is principal
+        int n = 0;
+        for (int i = 0; i < 120; ++i) {
+            const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString criado = QStringLiteral("2026-03-0%1T10:00:00.000").arg(1 + i % 3);
+            txn.db().execute(QStringLiteral("INSERT INTO cliente (id_cliente, data_hora_criado, nome, email, cpf, fone) "
+                                            "VALUES (?, ?, ?, ?, NULL, ?)"),
+                             {id, criado, QStringLiteral("Nome %1").arg(i % 25), i % 4 ? QVariant(QStringLiteral("")) : nulo,
+                              QStringLiteral("(19) %1").arg(i)});
+            for (int k = 0; k < i % 4; ++k, ++n) {
+                const QVariantList bairros = {QStringLiteral("Centro"), QStringLiteral("Bairro %1").arg(n % 40),
+                                              QStringLiteral("Único %1").arg(n), QStringLiteral("Jardim São José ") + QString(30, u'x'),
+                                              QStringLiteral("")};
+                txn.db().execute(
+                    QStringLiteral("INSERT INTO cliente_endereco (id_cliente_endereco, data_hora_criado, data_hora_ultima_alteracao, "
+                                   "logradouro, numero, cep, complemento, bairro, ponto_referencia, id_cidade, id_cliente, "
+                                   "principal, nome) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {QStringLiteral("e%1").arg(n), k ? QStringLiteral("2026-03-09T08:00:00.%1").arg(n % 1000, 3, 10, QLatin1Char('0')) : criado,
+                     n % 3 ? nulo : QVariant(criado), QStringLiteral("Rua %1").arg(n % 7), n % 5 ? QVariant(QString::number(k * 10)) : nulo,
+                     n % 6 ? QVariant(QStringLiteral("13000-00%1").arg(n % 3)) : QVariant(QStringLiteral("")),
+                     n % 2 ? nulo : QVariant(QStringLiteral("Apto %1").arg(n)), bairros[n % bairros.size()],
+                     n % 8 ? nulo : QVariant(QStringLiteral("Perto da praça")), n % 3 ? QStringLiteral("campinas") : QStringLiteral("sbo"),
+                     id, principais[n % principais.size()],
+                     QVariantList{QStringLiteral("Casa"), QStringLiteral("Trabalho"), QStringLiteral(""), QStringLiteral("Casa ")}[n % 4]});
+            }
+        }
+        txn.commit();
+    }
+
+    QStringList colunas;
+    for (const char* c : {"id_cliente", "data_hora_criado", "data_hora_deletado", "data_hora_ultima_alteracao", "nome", "email",
+                          "cnpj", "cpf", "rg", "fone", "inscricao_estadual"})
+        colunas << QStringLiteral("cliente.%1 AS cliente_%1").arg(QLatin1String(c));
+    for (const char* c : {"id_cliente_endereco", "data_hora_criado", "data_hora_deletado", "data_hora_ultima_alteracao", "logradouro",
+                          "numero", "cep", "complemento", "bairro", "ponto_referencia", "id_cliente", "principal", "nome"})
+        colunas << QStringLiteral("cliente_endereco.%1 AS cliente_endereco_%1").arg(QLatin1String(c));
+    for (const char* c : {"id_cidade", "data_hora_criado", "data_hora_deletado", "data_hora_ultima_alteracao", "codigo_cidade",
+                          "descricao", "sigla_estado"})
+        colunas << QStringLiteral("cidade.%1 AS cidade_%1").arg(QLatin1String(c));
+    std::vector<ClienteDto> esperados;
+    ClienteEnderecoRepository enderecos;
+    for (const Row& row : db().query(QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" FROM cliente LEFT JOIN cliente_endereco ON cliente_endereco.id_cliente = "
+                                                    "cliente.id_cliente LEFT JOIN cidade ON cidade.id_cidade = cliente_endereco.id_cidade "
+                                                    "ORDER BY cliente.nome, cliente.id_cliente, cliente_endereco.principal = 0, "
+                                                    "cliente_endereco.nome"))) {
+        if (esperados.empty() || esperados.back().base.id != row.text(u"cliente_id_cliente")) esperados.push_back(repo->fromMap(row));
+        if (!row.value(u"cliente_endereco_id_cliente_endereco").isNull())
+            esperados.back().clienteEnderecos.push_back(enderecos.fromMap(row));
+    }
+
+    const std::vector<ClienteDto> lidos = repo->getFull();
+    ASSERT_EQ(lidos.size(), esperados.size());
+    ASSERT_EQ(lidos.size(), 120u);
+    for (size_t i = 0; i < lidos.size(); ++i) EXPECT_EQ(descreve(lidos[i]), descreve(esperados[i])) << i;
+}
 
 TEST_F(ClienteRepositoryTest, SavesWithAddressesAndReadsThemBackPrincipalFirstWithTheirCities)
 {

@@ -9,6 +9,7 @@
 #include "modules/cidade/cidade_repository_local.h"
 #include "schema_catalogue.h"
 #include "shared/plugins/device_info_plugin.h"
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/schema_completion.h"
 #include "test_entities.h"
 
@@ -367,6 +368,7 @@ TEST_F(SchemaFrameworkTest, CursorReadsAgreeWithTheRowForEveryStorageClass)
             EXPECT_EQ(c.text(i), row.value(i).toString()) << i;
             EXPECT_EQ(c.optText(i).has_value(), !row.value(i).isNull()) << i;
             EXPECT_EQ(c.integer(i, -9), row.value(i).isNull() ? -9 : row.value(i).toLongLong()) << i;
+            EXPECT_EQ(c.isInteger(i), row.value(i).typeId() == QMetaType::LongLong) << i;
         }
     });
     EXPECT_EQ(vistos, 1);
@@ -374,6 +376,30 @@ TEST_F(SchemaFrameworkTest, CursorReadsAgreeWithTheRowForEveryStorageClass)
     EXPECT_EQ(row.value(4).toByteArray(), QByteArrayLiteral("hi"));
     EXPECT_TRUE(row.value(6).toString().isEmpty() && !row.value(6).isNull());
 }
+// Shared texts read what optText reads, row after row: repeats near and far, texts that take one
+// another's slot, long ones kept out, empty apart from NULL, other storage classes as text.
+TEST_F(SchemaFrameworkTest, RepeatedTextsReadWhatEachRowHolds)
+{
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) SELECT "
+        "CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'Bairro ' || (i % 37) WHEN 3 THEN 'Único ' || i "
+        "WHEN 4 THEN i % 5 WHEN 5 THEN printf('%.45d', i % 3) WHEN 6 THEN 'São João ✓' WHEN 7 THEN 2.5 "
+        "ELSE 'Bairro ' || (i % 37) || ' ' END FROM n");
+    TextosRepetidos textos;
+    int linhas = 0;
+    db().forEachCursor(sql, {}, [&](const RowCursor& c) {
+        const std::optional<QString> esperado = c.optText(0);
+        const std::optional<QString> lido = textos.ler(c, 0);
+        ASSERT_EQ(lido.has_value(), esperado.has_value()) << linhas;
+        if (esperado) {
+            EXPECT_EQ(*lido, *esperado) << linhas;
+            EXPECT_EQ(lido->isNull(), esperado->isNull()) << linhas;
+        }
+        ++linhas;
+    });
+    EXPECT_EQ(linhas, 2000);
+}
+
 TEST_F(SchemaFrameworkTest, OrderingColumnsAreReadOncePerTableUntilTheSchemaChanges)
 {
     ItemRepositoryLocal itens;

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QString>
 
 #include "shared/dtos/base_dto_fields.h"
@@ -64,6 +65,44 @@ private:
     bool lido_ = false;
     QByteArray bytes_;
     QString texto_;
+};
+
+// Texts of small vocabularies (districts, postal codes, street names, "Casa"), met anywhere along
+// the rows and in any of the columns read through it: rows that repeat one share one string. Each
+// short text lands in a slot by its bytes and stays there until another takes the slot, so the
+// memory is bounded and a text met once costs a hash and no allocation beyond its own string.
+class TextosRepetidos {
+public:
+    // What CursorReader reads into an optional text.
+    std::optional<QString> ler(const RowCursor& row, int i)
+    {
+        const QByteArrayView bytes = row.utf8(i);
+        if (bytes.isNull()) return row.isNull(i) ? std::nullopt : std::optional<QString>(row.text(i));
+        return texto(bytes);
+    }
+
+    // QString::fromUtf8(bytes), shared with the last text of the same bytes.
+    QString texto(QByteArrayView bytes)
+    {
+        if (bytes.size() > kMaior) return QString::fromUtf8(bytes);
+        if (slots_.empty()) slots_.resize(kSlots);
+        Slot& s = slots_[qHash(bytes) & (kSlots - 1)];
+        if (s.tamanho == bytes.size() && std::equal(bytes.begin(), bytes.end(), s.bytes.begin())) return s.texto;
+        s.texto = QString::fromUtf8(bytes);
+        s.tamanho = bytes.size();
+        std::copy(bytes.begin(), bytes.end(), s.bytes.begin());
+        return s.texto;
+    }
+
+private:
+    static constexpr qsizetype kMaior = 40;  // longer texts seldom repeat
+    static constexpr size_t kSlots = 256;
+    struct Slot {
+        qsizetype tamanho = -1;  // -1: empty
+        std::array<char, kMaior> bytes;
+        QString texto;
+    };
+    std::vector<Slot> slots_;  // made at the first short text
 };
 
 // The three times of BaseDtoFields, each remembered across the rows of one read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QByteArray>
@@ -28,6 +29,11 @@ public:
 
 private:
     QHash<QByteArray, std::optional<QDateTime>> horas_;
+    // The last text asked for, kept in place: a record and its children saved together come
+    // one row after another with the same stamp, which then costs no hashing.
+    std::array<char, 32> ultimo_{};
+    qsizetype tamanhoUltimo_ = -1;
+    std::optional<QDateTime> horaUltima_;
 };
 
 }  // namespace DbTime

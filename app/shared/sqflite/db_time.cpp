@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "utilvano/utils/date_time_utils.h"
@@ -127,19 +128,29 @@ std::optional<QDateTime> fromCursor(const RowCursor& row, int index)
 
 std::optional<QDateTime> CacheHoras::texto(QByteArrayView texto)
 {
+    if (texto.size() == tamanhoUltimo_ && std::equal(texto.begin(), texto.end(), ultimo_.begin())) return horaUltima_;
+    std::optional<QDateTime> lida;
     const auto it = horas_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
-    if (it != horas_.constEnd()) return *it;
-    if (horas_.size() > 4096) horas_.clear();  // a long read of times all apart keeps a bounded table
-    const std::optional<QDateTime> lida = parseUtf8(texto);
-    horas_.insert(QByteArray(texto.data(), texto.size()), lida);
+    if (it != horas_.constEnd()) {
+        lida = *it;
+    } else {
+        if (horas_.size() > 4096) horas_.clear();  // a long read of times all apart keeps a bounded table
+        lida = parseUtf8(texto);
+        horas_.insert(QByteArray(texto.data(), texto.size()), lida);
+    }
+    tamanhoUltimo_ = texto.size() <= qsizetype(ultimo_.size()) ? texto.size() : -1;
+    if (tamanhoUltimo_ >= 0) {
+        std::copy(texto.begin(), texto.end(), ultimo_.begin());
+        horaUltima_ = lida;
+    }
     return lida;
 }
 
 std::optional<QDateTime> CacheHoras::coluna(const RowCursor& row, int index)
 {
-    if (row.isNull(index)) return std::nullopt;
     const QByteArrayView text = row.utf8(index);
-    return text.isNull() ? fromVariant(row.value(index)) : texto(text);
+    if (!text.isNull()) return texto(text);
+    return row.isNull(index) ? std::nullopt : fromVariant(row.value(index));
 }
 
 std::optional<QDateTime> fromVariant(const QVariant& value)

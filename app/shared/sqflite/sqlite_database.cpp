@@ -363,6 +363,11 @@ bool RowCursor::isNull(int index) const
     return index < 0 || index >= sqlite3_column_count(stmt_) || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
+bool RowCursor::isInteger(int index) const
+{
+    return index >= 0 && index < sqlite3_column_count(stmt_) && sqlite3_column_type(stmt_, index) == SQLITE_INTEGER;
+}
+
 QString RowCursor::text(int index) const
 {
     if (index >= 0 && index < sqlite3_column_count(stmt_)) {

@@ -99,6 +99,8 @@ public:
     int columnCount() const;
     QVariant value(int index) const;
     bool isNull(int index) const;
+    // The value is stored as an integer: value(index) gives it as a qlonglong.
+    bool isInteger(int index) const;
     // value(index).toString(), without the QVariant for a stored text.
     QString text(int index) const;
     std::optional<QString> optText(int index) const;

@@ -4,43 +4,38 @@
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 
-#include <type_traits>
-
 namespace {
 
 QVariant aparado(const std::optional<QString>& text) { return text ? QVariant(text->trimmed()) : QVariant(); }
 
-// Hints: where the customer's joined query lists each column; the cursor, which only reads that
-// query, takes the column there.
-template <typename Fonte>
-QVariant valorEndereco(const Fonte& row, QStringView coluna, int hint)
+// Hints: where the customer's joined query lists each column; fromMap looks there first.
+QVariant valorEndereco(const Row& row, QStringView coluna, int hint)
 {
-    if constexpr (std::is_same_v<Fonte, RowCursor>) {
-        return row.value(hint);
-    } else {
-        const QVariant* v = row.find(coluna, hint);
-        return v ? *v : QVariant();
-    }
+    const QVariant* v = row.find(coluna, hint);
+    return v ? *v : QVariant();
 }
 
-template <typename Fonte>
-std::optional<QString> enderecoOpcional(const Fonte& row, QStringView coluna, int hint)
+std::optional<QString> enderecoOpcional(const Row& row, QStringView coluna, int hint)
 {
-    if constexpr (std::is_same_v<Fonte, RowCursor>) return row.optText(hint);
     const QVariant v = valorEndereco(row, coluna, hint);
     if (v.isNull()) return std::nullopt;
     return v.toString();
 }
 
-template <typename Fonte>
-std::optional<QDateTime> horaEndereco(const Fonte& row, QStringView coluna, int hint, ClienteEnderecoRepository::Leitura* leitura)
+std::optional<QDateTime> horaEndereco(const Row& row, QStringView coluna, int hint)
 {
-    if constexpr (std::is_same_v<Fonte, RowCursor>) return leitura ? leitura->horas.coluna(row, hint) : DbTime::fromCursor(row, hint);
     return DbTime::fromVariant(valorEndereco(row, coluna, hint));
 }
 
-template <typename Fonte>
-ClienteEnderecoDto enderecoDe(const Fonte& row, ClienteEnderecoRepository::Leitura* leitura);
+// RowCursor::optText, a stored text converted straight from its bytes.
+std::optional<QString> textoDoCursor(const RowCursor& row, int i)
+{
+    const QByteArrayView bytes = row.utf8(i);
+    if (!bytes.isNull()) return QString::fromUtf8(bytes);
+    return row.optText(i);
+}
+
+ClienteEnderecoDto enderecoDe(const Row& row);
 
 }  // namespace
 
@@ -63,24 +58,64 @@ ColumnValues ClienteEnderecoRepository::toMap(const ClienteEnderecoDto& r) const
     return m;
 }
 
-ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row, nullptr); }
+ClienteEnderecoDto ClienteEnderecoRepository::fromMap(const Row& row) const { return enderecoDe(row); }
 
+// The same values as fromMap, by position; each column read once, straight from its bytes.
 ClienteEnderecoDto ClienteEnderecoRepository::fromCursor(const RowCursor& row, Leitura& leitura) const
 {
-    return enderecoDe(row, &leitura);
+    ClienteEnderecoDto e;
+    const QByteArrayView dono = row.utf8(21);
+    const bool doCliente = leitura.idCliente && *leitura.idCliente && !dono.isNull() && !leitura.idClienteLido.isNull() &&
+                           dono == leitura.idClienteLido;
+    e.idCliente = doCliente ? **leitura.idCliente : row.text(21);
+    e.base.id = textoDoCursor(row, 11);
+    e.base.dataHoraCriado = leitura.horas.coluna(row, 12);
+    e.base.dataHoraDeletado = leitura.horas.coluna(row, 13);
+    e.base.dataHoraUltimaAlteracao = leitura.horas.coluna(row, 14);
+    TextosRepetidos& textos = leitura.textos;
+    e.logradouro = textos.ler(row, 15);
+    e.numero = textos.ler(row, 16);
+    e.cep = textos.ler(row, 17);
+    e.complemento = textos.ler(row, 18);
+    e.bairro = textos.ler(row, 19);
+    e.pontoReferencia = textos.ler(row, 20);
+    e.principal = row.isInteger(22) && row.integer(22) == 1;
+    const QByteArrayView nome = row.utf8(23);
+    e.nome = nome.isNull() ? row.text(23) : textos.texto(nome);
+    // A city met before, by its id as stored, is copied from the first read of it.
+    const QByteArrayView idLido = row.utf8(24);
+    if (!idLido.isNull()) {
+        const auto lida = leitura.cidades.constFind(QByteArray::fromRawData(idLido.data(), idLido.size()));
+        if (lida != leitura.cidades.constEnd()) {
+            e.cidade = *lida;
+            return e;
+        }
+    }
+    if (row.isNull(24)) return e;
+    CidadeDto c;
+    c.base.id = row.text(24);
+    c.base.dataHoraCriado = leitura.horas.coluna(row, 25);
+    c.base.dataHoraDeletado = leitura.horas.coluna(row, 26);
+    c.base.dataHoraUltimaAlteracao = leitura.horas.coluna(row, 27);
+    const QVariant codigo = row.value(28);
+    if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
+    c.descricao = textoDoCursor(row, 29);
+    c.siglaEstado = textoDoCursor(row, 30);
+    if (!idLido.isNull()) leitura.cidades.insert(QByteArray(idLido.data(), idLido.size()), c);
+    e.cidade = std::move(c);
+    return e;
 }
 
 namespace {
 
-template <typename Fonte>
-ClienteEnderecoDto enderecoDe(const Fonte& row, ClienteEnderecoRepository::Leitura* leitura)
+ClienteEnderecoDto enderecoDe(const Row& row)
 {
     ClienteEnderecoDto e;
     e.idCliente = valorEndereco(row, u"cliente_endereco_id_cliente", 21).toString();
     e.base.id = enderecoOpcional(row, u"cliente_endereco_id_cliente_endereco", 11);
-    e.base.dataHoraCriado = horaEndereco(row, u"cliente_endereco_data_hora_criado", 12, leitura);
-    e.base.dataHoraDeletado = horaEndereco(row, u"cliente_endereco_data_hora_deletado", 13, leitura);
-    e.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14, leitura);
+    e.base.dataHoraCriado = horaEndereco(row, u"cliente_endereco_data_hora_criado", 12);
+    e.base.dataHoraDeletado = horaEndereco(row, u"cliente_endereco_data_hora_deletado", 13);
+    e.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cliente_endereco_data_hora_ultima_alteracao", 14);
     e.nome = valorEndereco(row, u"cliente_endereco_nome", 23).toString();
     e.bairro = enderecoOpcional(row, u"cliente_endereco_bairro", 19);
     e.cep = enderecoOpcional(row, u"cliente_endereco_cep", 17);
@@ -92,29 +127,17 @@ ClienteEnderecoDto enderecoDe(const Fonte& row, ClienteEnderecoRepository::Leitu
     // Only the integer 1: anything else stored there is not principal.
     const int tipo = principal.typeId();
     e.principal = (tipo == QMetaType::LongLong || tipo == QMetaType::Int) && principal.toLongLong() == 1;
-    // The city's id as stored, when the cursor has it as a text: a city met before needs no copy.
-    QByteArrayView idLido;
-    if constexpr (std::is_same_v<Fonte, RowCursor>) idLido = row.utf8(24);
-    if (leitura && !idLido.isNull()) {
-        const auto lida = leitura->cidades.constFind(QByteArray::fromRawData(idLido.data(), idLido.size()));
-        if (lida != leitura->cidades.constEnd()) {
-            e.cidade = *lida;
-            return e;
-        }
-    }
     const QVariant idCidade = valorEndereco(row, u"cidade_id_cidade", 24);
     if (!idCidade.isNull()) {
-        const QString id = idCidade.toString();
         CidadeDto c;
-        c.base.id = id;
-        c.base.dataHoraCriado = horaEndereco(row, u"cidade_data_hora_criado", 25, leitura);
-        c.base.dataHoraDeletado = horaEndereco(row, u"cidade_data_hora_deletado", 26, leitura);
-        c.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cidade_data_hora_ultima_alteracao", 27, leitura);
+        c.base.id = idCidade.toString();
+        c.base.dataHoraCriado = horaEndereco(row, u"cidade_data_hora_criado", 25);
+        c.base.dataHoraDeletado = horaEndereco(row, u"cidade_data_hora_deletado", 26);
+        c.base.dataHoraUltimaAlteracao = horaEndereco(row, u"cidade_data_hora_ultima_alteracao", 27);
         const QVariant codigo = valorEndereco(row, u"cidade_codigo_cidade", 28);
         if (!codigo.isNull()) c.codigoCidade = codigo.toInt();
         c.descricao = enderecoOpcional(row, u"cidade_descricao", 29);
         c.siglaEstado = enderecoOpcional(row, u"cidade_sigla_estado", 30);
-        if (leitura && !idLido.isNull()) leitura->cidades.insert(QByteArray(idLido.data(), idLido.size()), c);
         e.cidade = std::move(c);
     }
     return e;

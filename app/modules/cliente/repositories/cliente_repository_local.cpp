@@ -23,7 +23,13 @@ std::optional<QString> clienteOpt(const Row& row, QStringView coluna, int hint)
     return v->toString();
 }
 
-std::optional<QString> clienteOpt(const RowCursor& row, QStringView, int hint) { return row.optText(hint); }
+// RowCursor::optText, a stored text converted straight from its bytes.
+std::optional<QString> clienteOpt(const RowCursor& row, QStringView, int hint)
+{
+    const QByteArrayView bytes = row.utf8(hint);
+    if (!bytes.isNull()) return QString::fromUtf8(bytes);
+    return row.optText(hint);
+}
 
 std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hint)
 {
@@ -43,9 +49,8 @@ std::optional<QDateTime> clienteHora(const Row& row, QStringView coluna, int hin
 
 // `horas`: the times already read by the same query (a cursor's only).
 template <typename Fonte>
-ClienteDto clienteDe(const Fonte& row, DbTime::CacheHoras* horas = nullptr)
+void lerCliente(ClienteDto& c, const Fonte& row, DbTime::CacheHoras* horas = nullptr)
 {
-    ClienteDto c;
     c.base.id = clienteOpt(row, u"cliente_id_cliente", 0);
     c.base.dataHoraCriado = clienteHora(row, u"cliente_data_hora_criado", 1, horas);
     c.base.dataHoraDeletado = clienteHora(row, u"cliente_data_hora_deletado", 2, horas);
@@ -57,7 +62,6 @@ ClienteDto clienteDe(const Fonte& row, DbTime::CacheHoras* horas = nullptr)
     c.rg = clienteOpt(row, u"cliente_rg", 8);
     c.fone = clienteOpt(row, u"cliente_fone", 9);
     c.inscricaoEstadual = clienteOpt(row, u"cliente_inscricao_estadual", 10);
-    return c;
 }
 
 // A document is complete when it is the punctuated form of its 11 (CPF) or 14 (CNPJ) digits.
@@ -125,7 +129,12 @@ ColumnValues ClienteRepositoryLocal::toMap(const ClienteDto& r) const
     return m;
 }
 
-ClienteDto ClienteRepositoryLocal::fromMap(const Row& row) const { return clienteDe(row); }
+ClienteDto ClienteRepositoryLocal::fromMap(const Row& row) const
+{
+    ClienteDto c;
+    lerCliente(c, row);
+    return c;
+}
 
 std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& options,
                                                         const std::function<bool(const ClienteDto&)>& test) const
@@ -174,7 +183,7 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
     // Ordered by name and then id, one customer's rows come one after another: a row belongs to
     // the last customer built or starts the next one, with no lookup among those built. The ids
     // are compared as stored, so a customer's second row costs no text.
-    QByteArray ultimo;
+    std::string ultimo;
     bool primeiro = true;
     // By position straight from the statement: the columns are those of colunasConsulta, in order.
     db.forEachCursor(sql, args, [&](const RowCursor& row) {
@@ -184,13 +193,16 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getFull(const QueryOptions& opti
             comoTexto = row.text(0).toUtf8();
             id = comoTexto;
         }
-        if (primeiro || id != QByteArrayView(ultimo)) {
-            out.push_back(clienteDe(row, &leitura.horas));
-            ultimo = id.toByteArray();
+        if (primeiro || id != QByteArrayView(ultimo.data(), qsizetype(ultimo.size()))) {
+            lerCliente(out.emplace_back(), row, &leitura.horas);
+            ultimo.assign(id.data(), size_t(id.size()));
             primeiro = false;
         }
         if (row.isNull(kColIdEndereco)) return;
-        std::vector<ClienteEnderecoDto>& enderecos = out.back().clienteEnderecos;
+        ClienteDto& cliente = out.back();
+        leitura.idCliente = &cliente.base.id;
+        leitura.idClienteLido = row.utf8(0);
+        std::vector<ClienteEnderecoDto>& enderecos = cliente.clienteEnderecos;
         if (enderecos.empty()) enderecos.reserve(2);  // most have one or two: no move of the first
         enderecos.push_back(enderecos_->fromCursor(row, leitura));
     });
