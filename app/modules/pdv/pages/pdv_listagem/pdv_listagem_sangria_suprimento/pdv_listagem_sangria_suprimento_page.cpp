@@ -51,7 +51,8 @@ bool movimentoPreenchido(const std::optional<QString>& t) { return t && !t->trim
 
 QString quandoMovimento(const MovimentoCaixaDto& m)
 {
-    return m.base.dataHoraCriado ? DateTimeExtension::formatted(*m.base.dataHoraCriado) : QString();
+    const std::optional<QDateTime> criado = m.dataHoraCriado();
+    return criado ? DateTimeExtension::formatted(*criado) : QString();
 }
 
 // The reason or the note, cut after two lines of `largura`.
