@@ -66,6 +66,78 @@ QString comArtigo(const MovimentoCaixa& m) { return sangria(m) ? QStringLiteral(
 
 namespace {
 bool preenchidoMovimentoCaixa(const std::optional<QString>& texto) { return texto && !texto->trimmed().isEmpty(); }
+
+// What one search read: the rows in the list's order and each kind's sum in its table's order.
+struct MovimentosLidos {
+    std::vector<MovimentoCaixa> linhas;
+    size_t sangrias = 0;
+    double somaSangrias = 0, somaSuprimentos = 0;
+};
+
+// Both kinds, newest first; run on the worker.
+MovimentosLidos lerMovimentos(const SangriaService& sangriasServico, const SuprimentoService& suprimentosServico,
+                              const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                              const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
+                              EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo, size_t reserva)
+{
+    MovimentosLidos out;
+    std::vector<MovimentoCaixa>& lidas = out.linhas;
+    lidas.reserve(reserva);
+    // Both kinds straight into the one list, withdrawals first.
+    if (tipo != EnumTipoOperacoesFiltradas::suprimentos) sangriasServico.getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+    const size_t sangrias = lidas.size();
+    if (tipo != EnumTipoOperacoesFiltradas::sangrias) suprimentosServico.getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+    const size_t n = lidas.size();
+    // Newest first, undated last, ties in reading order; the order is found over one time key
+    // per row (the index breaks ties: any sort of the pairs gives that one order) and the rows
+    // are then moved into their places. The key is the instant of the zoned creation time,
+    // found from the wall clock without building it.
+    double somaSangrias = 0, somaSuprimentos = 0;
+    std::vector<std::pair<qint64, size_t>> ordem;
+    ordem.reserve(n);
+    {
+        const LocalTime::ZoneScope zona;
+        for (size_t i = 0; i < n; ++i) {
+            const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(lidas[i]);
+            (i < sangrias ? somaSangrias : somaSuprimentos) += d.valor;
+            const std::optional<qint64> quando = d.msecsCriado();
+            ordem.emplace_back(quando ? -*quando : std::numeric_limits<qint64>::max(), i);
+        }
+    }
+    // Each table comes back in its own order, mostly that of creation: a kind already in order
+    // (either way) is taken as it is, and the two are merged.
+    auto ordenar = [](auto de, auto ate) {
+        if (std::is_sorted(de, ate)) return;
+        std::reverse(de, ate);
+        if (!std::is_sorted(de, ate)) std::sort(de, ate);
+    };
+    const auto meio = ordem.begin() + static_cast<std::ptrdiff_t>(sangrias);
+    ordenar(ordem.begin(), meio);
+    ordenar(meio, ordem.end());
+    std::inplace_merge(ordem.begin(), meio, ordem.end());
+    // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
+    // place done points at itself.
+    for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
+        if (ordem[inicioCiclo].second == inicioCiclo) continue;
+        MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
+        size_t k = inicioCiclo;
+        for (;;) {
+            const size_t de = ordem[k].second;
+            ordem[k].second = k;
+            if (de == inicioCiclo) {
+                lidas[k] = std::move(guardada);
+                break;
+            }
+            lidas[k] = std::move(lidas[de]);
+            k = de;
+        }
+    }
+    if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
+    out.sangrias = sangrias;
+    out.somaSangrias = somaSangrias;
+    out.somaSuprimentos = somaSuprimentos;
+    return out;
+}
 }  // namespace
 
 PdvListagemSangriaSuprimentoController::PdvListagemSangriaSuprimentoController(Servicos servicos)
@@ -96,95 +168,55 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
                                                                   EnumTipoOperacoesFiltradas tipo,
                                                                   std::optional<DispositivoClienteDto> dispositivo)
 {
-    // The last search's rows are freed on the pool: a year of movements is some 150,000 heap
-    // blocks, a fifth of the search when freed here.
-    auto anteriores = std::make_shared<std::vector<MovimentoCaixa>>();
-    std::vector<MovimentoCaixa> lidas;
-    action([&] {
-        operacoes.modify([&](std::vector<MovimentoCaixa>& v) { anteriores->swap(v); });
-        totalSangrias_ = totalSuprimentos_ = 0;
-        qtdSangrias_ = qtdSuprimentos_ = 0;
-        versao_ = versao_.peek() + 1;
-        filtrando = true;
-    });
+    // A search started meanwhile supersedes this one: only the last one's rows are shown.
+    const quint64 busca = ++buscas_;
+    setFiltrando(true);
+    // Movements carry the device's id in the centralised base, not the row key of its local copy.
+    const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
+    const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
+    std::optional<MovimentosLidos> lidos;
+    std::exception_ptr erro;
+    try {
+        // The last list's length: a year of movements is read again on each filter change.
+        const size_t reserva = operacoes.items().size();
+        QCoro::Task<MovimentosLidos> lendo = Background::run([sangrias = s_.sangrias, suprimentos = s_.suprimentos, inicio, fim, idDispositivo,
+                                                              idOperador, status, tipo, reserva] {
+            return lerMovimentos(*sangrias, *suprimentos, inicio, fim, idDispositivo, idOperador, status, tipo, reserva);
+        });
+        lidos = co_await std::move(lendo);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (busca != buscas_) {
+        if (lidos) Background::soltar(std::make_shared<std::vector<MovimentoCaixa>>(std::move(lidos->linhas)));
+        co_return;
+    }
     dispositivoFiltrado_ = dispositivo;
     tipoOperacaoFiltrado_ = tipo;
     inicio_ = inicio;
     fim_ = fim;
     situacao_ = StatusOperacoesFiltradas::descricao(status);
     operador_ = operador;
-    lidas.reserve(anteriores->size());
-    Background::soltar(std::move(anteriores));
-    std::exception_ptr erro;
-    try {
-        // Movements carry the device's id in the centralised base, not the row key of its local copy.
-        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
-        const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
-        // Both kinds straight into the one list, withdrawals first.
-        if (tipo != EnumTipoOperacoesFiltradas::suprimentos) s_.sangrias->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
-        const size_t sangrias = lidas.size();
-        if (tipo != EnumTipoOperacoesFiltradas::sangrias) s_.suprimentos->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
-        const size_t n = lidas.size();
-        // Newest first, undated last, ties in reading order; the order is found over one time key
-        // per row (the index breaks ties: any sort of the pairs gives that one order) and the rows
-        // are then moved into their places. The key is the instant of the zoned creation time,
-        // found from the wall clock without building it.
-        double somaSangrias = 0, somaSuprimentos = 0;
-        std::vector<std::pair<qint64, size_t>> ordem;
-        ordem.reserve(n);
-        {
-            const LocalTime::ZoneScope zona;
-            for (size_t i = 0; i < n; ++i) {
-                const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(lidas[i]);
-                (i < sangrias ? somaSangrias : somaSuprimentos) += d.valor;
-                const std::optional<qint64> quando = d.msecsCriado();
-                ordem.emplace_back(quando ? -*quando : std::numeric_limits<qint64>::max(), i);
-            }
-        }
-        // Each table comes back in its own order, mostly that of creation: a kind already in order
-        // (either way) is taken as it is, and the two are merged.
-        auto ordenar = [](auto de, auto ate) {
-            if (std::is_sorted(de, ate)) return;
-            std::reverse(de, ate);
-            if (!std::is_sorted(de, ate)) std::sort(de, ate);
-        };
-        const auto meio = ordem.begin() + static_cast<std::ptrdiff_t>(sangrias);
-        ordenar(ordem.begin(), meio);
-        ordenar(meio, ordem.end());
-        std::inplace_merge(ordem.begin(), meio, ordem.end());
-        // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
-        // place done points at itself.
-        for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
-            if (ordem[inicioCiclo].second == inicioCiclo) continue;
-            MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
-            size_t k = inicioCiclo;
-            for (;;) {
-                const size_t de = ordem[k].second;
-                ordem[k].second = k;
-                if (de == inicioCiclo) {
-                    lidas[k] = std::move(guardada);
-                    break;
-                }
-                lidas[k] = std::move(lidas[de]);
-                k = de;
-            }
-        }
-        if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
-        action([&] {
-            totalSangrias_ = somaSangrias;
-            totalSuprimentos_ = somaSuprimentos;
-            qtdSangrias_ = sangrias;
-            qtdSuprimentos_ = n - sangrias;
-            filtroAtual = tipo;
-            versao_ = versao_.peek() + 1;
-            operacoes.modify([&](std::vector<MovimentoCaixa>& v) { v.swap(lidas); });
+    // The rows replaced are freed on the pool: a year of movements is some 100,000 heap blocks.
+    auto anteriores = std::make_shared<std::vector<MovimentoCaixa>>();
+    action([&] {
+        // A failed search leaves the list empty.
+        MovimentosLidos vazio;
+        MovimentosLidos& l = lidos ? *lidos : vazio;
+        totalSangrias_ = l.somaSangrias;
+        totalSuprimentos_ = l.somaSuprimentos;
+        qtdSangrias_ = l.sangrias;
+        qtdSuprimentos_ = l.linhas.size() - l.sangrias;
+        if (lidos) filtroAtual = tipo;
+        versao_ = versao_.peek() + 1;
+        operacoes.modify([&](std::vector<MovimentoCaixa>& v) {
+            anteriores->swap(v);
+            v.swap(l.linhas);
         });
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    setFiltrando(false);
+        filtrando = false;
+    });
+    Background::soltar(std::move(anteriores));
     if (erro) std::rethrow_exception(erro);
-    co_return;
 }
 
 void PdvListagemSangriaSuprimentoController::validarExclusao(const MovimentoCaixa& movimento)

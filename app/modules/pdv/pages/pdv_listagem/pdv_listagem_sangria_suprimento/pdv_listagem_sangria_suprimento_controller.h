@@ -83,6 +83,8 @@ public:
     double valorTotalSuprimentos() const { return totalSuprimentos_; }
     double valorTotalOperacoes() const { return valorTotalOperacoes_(); }
 
+    // Reads on the worker; the rows shown stay until the new ones replace them. A failure leaves
+    // the list empty and reaches the caller; a search superseded by a later one changes nothing.
     QCoro::Task<void> filtrar(std::optional<QDateTime> inicio, std::optional<QDateTime> fim, std::optional<OperadorDto> operador,
                               EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo,
                               std::optional<DispositivoClienteDto> dispositivo);
@@ -111,6 +113,7 @@ private:
     QCoro::Task<void> exportar(bool pdf);
 
     Servicos s_;
+    quint64 buscas_ = 0;  // searches started
     Observable<int> versao_{0};  // bumps with each search: the totals follow it
     Computed<double> valorTotalOperacoes_;
     // Of the last search, each kind summed in its table's order.
