@@ -93,8 +93,10 @@ protected:
     }
     QString recusa(const MovimentoCaixa& m)
     {
+        auto t = startTask(controller->validarExclusao(m));
+        if (!waitUntil([&] { return t->done; })) return QStringLiteral("(still checking)");
         try {
-            controller->validarExclusao(m);
+            if (t->error) std::rethrow_exception(t->error);
         } catch (const AppException& e) {
             return e.message();
         }
@@ -115,6 +117,13 @@ protected:
                                    out << campos.join(QLatin1Char('|'));
                                });
         return out;
+    }
+    // Lets the UI thread's loop turn once.
+    void girarLaco()
+    {
+        bool laco = false;
+        QTimer::singleShot(0, [&] { laco = true; });
+        ASSERT_TRUE(waitUntil([&] { return laco; }));
     }
     void filtrar(EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo)
     {
@@ -171,6 +180,15 @@ TEST_F(SangriaSuprimentoControllerTest, CancellationChecksRunInOrder)
     venda(QStringLiteral("v1"), 1, 0, QStringLiteral("disp-1"), 1, "2026-03-01T13:20:00.000");
     pagamento(QStringLiteral("p1"), QStringLiteral("v1"), EnumFormaPagamento::pix, 0.01, "2026-03-01T13:20:00.000");
     EXPECT_EQ(recusa(deposito), QString());
+
+    // The session is read on the worker: the screen's loop goes on meanwhile.
+    std::optional<Transaction> conexaoPresa(std::in_place, db());
+    auto lendo = startTask(controller->validarExclusao(deposito));
+    girarLaco();
+    EXPECT_FALSE(lendo->done);
+    conexaoPresa.reset();
+    ASSERT_TRUE(waitUntil([&] { return lendo->done; }));
+    EXPECT_FALSE(lendo->error);
 }
 
 TEST_F(SangriaSuprimentoControllerTest, ListNewestFirstWithBalanceByKindAndTheCancelledInTheReport)
@@ -380,9 +398,7 @@ TEST_F(SangriaSuprimentoControllerTest, SearchReadsOnTheWorkerTheLastOneWinsAndA
     std::optional<Transaction> conexaoPresa(std::in_place, db());  // the worker's read waits for the connection
     auto primeira = buscar(T::sangrias);
     auto ultima = buscar(T::qualquer);
-    bool laco = false;
-    QTimer::singleShot(0, [&] { laco = true; });
-    ASSERT_TRUE(waitUntil([&] { return laco; }));
+    girarLaco();
     EXPECT_FALSE(primeira->done);
     EXPECT_FALSE(ultima->done);
     EXPECT_TRUE(controller->filtrando.peek());

@@ -74,6 +74,13 @@ struct MovimentosLidos {
     double somaSangrias = 0, somaSuprimentos = 0;
 };
 
+// What the cancellation checks use of the device's current session.
+struct CaixaAtual {
+    QDateTime abertura;
+    bool aberto = false;
+    double total = 0;
+};
+
 // Both kinds, newest first; run on the worker.
 MovimentosLidos lerMovimentos(const SangriaService& sangriasServico, const SuprimentoService& suprimentosServico,
                               const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
@@ -219,24 +226,32 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
     if (erro) std::rethrow_exception(erro);
 }
 
-void PdvListagemSangriaSuprimentoController::validarExclusao(const MovimentoCaixa& movimento)
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::validarExclusao(MovimentoCaixa movimento)
 {
     const MovimentoCaixaDto& m = MovimentoCaixaDisplay::dados(movimento);
     const QString artigo = MovimentoCaixaDisplay::comArtigo(movimento);
     const QString idDispositivo = s_.idDispositivo ? s_.idDispositivo() : QString();
     if (m.idDispositivo != idDispositivo)
         throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de outro dispositivo."));
-    const std::optional<FechamentoCaixaDto> atual = s_.fechamentoCaixa->getCurrent(idDispositivo);
+    // The current session's totals read every operation since its opening: on the worker, which
+    // gives back only what the checks use.
+    auto fechamento = s_.fechamentoCaixa;
+    QCoro::Task<std::optional<CaixaAtual>> lendo = Background::run([fechamento, idDispositivo]() -> std::optional<CaixaAtual> {
+        const std::optional<FechamentoCaixaDto> atual = fechamento->getCurrent(idDispositivo);
+        if (!atual) return std::nullopt;
+        return CaixaAtual{atual->dataAbertura, atual->aberto(), atual->valorTotal()};
+    });
+    const std::optional<CaixaAtual> atual = co_await std::move(lendo);
     if (!atual) throw AppException(QStringLiteral("Não foi encontrado um fechamento de caixa atual para este dispositivo."));
     // A movement without a creation time was never stored in a period: it cannot be of this one.
     const std::optional<QDateTime> criado = m.dataHoraCriado();
-    const bool antesDaAbertura = !criado || atual->dataAbertura > *criado;
-    if (antesDaAbertura || !atual->aberto())
+    const bool antesDaAbertura = !criado || atual->abertura > *criado;
+    if (antesDaAbertura || !atual->aberto)
         throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de um caixa já fechado"));
-    if (MovimentoCaixaDisplay::sangria(movimento)) return;
+    if (MovimentoCaixaDisplay::sangria(movimento)) co_return;
     // Over every form of payment, not the cash alone.
-    const double emCaixa = atual->valorTotal();
-    if (DoubleExtension::toRound(emCaixa, 2) >= DoubleExtension::toRound(m.valor, 2)) return;
+    const double emCaixa = atual->total;
+    if (DoubleExtension::toRound(emCaixa, 2) >= DoubleExtension::toRound(m.valor, 2)) co_return;
     throw AppException(QStringLiteral("Não é possível excluir este suprimento pois o valor do caixa ficará negativo.\nValor do suprimento: ") +
                        DoubleExtension::money(m.valor) + QStringLiteral("\nValor em caixa: ") + DoubleExtension::money(emCaixa));
 }

@@ -88,8 +88,9 @@ public:
     QCoro::Task<void> filtrar(std::optional<QDateTime> inicio, std::optional<QDateTime> fim, std::optional<OperadorDto> operador,
                               EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo,
                               std::optional<DispositivoClienteDto> dispositivo);
-    // Throws AppException with the reason when the movement may not be cancelled here.
-    void validarExclusao(const MovimentoCaixa& movimento);
+    // Fails with AppException, the reason, when the movement may not be cancelled here; the
+    // current session is read on the worker.
+    QCoro::Task<void> validarExclusao(MovimentoCaixa movimento);
     void excluir(MovimentoCaixa& movimento);
     QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, ConfigComprovantesDto config);
     // Never fails: a failure only reaches the log.
