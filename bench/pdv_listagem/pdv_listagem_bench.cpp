@@ -329,6 +329,7 @@ void popularMovimentos()
     db->execute(QStringLiteral("ANALYZE"));
 }
 
+// The search reads on the worker: its wall time is what counts.
 void BM_Movimentos_Controller(benchmark::State& state)
 {
     popularMovimentos();
@@ -400,7 +401,7 @@ BENCHMARK(BM_ListaTrocaFiltro_Tela)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ListaTrocaFiltro_SqlCru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_PorId)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedidosAtualizar_BuscaLinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Movimentos_Controller)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Movimentos_Controller)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Movimentos_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Movimentos_SqlCru)->Unit(benchmark::kMillisecond);
 

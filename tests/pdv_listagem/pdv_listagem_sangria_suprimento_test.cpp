@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+#include <QTimer>
+
 #include "caixa_fixture.h"
 #include "component_test.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -26,6 +32,26 @@ public:
         e.nome = QStringLiteral("Fulano Lanches");
         return e;
     }
+};
+
+// Runs with TZ set to `zone` (tzset too, for the C library's local time), then restores it.
+class ComFuso {
+public:
+    explicit ComFuso(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ComFuso()
+    {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
 };
 
 class SangriaSuprimentoControllerTest : public CaixaDbTest {
@@ -67,12 +93,37 @@ protected:
     }
     QString recusa(const MovimentoCaixa& m)
     {
+        auto t = startTask(controller->validarExclusao(m));
+        if (!waitUntil([&] { return t->done; })) return QStringLiteral("(still checking)");
         try {
-            controller->validarExclusao(m);
+            if (t->error) std::rethrow_exception(t->error);
         } catch (const AppException& e) {
             return e.message();
         }
         return {};
+    }
+    // Every stored column of both tables, as text, but the stamps of now.
+    QStringList gravadas()
+    {
+        QStringList out;
+        for (const char* tabela : {"sangria", "suprimento"})
+            db().forEachCursor(QStringLiteral("SELECT id_%1, quote(data_hora_criado), quote(valor), quote(id_dispositivo), "
+                                              "quote(motivo_exclusao), quote(observacao), quote(id_operador), "
+                                              "data_hora_deletado IS NOT NULL FROM %1 ORDER BY 1")
+                                   .arg(QString::fromLatin1(tabela)),
+                               {}, [&](const RowCursor& r) {
+                                   QStringList campos;
+                                   for (int i = 0; i < 8; ++i) campos << r.text(i);
+                                   out << campos.join(QLatin1Char('|'));
+                               });
+        return out;
+    }
+    // Lets the UI thread's loop turn once.
+    void girarLaco()
+    {
+        bool laco = false;
+        QTimer::singleShot(0, [&] { laco = true; });
+        ASSERT_TRUE(waitUntil([&] { return laco; }));
     }
     void filtrar(EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo)
     {
@@ -129,6 +180,15 @@ TEST_F(SangriaSuprimentoControllerTest, CancellationChecksRunInOrder)
     venda(QStringLiteral("v1"), 1, 0, QStringLiteral("disp-1"), 1, "2026-03-01T13:20:00.000");
     pagamento(QStringLiteral("p1"), QStringLiteral("v1"), EnumFormaPagamento::pix, 0.01, "2026-03-01T13:20:00.000");
     EXPECT_EQ(recusa(deposito), QString());
+
+    // The session is read on the worker: the screen's loop goes on meanwhile.
+    std::optional<Transaction> conexaoPresa(std::in_place, db());
+    auto lendo = startTask(controller->validarExclusao(deposito));
+    girarLaco();
+    EXPECT_FALSE(lendo->done);
+    conexaoPresa.reset();
+    ASSERT_TRUE(waitUntil([&] { return lendo->done; }));
+    EXPECT_FALSE(lendo->error);
 }
 
 TEST_F(SangriaSuprimentoControllerTest, ListNewestFirstWithBalanceByKindAndTheCancelledInTheReport)
@@ -230,6 +290,135 @@ TEST_F(SangriaSuprimentoControllerTest, ListOrderDoesNotDependOnTheOrderOfTheTab
         for (const MovimentoCaixa& m : controller->operacoes.items()) ids << MovimentoCaixaDisplay::dados(m).base.id.value_or(QString());
         EXPECT_EQ(ids, c.esperado);
     }
+}
+
+// The list keeps the creation times it reads in the stored form as the wall clock shows them. Around
+// both daylight-saving changes, and for the other forms a row may hold, each row still shows,
+// sorts and is cancelled exactly as the record's full read (the zoned time) makes it.
+TEST_F(SangriaSuprimentoControllerTest, WallClockTimesShowSortAndCancelAsTheZonedTimes)
+{
+    ComFuso fuso("America/Sao_Paulo");
+    struct Linha {
+        const char* tabela;
+        const char* id;
+        const char* criado;  // nullptr: NULL
+    };
+    const Linha linhas[] = {
+        {"sangria", "s1", "2019-02-16T23:30:00.000"},  // the hour the clocks went back over
+        {"sangria", "s2", "2019-02-16T23:10:00.000"},
+        {"suprimento", "p1", "2019-02-17T02:30:00Z"},  // that hour's second pass, by its offset
+        {"suprimento", "p2", "2019-02-16T23:45:00-02:00"},
+        {"suprimento", "p3", "2019-02-16T23:20:00.000"},
+        {"sangria", "s3", "2018-11-04T00:30:00.000"},  // in the gap the clocks skipped
+        {"suprimento", "p4", nullptr},
+        {"sangria", "s4", "2019-02-16 22:50:00"},
+        {"suprimento", "p5", "2026-02-30T10:00:00.000"},  // no such day
+        {"sangria", "s5", "2026-03-01T09:00:00.000"},
+        {"suprimento", "p6", "2026-03-01T09:00:00.000"},
+    };
+    auto gravar = [&] {
+        db().execute(QStringLiteral("DELETE FROM sangria"));
+        db().execute(QStringLiteral("DELETE FROM suprimento"));
+        for (const Linha& l : linhas)
+            db().execute(QStringLiteral("INSERT INTO %1 (id_%1, data_hora_criado, valor, id_dispositivo, observacao) "
+                                        "VALUES (?, ?, 1, 'disp-1', 'nota')")
+                             .arg(QString::fromLatin1(l.tabela)),
+                         {QString::fromLatin1(l.id), l.criado ? QVariant(QString::fromLatin1(l.criado)) : QVariant()});
+    };
+    gravar();
+
+    // The full records, in the order the list gave them when it built every zoned time: newest
+    // instant first, ties and undated rows in reading order, withdrawals read first.
+    using S = EnumStatusOperacoesFiltradas;
+    std::vector<MovimentoCaixa> completos;
+    for (SangriaDto& d : sangrias->getSangriasByDate(std::nullopt, std::nullopt, std::nullopt, std::nullopt, S::qualquer))
+        completos.emplace_back(std::move(d));
+    for (SuprimentoDto& d : suprimentos->getSuprimentosByDate(std::nullopt, std::nullopt, std::nullopt, std::nullopt, S::qualquer))
+        completos.emplace_back(std::move(d));
+    std::vector<std::pair<qint64, size_t>> chaves;
+    for (size_t i = 0; i < completos.size(); ++i) {
+        const auto& quando = MovimentoCaixaDisplay::dados(completos[i]).base.dataHoraCriado;
+        chaves.emplace_back(quando ? -quando->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i);
+    }
+    std::sort(chaves.begin(), chaves.end());
+
+    filtrar(S::qualquer, EnumTipoOperacoesFiltradas::qualquer);
+    const auto& lista = controller->operacoes.items();
+    ASSERT_EQ(lista.size(), completos.size());
+    for (size_t k = 0; k < lista.size(); ++k) {
+        const MovimentoCaixaDto& listado = MovimentoCaixaDisplay::dados(lista[k]);
+        const MovimentoCaixaDto& completo = MovimentoCaixaDisplay::dados(completos[chaves[k].second]);
+        SCOPED_TRACE(completo.base.id.value_or(QString()).toStdString());
+        EXPECT_EQ(listado.base.id, completo.base.id);
+        const std::optional<QDateTime> criado = listado.dataHoraCriado();
+        ASSERT_EQ(criado.has_value(), completo.base.dataHoraCriado.has_value());
+        if (criado) {
+            EXPECT_EQ(criado->isValid(), completo.base.dataHoraCriado->isValid());
+            if (criado->isValid()) EXPECT_EQ(*criado, *completo.base.dataHoraCriado);
+        }
+        EXPECT_EQ(PdvListagemSangriaSuprimentoController::linhaRelatorio(lista[k])[0].toString(),
+                  PdvListagemSangriaSuprimentoController::linhaRelatorio(completos[chaves[k].second])[0].toString());
+    }
+    // The stored form was taken as a wall clock, not zoned.
+    const auto s1 = std::find_if(lista.begin(), lista.end(), [](const MovimentoCaixa& m) {
+        return MovimentoCaixaDisplay::dados(m).base.id == QStringLiteral("s1");
+    });
+    ASSERT_NE(s1, lista.end());
+    EXPECT_FALSE(MovimentoCaixaDisplay::dados(*s1).base.dataHoraCriado);
+
+    // Cancelling a listed row writes what cancelling its full record writes.
+    std::vector<MovimentoCaixa> listados = lista;
+    for (MovimentoCaixa& m : listados) {
+        MovimentoCaixaDisplay::dados(m).motivoExclusao = QStringLiteral("engano");
+        controller->excluir(m);
+    }
+    const QStringList pelaLista = gravadas();
+    gravar();
+    for (MovimentoCaixa& m : completos) {
+        MovimentoCaixaDisplay::dados(m).motivoExclusao = QStringLiteral("engano");
+        controller->excluir(m);
+    }
+    EXPECT_EQ(pelaLista, gravadas());
+    EXPECT_EQ(pelaLista.size(), qsizetype(std::size(linhas)));
+}
+
+// The search reads on the worker: the screen's loop goes on meanwhile, with the rows it showed.
+// A search superseded by a later one changes nothing, and a failed one leaves the list empty.
+TEST_F(SangriaSuprimentoControllerTest, SearchReadsOnTheWorkerTheLastOneWinsAndAFailureEmptiesTheList)
+{
+    using S = EnumStatusOperacoesFiltradas;
+    using T = EnumTipoOperacoesFiltradas;
+    grava<SangriaDto>(*sangrias, -30, "2026-03-01T09:00:00.000");
+    filtrar(S::qualquer, T::qualquer);
+    grava<SuprimentoDto>(*suprimentos, 50, "2026-03-01T10:00:00.000");
+
+    auto buscar = [&](T tipo) {
+        return startTask(controller->filtrar(std::nullopt, std::nullopt, std::nullopt, S::qualquer, tipo, std::nullopt));
+    };
+    std::optional<Transaction> conexaoPresa(std::in_place, db());  // the worker's read waits for the connection
+    auto primeira = buscar(T::sangrias);
+    auto ultima = buscar(T::qualquer);
+    girarLaco();
+    EXPECT_FALSE(primeira->done);
+    EXPECT_FALSE(ultima->done);
+    EXPECT_TRUE(controller->filtrando.peek());
+    EXPECT_EQ(controller->operacoes.items().size(), 1u);
+    conexaoPresa.reset();
+    ASSERT_TRUE(waitUntil([&] { return primeira->done && ultima->done; }));
+    EXPECT_FALSE(primeira->error);
+    EXPECT_FALSE(ultima->error);
+    EXPECT_FALSE(controller->filtrando.peek());
+    EXPECT_EQ(controller->operacoes.items().size(), 2u);
+    EXPECT_DOUBLE_EQ(controller->valorTotalOperacoes(), 20);
+    EXPECT_EQ(controller->gerarReport()->title, QStringLiteral("Sangrias e Suprimentos"));
+
+    db().execute(QStringLiteral("DROP TABLE suprimento"));
+    auto falha = buscar(T::qualquer);
+    ASSERT_TRUE(waitUntil([&] { return falha->done; }));
+    EXPECT_TRUE(falha->error);
+    EXPECT_FALSE(controller->filtrando.peek());
+    EXPECT_TRUE(controller->operacoes.items().empty());
+    EXPECT_DOUBLE_EQ(controller->valorTotalOperacoes(), 0);
 }
 
 TEST_F(SangriaSuprimentoControllerTest, TheDeviceFilterMatchesTheDevicesOwnIdNotItsLocalRowKey)

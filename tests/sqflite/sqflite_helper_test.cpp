@@ -12,6 +12,7 @@
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_utils.h"
 #include "test_entities.h"
+#include "utilvano/utils/local_time.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ TEST(DbTimeTest, WritesLocalIsoTextAndReadsBothStoredForms)
 }
 
 // The wall-clock read of a stored time gives the date and time the zoned read shows, for every
-// stored form; nothing for NULL, a number or unreadable text.
+// stored form; nothing for NULL, a number or unreadable text. The stored-form read takes the
+// stored form only.
 TEST_F(SQFLiteHelperTest, WallClockReadOfAStoredTimeAgreesWithTheZonedRead)
 {
     Database& d = db();
@@ -208,6 +210,17 @@ TEST_F(SQFLiteHelperTest, WallClockReadOfAStoredTimeAgreesWithTheZonedRead)
         QTime hora;
         const bool lida = DbTime::wallClockFromCursor(r, 0, data, hora);
         const std::optional<QDateTime> zonada = DbTime::fromCursor(r, 0);
+        // The stored form alone, which gives back the zoned read itself; nothing else is touched.
+        QDate dataGravada(1999, 1, 1);
+        QTime horaGravada(1, 2);
+        const bool gravada = DbTime::storedWallClockFromCursor(r, 0, dataGravada, horaGravada);
+        EXPECT_EQ(gravada, lidas == 1);
+        if (gravada) {
+            EXPECT_EQ(LocalTime::at(dataGravada, horaGravada), *zonada);
+        } else {
+            EXPECT_EQ(dataGravada, QDate(1999, 1, 1));
+            EXPECT_EQ(horaGravada, QTime(1, 2));
+        }
         ASSERT_EQ(lida, zonada.has_value() && zonada->isValid());
         if (!lida) return;
         ++comHora;

@@ -69,7 +69,7 @@ TEST(LocalTime, StoredTimesAcrossDaylightSavingAgreeWithTheCLibrary)
 
 // Every wall-clock time of a few days around each change (and of days without one) is the very
 // time Qt's zone constructor gives: same instant, zone, offset, daylight flag and text; a time in
-// a gap is none.
+// a gap is none. msecsAt gives each one's instant.
 TEST(LocalTime, WallClockTimesAreTheZoneConstructorsOwnAroundEachChange)
 {
     struct Window {
@@ -97,11 +97,13 @@ TEST(LocalTime, WallClockTimesAreTheZoneConstructorsOwnAroundEachChange)
                 const QDateTime want(date, time, LocalTime::zone());
                 // Qt gives a time in a gap as invalid, or moved out of it.
                 const bool gap = !want.isValid() || want.date() != date || want.time() != time;
-                const bool same = gap ? !got.isValid()
-                                      : got.isValid() && got == want && got.timeSpec() == want.timeSpec() &&
-                                            got.timeZone() == want.timeZone() && got.offsetFromUtc() == want.offsetFromUtc() &&
-                                            got.isDaylightTime() == want.isDaylightTime() &&
-                                            got.toString(Qt::ISODateWithMs) == want.toString(Qt::ISODateWithMs);
+                const bool same = (gap ? !got.isValid()
+                                       : got.isValid() && got == want && got.timeSpec() == want.timeSpec() &&
+                                             got.timeZone() == want.timeZone() && got.offsetFromUtc() == want.offsetFromUtc() &&
+                                             got.isDaylightTime() == want.isDaylightTime() &&
+                                             got.toString(Qt::ISODateWithMs) == want.toString(Qt::ISODateWithMs)) &&
+                                  // The instant found without building the time is that time's own.
+                                  LocalTime::msecsAt(date, time) == got.toMSecsSinceEpoch();
                 if (!same && differences.size() < 5)
                     differences << QStringLiteral("%1 %2: %3 / %4")
                                        .arg(date.toString(Qt::ISODate), time.toString(Qt::ISODateWithMs),

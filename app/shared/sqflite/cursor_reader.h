@@ -137,6 +137,25 @@ public:
         return b;
     }
 
+    // The same with the creation time kept as the wall clock shows it (`date`, `time`) when it is
+    // stored in the usual form, dataHoraCriado then left absent; any other value is read whole
+    // into dataHoraCriado. For long lists whose rows build the zoned time only when shown.
+    BaseDtoFields baseWallClock(QDate& date, QTime& time)
+    {
+        BaseDtoFields b;
+        *this >> b.id;
+        const int criado = next_++;
+        if (!DbTime::storedWallClockFromCursor(row_, criado, date, time))
+            b.dataHoraCriado = horas_ ? horas_->criado.ler(row_, criado) : DbTime::fromCursor(row_, criado);
+        if (!horas_) {
+            *this >> b.dataHoraDeletado >> b.dataHoraUltimaAlteracao;
+            return b;
+        }
+        b.dataHoraDeletado = horas_->deletado.ler(row_, next_++);
+        b.dataHoraUltimaAlteracao = horas_->alteracao.ler(row_, next_++);
+        return b;
+    }
+
     template <typename M>
     CursorReader& operator>>(M& member)
     {

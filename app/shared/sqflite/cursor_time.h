@@ -17,6 +17,11 @@ std::optional<QDateTime> fromCursor(const RowCursor& row, int index);
 // The same time as the system's wall clock shows it, without building the zoned time (for long
 // lists that show a time but need no instant); false for NULL or an unreadable text.
 bool wallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& time);
+// The same for the stored form alone ("yyyy-MM-ddTHH:mm:ss.zzz", as toText writes it), whose
+// wall clock gives back through LocalTime::at the very time fromCursor reads. False, leaving
+// `date` and `time` alone, for NULL and any other form: those are read whole (a text with an
+// offset may name the second pass of a repeated hour, which no wall clock does).
+bool storedWallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& time);
 
 // The times of one query's rows, each stored text read once: the rows a save or a
 // synchronisation wrote together carry the same stamps. For one read only; not shared.

@@ -119,6 +119,18 @@ bool wallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& ti
     return true;
 }
 
+bool storedWallClockFromCursor(const RowCursor& row, int index, QDate& date, QTime& time)
+{
+    if (row.isNull(index)) return false;
+    const QByteArrayView text = row.utf8(index);
+    QDate d;
+    QTime t;
+    if (text.isNull() || lerFixo(text, d, t) != Fixo::lido) return false;
+    date = d;
+    time = t;
+    return true;
+}
+
 std::optional<QDateTime> fromCursor(const RowCursor& row, int index)
 {
     if (row.isNull(index)) return std::nullopt;

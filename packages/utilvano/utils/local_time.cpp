@@ -138,6 +138,20 @@ QDateTime at(QDate date, QTime time)
     return result;
 }
 
+qint64 msecsAt(QDate date, QTime time)
+{
+    const QTimeZone& z = cached();
+    // The instant at's shortcut builds its time from; any other day asks Qt.
+    if (z.isValid() && date.isValid() && time.isValid()) {
+        const qint64 midnight = (date.toJulianDay() - kUnixEpochJulianDay) * kDayMs;
+        if (midnight >= 2 * kDayMs) {
+            const Day& d = dayOf(z, date, midnight);
+            if (d.uniform) return midnight + time.msecsSinceStartOfDay() - qint64(d.offsetSeconds) * 1000;
+        }
+    }
+    return at(date, time).toMSecsSinceEpoch();
+}
+
 QDateTime from(const QDateTime& other)
 {
     if (!other.isValid()) return other;

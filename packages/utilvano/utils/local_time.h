@@ -17,6 +17,9 @@ QDateTime now();
 // `time` on `date` as the system's wall clock shows it. In a daylight-saving gap the time does
 // not exist and the result is invalid, as a local QDateTime is.
 QDateTime at(QDate date, QTime time);
+// at(date, time).toMSecsSinceEpoch(), without building the zoned time on a day the zone changes
+// nothing: long lists kept as wall-clock times are ordered by the instants they name.
+qint64 msecsAt(QDate date, QTime time);
 // The same instant on the system's wall clock.
 QDateTime from(const QDateTime& other);
 // Whether `dateTime` already shows the system's wall clock (local, or in the system's zone).

@@ -4,6 +4,28 @@
 #include "modules/pdv/submodules/sangria/sangria_schema.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_schema.h"
+#include "utilvano/utils/local_time.h"
+
+std::optional<QDateTime> MovimentoCaixaDto::dataHoraCriado() const
+{
+    if (base.dataHoraCriado || !dataCriado.isValid()) return base.dataHoraCriado;
+    return LocalTime::at(dataCriado, horaCriado);
+}
+
+std::optional<qint64> MovimentoCaixaDto::msecsCriado() const
+{
+    if (base.dataHoraCriado || !dataCriado.isValid())
+        return base.dataHoraCriado ? std::optional<qint64>(base.dataHoraCriado->toMSecsSinceEpoch()) : std::nullopt;
+    return LocalTime::msecsAt(dataCriado, horaCriado);
+}
+
+void MovimentoCaixaDto::completarDataHoraCriado()
+{
+    if (!dataCriado.isValid()) return;
+    if (!base.dataHoraCriado) base.dataHoraCriado = LocalTime::at(dataCriado, horaCriado);
+    dataCriado = QDate();
+    horaCriado = QTime();
+}
 
 QString StatusOperacoesFiltradas::descricao(EnumStatusOperacoesFiltradas status)
 {

@@ -28,6 +28,19 @@ struct MovimentoCaixaDto : ISincTriggerDto {
     std::optional<QString> motivoExclusao;
     std::optional<QString> observacao;
     std::optional<QString> idOperador;
+    // The listing reads a creation time stored in the usual form as the wall clock shows it and
+    // leaves base.dataHoraCriado absent: a year's zoned times were a fifth of its search. The
+    // zoned time is built only when asked for (a row shown, the report, the cancel).
+    QDate dataCriado;  // valid only for such a row
+    QTime horaCriado;
+
+    // The creation time as the record's full read gives it: absent, or invalid in a
+    // daylight-saving gap.
+    std::optional<QDateTime> dataHoraCriado() const;
+    // Its instant (toMSecsSinceEpoch) without building it; none without a creation time.
+    std::optional<qint64> msecsCriado() const;
+    // Puts that time into base.dataHoraCriado, for what compares or writes the record whole.
+    void completarDataHoraCriado();
 };
 
 struct SangriaDto : MovimentoCaixaDto {};
@@ -80,18 +93,18 @@ public:
                                     EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
     {
         std::vector<Dto> out;
-        lerEntre(inicio, fim, idDispositivo, idOperador, status, [&]() -> Dto& { return out.emplace_back(); });
+        lerEntre(inicio, fim, idDispositivo, idOperador, status, false, [&]() -> Dto& { return out.emplace_back(); });
         return out;
     }
 
-    // The same rows appended to a list of both kinds, whose room is kept: the withdrawals and
-    // deposits listing reads the two tables into one list and searches again over the memory of
-    // its last search instead of taking (and faulting in) megabytes anew.
+    // The same rows appended to a list of both kinds, for the withdrawals and deposits listing,
+    // which reads the two tables into one list; their creation times as the wall clock shows
+    // them (MovimentoCaixaDto::dataCriado).
     void getBetweenDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
                         const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
                         EnumStatusOperacoesFiltradas status, std::vector<MovimentoCaixa>& out) const
     {
-        lerEntre(inicio, fim, idDispositivo, idOperador, status,
+        lerEntre(inicio, fim, idDispositivo, idOperador, status, true,
                  [&]() -> Dto& { return std::get<Dto>(out.emplace_back(std::in_place_type<Dto>)); });
     }
 
@@ -129,10 +142,11 @@ public:
     }
 
 private:
-    // The rows of getBetweenDate, each read into the record `novo()` gives.
+    // The rows of getBetweenDate, each read into the record `novo()` gives; with `relogio` the
+    // creation time as the wall clock shows it.
     template <typename Novo>
     void lerEntre(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim, const std::optional<QString>& idDispositivo,
-                  const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, Novo&& novo) const
+                  const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, bool relogio, Novo&& novo) const
     {
         QStringList cond;
         QueryOptions o;
@@ -167,7 +181,7 @@ private:
         SQFLiteHelper::getDb()->forEachCursor(sql, o.whereArgs, [&](const RowCursor& row) {
             Dto& d = novo();
             CursorReader r(row, 0, &horas);
-            d.base = r.base();
+            d.base = relogio ? r.baseWallClock(d.dataCriado, d.horaCriado) : r.base();
             r >> d.valor;
             d.idDispositivo = dispositivo.ler(row, r.next()).value_or(QString());
             r >> d.motivoExclusao >> d.observacao;
@@ -204,6 +218,7 @@ public:
     // Rows cancelled elsewhere (they carry their deletion time) are taken as they come.
     void cancelar(Dto& record, const std::optional<QString>& motivo = {}, Transaction* txn = nullptr)
     {
+        record.completarDataHoraCriado();
         if (!record.base.dataHoraDeletado) {
             if (motivo) record.motivoExclusao = motivo;
             validarCaixaDoMovimento(record);

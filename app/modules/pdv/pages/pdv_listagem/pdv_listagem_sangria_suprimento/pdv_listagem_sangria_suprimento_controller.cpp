@@ -10,6 +10,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
+#include "shared/classes/background.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/services/logger.h"
@@ -17,6 +18,7 @@
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/utils/local_time.h"
 
 namespace TipoOperacoesFiltradas {
 QString descricao(EnumTipoOperacoesFiltradas tipo)
@@ -64,6 +66,85 @@ QString comArtigo(const MovimentoCaixa& m) { return sangria(m) ? QStringLiteral(
 
 namespace {
 bool preenchidoMovimentoCaixa(const std::optional<QString>& texto) { return texto && !texto->trimmed().isEmpty(); }
+
+// What one search read: the rows in the list's order and each kind's sum in its table's order.
+struct MovimentosLidos {
+    std::vector<MovimentoCaixa> linhas;
+    size_t sangrias = 0;
+    double somaSangrias = 0, somaSuprimentos = 0;
+};
+
+// What the cancellation checks use of the device's current session.
+struct CaixaAtual {
+    QDateTime abertura;
+    bool aberto = false;
+    double total = 0;
+};
+
+// Both kinds, newest first; run on the worker.
+MovimentosLidos lerMovimentos(const SangriaService& sangriasServico, const SuprimentoService& suprimentosServico,
+                              const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
+                              const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
+                              EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo, size_t reserva)
+{
+    MovimentosLidos out;
+    std::vector<MovimentoCaixa>& lidas = out.linhas;
+    lidas.reserve(reserva);
+    // Both kinds straight into the one list, withdrawals first.
+    if (tipo != EnumTipoOperacoesFiltradas::suprimentos) sangriasServico.getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+    const size_t sangrias = lidas.size();
+    if (tipo != EnumTipoOperacoesFiltradas::sangrias) suprimentosServico.getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
+    const size_t n = lidas.size();
+    // Newest first, undated last, ties in reading order; the order is found over one time key
+    // per row (the index breaks ties: any sort of the pairs gives that one order) and the rows
+    // are then moved into their places. The key is the instant of the zoned creation time,
+    // found from the wall clock without building it.
+    double somaSangrias = 0, somaSuprimentos = 0;
+    std::vector<std::pair<qint64, size_t>> ordem;
+    ordem.reserve(n);
+    {
+        const LocalTime::ZoneScope zona;
+        for (size_t i = 0; i < n; ++i) {
+            const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(lidas[i]);
+            (i < sangrias ? somaSangrias : somaSuprimentos) += d.valor;
+            const std::optional<qint64> quando = d.msecsCriado();
+            ordem.emplace_back(quando ? -*quando : std::numeric_limits<qint64>::max(), i);
+        }
+    }
+    // Each table comes back in its own order, mostly that of creation: a kind already in order
+    // (either way) is taken as it is, and the two are merged.
+    auto ordenar = [](auto de, auto ate) {
+        if (std::is_sorted(de, ate)) return;
+        std::reverse(de, ate);
+        if (!std::is_sorted(de, ate)) std::sort(de, ate);
+    };
+    const auto meio = ordem.begin() + static_cast<std::ptrdiff_t>(sangrias);
+    ordenar(ordem.begin(), meio);
+    ordenar(meio, ordem.end());
+    std::inplace_merge(ordem.begin(), meio, ordem.end());
+    // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
+    // place done points at itself.
+    for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
+        if (ordem[inicioCiclo].second == inicioCiclo) continue;
+        MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
+        size_t k = inicioCiclo;
+        for (;;) {
+            const size_t de = ordem[k].second;
+            ordem[k].second = k;
+            if (de == inicioCiclo) {
+                lidas[k] = std::move(guardada);
+                break;
+            }
+            lidas[k] = std::move(lidas[de]);
+            k = de;
+        }
+    }
+    if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
+    out.sangrias = sangrias;
+    out.somaSangrias = somaSangrias;
+    out.somaSuprimentos = somaSuprimentos;
+    return out;
+}
 }  // namespace
 
 PdvListagemSangriaSuprimentoController::PdvListagemSangriaSuprimentoController(Servicos servicos)
@@ -94,110 +175,83 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
                                                                   EnumTipoOperacoesFiltradas tipo,
                                                                   std::optional<DispositivoClienteDto> dispositivo)
 {
-    // The last search's rows go, their room stays: a year of movements is read again on each
-    // filter change, and taking the megabytes anew cost more than reading them.
-    std::vector<MovimentoCaixa> lidas;
-    action([&] {
-        operacoes.modify([&](std::vector<MovimentoCaixa>& v) {
-            v.clear();
-            lidas.swap(v);
+    // A search started meanwhile supersedes this one: only the last one's rows are shown.
+    const quint64 busca = ++buscas_;
+    setFiltrando(true);
+    // Movements carry the device's id in the centralised base, not the row key of its local copy.
+    const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
+    const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
+    std::optional<MovimentosLidos> lidos;
+    std::exception_ptr erro;
+    try {
+        // The last list's length: a year of movements is read again on each filter change.
+        const size_t reserva = operacoes.items().size();
+        QCoro::Task<MovimentosLidos> lendo = Background::run([sangrias = s_.sangrias, suprimentos = s_.suprimentos, inicio, fim, idDispositivo,
+                                                              idOperador, status, tipo, reserva] {
+            return lerMovimentos(*sangrias, *suprimentos, inicio, fim, idDispositivo, idOperador, status, tipo, reserva);
         });
-        totalSangrias_ = totalSuprimentos_ = 0;
-        qtdSangrias_ = qtdSuprimentos_ = 0;
-        versao_ = versao_.peek() + 1;
-        filtrando = true;
-    });
+        lidos = co_await std::move(lendo);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (busca != buscas_) {
+        if (lidos) Background::soltar(std::make_shared<std::vector<MovimentoCaixa>>(std::move(lidos->linhas)));
+        co_return;
+    }
     dispositivoFiltrado_ = dispositivo;
     tipoOperacaoFiltrado_ = tipo;
     inicio_ = inicio;
     fim_ = fim;
     situacao_ = StatusOperacoesFiltradas::descricao(status);
     operador_ = operador;
-    std::exception_ptr erro;
-    try {
-        // Movements carry the device's id in the centralised base, not the row key of its local copy.
-        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
-        const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
-        // Both kinds straight into the one list, withdrawals first.
-        if (tipo != EnumTipoOperacoesFiltradas::suprimentos) s_.sangrias->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
-        const size_t sangrias = lidas.size();
-        if (tipo != EnumTipoOperacoesFiltradas::sangrias) s_.suprimentos->getByDate(inicio, fim, idDispositivo, idOperador, status, lidas);
-        const size_t n = lidas.size();
-        // Newest first, undated last, ties in reading order; the order is found over one time key
-        // per row (the index breaks ties: any sort of the pairs gives that one order) and the rows
-        // are then moved into their places.
-        double somaSangrias = 0, somaSuprimentos = 0;
-        std::vector<std::pair<qint64, size_t>> ordem;
-        ordem.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            const MovimentoCaixaDto& d = MovimentoCaixaDisplay::dados(lidas[i]);
-            (i < sangrias ? somaSangrias : somaSuprimentos) += d.valor;
-            const auto& quando = d.base.dataHoraCriado;
-            ordem.emplace_back(quando ? -quando->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i);
-        }
-        // Each table comes back in its own order, mostly that of creation: a kind already in order
-        // (either way) is taken as it is, and the two are merged.
-        auto ordenar = [](auto de, auto ate) {
-            if (std::is_sorted(de, ate)) return;
-            std::reverse(de, ate);
-            if (!std::is_sorted(de, ate)) std::sort(de, ate);
-        };
-        const auto meio = ordem.begin() + static_cast<std::ptrdiff_t>(sangrias);
-        ordenar(ordem.begin(), meio);
-        ordenar(meio, ordem.end());
-        std::inplace_merge(ordem.begin(), meio, ordem.end());
-        // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
-        // place done points at itself.
-        for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
-            if (ordem[inicioCiclo].second == inicioCiclo) continue;
-            MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
-            size_t k = inicioCiclo;
-            for (;;) {
-                const size_t de = ordem[k].second;
-                ordem[k].second = k;
-                if (de == inicioCiclo) {
-                    lidas[k] = std::move(guardada);
-                    break;
-                }
-                lidas[k] = std::move(lidas[de]);
-                k = de;
-            }
-        }
-        if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
-        action([&] {
-            totalSangrias_ = somaSangrias;
-            totalSuprimentos_ = somaSuprimentos;
-            qtdSangrias_ = sangrias;
-            qtdSuprimentos_ = n - sangrias;
-            filtroAtual = tipo;
-            versao_ = versao_.peek() + 1;
-            operacoes.modify([&](std::vector<MovimentoCaixa>& v) { v.swap(lidas); });
+    // The rows replaced are freed on the pool: a year of movements is some 100,000 heap blocks.
+    auto anteriores = std::make_shared<std::vector<MovimentoCaixa>>();
+    action([&] {
+        // A failed search leaves the list empty.
+        MovimentosLidos vazio;
+        MovimentosLidos& l = lidos ? *lidos : vazio;
+        totalSangrias_ = l.somaSangrias;
+        totalSuprimentos_ = l.somaSuprimentos;
+        qtdSangrias_ = l.sangrias;
+        qtdSuprimentos_ = l.linhas.size() - l.sangrias;
+        if (lidos) filtroAtual = tipo;
+        versao_ = versao_.peek() + 1;
+        operacoes.modify([&](std::vector<MovimentoCaixa>& v) {
+            anteriores->swap(v);
+            v.swap(l.linhas);
         });
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    setFiltrando(false);
+        filtrando = false;
+    });
+    Background::soltar(std::move(anteriores));
     if (erro) std::rethrow_exception(erro);
-    co_return;
 }
 
-void PdvListagemSangriaSuprimentoController::validarExclusao(const MovimentoCaixa& movimento)
+QCoro::Task<void> PdvListagemSangriaSuprimentoController::validarExclusao(MovimentoCaixa movimento)
 {
     const MovimentoCaixaDto& m = MovimentoCaixaDisplay::dados(movimento);
     const QString artigo = MovimentoCaixaDisplay::comArtigo(movimento);
     const QString idDispositivo = s_.idDispositivo ? s_.idDispositivo() : QString();
     if (m.idDispositivo != idDispositivo)
         throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de outro dispositivo."));
-    const std::optional<FechamentoCaixaDto> atual = s_.fechamentoCaixa->getCurrent(idDispositivo);
+    // The current session's totals read every operation since its opening: on the worker, which
+    // gives back only what the checks use.
+    auto fechamento = s_.fechamentoCaixa;
+    QCoro::Task<std::optional<CaixaAtual>> lendo = Background::run([fechamento, idDispositivo]() -> std::optional<CaixaAtual> {
+        const std::optional<FechamentoCaixaDto> atual = fechamento->getCurrent(idDispositivo);
+        if (!atual) return std::nullopt;
+        return CaixaAtual{atual->dataAbertura, atual->aberto(), atual->valorTotal()};
+    });
+    const std::optional<CaixaAtual> atual = co_await std::move(lendo);
     if (!atual) throw AppException(QStringLiteral("Não foi encontrado um fechamento de caixa atual para este dispositivo."));
     // A movement without a creation time was never stored in a period: it cannot be of this one.
-    const bool antesDaAbertura = !m.base.dataHoraCriado || atual->dataAbertura > *m.base.dataHoraCriado;
-    if (antesDaAbertura || !atual->aberto())
+    const std::optional<QDateTime> criado = m.dataHoraCriado();
+    const bool antesDaAbertura = !criado || atual->abertura > *criado;
+    if (antesDaAbertura || !atual->aberto)
         throw AppException(QStringLiteral("Não é possível excluir ") + artigo + QStringLiteral(" de um caixa já fechado"));
-    if (MovimentoCaixaDisplay::sangria(movimento)) return;
+    if (MovimentoCaixaDisplay::sangria(movimento)) co_return;
     // Over every form of payment, not the cash alone.
-    const double emCaixa = atual->valorTotal();
-    if (DoubleExtension::toRound(emCaixa, 2) >= DoubleExtension::toRound(m.valor, 2)) return;
+    const double emCaixa = atual->total;
+    if (DoubleExtension::toRound(emCaixa, 2) >= DoubleExtension::toRound(m.valor, 2)) co_return;
     throw AppException(QStringLiteral("Não é possível excluir este suprimento pois o valor do caixa ficará negativo.\nValor do suprimento: ") +
                        DoubleExtension::money(m.valor) + QStringLiteral("\nValor em caixa: ") + DoubleExtension::money(emCaixa));
 }
@@ -251,7 +305,8 @@ std::vector<QVariant> PdvListagemSangriaSuprimentoController::linhaRelatorio(con
     if (m.base.isDeleted()) operacao += MovimentoCaixaDisplay::sangria(movimento) ? QStringLiteral("(cancelada)") : QStringLiteral("(cancelado)");
     if (preenchidoMovimentoCaixa(m.motivoExclusao)) operacao += QStringLiteral("\nMotivo: ") + *m.motivoExclusao;
     if (preenchidoMovimentoCaixa(m.observacao)) operacao += QStringLiteral("\nObservação: ") + *m.observacao;
-    return {m.base.dataHoraCriado ? DateTimeExtension::formatted(*m.base.dataHoraCriado) : QString(), operacao, m.valor};
+    const std::optional<QDateTime> criado = m.dataHoraCriado();
+    return {criado ? DateTimeExtension::formatted(*criado) : QString(), operacao, m.valor};
 }
 
 std::vector<ReportFilter> PdvListagemSangriaSuprimentoController::filtros() const

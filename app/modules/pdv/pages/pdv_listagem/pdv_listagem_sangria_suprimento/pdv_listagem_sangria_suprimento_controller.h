@@ -83,11 +83,14 @@ public:
     double valorTotalSuprimentos() const { return totalSuprimentos_; }
     double valorTotalOperacoes() const { return valorTotalOperacoes_(); }
 
+    // Reads on the worker; the rows shown stay until the new ones replace them. A failure leaves
+    // the list empty and reaches the caller; a search superseded by a later one changes nothing.
     QCoro::Task<void> filtrar(std::optional<QDateTime> inicio, std::optional<QDateTime> fim, std::optional<OperadorDto> operador,
                               EnumStatusOperacoesFiltradas status, EnumTipoOperacoesFiltradas tipo,
                               std::optional<DispositivoClienteDto> dispositivo);
-    // Throws AppException with the reason when the movement may not be cancelled here.
-    void validarExclusao(const MovimentoCaixa& movimento);
+    // Fails with AppException, the reason, when the movement may not be cancelled here; the
+    // current session is read on the worker.
+    QCoro::Task<void> validarExclusao(MovimentoCaixa movimento);
     void excluir(MovimentoCaixa& movimento);
     QCoro::Task<void> imprimirCancelamentoSangriaSuprimento(double valor, std::optional<QString> motivo, ConfigComprovantesDto config);
     // Never fails: a failure only reaches the log.
@@ -111,6 +114,7 @@ private:
     QCoro::Task<void> exportar(bool pdf);
 
     Servicos s_;
+    quint64 buscas_ = 0;  // searches started
     Observable<int> versao_{0};  // bumps with each search: the totals follow it
     Computed<double> valorTotalOperacoes_;
     // Of the last search, each kind summed in its table's order.

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -51,7 +52,8 @@ bool movimentoPreenchido(const std::optional<QString>& t) { return t && !t->trim
 
 QString quandoMovimento(const MovimentoCaixaDto& m)
 {
-    return m.base.dataHoraCriado ? DateTimeExtension::formatted(*m.base.dataHoraCriado) : QString();
+    const std::optional<QDateTime> criado = m.dataHoraCriado();
+    return criado ? DateTimeExtension::formatted(*criado) : QString();
 }
 
 // The reason or the note, cut after two lines of `largura`.
@@ -479,8 +481,16 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoPage::excluir(DefaultDialog& detal
     const QString palavra = MovimentoCaixaDisplay::palavra(movimento);
     const bool sangria = MovimentoCaixaDisplay::sangria(movimento);
     std::exception_ptr erro;
+    // The checks read on the worker: a second tap meanwhile is ignored.
+    if (excluindo_) co_return;
+    excluindo_ = true;
+    const auto fim = qScopeGuard([self] {
+        if (self) self->excluindo_ = false;
+    });
     try {
-        c->validarExclusao(movimento);
+        QCoro::Task<void> validando = c->validarExclusao(movimento);
+        co_await std::move(validando);
+        if (!dlg || !self) co_return;  // the details were closed meanwhile
         QCoro::Task<std::optional<QString>> pedindo = DialogMotivoCancelamentoSangriaSuprimento::show(dlg);
         const std::optional<QString> motivo = co_await std::move(pedindo);
         if (!motivo || !self) {

@@ -86,4 +86,5 @@ private:
     ListagemFiltrada* frame_;
     std::unique_ptr<Reaction<int>> ocupado_;
     bool abrindo_ = false;
+    bool excluindo_ = false;  // a cancellation is under way
 };
