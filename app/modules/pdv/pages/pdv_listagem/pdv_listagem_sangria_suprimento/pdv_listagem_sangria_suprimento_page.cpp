@@ -265,15 +265,18 @@ public:
         p->drawText(primeira, Qt::AlignRight | Qt::AlignVCenter, valor);
         const QString titulo = quandoMovimento(d) + QStringLiteral("  ") + MovimentoCaixaDisplay::tipo(*m);
         const int limite = primeira.right() - wValor - 12;
-        const QString mostrado = QFontMetrics(forte).elidedText(titulo, Qt::ElideRight, std::max(0, limite - primeira.left()));
-        p->drawText(QRect(primeira.left(), primeira.top(), limite - primeira.left(), kMovPrimeira), Qt::AlignLeft | Qt::AlignVCenter, mostrado);
+        QFont selo = option.font;
+        selo.setPixelSize(11);
+        selo.setBold(true);
+        const QString texto = QStringLiteral("Cancelada");
+        // The badge keeps its room before the amount: on a narrow row the title gives way.
+        const int wSelo = cancelado ? QFontMetrics(selo).horizontalAdvance(texto) + 12 : 0;
+        const int espacoTitulo = std::max(0, limite - primeira.left() - (cancelado ? wSelo + 8 : 0));
+        const QString mostrado = QFontMetrics(forte).elidedText(titulo, Qt::ElideRight, espacoTitulo);
+        p->drawText(QRect(primeira.left(), primeira.top(), espacoTitulo, kMovPrimeira), Qt::AlignLeft | Qt::AlignVCenter, mostrado);
         int x = primeira.left() + QFontMetrics(forte).horizontalAdvance(mostrado) + 8;
-        if (cancelado && x < limite) {
-            QFont selo = option.font;
-            selo.setPixelSize(11);
-            selo.setBold(true);
-            const QString texto = QStringLiteral("Cancelada");
-            const QRect caixa(x, primeira.top() + 4, QFontMetrics(selo).horizontalAdvance(texto) + 12, kMovPrimeira - 8);
+        if (cancelado && x + wSelo <= limite) {
+            const QRect caixa(x, primeira.top() + 4, wSelo, kMovPrimeira - 8);
             p->setRenderHint(QPainter::Antialiasing);
             p->setPen(Qt::NoPen);
             p->setBrush(kMovVermelho);
