@@ -66,8 +66,7 @@ void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const
     const QDateTime inicio = sessao.dataAbertura.isValid() ? sessao.dataAbertura : agora_();
     const QDateTime fim = sessao.dataFechamento ? *sessao.dataFechamento : agora_().addSecs(kSegundosPeriodoAberto);
     const std::optional<QString> dispositivo = idDispositivo.isEmpty() ? std::nullopt : std::optional<QString>(idDispositivo);
-    // A session holds thousands of operations: they are moved along, copied once for the
-    // gathered list only.
+    // A session holds thousands of operations: they are moved along, never copied.
     std::vector<FechamentoCaixaOperacaoItem> encontradas;
     for (const auto& fonte : fontes_) {
         auto ops = fonte->getOperacoesByPeriod(fim, inicio, dispositivo);
@@ -82,7 +81,7 @@ void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const
             op.valor = 0;
             ++valoresInvalidos_;
         }
-    operacoes_.insert(operacoes_.end(), encontradas.begin(), encontradas.end());
+    operacoesCarregadas_ += encontradas.size();
     if (sessao.operacoes.empty()) sessao.operacoes = std::move(encontradas);
     else
         sessao.operacoes.insert(sessao.operacoes.end(), std::make_move_iterator(encontradas.begin()),
@@ -112,7 +111,7 @@ void FechamentoCaixaService::validarCaixaAberto()
 std::optional<FechamentoCaixaDto> FechamentoCaixaService::getCurrent(const QString& idDispositivo)
 {
     auto sessao = caixas_->getCurrent(idDispositivo);
-    operacoes_.clear();
+    operacoesCarregadas_ = 0;
     if (!sessao) return std::nullopt;
     sessao->operacoes.clear();
     // The totals come from this call's own operations (the session's list, emptied above): the

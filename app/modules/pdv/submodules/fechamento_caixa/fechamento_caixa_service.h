@@ -66,8 +66,9 @@ public:
     void setPastaRelatorios(const QString& pasta) { pastaRelatorios_ = pasta; }
     void setExportadorPdf(ExportadorPdf exportador) { exportador_ = std::move(exportador); }
 
-    // What the latest loads gathered; the cash page reads it to know whether there was any movement.
-    const std::vector<FechamentoCaixaOperacaoItem>& operacoes() const { return operacoes_; }
+    // How many operations the latest loads gathered (the current session's and those browsed to
+    // since): whether there was any movement.
+    size_t operacoesCarregadas() const { return operacoesCarregadas_; }
 
 private:
     // Appends the session's operations to it and to the gathered list.
@@ -78,7 +79,7 @@ private:
     std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes_;
     Relogio agora_;
     RelatorCaixaAberto relator_;
-    std::vector<FechamentoCaixaOperacaoItem> operacoes_;
+    size_t operacoesCarregadas_ = 0;
     // Operations of the last session loaded whose stored amount was not a finite number.
     int valoresInvalidos_ = 0;
     QString pastaRelatorios_;

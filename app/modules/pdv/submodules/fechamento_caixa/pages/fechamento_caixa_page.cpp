@@ -36,46 +36,46 @@ const char* const kEstiloCorpo =
     "QToolButton[caixa=\"seta\"] { font-size: 20px; }"
     "QToolButton[caixa=\"seta\"]:disabled { color: #BDBDBD; }";
 
-QLabel* textoCaixa(const QString& t, const char* estilo = nullptr)
+QLabel* textoCaixa(QWidget* pai, const QString& t, const char* estilo = nullptr)
 {
-    auto* l = new QLabel(t);
+    auto* l = new QLabel(t, pai);
     l->setObjectName(QStringLiteral("linhaCaixa"));
     if (estilo) l->setProperty("caixa", QLatin1String(estilo));
     return l;
 }
 
 // One form of payment: its description and amount, its breakdown behind a thin rule, an arrow.
-QWidget* linhaForma(const QString& descricao, double valor, const std::vector<std::tuple<QString, double, bool>>& sub,
+QWidget* linhaForma(QWidget* pai, const QString& descricao, double valor, const std::vector<std::tuple<QString, double, bool>>& sub,
                     std::function<void()> tocar)
 {
-    auto* w = new QFrame;
+    auto* w = new QFrame(pai);
     w->setObjectName(QStringLiteral("TotalPorFormaPagamentoListTile"));
     auto* linha = new QHBoxLayout(w);
     linha->setContentsMargins(16, 8, 8, 8);
     auto* col = new QVBoxLayout;
     auto* topo = new QHBoxLayout;
-    topo->addWidget(textoCaixa(descricao, "forma"), 1);
-    topo->addWidget(textoCaixa(DoubleExtension::money(valor), "forma"));
+    topo->addWidget(textoCaixa(w, descricao, "forma"), 1);
+    topo->addWidget(textoCaixa(w, DoubleExtension::money(valor), "forma"));
     col->addLayout(topo);
     if (!sub.empty()) {
-        auto* recuo = new QFrame;
+        auto* recuo = new QFrame(w);
         recuo->setProperty("caixa", QStringLiteral("recuo"));
         auto* subCol = new QVBoxLayout(recuo);
         subCol->setContentsMargins(12, 2, 0, 2);
         subCol->setSpacing(0);
         for (const auto& [d, v, semIntegracao] : sub) {
             auto* s = new QHBoxLayout;
-            auto* dl = textoCaixa(d + (semIntegracao ? QStringLiteral(" ⓘ") : QString()), "sub");
+            auto* dl = textoCaixa(recuo, d + (semIntegracao ? QStringLiteral(" ⓘ") : QString()), "sub");
             if (semIntegracao) dl->setToolTip(QStringLiteral("Pagamento realizado sem integração com o sistema."));
             s->addWidget(dl, 1);
-            s->addWidget(textoCaixa(DoubleExtension::money(v), "sub"));
+            s->addWidget(textoCaixa(recuo, DoubleExtension::money(v), "sub"));
             subCol->addLayout(s);
         }
         col->addWidget(recuo);
     }
     linha->addLayout(col, 1);
     const bool toca = valor > 0;
-    auto* seta = new QToolButton;
+    auto* seta = new QToolButton(w);
     seta->setText(QStringLiteral("›"));
     seta->setAutoRaise(true);
     seta->setProperty("caixa", QStringLiteral("seta"));
@@ -85,9 +85,9 @@ QWidget* linhaForma(const QString& descricao, double valor, const std::vector<st
     return w;
 }
 
-QFrame* divisorCaixa()
+QFrame* divisorCaixa(QWidget* pai)
 {
-    auto* f = new QFrame;
+    auto* f = new QFrame(pai);
     f->setFrameShape(QFrame::HLine);
     f->setProperty("caixa", QStringLiteral("divisor"));
     return f;
@@ -130,16 +130,10 @@ FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaControll
     barra->setFixedSize(160, 6);
     cl->addWidget(barra, 0, Qt::AlignCenter);
     pilha_->addWidget(carregando);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    conteudo_ = new QWidget;
-    conteudo_->setStyleSheet(QLatin1String(kEstiloCorpo));
-    corpo_ = new QVBoxLayout(conteudo_);
-    corpo_->setContentsMargins(16, 12, 16, 12);
-    corpo_->setSpacing(4);
-    scroll->setWidget(conteudo_);
-    pilha_->addWidget(scroll);
+    rolagem_ = new QScrollArea;
+    rolagem_->setWidgetResizable(true);
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    pilha_->addWidget(rolagem_);
     col->addWidget(pilha_, 1);
 
     auto* nav = new QHBoxLayout;
@@ -262,7 +256,8 @@ bool FechamentoCaixaPage::carregando() const { return pilha_->currentIndex() == 
 QStringList FechamentoCaixaPage::linhas() const
 {
     QStringList out;
-    for (auto* l : conteudo_->findChildren<QLabel*>(QStringLiteral("linhaCaixa"))) out << l->text();
+    if (QWidget* corpo = rolagem_->widget())
+        for (auto* l : corpo->findChildren<QLabel*>(QStringLiteral("linhaCaixa"))) out << l->text();
     return out;
 }
 
@@ -281,20 +276,24 @@ void FechamentoCaixaPage::atualizar()
         abrirFechar->setEnabled(fechar || (!c.caixaAberto() && !c.next.peek().has_value() && c.podeAbrirCaixa()));
     }
     pilha_->setCurrentIndex(c.isLoading.peek() ? 0 : 1);
-    // The body is built once the session is in, not for every step of its loading.
-    if (c.isLoading.peek() && carregado_) return;
+    // The body is built once the session is in, not for every step of its loading, nor under
+    // the first loading indicator.
+    if (c.isLoading.peek()) return;
 
-    while (QLayoutItem* item = corpo_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    // Built apart and put in at once: lines added one by one to the body on screen were each
+    // shown, polished and laid out again on their own.
+    auto* conteudo = new QWidget(rolagem_->viewport());
+    conteudo->setStyleSheet(QLatin1String(kEstiloCorpo));
+    auto* corpo = new QVBoxLayout(conteudo);
+    corpo->setContentsMargins(16, 12, 16, 12);
+    corpo->setSpacing(4);
     if (comNome_)
-        corpo_->addWidget(textoCaixa(c.nomeDispositivo, "nome"));
+        corpo->addWidget(textoCaixa(conteudo, c.nomeDispositivo, "nome"));
     const auto abertura = atual ? atual->dataAbertura.peek() : std::nullopt;
-    corpo_->addWidget(textoCaixa(QStringLiteral("Abertura: ") +
-                                 (abertura ? DateTimeExtension::formatted(*abertura) : QStringLiteral("-"))));
-    if (fechado) corpo_->addWidget(textoCaixa(QStringLiteral("Fechamento: ") + DateTimeExtension::formatted(*atual->dataFechamento.peek())));
-    corpo_->addSpacing(8);
+    corpo->addWidget(textoCaixa(conteudo, QStringLiteral("Abertura: ") +
+                                (abertura ? DateTimeExtension::formatted(*abertura) : QStringLiteral("-"))));
+    if (fechado) corpo->addWidget(textoCaixa(conteudo, QStringLiteral("Fechamento: ") + DateTimeExtension::formatted(*atual->dataFechamento.peek())));
+    corpo->addSpacing(8);
     if (atual) {
         const auto credito = atual->operacoesCartaoCreditoSomadas();
         for (const auto& f : atual->formasPagamento.peek()) {
@@ -314,16 +313,19 @@ void FechamentoCaixaPage::atualizar()
                     sub.emplace_back(TipoOperacaoFechamentoCaixa::descricao(l.tipoOperacao), l.valor, false);
             }
             const EnumFormaPagamento forma = f->formaPagamento;
-            corpo_->addWidget(linhaForma(FormaPagamento::descricao(forma), valor, sub,
-                                         [this, forma] { c_->visualizarConferenciaFormaPagamento(forma); }));
-            corpo_->addWidget(divisorCaixa());
+            corpo->addWidget(linhaForma(conteudo, FormaPagamento::descricao(forma), valor, sub,
+                                        [this, forma] { c_->visualizarConferenciaFormaPagamento(forma); }));
+            corpo->addWidget(divisorCaixa(conteudo));
         }
     }
     auto* total = new QHBoxLayout;
-    total->addWidget(textoCaixa(QStringLiteral("Total"), "total"), 1);
-    total->addWidget(textoCaixa(DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0), "total"));
-    auto* totalW = new QWidget;
+    auto* totalW = new QWidget(conteudo);
+    total->addWidget(textoCaixa(totalW, QStringLiteral("Total"), "total"), 1);
+    total->addWidget(textoCaixa(totalW, DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0), "total"));
     totalW->setLayout(total);
-    corpo_->addWidget(totalW);
-    corpo_->addStretch();
+    corpo->addWidget(totalW);
+    corpo->addStretch();
+    // The lines gone may hold the arrow whose tap got here: freed once it has returned.
+    if (QWidget* antes = rolagem_->takeWidget()) antes->deleteLater();
+    rolagem_->setWidget(conteudo);
 }
