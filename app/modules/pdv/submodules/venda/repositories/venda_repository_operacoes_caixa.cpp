@@ -201,6 +201,8 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     chaves.reserve(ultimosPagamentos.load(std::memory_order_relaxed));
     itens.reserve(ultimosItens.load(std::memory_order_relaxed));
     bool numericas = true;
+    // At least one per sale that gave change (a sale read in two runs counts twice).
+    size_t trocosPrevistos = 0;
     auto db = SQFLiteHelper::getDb();
     // With no live card transaction at all (a shop without card machines) there is nothing to join.
     bool comTransacoes = false;
@@ -240,6 +242,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
                 v.codigoDispositivo = row.integer(4);
                 v.codigoVenda = row.integer(5);
                 v.troco = row.real(6);
+                if (v.troco > 0) ++trocosPrevistos;
             }
             const VendaCaixa& v = vendas.back();
             FechamentoCaixaOperacaoItem& item = itens.emplace_back();
@@ -269,6 +272,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
     std::vector<FechamentoCaixaOperacaoItem> trocos;
+    trocos.reserve(trocosPrevistos);
     qint64 vendaAtual = -1;
     QString identificador;
     for (size_t k = 0; k < itens.size(); ++k) {
