@@ -58,6 +58,11 @@ public:
         : QFrame(pai), descricao_(std::move(descricao)), valor_(std::move(valor)), sub_(std::move(sub))
     {
         setObjectName(QStringLiteral("TotalPorFormaPagamentoListTile"));
+        // What its labels told a screen reader.
+        setAccessibleName(descricao_ + QLatin1Char(' ') + valor_);
+        QStringList detalhe;
+        for (const Sub& s : sub_) detalhe << rotulo(s) + QLatin1Char(' ') + s.valor;
+        if (!detalhe.isEmpty()) setAccessibleDescription(detalhe.join(QStringLiteral("; ")));
         seta_ = new QToolButton(this);
         seta_->setText(QStringLiteral("›"));
         seta_->setAutoRaise(true);
