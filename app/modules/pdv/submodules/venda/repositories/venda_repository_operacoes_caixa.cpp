@@ -70,13 +70,16 @@ std::optional<quint64> vocChave(const Texto& t)
         else return static_cast<unsigned char>(t[i]);
     };
     if (t.size() != 23 || c(4) != '-' || c(7) != '-' || c(10) != 'T' || c(13) != ':' || c(16) != ':' || c(19) != '.') return std::nullopt;
+    // The seventeen digits' places, the separators between them left out.
+    static constexpr qsizetype kDigitos[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
     quint64 k = 0;
-    for (qsizetype i = 0; i < 23; ++i) {
-        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
-        const int d = c(i) - '0';
-        if (d < 0 || d > 9) return std::nullopt;
-        k = k * 10 + quint64(d);
+    unsigned foraDaFaixa = 0;
+    for (const qsizetype i : kDigitos) {
+        const unsigned d = unsigned(c(i) - '0');
+        foraDaFaixa |= unsigned(d > 9);
+        k = k * 10 + d;
     }
+    if (foraDaFaixa) return std::nullopt;
     return k + 1;
 }
 
@@ -247,7 +250,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
             const VendaCaixa& v = vendas.back();
             FechamentoCaixaOperacaoItem& item = itens.emplace_back();
             item.tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
-            item.dataHoraCriadoTexto = criado.ler(row, 3).value_or(QString());
+            if (std::optional<QString> texto = criado.ler(row, 3)) item.dataHoraCriadoTexto = std::move(*texto);
             // The same shared text as the row before: the same key.
             if (item.dataHoraCriadoTexto.constData() != criadoAnterior.constData() || item.dataHoraCriadoTexto.size() != criadoAnterior.size()) {
                 criadoAnterior = item.dataHoraCriadoTexto;
@@ -257,8 +260,9 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
             chaves.push_back({v.chaveFinalizada.value_or(0), v.chaveVendaCriada.value_or(0), v.venda, chaveAnterior.value_or(0),
                               quint32(itens.size() - 1), quint32(vendas.size() - 1)});
             // A payment in a form this version does not know counts as "Outros" rather than vanishing from the totals.
-            const std::optional<qint64> forma = vocInteiroOpcional(row, 7);
-            item.formaPagamento = (forma ? FormaPagamento::getByValue(*forma) : std::nullopt).value_or(EnumFormaPagamento::outros);
+            // NULL reads as a value no form has: "Outros" too, one look at the column fewer.
+            const qint64 forma = row.integer(7, std::numeric_limits<qint64>::min());
+            item.formaPagamento = FormaPagamento::getByValue(forma).value_or(EnumFormaPagamento::outros);
             item.valor = row.real(8);
             const std::optional<qint64> parcelas = comTransacoes ? vocInteiroOpcional(row, 9) : std::nullopt;
             if (parcelas) item.parcela = static_cast<int>(*parcelas);
