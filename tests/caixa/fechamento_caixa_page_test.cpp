@@ -1,8 +1,10 @@
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "../cupomaro/aguardar.h"
 #include "escpos_decoder.h"
@@ -303,6 +305,41 @@ TEST_F(FechamentoCaixaPageTest, CreditLineSumsItsGroupsTotalSumsTheStoredAmounts
     }
     EXPECT_EQ(linhas, 8);
     EXPECT_EQ(tocaveis, 2);
+}
+
+TEST_F(FechamentoCaixaPageTest, OnlyTheCardLinePaidWithoutIntegrationExplainsItselfOnHover)
+{
+    service->abrirCaixa(QStringLiteral("disp-1"), 100, agora);
+    venda(QStringLiteral("v1"), 25);
+    // A card payment with no transaction behind it: "Indefinido", marked.
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::cartaoCredito, 90, "2026-03-01T09:01:00.000");
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    FechamentoCaixaPage* page = abrir(true);
+    EXPECT_TRUE(page->linhas().contains(QStringLiteral("Indefinido ⓘ"))) << page->linhas().join('|').toStdString();
+    // The tiles in their order: cash (the float) first, then the credit card.
+    const auto tiles = page->findChildren<QFrame*>(QStringLiteral("TotalPorFormaPagamentoListTile"));
+    ASSERT_GE(tiles.size(), 2);
+    QFrame* cartao = tiles[1];
+    // Whether hovering `p` of `w` shows the note (a tip shown before tells a miss from a hit).
+    const QString nota = QStringLiteral("Pagamento realizado sem integração com o sistema.");
+    auto notaEm = [&](QWidget* w, QPoint p) {
+        QToolTip::showText(w->mapToGlobal(p), QStringLiteral("-"), w);
+        QHelpEvent e(QEvent::ToolTip, p, w->mapToGlobal(p));
+        QCoreApplication::sendEvent(w, &e);
+        return QToolTip::text() == nota;
+    };
+    // Down the left of the tile, the note shows on one band of it only, below the form's own line.
+    std::vector<int> comNota;
+    for (int y = 0; y < cartao->height(); ++y)
+        if (notaEm(cartao, QPoint(60, y))) comNota.push_back(y);
+    ASSERT_FALSE(comNota.empty());
+    EXPECT_GT(comNota.front(), cartao->height() / 3);
+    EXPECT_LT(comNota.back(), cartao->height() - 10);
+    EXPECT_EQ(comNota.back() - comNota.front() + 1, int(comNota.size()));  // one band
+    // Nor on the amount of that line, nor anywhere on the cash tile.
+    EXPECT_FALSE(notaEm(cartao, QPoint(cartao->width() - 60, comNota.front())));
+    for (int y = 0; y < tiles[0]->height(); ++y) EXPECT_FALSE(notaEm(tiles[0], QPoint(60, y))) << y;
+    QToolTip::hideText();
 }
 
 TEST_F(FechamentoCaixaPageTest, AnAttendantNeitherOpensNorClosesAndAnotherDeviceOpensReadOnly)

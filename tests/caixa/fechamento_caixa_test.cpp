@@ -364,6 +364,39 @@ TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChan
               5u);
 }
 
+TEST_F(FechamentoCaixaServiceTest, ASaleReadInTwoRunsKeepsItsPaymentsTogetherAndItsChangeOnce)
+{
+    // va's payments are created before and after vb's, two of vb's at one moment.
+    venda(QStringLiteral("va"), 1, 2.5, disp, 1, "2026-03-01T10:00:00.000");
+    venda(QStringLiteral("vb"), 2, 1, disp, 1, "2026-03-01T09:00:00.000");
+    pagamento(QStringLiteral("a1"), QStringLiteral("va"), F::dinheiro, 10, "2026-03-01T09:01:00.000");
+    pagamento(QStringLiteral("b1"), QStringLiteral("vb"), F::pix, 20, "2026-03-01T09:02:00.000");
+    pagamento(QStringLiteral("b2"), QStringLiteral("vb"), F::dinheiro, 30, "2026-03-01T09:02:00.000");
+    pagamento(QStringLiteral("a2"), QStringLiteral("va"), F::pix, 40, "2026-03-01T09:03:00.000");
+    const auto ops = VendaRepositoryLocal().getOperacoesByPeriod(caixaHora("2026-03-01T23:59:59.000"),
+                                                                 caixaHora("2026-03-01T08:00:00.000"), disp);
+    struct Linha {
+        QString identificador;
+        double valor;
+        QString criado;
+        bool operator==(const Linha&) const = default;
+    };
+    std::vector<Linha> lidas;
+    for (const auto& op : ops) lidas.push_back({op.identificadorVenda.value_or(QString()), op.valor, op.dataHoraCriadoTexto});
+    const std::vector<Linha> esperadas = {
+        {QStringLiteral("1.2"), 20, QStringLiteral("2026-03-01T09:02:00.000")},
+        {QStringLiteral("1.2"), 30, QStringLiteral("2026-03-01T09:02:00.000")},
+        {QStringLiteral("1.1"), 10, QStringLiteral("2026-03-01T09:01:00.000")},
+        {QStringLiteral("1.1"), 40, QStringLiteral("2026-03-01T09:03:00.000")},
+        {QStringLiteral("1.2"), -1, QStringLiteral("2026-03-01T09:02:00.000")},
+        {QStringLiteral("1.1"), -2.5, QStringLiteral("2026-03-01T09:01:00.000")},
+    };
+    ASSERT_EQ(lidas.size(), esperadas.size());
+    for (size_t i = 0; i < lidas.size(); ++i)
+        EXPECT_TRUE(lidas[i] == esperadas[i]) << i << ": " << lidas[i].identificador.toStdString() << " " << lidas[i].valor << " "
+                                               << lidas[i].criado.toStdString();
+}
+
 TEST_F(FechamentoCaixaServiceTest, ASaleTimeInSQLitesOwnFormKeepsTheSameListingOrder)
 {
     // Finishing times in both stored forms, and one sale not finished: the unfinished first, then

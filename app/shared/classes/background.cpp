@@ -25,6 +25,21 @@ QThreadPool& pool()
     return *instance;
 }
 
+namespace detail {
+
+// Where the scheduler ranks threads (a real-time policy, Windows) a long read on the pool then
+// never holds the UI thread's timers and painting back; under Linux's usual policy it changes
+// nothing.
+void abaixoDaUi()
+{
+    thread_local bool feito = false;
+    if (feito) return;
+    feito = true;
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+}
+
+}  // namespace detail
+
 void soltar(std::shared_ptr<const void> dados)
 {
     if (!dados) return;

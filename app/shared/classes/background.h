@@ -23,6 +23,9 @@ namespace Background {
 QThreadPool& pool();
 
 namespace detail {
+// Puts the calling pool thread below the UI thread, once per thread.
+void abaixoDaUi();
+
 template <typename R>
 struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
@@ -50,6 +53,7 @@ template <typename Fn, typename R = std::invoke_result_t<Fn>>
 QFuture<detail::Outcome<R>> start(Fn work)
 {
     return QtConcurrent::run(&pool(), [work = std::move(work)]() mutable {
+        detail::abaixoDaUi();
         detail::Outcome<R> o;
         detail::fill(o, work);
         return o;
@@ -83,7 +87,10 @@ template <typename Fn, typename R = std::invoke_result_t<Fn>>
 QCoro::Task<R> run(Fn work)
 {
     auto out = std::make_shared<detail::Outcome<R>>();
-    QFuture<void> done = QtConcurrent::run(&pool(), [work = std::move(work), out]() mutable { detail::fill(*out, work); });
+    QFuture<void> done = QtConcurrent::run(&pool(), [work = std::move(work), out]() mutable {
+        detail::abaixoDaUi();
+        detail::fill(*out, work);
+    });
     return detail::awaitOutcome<R>(std::move(done), std::move(out));
 }
 

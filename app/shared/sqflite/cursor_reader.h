@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -54,7 +55,9 @@ public:
         const QByteArrayView bytes = row.utf8(i);
         if (bytes.isNull()) return row.isNull(i) ? std::nullopt : std::optional<QString>(row.text(i));
         if (!lido_ || bytes != QByteArrayView(bytes_)) {
-            bytes_ = bytes.toByteArray();
+            // Into the room of the last one: a new value of no greater length takes no allocation.
+            bytes_.resize(bytes.size());
+            if (!bytes.isEmpty()) std::memcpy(bytes_.data(), bytes.data(), size_t(bytes.size()));
             texto_ = QString::fromUtf8(bytes);
             lido_ = true;
         }

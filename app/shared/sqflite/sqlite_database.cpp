@@ -350,17 +350,19 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
 
 }  // namespace
 
-int RowCursor::columnCount() const { return sqlite3_column_count(stmt_); }
+RowCursor::RowCursor(sqlite3_stmt* stmt) : stmt_(stmt), columns_(sqlite3_column_count(stmt)) {}
+
+int RowCursor::columnCount() const { return columns_; }
 
 QVariant RowCursor::value(int index) const
 {
-    if (index < 0 || index >= sqlite3_column_count(stmt_)) return QVariant();
+    if (index < 0 || index >= columns_) return QVariant();
     return columnValue(stmt_, index);
 }
 
 bool RowCursor::isNull(int index) const
 {
-    return index < 0 || index >= sqlite3_column_count(stmt_) || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+    return index < 0 || index >= columns_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
 bool RowCursor::isInteger(int index) const
@@ -370,7 +372,7 @@ bool RowCursor::isInteger(int index) const
 
 QString RowCursor::text(int index) const
 {
-    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+    if (index >= 0 && index < columns_) {
         sqlite3_value* v = sqlite3_column_value(stmt_, index);
         if (sqlite3_value_type(v) == SQLITE_TEXT) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -388,7 +390,7 @@ std::optional<QString> RowCursor::optText(int index) const
 
 qint64 RowCursor::integer(int index, qint64 fallback) const
 {
-    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+    if (index >= 0 && index < columns_) {
         sqlite3_value* v = sqlite3_column_value(stmt_, index);
         if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
     }
@@ -398,7 +400,7 @@ qint64 RowCursor::integer(int index, qint64 fallback) const
 
 double RowCursor::real(int index, double fallback) const
 {
-    if (index >= 0 && index < sqlite3_column_count(stmt_)) {
+    if (index >= 0 && index < columns_) {
         sqlite3_value* v = sqlite3_column_value(stmt_, index);
         switch (sqlite3_value_type(v)) {
         case SQLITE_FLOAT: return sqlite3_value_double(v);
@@ -413,7 +415,7 @@ double RowCursor::real(int index, double fallback) const
 
 QByteArrayView RowCursor::utf8(int index) const
 {
-    if (index < 0 || index >= sqlite3_column_count(stmt_)) return {};
+    if (index < 0 || index >= columns_) return {};
     sqlite3_value* v = sqlite3_column_value(stmt_, index);
     if (sqlite3_value_type(v) != SQLITE_TEXT) return {};
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));

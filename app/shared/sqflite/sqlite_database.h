@@ -95,7 +95,7 @@ private:
 // as the same value of a Row would (`value(i)`), NULL as an invalid QVariant.
 class RowCursor {
 public:
-    explicit RowCursor(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    explicit RowCursor(sqlite3_stmt* stmt);
     int columnCount() const;
     QVariant value(int index) const;
     bool isNull(int index) const;
@@ -114,6 +114,9 @@ public:
 
 private:
     sqlite3_stmt* stmt_;
+    // The statement's column count, fixed once it is prepared: asked of SQLite once, not on
+    // every value of every row.
+    int columns_;
 };
 
 // Column/value pairs in the order a record lists them (the order of an INSERT).

@@ -21,12 +21,16 @@ void ConferenciaFechamentoCaixaController::setInfo(std::shared_ptr<FechamentoCai
     formaPagamento = forma;
     nomeDispositivo = nome;
     operacoes.clear();
-    if (fechamentoCaixa)
-        for (const auto& op : fechamentoCaixa->operacoes)
+    if (fechamentoCaixa) {
+        const auto& todas = fechamentoCaixa->operacoes;
+        operacoes.reserve(size_t(std::count_if(todas.begin(), todas.end(), [forma](const auto& op) { return op.formaPagamento == forma; })));
+        for (const auto& op : todas)
             if (op.formaPagamento == forma) operacoes.push_back(op);
-    // ISO text of one zone sorts as the times do.
-    std::stable_sort(operacoes.begin(), operacoes.end(),
-                     [](const auto& a, const auto& b) { return a.dataHoraCriadoTexto < b.dataHoraCriadoTexto; });
+    }
+    // ISO text of one zone sorts as the times do. A session's operations mostly come in that
+    // order already: thousands of text comparisons are spared then.
+    const auto antes = [](const auto& a, const auto& b) { return a.dataHoraCriadoTexto < b.dataHoraCriadoTexto; };
+    if (!std::is_sorted(operacoes.begin(), operacoes.end(), antes)) std::stable_sort(operacoes.begin(), operacoes.end(), antes);
 }
 
 std::vector<std::pair<QString, QString>> ConferenciaFechamentoCaixaController::filtrosPdf() const

@@ -2,14 +2,17 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
@@ -27,71 +30,170 @@ namespace {
 // The body's looks, set once on its container: a style sheet of its own on each of its widgets
 // parsed and applied that sheet again for every line built.
 const char* const kEstiloCorpo =
-    "QLabel[caixa=\"forma\"] { font-size: 15px; }"
-    "QLabel[caixa=\"sub\"] { color: #616161; margin-left: 4px; }"
     "QLabel[caixa=\"nome\"] { font-size: 18px; font-weight: 500; }"
     "QLabel[caixa=\"total\"] { font-weight: 700; font-size: 16px; }"
-    "QFrame[caixa=\"recuo\"] { border-left: 1px solid #BDBDBD; margin-left: 4px; }"
-    "QFrame[caixa=\"divisor\"] { color: #E0E0E0; }"
     "QToolButton[caixa=\"seta\"] { font-size: 20px; }"
     "QToolButton[caixa=\"seta\"]:disabled { color: #BDBDBD; }";
 
-QLabel* textoCaixa(const QString& t, const char* estilo = nullptr)
+QLabel* textoCaixa(QWidget* pai, const QString& t, const char* estilo = nullptr)
 {
-    auto* l = new QLabel(t);
+    auto* l = new QLabel(t, pai);
     l->setObjectName(QStringLiteral("linhaCaixa"));
     if (estilo) l->setProperty("caixa", QLatin1String(estilo));
     return l;
 }
 
-// One form of payment: its description and amount, its breakdown behind a thin rule, an arrow.
-QWidget* linhaForma(const QString& descricao, double valor, const std::vector<std::tuple<QString, double, bool>>& sub,
-                    std::function<void()> tocar)
-{
-    auto* w = new QFrame;
-    w->setObjectName(QStringLiteral("TotalPorFormaPagamentoListTile"));
-    auto* linha = new QHBoxLayout(w);
-    linha->setContentsMargins(16, 8, 8, 8);
-    auto* col = new QVBoxLayout;
-    auto* topo = new QHBoxLayout;
-    topo->addWidget(textoCaixa(descricao, "forma"), 1);
-    topo->addWidget(textoCaixa(DoubleExtension::money(valor), "forma"));
-    col->addLayout(topo);
-    if (!sub.empty()) {
-        auto* recuo = new QFrame;
-        recuo->setProperty("caixa", QStringLiteral("recuo"));
-        auto* subCol = new QVBoxLayout(recuo);
-        subCol->setContentsMargins(12, 2, 0, 2);
-        subCol->setSpacing(0);
-        for (const auto& [d, v, semIntegracao] : sub) {
-            auto* s = new QHBoxLayout;
-            auto* dl = textoCaixa(d + (semIntegracao ? QStringLiteral(" ⓘ") : QString()), "sub");
-            if (semIntegracao) dl->setToolTip(QStringLiteral("Pagamento realizado sem integração com o sistema."));
-            s->addWidget(dl, 1);
-            s->addWidget(textoCaixa(DoubleExtension::money(v), "sub"));
-            subCol->addLayout(s);
-        }
-        col->addWidget(recuo);
-    }
-    linha->addLayout(col, 1);
-    const bool toca = valor > 0;
-    auto* seta = new QToolButton;
-    seta->setText(QStringLiteral("›"));
-    seta->setAutoRaise(true);
-    seta->setProperty("caixa", QStringLiteral("seta"));
-    seta->setEnabled(toca);
-    if (toca && tocar) QObject::connect(seta, &QToolButton::clicked, seta, tocar);
-    linha->addWidget(seta);
-    return w;
-}
+// One form of payment: its description and amount, its breakdown indented under them, an arrow,
+// then the rule under it. The texts are painted where the labels of its first shape stood, to
+// the pixel: a label each (built, styled and laid out on its own) made most of the body's cost.
+class LinhaFormaCaixa : public QFrame {
+public:
+    struct Sub {
+        QString descricao;
+        QString valor;
+        bool semIntegracao = false;
+    };
 
-QFrame* divisorCaixa()
-{
-    auto* f = new QFrame;
-    f->setFrameShape(QFrame::HLine);
-    f->setProperty("caixa", QStringLiteral("divisor"));
-    return f;
-}
+    LinhaFormaCaixa(QWidget* pai, QString descricao, QString valor, std::vector<Sub> sub, bool toca, std::function<void()> tocar)
+        : QFrame(pai), descricao_(std::move(descricao)), valor_(std::move(valor)), sub_(std::move(sub))
+    {
+        setObjectName(QStringLiteral("TotalPorFormaPagamentoListTile"));
+        // What its labels told a screen reader.
+        setAccessibleName(descricao_ + QLatin1Char(' ') + valor_);
+        QStringList detalhe;
+        for (const Sub& s : sub_) detalhe << rotulo(s) + QLatin1Char(' ') + s.valor;
+        if (!detalhe.isEmpty()) setAccessibleDescription(detalhe.join(QStringLiteral("; ")));
+        seta_ = new QToolButton(this);
+        seta_->setText(QStringLiteral("›"));
+        seta_->setAutoRaise(true);
+        seta_->setProperty("caixa", QStringLiteral("seta"));
+        seta_->setEnabled(toca);
+        if (toca && tocar) QObject::connect(seta_, &QToolButton::clicked, seta_, std::move(tocar));
+    }
+
+    // Top to bottom: the description and amount, then each breakdown line's.
+    QStringList textos() const
+    {
+        QStringList out{descricao_, valor_};
+        for (const Sub& s : sub_) out << rotulo(s) << s.valor;
+        return out;
+    }
+
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        const Medidas m = medidas();
+        int texto = largura(m.forma, descricao_) + kEspaco + largura(m.forma, valor_);
+        for (const Sub& s : sub_)
+            texto = std::max(texto, kRecuoTexto + kSubEsq + largura(m.sub, rotulo(s)) + kSubDir + kSubEsq + largura(m.sub, s.valor) + kSubDir);
+        const QSize seta = seta_->sizeHint();
+        return {kMargemEsq + texto + kEspaco + seta.width() + kMargemDir,
+                kMargemV + std::max(alturaTexto(m), seta.height()) + kMargemV + kDivisor};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QFrame::resizeEvent(e);
+        const QSize s = seta_->sizeHint();
+        const int alto = height() - kDivisor - 2 * kMargemV;
+        seta_->setGeometry(width() - kMargemDir - s.width(), kMargemV + (alto - s.height()) / 2, s.width(), s.height());
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        QPainter p(this);
+        const Medidas m = medidas();
+        const int direita = seta_->geometry().left() - kEspaco;  // where the amounts end
+        const int alto = height() - kDivisor - 2 * kMargemV;
+        // Without a breakdown the line is as tall as its arrow, its texts centred on it.
+        const int alturaTopo = sub_.empty() ? alto : m.alturaForma;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(m.fonteForma);
+        const int lv = largura(m.forma, valor_);
+        p.drawText(QRect(direita - lv, kMargemV, lv, alturaTopo), Qt::AlignLeft | Qt::AlignVCenter, valor_);
+        p.drawText(QRect(kMargemEsq, kMargemV, direita - lv - kEspaco - kMargemEsq, alturaTopo), Qt::AlignLeft | Qt::AlignVCenter,
+                   descricao_);
+        if (!sub_.empty()) {
+            const int topo = kMargemV + m.alturaForma + kEspaco;
+            p.setPen(QColor(0x61, 0x61, 0x61));
+            p.setFont(font());
+            int y = topo + kMargemRecuoV;
+            for (const Sub& s : sub_) {
+                const int lsv = largura(m.sub, s.valor);
+                p.drawText(QRect(direita - kSubDir - lsv, y, lsv, m.alturaSub), Qt::AlignLeft | Qt::AlignVCenter, s.valor);
+                const QRect linha = rotuloSub(m, y, lsv);
+                p.drawText(linha.adjusted(kSubEsq, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, rotulo(s));
+                y += m.alturaSub;
+            }
+        }
+        // The rule to the next form, as a one-pixel line in a band of three.
+        p.fillRect(QRect(0, height() - 2, width(), 1), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip) return QFrame::event(e);
+        auto* he = static_cast<QHelpEvent*>(e);
+        const Medidas m = medidas();
+        int y = kMargemV + m.alturaForma + kEspaco + kMargemRecuoV;
+        for (const Sub& s : sub_) {
+            const QRect linha = rotuloSub(m, y, largura(m.sub, s.valor));
+            if (s.semIntegracao && linha.contains(he->pos())) {
+                QToolTip::showText(he->globalPos(), QStringLiteral("Pagamento realizado sem integração com o sistema."), this, linha);
+                return true;
+            }
+            y += m.alturaSub;
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+
+private:
+    // The margins and gaps the labels of its first shape had.
+    static constexpr int kMargemEsq = 16, kMargemDir = 8, kMargemV = 8, kEspaco = 6;
+    static constexpr int kRecuoTexto = 4 + 1 + 12, kMargemRecuoV = 2;
+    // A breakdown text sat that far inside its label, on the left and on the right.
+    static constexpr int kSubEsq = 8, kSubDir = 4;
+    static constexpr int kDivisor = 4 + 3;  // the gap above the rule and its band
+
+    struct Medidas {
+        QFont fonteForma;
+        QFontMetrics forma;
+        QFontMetrics sub;
+        int alturaForma, alturaSub;  // a line's height, as a label's
+    };
+    Medidas medidas() const
+    {
+        QFont f = font();
+        f.setPixelSize(15);
+        const QFontMetrics forma(f), sub(font());
+        auto altura = [](const QFontMetrics& fm) { return fm.boundingRect(QRect(0, 0, 4000, 1000), Qt::AlignLeft, QStringLiteral("X")).height(); };
+        return {f, forma, sub, altura(forma), altura(sub)};
+    }
+    // As a label measures its text.
+    static int largura(const QFontMetrics& fm, const QString& t) { return fm.boundingRect(QRect(0, 0, 4000, 1000), Qt::AlignLeft, t).width(); }
+    static QString rotulo(const Sub& s) { return s.semIntegracao ? s.descricao + QStringLiteral(" ⓘ") : s.descricao; }
+    // Where a breakdown line's description stood, beside an amount `larguraValor` wide.
+    QRect rotuloSub(const Medidas& m, int y, int larguraValor) const
+    {
+        const int x = kMargemEsq + kRecuoTexto;
+        return {x, y, seta_->geometry().left() - kEspaco - (kSubEsq + larguraValor + kSubDir) - x, m.alturaSub};
+    }
+    int alturaRecuo(const Medidas& m) const { return 2 * kMargemRecuoV + int(sub_.size()) * m.alturaSub; }
+    int alturaTexto(const Medidas& m) const
+    {
+        return sub_.empty() ? m.alturaForma : m.alturaForma + kEspaco + alturaRecuo(m);
+    }
+
+    QString descricao_;
+    QString valor_;
+    std::vector<Sub> sub_;
+    QToolButton* seta_ = nullptr;
+};
 
 }  // namespace
 
@@ -130,16 +232,10 @@ FechamentoCaixaPage::FechamentoCaixaPage(std::shared_ptr<FechamentoCaixaControll
     barra->setFixedSize(160, 6);
     cl->addWidget(barra, 0, Qt::AlignCenter);
     pilha_->addWidget(carregando);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    conteudo_ = new QWidget;
-    conteudo_->setStyleSheet(QLatin1String(kEstiloCorpo));
-    corpo_ = new QVBoxLayout(conteudo_);
-    corpo_->setContentsMargins(16, 12, 16, 12);
-    corpo_->setSpacing(4);
-    scroll->setWidget(conteudo_);
-    pilha_->addWidget(scroll);
+    rolagem_ = new QScrollArea;
+    rolagem_->setWidgetResizable(true);
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    pilha_->addWidget(rolagem_);
     col->addWidget(pilha_, 1);
 
     auto* nav = new QHBoxLayout;
@@ -262,7 +358,15 @@ bool FechamentoCaixaPage::carregando() const { return pilha_->currentIndex() == 
 QStringList FechamentoCaixaPage::linhas() const
 {
     QStringList out;
-    for (auto* l : conteudo_->findChildren<QLabel*>(QStringLiteral("linhaCaixa"))) out << l->text();
+    // In the order the lines were made, which is the order they stand in.
+    std::function<void(const QObject*)> juntar = [&](const QObject* o) {
+        for (const QObject* filho : o->children()) {
+            if (const auto* l = qobject_cast<const QLabel*>(filho); l && l->objectName() == QLatin1String("linhaCaixa")) out << l->text();
+            else if (const auto* forma = dynamic_cast<const LinhaFormaCaixa*>(filho)) out << forma->textos();
+            else if (filho->isWidgetType()) juntar(filho);
+        }
+    };
+    if (QWidget* corpo = rolagem_->widget()) juntar(corpo);
     return out;
 }
 
@@ -281,25 +385,29 @@ void FechamentoCaixaPage::atualizar()
         abrirFechar->setEnabled(fechar || (!c.caixaAberto() && !c.next.peek().has_value() && c.podeAbrirCaixa()));
     }
     pilha_->setCurrentIndex(c.isLoading.peek() ? 0 : 1);
-    // The body is built once the session is in, not for every step of its loading.
-    if (c.isLoading.peek() && carregado_) return;
+    // The body is built once the session is in, not for every step of its loading, nor under
+    // the first loading indicator.
+    if (c.isLoading.peek()) return;
 
-    while (QLayoutItem* item = corpo_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    // Built apart and put in at once: lines added one by one to the body on screen were each
+    // shown, polished and laid out again on their own.
+    auto* conteudo = new QWidget(rolagem_->viewport());
+    conteudo->setStyleSheet(QLatin1String(kEstiloCorpo));
+    auto* corpo = new QVBoxLayout(conteudo);
+    corpo->setContentsMargins(16, 12, 16, 12);
+    corpo->setSpacing(4);
     if (comNome_)
-        corpo_->addWidget(textoCaixa(c.nomeDispositivo, "nome"));
+        corpo->addWidget(textoCaixa(conteudo, c.nomeDispositivo, "nome"));
     const auto abertura = atual ? atual->dataAbertura.peek() : std::nullopt;
-    corpo_->addWidget(textoCaixa(QStringLiteral("Abertura: ") +
-                                 (abertura ? DateTimeExtension::formatted(*abertura) : QStringLiteral("-"))));
-    if (fechado) corpo_->addWidget(textoCaixa(QStringLiteral("Fechamento: ") + DateTimeExtension::formatted(*atual->dataFechamento.peek())));
-    corpo_->addSpacing(8);
+    corpo->addWidget(textoCaixa(conteudo, QStringLiteral("Abertura: ") +
+                                (abertura ? DateTimeExtension::formatted(*abertura) : QStringLiteral("-"))));
+    if (fechado) corpo->addWidget(textoCaixa(conteudo, QStringLiteral("Fechamento: ") + DateTimeExtension::formatted(*atual->dataFechamento.peek())));
+    corpo->addSpacing(8);
     if (atual) {
         const auto credito = atual->operacoesCartaoCreditoSomadas();
         for (const auto& f : atual->formasPagamento.peek()) {
             double valor = f->valor.peek();
-            std::vector<std::tuple<QString, double, bool>> sub;
+            std::vector<LinhaFormaCaixa::Sub> sub;
             if (f->formaPagamento == EnumFormaPagamento::cartaoCredito) {
                 valor = 0;
                 for (const auto& l : credito) valor += l.valor;
@@ -307,23 +415,25 @@ void FechamentoCaixaPage::atualizar()
                     for (const auto& l : credito) {
                         const bool indefinido = l.tipoParcelamento == EnumFormaPagamentoCartaoCredito::indefinido;
                         if (indefinido && l.valor == 0) continue;
-                        sub.emplace_back(FormaPagamentoCartaoCredito::descricao(*l.tipoParcelamento), l.valor, indefinido);
+                        sub.push_back({FormaPagamentoCartaoCredito::descricao(*l.tipoParcelamento), DoubleExtension::money(l.valor), indefinido});
                     }
             } else if (f->formaPagamento == EnumFormaPagamento::dinheiro) {
                 for (const auto& l : atual->operacoesEmDinheiroSomadas())
-                    sub.emplace_back(TipoOperacaoFechamentoCaixa::descricao(l.tipoOperacao), l.valor, false);
+                    sub.push_back({TipoOperacaoFechamentoCaixa::descricao(l.tipoOperacao), DoubleExtension::money(l.valor), false});
             }
             const EnumFormaPagamento forma = f->formaPagamento;
-            corpo_->addWidget(linhaForma(FormaPagamento::descricao(forma), valor, sub,
-                                         [this, forma] { c_->visualizarConferenciaFormaPagamento(forma); }));
-            corpo_->addWidget(divisorCaixa());
+            corpo->addWidget(new LinhaFormaCaixa(conteudo, FormaPagamento::descricao(forma), DoubleExtension::money(valor), std::move(sub),
+                                                 valor > 0, [this, forma] { c_->visualizarConferenciaFormaPagamento(forma); }));
         }
     }
     auto* total = new QHBoxLayout;
-    total->addWidget(textoCaixa(QStringLiteral("Total"), "total"), 1);
-    total->addWidget(textoCaixa(DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0), "total"));
-    auto* totalW = new QWidget;
+    auto* totalW = new QWidget(conteudo);
+    total->addWidget(textoCaixa(totalW, QStringLiteral("Total"), "total"), 1);
+    total->addWidget(textoCaixa(totalW, DoubleExtension::money(atual ? atual->valorTotal.peek() : 0.0), "total"));
     totalW->setLayout(total);
-    corpo_->addWidget(totalW);
-    corpo_->addStretch();
+    corpo->addWidget(totalW);
+    corpo->addStretch();
+    // The lines gone may hold the arrow whose tap got here: freed once it has returned.
+    if (QWidget* antes = rolagem_->takeWidget()) antes->deleteLater();
+    rolagem_->setWidget(conteudo);
 }

@@ -12,6 +12,7 @@
 class FechamentoCaixaController;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -54,7 +55,7 @@ private:
     const bool comNome_;
     bool carregado_ = false;
     QStackedWidget* pilha_ = nullptr;
-    QVBoxLayout* corpo_ = nullptr;
-    QWidget* conteudo_ = nullptr;
+    // Holds the body's lines, built anew for each session shown.
+    QScrollArea* rolagem_ = nullptr;
     std::unique_ptr<Reaction<QString>> reacao_;
 };

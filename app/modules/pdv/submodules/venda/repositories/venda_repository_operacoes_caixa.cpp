@@ -3,30 +3,42 @@
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <iterator>
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 
 namespace {
 
-// One payment row, with the keys of the listing order.
-struct VendaLinhaPagamentoCaixa {
+// One run of a sale's payment rows, as the join gives them one after another: the sale's
+// columns, read once per run rather than once per payment.
+struct VendaCaixa {
     // The sale's two times, only compared, never shown: as numbers (vocChave) when stored in the
-    // usual form, else as the stored bytes.
+    // usual form, else as the stored bytes (in a TextosVenda, rarely needed).
     std::optional<quint64> chaveFinalizada, chaveVendaCriada;
-    QByteArray finalizada;
-    QByteArray vendaCriada;
     qint64 venda = 0;  // the sale's rowid
-    QString criado;
     qint64 codigoDispositivo = 0;
     qint64 codigoVenda = 0;
     double troco = 0;
-    std::optional<qint64> forma;
-    double valor = 0;
-    std::optional<qint64> parcelas;
+    qint32 textos = -1;  // its stored bytes, when a time is in another form
+};
+using TextosVenda = std::pair<QByteArray, QByteArray>;
+
+// The listing order of one payment row: its sale's times and rowid, its own creation (as numbers
+// when they are in the stored form), then the order of reading; with its sale's run.
+struct ChaveCaixa {
+    quint64 finalizada, vendaCriada;
+    qint64 venda;
+    quint64 criado;
+    quint32 i;
+    quint32 run;
 };
 
 std::optional<qint64> vocInteiroOpcional(const RowCursor& row, int i)
@@ -58,13 +70,16 @@ std::optional<quint64> vocChave(const Texto& t)
         else return static_cast<unsigned char>(t[i]);
     };
     if (t.size() != 23 || c(4) != '-' || c(7) != '-' || c(10) != 'T' || c(13) != ':' || c(16) != ':' || c(19) != '.') return std::nullopt;
+    // The seventeen digits' places, the separators between them left out.
+    static constexpr qsizetype kDigitos[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
     quint64 k = 0;
-    for (qsizetype i = 0; i < 23; ++i) {
-        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16 || i == 19) continue;
-        const int d = c(i) - '0';
-        if (d < 0 || d > 9) return std::nullopt;
-        k = k * 10 + quint64(d);
+    unsigned foraDaFaixa = 0;
+    for (const qsizetype i : kDigitos) {
+        const unsigned d = unsigned(c(i) - '0');
+        foraDaFaixa |= unsigned(d > 9);
+        k = k * 10 + d;
     }
+    if (foraDaFaixa) return std::nullopt;
     return k + 1;
 }
 
@@ -87,52 +102,75 @@ QByteArray vocTexto(const std::optional<quint64>& chave, const QByteArray& bytes
 // A sale's time column: its key, or its bytes when it is not in the stored form.
 void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes);
 
-// The listing order of the payment rows: the positions of `linhas` sorted.
-std::vector<quint32> vocOrdem(const std::vector<VendaLinhaPagamentoCaixa>& linhas)
+// Sorts the payment rows' keys into the listing order (`numericas` when every time is in the
+// stored form) and gives the rows' positions in that order.
+std::vector<quint32> vocOrdem(std::vector<ChaveCaixa>& chaves, bool numericas, const std::vector<VendaCaixa>& vendas,
+                              const std::vector<TextosVenda>& textosVendas, const std::vector<FechamentoCaixaOperacaoItem>& itens)
 {
-    std::vector<quint32> ordem(linhas.size());
-    for (quint32 i = 0; i < ordem.size(); ++i) ordem[i] = i;
-    // Times in the stored form sort as numbers, side by side in one small array: comparing the
-    // texts reached into every row and its heap text for each comparison.
-    struct Chave {
-        quint64 finalizada, vendaCriada;
-        qint64 venda;
-        quint64 criado;
-        quint32 i;
-    };
-    std::vector<Chave> chaves;
-    chaves.reserve(linhas.size());
-    bool numericas = true;
-    for (quint32 i = 0; i < linhas.size() && numericas; ++i) {
-        const VendaLinhaPagamentoCaixa& l = linhas[i];
-        const auto c = vocChave(QStringView(l.criado));
-        numericas = l.chaveFinalizada && l.chaveVendaCriada && c;
-        if (numericas) chaves.push_back({*l.chaveFinalizada, *l.chaveVendaCriada, l.venda, *c, i});
-    }
     if (numericas) {
-        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+        // Side by side in one small array: comparing the texts reached into every row and its
+        // heap text for each comparison.
+        std::sort(chaves.begin(), chaves.end(), [](const ChaveCaixa& a, const ChaveCaixa& b) {
             return std::tie(a.finalizada, a.vendaCriada, a.venda, a.criado, a.i) < std::tie(b.finalizada, b.vendaCriada, b.venda, b.criado, b.i);
         });
-        for (size_t k = 0; k < chaves.size(); ++k) ordem[k] = chaves[k].i;
-        return ordem;
+    } else {
+        // Some time in another form: the texts themselves.
+        std::vector<TextosVenda> textos;
+        textos.reserve(vendas.size());
+        for (const VendaCaixa& v : vendas) {
+            const TextosVenda* bytes = v.textos >= 0 ? &textosVendas[size_t(v.textos)] : nullptr;
+            textos.emplace_back(vocTexto(v.chaveFinalizada, bytes ? bytes->first : QByteArray()),
+                                vocTexto(v.chaveVendaCriada, bytes ? bytes->second : QByteArray()));
+        }
+        std::sort(chaves.begin(), chaves.end(), [&](const ChaveCaixa& a, const ChaveCaixa& b) {
+            // Payments of a sale created at the same moment keep the order they were read in.
+            if (a.venda == b.venda) {
+                const QString& ca = itens[a.i].dataHoraCriadoTexto;
+                const QString& cb = itens[b.i].dataHoraCriadoTexto;
+                return ca != cb ? ca < cb : a.i < b.i;
+            }
+            if (int c = vocComparar(textos[a.run].first, textos[b.run].first)) return c < 0;
+            if (int c = vocComparar(textos[a.run].second, textos[b.run].second)) return c < 0;
+            return a.venda < b.venda;
+        });
     }
-    // Some time in another form: the texts themselves.
-    std::vector<std::pair<QByteArray, QByteArray>> textos;
-    textos.reserve(linhas.size());
-    for (const VendaLinhaPagamentoCaixa& l : linhas)
-        textos.emplace_back(vocTexto(l.chaveFinalizada, l.finalizada), vocTexto(l.chaveVendaCriada, l.vendaCriada));
-    std::sort(ordem.begin(), ordem.end(), [&linhas, &textos](quint32 i, quint32 j) {
-        const VendaLinhaPagamentoCaixa& a = linhas[i];
-        const VendaLinhaPagamentoCaixa& b = linhas[j];
-        // Payments of a sale created at the same moment keep the order they were read in.
-        if (a.venda == b.venda) return a.criado != b.criado ? a.criado < b.criado : i < j;
-        if (int c = vocComparar(textos[i].first, textos[j].first)) return c < 0;
-        if (int c = vocComparar(textos[i].second, textos[j].second)) return c < 0;
-        return a.venda < b.venda;
-    });
+    std::vector<quint32> ordem(chaves.size());
+    for (size_t k = 0; k < chaves.size(); ++k) ordem[k] = chaves[k].i;
     return ordem;
 }
 
+// Puts `itens[ordem[k]]` at k for every k, each row moved once along its cycle.
+void vocPermutar(std::vector<FechamentoCaixaOperacaoItem>& itens, std::vector<quint32>& ordem)
+{
+    constexpr quint32 kFeito = std::numeric_limits<quint32>::max();
+    for (size_t inicio = 0; inicio < ordem.size(); ++inicio) {
+        if (ordem[inicio] == kFeito || ordem[inicio] == inicio) continue;
+        FechamentoCaixaOperacaoItem guardado = std::move(itens[inicio]);
+        size_t k = inicio;
+        for (;;) {
+            const size_t de = ordem[k];
+            ordem[k] = kFeito;
+            if (de == inicio) {
+                itens[k] = std::move(guardado);
+                break;
+            }
+            itens[k] = std::move(itens[de]);
+            k = de;
+        }
+    }
+}
+
+// "<device code>.<sale code>", as the numbers print.
+QString vocIdentificador(qint64 codigoDispositivo, qint64 codigoVenda)
+{
+    char texto[48];
+    char* fim = std::to_chars(texto, texto + 21, codigoDispositivo).ptr;
+    *fim++ = '.';
+    fim = std::to_chars(fim, texto + sizeof texto, codigoVenda).ptr;
+    return QString::fromLatin1(texto, fim - texto);
+}
+
+// A sale's time column: its key, or its bytes when it is not in the stored form.
 void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QByteArray& bytes)
 {
     const QByteArrayView v = row.utf8(i);
@@ -155,9 +193,18 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
         args << *idDispositivo;
     }
 
-    std::vector<VendaLinhaPagamentoCaixa> linhas;
-    linhas.reserve(4096);
-    // At least one per sale that gave change (a sale read in two runs counts twice): the list's room.
+    // A session is read again and again (each opening of its page): the room of the last read
+    // is taken at once instead of moving every row through a dozen growths.
+    static std::atomic<size_t> ultimasVendas{1024}, ultimosPagamentos{1024}, ultimosItens{1024};
+    std::vector<VendaCaixa> vendas;
+    std::vector<TextosVenda> textosVendas;
+    std::vector<ChaveCaixa> chaves;
+    std::vector<FechamentoCaixaOperacaoItem> itens;
+    vendas.reserve(ultimasVendas.load(std::memory_order_relaxed));
+    chaves.reserve(ultimosPagamentos.load(std::memory_order_relaxed));
+    itens.reserve(ultimosItens.load(std::memory_order_relaxed));
+    bool numericas = true;
+    // At least one per sale that gave change (a sale read in two runs counts twice).
     size_t trocosPrevistos = 0;
     auto db = SQFLiteHelper::getDb();
     // With no live card transaction at all (a shop without card machines) there is nothing to join.
@@ -172,6 +219,10 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
                          "WHERE data_hora_deletado IS NULL GROUP BY id_venda_forma_pagamento) t "
                          "ON t.id_venda_forma_pagamento = p.id_venda_forma_pagamento ")
         : QString();
+    // The payments of a sale mostly share their creation time: its text is shared, not read again.
+    TextoRepetido criado;
+    QString criadoAnterior;
+    std::optional<quint64> chaveAnterior;
     db->forEachCursor(
         QStringLiteral("SELECT v.data_hora_finalizada, v.data_hora_criado, v.rowid, p.data_hora_criado, v.codigo_dispositivo, "
                        "v.codigo_venda, v.valor_troco, p.forma_pagamento, p.valor, %1 "
@@ -179,72 +230,78 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
             .arg(comTransacoes ? QStringLiteral("t.parcela") : QStringLiteral("NULL"), transacoes, condicao),
         args, [&](const RowCursor& row) {
             // Columns by position, straight from the statement: this runs once per payment of the period.
-            VendaLinhaPagamentoCaixa l;
-            l.venda = row.integer(2);
-            // A sale's payments mostly come one after the other: its texts are shared, not read again.
-            if (!linhas.empty() && linhas.back().venda == l.venda) {
-                const VendaLinhaPagamentoCaixa& anterior = linhas.back();
-                l.chaveFinalizada = anterior.chaveFinalizada;
-                l.chaveVendaCriada = anterior.chaveVendaCriada;
-                l.finalizada = anterior.finalizada;
-                l.vendaCriada = anterior.vendaCriada;
-            } else {
-                vocLerTempo(row, 0, l.chaveFinalizada, l.finalizada);
-                vocLerTempo(row, 1, l.chaveVendaCriada, l.vendaCriada);
-                if (row.real(6) > 0) ++trocosPrevistos;
+            const qint64 venda = row.integer(2);
+            // A sale's payments mostly come one after the other: its columns are read once per run.
+            if (vendas.empty() || vendas.back().venda != venda) {
+                VendaCaixa& v = vendas.emplace_back();
+                v.venda = venda;
+                TextosVenda bytes;
+                vocLerTempo(row, 0, v.chaveFinalizada, bytes.first);
+                vocLerTempo(row, 1, v.chaveVendaCriada, bytes.second);
+                if (!v.chaveFinalizada || !v.chaveVendaCriada) {
+                    v.textos = qint32(textosVendas.size());
+                    textosVendas.push_back(std::move(bytes));
+                }
+                v.codigoDispositivo = row.integer(4);
+                v.codigoVenda = row.integer(5);
+                v.troco = row.real(6);
+                if (v.troco > 0) ++trocosPrevistos;
             }
-            l.criado = row.text(3);
-            l.codigoDispositivo = row.integer(4);
-            l.codigoVenda = row.integer(5);
-            l.troco = row.real(6);
-            l.forma = vocInteiroOpcional(row, 7);
-            l.valor = row.real(8);
-            l.parcelas = vocInteiroOpcional(row, 9);
-            linhas.push_back(std::move(l));
+            const VendaCaixa& v = vendas.back();
+            FechamentoCaixaOperacaoItem& item = itens.emplace_back();
+            item.tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
+            if (std::optional<QString> texto = criado.ler(row, 3)) item.dataHoraCriadoTexto = std::move(*texto);
+            // The same shared text as the row before: the same key.
+            if (item.dataHoraCriadoTexto.constData() != criadoAnterior.constData() || item.dataHoraCriadoTexto.size() != criadoAnterior.size()) {
+                criadoAnterior = item.dataHoraCriadoTexto;
+                chaveAnterior = vocChave(QStringView(criadoAnterior));
+            }
+            numericas = numericas && v.chaveFinalizada && v.chaveVendaCriada && chaveAnterior;
+            chaves.push_back({v.chaveFinalizada.value_or(0), v.chaveVendaCriada.value_or(0), v.venda, chaveAnterior.value_or(0),
+                              quint32(itens.size() - 1), quint32(vendas.size() - 1)});
+            // A payment in a form this version does not know counts as "Outros" rather than vanishing from the totals.
+            // NULL reads as a value no form has: "Outros" too, one look at the column fewer.
+            const qint64 forma = row.integer(7, std::numeric_limits<qint64>::min());
+            item.formaPagamento = FormaPagamento::getByValue(forma).value_or(EnumFormaPagamento::outros);
+            item.valor = row.real(8);
+            const std::optional<qint64> parcelas = comTransacoes ? vocInteiroOpcional(row, 9) : std::nullopt;
+            if (parcelas) item.parcela = static_cast<int>(*parcelas);
+            item.tipoParcelamento = FormaPagamentoCartaoCredito::fromParcelas(parcelas);
         });
     // By the sale's finishing time (unfinished ones first), its creation, the sale itself (so its
-    // payments stay together), then the payment's creation.
-    // Positions are sorted, not the rows: a row is large to move around.
-    const std::vector<quint32> ordem = vocOrdem(linhas);
+    // payments stay together), then the payment's creation. The keys are sorted, then the rows
+    // moved to their places in the same list: a session's list is megabytes, taken only once.
+    std::vector<quint32> ordem = vocOrdem(chaves, numericas, vendas, textosVendas, itens);
+    vocPermutar(itens, ordem);
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
-    struct Troco {
-        QString identificador;
-        QString primeiroPagamento;
-        double valor = 0;
-    };
-    std::vector<Troco> trocos;
-    std::vector<FechamentoCaixaOperacaoItem> out;
-    out.reserve(linhas.size() + trocosPrevistos);
+    std::vector<FechamentoCaixaOperacaoItem> trocos;
+    trocos.reserve(trocosPrevistos);
     qint64 vendaAtual = -1;
     QString identificador;
-    for (const quint32 i : ordem) {
-        const VendaLinhaPagamentoCaixa& l = linhas[i];
-        if (l.venda != vendaAtual) {
-            vendaAtual = l.venda;
-            identificador = QString::number(l.codigoDispositivo) + QLatin1Char('.') + QString::number(l.codigoVenda);
+    for (size_t k = 0; k < itens.size(); ++k) {
+        const VendaCaixa& v = vendas[chaves[k].run];
+        if (v.venda != vendaAtual) {
+            vendaAtual = v.venda;
+            identificador = vocIdentificador(v.codigoDispositivo, v.codigoVenda);
             // Sorted by creation within the sale: its first row is its earliest payment.
-            if (l.troco > 0) trocos.push_back({identificador, l.criado, l.troco});
+            if (v.troco > 0) {
+                FechamentoCaixaOperacaoItem troco;
+                troco.tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
+                troco.identificadorVenda = identificador;
+                troco.dataHoraCriadoTexto = itens[k].dataHoraCriadoTexto;
+                troco.formaPagamento = EnumFormaPagamento::dinheiro;
+                troco.valor = -v.troco;
+                trocos.push_back(std::move(troco));
+            }
         }
-        FechamentoCaixaOperacaoItem item;
-        item.tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
-        item.identificadorVenda = identificador;
-        item.dataHoraCriadoTexto = l.criado;
-        // A payment in a form this version does not know counts as "Outros" rather than vanishing from the totals.
-        item.formaPagamento = (l.forma ? FormaPagamento::getByValue(*l.forma) : std::nullopt).value_or(EnumFormaPagamento::outros);
-        item.valor = l.valor;
-        if (l.parcelas) item.parcela = static_cast<int>(*l.parcelas);
-        item.tipoParcelamento = FormaPagamentoCartaoCredito::fromParcelas(l.parcelas);
-        out.push_back(std::move(item));
+        itens[k].identificadorVenda = identificador;
     }
-    for (const Troco& t : trocos) {
-        FechamentoCaixaOperacaoItem item;
-        item.tipoOperacao = TipoOperacaoFechamentoCaixaEnum::venda;
-        item.identificadorVenda = t.identificador;
-        item.dataHoraCriadoTexto = t.primeiroPagamento;
-        item.formaPagamento = EnumFormaPagamento::dinheiro;
-        item.valor = -t.valor;
-        out.push_back(std::move(item));
-    }
-    return out;
+    ultimasVendas.store(std::max<size_t>(vendas.size(), 1024), std::memory_order_relaxed);
+    ultimosPagamentos.store(std::max<size_t>(chaves.size(), 1024), std::memory_order_relaxed);
+    itens.reserve(itens.size() + trocos.size());
+    std::move(trocos.begin(), trocos.end(), std::back_inserter(itens));
+    ultimosItens.store(std::max<size_t>(itens.size(), 1024), std::memory_order_relaxed);
+    if (itens.size() < itens.capacity() / 2) itens.shrink_to_fit();
+    return itens;
 }
