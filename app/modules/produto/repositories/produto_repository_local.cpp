@@ -1,6 +1,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
 #include "modules/produto/repositories/produto_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 #include "utilvano/extensions/double_extension.h"
@@ -260,6 +262,17 @@ public:
         return *cache.insert(QByteArray(chave.data(), chave.size()), ler());
     }
 
+    // A code many products share (an NCM, a CEST), converted once per read and shared by them;
+    // past a few thousand distinct codes the rest are converted each.
+    QString codigo(QByteArrayView texto)
+    {
+        const auto it = codigos_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
+        if (it != codigos_.constEnd()) return *it;
+        QString lido = QString::fromUtf8(texto);
+        if (codigos_.size() < 4096) codigos_.insert(QByteArray(texto.data(), texto.size()), lido);
+        return lido;
+    }
+
     struct Grupo {
         BaseDtoFields base;
         std::optional<QString> descricao;
@@ -277,6 +290,7 @@ public:
 
 private:
     DbTime::CacheHoras horas_;
+    QHash<QByteArray, QString> codigos_;
 };
 
 namespace {
@@ -329,6 +343,13 @@ public:
             if (!texto.isNull()) return cache_.hora(texto);
         }
         return cache_.hora((*this)[p]);
+    }
+    // text(p) for a column whose values repeat along the rows.
+    std::optional<QString> codigo(P p)
+    {
+        const QByteArrayView texto = utf8(p);
+        if (texto.isNull()) return std::nullopt;
+        return cache_.codigo(texto);
     }
     // The column's text as UTF-8: a view of the statement's row for the cursor (valid until it
     // moves), else a copy kept here. Null for a value that is not a text.
@@ -637,6 +658,40 @@ ProdutoDto ProdutoRepositoryLocal::fromMap(const Row& row) const
 
 namespace {
 
+// A read product's nested records and lists, kept in one block: thousands of records take one
+// allocation each for them instead of seven. Every part is still an object of its own, shared
+// by the record's copies as before; the block lives while any of its parts is held.
+struct PartesProduto {
+    ProdUnidadeDto unidade;
+    ProdGrupoDto grupo;
+    ProdSubgrupoDto subgrupo;
+    std::vector<ProdCodBarrasDto> codigosBarras;
+    std::vector<ProdAjusteEstoqueDto> ajustesEstoques;
+    std::vector<ProdComplementoDto> complementos;
+    std::vector<ProdPrecoPlataformaDto> precosPlataforma;
+};
+
+template <typename T>
+std::shared_ptr<T> parte(const std::shared_ptr<PartesProduto>& bloco, T PartesProduto::*membro)
+{
+    return std::shared_ptr<T>(bloco, &(bloco.get()->*membro));
+}
+
+// A blank record over a new block; the parts are named so that none is built twice.
+ProdutoDto registroEmBloco()
+{
+    const auto b = std::make_shared<PartesProduto>();
+    return ProdutoDto{
+        .prodUnidade = SharedRef<ProdUnidadeDto>(parte(b, &PartesProduto::unidade)),
+        .prodGrupo = SharedRef<ProdGrupoDto>(parte(b, &PartesProduto::grupo)),
+        .prodSubgrupo = SharedRef<ProdSubgrupoDto>(parte(b, &PartesProduto::subgrupo)),
+        .codigosBarras = SharedList<ProdCodBarrasDto>(parte(b, &PartesProduto::codigosBarras)),
+        .ajustesEstoques = SharedList<ProdAjusteEstoqueDto>(parte(b, &PartesProduto::ajustesEstoques)),
+        .complementos = SharedList<ProdComplementoDto>(parte(b, &PartesProduto::complementos)),
+        .precosPlataforma = SharedList<ProdPrecoPlataformaDto>(parte(b, &PartesProduto::precosPlataforma)),
+    };
+}
+
 template <typename Fonte>
 ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache);
 
@@ -650,7 +705,7 @@ template <typename Fonte>
 ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
 {
     Leitor<Fonte> c(row, cache);
-    ProdutoDto p;
+    ProdutoDto p = registroEmBloco();
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
     const auto lista = [&](P coluna, auto&& onObject) {
@@ -772,9 +827,9 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
         });
     p.pAliqEfetIcms = c.real(pPAliqEfetIcms);
     p.pRedBcEfetIcms = c.real(pPRedBcEfetIcms);
-    p.ncm = c.text(pNcm);
-    p.exTipi = c.text(pExTipi);
-    p.cest = c.text(pCest);
+    p.ncm = c.codigo(pNcm);
+    p.exTipi = c.codigo(pExTipi);
+    p.cest = c.codigo(pCest);
     p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(c.integer(pOrigemMercadoria));
 
     p.codigoProduto = c.integer(pCodigoProduto);
@@ -848,60 +903,104 @@ void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
 
 namespace {
 
-// The barcodes and platform prices of the products a query selects, one statement per child table
-// over the same conditions, folded into the records by product id in row order (the order the
-// JSON lists had). Building the lists as JSON inside SQLite cost more than the rest of the read.
 ProdutoDto& registro(ProdutoDto& p) { return p; }
 ProdutoDto& registro(const std::shared_ptr<ProdutoDto>& p) { return *p; }
 
+// The ids of the records a query read, in row order, as the UTF-8 SQLite stores them: a child
+// row finds its record by the bytes its statement hands over, with no text built for it.
+class IdsLidos {
+public:
+    void reserve(size_t n) { trechos_.reserve(n); }
+    // The id of the record just read, from its row (a record without one has no key).
+    void ler(const RowCursor& row, int coluna)
+    {
+        if (row.isNull(coluna)) {
+            trechos_.push_back({0, -1});
+            return;
+        }
+        QByteArrayView id = row.utf8(coluna);
+        QByteArray convertido;
+        if (id.isNull()) {
+            convertido = row.text(coluna).toUtf8();
+            id = convertido;
+        }
+        trechos_.push_back({bytes_.size(), id.size()});
+        bytes_.append(id);
+    }
+    // Each id's record, the last row of an id taking it; views of this object.
+    QHash<QByteArrayView, size_t> posicoes() const
+    {
+        QHash<QByteArrayView, size_t> out;
+        out.reserve(static_cast<qsizetype>(trechos_.size()));
+        for (size_t i = 0; i < trechos_.size(); ++i)
+            if (trechos_[i].second >= 0) out.insert(QByteArrayView(bytes_).sliced(trechos_[i].first, trechos_[i].second), i);
+        return out;
+    }
+
+private:
+    QByteArray bytes_;
+    std::vector<std::pair<qsizetype, qsizetype>> trechos_;  // start and size in bytes_, -1: none
+};
+
+// The barcodes and platform prices of the products a query read, one statement per child table,
+// folded into the records by product id in row order. `selecionados` is the SELECT of the
+// products' ids; empty for a whole catalogue, whose child tables are then scanned in row order
+// and the rows of products not read passed over: looking each product's rows up and sorting
+// them again cost more than the rest of the read.
 template <typename Produtos>
-void lerFilhos(Database& db, Produtos& produtos, const QString& selecionados, const QVariantList& args, bool deleted,
-               ProdutoCacheLeitura& cache)
+void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, const QString& selecionados, const QVariantList& args,
+               bool deleted)
 {
     if (produtos.empty()) return;
-    QHash<QString, size_t> posicao;
-    posicao.reserve(static_cast<qsizetype>(produtos.size()));
-    for (size_t i = 0; i < produtos.size(); ++i)
-        if (const auto& id = registro(produtos[i]).base.id) posicao.insert(*id, i);
+    const QHash<QByteArrayView, size_t> posicao = ids.posicoes();
     const auto alvo = [&](const RowCursor& r) -> ProdutoDto* {
-        const auto it = posicao.constFind(r.text(0));
+        if (r.isNull(0)) return nullptr;
+        QByteArrayView id = r.utf8(0);
+        QByteArray convertido;
+        if (id.isNull()) {
+            convertido = r.text(0).toUtf8();
+            id = convertido;
+        }
+        const auto it = posicao.constFind(id);
         return it == posicao.constEnd() ? nullptr : &registro(produtos[*it]);
     };
-    db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, b.id_prod_cod_barras, b.data_hora_criado, "
-                                    "b.data_hora_deletado, b.data_hora_ultima_alteracao FROM prod_cod_barras b WHERE "
-                                    "b.data_hora_deletado IS NULL AND b.id_produto IN (") +
-                         selecionados + QStringLiteral(") ORDER BY b.rowid"),
-                     args, [&](const RowCursor& r) {
+    const auto condicoes = [&](const QString& tabela, bool soAtivos) {
+        QStringList c;
+        if (soAtivos) c << tabela + QStringLiteral(".data_hora_deletado IS NULL");
+        if (!selecionados.isEmpty()) c << tabela + QStringLiteral(".id_produto IN (") + selecionados + QLatin1Char(')');
+        return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
+    };
+    const QVariantList argsFilhos = selecionados.isEmpty() ? QVariantList() : args;
+    HorasDaBase horasCodigos;
+    db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, ") + baseColumns(QStringLiteral("prod_cod_barras")) +
+                         QStringLiteral(" FROM prod_cod_barras b") + condicoes(QStringLiteral("b"), true) +
+                         QStringLiteral(" ORDER BY b.rowid"),
+                     argsFilhos, [&](const RowCursor& r) {
                          ProdutoDto* p = alvo(r);
-                         std::optional<QString> valor = r.optText(1);
-                         if (!p || valor == u"NULL") return;
+                         if (!p) return;
+                         CursorReader c(r, 1, &horasCodigos);
                          ProdCodBarrasDto b;
-                         b.codigoBarra = std::move(valor);
-                         b.base.id = r.optText(2);
-                         b.base.dataHoraCriado = cache.hora(r.utf8(3));
-                         b.base.dataHoraDeletado = cache.hora(r.utf8(4));
-                         b.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(5));
+                         c >> b.codigoBarra;
+                         if (b.codigoBarra == u"NULL") return;
+                         b.base = c.base();
                          b.idProduto = p->base.id;
                          p->codigosBarras.push_back(std::move(b));
                      });
-    db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.id_prod_preco_plataforma, pp.data_hora_criado, "
-                                    "pp.data_hora_ultima_alteracao, pp.data_hora_deletado, pp.plataforma_venda, pp.preco_venda "
-                                    "FROM prod_preco_plataforma pp WHERE ") +
-                         (deleted ? QString() : QStringLiteral("pp.data_hora_deletado IS NULL AND ")) +
-                         QStringLiteral("pp.id_produto IN (") + selecionados + QStringLiteral(") ORDER BY pp.rowid"),
-                     args, [&](const RowCursor& r) {
+    HorasDaBase horasPrecos;
+    db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.plataforma_venda, pp.preco_venda, ") +
+                         baseColumns(QStringLiteral("prod_preco_plataforma")) + QStringLiteral(" FROM prod_preco_plataforma pp") +
+                         condicoes(QStringLiteral("pp"), !deleted) + QStringLiteral(" ORDER BY pp.rowid"),
+                     argsFilhos, [&](const RowCursor& r) {
                          ProdutoDto* p = alvo(r);
                          if (!p) return;
-                         const qint64 valor = r.integer(5);
+                         const qint64 valor = r.integer(1);
                          const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
                          if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
+                         CursorReader c(r, 2, &horasPrecos);
                          ProdPrecoPlataformaDto pp;
-                         pp.base.id = r.optText(1);
-                         pp.base.dataHoraCriado = cache.hora(r.utf8(2));
-                         pp.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(3));
-                         pp.base.dataHoraDeletado = cache.hora(r.utf8(4));
                          pp.plataformaVenda = *plataforma;
-                         pp.precoVenda = r.real(6);
+                         c >> pp.precoVenda;
+                         pp.base = c.base();
                          pp.idProduto = p->base.id;
                          p->precosPlataforma.push_back(std::move(pp));
                      });
@@ -942,18 +1041,35 @@ std::pair<QString, QVariantList> restoConsulta(const QString& join, const QueryO
     return {resto, args};
 }
 
-// The products, then their children. `guardar` keeps each record built from a row.
+// The products, then their children; each record built from a row goes to the end of `out`
+// through `guardar`.
 template <typename Produtos, typename Guardar>
 void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options, Guardar&& guardar)
 {
     const auto [resto, args] = restoConsulta(join, options);
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
+    // Every product of the table, as the sale screen and the stock count read them again and
+    // again: the room of the last such read is taken at once, not grown through a dozen moves.
+    const bool catalogo = join.isEmpty() && options.where.trimmed().isEmpty() && !options.id && !options.limit && !options.offset;
+    static std::atomic<size_t> ultimoCatalogo{0};
+    IdsLidos ids;
+    if (catalogo) {
+        out.reserve(ultimoCatalogo.load(std::memory_order_relaxed));
+        ids.reserve(out.capacity());
+    }
     ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
-    db.forEachCursor(selectProduto(options.deleted, true) + resto, args,
-                     [&](const RowCursor& row) { guardar(mapearProduto(row, cache)); });
-    lerFilhos(db, out, QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args, options.deleted, cache);
+    db.forEachCursor(selectProduto(options.deleted, true) + resto, args, [&](const RowCursor& row) {
+        guardar(mapearProduto(row, cache));
+        ids.ler(row, pIdProduto);
+    });
+    if (catalogo) {
+        ultimoCatalogo.store(out.size(), std::memory_order_relaxed);
+        if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    }
+    lerFilhos(db, out, ids, catalogo ? QString() : QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args,
+              options.deleted);
 }
 
 }  // namespace
