@@ -252,15 +252,35 @@ public:
         return hora(QByteArrayView(value.toString().toUtf8()));
     }
 
-    // A record of the cache under `chave`, built by `ler` the first time. A key that is a view
-    // of the statement's row is copied before it is kept.
-    template <typename T, typename Ler>
-    static const T& lembrar(QHash<QByteArray, T>& cache, QByteArrayView chave, Ler&& ler)
-    {
-        auto it = cache.constFind(QByteArray::fromRawData(chave.data(), chave.size()));
-        if (it != cache.constEnd()) return *it;
-        return *cache.insert(QByteArray(chave.data(), chave.size()), ler());
-    }
+    // Records by key, the last one asked for at hand: consecutive rows mostly share it.
+    template <typename T>
+    class Lembrados {
+    public:
+        // The record under `chave`, built by `ler` the first time. A key that is a view of the
+        // statement's row is copied before it is kept.
+        template <typename Ler>
+        const T& lembrar(QByteArrayView chave, Ler&& ler)
+        {
+            if (ultimo_ && chave == QByteArrayView(ultimaChave_)) return *ultimo_;
+            auto it = tabela_.find(QByteArray::fromRawData(chave.data(), chave.size()));
+            if (it == tabela_.end()) it = tabela_.insert(QByteArray(chave.data(), chave.size()), ler());
+            return guardar(it);
+        }
+        // `valor` in place of the record under `chave`.
+        const T& substituir(QByteArrayView chave, T valor) { return guardar(tabela_.insert(chave.toByteArray(), std::move(valor))); }
+
+    private:
+        const T& guardar(typename QHash<QByteArray, T>::iterator it)
+        {
+            ultimaChave_ = it.key();
+            ultimo_ = &*it;  // valid until the next insert, which sets it again
+            return *ultimo_;
+        }
+
+        QHash<QByteArray, T> tabela_;
+        QByteArray ultimaChave_;
+        const T* ultimo_ = nullptr;
+    };
 
     // A code many products share (an NCM, a CEST), converted once per read and shared by them;
     // past a few thousand distinct codes the rest are converted each.
@@ -282,11 +302,11 @@ public:
         QByteArray idGrupo;  // the product's group, which the subgroup record carries
         ProdSubgrupoDto subgrupo;
     };
-    QHash<QByteArray, ProdUnidadeDto> unidades;
-    QHash<QByteArray, Grupo> grupos;
-    QHash<QByteArray, Subgrupo> subgrupos;
-    QHash<QByteArray, const SituacaoTributariaIcmsDto*> icms;
-    QHash<QByteArray, const SituacaoTributariaPisCofinsDto*> pisCofins;
+    Lembrados<ProdUnidadeDto> unidades;
+    Lembrados<Grupo> grupos;
+    Lembrados<Subgrupo> subgrupos;
+    Lembrados<const SituacaoTributariaIcmsDto*> icms;
+    Lembrados<const SituacaoTributariaPisCofinsDto*> pisCofins;
 
 private:
     DbTime::CacheHoras horas_;
@@ -761,7 +781,7 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
         return u;
     };
     const QByteArrayView idUnidade = c.utf8(pIdProdUnidade);
-    *p.prodUnidade = idUnidade.isNull() ? unidade() : ProdutoCacheLeitura::lembrar(cache.unidades, idUnidade, unidade);
+    *p.prodUnidade = idUnidade.isNull() ? unidade() : cache.unidades.lembrar(idUnidade, unidade);
 
     const QByteArrayView idGrupo = c.utf8(pIdProdGrupo);
     const auto subgrupo = [&] {
@@ -781,9 +801,9 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
     if (idSubgrupo.isNull()) {
         *p.prodSubgrupo = subgrupo().subgrupo;
     } else {
-        const ProdutoCacheLeitura::Subgrupo* s = &ProdutoCacheLeitura::lembrar(cache.subgrupos, idSubgrupo, subgrupo);
+        const ProdutoCacheLeitura::Subgrupo* s = &cache.subgrupos.lembrar(idSubgrupo, subgrupo);
         // The record carries the product's group: a subgroup met under another group is read again.
-        if (s->idGrupo != idGrupo) s = &*cache.subgrupos.insert(idSubgrupo.toByteArray(), subgrupo());
+        if (s->idGrupo != idGrupo) s = &cache.subgrupos.substituir(idSubgrupo, subgrupo());
         *p.prodSubgrupo = s->subgrupo;
     }
 
@@ -799,7 +819,7 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
     };
     ProdutoCacheLeitura::Grupo semId;
     const ProdutoCacheLeitura::Grupo& gLido =
-        idGrupo.isNull() ? (semId = grupo()) : ProdutoCacheLeitura::lembrar(cache.grupos, idGrupo, grupo);
+        idGrupo.isNull() ? (semId = grupo()) : cache.grupos.lembrar(idGrupo, grupo);
     // Field by field: the product's group keeps a subgroup list of its own.
     ProdGrupoDto& g = *p.prodGrupo;
     g.base = gLido.base;
@@ -818,11 +838,11 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
 
     // A code outside the lists fails the read (getByCodigo throws) and is not kept.
     if (const QByteArrayView cst = c.utf8(pCstIcms); !cst.isNull())
-        p.sitTribIcms = ProdutoCacheLeitura::lembrar(cache.icms, cst, [&] {
+        p.sitTribIcms = cache.icms.lembrar(cst, [&] {
             return &SituacaoTributariaIcmsDto::getByCodigo(QString::fromUtf8(cst));
         });
     if (const QByteArrayView cst = c.utf8(pCstPisCofins); !cst.isNull())
-        p.sitTribPisCofins = ProdutoCacheLeitura::lembrar(cache.pisCofins, cst, [&] {
+        p.sitTribPisCofins = cache.pisCofins.lembrar(cst, [&] {
             return &SituacaoTributariaPisCofinsDto::getByCodigo(QString::fromUtf8(cst));
         });
     p.pAliqEfetIcms = c.real(pPAliqEfetIcms);
@@ -927,19 +947,48 @@ public:
         trechos_.push_back({bytes_.size(), id.size()});
         bytes_.append(id);
     }
-    // Each id's record, the last row of an id taking it; views of this object.
-    QHash<QByteArrayView, size_t> posicoes() const
+    size_t size() const { return trechos_.size(); }
+    // The id of record `i`; null for none.
+    QByteArrayView id(size_t i) const
     {
-        QHash<QByteArrayView, size_t> out;
-        out.reserve(static_cast<qsizetype>(trechos_.size()));
-        for (size_t i = 0; i < trechos_.size(); ++i)
-            if (trechos_[i].second >= 0) out.insert(QByteArrayView(bytes_).sliced(trechos_[i].first, trechos_[i].second), i);
-        return out;
+        const auto [inicio, tamanho] = trechos_[i];
+        return tamanho < 0 ? QByteArrayView() : QByteArrayView(bytes_).sliced(inicio, tamanho);
     }
 
 private:
     QByteArray bytes_;
     std::vector<std::pair<qsizetype, qsizetype>> trechos_;  // start and size in bytes_, -1: none
+};
+
+// The record of a child row's product id, the last record of an id taking it. Child rows mostly
+// come in their products' order (a save writes a product's rows together): with ids known to
+// be unique, the previous row's record and the next one are tried first, and the table of ids
+// is built only when neither is it.
+class PosicaoPorId {
+public:
+    PosicaoPorId(const IdsLidos& ids, bool unicos) : ids_(ids), unicos_(unicos) {}
+
+    std::optional<size_t> operator()(QByteArrayView id)
+    {
+        if (unicos_)
+            for (size_t k = ultimo_; k < ultimo_ + 2 && k < ids_.size(); ++k)
+                if (const QByteArrayView lido = ids_.id(k); !lido.isNull() && lido == id) return ultimo_ = k;
+        if (!tabela_) {
+            tabela_.emplace();
+            tabela_->reserve(static_cast<qsizetype>(ids_.size()));
+            for (size_t i = 0; i < ids_.size(); ++i)
+                if (const QByteArrayView lido = ids_.id(i); !lido.isNull()) tabela_->insert(lido, i);
+        }
+        const auto it = tabela_->constFind(id);
+        if (it == tabela_->constEnd()) return std::nullopt;
+        return ultimo_ = *it;
+    }
+
+private:
+    const IdsLidos& ids_;
+    const bool unicos_;
+    size_t ultimo_ = 0;
+    std::optional<QHash<QByteArrayView, size_t>> tabela_;  // views of ids_
 };
 
 // The barcodes and platform prices of the products a query read, one statement per child table,
@@ -948,11 +997,11 @@ private:
 // and the rows of products not read passed over: looking each product's rows up and sorting
 // them again cost more than the rest of the read.
 template <typename Produtos>
-void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, const QString& selecionados, const QVariantList& args,
-               bool deleted)
+void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, bool idsUnicos, const QString& selecionados,
+               const QVariantList& args, bool deleted)
 {
     if (produtos.empty()) return;
-    const QHash<QByteArrayView, size_t> posicao = ids.posicoes();
+    PosicaoPorId posicao(ids, idsUnicos);
     const auto alvo = [&](const RowCursor& r) -> ProdutoDto* {
         if (r.isNull(0)) return nullptr;
         QByteArrayView id = r.utf8(0);
@@ -961,8 +1010,8 @@ void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, const QStr
             convertido = r.text(0).toUtf8();
             id = convertido;
         }
-        const auto it = posicao.constFind(id);
-        return it == posicao.constEnd() ? nullptr : &registro(produtos[*it]);
+        const std::optional<size_t> i = posicao(id);
+        return i ? &registro(produtos[*i]) : nullptr;
     };
     const auto condicoes = [&](const QString& tabela, bool soAtivos) {
         QStringList c;
@@ -1068,8 +1117,9 @@ void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options
         ultimoCatalogo.store(out.size(), std::memory_order_relaxed);
         if (out.size() < out.capacity() / 2) out.shrink_to_fit();
     }
-    lerFilhos(db, out, ids, catalogo ? QString() : QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args,
-              options.deleted);
+    // The fixed joins are by key: only a join of the caller's can repeat a product.
+    lerFilhos(db, out, ids, join.isEmpty(), catalogo ? QString() : QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto,
+              args, options.deleted);
 }
 
 }  // namespace
