@@ -991,6 +991,31 @@ private:
     std::optional<QHash<QByteArrayView, size_t>> tabela_;  // views of ids_
 };
 
+// Consecutive child rows of one record, moved into its list together: a list that was empty
+// takes room for exactly them instead of growing row by row.
+template <typename Filho>
+class FilhosSeguidos {
+public:
+    void juntar(const SharedList<Filho>& lista, Filho filho)
+    {
+        if (&lista.items() != destino_) entregar();
+        destino_ = &lista.items();
+        pendentes_.push_back(std::move(filho));
+    }
+    void entregar()
+    {
+        if (!destino_) return;
+        if (destino_->empty()) destino_->reserve(pendentes_.size());
+        for (Filho& f : pendentes_) destino_->push_back(std::move(f));
+        pendentes_.clear();
+        destino_ = nullptr;
+    }
+
+private:
+    std::vector<Filho>* destino_ = nullptr;
+    std::vector<Filho> pendentes_;
+};
+
 // The barcodes and platform prices of the products a query read, one statement per child table,
 // folded into the records by product id in row order. `selecionados` is the SELECT of the
 // products' ids; empty for a whole catalogue, whose child tables are then scanned in row order
@@ -1021,6 +1046,7 @@ void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, bool idsUn
     };
     const QVariantList argsFilhos = selecionados.isEmpty() ? QVariantList() : args;
     HorasDaBase horasCodigos;
+    FilhosSeguidos<ProdCodBarrasDto> codigos;
     db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, ") + baseColumns(QStringLiteral("prod_cod_barras")) +
                          QStringLiteral(" FROM prod_cod_barras b") + condicoes(QStringLiteral("b"), true) +
                          QStringLiteral(" ORDER BY b.rowid"),
@@ -1033,9 +1059,11 @@ void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, bool idsUn
                          if (b.codigoBarra == u"NULL") return;
                          b.base = c.base();
                          b.idProduto = p->base.id;
-                         p->codigosBarras.push_back(std::move(b));
+                         codigos.juntar(p->codigosBarras, std::move(b));
                      });
+    codigos.entregar();
     HorasDaBase horasPrecos;
+    FilhosSeguidos<ProdPrecoPlataformaDto> precos;
     db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.plataforma_venda, pp.preco_venda, ") +
                          baseColumns(QStringLiteral("prod_preco_plataforma")) + QStringLiteral(" FROM prod_preco_plataforma pp") +
                          condicoes(QStringLiteral("pp"), !deleted) + QStringLiteral(" ORDER BY pp.rowid"),
@@ -1051,8 +1079,9 @@ void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, bool idsUn
                          c >> pp.precoVenda;
                          pp.base = c.base();
                          pp.idProduto = p->base.id;
-                         p->precosPlataforma.push_back(std::move(pp));
+                         precos.juntar(p->precosPlataforma, std::move(pp));
                      });
+    precos.entregar();
 }
 
 }  // namespace
