@@ -355,12 +355,17 @@ public:
         if (v.isNull()) return std::nullopt;
         return static_cast<int>(v.toLongLong());
     }
-    bool flag(P p) const { return integer(p) == 1; }
+    bool flag(P p) const
+    {
+        if constexpr (kCursor) return static_cast<int>(row_.integer(p, 0)) == 1;  // NULL as 0
+        return integer(p) == 1;
+    }
     std::optional<QDateTime> time(P p) const
     {
         if constexpr (kCursor) {
             const QByteArrayView texto = row_.utf8(p);
             if (!texto.isNull()) return cache_.hora(texto);
+            if (row_.isNull(p)) return std::nullopt;
         }
         return cache_.hora((*this)[p]);
     }
