@@ -121,7 +121,7 @@ void BM_GetFull_MappedNotKept(benchmark::State& state)
     }
 }
 
-// The floor: every product row read, nothing joined or mapped.
+// The old floor: every product row read, nothing joined or mapped, no child row.
 void BM_GetFull_PlainSelectLoop(benchmark::State& state)
 {
     catalogo(kCatalogo);
@@ -134,40 +134,76 @@ void BM_GetFull_PlainSelectLoop(benchmark::State& state)
     }
 }
 
-// The repository's own statement (caught from SQLite's trace) stepped by hand, every column
-// read as text: what SQLite alone costs for the one query with its JSON child lists.
+// The statements a full read runs (the products with their unit, group, subgroup and print
+// point, then each child table), caught from SQLite's trace with their values.
+const std::vector<QByteArray>& sentencasDoGetFull()
+{
+    static std::vector<QByteArray> sqls;
+    if (!sqls.empty()) return sqls;
+    auto db = SQFLiteHelper::getDb();
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void*, void* p, void*) {
+            char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+            if (text && std::strncmp(text, "--", 2) != 0) sqls.emplace_back(text);
+            sqlite3_free(text);
+            return 0;
+        },
+        nullptr);
+    ProdutoRepositoryLocal().getFull();
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    return sqls;
+}
+
+// The floor of the same work: the full read's own statements through the plain row loop, every
+// value of every product and child row read.
+void BM_GetFull_PlainSelectLoopWithChildren(benchmark::State& state)
+{
+    catalogo(kCatalogo);
+    auto db = SQFLiteHelper::getDb();
+    const std::vector<QByteArray>& sqls = sentencasDoGetFull();
+    for (auto _ : state) {
+        qint64 n = 0;
+        for (const QByteArray& sql : sqls)
+            db->forEachRow(QString::fromUtf8(sql), {}, [&](const Row& row) { n += row.value(0).isValid(); });
+        if (n != kCatalogo * 4) state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["statements"] = static_cast<double>(sqls.size());
+}
+
+// The same statements stepped by hand, every value read as stored: what SQLite alone costs.
 void BM_GetFull_SameQueryStepped(benchmark::State& state)
 {
     catalogo(kCatalogo);
     auto db = SQFLiteHelper::getDb();
-    static QByteArray sql;
-    if (sql.isEmpty()) {
-        sqlite3_trace_v2(
-            db->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void*, void* p, void*) {
-                const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
-                if (text && std::strstr(text, "json_group_array")) sql = text;
-                return 0;
-            },
-            nullptr);
-        ProdutoRepositoryLocal().getFull();
-        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    std::vector<sqlite3_stmt*> sts;
+    for (const QByteArray& sql : sentencasDoGetFull()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
+        sts.push_back(st);
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
     for (auto _ : state) {
         qint64 n = 0;
-        size_t bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++n;
-            for (int c = 0, k = sqlite3_column_count(st); c < k; ++c)
-                if (const unsigned char* t = sqlite3_column_text(st, c)) bytes += t[0];
+        double soma = 0;
+        for (sqlite3_stmt* st : sts) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++n;
+                for (int c = 0, k = sqlite3_column_count(st); c < k; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER: soma += double(sqlite3_column_int64(st, c)); break;
+                    case SQLITE_FLOAT: soma += sqlite3_column_double(st, c); break;
+                    case SQLITE_TEXT: soma += sqlite3_column_text(st, c)[0] + sqlite3_column_bytes(st, c); break;
+                    default: break;
+                    }
+                }
+            }
+            sqlite3_reset(st);
         }
-        sqlite3_reset(st);
-        if (n != kCatalogo) state.SkipWithError("wrong rows");
-        benchmark::DoNotOptimize(bytes);
+        if (n != kCatalogo * 4) state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(soma);
     }
-    sqlite3_finalize(st);
+    for (sqlite3_stmt* st : sts) sqlite3_finalize(st);
 }
 
 // Products first, then one query per product for each child list.
@@ -272,6 +308,7 @@ BENCHMARK(BM_GetFull_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_MappedNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_SameQueryStepped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_PlainSelectLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFull_PlainSelectLoopWithChildren)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_NPlusOneChildQueries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_FullRecordsFromGetFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_PreNormalisedDescriptions)->Unit(benchmark::kMillisecond);

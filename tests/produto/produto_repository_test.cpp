@@ -160,6 +160,135 @@ TEST_F(ProdutoRepositoryTest, ChildTextsWithEscapesAndAccentsReadBackAsWritten)
     EXPECT_EQ(lidos, codigos);
 }
 
+// A whole catalogue scans the child tables, a filtered read looks its products' rows up: both
+// fold the same live rows, in row order, into the products read and into no other.
+TEST_F(ProdutoRepositoryTest, EveryReadFoldsTheSameChildrenInRowOrder)
+{
+    QStringList ids;
+    for (const char* nome : {"A", "B", "C"}) {
+        ProdutoDto p = produto(QString::fromUtf8(nome));
+        repo.save(p);
+        ids << *p.base.id;
+    }
+    ativarBase(true);
+    // Rows of one product apart from each other, a deleted barcode and a deleted product's rows.
+    const std::tuple<int, const char*, bool> codigos[] = {{0, "a1", false}, {1, "b1", false}, {1, "bx", true},
+                                                          {0, "a2", false}, {2, "c1", false}};
+    int n = 0;
+    for (const auto& [produto, codigo, deletado] : codigos)
+        db().execute(QStringLiteral("INSERT INTO prod_cod_barras (id_prod_cod_barras, data_hora_criado, data_hora_deletado, "
+                                    "codigo_barra, id_produto) VALUES (?, '2026-01-02T10:00:00.000', ?, ?, ?)"),
+                     {QStringLiteral("cb%1").arg(++n), deletado ? QVariant(QStringLiteral("2026-01-03T10:00:00.000")) : QVariant(),
+                      QString::fromUtf8(codigo), ids[produto]});
+    const std::tuple<int, int, bool> precos[] = {{1, 2, false}, {0, 0, true}, {0, 1, false}};
+    for (const auto& [produto, plataforma, deletado] : precos)
+        db().execute(QStringLiteral("INSERT INTO prod_preco_plataforma (id_prod_preco_plataforma, data_hora_criado, "
+                                    "data_hora_deletado, plataforma_venda, preco_venda, id_produto) "
+                                    "VALUES (?, '2026-01-02T10:00:00.000', ?, ?, 9.5, ?)"),
+                     {QStringLiteral("pp%1").arg(++n), deletado ? QVariant(QStringLiteral("2026-01-03T10:00:00.000")) : QVariant(),
+                      plataforma, ids[produto]});
+    db().execute(QStringLiteral("UPDATE produto SET data_hora_deletado = '2026-01-04T10:00:00.000' WHERE id_produto = ?"), {ids[2]});
+    ativarBase(false);
+
+    // "A: a1 a2 | 1" per product: its barcodes, then its prices' platforms ("-" deleted).
+    const auto resumo = [](const std::vector<ProdutoDto>& ps) {
+        QStringList out;
+        for (const ProdutoDto& p : ps) {
+            QStringList filhos;
+            for (const ProdCodBarrasDto& b : p.codigosBarras) {
+                filhos << b.codigoBarra.value_or(QString());
+                EXPECT_EQ(b.idProduto, p.base.id);
+                EXPECT_EQ(b.base.dataHoraCriado, QDateTime(QDate(2026, 1, 2), QTime(10, 0)));
+            }
+            filhos << QStringLiteral("|");
+            for (const ProdPrecoPlataformaDto& pp : p.precosPlataforma) {
+                filhos << QString::number(int(pp.plataformaVenda)) + (pp.base.isDeleted() ? QStringLiteral("-") : QString());
+                EXPECT_EQ(pp.idProduto, p.base.id);
+                EXPECT_DOUBLE_EQ(pp.precoVenda, 9.5);
+            }
+            out << p.descricao.value_or(QString()) + QStringLiteral(": ") + filhos.join(u' ');
+        }
+        return out.join(QStringLiteral("; "));
+    };
+    const QString vivos = QStringLiteral("A: a1 a2 | 1; B: b1 | 2");
+    QueryOptions comDeletados;
+    comDeletados.deleted = true;
+    QueryOptions filtrado;
+    filtrado.where = QStringLiteral("produto.descricao <> ?");
+    filtrado.whereArgs = {QStringLiteral("Z")};
+    struct Case {
+        const char* nome;
+        std::function<std::vector<ProdutoDto>()> ler;
+        QString esperado;
+    };
+    const Case cases[] = {
+        {"whole catalogue", [&] { return repo.getAll(); }, vivos},
+        {"whole catalogue with the deleted", [&] { return repo.getAll(comDeletados); },
+         QStringLiteral("A: a1 a2 | 0- 1; B: b1 | 2; C: c1 |")},
+        {"filtered", [&] { return repo.getAll(filtrado); }, vivos},
+        {"a join of the caller's", [&] { return repo.getProdutosComNcmInvalido(); }, vivos},
+        {"one by id", [&] { return std::vector<ProdutoDto>{*repo.getById(ids[0])}; }, QStringLiteral("A: a1 a2 | 1")},
+        {"shared blocks",
+         [&] {
+             std::vector<ProdutoDto> out;
+             for (const auto& p : repo.getFullCompartilhados()) out.push_back(*p);
+             return out;
+         },
+         vivos},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resumo(c.ler()), c.esperado) << c.nome;
+}
+
+// A read record's nested records and lists are its own: a copy of it sees a change through
+// them, another record read with the same unit and group does not, and a part held alone
+// outlives the record.
+TEST_F(ProdutoRepositoryTest, ReadRecordsShareTheirPartsWithTheirCopiesOnly)
+{
+    for (const char* nome : {"A", "B"}) {
+        ProdutoDto p = produto(QString::fromUtf8(nome));
+        p.codigosBarras.append(ProdCodBarrasDto{QString::fromUtf8(nome) + QStringLiteral("1")});
+        repo.save(p);
+    }
+    std::vector<ProdutoDto> lidos = repo.getAll();
+    ASSERT_EQ(lidos.size(), 2u);
+    ProdutoDto& a = lidos[0];
+    const ProdutoDto& b = lidos[1];
+    const ProdutoDto copia = a;
+
+    a.prodUnidade->descricao = QStringLiteral("X");
+    a.prodGrupo->descricao = QStringLiteral("X");
+    a.prodSubgrupo->descricao = QStringLiteral("X");
+    a.prodGrupo->prodSubgrupos.append(ProdSubgrupoDto{});
+    a.codigosBarras.append(ProdCodBarrasDto{QStringLiteral("A2")});
+    a.precosPlataforma.append(ProdPrecoPlataformaDto{});
+    a.ajustesEstoques.append(ProdAjusteEstoqueDto{});
+    a.complementos.append(ProdComplementoDto{});
+    EXPECT_EQ(copia.prodUnidade->descricao, QStringLiteral("X"));
+    EXPECT_EQ(copia.prodGrupo->descricao, QStringLiteral("X"));
+    EXPECT_EQ(copia.prodSubgrupo->descricao, QStringLiteral("X"));
+    EXPECT_EQ(copia.prodGrupo->prodSubgrupos.size(), 1);
+    EXPECT_EQ(copia.codigosBarras.size(), 2);
+    EXPECT_EQ(copia.precosPlataforma.size(), 1);
+    EXPECT_EQ(copia.ajustesEstoques.size(), 1);
+    EXPECT_EQ(copia.complementos.size(), 1);
+
+    EXPECT_EQ(b.prodUnidade->descricao, QStringLiteral("UN"));
+    EXPECT_EQ(b.prodGrupo->descricao, QStringLiteral("Geral"));
+    EXPECT_EQ(b.prodSubgrupo->descricao, QStringLiteral("Geral"));
+    EXPECT_TRUE(b.prodGrupo->prodSubgrupos.isEmpty());
+    EXPECT_EQ(b.codigosBarras.size(), 1);
+    EXPECT_TRUE(b.precosPlataforma.isEmpty());
+    EXPECT_TRUE(b.ajustesEstoques.isEmpty());
+    EXPECT_TRUE(b.complementos.isEmpty());
+
+    const std::shared_ptr<ProdSubgrupoDto> subgrupo = b.prodSubgrupo.ptr();
+    const SharedList<ProdCodBarrasDto> codigos = b.codigosBarras;
+    lidos.clear();
+    EXPECT_EQ(subgrupo->descricao, QStringLiteral("Geral"));
+    ASSERT_EQ(codigos.size(), 1);
+    EXPECT_EQ(codigos[0].codigoBarra, QStringLiteral("B1"));
+}
+
 TEST_F(ProdutoRepositoryTest, NumbersCountDeletedProductsAndSavesNeverWriteTheStock)
 {
     std::vector<ProdutoDto> ps;

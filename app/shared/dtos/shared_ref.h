@@ -37,6 +37,7 @@ public:
     SharedList() : p_(std::make_shared<std::vector<T>>()) {}
     SharedList(std::initializer_list<T> items) : p_(std::make_shared<std::vector<T>>(items)) {}
     SharedList(std::vector<T> items) : p_(std::make_shared<std::vector<T>>(std::move(items))) {}  // NOLINT
+    explicit SharedList(std::shared_ptr<std::vector<T>> p) : p_(p ? std::move(p) : std::make_shared<std::vector<T>>()) {}
 
     std::vector<T>& items() const { return *p_; }
     bool sameObject(const SharedList& other) const { return p_ == other.p_; }

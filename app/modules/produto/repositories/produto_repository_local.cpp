@@ -1,6 +1,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "modules/produto/repositories/prod_preco_plataforma_repository_local.h"
 #include "modules/produto/repositories/produto_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/cursor_time.h"
 #include "shared/sqflite/table_schema.h"
 #include "utilvano/extensions/double_extension.h"
@@ -250,14 +252,45 @@ public:
         return hora(QByteArrayView(value.toString().toUtf8()));
     }
 
-    // A record of the cache under `chave`, built by `ler` the first time. A key that is a view
-    // of the statement's row is copied before it is kept.
-    template <typename T, typename Ler>
-    static const T& lembrar(QHash<QByteArray, T>& cache, QByteArrayView chave, Ler&& ler)
+    // Records by key, the last one asked for at hand: consecutive rows mostly share it.
+    template <typename T>
+    class Lembrados {
+    public:
+        // The record under `chave`, built by `ler` the first time. A key that is a view of the
+        // statement's row is copied before it is kept.
+        template <typename Ler>
+        const T& lembrar(QByteArrayView chave, Ler&& ler)
+        {
+            if (ultimo_ && chave == QByteArrayView(ultimaChave_)) return *ultimo_;
+            auto it = tabela_.find(QByteArray::fromRawData(chave.data(), chave.size()));
+            if (it == tabela_.end()) it = tabela_.insert(QByteArray(chave.data(), chave.size()), ler());
+            return guardar(it);
+        }
+        // `valor` in place of the record under `chave`.
+        const T& substituir(QByteArrayView chave, T valor) { return guardar(tabela_.insert(chave.toByteArray(), std::move(valor))); }
+
+    private:
+        const T& guardar(typename QHash<QByteArray, T>::iterator it)
+        {
+            ultimaChave_ = it.key();
+            ultimo_ = &*it;  // valid until the next insert, which sets it again
+            return *ultimo_;
+        }
+
+        QHash<QByteArray, T> tabela_;
+        QByteArray ultimaChave_;
+        const T* ultimo_ = nullptr;
+    };
+
+    // A code many products share (an NCM, a CEST), converted once per read and shared by them;
+    // past a few thousand distinct codes the rest are converted each.
+    QString codigo(QByteArrayView texto)
     {
-        auto it = cache.constFind(QByteArray::fromRawData(chave.data(), chave.size()));
-        if (it != cache.constEnd()) return *it;
-        return *cache.insert(QByteArray(chave.data(), chave.size()), ler());
+        const auto it = codigos_.constFind(QByteArray::fromRawData(texto.data(), texto.size()));
+        if (it != codigos_.constEnd()) return *it;
+        QString lido = QString::fromUtf8(texto);
+        if (codigos_.size() < 4096) codigos_.insert(QByteArray(texto.data(), texto.size()), lido);
+        return lido;
     }
 
     struct Grupo {
@@ -269,14 +302,15 @@ public:
         QByteArray idGrupo;  // the product's group, which the subgroup record carries
         ProdSubgrupoDto subgrupo;
     };
-    QHash<QByteArray, ProdUnidadeDto> unidades;
-    QHash<QByteArray, Grupo> grupos;
-    QHash<QByteArray, Subgrupo> subgrupos;
-    QHash<QByteArray, const SituacaoTributariaIcmsDto*> icms;
-    QHash<QByteArray, const SituacaoTributariaPisCofinsDto*> pisCofins;
+    Lembrados<ProdUnidadeDto> unidades;
+    Lembrados<Grupo> grupos;
+    Lembrados<Subgrupo> subgrupos;
+    Lembrados<const SituacaoTributariaIcmsDto*> icms;
+    Lembrados<const SituacaoTributariaPisCofinsDto*> pisCofins;
 
 private:
     DbTime::CacheHoras horas_;
+    QHash<QByteArray, QString> codigos_;
 };
 
 namespace {
@@ -321,14 +355,26 @@ public:
         if (v.isNull()) return std::nullopt;
         return static_cast<int>(v.toLongLong());
     }
-    bool flag(P p) const { return integer(p) == 1; }
+    bool flag(P p) const
+    {
+        if constexpr (kCursor) return static_cast<int>(row_.integer(p, 0)) == 1;  // NULL as 0
+        return integer(p) == 1;
+    }
     std::optional<QDateTime> time(P p) const
     {
         if constexpr (kCursor) {
             const QByteArrayView texto = row_.utf8(p);
             if (!texto.isNull()) return cache_.hora(texto);
+            if (row_.isNull(p)) return std::nullopt;
         }
         return cache_.hora((*this)[p]);
+    }
+    // text(p) for a column whose values repeat along the rows.
+    std::optional<QString> codigo(P p)
+    {
+        const QByteArrayView texto = utf8(p);
+        if (texto.isNull()) return std::nullopt;
+        return cache_.codigo(texto);
     }
     // The column's text as UTF-8: a view of the statement's row for the cursor (valid until it
     // moves), else a copy kept here. Null for a value that is not a text.
@@ -637,6 +683,40 @@ ProdutoDto ProdutoRepositoryLocal::fromMap(const Row& row) const
 
 namespace {
 
+// A read product's nested records and lists, kept in one block: thousands of records take one
+// allocation each for them instead of seven. Every part is still an object of its own, shared
+// by the record's copies as before; the block lives while any of its parts is held.
+struct PartesProduto {
+    ProdUnidadeDto unidade;
+    ProdGrupoDto grupo;
+    ProdSubgrupoDto subgrupo;
+    std::vector<ProdCodBarrasDto> codigosBarras;
+    std::vector<ProdAjusteEstoqueDto> ajustesEstoques;
+    std::vector<ProdComplementoDto> complementos;
+    std::vector<ProdPrecoPlataformaDto> precosPlataforma;
+};
+
+template <typename T>
+std::shared_ptr<T> parte(const std::shared_ptr<PartesProduto>& bloco, T PartesProduto::*membro)
+{
+    return std::shared_ptr<T>(bloco, &(bloco.get()->*membro));
+}
+
+// A blank record over a new block; the parts are named so that none is built twice.
+ProdutoDto registroEmBloco()
+{
+    const auto b = std::make_shared<PartesProduto>();
+    return ProdutoDto{
+        .prodUnidade = SharedRef<ProdUnidadeDto>(parte(b, &PartesProduto::unidade)),
+        .prodGrupo = SharedRef<ProdGrupoDto>(parte(b, &PartesProduto::grupo)),
+        .prodSubgrupo = SharedRef<ProdSubgrupoDto>(parte(b, &PartesProduto::subgrupo)),
+        .codigosBarras = SharedList<ProdCodBarrasDto>(parte(b, &PartesProduto::codigosBarras)),
+        .ajustesEstoques = SharedList<ProdAjusteEstoqueDto>(parte(b, &PartesProduto::ajustesEstoques)),
+        .complementos = SharedList<ProdComplementoDto>(parte(b, &PartesProduto::complementos)),
+        .precosPlataforma = SharedList<ProdPrecoPlataformaDto>(parte(b, &PartesProduto::precosPlataforma)),
+    };
+}
+
 template <typename Fonte>
 ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache);
 
@@ -650,7 +730,7 @@ template <typename Fonte>
 ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
 {
     Leitor<Fonte> c(row, cache);
-    ProdutoDto p;
+    ProdutoDto p = registroEmBloco();
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
     const auto lista = [&](P coluna, auto&& onObject) {
@@ -706,7 +786,7 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
         return u;
     };
     const QByteArrayView idUnidade = c.utf8(pIdProdUnidade);
-    *p.prodUnidade = idUnidade.isNull() ? unidade() : ProdutoCacheLeitura::lembrar(cache.unidades, idUnidade, unidade);
+    *p.prodUnidade = idUnidade.isNull() ? unidade() : cache.unidades.lembrar(idUnidade, unidade);
 
     const QByteArrayView idGrupo = c.utf8(pIdProdGrupo);
     const auto subgrupo = [&] {
@@ -726,9 +806,9 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
     if (idSubgrupo.isNull()) {
         *p.prodSubgrupo = subgrupo().subgrupo;
     } else {
-        const ProdutoCacheLeitura::Subgrupo* s = &ProdutoCacheLeitura::lembrar(cache.subgrupos, idSubgrupo, subgrupo);
+        const ProdutoCacheLeitura::Subgrupo* s = &cache.subgrupos.lembrar(idSubgrupo, subgrupo);
         // The record carries the product's group: a subgroup met under another group is read again.
-        if (s->idGrupo != idGrupo) s = &*cache.subgrupos.insert(idSubgrupo.toByteArray(), subgrupo());
+        if (s->idGrupo != idGrupo) s = &cache.subgrupos.substituir(idSubgrupo, subgrupo());
         *p.prodSubgrupo = s->subgrupo;
     }
 
@@ -744,7 +824,7 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
     };
     ProdutoCacheLeitura::Grupo semId;
     const ProdutoCacheLeitura::Grupo& gLido =
-        idGrupo.isNull() ? (semId = grupo()) : ProdutoCacheLeitura::lembrar(cache.grupos, idGrupo, grupo);
+        idGrupo.isNull() ? (semId = grupo()) : cache.grupos.lembrar(idGrupo, grupo);
     // Field by field: the product's group keeps a subgroup list of its own.
     ProdGrupoDto& g = *p.prodGrupo;
     g.base = gLido.base;
@@ -763,18 +843,18 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
 
     // A code outside the lists fails the read (getByCodigo throws) and is not kept.
     if (const QByteArrayView cst = c.utf8(pCstIcms); !cst.isNull())
-        p.sitTribIcms = ProdutoCacheLeitura::lembrar(cache.icms, cst, [&] {
+        p.sitTribIcms = cache.icms.lembrar(cst, [&] {
             return &SituacaoTributariaIcmsDto::getByCodigo(QString::fromUtf8(cst));
         });
     if (const QByteArrayView cst = c.utf8(pCstPisCofins); !cst.isNull())
-        p.sitTribPisCofins = ProdutoCacheLeitura::lembrar(cache.pisCofins, cst, [&] {
+        p.sitTribPisCofins = cache.pisCofins.lembrar(cst, [&] {
             return &SituacaoTributariaPisCofinsDto::getByCodigo(QString::fromUtf8(cst));
         });
     p.pAliqEfetIcms = c.real(pPAliqEfetIcms);
     p.pRedBcEfetIcms = c.real(pPRedBcEfetIcms);
-    p.ncm = c.text(pNcm);
-    p.exTipi = c.text(pExTipi);
-    p.cest = c.text(pCest);
+    p.ncm = c.codigo(pNcm);
+    p.exTipi = c.codigo(pExTipi);
+    p.cest = c.codigo(pCest);
     p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(c.integer(pOrigemMercadoria));
 
     p.codigoProduto = c.integer(pCodigoProduto);
@@ -848,63 +928,165 @@ void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
 
 namespace {
 
-// The barcodes and platform prices of the products a query selects, one statement per child table
-// over the same conditions, folded into the records by product id in row order (the order the
-// JSON lists had). Building the lists as JSON inside SQLite cost more than the rest of the read.
 ProdutoDto& registro(ProdutoDto& p) { return p; }
 ProdutoDto& registro(const std::shared_ptr<ProdutoDto>& p) { return *p; }
 
+// The ids of the records a query read, in row order, as the UTF-8 SQLite stores them: a child
+// row finds its record by the bytes its statement hands over, with no text built for it.
+class IdsLidos {
+public:
+    void reserve(size_t n) { trechos_.reserve(n); }
+    // The id of the record just read, from its row (a record without one has no key).
+    void ler(const RowCursor& row, int coluna)
+    {
+        if (row.isNull(coluna)) {
+            trechos_.push_back({0, -1});
+            return;
+        }
+        QByteArrayView id = row.utf8(coluna);
+        QByteArray convertido;
+        if (id.isNull()) {
+            convertido = row.text(coluna).toUtf8();
+            id = convertido;
+        }
+        trechos_.push_back({bytes_.size(), id.size()});
+        bytes_.append(id);
+    }
+    size_t size() const { return trechos_.size(); }
+    // The id of record `i`; null for none.
+    QByteArrayView id(size_t i) const
+    {
+        const auto [inicio, tamanho] = trechos_[i];
+        return tamanho < 0 ? QByteArrayView() : QByteArrayView(bytes_).sliced(inicio, tamanho);
+    }
+
+private:
+    QByteArray bytes_;
+    std::vector<std::pair<qsizetype, qsizetype>> trechos_;  // start and size in bytes_, -1: none
+};
+
+// The record of a child row's product id, the last record of an id taking it. Child rows mostly
+// come in their products' order (a save writes a product's rows together): with ids known to
+// be unique, the previous row's record and the next one are tried first, and the table of ids
+// is built only when neither is it.
+class PosicaoPorId {
+public:
+    PosicaoPorId(const IdsLidos& ids, bool unicos) : ids_(ids), unicos_(unicos) {}
+
+    std::optional<size_t> operator()(QByteArrayView id)
+    {
+        if (unicos_)
+            for (size_t k = ultimo_; k < ultimo_ + 2 && k < ids_.size(); ++k)
+                if (const QByteArrayView lido = ids_.id(k); !lido.isNull() && lido == id) return ultimo_ = k;
+        if (!tabela_) {
+            tabela_.emplace();
+            tabela_->reserve(static_cast<qsizetype>(ids_.size()));
+            for (size_t i = 0; i < ids_.size(); ++i)
+                if (const QByteArrayView lido = ids_.id(i); !lido.isNull()) tabela_->insert(lido, i);
+        }
+        const auto it = tabela_->constFind(id);
+        if (it == tabela_->constEnd()) return std::nullopt;
+        return ultimo_ = *it;
+    }
+
+private:
+    const IdsLidos& ids_;
+    const bool unicos_;
+    size_t ultimo_ = 0;
+    std::optional<QHash<QByteArrayView, size_t>> tabela_;  // views of ids_
+};
+
+// Consecutive child rows of one record, moved into its list together: a list that was empty
+// takes room for exactly them instead of growing row by row.
+template <typename Filho>
+class FilhosSeguidos {
+public:
+    void juntar(const SharedList<Filho>& lista, Filho filho)
+    {
+        if (&lista.items() != destino_) entregar();
+        destino_ = &lista.items();
+        pendentes_.push_back(std::move(filho));
+    }
+    void entregar()
+    {
+        if (!destino_) return;
+        if (destino_->empty()) destino_->reserve(pendentes_.size());
+        for (Filho& f : pendentes_) destino_->push_back(std::move(f));
+        pendentes_.clear();
+        destino_ = nullptr;
+    }
+
+private:
+    std::vector<Filho>* destino_ = nullptr;
+    std::vector<Filho> pendentes_;
+};
+
+// The barcodes and platform prices of the products a query read, one statement per child table,
+// folded into the records by product id in row order. `selecionados` is the SELECT of the
+// products' ids; empty for a whole catalogue, whose child tables are then scanned in row order
+// and the rows of products not read passed over: looking each product's rows up and sorting
+// them again cost more than the rest of the read.
 template <typename Produtos>
-void lerFilhos(Database& db, Produtos& produtos, const QString& selecionados, const QVariantList& args, bool deleted,
-               ProdutoCacheLeitura& cache)
+void lerFilhos(Database& db, Produtos& produtos, const IdsLidos& ids, bool idsUnicos, const QString& selecionados,
+               const QVariantList& args, bool deleted)
 {
     if (produtos.empty()) return;
-    QHash<QString, size_t> posicao;
-    posicao.reserve(static_cast<qsizetype>(produtos.size()));
-    for (size_t i = 0; i < produtos.size(); ++i)
-        if (const auto& id = registro(produtos[i]).base.id) posicao.insert(*id, i);
+    PosicaoPorId posicao(ids, idsUnicos);
     const auto alvo = [&](const RowCursor& r) -> ProdutoDto* {
-        const auto it = posicao.constFind(r.text(0));
-        return it == posicao.constEnd() ? nullptr : &registro(produtos[*it]);
+        if (r.isNull(0)) return nullptr;
+        QByteArrayView id = r.utf8(0);
+        QByteArray convertido;
+        if (id.isNull()) {
+            convertido = r.text(0).toUtf8();
+            id = convertido;
+        }
+        const std::optional<size_t> i = posicao(id);
+        return i ? &registro(produtos[*i]) : nullptr;
     };
-    db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, b.id_prod_cod_barras, b.data_hora_criado, "
-                                    "b.data_hora_deletado, b.data_hora_ultima_alteracao FROM prod_cod_barras b WHERE "
-                                    "b.data_hora_deletado IS NULL AND b.id_produto IN (") +
-                         selecionados + QStringLiteral(") ORDER BY b.rowid"),
-                     args, [&](const RowCursor& r) {
-                         ProdutoDto* p = alvo(r);
-                         std::optional<QString> valor = r.optText(1);
-                         if (!p || valor == u"NULL") return;
-                         ProdCodBarrasDto b;
-                         b.codigoBarra = std::move(valor);
-                         b.base.id = r.optText(2);
-                         b.base.dataHoraCriado = cache.hora(r.utf8(3));
-                         b.base.dataHoraDeletado = cache.hora(r.utf8(4));
-                         b.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(5));
-                         b.idProduto = p->base.id;
-                         p->codigosBarras.push_back(std::move(b));
-                     });
-    db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.id_prod_preco_plataforma, pp.data_hora_criado, "
-                                    "pp.data_hora_ultima_alteracao, pp.data_hora_deletado, pp.plataforma_venda, pp.preco_venda "
-                                    "FROM prod_preco_plataforma pp WHERE ") +
-                         (deleted ? QString() : QStringLiteral("pp.data_hora_deletado IS NULL AND ")) +
-                         QStringLiteral("pp.id_produto IN (") + selecionados + QStringLiteral(") ORDER BY pp.rowid"),
-                     args, [&](const RowCursor& r) {
+    const auto condicoes = [&](const QString& tabela, bool soAtivos) {
+        QStringList c;
+        if (soAtivos) c << tabela + QStringLiteral(".data_hora_deletado IS NULL");
+        if (!selecionados.isEmpty()) c << tabela + QStringLiteral(".id_produto IN (") + selecionados + QLatin1Char(')');
+        return c.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
+    };
+    const QVariantList argsFilhos = selecionados.isEmpty() ? QVariantList() : args;
+    HorasDaBase horasCodigos;
+    FilhosSeguidos<ProdCodBarrasDto> codigos;
+    db.forEachCursor(QStringLiteral("SELECT b.id_produto, b.codigo_barra, ") + baseColumns(QStringLiteral("prod_cod_barras")) +
+                         QStringLiteral(" FROM prod_cod_barras b") + condicoes(QStringLiteral("b"), true) +
+                         QStringLiteral(" ORDER BY b.rowid"),
+                     argsFilhos, [&](const RowCursor& r) {
                          ProdutoDto* p = alvo(r);
                          if (!p) return;
-                         const qint64 valor = r.integer(5);
+                         CursorReader c(r, 1, &horasCodigos);
+                         ProdCodBarrasDto b;
+                         c >> b.codigoBarra;
+                         if (b.codigoBarra == u"NULL") return;
+                         b.base = c.base();
+                         b.idProduto = p->base.id;
+                         codigos.juntar(p->codigosBarras, std::move(b));
+                     });
+    codigos.entregar();
+    HorasDaBase horasPrecos;
+    FilhosSeguidos<ProdPrecoPlataformaDto> precos;
+    db.forEachCursor(QStringLiteral("SELECT pp.id_produto, pp.plataforma_venda, pp.preco_venda, ") +
+                         baseColumns(QStringLiteral("prod_preco_plataforma")) + QStringLiteral(" FROM prod_preco_plataforma pp") +
+                         condicoes(QStringLiteral("pp"), !deleted) + QStringLiteral(" ORDER BY pp.rowid"),
+                     argsFilhos, [&](const RowCursor& r) {
+                         ProdutoDto* p = alvo(r);
+                         if (!p) return;
+                         const qint64 valor = r.integer(1);
                          const std::optional<EnumPlataformaVenda> plataforma = plataformaVendaByValue(valor);
                          if (!plataforma) throw ErroEnumException(QStringLiteral("EnumPlataformaVenda"), QString::number(valor));
+                         CursorReader c(r, 2, &horasPrecos);
                          ProdPrecoPlataformaDto pp;
-                         pp.base.id = r.optText(1);
-                         pp.base.dataHoraCriado = cache.hora(r.utf8(2));
-                         pp.base.dataHoraUltimaAlteracao = cache.hora(r.utf8(3));
-                         pp.base.dataHoraDeletado = cache.hora(r.utf8(4));
                          pp.plataformaVenda = *plataforma;
-                         pp.precoVenda = r.real(6);
+                         c >> pp.precoVenda;
+                         pp.base = c.base();
                          pp.idProduto = p->base.id;
-                         p->precosPlataforma.push_back(std::move(pp));
+                         precos.juntar(p->precosPlataforma, std::move(pp));
                      });
+    precos.entregar();
 }
 
 }  // namespace
@@ -942,18 +1124,36 @@ std::pair<QString, QVariantList> restoConsulta(const QString& join, const QueryO
     return {resto, args};
 }
 
-// The products, then their children. `guardar` keeps each record built from a row.
+// The products, then their children; each record built from a row goes to the end of `out`
+// through `guardar`.
 template <typename Produtos, typename Guardar>
 void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options, Guardar&& guardar)
 {
     const auto [resto, args] = restoConsulta(join, options);
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = options.txn ? options.txn->db() : *shared;
+    // Every product of the table, as the sale screen and the stock count read them again and
+    // again: the room of the last such read is taken at once, not grown through a dozen moves.
+    const bool catalogo = join.isEmpty() && options.where.trimmed().isEmpty() && !options.id && !options.limit && !options.offset;
+    static std::atomic<size_t> ultimoCatalogo{0};
+    IdsLidos ids;
+    if (catalogo) {
+        out.reserve(ultimoCatalogo.load(std::memory_order_relaxed));
+        ids.reserve(out.capacity());
+    }
     ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
-    db.forEachCursor(selectProduto(options.deleted, true) + resto, args,
-                     [&](const RowCursor& row) { guardar(mapearProduto(row, cache)); });
-    lerFilhos(db, out, QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto, args, options.deleted, cache);
+    db.forEachCursor(selectProduto(options.deleted, true) + resto, args, [&](const RowCursor& row) {
+        guardar(mapearProduto(row, cache));
+        ids.ler(row, pIdProduto);
+    });
+    if (catalogo) {
+        ultimoCatalogo.store(out.size(), std::memory_order_relaxed);
+        if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    }
+    // The fixed joins are by key: only a join of the caller's can repeat a product.
+    lerFilhos(db, out, ids, join.isEmpty(), catalogo ? QString() : QStringLiteral("SELECT produto.id_produto") + fromProduto() + resto,
+              args, options.deleted);
 }
 
 }  // namespace

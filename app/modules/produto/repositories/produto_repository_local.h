@@ -15,8 +15,9 @@ class ProdPrecoPlataformaRepositoryLocal;
 class ProdutoCacheLeitura;
 
 // Products with their barcodes and platform prices, written in one transaction; a read is one
-// query for the products and one per child table over the same conditions. A save never writes the stock: only the
-// adjustment and sale-item triggers move it.
+// query for the products and one per child table (over the same conditions, or the whole table
+// for a whole catalogue). A save never writes the stock: only the adjustment and sale-item
+// triggers move it.
 class ProdutoRepositoryLocal : public ParentTableRepositoryLocal<ProdutoDto> {
 public:
     ProdutoRepositoryLocal();
