@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -77,3 +79,23 @@ struct VendaCrua200 {
 private:
     sqlite3* h_;
 };
+
+// The statements `leitura` runs on `db`, as SQLite expands them with their values (comments left
+// out): a baseline steps the product's own statements.
+template <class Leitura>
+std::vector<QByteArray> sentencasDe(sqlite3* db, Leitura&& leitura)
+{
+    std::vector<QByteArray> sqls;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) {
+            char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+            if (text && std::strncmp(text, "--", 2) != 0) static_cast<std::vector<QByteArray>*>(ctx)->emplace_back(text);
+            sqlite3_free(text);
+            return 0;
+        },
+        &sqls);
+    leitura();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return sqls;
+}

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <sqlite3.h>
 
+#include "../raw_statement.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_repository_local.h"
 #include "modules/app_config/app_config_service.h"
@@ -213,19 +214,7 @@ void BM_AbrirTela_RawRead(benchmark::State& state)
     catalogo();
     auto db = SQFLiteHelper::getDb();
     static std::vector<QByteArray> sqls;
-    if (sqls.empty()) {
-        sqlite3_trace_v2(
-            db->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void*, void* p, void*) {
-                char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-                if (text && std::strncmp(text, "--", 2) != 0) sqls.emplace_back(text);
-                sqlite3_free(text);
-                return 0;
-            },
-            nullptr);
-        PdvProdutoService(std::make_shared<ProdutoRepositoryLocal>()).getAll();
-        sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
-    }
+    if (sqls.empty()) sqls = sentencasDe(db->handle(), [] { PdvProdutoService(std::make_shared<ProdutoRepositoryLocal>()).getAll(); });
     for (auto _ : state) {
         size_t bytes = 0;
         for (const QByteArray& sql : sqls) {

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "../raw_statement.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/sqflite/db_time.h"
@@ -139,19 +140,7 @@ void BM_GetFull_PlainSelectLoop(benchmark::State& state)
 const std::vector<QByteArray>& sentencasDoGetFull()
 {
     static std::vector<QByteArray> sqls;
-    if (!sqls.empty()) return sqls;
-    auto db = SQFLiteHelper::getDb();
-    sqlite3_trace_v2(
-        db->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void*, void* p, void*) {
-            char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-            if (text && std::strncmp(text, "--", 2) != 0) sqls.emplace_back(text);
-            sqlite3_free(text);
-            return 0;
-        },
-        nullptr);
-    ProdutoRepositoryLocal().getFull();
-    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    if (sqls.empty()) sqls = sentencasDe(SQFLiteHelper::getDb()->handle(), [] { ProdutoRepositoryLocal().getFull(); });
     return sqls;
 }
 

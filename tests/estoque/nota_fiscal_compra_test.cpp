@@ -1,3 +1,4 @@
+#include "com_fuso.h"
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -26,28 +27,6 @@ NotaFiscalCompraDto nota(const NfeXml& x = {})
 }
 
 QString chaveN(int n) { return kChave.left(40) + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); }
-
-// The system's zone is `zona` while it lives (the C library's too), then as it was.
-class ComZona {
-public:
-    explicit ComZona(const char* zona) : tinha_(qEnvironmentVariableIsSet("TZ")), antes_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zona);
-        tzset();
-    }
-    ~ComZona()
-    {
-        if (tinha_) qputenv("TZ", antes_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-    ComZona(const ComZona&) = delete;
-    ComZona& operator=(const ComZona&) = delete;
-
-private:
-    bool tinha_;
-    QByteArray antes_;
-};
 
 class NotaFiscalCompraTest : public DbTest {
 protected:
@@ -262,7 +241,7 @@ TEST_F(NotaFiscalCompraTest, TheListShowsTheIssueTimeAsTheRecordReadsIt)
     };
     const NotaFiscalCompraDto n = salva(chaveN(1), QStringLiteral("2026-01-10T08:00:00-03:00"));
     for (const Caso& c : casos) {
-        const ComZona zona(c.zona);
+        const ComFuso zona(c.zona);
         db().execute(QStringLiteral("UPDATE nota_fiscal_compra SET data_hora_emissao = ?"), {QString::fromLatin1(c.guardada)});
         FiltroNotaFiscalCompra f;
         f.id = n.base.id;

@@ -1,3 +1,4 @@
+#include "com_fuso.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,26 +33,6 @@ public:
         e.nome = QStringLiteral("Fulano Lanches");
         return e;
     }
-};
-
-// Runs with TZ set to `zone` (tzset too, for the C library's local time), then restores it.
-class ComFuso {
-public:
-    explicit ComFuso(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ComFuso()
-    {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
 };
 
 class SangriaSuprimentoControllerTest : public CaixaDbTest {

@@ -1,3 +1,4 @@
+#include "com_fuso.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/utils/date_time_utils.h"
 #include "utilvano/utils/local_time.h"
@@ -11,26 +12,6 @@
 #include <ctime>
 
 namespace {
-
-// Runs with TZ set to `zone` (tzset too, for the C library's local time), then restores it.
-class WithZone {
-public:
-    explicit WithZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~WithZone()
-    {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
 
 // Stored texts read back on the wall clock of the system's zone, on both sides of each
 // daylight-saving change, agree with the C library's local time.
@@ -53,7 +34,7 @@ TEST(LocalTime, StoredTimesAcrossDaylightSavingAgreeWithTheCLibrary)
         {"UTC", "2026-06-01T12:00:00.000", 0},
     };
     for (const Case& c : cases) {
-        WithZone zone(c.zone);
+        ComFuso zone(c.zone);
         const auto parsed = DateTimeUtils::parseIfNotNull(QString::fromLatin1(c.text));
         ASSERT_TRUE(parsed && parsed->isValid()) << c.zone << " " << c.text;
         EXPECT_EQ(parsed->offsetFromUtc(), c.offsetMinutes * 60) << c.zone << " " << c.text;
@@ -87,7 +68,7 @@ TEST(LocalTime, WallClockTimesAreTheZoneConstructorsOwnAroundEachChange)
         {"UTC", QDate(2026, 6, 1), 2},
     };
     for (const Window& w : windows) {
-        WithZone zone(w.zone);
+        ComFuso zone(w.zone);
         QStringList differences;
         for (int day = 0; day < w.days; ++day) {
             const QDate date = w.first.addDays(day);
@@ -116,7 +97,7 @@ TEST(LocalTime, WallClockTimesAreTheZoneConstructorsOwnAroundEachChange)
 
 TEST(LocalTime, UtcAndOffsetTextsComeBackOnTheWallClock)
 {
-    WithZone zone("America/Sao_Paulo");
+    ComFuso zone("America/Sao_Paulo");
     const auto summer = DateTimeUtils::parseIfNotNull(QStringLiteral("2019-01-10T15:00:00Z"));
     ASSERT_TRUE(summer);
     EXPECT_EQ(summer->time(), QTime(13, 0));
@@ -132,16 +113,16 @@ TEST(LocalTime, UtcAndOffsetTextsComeBackOnTheWallClock)
 // when TZ changes meanwhile; once it ends the new zone is taken at once.
 TEST(LocalTime, AScopeReadsEveryTimeAgainstTheZoneItStartedWith)
 {
-    WithZone paulo("America/Sao_Paulo");
+    ComFuso paulo("America/Sao_Paulo");
     {
         const LocalTime::ZoneScope scope;
         const LocalTime::ZoneScope nested;
-        WithZone lisbon("Europe/Lisbon");
+        ComFuso lisbon("Europe/Lisbon");
         EXPECT_EQ(LocalTime::at(QDate(2018, 11, 3), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
         EXPECT_EQ(LocalTime::at(QDate(2018, 11, 5), QTime(12, 0)).offsetFromUtc(), -2 * 3600);
     }
     EXPECT_EQ(LocalTime::at(QDate(2026, 1, 5), QTime(12, 0)).offsetFromUtc(), -3 * 3600);
-    WithZone lisbon("Europe/Lisbon");
+    ComFuso lisbon("Europe/Lisbon");
     EXPECT_EQ(LocalTime::at(QDate(2026, 7, 5), QTime(12, 0)).offsetFromUtc(), 3600);
 }
 
@@ -155,13 +136,13 @@ TEST(LocalTime, NowIsTheLocalClockOfTheZoneInForce)
     };
     for (int vez = 0; vez < 2; ++vez) {
         {
-            WithZone zone("America/Sao_Paulo");
+            ComFuso zone("America/Sao_Paulo");
             const QDateTime utc = QDateTime::currentDateTimeUtc();
             const QDateTime agora = LocalTime::now();
             EXPECT_EQ(agora.timeSpec(), Qt::LocalTime);
             EXPECT_LE(std::abs(desvioMs(agora, utc, -3)), 1000);
         }
-        WithZone zone("Asia/Tokyo");
+        ComFuso zone("Asia/Tokyo");
         const QDateTime utc = QDateTime::currentDateTimeUtc();
         EXPECT_LE(std::abs(desvioMs(LocalTime::now(), utc, 9)), 1000);
     }
@@ -169,7 +150,7 @@ TEST(LocalTime, NowIsTheLocalClockOfTheZoneInForce)
 
 TEST(LocalTime, ATimeInTheGapIsNoTime)
 {
-    WithZone zone("America/Sao_Paulo");
+    ComFuso zone("America/Sao_Paulo");
     const auto gap = DateTimeUtils::parseIfNotNull(QStringLiteral("2018-11-04T00:30:00"));
     ASSERT_TRUE(gap.has_value());
     EXPECT_FALSE(gap->isValid());
