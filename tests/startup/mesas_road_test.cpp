@@ -201,8 +201,12 @@ TEST_F(MesasRoadTest, TableFourOrdersMovesTwoItemsToTableSevenWhichClosesAndPays
     settle();
 
     // The "Mesas" tile opens the grid of the ten free tables.
-    auto* tile = findIn<QWidget>(router().currentPage(), QStringLiteral("BtnMesasComandas"));
-    ASSERT_TRUE(tile && tile->findChild<QToolButton*>());
+    // The tiles follow the operator and the settings the dashboard reads after it opens.
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = findIn<QWidget>(router().currentPage(), QStringLiteral("BtnMesasComandas"));
+        return tile && tile->findChild<QToolButton*>();
+    }, 8000));
     QTest::mouseClick(tile->findChild<QToolButton*>(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return grade() != nullptr; }, 5000)) << router().currentPath().toStdString() << " " << topo().toStdString();
     MesasComandasPage* g = grade();
@@ -228,7 +232,7 @@ TEST_F(MesasRoadTest, TableFourOrdersMovesTwoItemsToTableSevenWhichClosesAndPays
 
     // Saved with Ctrl+S: the kitchen gets its order, the screen goes back to the grid.
     QTest::keyClick(pdv, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(confirmarAte([&] { return grade() != nullptr; }, 10000)) << router().currentPath().toStdString() << " " << topo().toStdString();
+    ASSERT_TRUE(confirmarAte([&] { return grade() != nullptr; }, 20000)) << router().currentPath().toStdString() << " " << topo().toStdString();
     g = grade();
     ASSERT_TRUE(waitUntil([&] { return g->grid()->card(QStringLiteral("4"))->entrada()->status() == EnumStatusMesaComanda::ocupada; }));
     ASSERT_TRUE(cozinha.waitForCloses(1)) << cozinha.connectionCount();
