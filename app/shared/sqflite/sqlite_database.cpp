@@ -367,7 +367,7 @@ bool RowCursor::isNull(int index) const
 
 bool RowCursor::isInteger(int index) const
 {
-    return index >= 0 && index < sqlite3_column_count(stmt_) && sqlite3_column_type(stmt_, index) == SQLITE_INTEGER;
+    return index >= 0 && index < columns_ && sqlite3_column_type(stmt_, index) == SQLITE_INTEGER;
 }
 
 QString RowCursor::text(int index) const

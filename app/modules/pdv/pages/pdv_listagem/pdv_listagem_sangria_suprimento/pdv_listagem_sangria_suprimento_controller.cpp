@@ -18,6 +18,7 @@
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/ordenar_por_chave.h"
 #include "utilvano/utils/local_time.h"
 
 namespace TipoOperacoesFiltradas {
@@ -122,23 +123,7 @@ MovimentosLidos lerMovimentos(const SangriaService& sangriasServico, const Supri
     ordenar(ordem.begin(), meio);
     ordenar(meio, ordem.end());
     std::inplace_merge(ordem.begin(), meio, ordem.end());
-    // Place k takes the row at ordem[k].second, one cycle of the permutation at a time; a
-    // place done points at itself.
-    for (size_t inicioCiclo = 0; inicioCiclo < n; ++inicioCiclo) {
-        if (ordem[inicioCiclo].second == inicioCiclo) continue;
-        MovimentoCaixa guardada = std::move(lidas[inicioCiclo]);
-        size_t k = inicioCiclo;
-        for (;;) {
-            const size_t de = ordem[k].second;
-            ordem[k].second = k;
-            if (de == inicioCiclo) {
-                lidas[k] = std::move(guardada);
-                break;
-            }
-            lidas[k] = std::move(lidas[de]);
-            k = de;
-        }
-    }
+    moverParaPosicoes(lidas, [&ordem](size_t k) -> size_t& { return ordem[k].second; });
     if (lidas.size() < lidas.capacity() / 2) lidas.shrink_to_fit();
     out.sangrias = sangrias;
     out.somaSangrias = somaSangrias;

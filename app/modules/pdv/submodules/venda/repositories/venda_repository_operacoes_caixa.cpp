@@ -14,6 +14,7 @@
 #include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "utilvano/extensions/ordenar_por_chave.h"
 
 namespace {
 
@@ -139,27 +140,6 @@ std::vector<quint32> vocOrdem(std::vector<ChaveCaixa>& chaves, bool numericas, c
     return ordem;
 }
 
-// Puts `itens[ordem[k]]` at k for every k, each row moved once along its cycle.
-void vocPermutar(std::vector<FechamentoCaixaOperacaoItem>& itens, std::vector<quint32>& ordem)
-{
-    constexpr quint32 kFeito = std::numeric_limits<quint32>::max();
-    for (size_t inicio = 0; inicio < ordem.size(); ++inicio) {
-        if (ordem[inicio] == kFeito || ordem[inicio] == inicio) continue;
-        FechamentoCaixaOperacaoItem guardado = std::move(itens[inicio]);
-        size_t k = inicio;
-        for (;;) {
-            const size_t de = ordem[k];
-            ordem[k] = kFeito;
-            if (de == inicio) {
-                itens[k] = std::move(guardado);
-                break;
-            }
-            itens[k] = std::move(itens[de]);
-            k = de;
-        }
-    }
-}
-
 // "<device code>.<sale code>", as the numbers print.
 QString vocIdentificador(qint64 codigoDispositivo, qint64 codigoVenda)
 {
@@ -272,7 +252,7 @@ std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPer
     // payments stay together), then the payment's creation. The keys are sorted, then the rows
     // moved to their places in the same list: a session's list is megabytes, taken only once.
     std::vector<quint32> ordem = vocOrdem(chaves, numericas, vendas, textosVendas, itens);
-    vocPermutar(itens, ordem);
+    moverParaPosicoes(itens, [&ordem](size_t k) -> quint32& { return ordem[k]; });
 
     // The change of a sale is listed after all the payments, dated by its earliest payment.
     std::vector<FechamentoCaixaOperacaoItem> trocos;
