@@ -14,7 +14,7 @@
 #include "shared/plugins/wake_lock.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
-#include "shell/app_entry.h"
+#include "shared/utils/versao_aplicativo.h"
 
 AppController::AppController(std::shared_ptr<AppConfigService> appConfigService, DeviceInfoLoader deviceInfoLoader)
     : config(appConfigService), appConfigService_(std::move(appConfigService))
@@ -101,7 +101,7 @@ QCoro::Task<void> AppController::initPOS()
     // No integrated card terminal in this edition.
 }
 
-void AppController::loadAppVersion() { versaoAplicativo = app_entry::applicationVersion(); }
+void AppController::loadAppVersion() { versaoAplicativo = ::versaoAplicativo(); }
 
 QCoro::Task<QVariantMap> AppController::deviceInfo()
 {

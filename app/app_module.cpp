@@ -338,3 +338,9 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); }),
     };
 }
+
+namespace {
+// The screens ask whether a path exists before any router is made (the route table's tiles).
+[[maybe_unused]] const bool rotasInstaladas =
+    (Router::setApplicationRoutes([] { return AppModule().routes(); }), true);
+}  // namespace

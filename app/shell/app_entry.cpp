@@ -17,6 +17,8 @@
 #include "shared/module/router.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/utils/restart_app_utils.h"
+#include "shared/utils/versao_aplicativo.h"
 
 #include "app_controller.h"
 #include "shared/plugins/auto_update_plugin_linux.h"
@@ -70,9 +72,12 @@ private:
     Router& router_;
 };
 
+// The rebuild after a restore: installed when the library loads, before any screen can ask.
+[[maybe_unused]] const bool rebuildInstalado = (RestartAppUtils::setRebuild([](QMainWindow& w) { buildRoot(w); }), true);
+
 }  // namespace
 
-QString applicationVersion() { return QStringLiteral(QUELVO_APP_VERSION); }
+QString applicationVersion() { return versaoAplicativo(); }
 
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 {

@@ -1,7 +1,6 @@
 #include "modules/dashboard/dashboard_module.h"
 
 #include "app_controller.h"
-#include "app_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_service.h"
@@ -43,26 +42,6 @@ QCoro::Task<void> validadeCertificado(std::shared_ptr<AppController> app)
 }  // namespace
 
 namespace {
-
-// A path walks the route tables: each segment a page or a nested module, a module ending on
-// its first page ("/").
-bool rotaExisteEm(const std::vector<ModuleRoute>& rotas, QStringList partes)
-{
-    if (partes.isEmpty()) {
-        for (const auto& r : rotas)
-            if (r.path == QLatin1String("/") && r.page) return true;
-        return false;
-    }
-    for (const auto& r : rotas) {
-        const QStringList caminho = r.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (caminho.isEmpty() || caminho.size() > partes.size() || partes.mid(0, caminho.size()) != caminho) continue;
-        const QStringList resto = partes.mid(caminho.size());
-        if (r.module) return rotaExisteEm(r.module()->routes(), resto);
-        if (resto.isEmpty()) return true;
-    }
-    return false;
-}
-
 
 QCoro::Task<std::optional<NfeConfigDto>> lerNfeConfig(std::shared_ptr<INfeConfigService> s)
 {
@@ -169,7 +148,7 @@ std::shared_ptr<INfeConfigService> nfeConfigDe(Injector& inj)
 
 bool DashboardModule::rotaExiste(const QString& path)
 {
-    return rotaExisteEm(AppModule().routes(), path.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    return Router::resolvesInApplication(path);
 }
 
 void DashboardModule::ligarAtualizacao(DashboardPageAmbiente& amb)
@@ -244,7 +223,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             if (!op) return std::nullopt;
             return static_cast<int>(op->funcao);
         };
-        amb.rotaExiste = &DashboardModule::rotaExiste;
+        amb.rotaExiste = [router](const QString& path) { return router->resolves(path); };
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
         amb.abrirRelatorioFiltrado = [router, app](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
             app->relatorioAbertoPeloDashboard = true;

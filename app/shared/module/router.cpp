@@ -1,5 +1,7 @@
 #include "shared/module/router.h"
 
+#include <mutex>
+
 #include <map>
 
 #include <QApplication>
@@ -186,11 +188,36 @@ std::unique_ptr<Router::Entry> Router::open(const QString& requested, const QVar
     }
 }
 
-bool Router::resolves(const QString& requested) const
+bool Router::resolves(const QString& requested) const { return resolvesIn(root_->routes(), absolute(requested)); }
+
+namespace {
+std::mutex applicationRoutesMutex;
+std::function<std::vector<ModuleRoute>()>& applicationRoutes()
 {
-    const QString path = absolute(requested);
+    static std::function<std::vector<ModuleRoute>()> routes;
+    return routes;
+}
+}  // namespace
+
+void Router::setApplicationRoutes(std::function<std::vector<ModuleRoute>()> routes)
+{
+    std::lock_guard lock(applicationRoutesMutex);
+    applicationRoutes() = std::move(routes);
+}
+
+bool Router::resolvesInApplication(const QString& path)
+{
+    std::function<std::vector<ModuleRoute>()> routes;
+    {
+        std::lock_guard lock(applicationRoutesMutex);
+        routes = applicationRoutes();
+    }
+    return routes && resolvesIn(routes(), path);
+}
+
+bool Router::resolvesIn(std::vector<ModuleRoute> routes, const QString& path)
+{
     if (!path.startsWith(QLatin1Char('/'))) return false;
-    std::vector<ModuleRoute> routes = root_->routes();
     QString rest = path.mid(1);
     bool enteredRootModuleHere = false;
     // The same walk as opening, with the modules made only to read their route tables.

@@ -66,6 +66,12 @@ public:
     QString absolute(const QString& path) const;
     // Whether `path` names a page of the route tables, without starting any module.
     bool resolves(const QString& path) const;
+    // The same walk over given route tables, for an absolute path.
+    static bool resolvesIn(std::vector<ModuleRoute> routes, const QString& path);
+    // The application's route tables as its root module mounts them: the root installs them when
+    // the library loads, so a screen can tell that a path exists before any router is made.
+    static void setApplicationRoutes(std::function<std::vector<ModuleRoute>()> routes);
+    static bool resolvesInApplication(const QString& path);
     // The scope in which the router offers itself; the root view adds what it hosts there.
     BindingScope& bindings() const;
     // True when `w` lies in this router's page stack (a page or a widget on one).

@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 #include "shared/plugins/device_info_text.h"
-#include "shell/app_entry.h"
+#include "shared/utils/versao_aplicativo.h"
 
 #ifdef _WIN32
 #include <QCoreApplication>
@@ -230,6 +230,6 @@ QString DeviceInfoPluginLinux::manufacturer()
     return readTrimmed(path("sys/class/dmi/id/sys_vendor")).value_or(QString());
 }
 
-QString DeviceInfoPluginLinux::appVersion() { return threePartVersion(app_entry::applicationVersion()); }
+QString DeviceInfoPluginLinux::appVersion() { return threePartVersion(versaoAplicativo()); }
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "shared/data_loader/cidade_data_loader.h"
 
 namespace CreationBatch {
 namespace {
@@ -145,18 +144,31 @@ std::vector<TriggerSlot> defaultTriggerSlots()
 }
 
 template <typename Slot>
-std::vector<Slot> withSteps(std::vector<Slot> list, std::initializer_list<StepMap> ranges)
+std::vector<Slot> withSteps(std::vector<Slot> list, const StepMap& steps)
 {
-    for (const StepMap& steps : ranges)
-        for (const auto& [order, step] : steps) list.at(static_cast<size_t>(order - 1)).create = step;
+    for (const auto& [order, step] : steps) list.at(static_cast<size_t>(order - 1)).create = step;
     return list;
 }
 
-std::vector<TableSlot> builtTableSlots() { return withSteps(defaultTableSlots(), {tableStepsA(), tableStepsB(), tableStepsC()}); }
-std::vector<TriggerSlot> builtTriggerSlots()
+std::mutex installMutex;
+std::function<Steps()>& installedSource()
 {
-    return withSteps(defaultTriggerSlots(), {triggerStepsA(), triggerStepsB(), triggerStepsC()});
+    static std::function<Steps()> source;
+    return source;
 }
+
+Steps installedSteps()
+{
+    std::function<Steps()> source;
+    {
+        std::lock_guard lock(installMutex);
+        source = installedSource();
+    }
+    return source ? source() : Steps{};
+}
+
+std::vector<TableSlot> builtTableSlots() { return withSteps(defaultTableSlots(), installedSteps().tables); }
+std::vector<TriggerSlot> builtTriggerSlots() { return withSteps(defaultTriggerSlots(), installedSteps().triggers); }
 
 std::vector<TableSlot>& tableSlots()
 {
@@ -173,7 +185,7 @@ std::vector<TriggerSlot>& triggerSlots()
 std::mutex cityMutex;
 CityRowsSource& citySource()
 {
-    static CityRowsSource source = &CidadeDataLoader::getScriptsInsertCidadesFromCsvFile;
+    static CityRowsSource source = installedSteps().cityRows;
     return source;
 }
 
@@ -209,7 +221,16 @@ void restoreDefaults()
 {
     tableSlots() = builtTableSlots();
     triggerSlots() = builtTriggerSlots();
-    setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
+    setCityRowsSource(installedSteps().cityRows);
+}
+
+void installSteps(std::function<Steps()> source)
+{
+    {
+        std::lock_guard lock(installMutex);
+        installedSource() = std::move(source);
+    }
+    restoreDefaults();
 }
 
 void setCityRowsSource(CityRowsSource source)

@@ -36,24 +36,26 @@ void setTriggerStep(int order, Step step);
 // Puts every slot back as the build made it.
 void restoreDefaults();
 
-// The steps of the slots by slot order, one map per range of slots, so each range is kept in
-// its own file: tables 1-25 with their triggers, 26-55, 56-86.
+// The steps of the slots by slot order. They name every module's tables, so the schema registry
+// above the modules installs them (app/schema) before the database opens; until then each slot
+// appends nothing.
 using StepMap = std::map<int, Step>;
-StepMap tableStepsA();
-StepMap triggerStepsA();
-StepMap tableStepsB();
-StepMap triggerStepsB();
-StepMap tableStepsC();
-StepMap triggerStepsC();
+// The city rows of a new file: one bound INSERT per city.
+using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
+struct Steps {
+    StepMap tables;
+    StepMap triggers;
+    CityRowsSource cityRows;
+};
+// Takes the steps and puts every slot back as they make it.
+void installSteps(std::function<Steps()> source);
 
 // Appends the tables with their seed rows / the triggers, in order.
 void appendTables(Batch& batch);
 void appendTriggers(Batch& batch);
 
 
-// The city rows of a new file: one bound INSERT per city, from CidadeDataLoader unless
-// replaced.
-using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
+// The city rows: the installed steps' unless replaced.
 void setCityRowsSource(CityRowsSource source);
 std::vector<Batch::Statement> cityRows();
 

@@ -6,9 +6,17 @@
 #include <QWidget>
 
 #include "shared/exceptions/app_exception.h"
-#include "shell/app_entry.h"
 
 namespace RestartAppUtils {
+namespace {
+std::function<void(QMainWindow&)>& rebuildInstalado()
+{
+    static std::function<void(QMainWindow&)> rebuild;
+    return rebuild;
+}
+}  // namespace
+
+void setRebuild(std::function<void(QMainWindow&)> rebuild) { rebuildInstalado() = std::move(rebuild); }
 
 void restart()
 {
@@ -28,7 +36,8 @@ void restart(QMainWindow& window)
     delete window.takeCentralWidget();
     window.setCentralWidget(new QWidget(&window));
     delete window.takeCentralWidget();
-    app_entry::buildRoot(window);
+    if (!rebuildInstalado()) throw AppException(QStringLiteral("Não foi possível reiniciar o aplicativo."));
+    rebuildInstalado()(window);
 }
 
 }  // namespace RestartAppUtils

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QMainWindow;
 
 // Rebuilds the view tree from its root (after a restore or a repair replaced the database).
@@ -9,4 +11,6 @@ class QMainWindow;
 namespace RestartAppUtils {
 void restart();
 void restart(QMainWindow& window);
+// What builds the root view in a window: the entry point installs it, as only it knows the root.
+void setRebuild(std::function<void(QMainWindow&)> rebuild);
 }  // namespace RestartAppUtils

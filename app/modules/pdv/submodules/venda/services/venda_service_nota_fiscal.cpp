@@ -25,7 +25,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/utils/instalacao_settings.h"
 #include "shared/utils/uuid_generator.h"
-#include "shell/app_entry.h"
+#include "shared/utils/versao_aplicativo.h"
 #include "modules/administrativo/fiscal/dtos/configuracao_fiscal_cfop_dto.h"
 #include "modules/administrativo/fiscal/dtos/configuracao_fiscal_dto.h"
 #include "modules/administrativo/ncm_config/ncm_config_dto.h"
@@ -1033,7 +1033,7 @@ std::shared_ptr<VendaNotaFiscalDependencias> VendaNotaFiscalFontes::locais(std::
         return docs;
     };
     d->csrt = &csrtInstalacao;
-    d->versaoAplicativo = [] { return app_entry::applicationVersion(); };
+    d->versaoAplicativo = &::versaoAplicativo;
     d->idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
     d->notas = notas ? std::move(notas) : std::make_shared<NotaFiscalService>();
     return d;

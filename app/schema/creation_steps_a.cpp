@@ -22,7 +22,7 @@
 #include "modules/produto/repositories/prod_subgrupo_schema.h"
 #include "modules/produto/repositories/prod_unidade_schema.h"
 #include "modules/produto/repositories/produto_schema.h"
-#include "shared/sqflite/creation_batch.h"
+#include "schema/creation_steps.h"
 
 namespace CreationBatch {
 namespace {

@@ -28,7 +28,7 @@
 #include "modules/produto/repositories/prod_composicao_item_schema.h"
 #include "modules/produto/repositories/prod_foto_schema.h"
 #include "modules/produto/repositories/prod_preco_plataforma_schema.h"
-#include "shared/sqflite/creation_batch.h"
+#include "schema/creation_steps.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace CreationBatch {

@@ -23,7 +23,7 @@
 #include "modules/pdv/submodules/venda/submodules/venda_item_transferencia/repositories/venda_item_transferencia_schema.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_schema.h"
 #include "modules/pesavio/repositories/pesavio_schema.h"
-#include "shared/sqflite/creation_batch.h"
+#include "schema/creation_steps.h"
 #include "shared/sqflite/table_schema.h"
 
 namespace CreationBatch {

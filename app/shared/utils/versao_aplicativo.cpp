@@ -1,0 +1,3 @@
+#include "shared/utils/versao_aplicativo.h"
+
+QString versaoAplicativo() { return QStringLiteral(QUELVO_APP_VERSION); }
