@@ -6,7 +6,7 @@
 #include "modules/mesas_comandas/controllers/mesas_comandas_controller.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/mesas_comandas/pages/mesas_comandas_page.h"
-#include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_caixa_tipos.h"
 #include "modules/pdv/pdv_module_caixa.h"
 #include "shared/module/router.h"
 

@@ -15,7 +15,7 @@
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_pagamento_host.h"
-#include "modules/pdv/pdv_controller_complementos.h"
+#include "modules/pdv/pdv_complementos_tipos.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/produto/services/prod_composicao_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"

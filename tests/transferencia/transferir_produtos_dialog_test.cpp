@@ -15,7 +15,7 @@
 #include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/mesas_comandas/stores/venda_transferencia_store.h"
 #include "modules/mesas_comandas/transferencia_bindings.h"
-#include "modules/pdv/pdv_controller_atendimento.h"
+#include "modules/pdv/pdv_atendimento_tipos.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/pdv/pdv_module_atendimento.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"

@@ -271,3 +271,5 @@ int NotaFiscalRepositoryLocal::limparXmls(Database& db, const Progresso& progres
     }
     return limpas;
 }
+
+std::optional<NotaFiscalDto> NotaFiscalLeitura::getById(const QString& id) { return NotaFiscalRepositoryLocal().getById(id); }

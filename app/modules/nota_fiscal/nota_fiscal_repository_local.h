@@ -86,3 +86,8 @@ public:
     // The purge over a given connection, in batches of `lote` notes.
     static int limparXmls(Database& db, const Progresso& progresso, int lote = 200);
 };
+
+namespace NotaFiscalLeitura {
+// The live note with that id; none when it does not exist.
+std::optional<NotaFiscalDto> getById(const QString& id);
+}  // namespace NotaFiscalLeitura

@@ -1,5 +1,6 @@
 // The sale screen's cash register commands, leaving and clearing the screen, and deleting a
 // saved sale.
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/pdv/pdv_controller.h"
 
 #include "imprilo/src/exceptions/printer_exception.h"

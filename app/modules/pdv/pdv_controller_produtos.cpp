@@ -8,7 +8,7 @@
 #include <QSet>
 
 #include "modules/pdv/pdv_controller.h"
-#include "modules/pdv/pdv_controller_complementos.h"
+#include "modules/pdv/pdv_complementos_tipos.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/services/tratar_codigo_balanca_etiquetadora.h"
 #include "shared/classes/background.h"

@@ -6,7 +6,7 @@
 #include "modules/mesas_comandas/components/atendimento_avulso_dialog.h"
 #include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/mesas_comandas/transferencia_bindings.h"
-#include "modules/pdv/pdv_controller_atendimento.h"
+#include "modules/pdv/pdv_atendimento_tipos.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"

@@ -1,3 +1,4 @@
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/pdv/pdv_module_caixa.h"
 
 #include <QColor>

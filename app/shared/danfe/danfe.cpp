@@ -158,15 +158,6 @@ void pdfNfce(const Danfe& danfe, QPdfWriter& writer)
 
 }  // namespace
 
-QString Danfe::modelo(const fiskaro::NFe& nfe)
-{
-    if (nfe.infNFe && nfe.infNFe->ide) {
-        const QString mod = nfe.infNFe->ide->mod.value_or(QString());
-        if (mod == QLatin1String("55") || mod == QLatin1String("65")) return mod;
-    }
-    throw AppException(QStringLiteral("Modelo não implementado."));
-}
-
 QString Danfe::nomeArquivo() const
 {
     const QString chave = nfe.infNFe ? nfe.infNFe->chaveAcesso() : QString();

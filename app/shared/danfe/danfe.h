@@ -1,25 +1,15 @@
 #pragma once
 
-#include <optional>
-
 #include <QByteArray>
 #include <QString>
 #include <QCoro/QCoroFwd>
 
-#include "fiskaro/src/nfe/nfe.h"
-#include "fiskaro/src/retorno/ret_envi_nfe.h"
+#include "shared/danfe/danfe_dados.h"
 
 // One DANFE request over a parsed document: "55" draws the A4 form, "65" the NFC-e, any other
 // model fails with "Modelo não implementado.". Never reads the database and keeps no state.
-class Danfe {
+class Danfe : public DanfeDados {
 public:
-    fiskaro::NFe nfe;
-    std::optional<fiskaro::InfProt> protocolo;
-    QString fonteNcm;
-    std::optional<QString> observacao;
-    std::optional<QString> mensagemFisco;
-    std::optional<int> numeroAtendimento;
-
     // Writes "NFe<key>-via-consumidor.pdf" in the temporary folder, over any file of that name,
     // and returns its path. The document is laid out and saved whole first and reaches its name
     // by a rename, so a failure leaves no file behind.
@@ -29,7 +19,4 @@ public:
     QByteArray pdf() const;
     // The file name; throws AppException unless the access key is 44 digits.
     QString nomeArquivo() const;
-
-    // "55" or "65"; throws AppException "Modelo não implementado." for anything else.
-    static QString modelo(const fiskaro::NFe& nfe);
 };

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "fiskaro/src/campo/to_nfe.h"
-#include "shared/danfe/danfe.h"
+#include "shared/danfe/danfe_dados.h"
 #include "shared/danfe/danfe_codigos.h"
 #include "shared/danfe/danfe_format.h"
 #include "utilvano/extensions/double_extension.h"
@@ -80,7 +80,7 @@ struct Item {
     double valorTotalLiquido() const { return valorTotalBruto() - desconto() + frete() + acrescimo(); }
 };
 
-bool a4(const DanfeContexto& c) { return Danfe::modelo(c.danfe.nfe) == QLatin1String("55"); }
+bool a4(const DanfeContexto& c) { return DanfeDados::modelo(c.danfe.nfe) == QLatin1String("55"); }
 
 DanfeElementos elementos(std::initializer_list<DanfeBloco> blocos, double largura)
 {

@@ -2,12 +2,12 @@
 
 #include "shared/danfe/danfe_layout.h"
 
-class Danfe;
+struct DanfeDados;
 
 // What every block of the DANFE sees: the request, the fonts and the width of the page's column;
 // the header also the page it is drawn on and the final page count.
 struct DanfeContexto {
-    const Danfe& danfe;
+    const DanfeDados& danfe;
     const DanfeTema& tema;
     double largura = 0;
     int pagina = 1;

@@ -1,10 +1,8 @@
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
-#include "modules/nota_fiscal/dtos/nota_fiscal_linha_dto.h"
 
 #include "fiskaro/src/nfe/envi_nfe.h"
 #include "fiskaro/src/xml/xml_reader.h"
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
-#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "utilvano/utils/local_time.h"
 
 namespace SituacaoNotaFiscal {
@@ -72,39 +70,4 @@ EnumModelo NotaFiscalDto::getModeloByRegra(const std::optional<QString>& documen
     const bool cnpj = digitos.size() == 14;
     if (cnpj && config && config->emitirNFeAutomaticamenteParaPessoaJuridica.value_or(false)) return EnumModelo::NFe;
     return EnumModelo::NFCe;
-}
-
-std::optional<NotaFiscalDto> NotaFiscalLeitura::getById(const QString& id) { return NotaFiscalRepositoryLocal().getById(id); }
-
-NotaFiscalLinhaDto NotaFiscalLinhaDto::daNota(const NotaFiscalDto& n)
-{
-    NotaFiscalLinhaDto l;
-    l.modelo = n.modelo;
-    l.serie = n.serie;
-    l.numero = n.numero;
-    if (n.dataHoraEmissao && n.dataHoraEmissao->isValid()) {
-        l.dataEmissao = n.dataHoraEmissao->date();
-        l.horaEmissao = n.dataHoraEmissao->time();
-    }
-    l.valorTotal = n.valorTotal;
-    l.situacao = n.situacao;
-    return l;
-}
-
-std::optional<QDateTime> NotaFiscalLinhaDto::dataHoraEmissao() const
-{
-    if (!dataEmissao.isValid()) return std::nullopt;
-    return LocalTime::at(dataEmissao, horaEmissao);
-}
-
-NotaFiscalDto NotaFiscalLinhaDto::nota() const
-{
-    NotaFiscalDto n;
-    n.modelo = modelo;
-    n.serie = serie;
-    n.numero = numero;
-    n.dataHoraEmissao = dataHoraEmissao();
-    n.valorTotal = valorTotal;
-    n.situacao = situacao;
-    return n;
 }

@@ -82,7 +82,3 @@ struct ArquivosNotaFiscal {
     }
 };
 
-namespace NotaFiscalLeitura {
-// The live note with that id; none when it does not exist.
-std::optional<NotaFiscalDto> getById(const QString& id);
-}  // namespace NotaFiscalLeitura

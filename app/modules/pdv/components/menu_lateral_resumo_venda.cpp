@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
-#include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/printer_error_dialog.h"
 #include "shared/plugins/desktop_share_services.h"
@@ -15,7 +14,7 @@
 using A = ItemMenuResumoVenda::Acao;
 
 MenuLateraResumoVendaSelecionadaWidget::MenuLateraResumoVendaSelecionadaWidget(std::shared_ptr<PdvVendaResumoController> controller,
-                                                                               bool drawer, PdvVendaResumoPage* page, QWidget* parent)
+                                                                               bool drawer, IMenuResumoVendaPagina* page, QWidget* parent)
     : QFrame(parent), controller_(std::move(controller)), drawer_(drawer), page_(page)
 {
     setObjectName(drawer ? QStringLiteral("drawer resumo venda") : QStringLiteral("menu lateral resumo venda"));
@@ -106,7 +105,7 @@ void MenuLateraResumoVendaSelecionadaWidget::reconstruir()
 
 QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::executar(A acao)
 {
-    QPointer<PdvVendaResumoPage> page = page_;
+    PaginaViva page = page_;
     if (!page) co_return;
     auto controller = controller_;
     QPointer<MenuLateraResumoVendaSelecionadaWidget> self = this;
@@ -117,14 +116,14 @@ QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::executar(A acao)
             auto t = controller->compartilhar();
             const std::optional<SharePluginResponse> r = co_await std::move(t);
             if (r && r->mode == EnumSharingMode::SO && r->location && !r->location->trimmed().isEmpty() && page)
-                SnackBarOpenFile::show(page->window(), *r->location, defaultShareServices().urls);
+                SnackBarOpenFile::show(static_cast<QWidget*>(page)->window(), *r->location, defaultShareServices().urls);
             if (self && drawer_ && page) page->fecharDrawer();
             break;
         }
         case A::excluir: {
             auto t = controller->excluir();
             const VendaDto v = co_await std::move(t);
-            if (v.vendaCancelada.value_or(false) && page && page->ambiente().voltarBusca) page->ambiente().voltarBusca();
+            if (v.vendaCancelada.value_or(false) && page && page->voltarBusca()) page->voltarBusca()();
             break;
         }
         case A::imprimir: {
@@ -192,7 +191,7 @@ QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::executar(A acao)
 
 QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::emitirSubstituta()
 {
-    QPointer<PdvVendaResumoPage> page = page_;
+    PaginaViva page = page_;
     QPointer<MenuLateraResumoVendaSelecionadaWidget> self = this;
     auto controller = controller_;
     for (;;) {
@@ -216,8 +215,8 @@ QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::emitirSubstituta()
         });
         auto d = ErrorDialog::show(page, NfeEmissaoDesabilitadaException().message(), QString(), acao);
         co_await std::move(d);
-        if (!configurar || !page || !page->ambiente().abrirNfeConfig) co_return;
-        auto abrindo = page->ambiente().abrirNfeConfig();
+        if (!configurar || !page || !page->abrirNfeConfig()) co_return;
+        auto abrindo = page->abrirNfeConfig()();
         co_await std::move(abrindo);
         const std::optional<NfeConfigDto> config = controller->carregarNfeConfig();
         if (!config || config->nfcHabilitada != true) co_return;

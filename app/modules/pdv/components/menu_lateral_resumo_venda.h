@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,18 +10,28 @@
 
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_controller.h"
 
-class PdvVendaResumoPage;
 class QPushButton;
 class QVBoxLayout;
 template <typename T>
 class Reaction;
+
+// What the menu asks of the page it sits on (the sale summary page).
+class IMenuResumoVendaPagina : public IPdvVendaResumoUi {
+public:
+    virtual QWidget* widgetPagina() = 0;
+    virtual void fecharDrawer() = 0;
+    // Back to the sales list after a deletion; empty when there is none.
+    virtual std::function<void()> voltarBusca() const = 0;
+    // The NF-e settings page, completing when it is closed; empty when there is none.
+    virtual std::function<QCoro::Task<void>()> abrirNfeConfig() const = 0;
+};
 
 // "Menu" of the sale summary: the ten entries with their rules, rebuilt whenever the store
 // values they read change. As the drawer it has a close button.
 class MenuLateraResumoVendaSelecionadaWidget : public QFrame {
     Q_OBJECT
 public:
-    MenuLateraResumoVendaSelecionadaWidget(std::shared_ptr<PdvVendaResumoController> controller, bool drawer, PdvVendaResumoPage* page,
+    MenuLateraResumoVendaSelecionadaWidget(std::shared_ptr<PdvVendaResumoController> controller, bool drawer, IMenuResumoVendaPagina* page,
                                            QWidget* parent = nullptr);
     ~MenuLateraResumoVendaSelecionadaWidget() override;
 
@@ -36,7 +47,21 @@ private:
 
     std::shared_ptr<PdvVendaResumoController> controller_;
     bool drawer_;
-    QPointer<PdvVendaResumoPage> page_;
+    // The page, while its widget lives.
+    class PaginaViva {
+    public:
+        PaginaViva() = default;
+        explicit PaginaViva(IMenuResumoVendaPagina* p) : widget_(p ? p->widgetPagina() : nullptr), pagina_(p) {}
+        explicit operator bool() const { return !widget_.isNull(); }
+        IMenuResumoVendaPagina* operator->() const { return pagina_; }
+        IMenuResumoVendaPagina& operator*() const { return *pagina_; }
+        operator QWidget*() const { return widget_.data(); }  // NOLINT: a parent for the dialogs
+
+    private:
+        QPointer<QWidget> widget_;
+        IMenuResumoVendaPagina* pagina_ = nullptr;
+    };
+    PaginaViva page_;
     QVBoxLayout* entradas_;
     QPushButton* fechar_ = nullptr;
     std::vector<std::pair<ItemMenuResumoVenda::Acao, QPushButton*>> botoes_;

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_caixa_tipos.h"
 
 class ISolicitarPermissaoAdmin;
 class PdvController;

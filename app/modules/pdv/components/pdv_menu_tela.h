@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "modules/pdv/pdv_controller_menu.h"
+#include "modules/pdv/pdv_menu_tipos.h"
 
 class IComprovanteService;
 class IConfigComprovantesService;

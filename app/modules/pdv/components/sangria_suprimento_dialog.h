@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/pdv/components/abertura_caixa_dialog.h"
-#include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_caixa_tipos.h"
 
 class QPushButton;
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "modules/pdv/pdv_controller_caixa.h"
+#include "modules/pdv/pdv_caixa_tipos.h"
 
 class AppController;
 

@@ -1,3 +1,4 @@
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
 
 #include <QCoro/QCoroTask>

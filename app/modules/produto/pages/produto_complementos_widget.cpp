@@ -17,7 +17,6 @@
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "modules/dashboard/components/expansion_tile_default.h"
-#include "modules/produto/pages/produto_cadastro_page.h"
 #include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"

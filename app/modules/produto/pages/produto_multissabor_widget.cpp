@@ -15,7 +15,6 @@
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "modules/dashboard/components/expansion_tile_default.h"
-#include "modules/produto/pages/produto_cadastro_page.h"
 #include "shared/components/menu/menu_widgets.h"
 #include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_bar/app_bar_widget.h"

@@ -1,13 +1,16 @@
 #include "modules/estoque/submodules/entrada/entrada_module.h"
 
-#include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/entrada_manual_module.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_nota_fiscal_compra/entrada_nota_fiscal_compra_module.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/nota_fiscal_compra_module.h"
 
-void EntradaExportModule::exportedBinds(Injector& injector)
-{
-    injector.bindLazySingleton<IEntradaRepositoryLocal>([] { return std::make_shared<EntradaRepositoryLocal>(); });
-}
+namespace {
+// The purchase invoices lead back to the entries ("/entrada"), which lead to the invoices: the
+// entries hand their module to the invoices when the library loads, so neither includes the other
+// both ways.
+[[maybe_unused]] const bool entradaNasNotasDeCompra =
+    (NotaFiscalCompraModule::setModuloEntrada([] { return std::make_shared<EntradaModule>(); }), true);
+}  // namespace
 
 std::vector<ModuleRoute> EntradaModule::routes() const
 {

@@ -8,9 +8,3 @@ class EntradaModule : public Module {
 public:
     std::vector<ModuleRoute> routes() const override;
 };
-
-// Hands the stock entry repository to the modules that import it.
-class EntradaExportModule : public Module {
-public:
-    void exportedBinds(Injector& injector) override;
-};

@@ -5,7 +5,7 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/controllers/nota_fiscal_compra_controller.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/pages/nota_fiscal_compra_page.h"
 
-#include "modules/estoque/submodules/entrada/entrada_module.h"
+#include "modules/estoque/submodules/entrada/entrada_export_module.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_sinc_service.h"
@@ -73,11 +73,22 @@ void NotaFiscalCompraModule::binds(Injector& injector)
     });
 }
 
+namespace {
+std::function<std::shared_ptr<Module>()>& moduloEntrada()
+{
+    static std::function<std::shared_ptr<Module>()> fabrica;
+    return fabrica;
+}
+}  // namespace
+
+void NotaFiscalCompraModule::setModuloEntrada(std::function<std::shared_ptr<Module>()> fabrica) { moduloEntrada() = std::move(fabrica); }
+
 std::vector<ModuleRoute> NotaFiscalCompraModule::routes() const
 {
-    return {ModuleRoute::child(QStringLiteral("/"),
-                               [](const RouteArgs& a) { return new NotaFiscalCompraPage(a.injector->get<NotaFiscalCompraController>()); }),
-            ModuleRoute::nested(QStringLiteral("/entrada"), [] { return std::make_shared<EntradaModule>(); })};
+    std::vector<ModuleRoute> rotas{ModuleRoute::child(
+        QStringLiteral("/"), [](const RouteArgs& a) { return new NotaFiscalCompraPage(a.injector->get<NotaFiscalCompraController>()); })};
+    if (const auto& entrada = moduloEntrada()) rotas.push_back(ModuleRoute::nested(QStringLiteral("/entrada"), entrada));
+    return rotas;
 }
 
 std::vector<std::shared_ptr<Module>> NotaFiscalCompraExportModule::imports() const

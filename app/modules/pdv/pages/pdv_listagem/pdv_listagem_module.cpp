@@ -11,7 +11,6 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_controller.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_sangria_suprimento/pdv_listagem_sangria_suprimento_page.h"
 #include "modules/pdv/pdv_controller.h"
-#include "modules/pdv/pdv_module.h"
 #include "modules/produto/repositories/prod_complemento_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
@@ -40,17 +39,9 @@ std::function<std::optional<DadosEmpresaDto>()> dadosEmpresaListagem(const std::
     };
 }
 
-// The sale summary is a route of the sale module once it exists there.
-bool resumoVendaDisponivel()
-{
-    for (const ModuleRoute& r : PdvModule().routes())
-        if (r.path == QStringLiteral("pdv_venda_resumo") || r.path == QStringLiteral("/pdv_venda_resumo")) return true;
-    return false;
-}
-
 std::function<QCoro::Task<void>(QString)> abrirResumoListagem(Injector& inj, bool podeExibirMenu)
 {
-    if (!inj.isBound<Router>() || !resumoVendaDisponivel()) return {};
+    if (!inj.isBound<Router>()) return {};
     std::weak_ptr<Router> router = inj.get<Router>();
     return [router, podeExibirMenu](QString idVenda) -> QCoro::Task<void> {
         auto r = router.lock();

@@ -1,9 +1,5 @@
 #include "modules/pdv/submodules/fechamento_caixa/movimento_caixa.h"
 
-#include "modules/pdv/submodules/sangria/sangria_repository_local.h"
-#include "modules/pdv/submodules/sangria/sangria_schema.h"
-#include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
-#include "modules/pdv/submodules/suprimento/suprimento_schema.h"
 #include "utilvano/utils/local_time.h"
 
 std::optional<QDateTime> MovimentoCaixaDto::dataHoraCriado() const
@@ -36,21 +32,3 @@ QString StatusOperacoesFiltradas::descricao(EnumStatusOperacoesFiltradas status)
     }
     return {};
 }
-
-const MovimentoCaixaTipo& SangriaRepositoryLocal::tipo() const
-{
-    static const MovimentoCaixaTipo t{QStringLiteral("sangria"), TipoOperacaoFechamentoCaixaEnum::sangria, QString(),
-                                      QStringLiteral("Não é possível excluir uma sangria de um caixa já fechado.")};
-    return t;
-}
-
-void SangriaRepositoryLocal::create(Batch& batch) const { sangriaTable().create(batch); }
-
-const MovimentoCaixaTipo& SuprimentoRepositoryLocal::tipo() const
-{
-    static const MovimentoCaixaTipo t{QStringLiteral("suprimento"), TipoOperacaoFechamentoCaixaEnum::suprimento, std::nullopt,
-                                      QStringLiteral("Não é possível excluir um suprimento de um caixa já fechado.")};
-    return t;
-}
-
-void SuprimentoRepositoryLocal::create(Batch& batch) const { suprimentoTable().create(batch); }

@@ -8,11 +8,11 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "modules/pdv/components/menu_lateral_resumo_venda.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_controller.h"
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 
 class LoadWidget;
-class MenuLateraResumoVendaSelecionadaWidget;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -23,7 +23,7 @@ class Reaction;
 
 // "Negociação Nº ...": one saved sale with its customer, notes, totals, items and note text,
 // and the side menu (a panel at the right, or a drawer) with what can be done with it.
-class PdvVendaResumoPage : public QWidget, public IPdvVendaResumoUi {
+class PdvVendaResumoPage : public QWidget, public IMenuResumoVendaPagina {
     Q_OBJECT
 public:
     struct Ambiente {
@@ -59,11 +59,16 @@ public:
     MenuLateraResumoVendaSelecionadaWidget* menuLateral() const { return painel_; }
     MenuLateraResumoVendaSelecionadaWidget* drawer() const { return drawer_; }
     void abrirDrawer();
-    void fecharDrawer();
+    void fecharDrawer() override;
     LoadWidget* carregando() const { return load_; }
     QLabel* titulo() const { return titulo_; }
     bool paisagem() const;
     const Ambiente& ambiente() const { return amb_; }
+
+    // ---- the side menu's ----
+    QWidget* widgetPagina() override { return this; }
+    std::function<void()> voltarBusca() const override { return amb_.voltarBusca; }
+    std::function<QCoro::Task<void>()> abrirNfeConfig() const override { return amb_.abrirNfeConfig; }
 
     // ---- IPdvVendaResumoUi ----
     QCoro::Task<bool> confirmar(QString texto, QString botaoConfirmar, QString botaoCancelar) override;

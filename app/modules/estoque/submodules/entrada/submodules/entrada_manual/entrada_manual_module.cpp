@@ -1,6 +1,6 @@
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/entrada_manual_module.h"
 
-#include "modules/estoque/submodules/entrada/entrada_module.h"
+#include "modules/estoque/submodules/entrada/entrada_export_module.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/components/cadastro_produto_entrada_manual_dialog.h"
