@@ -133,7 +133,6 @@ NotaFiscalService::FabricaWebService NotaFiscalService::fabrica(LinhaWebService 
     };
 }
 
-bool ConectividadeSistema::isOnline() { return ConnectivityUtils::isOnline(); }
 
 NotaFiscalService::NotaFiscalService() : NotaFiscalService(Dependencias{}) {}
 

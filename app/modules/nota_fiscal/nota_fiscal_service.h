@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "modules/nota_fiscal/conectividade.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 
 class Database;
@@ -38,19 +39,6 @@ public:
     virtual fiskaro::XmlElement consultar(const fiskaro::XmlElement& consSitNFe) = 0;
     // "envEvento" -> the answer's "retEnvEvento"; none when the answer holds none.
     virtual std::optional<fiskaro::XmlElement> evento(const fiskaro::XmlElement& envEvento) = 0;
-};
-
-// Whether this machine reaches the internet now (blocking).
-class IConectividade {
-public:
-    virtual ~IConectividade() = default;
-    virtual bool isOnline() = 0;
-};
-
-// The system's check: name lookups of public hosts.
-class ConectividadeSistema final : public IConectividade {
-public:
-    bool isOnline() override;
 };
 
 // The fiscal notes: issuing, the receipt query and the small reads other screens use.

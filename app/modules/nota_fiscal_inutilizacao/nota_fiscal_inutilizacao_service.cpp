@@ -9,6 +9,7 @@
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
+#include "modules/nota_fiscal/conectividade.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
 #include "shared/repositories/base_service.h"

@@ -568,7 +568,7 @@ QString comLinhaAntesDoCerquilha(const QString& s)
 DanfeElementos rodapeNfce(const DanfeContexto& c)
 {
     const DanfeTema& tema = c.tema;
-    const Danfe& r = c.danfe;
+    const DanfeDados& r = c.danfe;
     const QFont normal = tema.fonte();
     std::vector<DanfeBloco> blocos;
     if (homologacao(c)) blocos.push_back(texto(tema, {{kHomologacao, normal}}, A::centro));
