@@ -1,6 +1,6 @@
 #include "shared/services/log_redaction.h"
 #include "shared/services/logger.h"
-#include "shell/app_entry.h"
+#include "shared/utils/versao_aplicativo.h"
 #include "shared/api/http_client.h"
 
 #include <unistd.h>
@@ -99,7 +99,7 @@ TEST_F(LoggerTest, logsPathIsTheWorkingDirectorysLogsFolder)
 
 TEST_F(LoggerTest, errorAndMessageEntriesHaveTheExactLayout)
 {
-    const QString version = app_entry::applicationVersion();
+    const QString version = versaoAplicativo();
     const QString stamp = "2026-12-14 04:37:31.123456";
     ASSERT_TRUE(Logger::saveLogFile("Exception: Falha ao salvar", "#0 salvar\n#1 main"));
     ASSERT_TRUE(Logger::saveLogFile(std::runtime_error("Erro ao ler\nsegunda linha")));
@@ -128,8 +128,8 @@ TEST_F(LoggerTest, specialLogsHaveTheirOwnDailyFiles)
         ASSERT_TRUE(c.save("Habilitada"));
         ASSERT_TRUE(c.save("linha 1\nlinha 2"));
         EXPECT_EQ(readAll(logFile(QString("2026-03-05") + c.ending)),
-                  textEntry(header, app_entry::applicationVersion(), "Habilitada") +
-                      textEntry(header, app_entry::applicationVersion(), "linha 1\nlinha 2"))
+                  textEntry(header, versaoAplicativo(), "Habilitada") +
+                      textEntry(header, versaoAplicativo(), "linha 1\nlinha 2"))
             << c.ending;
     }
     EXPECT_FALSE(QFile::exists(logFile("2026-03-05-log.txt")));
@@ -201,7 +201,7 @@ TEST_F(LoggerTest, entriesFromManyThreadsNeverInterleave)
         });
     for (auto& th : threads) th.join();
 
-    const QString version = app_entry::applicationVersion();
+    const QString version = versaoAplicativo();
     const QString stamp = "2026-12-14 04:37:31.123456";
     for (const char* ending : {"-log.txt", "-message.txt"}) {
         const QString content = readAll(logFile(QString("2026-12-14") + ending));
