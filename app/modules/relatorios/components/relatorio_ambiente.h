@@ -29,7 +29,9 @@ std::function<std::shared_ptr<DispositivoBuscaWidgetController>()> dispositivo(I
 // stamps carry milliseconds.
 std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo);
 
-// The dashboard's request of a report: the route's "filtro_periodo", and the flag read at opening
+// The route argument a dashboard card sets when it opens a report with preset filters.
+inline constexpr const char* kArgAbertoPeloDashboard = "aberto_pelo_dashboard";
+// The dashboard's request of a report: the route's "filtro_periodo", and its flag read at opening
 // and cleared once the filtering it asked for ends.
 struct AberturaDashboard {
     std::optional<int> filtroPeriodo;
