@@ -40,12 +40,11 @@ std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo)
     return fim ? std::optional<QDateTime>(fim->addMSecs(-1)) : std::nullopt;
 }
 
-AberturaDashboard aberturaDashboard(Injector& i, const QVariantMap& argumentos)
+AberturaDashboard aberturaDashboard(const QVariantMap& argumentos)
 {
     AberturaDashboard a;
     const QVariant v = argumentos.value(QStringLiteral("filtro_periodo"));
     if (v.isValid() && !v.isNull()) a.filtroPeriodo = v.toInt();
-    (void)i;
     // One flag per opening: the filtering it asked for runs once.
     auto aberto = std::make_shared<bool>(argumentos.value(QLatin1String(kArgAbertoPeloDashboard)).toBool());
     a.aberto = [aberto] { return *aberto; };

@@ -38,7 +38,7 @@ struct AberturaDashboard {
     std::function<bool()> aberto;
     std::function<void()> limpar;
 };
-AberturaDashboard aberturaDashboard(Injector& injector, const QVariantMap& argumentos);
+AberturaDashboard aberturaDashboard(const QVariantMap& argumentos);
 // Opening a report page: today, or the preset; asked by the dashboard, the preset filters at once
 // through `filtrar` (while `pagina` exists) and the flag is cleared after.
 void abrirPeriodo(RelatorioFrame& frame, FiltroPeriodoController& periodo, std::optional<int> filtroPeriodo,
