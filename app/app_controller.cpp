@@ -17,7 +17,7 @@
 #include "shared/utils/versao_aplicativo.h"
 
 AppController::AppController(std::shared_ptr<AppConfigService> appConfigService, DeviceInfoLoader deviceInfoLoader)
-    : config(appConfigService), appConfigService_(std::move(appConfigService))
+    : IEstadoAplicacao(appConfigService), appConfigService_(std::move(appConfigService))
 {
     // The device information is read once, on a worker (the machine queries are slow); everyone
     // who needs it waits at the gate.
@@ -31,6 +31,12 @@ AppController::AppController(std::shared_ptr<AppConfigService> appConfigService,
 std::optional<NfeConfigDto> AppController::nfeConfigDto() const { return nfeConfigCopy_->nfeConfigDto(); }
 void AppController::setNfeConfigDto(const std::optional<NfeConfigDto>& config) { nfeConfigCopy_->setNfeConfigDto(config); }
 void AppController::atualizarInstanciaCertificadoDigital() { nfeConfigCopy_->atualizarInstanciaCertificadoDigital(); }
+std::optional<Certificate> AppController::certificadoDigital() const { return nfeConfigCopy_->certificado(); }
+std::optional<NfeConfigDto> AppController::nfeConfigGravada() const { return fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt; }
+std::optional<DadosEmpresaDto> AppController::dadosEmpresaGravados() const
+{
+    return fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
+}
 
 QCoro::Task<void> AppController::lerDeviceInfo(DeviceInfoLoader loader)
 {

@@ -35,6 +35,8 @@ bool AppController::operadorAdmin() const
     return fontes.semOperadores && fontes.semOperadores();
 }
 
+bool AppController::semOperadores() const { return fontes.semOperadores && fontes.semOperadores(); }
+
 bool AppController::operadorAtendente() const
 {
     const auto& o = operador.value();

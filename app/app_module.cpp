@@ -38,8 +38,7 @@
 #include "modules/administrativo/paf/paf_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
-#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
-#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
@@ -118,8 +117,6 @@ std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
                                     .arg(QString::fromUtf8(descricao), QString::fromStdString(injector_detail::typeName<I>())));
     return injector.get<I>();
 }
-
-bool tokenPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
@@ -250,6 +247,8 @@ void bindsAplicacao(Injector& i)
         auto controller = inj.get<AppController>();
         return std::shared_ptr<BaseCentralizadaStore>(controller, &controller->baseCentralizada);
     });
+    // The modules see the one global state through the interfaces of their records.
+    AppModule::ligarInterfacesEstadoGlobal(i);
 }
 
 }  // namespace
@@ -286,20 +285,32 @@ void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
             return std::nullopt;
         }
     };
-    f.sincronizacaoIFood = nullptr;
-    auto configIFood = seLigadoNaRaiz<IConfiguracaoIFoodService>(injector);
-    auto sincIFood = seLigadoNaRaiz<ISincronizacaoIFoodRepositoryLocal>(injector);
-    if (configIFood && sincIFood)
-        f.sincronizacaoIFood = [configIFood, sincIFood](const QString& nomeEntidade, const QString& idEntidade, Transaction* txn) {
-            const std::vector<ConfiguracaoIFoodDto> configs = configIFood->getAll(txn);
-            if (configs.empty()) return;
-            const ConfiguracaoIFoodDto& c = configs.front();
-            if (!c.ifoodHabilitado || !tokenPreenchido(c.accessToken)) return;
-            SincronizacaoIFoodDto registro;
-            registro.nomeEntidade = nomeEntidade;
-            registro.idEntidade = idEntidade;
-            if (sincIFood->podeSalvarSincronizacao(registro, txn)) sincIFood->save(registro, txn);
-        };
+    f.sincronizacaoIFood = SincronizacaoIFood::ligar(injector);
+}
+
+namespace {
+template <typename I>
+void bindParteDoEstadoGlobal(Injector& injector)
+{
+    injector.bindLazySingleton<I>([](Injector& inj) {
+        auto controller = inj.get<AppController>();
+        return std::shared_ptr<I>(controller, static_cast<I*>(controller.get()));
+    });
+}
+}  // namespace
+
+void AppModule::ligarInterfacesEstadoGlobal(Injector& injector)
+{
+    bindParteDoEstadoGlobal<ISessaoOperador>(injector);
+    bindParteDoEstadoGlobal<IEmpresaAtual>(injector);
+    bindParteDoEstadoGlobal<INfeConfigAtual>(injector);
+    bindParteDoEstadoGlobal<IEstadoAplicacao>(injector);
+    bindParteDoEstadoGlobal<IConfigMesasComandasAtual>(injector);
+    bindParteDoEstadoGlobal<ISincronizacaoIFood>(injector);
+    injector.bindLazySingleton<SincronizacaoStore>([](Injector& inj) {
+        auto controller = inj.get<AppController>();
+        return std::shared_ptr<SincronizacaoStore>(controller, &controller->sincInfo);
+    });
 }
 
 void AppModule::binds(Injector& injector)

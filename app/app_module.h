@@ -14,4 +14,7 @@ public:
     // the permissions' services are required: InjectorException, naming the service, without
     // them; the others read as "no record" while their modules are not bound.
     static void ligarEstadoGlobal(AppController& controller, Injector& injector);
+    // Binds each interface of the global state (and its synchronisation progress) to the one
+    // AppController bound in `injector`, lazily.
+    static void ligarInterfacesEstadoGlobal(Injector& injector);
 };

@@ -14,8 +14,9 @@
 #include "component_test.h"
 #include "db_test.h"
 #include "fake_http_server.h"
-#include "modules/app_config/customizacao_app.h"
+#include "shared/components/customizacao_app.h"
 #include "app_controller.h"
+#include "app_module.h"
 #include "modules/configuracoes/configuracoes_controller.h"
 #include "modules/configuracoes/configuracoes_module.h"
 #include "shared/module/injector.h"
@@ -231,6 +232,7 @@ TEST_F(HubAdministradorTest, SoUmAdministradorAbreOHub)
     auto app = std::make_shared<AppController>(nullptr);
     Injector injector;
     injector.bindInstance<AppController>(app);
+    AppModule::ligarInterfacesEstadoGlobal(injector);
     const std::vector<ModuleRoute> rotas = ConfiguracoesModule().routes();
     ASSERT_EQ(rotas.front().path, QStringLiteral("/"));
     RouteArgs args;

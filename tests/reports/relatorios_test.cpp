@@ -22,6 +22,7 @@
 #include "shared/components/list/default_list.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/relatorios/components/card_totalizadores.h"
+#include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/components/relatorio_por_produto_page.h"
 #include "modules/relatorios/submodules/evolucao_vendas/chart_widget.h"
@@ -118,6 +119,24 @@ TEST(RelatoriosHubTest, TheWholeMenuIsSortedByFoldedTitleAndLeavesOutWhatHasNoRo
     EXPECT_EQ(mostrado(parcial.menuGruposDisplay()), QStringLiteral("Comercial: Extrato de vendas"));
     parcial.setSearch(QStringLiteral("estoque"));
     EXPECT_EQ(mostrado(parcial.menuGruposDisplay()), QString());
+}
+
+TEST(RelatoriosHubTest, TheDashboardsRequestTravelsWithItsOpeningAndEndsWithIt)
+{
+    const QString flag = QString::fromLatin1(RelatorioAmbiente::kArgAbertoPeloDashboard);
+    const QVariantMap doDashboard{{QStringLiteral("filtro_periodo"), 2}, {flag, true}};
+    RelatorioAmbiente::AberturaDashboard primeira = RelatorioAmbiente::aberturaDashboard(doDashboard);
+    RelatorioAmbiente::AberturaDashboard segunda = RelatorioAmbiente::aberturaDashboard(doDashboard);
+    RelatorioAmbiente::AberturaDashboard doHub =
+        RelatorioAmbiente::aberturaDashboard({{QStringLiteral("filtro_periodo"), 2}});
+    EXPECT_EQ(primeira.filtroPeriodo, std::optional<int>(2));
+    EXPECT_TRUE(primeira.aberto());
+    EXPECT_FALSE(doHub.aberto());
+    // Clearing one opening leaves another one's request alone.
+    primeira.limpar();
+    EXPECT_FALSE(primeira.aberto());
+    EXPECT_TRUE(segunda.aberto());
+    EXPECT_FALSE(RelatorioAmbiente::aberturaDashboard({{flag, false}}).aberto());
 }
 
 TEST(RelatoriosHubTest, OnlyTheCashierIsRefused)

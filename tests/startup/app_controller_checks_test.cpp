@@ -420,6 +420,41 @@ TEST_F(AppControllerChecksTest, TheRealRootSetsEveryServiceItBindsAndReadsTheOpe
     injector.popScope(scope);
 }
 
+TEST_F(AppControllerChecksTest, EveryPartOfTheGlobalStateTheRootBindsIsTheOneController)
+{
+    Injector injector;
+    AppModule root;
+    BindingScope& scope = root.start(injector, "root");
+    auto global = injector.get<AppController>();
+    ASSERT_TRUE(waitUntil([&] { return global->deviceInfoGate().isOpen() || global->deviceInfoGate().isFailed(); }));
+    EXPECT_EQ(injector.get<ISessaoOperador>().get(), static_cast<ISessaoOperador*>(global.get()));
+    EXPECT_EQ(injector.get<IEmpresaAtual>().get(), static_cast<IEmpresaAtual*>(global.get()));
+    EXPECT_EQ(injector.get<INfeConfigAtual>().get(), static_cast<INfeConfigAtual*>(global.get()));
+    EXPECT_EQ(injector.get<IEstadoAplicacao>().get(), static_cast<IEstadoAplicacao*>(global.get()));
+    EXPECT_EQ(injector.get<IConfigMesasComandasAtual>().get(), static_cast<IConfigMesasComandasAtual*>(global.get()));
+    EXPECT_EQ(injector.get<ISincronizacaoIFood>().get(), static_cast<ISincronizacaoIFood*>(global.get()));
+    EXPECT_EQ(injector.get<SincronizacaoStore>().get(), &global->sincInfo);
+
+    // A write through one part is what the controller and the other parts read.
+    OperadorDto caixa;
+    caixa.funcao = EnumFuncaoOperador::caixa;
+    injector.get<ISessaoOperador>()->operador = caixa;
+    ASSERT_TRUE(global->operador.peek().has_value());
+    EXPECT_EQ(global->operador.peek()->funcao, EnumFuncaoOperador::caixa);
+    injector.get<INfeConfigAtual>()->setModoOffline(true);
+    EXPECT_TRUE(global->modoOffline.peek());
+    injector.get<IEstadoAplicacao>()->sincInfo.qtdDados = 3;
+    EXPECT_EQ(global->sincInfo.qtdDados.peek(), 3);
+
+    // A part keeps the controller alive after the scope that made it is gone.
+    std::weak_ptr<AppController> fraco = global;
+    std::shared_ptr<IEmpresaAtual> empresa = injector.get<IEmpresaAtual>();
+    global.reset();
+    injector.popScope(scope);
+    EXPECT_FALSE(fraco.expired());
+    EXPECT_FALSE(empresa->dadosEmpresa.peek().has_value());
+}
+
 TEST_F(AppControllerChecksTest, CertificateWarningByDaysLeft)
 {
     struct Case {

@@ -1,6 +1,6 @@
 #include "modules/cidade/cidade_module.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/cidade/cidade_busca_controller.h"
 #include "modules/cidade/cidade_busca_page.h"
 #include "modules/cidade/cidade_cadastro_controller.h"
@@ -11,8 +11,8 @@ namespace {
 // No operator logged in, or an administrator.
 std::function<bool()> operadorAdmin(Injector& i)
 {
-    if (!i.isBound<AppController>()) return [] { return true; };
-    std::weak_ptr<AppController> app = i.get<AppController>();
+    if (!i.isBound<ISessaoOperador>()) return [] { return true; };
+    std::weak_ptr<ISessaoOperador> app = i.get<ISessaoOperador>();
     return [app] {
         auto a = app.lock();
         return !a || a->operadorAdmin();

@@ -1,6 +1,6 @@
 #include "modules/cliente/cliente_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/financeiro_config/services/financeiro_config_service.h"
 #include "modules/cidade/cidade_service.h"
 #include "modules/cliente/controllers/cliente_busca_controller.h"
@@ -51,8 +51,8 @@ std::vector<ModuleRoute> ClienteModule::routes() const
         std::optional<ClienteDto> cliente;
         const QVariant v = a.data.value(QStringLiteral("cliente"));
         if (v.metaType() == QMetaType::fromType<ClienteDto>()) cliente = v.value<ClienteDto>();
-        std::weak_ptr<AppController> app;
-        if (i.isBound<AppController>()) app = i.get<AppController>();
+        std::weak_ptr<IEmpresaAtual> app;
+        if (i.isBound<IEmpresaAtual>()) app = i.get<IEmpresaAtual>();
         auto cidadeEmpresa = [app]() -> std::optional<CidadeDto> {
             auto a = app.lock();
             if (!a || !a->dadosEmpresa.peek()) return std::nullopt;

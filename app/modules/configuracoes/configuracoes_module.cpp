@@ -1,6 +1,9 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
@@ -39,9 +42,11 @@ QCoro::Task<void> abrirRota(std::weak_ptr<Router> router, QString rota)
 QWidget* paginaConfiguracoes(const RouteArgs& a)
 {
     Injector& i = *a.injector;
-    std::shared_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
+    // The global state's parts are bound together, or none is.
+    std::shared_ptr<IEstadoAplicacao> app = i.isBound<IEstadoAplicacao>() ? i.get<IEstadoAplicacao>() : nullptr;
+    std::shared_ptr<ISessaoOperador> sessao = app ? i.get<ISessaoOperador>() : nullptr;
     // The hub's tile is hidden from non-administrators; the route refuses them as well.
-    if (app && !app->operadorAdmin()) {
+    if (sessao && !sessao->operadorAdmin()) {
         const AppException recusa(QStringLiteral("Apenas usuários administradores podem acessar as configurações."));
         Logger::saveLogFile(recusa, Logger::currentStackTrace());
         throw recusa;
@@ -52,12 +57,12 @@ QWidget* paginaConfiguracoes(const RouteArgs& a)
     ConfiguracoesController::Dependencias d;
     d.service = std::make_shared<ConfiguracoesService>(std::make_shared<ConfiguracoesRepositoryLocal>());
     if (app) {
-        const std::optional<DadosEmpresaDto> empresa = app->dadosEmpresa.peek();
+        const std::optional<DadosEmpresaDto> empresa = i.get<IEmpresaAtual>()->dadosEmpresa.peek();
         d.isPessoaJuridica = !empresa || empresa->isPessoaJuridica();
-        std::weak_ptr<AppController> fraco = app;
+        std::weak_ptr<INfeConfigAtual> fraco = i.get<INfeConfigAtual>();
         d.nfceConfigurada = [fraco] {
             auto a = fraco.lock();
-            return a && a->fontes.nfeConfig && a->fontes.nfeConfig().has_value();
+            return a && a->nfeConfigGravada().has_value();
         };
     }
     d.needUpdate = [] { return AtualizacaoAplicativo::perguntarPublicada(); };

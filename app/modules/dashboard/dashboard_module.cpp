@@ -1,6 +1,11 @@
 #include "modules/dashboard/dashboard_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/operador/sessao_operador.h"
+#include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_service.h"
@@ -34,7 +39,7 @@ QCoro::Task<void> baixarInstalador(std::function<void(qint64, qint64)> progresso
     co_await std::move(download);
 }
 
-QCoro::Task<void> validadeCertificado(std::shared_ptr<AppController> app)
+QCoro::Task<void> validadeCertificado(std::shared_ptr<INfeConfigAtual> app)
 {
     co_await app->verificaValidadeCertificado();
 }
@@ -67,7 +72,7 @@ QCoro::Task<bool> perguntarPlugin(bool minima)
     co_return r;
 }
 
-QCoro::Task<void> guardarVersaoMinima(std::shared_ptr<AppController> app)
+QCoro::Task<void> guardarVersaoMinima(std::shared_ptr<IEstadoAplicacao> app)
 {
     auto consulta = Background::run([] { return AutoUpdatePlugin::instance().minimumVersionNeeded(); });
     const std::optional<QString> minima = co_await std::move(consulta);
@@ -77,14 +82,28 @@ QCoro::Task<void> guardarVersaoMinima(std::shared_ptr<AppController> app)
     app->updateConfig(*c);
 }
 
+// What the dashboard reads of the global state.
+struct EstadoDashboard {
+    std::shared_ptr<ISessaoOperador> sessao;
+    std::shared_ptr<IEmpresaAtual> empresa;
+    std::shared_ptr<INfeConfigAtual> nfe;
+    std::shared_ptr<IEstadoAplicacao> app;
+    std::shared_ptr<IConfigMesasComandasAtual> mesas;
+
+    static EstadoDashboard de(Injector& inj)
+    {
+        return {inj.get<ISessaoOperador>(), inj.get<IEmpresaAtual>(), inj.get<INfeConfigAtual>(), inj.get<IEstadoAplicacao>(),
+                inj.get<IConfigMesasComandasAtual>()};
+    }
+};
+
 // The dashboard's view of the global state; steps of subsystems not built keep the default hooks.
 class DashboardAmbienteApp : public IDashboardAmbiente {
 public:
-    DashboardAmbienteApp(std::shared_ptr<AppController> app, std::shared_ptr<Router> router,
-                         std::shared_ptr<INfeConfigService> nfeConfig)
-        : app_(std::move(app)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)) {}
+    DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig)
+        : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)) {}
 
-    QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await app_->verificaOperadorLogado(); }
+    QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await estado_.sessao->verificaOperadorLogado(); }
     void irParaLogin() override
     {
         try {
@@ -93,48 +112,48 @@ public:
             Logger::saveLogFile(e, Logger::currentStackTrace());
         }
     }
-    bool dadosEmpresaCarregados() override { return app_->dadosEmpresa.peek().has_value(); }
+    bool dadosEmpresaCarregados() override { return estado_.empresa->dadosEmpresa.peek().has_value(); }
     void carregarDadosEmpresa() override
     {
         // Not awaited by the refresh: a failure only reaches the log.
         try {
-            (void)app_->carregarDadosEmpresa();
+            (void)estado_.empresa->carregarDadosEmpresa();
         } catch (const std::exception& e) {
             Logger::saveLogFile(e, Logger::currentStackTrace());
         }
     }
     QCoro::Task<std::optional<NfeConfigDto>> nfeConfig() override { return lerNfeConfig(nfeConfig_); }
     QCoro::Task<void> salvarNfeConfig(NfeConfigDto config) override { return salvarNfe(nfeConfig_, std::move(config)); }
-    void setModoOffline(bool valor) override { app_->setModoOffline(valor); }
+    void setModoOffline(bool valor) override { estado_.nfe->setModoOffline(valor); }
     std::optional<ConfigMesasComandasResumo> configMesasComandas() override
     {
-        const std::optional<ConfigMesasComandasDto>& c = app_->configMesasComandas.peek();
+        const std::optional<ConfigMesasComandasDto>& c = estado_.mesas->configMesasComandas.peek();
         if (!c) return std::nullopt;
         return ConfigMesasComandasResumo{c->habilitado, c->tipoAtendimento == EnumTipoAtendimentoConfig::mesas};
     }
     std::optional<bool> hideValoresDashboardSalvo() override
     {
-        const auto c = app_->config.appConfig();
+        const auto c = estado_.app->config.appConfig();
         if (!c) return std::nullopt;
         return c->hideValoresDashboard;
     }
     void salvarHideValoresDashboard(bool valor) override
     {
-        auto c = app_->config.appConfig();
+        auto c = estado_.app->config.appConfig();
         if (!c) return;
         c->hideValoresDashboard = valor;
-        app_->updateConfig(*c);
+        estado_.app->updateConfig(*c);
     }
     QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
     QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }
-    QCoro::Task<void> registrarVersaoMinima() override { return guardarVersaoMinima(app_); }
+    QCoro::Task<void> registrarVersaoMinima() override { return guardarVersaoMinima(estado_.app); }
     void enviarLogsApi() override
     {
-        app_->enviarLogsApi().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
+        estado_.app->enviarLogsApi().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
     }
 
 private:
-    std::shared_ptr<AppController> app_;
+    EstadoDashboard estado_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<INfeConfigService> nfeConfig_;
 };
@@ -161,7 +180,7 @@ void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
     i.bindLazySingleton<IDashboardAmbiente>(
-        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(inj.get<AppController>(), inj.get<Router>(), nfeConfigDe(inj)); });
+        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj)); });
     i.bindLazySingleton<DashboardController>([](Injector& inj) { return std::make_shared<DashboardController>(inj.get<IDashboardAmbiente>()); });
     i.bindLazySingleton<TotalVendasHojeCardController>(
         [](Injector& inj) { return std::make_shared<TotalVendasHojeCardController>(inj.get<IDashboardService>()); });
@@ -180,11 +199,12 @@ void DashboardModule::binds(Injector& i)
     });
     i.bindLazySingleton<IConfiguracoesPendentesNFeService>([] { return std::make_shared<ConfiguracoesPendentesNFeService>(); });
     i.bindLazySingleton<AvisoConfigNFCePendenteController>([](Injector& inj) {
-        std::weak_ptr<AppController> app = inj.get<AppController>();
+        std::weak_ptr<IEmpresaAtual> empresa = inj.get<IEmpresaAtual>();
+        std::weak_ptr<IEstadoAplicacao> app = inj.get<IEstadoAplicacao>();
         AvisoConfigNFCePendenteController::Fontes f;
-        f.dadosEmpresa = [app]() -> std::optional<DadosEmpresaDto> {
-            auto a = app.lock();
-            return a && a->fontes.dadosEmpresa ? a->fontes.dadosEmpresa() : std::nullopt;
+        f.dadosEmpresa = [empresa]() -> std::optional<DadosEmpresaDto> {
+            auto a = empresa.lock();
+            return a ? a->dadosEmpresaGravados() : std::nullopt;
         };
         f.appConfig = [app]() -> std::optional<AppConfigDto> {
             auto a = app.lock();
@@ -208,26 +228,30 @@ std::vector<ModuleRoute> DashboardModule::routes() const
                            inj.get<TotaisCaixaAtualCardController>(), inj.get<TotalAReceberCardController>(),
                            inj.get<DashboardAlertasController>(), inj.get<CertificadoDigitalDisponivelController>(),
                            inj.get<AvisoConfigNFCePendenteController>()};
-        auto app = inj.get<AppController>();
+        auto app = inj.get<IEstadoAplicacao>();
+        auto sessao = inj.get<ISessaoOperador>();
+        auto nfe = inj.get<INfeConfigAtual>();
         auto router = inj.get<Router>();
         DashboardPageAmbiente amb;
         amb.nomeAplicativo = [app] { return app->customizacaoApp.peek().appName; };
-        amb.operadorNome = [app]() -> std::optional<QString> {
-            const auto& op = app->operador.peek();
+        amb.operadorNome = [sessao]() -> std::optional<QString> {
+            const auto& op = sessao->operador.peek();
             if (!op) return std::nullopt;
             return op->nome.value_or(QString());
         };
-        amb.isAdmin = [app] { return app->operadorAdmin(); };
-        amb.funcaoOperador = [app]() -> std::optional<int> {
-            const auto& op = app->operador.peek();
+        amb.isAdmin = [sessao] { return sessao->operadorAdmin(); };
+        amb.funcaoOperador = [sessao]() -> std::optional<int> {
+            const auto& op = sessao->operador.peek();
             if (!op) return std::nullopt;
             return static_cast<int>(op->funcao);
         };
         amb.rotaExiste = [router](const QString& path) { return router->resolves(path); };
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
-        amb.abrirRelatorioFiltrado = [router, app](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
-            app->relatorioAbertoPeloDashboard = true;
-            (void)co_await router->push(path, args);
+        amb.abrirRelatorioFiltrado = [router](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
+            // The report filters at once on the preset it was given.
+            QVariantMap argumentos = args;
+            argumentos.insert(QLatin1String(RelatorioAmbiente::kArgAbertoPeloDashboard), true);
+            (void)co_await router->push(path, argumentos);
         };
         amb.sair = [router] {
             try {
@@ -237,8 +261,8 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             }
         };
         ligarAtualizacao(amb);
-        amb.verificarCertificado = [app] { return validadeCertificado(app); };
-        amb.verificarContingencia = [app] { return app->verificarContingencia(); };
+        amb.verificarCertificado = [nfe] { return validadeCertificado(nfe); };
+        amb.verificarContingencia = [nfe] { return nfe->verificarContingencia(); };
         // A desktop has no built-in printer: nothing to create.
         amb.criarConfiguracaoInnerPrinter = [] {};
         amb.exibirNovidades = [app, abrir = amb.abrir](QWidget* context) {

@@ -12,7 +12,6 @@
 #include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_controller.h"
 
-class AppController;
 class AvisoConfigNFCePendenteController;
 class CertificadoDigitalDisponivelController;
 class QBoxLayout;

@@ -1,6 +1,6 @@
 #include "modules/mesas_comandas/mesas_comandas_bindings.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/repositories/mesa_config_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
 #include "modules/mesas_comandas/repositories/mesa_comanda_repository.h"
@@ -31,7 +31,7 @@ void bindMesaComandaService(Injector& i)
         MesaComandaService::Dependencias d;
         d.repository = seLigado<IMesaComandaRepository>(inj);
         if (!d.repository) d.repository = std::make_shared<MesaComandaRepository>();
-        std::weak_ptr<AppController> app = seLigado<AppController>(inj);
+        std::weak_ptr<IConfigMesasComandasAtual> app = seLigado<IConfigMesasComandasAtual>(inj);
         d.configMesasComandas = [app]() -> std::optional<ConfigMesasComandasDto> {
             auto c = app.lock();
             return c ? c->configMesasComandas.peek() : std::nullopt;

@@ -1,6 +1,7 @@
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
 #include "modules/mesas_comandas/controllers/mesas_comandas_controller.h"
@@ -38,13 +39,14 @@ void MesasComandasModule::binds(Injector& i)
         d.comandaConfigService = seLigadoMesas<IComandaConfigService>(inj);
         d.comprovantes = seLigadoMesas<IComprovanteService>(inj);
         d.configComprovantes = seLigadoMesas<IConfigComprovantesService>(inj);
-        std::weak_ptr<AppController> app = seLigadoMesas<AppController>(inj);
-        d.configMesasComandas = [app]() -> std::optional<ConfigMesasComandasDto> {
-            auto c = app.lock();
+        std::weak_ptr<IConfigMesasComandasAtual> mesas = seLigadoMesas<IConfigMesasComandasAtual>(inj);
+        std::weak_ptr<ISessaoOperador> sessao = seLigadoMesas<ISessaoOperador>(inj);
+        d.configMesasComandas = [mesas]() -> std::optional<ConfigMesasComandasDto> {
+            auto c = mesas.lock();
             return c ? c->configMesasComandas.peek() : std::nullopt;
         };
-        d.operador = [app]() -> std::optional<OperadorDto> {
-            auto c = app.lock();
+        d.operador = [sessao]() -> std::optional<OperadorDto> {
+            auto c = sessao.lock();
             return c ? c->operador.peek() : std::nullopt;
         };
         return std::make_shared<MesasComandasController>(std::move(d));

@@ -1,6 +1,8 @@
 #include "modules/operador/operador_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/cadastro/operador_busca_controller.h"
 #include "modules/operador/cadastro/operador_cadastro_controller.h"
@@ -39,7 +41,7 @@ QWidget* cadastroOperador(const RouteArgs& a, bool primeirosPassos)
 {
     Injector& i = *a.injector;
     auto c = std::make_shared<OperadorCadastroController>(servicoOperadores(i), i.get<OperadorBuscaController>(),
-                                                          i.get<IAppConfigService>(), i.get<AppController>().get());
+                                                          i.get<IAppConfigService>(), i.get<ISessaoOperador>().get());
     OperadorCadastroPage::Argumentos args;
     args.primeirosPassos = primeirosPassos;
     args.podeSalvarCaixaOuAtendente = a.data.value(QStringLiteral("pode_salvar_usuario_como_caixa_ou_atendente")).toBool();
@@ -55,7 +57,7 @@ void OperadorModule::binds(Injector& injector)
 {
     // One per module opening: the edit pages opened from the list notify it.
     injector.bindLazySingleton<OperadorBuscaController>([](Injector& i) {
-        auto c = std::make_shared<OperadorBuscaController>(i.get<IOperadorService>(), i.get<AppController>().get());
+        auto c = std::make_shared<OperadorBuscaController>(i.get<IOperadorService>(), i.get<ISessaoOperador>().get());
         std::weak_ptr<Router> router;
         if (i.isBound<Router>()) router = i.get<Router>();
         c->abrir = [router](const QString& rota, const QVariantMap& args) -> QCoro::Task<void> {
@@ -78,7 +80,7 @@ std::vector<ModuleRoute> OperadorModule::routes() const
             ModuleRoute::child(QStringLiteral("/recuperar_senha"), [](const RouteArgs& a) -> QWidget* {
                 Injector& i = *a.injector;
                 auto c = std::make_shared<RecuperarSenhaController>(servicoOperadores(i), std::make_shared<LoginService>(),
-                                                                    i.get<IAppConfigService>(), i.get<AppController>().get());
+                                                                    i.get<IAppConfigService>(), i.get<ISessaoOperador>().get());
                 c->operador = a.data.value(QStringLiteral("operador")).value<OperadorDto>();
                 return new RecuperarSenhaPage(c);
             }),
@@ -97,7 +99,9 @@ std::vector<ModuleRoute> LoginModule::routes() const
         Injector& i = *a.injector;
         // One controller per opening: nothing typed survives the page.
         auto controller = std::make_shared<LoginController>(i.get<LoginService>(), i.get<IOperadorService>(),
-                                                            i.get<IAppConfigService>(), i.get<AppController>().get());
+                                                            i.get<IAppConfigService>(),
+                                                            LoginEstadoGlobal(i.get<ISessaoOperador>().get(), i.get<IEmpresaAtual>().get(),
+                                                                              i.get<IEstadoAplicacao>().get()));
         std::weak_ptr<Router> router;
         if (i.isBound<Router>()) router = i.get<Router>();
         auto* page = new LoginPage(controller, router, a.data.value(QStringLiteral("ir_para_relatorios")).toBool());
@@ -110,7 +114,7 @@ void PermissoesModule::binds(Injector& injector)
 {
     // One controller per opening; the service is the root's, which the global state reads too.
     injector.bindFactory<PermissoesController>([](Injector& i) {
-        return std::make_shared<PermissoesController>(i.get<IPermissoesService>(), i.get<AppController>().get());
+        return std::make_shared<PermissoesController>(i.get<IPermissoesService>(), i.get<ISessaoOperador>().get());
     });
 }
 

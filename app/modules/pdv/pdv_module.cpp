@@ -2,7 +2,10 @@
 
 #include <QTimer>
 
-#include "app_controller.h"
+#include "certano/src/certificate.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
@@ -39,7 +42,6 @@
 #include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "certano/src/certificate.h"
-#include "app_nfe_config_copy.h"
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -53,7 +55,7 @@ namespace {
 // The sale screen's view of the global state.
 class PdvAmbienteApp : public IPdvAmbiente {
 public:
-    explicit PdvAmbienteApp(std::shared_ptr<AppController> app) : app_(std::move(app)) {}
+    explicit PdvAmbienteApp(std::shared_ptr<ISessaoOperador> app) : app_(std::move(app)) {}
     QString idDispositivo() override { return BaseCentralizadaContext::idDispositivo(); }
     bool operadorAtendente() override { return app_ && app_->operadorAtendente(); }
     QCoro::Task<void> verificaOperadorPodeCancelar() override
@@ -66,7 +68,7 @@ public:
     }
 
 private:
-    std::shared_ptr<AppController> app_;
+    std::shared_ptr<ISessaoOperador> app_;
 };
 
 template <typename I>
@@ -141,7 +143,9 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
     PdvFinalizacaoServicos f;
     f.vendas = inj.get<IVendaService>();
     f.clientes = seHouver<ClienteService>(inj);
-    std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+    std::weak_ptr<ISessaoOperador> app = seHouver<ISessaoOperador>(inj);
+    std::weak_ptr<INfeConfigAtual> nfe = seHouver<INfeConfigAtual>(inj);
+    std::weak_ptr<IEmpresaAtual> empresa = seHouver<IEmpresaAtual>(inj);
     f.ambiente.operador = [app]() -> std::optional<OperadorDto> {
         auto c = app.lock();
         return c ? c->operador.peek() : std::nullopt;
@@ -150,13 +154,14 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         auto c = app.lock();
         return !c || c->operadorAdmin();
     };
-    f.ambiente.modoHomologacao = [app] {
-        auto c = app.lock();
+    f.ambiente.modoHomologacao = [nfe] {
+        auto c = nfe.lock();
         return c && c->modoHomologacao.peek();
     };
-    f.ambiente.deveMostrarDialogProducao = [app] {
-        auto c = app.lock();
-        return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
+    f.ambiente.deveMostrarDialogProducao = [empresa, nfe] {
+        auto e = empresa.lock();
+        auto n = nfe.lock();
+        return e && n && e->dadosEmpresa.peek() && e->dadosEmpresa.peek()->deveMostrarDialogProducao(n->modoHomologacao.peek());
     };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
     const StepNotaFiscalPaginas::Fontes trail = fontesTrailNotaFiscal(inj);
@@ -227,7 +232,7 @@ std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
     if (!d.contas) d.contas = std::make_shared<ContaPagarReceberService>();
     d.analytics = std::make_shared<VendaAnalyticsColetaErros>();
     // The note of a sale: the settings and certificate the global state holds.
-    std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+    std::weak_ptr<INfeConfigAtual> app = seHouver<INfeConfigAtual>(inj);
     auto notas = std::dynamic_pointer_cast<NotaFiscalService>(seHouver<INotaFiscalService>(inj));
     d.fiscal = VendaNotaFiscalFontes::locais(
         [app]() -> std::optional<NfeConfigDto> {
@@ -236,9 +241,9 @@ std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
         },
         [app]() -> std::optional<Certificate> {
             auto c = app.lock();
-            if (!c || !c->nfeConfigCopy()) return std::nullopt;
-            if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
-            return c->nfeConfigCopy()->certificado();
+            if (!c) return std::nullopt;
+            if (!c->certificadoDigital()) c->atualizarInstanciaCertificadoDigital();
+            return c->certificadoDigital();
         },
         std::move(notas));
     return std::make_shared<VendaService>(std::move(d));
@@ -252,10 +257,10 @@ void PdvModule::binds(Injector& i)
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
     if (!i.isBound<IFechamentoCaixaService>())
         i.bindLazySingleton<IFechamentoCaixaService>([] { return FechamentoCaixaService::criar(); });
-    i.bindLazySingleton<IPdvAmbiente>([](Injector& inj) { return std::make_shared<PdvAmbienteApp>(seHouver<AppController>(inj)); });
+    i.bindLazySingleton<IPdvAmbiente>([](Injector& inj) { return std::make_shared<PdvAmbienteApp>(seHouver<ISessaoOperador>(inj)); });
     if (!i.isBound<ISolicitarPermissaoAdmin>() && i.isBound<IOperadorService>() && i.isBound<ILogAutenticacaoService>())
         i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
-            std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+            std::weak_ptr<ISessaoOperador> app = seHouver<ISessaoOperador>(inj);
             return std::make_shared<SolicitarPermissaoAdmin>(
                 inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(), [app]() -> std::optional<QString> {
                     auto c = app.lock();
@@ -286,7 +291,7 @@ void PdvModule::binds(Injector& i)
         if (!a.instituicoes) a.instituicoes = std::make_shared<InstituicaoFinanceiraService>();
         a.supervisor = seHouver<ISolicitarPermissaoAdmin>(inj);
         a.corDestaque = corDestaqueDescontoPdv(inj);
-        std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+        std::weak_ptr<ISessaoOperador> app = seHouver<ISessaoOperador>(inj);
         a.permissoes.operadorAdmin = [app] {
             auto c = app.lock();
             return !c || c->operadorAdmin();

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/mesas_comandas/components/atendimento_avulso_dialog.h"
 #include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/mesas_comandas/transferencia_bindings.h"
@@ -112,7 +112,7 @@ PdvAtendimentoServicos servicosAtendimentoPdv(Injector& inj)
             return atendimentos->verificaIdentificadorDisponivelAtendimentoAvulso(identificador);
         };
     s.transferirProdutos = abrirTransferenciaProdutos(inj);
-    std::weak_ptr<AppController> app = seLigadoAtendimentoPdv<AppController>(inj);
+    std::weak_ptr<ISessaoOperador> app = seLigadoAtendimentoPdv<ISessaoOperador>(inj);
     s.verificaOperadorPodeTransferir = [app] {
         if (auto a = app.lock()) a->verificaOperadorPodeTransferirItensNoAtendimento();
     };

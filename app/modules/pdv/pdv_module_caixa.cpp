@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app_controller.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -38,6 +41,14 @@ std::shared_ptr<I> seBound(Injector& inj)
 {
     return inj.isBound<I>() ? inj.get<I>() : nullptr;
 }
+
+// What the side menu reads of the global state when it opens.
+struct EstadoMenuLateral {
+    std::weak_ptr<ISessaoOperador> sessao;
+    std::weak_ptr<BaseCentralizadaStore> base;
+    std::weak_ptr<INfeConfigAtual> nfe;
+    std::weak_ptr<IEstadoAplicacao> app;
+};
 
 void irParaDashboard(const std::shared_ptr<Router>& router)
 {
@@ -74,17 +85,21 @@ void navegarPara(const std::shared_ptr<Router>& router, PdvDestino destino)
 }
 
 // The side menu with the commands this screen has; the others join as they land.
-QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, std::weak_ptr<AppController> appFraco)
+QCoro::Task<void> abrirMenuLateral(QWidget* context, std::shared_ptr<PdvController> c, EstadoMenuLateral estado)
 {
     MenuLateralContexto ctx;
-    if (auto app = appFraco.lock()) {
-        if (const auto& op = app->operador.peek()) ctx.funcao = op->funcao;
-        ctx.baseCentralizadaAtiva = app->baseCentralizada.ativada.peek();
-        ctx.modoOffline = app->modoOffline.peek();
-        ctx.modoOfflineAtual = &app->modoOffline;
+    auto sessao = estado.sessao.lock();
+    auto base = estado.base.lock();
+    auto nfe = estado.nfe.lock();
+    auto app = estado.app.lock();
+    if (sessao && base && nfe && app) {
+        if (const auto& op = sessao->operador.peek()) ctx.funcao = op->funcao;
+        ctx.baseCentralizadaAtiva = base->ativada.peek();
+        ctx.modoOffline = nfe->modoOffline.peek();
+        ctx.modoOfflineAtual = &nfe->modoOffline;
         ctx.corDestaque = QColor::fromRgb(app->customizacaoApp.peek().primaryColor);
-        ctx.isPafNfce = app->isPAFNFCe();
-        ctx.pafNfceCredenciado = app->PAFNFCeCredenciado();
+        ctx.isPafNfce = nfe->isPAFNFCe();
+        ctx.pafNfceCredenciado = nfe->PAFNFCeCredenciado();
     }
     MenuLateralWidget::Acoes acoes;
     auto aberto = std::make_shared<QPointer<MenuLateralWidget>>();
@@ -150,7 +165,10 @@ void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& contr
         auto dialogo = AberturaCaixaDialog::show(pagina, c);
         co_await std::move(dialogo);
     };
-    std::weak_ptr<AppController> app = pdv_caixa_modulo::seBound<AppController>(inj);
+    pdv_caixa_modulo::EstadoMenuLateral app{pdv_caixa_modulo::seBound<ISessaoOperador>(inj),
+                                            pdv_caixa_modulo::seBound<BaseCentralizadaStore>(inj),
+                                            pdv_caixa_modulo::seBound<INfeConfigAtual>(inj),
+                                            pdv_caixa_modulo::seBound<IEstadoAplicacao>(inj)};
     amb.menuLateral = [fraco, app](QWidget* context) -> QCoro::Task<void> {
         auto c = fraco.lock();
         if (!c) co_return;
@@ -161,7 +179,7 @@ void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& contr
 
 void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page)
 {
-    std::shared_ptr<AppController> appForte = pdv_caixa_modulo::seBound<AppController>(inj);
+    std::shared_ptr<ISessaoOperador> appForte = pdv_caixa_modulo::seBound<ISessaoOperador>(inj);
     PdvCaixaServicos servicos = criarPdvCaixaServicos(appForte);
     auto comprovantes = pdv_caixa_modulo::seBound<IComprovanteService>(inj);
     auto configComprovantes = pdv_caixa_modulo::seBound<IConfigComprovantesService>(inj);
@@ -187,7 +205,7 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
     if (comprovantes && configComprovantes) {
         auto empresas = pdv_caixa_modulo::seBound<IDadosEmpresaService>(inj);
         auto supervisor = pdv_caixa_modulo::seBound<ISolicitarPermissaoAdmin>(inj);
-        std::weak_ptr<AppController> appFraco = appForte;
+        std::weak_ptr<ISessaoOperador> appFraco = appForte;
         servicos.reimprimir = [comprovantes, configComprovantes, empresas, supervisor, appFraco](
                                   QWidget* context, VendaDto venda, std::vector<ContaPagarReceberDto> contas) -> QCoro::Task<void> {
             struct Dados {
@@ -232,7 +250,7 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
         };
     }
     controller->setCaixa(std::move(servicos));
-    std::weak_ptr<AppController> app = appForte;
+    std::weak_ptr<ISessaoOperador> app = appForte;
     PdvCaixaTela::Ambiente caixa;
     caixa.supervisor = pdv_caixa_modulo::seBound<ISolicitarPermissaoAdmin>(inj);
     caixa.verificaOperadorPodeCancelar = [app] {

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app_controller.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/pdv/components/complementos_dialog.h"
 #include "modules/pdv/components/multissabor_dialog.h"
 #include "modules/pdv/pages/pdv_page.h"
@@ -59,7 +61,7 @@ private:
     std::weak_ptr<PdvController> c_;
 };
 
-QCoro::Task<void> verificarCadastroItemComplemento(std::weak_ptr<AppController> app)
+QCoro::Task<void> verificarCadastroItemComplemento(std::weak_ptr<ISessaoOperador> app)
 {
     auto a = app.lock();
     if (!a) co_return;
@@ -94,14 +96,16 @@ PdvComplementosServicos servicos(Injector& inj)
         if (lidos.empty()) return std::nullopt;
         return std::move(lidos.front());
     };
-    std::weak_ptr<AppController> app = seLigado<AppController>(inj);
+    std::weak_ptr<ISessaoOperador> app = seLigado<ISessaoOperador>(inj);
+    std::weak_ptr<BaseCentralizadaStore> base = seLigado<BaseCentralizadaStore>(inj);
+    std::weak_ptr<ISincronizacaoIFood> ifood = seLigado<ISincronizacaoIFood>(inj);
     s.verificaOperadorPodeCadastrarItemComplemento = [app] { return verificarCadastroItemComplemento(app); };
-    s.baseCentralizadaAtiva = [app] {
-        auto a = app.lock();
-        return a && a->baseCentralizada.ativada.peek();
+    s.baseCentralizadaAtiva = [base] {
+        auto a = base.lock();
+        return a && a->ativada.peek();
     };
-    s.gerarSincronizacaoIFood = [app](const QString& entidade, const QString& id) {
-        if (auto a = app.lock()) a->gerarSincronizacaoIFood(entidade, id);
+    s.gerarSincronizacaoIFood = [ifood](const QString& entidade, const QString& id) {
+        if (auto a = ifood.lock()) a->gerarSincronizacaoIFood(entidade, id);
     };
     return s;
 }

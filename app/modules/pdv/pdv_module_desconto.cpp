@@ -1,6 +1,7 @@
 #include "modules/pdv/pdv_module_desconto.h"
 
-#include "app_controller.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/components/desconto_dialog.h"
 #include "modules/pdv/pdv_controller.h"
@@ -19,7 +20,7 @@ std::shared_ptr<I> seLigadoDesconto(Injector& inj)
 
 PdvDescontoServicos servicosDescontoPdv(Injector& inj)
 {
-    std::weak_ptr<AppController> app = seLigadoDesconto<AppController>(inj);
+    std::weak_ptr<ISessaoOperador> app = seLigadoDesconto<ISessaoOperador>(inj);
     PdvDescontoServicos s;
     s.operadorAdmin = [app] {
         auto c = app.lock();
@@ -37,7 +38,7 @@ PdvDescontoServicos servicosDescontoPdv(Injector& inj)
 
 std::function<QColor()> corDestaqueDescontoPdv(Injector& inj)
 {
-    std::weak_ptr<AppController> app = seLigadoDesconto<AppController>(inj);
+    std::weak_ptr<IEstadoAplicacao> app = seLigadoDesconto<IEstadoAplicacao>(inj);
     return [app] {
         auto c = app.lock();
         return c ? QColor::fromRgb(c->customizacaoApp.peek().primaryColor) : QColor(0x19, 0x76, 0xd2);

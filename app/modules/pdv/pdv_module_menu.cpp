@@ -1,6 +1,9 @@
 #include "modules/pdv/pdv_module_menu.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -26,10 +29,11 @@ std::shared_ptr<I> seVinculado(Injector& inj)
 
 void ligarMenuPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page)
 {
-    std::weak_ptr<AppController> app = seVinculado<AppController>(inj);
+    std::weak_ptr<ISessaoOperador> app = seVinculado<ISessaoOperador>(inj);
+    std::weak_ptr<INfeConfigAtual> nfe = seVinculado<INfeConfigAtual>(inj);
     PdvMenuServicos s;
-    s.aplicarContingencia = [app](const NfeConfigDto& config, bool modoOffline) {
-        auto a = app.lock();
+    s.aplicarContingencia = [nfe](const NfeConfigDto& config, bool modoOffline) {
+        auto a = nfe.lock();
         if (!a) return;
         a->setNfeConfigDto(config);
         a->setModoOffline(modoOffline);
@@ -69,7 +73,8 @@ ModuleRoute rotaCustomizacaoPdv()
 {
     return ModuleRoute::child(QStringLiteral("customizacao_pdv"), [](const RouteArgs& a) -> QWidget* {
         Injector& inj = *a.injector;
-        std::weak_ptr<AppController> app = seVinculado<AppController>(inj);
+        std::weak_ptr<IEmpresaAtual> app = seVinculado<IEmpresaAtual>(inj);
+        std::weak_ptr<BaseCentralizadaStore> base = seVinculado<BaseCentralizadaStore>(inj);
         auto appConfig = seVinculado<IAppConfigService>(inj);
         std::function<QString()> uf = [app]() -> QString {
             auto c = app.lock();
@@ -80,7 +85,7 @@ ModuleRoute rotaCustomizacaoPdv()
         auto controller = std::make_shared<CustomizacaoPdvController>(appConfig, uf);
         CustomizacaoPDVPage::Options o;
         if (inj.isBound<PdvController>()) o.notaFiscalHabilitada = inj.get<PdvController>()->notaFiscalHabilitada();
-        if (auto c = app.lock()) o.baseCentralizadaAtiva = c->baseCentralizada.ativada.peek();
+        if (auto c = base.lock()) o.baseCentralizadaAtiva = c->ativada.peek();
         if (inj.isBound<Router>()) o.router = inj.get<Router>();
         return new CustomizacaoPDVPage(controller, std::move(o));
     });

@@ -1,6 +1,8 @@
 #include "modules/pdv/pdv_module_resumo.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
@@ -80,21 +82,23 @@ void bindResumoVenda(Injector& i)
         s.nfeConfig = seHouverResumo<INfeConfigService>(inj);
         s.conectividade = std::make_shared<ConectividadeSistema>();
         s.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
-        std::weak_ptr<AppController> app = seHouverResumo<AppController>(inj);
-        s.modoHomologacao = [app] {
-            auto c = app.lock();
+        std::weak_ptr<INfeConfigAtual> nfe = seHouverResumo<INfeConfigAtual>(inj);
+        std::weak_ptr<IEmpresaAtual> empresa = seHouverResumo<IEmpresaAtual>(inj);
+        s.modoHomologacao = [nfe] {
+            auto c = nfe.lock();
             return c && c->modoHomologacao.peek();
         };
-        s.deveMostrarDialogProducao = [app] {
-            auto c = app.lock();
-            return c && c->dadosEmpresa.peek() && c->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
+        s.deveMostrarDialogProducao = [empresa, nfe] {
+            auto e = empresa.lock();
+            auto n = nfe.lock();
+            return e && n && e->dadosEmpresa.peek() && e->dadosEmpresa.peek()->deveMostrarDialogProducao(n->modoHomologacao.peek());
         };
-        s.nfeConfigGlobal = [app]() -> std::optional<NfeConfigDto> {
-            auto c = app.lock();
+        s.nfeConfigGlobal = [nfe]() -> std::optional<NfeConfigDto> {
+            auto c = nfe.lock();
             return c ? c->nfeConfigDto() : std::nullopt;
         };
-        s.ufEmpresa = [app] {
-            auto c = app.lock();
+        s.ufEmpresa = [empresa] {
+            auto c = empresa.lock();
             if (!c || !c->dadosEmpresa.peek() || !c->dadosEmpresa.peek()->endereco.cidade) return QString();
             return c->dadosEmpresa.peek()->endereco.cidade->siglaEstado.value_or(QString());
         };
@@ -170,7 +174,7 @@ ModuleRoute rotaResumoVenda()
         auto comprovantes = seHouverResumo<IComprovanteService>(inj);
         auto config = seHouverResumo<IConfigComprovantesService>(inj);
         auto supervisor = seHouverResumo<ISolicitarPermissaoAdmin>(inj);
-        std::weak_ptr<AppController> app = seHouverResumo<AppController>(inj);
+        std::weak_ptr<ISessaoOperador> app = seHouverResumo<ISessaoOperador>(inj);
         if (comprovantes && config)
             amb.reimpressao = [comprovantes, config, supervisor, app](QWidget* context, VendaDto venda, DadosEmpresaDto,
                                                                       std::vector<ContaPagarReceberDto> contas,

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QVariantList>
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 #include "modules/produto/controllers/catalogo_cadastro_controllers.h"
@@ -41,8 +43,8 @@ std::optional<T> argumento(const RouteArgs& a, const QString& chave)
 
 ProdGrupoCadastroController::FilaIFood filaIFood(Injector& i)
 {
-    if (!i.isBound<AppController>()) return {};
-    std::weak_ptr<AppController> app = i.get<AppController>();
+    if (!i.isBound<ISincronizacaoIFood>()) return {};
+    std::weak_ptr<ISincronizacaoIFood> app = i.get<ISincronizacaoIFood>();
     return [app](const QString& entidade, const QString& id, Transaction* txn) {
         if (auto a = app.lock()) a->gerarSincronizacaoIFood(entidade, id, txn);
     };
@@ -160,11 +162,15 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
         s.complemento = i.get<ProdComplementoService>();
         s.lista = i.get<ProdutoBuscaController>();
         std::shared_ptr<IDadosEmpresaService> empresa = seLigado<IDadosEmpresaService>(i);
-        std::weak_ptr<AppController> app;
-        if (i.isBound<AppController>()) app = i.get<AppController>();
-        s.dadosEmpresa = [empresa, app]() -> std::optional<DadosEmpresaDto> {
+        std::weak_ptr<IEmpresaAtual> empresaAtual;
+        std::weak_ptr<IEstadoAplicacao> app;
+        if (i.isBound<IEstadoAplicacao>()) {
+            empresaAtual = i.get<IEmpresaAtual>();
+            app = i.get<IEstadoAplicacao>();
+        }
+        s.dadosEmpresa = [empresa, empresaAtual]() -> std::optional<DadosEmpresaDto> {
             if (empresa) return empresa->getFirst();
-            if (auto a = app.lock()) return a->dadosEmpresa.peek();
+            if (auto a = empresaAtual.lock()) return a->dadosEmpresa.peek();
             return std::nullopt;
         };
         auto fila = filaIFood(i);

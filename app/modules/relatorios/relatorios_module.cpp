@@ -1,6 +1,7 @@
 #include "modules/relatorios/relatorios_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/relatorios/relatorios_controller.h"
 #include "modules/relatorios/relatorios_page.h"
@@ -36,7 +37,7 @@ std::function<QWidget*(const RouteArgs&)> protegida(std::function<QWidget*(const
 {
     return [pagina = std::move(pagina)](const RouteArgs& a) -> QWidget* {
         Injector* i = a.injector;
-        RelatoriosModule::verificarPermissao(i && i->isBound<AppController>() ? i->get<AppController>().get() : nullptr);
+        RelatoriosModule::verificarPermissao(i && i->isBound<ISessaoOperador>() ? i->get<ISessaoOperador>().get() : nullptr);
         return pagina(a);
     };
 }
@@ -71,10 +72,10 @@ private:
 QWidget* paginaRelatorios(const RouteArgs& a)
 {
     Injector& i = *a.injector;
-    std::shared_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
+    std::shared_ptr<IEmpresaAtual> app = i.isBound<IEmpresaAtual>() ? i.get<IEmpresaAtual>() : nullptr;
     std::weak_ptr<Router> router = i.isBound<Router>() ? std::weak_ptr<Router>(i.get<Router>()) : std::weak_ptr<Router>();
     RelatoriosController::Dependencias d;
-    std::weak_ptr<AppController> fraco = app;
+    std::weak_ptr<IEmpresaAtual> fraco = app;
     d.isPessoaJuridica = [fraco] {
         auto app = fraco.lock();
         if (!app) return false;
@@ -88,10 +89,10 @@ QWidget* paginaRelatorios(const RouteArgs& a)
 
 }  // namespace
 
-void RelatoriosModule::verificarPermissao(const AppController* app)
+void RelatoriosModule::verificarPermissao(const ISessaoOperador* app)
 {
     if (!app) return;
-    if (app->fontes.semOperadores && app->fontes.semOperadores()) return;
+    if (app->semOperadores()) return;
     const std::optional<OperadorDto>& operador = app->operador.peek();
     if (!operador || operador->funcao != EnumFuncaoOperador::caixa) return;
     const AppException recusa(QStringLiteral("Usuário caixa não tem permissão para acessar os relatórios."));

@@ -6,7 +6,7 @@
 
 #include "shared/module/module.h"
 
-class AppController;
+class ISessaoOperador;
 
 // "/relatorios": the hub and one route per report. Every route under it refuses the cashier
 // role, as the login to the reports does.
@@ -18,5 +18,5 @@ public:
     static std::vector<ModuleRoute> relatorios();
     // Throws (and logs) "Usuário caixa não tem permissão para acessar os relatórios." for a
     // logged-in cashier; passes while no operator is registered.
-    static void verificarPermissao(const AppController* app);
+    static void verificarPermissao(const ISessaoOperador* app);
 };

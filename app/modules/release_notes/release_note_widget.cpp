@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app_controller.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/stores/observable.h"
@@ -121,7 +121,7 @@ QCoro::Task<void> ReleaseNoteWidget::show(QWidget* context, ReleaseNote note, Ab
     co_await dialog->showAndWait();
 }
 
-QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* context, AppController& controller,
+QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* context, IEstadoAplicacao& controller,
                                                                 AbrirRota abrir)
 {
     std::exception_ptr erro;
@@ -129,10 +129,10 @@ QCoro::Task<void> ReleaseNoteWidget::exibirNovidadesSeNecessario(QWidget* contex
         std::optional<AppConfigDto> config = controller.config.appConfig();
         // Without the settings row there is nowhere to remember the version: the note would
         // come back at every visit.
-        if (config && controller.releaseNote &&
-            config->ultimoHistoricoVersoesExibido != std::optional<QString>(controller.releaseNote->versao)) {
-            detach(show(context, *controller.releaseNote, abrir));
-            config->ultimoHistoricoVersoesExibido = controller.releaseNote->versao;
+        const std::optional<ReleaseNote>& nota = controller.releaseNoteAtual();
+        if (config && nota && config->ultimoHistoricoVersoesExibido != std::optional<QString>(nota->versao)) {
+            detach(show(context, *nota, abrir));
+            config->ultimoHistoricoVersoesExibido = nota->versao;
             controller.updateConfig(*config);
         }
     } catch (...) {

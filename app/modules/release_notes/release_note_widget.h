@@ -8,7 +8,7 @@
 
 #include "modules/release_notes/release_note.h"
 
-class AppController;
+class IEstadoAplicacao;
 class DefaultDialog;
 
 // One version's note. `detalhado` (the history page) adds the version, the date and the
@@ -32,7 +32,7 @@ public:
     // The dashboard's once-per-version showing: when the running version has a note that the
     // settings record has not recorded as shown, opens the dialog (without waiting for it) and
     // records the version. A failure goes to the error dialog.
-    static QCoro::Task<void> exibirNovidadesSeNecessario(QWidget* context, AppController& controller, AbrirRota abrir);
+    static QCoro::Task<void> exibirNovidadesSeNecessario(QWidget* context, IEstadoAplicacao& controller, AbrirRota abrir);
 
     static inline const QString kRotaHistorico = QStringLiteral("/configuracoes/release_notes");
     // Opens the version history over `dialog`, which hides meanwhile and comes back open.

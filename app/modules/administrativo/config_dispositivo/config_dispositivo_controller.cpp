@@ -1,6 +1,7 @@
 #include "modules/administrativo/config_dispositivo/config_dispositivo_controller.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
@@ -36,20 +37,20 @@ QString ConfigDispositivoStore::toString() const
 
 ConfigDispositivoController::ConfigDispositivoController(std::shared_ptr<IConfigDispositivoService> service,
                                                          std::shared_ptr<INotaFiscalService> notas,
-                                                         std::shared_ptr<AppController> app)
-    : service_(std::move(service)), notas_(std::move(notas)), app_(std::move(app))
+                                                         ConfigDispositivoEstado estado)
+    : service_(std::move(service)), notas_(std::move(notas)), estado_(std::move(estado))
 {
     configStore.novo();
 }
 
 bool ConfigDispositivoController::isCnpj() const
 {
-    if (!app_) return false;
-    const auto& empresa = app_->dadosEmpresa.peek();
+    if (!estado_.empresa) return false;
+    const auto& empresa = estado_.empresa->dadosEmpresa.peek();
     return empresa && empresa->cpfCnpj && empresa->cpfCnpj->size() == 14;
 }
 
-int ConfigDispositivoController::qtdDadosPendentes() const { return app_ ? app_->sincInfo.qtdDados.value() : 0; }
+int ConfigDispositivoController::qtdDadosPendentes() const { return estado_.aplicacao ? estado_.aplicacao->sincInfo.qtdDados.value() : 0; }
 
 QCoro::Task<void> ConfigDispositivoController::load()
 {
@@ -79,7 +80,7 @@ QCoro::Task<void> ConfigDispositivoController::onManterTelaSempreAtivaChanged(bo
 
 QCoro::Task<int> ConfigDispositivoController::onConfirmLimparXmls(QString texto, std::function<void(const QString&)> progresso)
 {
-    const auto& empresa = app_ ? app_->dadosEmpresa.peek() : std::optional<DadosEmpresaDto>();
+    const auto& empresa = estado_.empresa ? estado_.empresa->dadosEmpresa.peek() : std::optional<DadosEmpresaDto>();
     const QString documento = empresa && empresa->cpfCnpj ? empresa->cpfCnpj->trimmed() : QString();
     if (!empresa || documento.isEmpty() || texto.trimmed() != documento)
         throw AppException(labelCpfCnpj() + QStringLiteral(" informado não confere."));

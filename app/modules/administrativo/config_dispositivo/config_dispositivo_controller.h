@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -9,7 +10,8 @@
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
 #include "shared/stores/observable.h"
 
-class AppController;
+class IEmpresaAtual;
+class IEstadoAplicacao;
 class INotaFiscalService;
 
 // The observable form of the device settings row.
@@ -27,10 +29,28 @@ public:
     QString toString() const;
 };
 
+// What the screen reads of the global state: the company in force and the synchronisation's
+// progress; both or none.
+struct ConfigDispositivoEstado {
+    std::shared_ptr<IEmpresaAtual> empresa;
+    std::shared_ptr<IEstadoAplicacao> aplicacao;
+
+    ConfigDispositivoEstado(std::shared_ptr<IEmpresaAtual> e, std::shared_ptr<IEstadoAplicacao> a)
+        : empresa(std::move(e)), aplicacao(std::move(a))
+    {
+    }
+    // The one object that is both.
+    template <typename G>
+        requires(std::is_base_of_v<IEmpresaAtual, G> && std::is_base_of_v<IEstadoAplicacao, G>)
+    ConfigDispositivoEstado(const std::shared_ptr<G>& g) : empresa(g), aplicacao(g)
+    {
+    }
+};
+
 class ConfigDispositivoController {
 public:
     ConfigDispositivoController(std::shared_ptr<IConfigDispositivoService> service, std::shared_ptr<INotaFiscalService> notas,
-                                std::shared_ptr<AppController> app);
+                                ConfigDispositivoEstado estado);
 
     ConfigDispositivoStore configStore;
     Observable<bool> loading{true};
@@ -51,5 +71,5 @@ public:
 private:
     std::shared_ptr<IConfigDispositivoService> service_;
     std::shared_ptr<INotaFiscalService> notas_;
-    std::shared_ptr<AppController> app_;
+    ConfigDispositivoEstado estado_;
 };

@@ -1,6 +1,7 @@
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_page.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 
@@ -9,7 +10,7 @@ void ConfigDispositivoModule::binds(Injector& injector)
     injector.bindLazySingleton<INotaFiscalService>([] { return std::make_shared<NotaFiscalService>(); });
     injector.bindFactory<ConfigDispositivoController>([](Injector& inj) {
         return std::make_shared<ConfigDispositivoController>(inj.get<IConfigDispositivoService>(), inj.get<INotaFiscalService>(),
-                                                             inj.get<AppController>());
+                                                             ConfigDispositivoEstado(inj.get<IEmpresaAtual>(), inj.get<IEstadoAplicacao>()));
     });
 }
 

@@ -1,6 +1,6 @@
 #include "modules/administrativo/config_taxa_servico/config_taxa_servico_module.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_taxa_servico/controllers/config_taxa_servico_busca_controller.h"
 #include "modules/administrativo/config_taxa_servico/controllers/config_taxa_servico_cadastro_controller.h"
 #include "modules/administrativo/config_taxa_servico/pages/config_taxa_servico_busca_page.h"
@@ -18,8 +18,8 @@ std::shared_ptr<TaxaServicoService> servico(Injector& i)
 
 std::function<bool()> administrador(Injector& i)
 {
-    if (!i.isBound<AppController>()) return [] { return false; };
-    std::weak_ptr<AppController> app = i.get<AppController>();
+    if (!i.isBound<ISessaoOperador>()) return [] { return false; };
+    std::weak_ptr<ISessaoOperador> app = i.get<ISessaoOperador>();
     return [app] {
         auto a = app.lock();
         return a && a->operadorAdmin();

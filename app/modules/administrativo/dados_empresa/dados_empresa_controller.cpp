@@ -1,6 +1,6 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_controller.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/module/router.h"
@@ -27,7 +27,7 @@ QString textoRamoAtividade(EnumRamosAtividade ramo)
 }
 
 DadosEmpresaController::DadosEmpresaController(std::shared_ptr<IDadosEmpresaService> service,
-                                               std::shared_ptr<INcmConfigService> ncm, std::shared_ptr<AppController> app,
+                                               std::shared_ptr<INcmConfigService> ncm, std::shared_ptr<IEmpresaAtual> app,
                                                std::shared_ptr<Router> router, CatalogoHabilitado catalogo)
     : service_(std::move(service)), ncm_(std::move(ncm)), app_(std::move(app)), router_(std::move(router)),
       catalogo_(std::move(catalogo))

@@ -11,7 +11,7 @@
 #include "shared/components/scaffolds/scaffold_form.h"
 #include "shared/stores/observable.h"
 
-class AppController;
+class IEmpresaAtual;
 class Router;
 
 // How the page was opened.
@@ -32,7 +32,7 @@ using CatalogoHabilitado = std::function<std::optional<bool>()>;
 class DadosEmpresaController : public IFormController {
 public:
     DadosEmpresaController(std::shared_ptr<IDadosEmpresaService> service, std::shared_ptr<INcmConfigService> ncm,
-                           std::shared_ptr<AppController> app, std::shared_ptr<Router> router,
+                           std::shared_ptr<IEmpresaAtual> app, std::shared_ptr<Router> router,
                            CatalogoHabilitado catalogo = lerCatalogoHabilitado());
 
     DadosEmpresaDto empresa;
@@ -61,7 +61,7 @@ public:
 private:
     std::shared_ptr<IDadosEmpresaService> service_;
     std::shared_ptr<INcmConfigService> ncm_;
-    std::shared_ptr<AppController> app_;
+    std::shared_ptr<IEmpresaAtual> app_;
     std::shared_ptr<Router> router_;
     CatalogoHabilitado catalogo_;
 };

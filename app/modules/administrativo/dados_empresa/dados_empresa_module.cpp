@@ -1,6 +1,6 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_page.h"
 #include "modules/cidade/cidade_service.h"
 #include "shared/components/camera/crop_image_widget.h"
@@ -15,7 +15,7 @@ void DadosEmpresaModule::binds(Injector& injector)
     // One controller per page: the page's arguments are its own.
     injector.bindFactory<DadosEmpresaController>([](Injector& inj) {
         return std::make_shared<DadosEmpresaController>(inj.get<IDadosEmpresaService>(), inj.get<INcmConfigService>(),
-                                                        inj.get<AppController>(), inj.get<Router>());
+                                                        inj.get<IEmpresaAtual>(), inj.get<Router>());
     });
 }
 

@@ -1,6 +1,6 @@
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "shared/comprovante/comprovante_service.h"
@@ -21,8 +21,8 @@ std::vector<ModuleRoute> ImpressoraConfigModule::routes() const
                                    i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr, d.service,
                                    std::make_shared<ConfigComprovantesService>());
         if (i.isBound<ISolicitarPermissaoAdmin>()) d.supervisor = i.get<ISolicitarPermissaoAdmin>();
-        if (i.isBound<AppController>()) {
-            std::weak_ptr<AppController> app = i.get<AppController>();
+        if (i.isBound<ISessaoOperador>()) {
+            std::weak_ptr<ISessaoOperador> app = i.get<ISessaoOperador>();
             d.precisaSupervisor = [app] {
                 auto c = app.lock();
                 return !c || !c->operadorAdmin();

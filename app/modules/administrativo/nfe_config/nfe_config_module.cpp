@@ -1,6 +1,7 @@
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "modules/administrativo/autorizacao_obter_xml/services/autorizacao_obter_xml_service.h"
 #include "modules/administrativo/base_centralizada/services/dispositivo_cliente_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_controller.h"
@@ -79,7 +80,7 @@ void NfeConfigModule::binds(Injector& injector)
         s.certificados = inj.get<ICertificadoDigitalApiService>();
         auto notas = std::make_shared<NotaFiscalRepositoryLocal>();
         s.ultimoNumero = [notas](int serie, fiskaro::EnumModelo modelo) { return notas->getUltimoNumeroBySerieModelo(serie, modelo); };
-        std::weak_ptr<AppController> app = seHouver<AppController>(inj);
+        std::weak_ptr<IEstadoAplicacao> app = seHouver<IEstadoAplicacao>(inj);
         auto config = seHouver<IAppConfigService>(inj);
         if (config) s.appConfig = [config] { return config->getFirst(); };
         s.updateConfig = [app](const AppConfigDto& c) {
@@ -98,7 +99,7 @@ std::vector<ModuleRoute> NfeConfigModule::routes() const
 {
     const auto ambiente = [](Injector& inj) {
         NfeConfigAmbiente a;
-        std::weak_ptr<AppController> app = inj.isBound<AppController>() ? inj.get<AppController>() : nullptr;
+        std::weak_ptr<INfeConfigAtual> app = inj.isBound<INfeConfigAtual>() ? inj.get<INfeConfigAtual>() : nullptr;
         a.configEmVigor = [app]() -> std::optional<NfeConfigDto> {
             auto c = app.lock();
             return c ? c->nfeConfigDto() : std::nullopt;

@@ -1,7 +1,9 @@
 #include "modules/administrativo/paf/paf_module.h"
 
-#include "app_controller.h"
-#include "app_nfe_config_copy.h"
+#include "certano/src/certificate.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/paf/controllers/identificacao_paf_nfce_controller.h"
 #include "modules/administrativo/paf/controllers/lista_paf_nfce_controllers.h"
@@ -16,7 +18,7 @@
 void PAFModule::binds(Injector& i)
 {
     i.bindLazySingleton<IRegistrosPAFNFCeRepository>([](Injector& inj) {
-        std::weak_ptr<AppController> app = inj.get<AppController>();
+        std::weak_ptr<IEstadoAplicacao> app = inj.get<IEstadoAplicacao>();
         // The version is fixed at start-up; the developer data at build time.
         const QString versao = app.lock() ? app.lock()->versaoAplicativo : QString();
         return std::make_shared<RegistroPAFNFCeRepository>([versao] {
@@ -24,14 +26,16 @@ void PAFModule::binds(Injector& i)
         });
     });
     i.bindLazySingleton<IRegistroPAFNFCeService>([](Injector& inj) {
-        std::weak_ptr<AppController> app = inj.get<AppController>();
+        std::weak_ptr<IEstadoAplicacao> app = inj.get<IEstadoAplicacao>();
+        std::weak_ptr<INfeConfigAtual> nfe = inj.get<INfeConfigAtual>();
+        std::weak_ptr<IEmpresaAtual> empresa = inj.get<IEmpresaAtual>();
         RegistroPAFNFCeService::Fontes f;
-        f.certificado = [app]() -> std::optional<Certificate> {
-            auto a = app.lock();
-            return a && a->nfeConfigCopy() ? a->nfeConfigCopy()->certificado() : std::nullopt;
+        f.certificado = [nfe]() -> std::optional<Certificate> {
+            auto a = nfe.lock();
+            return a ? a->certificadoDigital() : std::nullopt;
         };
-        f.cpfCnpjEmpresa = [app] {
-            auto a = app.lock();
+        f.cpfCnpjEmpresa = [empresa] {
+            auto a = empresa.lock();
             if (!a || !a->dadosEmpresa.peek()) return QString();
             return a->dadosEmpresa.peek()->cpfCnpj.value_or(QString());
         };

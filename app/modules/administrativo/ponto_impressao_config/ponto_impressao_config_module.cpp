@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/ponto_impressao_config/controllers/ponto_impressao_config_busca_controller.h"
 #include "modules/administrativo/ponto_impressao_config/controllers/ponto_impressao_config_cadastro_controller.h"
@@ -35,16 +37,24 @@ std::shared_ptr<PontoImpressaoConfigService> servicoPontos(Injector& i)
 
 std::function<ContextoVinculacaoMonitorKds()> contextoDoApp(Injector& i)
 {
-    std::weak_ptr<AppController> app;
-    if (i.isBound<AppController>()) app = i.get<AppController>();
-    return [app] {
+    std::weak_ptr<IEstadoAplicacao> app;
+    std::weak_ptr<IEmpresaAtual> empresa;
+    std::weak_ptr<BaseCentralizadaStore> base;
+    if (i.isBound<IEstadoAplicacao>()) {
+        app = i.get<IEstadoAplicacao>();
+        empresa = i.get<IEmpresaAtual>();
+        base = i.get<BaseCentralizadaStore>();
+    }
+    return [app, empresa, base] {
         ContextoVinculacaoMonitorKds c;
         c.baseCentralizadaAtiva = BaseCentralizadaContext::ativada();
         c.nomeAplicativo = CustomizacaoApp::padrao().appName;
         if (auto a = app.lock()) {
-            c.baseCentralizadaAtiva = c.baseCentralizadaAtiva || a->baseCentralizada.ativada.peek();
+            auto b = base.lock();
+            auto emp = empresa.lock();
+            c.baseCentralizadaAtiva = c.baseCentralizadaAtiva || (b && b->ativada.peek());
             c.nomeAplicativo = a->customizacaoApp.peek().appName;
-            if (const auto& e = a->dadosEmpresa.peek()) {
+            if (const auto& e = emp ? emp->dadosEmpresa.peek() : std::optional<DadosEmpresaDto>()) {
                 c.possuiEmpresa = true;
                 c.nomeEmpresa = e->nome.value_or(QString());
                 c.cpfCnpjEmpresa = e->cpfCnpj.value_or(QString());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/operador/services/operador_service.h"
 #include "utilvano/extensions/string_extension.h"
 
@@ -12,7 +12,7 @@ const QString kRotaAtualizar = QStringLiteral("./atualizar");
 const QString kRotaAdicionar = QStringLiteral("./adicionar");
 }  // namespace
 
-OperadorBuscaController::OperadorBuscaController(std::shared_ptr<IOperadorService> service, AppController* app)
+OperadorBuscaController::OperadorBuscaController(std::shared_ptr<IOperadorService> service, ISessaoOperador* app)
     : service_(std::move(service)), app_(app)
 {
 }

@@ -8,7 +8,7 @@
 #include "modules/operador/dtos/operador_dto.h"
 #include "shared/components/list/default_list.h"
 
-class AppController;
+class ISessaoOperador;
 class IOperadorService;
 
 // "Usuários": the active operators by name, the logged-in one marked.
@@ -16,7 +16,7 @@ class OperadorBuscaController : public IDefaultListController<OperadorDto> {
 public:
     // Opens a route of the operator module ("./adicionar", "./atualizar") with its arguments.
     using Abrir = std::function<QCoro::Task<void>(const QString& rota, const QVariantMap& args)>;
-    OperadorBuscaController(std::shared_ptr<IOperadorService> service, AppController* app);
+    OperadorBuscaController(std::shared_ptr<IOperadorService> service, ISessaoOperador* app);
 
     Abrir abrir;
 
@@ -35,6 +35,6 @@ private:
     bool existemOperadores() const;
 
     std::shared_ptr<IOperadorService> service_;
-    AppController* app_;
+    ISessaoOperador* app_;
     std::vector<OperadorDto> operadores_;
 };

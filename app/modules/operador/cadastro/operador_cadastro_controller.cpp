@@ -1,6 +1,6 @@
 #include "modules/operador/cadastro/operador_cadastro_controller.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/cadastro/operador_busca_controller.h"
 #include "modules/operador/services/operador_service.h"
@@ -10,7 +10,7 @@
 
 OperadorCadastroController::OperadorCadastroController(std::shared_ptr<OperadorService> service,
                                                        std::shared_ptr<OperadorBuscaController> lista,
-                                                       std::shared_ptr<AppConfigService> configs, AppController* app)
+                                                       std::shared_ptr<AppConfigService> configs, ISessaoOperador* app)
     : service_(std::move(service)), lista_(std::move(lista)), configs_(std::move(configs)), app_(app)
 {
     operador_.base.id = UuidGenerator::v1();

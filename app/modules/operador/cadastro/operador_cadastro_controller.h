@@ -9,7 +9,7 @@
 #include "shared/components/scaffolds/scaffold_form.h"
 
 class AppConfigService;
-class AppController;
+class ISessaoOperador;
 class OperadorBuscaController;
 class OperadorService;
 
@@ -24,7 +24,7 @@ public:
         std::function<void()> abrirLogin;
     };
     OperadorCadastroController(std::shared_ptr<OperadorService> service, std::shared_ptr<OperadorBuscaController> lista,
-                               std::shared_ptr<AppConfigService> configs, AppController* app);
+                               std::shared_ptr<AppConfigService> configs, ISessaoOperador* app);
 
     Navegacao navegacao;
     // The first-steps variant: every save goes on to the next step.
@@ -66,7 +66,7 @@ private:
     std::shared_ptr<OperadorService> service_;
     std::shared_ptr<OperadorBuscaController> lista_;
     std::shared_ptr<AppConfigService> configs_;
-    AppController* app_;
+    ISessaoOperador* app_;
     OperadorDto operador_;
     std::optional<AppConfigDto> config_;
     std::optional<QString> senhaGuardada_;

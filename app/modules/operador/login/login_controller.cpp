@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "shared/api/quelvo_api.h"
@@ -41,20 +43,20 @@ QString pedirCodigoAoServico(const QString& cnpj)
 }  // namespace
 
 LoginController::LoginController(std::shared_ptr<LoginService> loginService, std::shared_ptr<IOperadorService> operadorService,
-                                 std::shared_ptr<AppConfigService> appConfigService, AppController* appController)
+                                 std::shared_ptr<AppConfigService> appConfigService, LoginEstadoGlobal estado)
     : loginService_(std::move(loginService)),
       operadorService_(std::move(operadorService)),
       appConfigService_(std::move(appConfigService)),
-      appController_(appController)
+      estado_(estado)
 {
     solicitarCodigo = pedirCodigoAoServico;
-    if (appController_) agora = [app = appController_] { return app->agora(); };
+    if (estado_.aplicacao) agora = [app = estado_.aplicacao] { return app->agora(); };
 }
 
 QCoro::Task<void> LoginController::pararSincronizacao()
 {
-    if (!appController_) co_return;
-    auto t = appController_->pararSincronizacao();
+    if (!estado_.aplicacao) co_return;
+    auto t = estado_.aplicacao->pararSincronizacao();
     co_await std::move(t);
 }
 
@@ -148,7 +150,7 @@ QString LoginController::realizarLogin()
         config_->senhaOperadorLogado.reset();
         *config_ = appConfigService_->saveOrUpdate(*config_);
     }
-    if (appController_) appController_->operador = *operador;
+    if (estado_.sessao) estado_.sessao->operador = *operador;
     return irParaRelatorios ? QStringLiteral("/relatorios/") : QStringLiteral("/dashboard/");
 }
 
@@ -161,7 +163,7 @@ void LoginController::esquecerOperador(const QString& login, const QString& senh
     loginService_->deleteRecord(*lembrado);
     if (config_ && config_->idOperador == operador->base.id) {
         config_->idOperador.reset();
-        if (appController_) appController_->limparOperador();
+        if (estado_.sessao) estado_.sessao->limparOperador();
     }
     for (LoginStore& s : operadores_)
         if (s.baseOperador.id == operador->base.id) s.senha.clear();
@@ -205,7 +207,7 @@ bool LoginController::podeEnviarEmailRecuperarSenha()
 
 QCoro::Task<QString> LoginController::enviarEmail()
 {
-    empresa_ = appController_ ? appController_->dadosEmpresa.peek() : std::nullopt;
+    empresa_ = estado_.empresa ? estado_.empresa->dadosEmpresa.peek() : std::nullopt;
     podeEnviarEmailRecuperarSenha();
     if (!empresa_) throw AppException(QStringLiteral("Não foi possível encontrar os dados da empresa."));
     const QString cnpj = empresa_->cpfCnpj.value_or(QString());
@@ -223,5 +225,5 @@ QCoro::Task<QString> LoginController::enviarEmail()
 
 std::optional<OperadorDto> LoginController::operadorEmSessao() const
 {
-    return appController_ ? appController_->operador.peek() : std::nullopt;
+    return estado_.sessao ? estado_.sessao->operador.peek() : std::nullopt;
 }

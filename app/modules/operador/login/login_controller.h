@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <QDateTime>
@@ -13,7 +14,25 @@
 #include "modules/app_config/app_config_dto.h"
 #include "modules/operador/login/login_repository_local.h"
 
-class AppController;
+class IEmpresaAtual;
+class IEstadoAplicacao;
+class ISessaoOperador;
+
+// What the login reads and sets of the global state: the session, the company and the clock.
+struct LoginEstadoGlobal {
+    ISessaoOperador* sessao = nullptr;
+    IEmpresaAtual* empresa = nullptr;
+    IEstadoAplicacao* aplicacao = nullptr;
+
+    LoginEstadoGlobal() = default;
+    LoginEstadoGlobal(ISessaoOperador* s, IEmpresaAtual* e, IEstadoAplicacao* a) : sessao(s), empresa(e), aplicacao(a) {}
+    // The one object that is all three.
+    template <typename G>
+        requires(std::is_base_of_v<ISessaoOperador, G> && std::is_base_of_v<IEmpresaAtual, G> && std::is_base_of_v<IEstadoAplicacao, G>)
+    LoginEstadoGlobal(G* g) : sessao(g), empresa(g), aplicacao(g)
+    {
+    }
+};
 class AppConfigService;
 class IOperadorService;
 
@@ -34,7 +53,7 @@ struct LoginStore {
 class LoginController {
 public:
     LoginController(std::shared_ptr<LoginService> loginService, std::shared_ptr<IOperadorService> operadorService,
-                    std::shared_ptr<AppConfigService> appConfigService, AppController* appController);
+                    std::shared_ptr<AppConfigService> appConfigService, LoginEstadoGlobal estado);
 
     // Reads the remembered logins, the operators and the settings; picks the first user.
     void load();
@@ -84,7 +103,7 @@ private:
     std::shared_ptr<LoginService> loginService_;
     std::shared_ptr<IOperadorService> operadorService_;
     std::shared_ptr<AppConfigService> appConfigService_;
-    AppController* appController_;
+    LoginEstadoGlobal estado_;
     QString login_;
     QString senha_;
     std::optional<AppConfigDto> config_;

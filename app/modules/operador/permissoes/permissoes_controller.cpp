@@ -1,6 +1,6 @@
 #include "modules/operador/permissoes/permissoes_controller.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/operador/services/permissoes_service.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
@@ -32,7 +32,7 @@ QString PermissoesStore::toString() const
              QString::number(valorMaximoDesconto), boolTexto(validarTransferenciaItensAtendimento));
 }
 
-PermissoesController::PermissoesController(std::shared_ptr<IPermissoesService> service, AppController* appController)
+PermissoesController::PermissoesController(std::shared_ptr<IPermissoesService> service, ISessaoOperador* appController)
     : service_(std::move(service)), appController_(appController)
 {
 }

@@ -7,7 +7,7 @@
 #include "shared/classes/page_ui.h"
 #include "shared/components/scaffolds/record_form_controller.h"
 
-class AppController;
+class ISessaoOperador;
 class IPermissoesService;
 
 // The permission flags as the page edits them; no base until the row was stored once.
@@ -28,7 +28,7 @@ struct PermissoesStore {
 // global state at once, so the next guarded action on this device follows it.
 class PermissoesController : public RecordFormController<PermissoesDto> {
 public:
-    PermissoesController(std::shared_ptr<IPermissoesService> service, AppController* appController);
+    PermissoesController(std::shared_ptr<IPermissoesService> service, ISessaoOperador* appController);
 
     QCoro::Task<void> load() override;
     bool canDelete() const override { return false; }
@@ -63,6 +63,6 @@ protected:
 
 private:
     std::shared_ptr<IPermissoesService> service_;
-    AppController* appController_;
+    ISessaoOperador* appController_;
     PermissoesStore permissoes_;
 };

@@ -1,12 +1,12 @@
 #include "modules/operador/recuperar_senha/recuperar_senha_controller.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/login/login_repository_local.h"
 #include "modules/operador/services/operador_service.h"
 
 RecuperarSenhaController::RecuperarSenhaController(std::shared_ptr<OperadorService> operadores, std::shared_ptr<LoginService> logins,
-                                                   std::shared_ptr<AppConfigService> configs, AppController* app)
+                                                   std::shared_ptr<AppConfigService> configs, ISessaoOperador* app)
     : operadores_(std::move(operadores)), logins_(std::move(logins)), configs_(std::move(configs)), app_(app)
 {
 }

@@ -7,7 +7,7 @@
 #include "shared/components/scaffolds/scaffold_form.h"
 
 class AppConfigService;
-class AppController;
+class ISessaoOperador;
 class LoginService;
 class OperadorService;
 
@@ -15,7 +15,7 @@ class OperadorService;
 class RecuperarSenhaController : public IFormController {
 public:
     RecuperarSenhaController(std::shared_ptr<OperadorService> operadores, std::shared_ptr<LoginService> logins,
-                             std::shared_ptr<AppConfigService> configs, AppController* app);
+                             std::shared_ptr<AppConfigService> configs, ISessaoOperador* app);
 
     OperadorDto operador;
     // Closes the page once the password is stored.
@@ -39,7 +39,7 @@ private:
     std::shared_ptr<OperadorService> operadores_;
     std::shared_ptr<LoginService> logins_;
     std::shared_ptr<AppConfigService> configs_;
-    AppController* app_;
+    ISessaoOperador* app_;
     bool mostrarSenha_ = false;
     bool mostrarSenhaConfirmacao_ = false;
     bool trocouSenha_ = false;

@@ -1,6 +1,6 @@
 #include "modules/pdv/services/pdv_caixa_servicos.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
@@ -25,7 +25,7 @@ std::optional<int> situacaoNotaReferenciando(const QString& idNotaFiscal)
     return static_cast<int>(referencia.front().integer(u"situacao"));
 }
 
-PdvCaixaServicos criarPdvCaixaServicos(std::shared_ptr<AppController> app)
+PdvCaixaServicos criarPdvCaixaServicos(std::shared_ptr<ISessaoOperador> app)
 {
     PdvCaixaServicos s;
     s.sangria = std::make_shared<SangriaService>();
@@ -39,7 +39,7 @@ PdvCaixaServicos criarPdvCaixaServicos(std::shared_ptr<AppController> app)
     s.situacaoNotaReferenciando = situacaoNotaReferenciando;
     auto ordens = std::make_shared<VendaOrdemPagamentoService>(std::make_shared<VendaOrdemPagamentoRepositoryLocal>());
     s.cancelarOrdemPagamento = [ordens](int id) { ordens->removerOrdemPagamentoApi(id); };
-    std::weak_ptr<AppController> fraco = app;
+    std::weak_ptr<ISessaoOperador> fraco = app;
     s.idOperador = [fraco]() -> std::optional<QString> {
         auto a = fraco.lock();
         if (!a || !a->operador.peek()) return std::nullopt;

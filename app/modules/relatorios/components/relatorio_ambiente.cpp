@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "app_controller.h"
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -41,19 +40,15 @@ std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo)
     return fim ? std::optional<QDateTime>(fim->addMSecs(-1)) : std::nullopt;
 }
 
-AberturaDashboard aberturaDashboard(Injector& i, const QVariantMap& argumentos)
+AberturaDashboard aberturaDashboard(const QVariantMap& argumentos)
 {
     AberturaDashboard a;
     const QVariant v = argumentos.value(QStringLiteral("filtro_periodo"));
     if (v.isValid() && !v.isNull()) a.filtroPeriodo = v.toInt();
-    std::weak_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
-    a.aberto = [app] {
-        auto c = app.lock();
-        return c && c->relatorioAbertoPeloDashboard;
-    };
-    a.limpar = [app] {
-        if (auto c = app.lock()) c->relatorioAbertoPeloDashboard = false;
-    };
+    // One flag per opening: the filtering it asked for runs once.
+    auto aberto = std::make_shared<bool>(argumentos.value(QLatin1String(kArgAbertoPeloDashboard)).toBool());
+    a.aberto = [aberto] { return *aberto; };
+    a.limpar = [aberto] { *aberto = false; };
     return a;
 }
 

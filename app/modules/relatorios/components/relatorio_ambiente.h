@@ -29,14 +29,16 @@ std::function<std::shared_ptr<DispositivoBuscaWidgetController>()> dispositivo(I
 // stamps carry milliseconds.
 std::optional<QDateTime> fimDoPeriodo(const FiltroPeriodoController& periodo);
 
-// The dashboard's request of a report: the route's "filtro_periodo", and the flag read at opening
+// The route argument a dashboard card sets when it opens a report with preset filters.
+inline constexpr const char* kArgAbertoPeloDashboard = "aberto_pelo_dashboard";
+// The dashboard's request of a report: the route's "filtro_periodo", and its flag read at opening
 // and cleared once the filtering it asked for ends.
 struct AberturaDashboard {
     std::optional<int> filtroPeriodo;
     std::function<bool()> aberto;
     std::function<void()> limpar;
 };
-AberturaDashboard aberturaDashboard(Injector& injector, const QVariantMap& argumentos);
+AberturaDashboard aberturaDashboard(const QVariantMap& argumentos);
 // Opening a report page: today, or the preset; asked by the dashboard, the preset filters at once
 // through `filtrar` (while `pagina` exists) and the flag is cleared after.
 void abrirPeriodo(RelatorioFrame& frame, FiltroPeriodoController& periodo, std::optional<int> filtroPeriodo,

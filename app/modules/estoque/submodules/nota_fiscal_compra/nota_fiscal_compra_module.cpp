@@ -10,8 +10,9 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_sinc_service.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
-#include "app_controller.h"
-#include "app_nfe_config_copy.h"
+#include "certano/src/certificate.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/dfe_config/services/dfe_config_service.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
@@ -22,8 +23,8 @@ namespace {
 NotaFiscalCompraDfeFontes fontesDfe(Injector& i)
 {
     NotaFiscalCompraDfeFontes f;
-    std::weak_ptr<AppController> app;
-    if (i.isBound<AppController>()) app = i.get<AppController>();
+    std::weak_ptr<INfeConfigAtual> app;
+    if (i.isBound<INfeConfigAtual>()) app = i.get<INfeConfigAtual>();
     // The company service, not the store: the query runs off the UI thread.
     if (i.isBound<IDadosEmpresaService>())
         f.dadosEmpresa = [empresa = i.get<IDadosEmpresaService>()] { return empresa->getFirst(); };
@@ -33,9 +34,9 @@ NotaFiscalCompraDfeFontes fontesDfe(Injector& i)
     };
     f.certificado = [app]() -> std::optional<Certificate> {
         auto c = app.lock();
-        if (!c || !c->nfeConfigCopy()) return std::nullopt;
-        if (!c->nfeConfigCopy()->certificado()) c->atualizarInstanciaCertificadoDigital();
-        return c->nfeConfigCopy()->certificado();
+        if (!c) return std::nullopt;
+        if (!c->certificadoDigital()) c->atualizarInstanciaCertificadoDigital();
+        return c->certificadoDigital();
     };
     if (i.isBound<INFeWebServiceConfigurationService>()) f.webServices = i.get<INFeWebServiceConfigurationService>();
     f.dfeConfig = i.isBound<IDfeConfigService>() ? i.get<IDfeConfigService>() : std::make_shared<DfeConfigService>();
@@ -58,12 +59,16 @@ void NotaFiscalCompraModule::binds(Injector& injector)
         f.nfeConfig = i.isBound<INfeConfigService>() ? i.get<INfeConfigService>() : std::make_shared<NfeConfigService>();
         f.certificados = i.isBound<ICertificadoDigitalApiService>() ? i.get<ICertificadoDigitalApiService>()
                                                                      : std::make_shared<CertificadoDigitalApiService>();
-        std::weak_ptr<AppController> app;
-        if (i.isBound<AppController>()) app = i.get<AppController>();
+        std::weak_ptr<IEmpresaAtual> empresa;
+        std::weak_ptr<INfeConfigAtual> app;
+        if (i.isBound<INfeConfigAtual>()) {
+            empresa = i.get<IEmpresaAtual>();
+            app = i.get<INfeConfigAtual>();
+        }
         std::shared_ptr<IDadosEmpresaService> empresas = i.isBound<IDadosEmpresaService>() ? i.get<IDadosEmpresaService>() : nullptr;
         // The company the global state holds; read from its service when the state has none.
-        f.dadosEmpresa = [app, empresas]() -> std::optional<DadosEmpresaDto> {
-            if (auto c = app.lock(); c && c->dadosEmpresa.peek()) return c->dadosEmpresa.peek();
+        f.dadosEmpresa = [empresa, empresas]() -> std::optional<DadosEmpresaDto> {
+            if (auto c = empresa.lock(); c && c->dadosEmpresa.peek()) return c->dadosEmpresa.peek();
             return empresas ? empresas->getFirst() : std::nullopt;
         };
         f.recarregarCertificado = [app] {

@@ -1,6 +1,6 @@
 #include "modules/mesas_comandas/submodules/finalizar_atendimentos/finalizar_atendimentos_module.h"
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/mesas_comandas/mesas_comandas_bindings.h"
 #include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/mesas_comandas/submodules/finalizar_atendimentos/finalizar_atendimentos_controller.h"
@@ -25,7 +25,7 @@ void FinalizarAtendimentosModule::binds(Injector& i)
     i.bindLazySingleton<FinalizarAtendimentosController>([](Injector& inj) {
         FinalizarAtendimentosController::Dependencias d;
         d.service = inj.get<IFinalizarAtendimentosService>();
-        std::weak_ptr<AppController> app = inj.isBound<AppController>() ? inj.get<AppController>() : nullptr;
+        std::weak_ptr<ISessaoOperador> app = inj.isBound<ISessaoOperador>() ? inj.get<ISessaoOperador>() : nullptr;
         d.operador = [app]() -> std::optional<OperadorDto> {
             auto c = app.lock();
             return c ? c->operador.peek() : std::nullopt;

@@ -1,6 +1,7 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -30,9 +31,9 @@ std::shared_ptr<I> seHouverListagem(Injector& inj)
     return inj.isBound<I>() ? inj.get<I>() : nullptr;
 }
 
-std::function<std::optional<DadosEmpresaDto>()> dadosEmpresaListagem(const std::shared_ptr<AppController>& app)
+std::function<std::optional<DadosEmpresaDto>()> dadosEmpresaListagem(const std::shared_ptr<IEmpresaAtual>& app)
 {
-    std::weak_ptr<AppController> fraco = app;
+    std::weak_ptr<IEmpresaAtual> fraco = app;
     return [fraco]() -> std::optional<DadosEmpresaDto> {
         auto a = fraco.lock();
         return a ? a->dadosEmpresa.peek() : std::nullopt;
@@ -61,7 +62,7 @@ void PdvListagemModule::binds(Injector& i)
     if (!i.isBound<SuprimentoService>()) i.bindLazySingleton<SuprimentoService>([] { return std::make_shared<SuprimentoService>(); });
     i.bindLazySingleton<PdvListagemController>([](Injector& inj) {
         PdvListagemController::Ambiente a;
-        a.dadosEmpresa = dadosEmpresaListagem(seHouverListagem<AppController>(inj));
+        a.dadosEmpresa = dadosEmpresaListagem(seHouverListagem<IEmpresaAtual>(inj));
         if (auto config = seHouverListagem<IConfigComprovantesService>(inj)) a.configComprovantes = [config] { return config->getConfig(); };
         a.emSegundoPlano = [](std::function<std::vector<VendaSimpleDto>()> consulta) { return Background::run(std::move(consulta)); };
         return std::make_shared<PdvListagemController>(inj.get<IVendaService>(), std::move(a));
@@ -91,7 +92,7 @@ void PdvListagemModule::binds(Injector& i)
         s.comprovantes = seHouverListagem<IComprovanteService>(inj);
         s.configComprovantes = seHouverListagem<IConfigComprovantesService>(inj);
         s.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
-        s.dadosEmpresa = dadosEmpresaListagem(seHouverListagem<AppController>(inj));
+        s.dadosEmpresa = dadosEmpresaListagem(seHouverListagem<IEmpresaAtual>(inj));
         s.impressoraConfig = [] { return ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).getFirst(); };
         return std::make_shared<PdvListagemSangriaSuprimentoController>(std::move(s));
     });
@@ -104,7 +105,7 @@ std::vector<ModuleRoute> PdvListagemModule::routes() const
                            [](const RouteArgs& a) -> QWidget* {
                                Injector& inj = *a.injector;
                                PdvListagemPage::Ambiente amb;
-                               if (auto app = seHouverListagem<AppController>(inj)) {
+                               if (auto app = seHouverListagem<ISessaoOperador>(inj)) {
                                    amb.operadorAdmin = app->operadorAdmin();
                                    amb.operador = app->operador.peek();
                                }
@@ -122,8 +123,8 @@ std::vector<ModuleRoute> PdvListagemModule::routes() const
                            [](const RouteArgs& a) -> QWidget* {
                                Injector& inj = *a.injector;
                                PdvListagemSangriaSuprimentoPage::Ambiente amb;
-                               auto app = seHouverListagem<AppController>(inj);
-                               std::weak_ptr<AppController> fraco = app;
+                               auto app = seHouverListagem<ISessaoOperador>(inj);
+                               std::weak_ptr<ISessaoOperador> fraco = app;
                                amb.operadorAdmin = [fraco] {
                                    auto c = fraco.lock();
                                    return !c || c->operadorAdmin();

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -27,8 +27,8 @@ std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
         d.service = i.isBound<IFechamentoCaixaService>() ? i.get<IFechamentoCaixaService>() : FechamentoCaixaService::criar();
         if (i.isBound<IDadosEmpresaService>()) d.dadosEmpresa = i.get<IDadosEmpresaService>();
         d.abrirCaixaDialog = abrir;
-        if (i.isBound<AppController>()) {
-            std::weak_ptr<AppController> app = i.get<AppController>();
+        if (i.isBound<ISessaoOperador>()) {
+            std::weak_ptr<ISessaoOperador> app = i.get<ISessaoOperador>();
             d.operadorAtendente = [app] {
                 auto a = app.lock();
                 return a && a->operadorAtendente();

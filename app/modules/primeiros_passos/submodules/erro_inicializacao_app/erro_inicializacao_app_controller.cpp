@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "app_controller.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/restart_app_utils.h"
@@ -25,7 +25,7 @@ struct Envio {
 }  // namespace
 
 ErroInicializacaoAppController::ErroInicializacaoAppController(std::shared_ptr<ErroInicializacaoAppService> service,
-                                                               std::shared_ptr<AppController> appController)
+                                                               std::shared_ptr<IEstadoAplicacao> appController)
     : reiniciarAplicativo([] { RestartAppUtils::restart(); }),
       service_(std::move(service)),
       appController_(std::move(appController))

@@ -13,7 +13,7 @@
 #include "shared/classes/page_ui.h"
 #include "shared/stores/observable.h"
 
-class AppController;
+class IEstadoAplicacao;
 
 // What the error screen's actions ask of their page besides the standard questions: the
 // success message and the verification-code dialog.
@@ -36,7 +36,7 @@ public:
     static constexpr int kJanelaReenvioMinutos = 60;
 
     ErroInicializacaoAppController(std::shared_ptr<ErroInicializacaoAppService> service,
-                                   std::shared_ptr<AppController> appController);
+                                   std::shared_ptr<IEstadoAplicacao> appController);
 
     Observable<bool> loading{true};
     int qtdReenvioEmailRestaurarBackup = 0;
@@ -74,7 +74,7 @@ private:
     QDateTime agora() const { return relogio ? relogio() : QDateTime::currentDateTime(); }
 
     std::shared_ptr<ErroInicializacaoAppService> service_;
-    std::shared_ptr<AppController> appController_;
+    std::shared_ptr<IEstadoAplicacao> appController_;
     // Wrong tries of the current code, across every opening of the code dialog.
     std::shared_ptr<ConfirmarEmailDialog::Tentativas> tentativas_ = std::make_shared<ConfirmarEmailDialog::Tentativas>();
 };

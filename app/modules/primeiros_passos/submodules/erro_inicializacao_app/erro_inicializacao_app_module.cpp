@@ -1,6 +1,6 @@
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_module.h"
 
-#include "app_controller.h"
+#include "modules/app_config/estado_aplicacao.h"
 #include "modules/backup/backup_module.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
@@ -13,7 +13,7 @@ void ErroInicializacaoAppModule::binds(Injector& i)
     i.bindLazySingleton<ErroInicializacaoAppService>(
         [](Injector& inj) { return std::make_shared<ErroInicializacaoAppService>(inj.get<ErroInicializacaoAppRepositoryLocal>()); });
     i.bindLazySingleton<ErroInicializacaoAppController>([](Injector& inj) {
-        return std::make_shared<ErroInicializacaoAppController>(inj.get<ErroInicializacaoAppService>(), inj.get<AppController>());
+        return std::make_shared<ErroInicializacaoAppController>(inj.get<ErroInicializacaoAppService>(), inj.get<IEstadoAplicacao>());
     });
 }
 

@@ -29,7 +29,7 @@ std::vector<ModuleRoute> ContasReceberModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) -> QWidget* {
         Injector& i = *a.injector;
-        RelatorioAmbiente::AberturaDashboard d = RelatorioAmbiente::aberturaDashboard(i, a.data);
+        RelatorioAmbiente::AberturaDashboard d = RelatorioAmbiente::aberturaDashboard(a.data);
         ContasReceberPage::Ambiente amb;
         amb.abertoPeloDashboard = std::move(d.aberto);
         amb.limparAbertoPeloDashboard = std::move(d.limpar);

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app_controller.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -21,8 +21,8 @@ const QString kOperacoes = QStringLiteral("/relatorios/totais_por_forma_pagament
 // The company record as the global state holds it.
 std::function<std::optional<DadosEmpresaDto>()> empresaCarregada(Injector& i)
 {
-    if (!i.isBound<AppController>()) return {};
-    std::weak_ptr<AppController> app = i.get<AppController>();
+    if (!i.isBound<IEmpresaAtual>()) return {};
+    std::weak_ptr<IEmpresaAtual> app = i.get<IEmpresaAtual>();
     return [app]() -> std::optional<DadosEmpresaDto> {
         auto a = app.lock();
         return a ? a->dadosEmpresa.peek() : std::nullopt;

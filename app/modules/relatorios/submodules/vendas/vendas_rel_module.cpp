@@ -25,7 +25,7 @@ std::vector<ModuleRoute> VendasRelModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) -> QWidget* {
         Injector& i = *a.injector;
-        RelatorioAmbiente::AberturaDashboard d = RelatorioAmbiente::aberturaDashboard(i, a.data);
+        RelatorioAmbiente::AberturaDashboard d = RelatorioAmbiente::aberturaDashboard(a.data);
         const std::optional<int> filtro = d.filtroPeriodo;
         VendasRelPage::Ambiente amb;
         amb.abertoPeloDashboard = std::move(d.aberto);

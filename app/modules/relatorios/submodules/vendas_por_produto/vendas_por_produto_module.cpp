@@ -1,6 +1,5 @@
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_module.h"
 
-#include "app_controller.h"
 #include "modules/relatorios/components/relatorio_por_produto_rotas.h"
 #include "modules/relatorios/submodules/vendas_por_produto/vendas_por_produto_controller.h"
 #include "shared/module/injector.h"
@@ -21,11 +20,6 @@ std::vector<ModuleRoute> VendasPorProdutoModule::routes() const
 {
     return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) -> QWidget* {
         Injector& i = *a.injector;
-        std::weak_ptr<AppController> app = i.isBound<AppController>() ? i.get<AppController>() : nullptr;
-        // Leaving the page ends whatever the dashboard had asked of the reports.
-        auto limpar = [app] {
-            if (auto c = app.lock()) c->relatorioAbertoPeloDashboard = false;
-        };
-        return RelatorioPorProdutoRotas::pagina(RelatorioPorProdutoPage::Tipo::vendasPorProduto, i.get<VendasPorProdutoController>(), a, limpar);
+        return RelatorioPorProdutoRotas::pagina(RelatorioPorProdutoPage::Tipo::vendasPorProduto, i.get<VendasPorProdutoController>(), a);
     })};
 }

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app_controller.h"
+#include "modules/operador/sessao_operador.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
@@ -15,7 +15,7 @@ ModuleRoute rotaVendaTaxaServico()
 {
     return ModuleRoute::child(QStringLiteral("pdv_taxa_servico"), [](const RouteArgs& a) -> QWidget* {
         Injector& inj = *a.injector;
-        std::weak_ptr<AppController> app = inj.isBound<AppController>() ? inj.get<AppController>() : nullptr;
+        std::weak_ptr<ISessaoOperador> app = inj.isBound<ISessaoOperador>() ? inj.get<ISessaoOperador>() : nullptr;
         auto supervisor = inj.isBound<ISolicitarPermissaoAdmin>() ? inj.get<ISolicitarPermissaoAdmin>() : nullptr;
         auto pagina = std::make_shared<QPointer<QWidget>>();
         VendaTaxaServicoController::Ambiente amb;

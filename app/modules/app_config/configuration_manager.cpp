@@ -1,4 +1,4 @@
-#include "shared/classes/configuration_manager.h"
+#include "modules/app_config/configuration_manager.h"
 
 #include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
 
