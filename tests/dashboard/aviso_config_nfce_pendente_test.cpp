@@ -9,7 +9,7 @@
 
 #include "component_test.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_service.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "shared/components/dialogs/message_dialogs.h"

@@ -14,7 +14,7 @@
 #include "component_test.h"
 #include "db_test.h"
 #include "fake_http_server.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "app_controller.h"
 #include "app_module.h"
 #include "modules/configuracoes/configuracoes_controller.h"

@@ -16,7 +16,7 @@
 #include "db_test.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_dialogs.h"

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 #include "component_test.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "shared/components/app_theme.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_dialogs.h"

@@ -266,7 +266,7 @@ TEST_F(CertificateTest, OpensLegacyEncryptedFiles)
 #include <QTest>
 
 #include "shared/certificado/desktop_certificado_ui.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/modal_route.h"
 

@@ -10,7 +10,7 @@
 
 #include "modules/app_config/app_config_dto.h"
 #include "modules/app_config/configuration_manager.h"
-#include "shared/components/customizacao_app.h"
+#include "shared/dtos/customizacao_app.h"
 #include "shared/stores/observable.h"
 
 class AppConfigService;
