@@ -17,11 +17,11 @@
 #include "modules/administrativo/config_mesas_comandas/dtos/config_mesas_comandas_dto.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/app_config/app_config_service.h"
+#include "modules/app_config/configuration_manager.h"
 #include "modules/operador/dtos/operador_dto.h"
 #include "modules/operador/dtos/permissoes_dto.h"
 #include "modules/pagamento_integrado/dtos/cliente_hub_dto.h"
 #include "modules/release_notes/release_note.h"
-#include "shared/classes/configuration_manager.h"
 #include "shared/stores/observable.h"
 
 struct ConfigDispositivoDto;

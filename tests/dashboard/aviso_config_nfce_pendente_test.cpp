@@ -9,9 +9,9 @@
 
 #include "component_test.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_service.h"
-#include "modules/app_config/customizacao_app.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/dashboard_page.h"
+#include "shared/classes/customizacao_app.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/perform_action.h"

@@ -3,7 +3,7 @@
 #include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
 #include "modules/administrativo/fiscal/stores/configuracao_fiscal_store.h"
 #include "modules/app_config/app_config_service.h"
-#include "shared/classes/configuration_manager.h"
+#include "modules/app_config/configuration_manager.h"
 
 namespace {
 

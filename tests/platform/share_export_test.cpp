@@ -246,8 +246,8 @@ TEST_F(ShareTest, OnlyWebAddressesAreOpened)
 #include <QThread>
 #include <QTimer>
 
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/modal_route.h"
-#include "shared/plugins/desktop_share_services.h"
 
 namespace {
 

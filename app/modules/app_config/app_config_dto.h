@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "modules/app_config/customizacao_app.h"
+#include "shared/classes/customizacao_app.h"
 #include "shared/dtos/base_dto_fields.h"
 
 // Default rule of one state for asking the customer's CPF/CNPJ.

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-#include "modules/app_config/customizacao_app.h"
+#include "shared/classes/customizacao_app.h"
 
 // The look of the whole application, from the customisation's colours: one style sheet for
 // every screen, with touch-friendly sizes. Widgets pick their variant through dynamic

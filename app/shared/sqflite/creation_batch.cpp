@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "shared/data_loader/cidade_data_loader.h"
-
 namespace CreationBatch {
 namespace {
 
@@ -173,7 +171,7 @@ std::vector<TriggerSlot>& triggerSlots()
 std::mutex cityMutex;
 CityRowsSource& citySource()
 {
-    static CityRowsSource source = &CidadeDataLoader::getScriptsInsertCidadesFromCsvFile;
+    static CityRowsSource source = &defaultCityRows;
     return source;
 }
 
@@ -209,7 +207,7 @@ void restoreDefaults()
 {
     tableSlots() = builtTableSlots();
     triggerSlots() = builtTriggerSlots();
-    setCityRowsSource(&CidadeDataLoader::getScriptsInsertCidadesFromCsvFile);
+    setCityRowsSource(&defaultCityRows);
 }
 
 void setCityRowsSource(CityRowsSource source)

@@ -51,9 +51,10 @@ void appendTables(Batch& batch);
 void appendTriggers(Batch& batch);
 
 
-// The city rows of a new file: one bound INSERT per city, from CidadeDataLoader unless
-// replaced.
+// The city rows of a new file: one bound INSERT per city, from defaultCityRows unless replaced.
 using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
+// The city module's loader (modules/cidade/cidade_data_loader.cpp), as tableStepsA is its file's.
+std::vector<Batch::Statement> defaultCityRows();
 void setCityRowsSource(CityRowsSource source);
 std::vector<Batch::Statement> cityRows();
 

@@ -7,9 +7,9 @@
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/printer_error_dialog.h"
-#include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/share_services.h"
 
 using A = ItemMenuResumoVenda::Acao;
