@@ -53,7 +53,7 @@ void appendTriggers(Batch& batch);
 
 // The city rows of a new file: one bound INSERT per city, from defaultCityRows unless replaced.
 using CityRowsSource = std::function<std::vector<Batch::Statement>()>;
-// The city module's loader (modules/cidade/cidade_data_loader.cpp), as tableStepsA is its file's.
+// Defined by the city module's loader (modules/cidade/cidade_data_loader.cpp).
 std::vector<Batch::Statement> defaultCityRows();
 void setCityRowsSource(CityRowsSource source);
 std::vector<Batch::Statement> cityRows();

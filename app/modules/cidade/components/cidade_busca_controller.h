@@ -12,7 +12,7 @@
 namespace components {
 
 // The city chosen in a city lookup field (the address form's). Not the city list's controller
-// of the same name, which belongs to the city module.
+// of the same name (modules/cidade/cidade_busca_controller.h).
 class CidadeBuscaController {
 public:
     CidadeBuscaController();
