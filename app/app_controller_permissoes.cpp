@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "modules/operador/utils/permissoes_operador_utils.h"
 #include "shared/api/service_urls.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/plugins/device_info_loader.h"
 #include "shared/services/logger.h"
-#include "shared/utils/permissoes_operador_utils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "schema/schema_registry.h"
 
-#include "shared/data_loader/cidade_data_loader.h"
+#include "modules/cidade/cidade_data_loader.h"
 #include "schema/creation_steps.h"
 
 namespace SchemaRegistry {

@@ -21,7 +21,7 @@
 #include "shared/utils/versao_aplicativo.h"
 
 #include "app_controller.h"
-#include "shared/plugins/auto_update_plugin_linux.h"
+#include "modules/app_config/auto_update_plugin_linux.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
 #include "shared/plugins/plugin_manager.h"

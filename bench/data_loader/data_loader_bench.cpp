@@ -12,11 +12,11 @@
 
 #include <sqlite3.h>
 
+#include "modules/administrativo/ncm_config/fonte_ncm_registro.h"
+#include "modules/administrativo/ncm_config/ncm_config_data_loader.h"
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
+#include "modules/cidade/cidade_data_loader.h"
 #include "modules/cidade/cidade_repository_local.h"
-#include "shared/data_loader/cidade_data_loader.h"
-#include "shared/data_loader/fonte_ncm_registro.h"
-#include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/utils/assets_path.h"

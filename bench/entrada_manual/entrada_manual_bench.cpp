@@ -12,9 +12,9 @@
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/services/entrada_manual_service.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
-#include "shared/utils/filter_produto_by_text.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {

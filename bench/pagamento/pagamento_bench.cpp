@@ -13,15 +13,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "../esperar_eventos.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pagamento/pdv_pagamento_controller.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_theme.h"
-#include "../esperar_eventos.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "../raw_statement.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
-#include "shared/utils/filter_produto_by_text.h"
 #include "utilvano/extensions/string_extension.h"
 
 namespace {

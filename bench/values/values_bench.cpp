@@ -1,8 +1,8 @@
 // The product text filter over a stock-count sized catalogue, beside a loop over descriptions
 // normalised beforehand (the least any word search must do per query). A query should stay
 // well under 20 ms.
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "utilvano/extensions/string_extension.h"
-#include "shared/utils/filter_produto_by_text.h"
 
 #include <QString>
 #include <QStringList>

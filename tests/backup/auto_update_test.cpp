@@ -9,7 +9,7 @@
 #include <openssl/evp.h>
 
 #include "fake_http_server.h"
-#include "shared/plugins/auto_update_plugin_linux.h"
+#include "modules/app_config/auto_update_plugin_linux.h"
 #include "shared/plugins/plugin_manager.h"
 #include "shared/utils/instalacao_settings.h"
 #include "shared/utils/semantic_version.h"

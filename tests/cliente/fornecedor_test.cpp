@@ -4,12 +4,12 @@
 #include "app_module.h"
 #include "cliente_fixture.h"
 #include "component_test.h"
+#include "modules/cidade/endereco/endereco_widget.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/fornecedor/controllers/fornecedor_busca_controller.h"
 #include "modules/fornecedor/controllers/fornecedor_cadastro_controller.h"
 #include "modules/fornecedor/pages/fornecedor_cadastro_page.h"
 #include "root_view.h"
-#include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/telefone_form_field_widget.h"
 

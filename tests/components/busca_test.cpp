@@ -4,15 +4,20 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "lookup_root_test.h"
 #include "app_controller.h"
+#include "lookup_root_test.h"
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/administrativo/config_mesas_comandas/components/buscar_mesas_comandas_widget.h"
+#include "modules/administrativo/config_taxa_servico/components/taxa_servico_busca_widget.h"
+#include "modules/cidade/components/cidade_busca_controller.h"
+#include "modules/cliente/components/cliente_busca_widget.h"
+#include "modules/fornecedor/components/fornecedor_busca_widget.h"
+#include "modules/operador/components/operador_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget.h"
+#include "modules/produto/components/busca/produto_select_widget.h"
 #include "shared/components/busca/busca_rota.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/busca/busca_widgets.h"
-#include "shared/components/busca/buscar_mesas_comandas_widget.h"
-#include "shared/components/busca/cidade_busca_controller.h"
-#include "shared/components/busca/produto_busca_widget.h"
-#include "shared/components/busca/produto_select_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
 namespace {

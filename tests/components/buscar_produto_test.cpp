@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "component_test.h"
+#include "modules/produto/components/busca/buscar_produto_text_form_field.h"
 #include "modules/produto/dtos/produto_dto.h"
-#include "shared/components/buscar_produto_text_form_field.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
 namespace {

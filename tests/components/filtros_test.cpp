@@ -9,6 +9,7 @@
 
 #include "component_test.h"
 #include "demo_relatorio.h"
+#include "modules/administrativo/fiscal/components/fiscal_search_widgets.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/date_time_field_widget.h"
 #include "shared/components/filtros/filtro_chip.h"
@@ -18,7 +19,6 @@
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "shared/components/filtros/filtro_widgets.h"
 #include "shared/components/filtros/filtros_widget.h"
-#include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/form/date_time_form_field_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"

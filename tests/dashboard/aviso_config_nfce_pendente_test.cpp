@@ -12,6 +12,7 @@
 #include "shared/dtos/customizacao_app.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/dashboard_page.h"
+#include "shared/dtos/customizacao_app.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/perform_action.h"

@@ -18,15 +18,17 @@
 #include "shared/components/app_theme.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_dialogs.h"
+#include "modules/dashboard/dashboard_page.h"
+#include "modules/dashboard/dashboard_service.h"
+#include "shared/dtos/customizacao_app.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/app_updating_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
-#include "shared/stores/observable.h"
-#include "shared/utils/perform_action.h"
-#include "modules/dashboard/dashboard_page.h"
-#include "modules/dashboard/dashboard_service.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqlite_database.h"
+#include "shared/stores/observable.h"
+#include "shared/utils/perform_action.h"
 
 namespace {
 

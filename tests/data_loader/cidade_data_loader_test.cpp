@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "loader_test.h"
+#include "modules/cidade/cidade_data_loader.h"
 #include "modules/cidade/cidade_repository_local.h"
-#include "shared/data_loader/cidade_data_loader.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_utils.h"
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "db_test.h"
-#include "shared/data_loader/fonte_ncm_registro.h"
+#include "modules/administrativo/ncm_config/fonte_ncm_registro.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqlite_database.h"

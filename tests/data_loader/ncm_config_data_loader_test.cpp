@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "loader_test.h"
+#include "modules/administrativo/ncm_config/ncm_config_data_loader.h"
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
-#include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/exceptions/app_exception.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "shared/api/base_centralizada_api.h"
-#include "shared/utils/filter_produto_by_text.h"
 #include "shared/utils/instalacao_settings.h"
 
 using namespace estoque_teste;

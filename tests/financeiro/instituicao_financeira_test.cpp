@@ -6,7 +6,7 @@
 #include "modules/administrativo/instituicao_financeira/components/adicionar_instituicao_financeira_dialog.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/instituicao_financeira/stores/instituicao_financeira_store.h"
-#include "modules/pdv/pdv_pagamento_host.h"
+#include "modules/pdv/pdv_controller_pagamento_host.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/checkbox_form_field.h"
 

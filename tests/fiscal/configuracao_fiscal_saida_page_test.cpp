@@ -3,13 +3,13 @@
 
 #include "fiscal_fixture.h"
 #include "modules/administrativo/financeiro_config/components/financeiro_config_fields.h"
+#include "modules/administrativo/fiscal/components/fiscal_search_widgets.h"
 #include "modules/administrativo/fiscal/fiscal_controller.h"
 #include "modules/administrativo/fiscal/fiscal_page.h"
 #include "modules/administrativo/fiscal/submodules/configuracao_fiscal_saida/configuracao_fiscal_saida_controller.h"
 #include "modules/administrativo/fiscal/submodules/configuracao_fiscal_saida/configuracao_fiscal_saida_page.h"
-#include "shared/components/busca/busca_widget.h"
-#include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/busca/busca_widget.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 
 #include "app_module.h"
 #include "db_test.h"
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget_controller.h"
+#include "modules/operador/components/operador_busca_widget_controller.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_controller.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_page.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
 #include "root_view.h"
-#include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/widgets/button_widget.h"

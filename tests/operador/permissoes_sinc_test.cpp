@@ -9,7 +9,7 @@
 #include "app_controller.h"
 #include "app_module.h"
 #include "db_test.h"
-#include "modules/operador/permissoes/limite_desconto_form_field.h"
+#include "modules/operador/permissoes/components/limite_desconto_form_field.h"
 #include "modules/operador/permissoes/permissoes_page.h"
 #include "modules/operador/services/i_operador_sinc_service.h"
 #include "modules/operador/services/i_permissoes_sinc_service.h"

@@ -10,7 +10,7 @@
 #include "component_test.h"
 #include "modules/integracoes/delivery/submodules/taxa/dtos/taxa_delivery_dto.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"

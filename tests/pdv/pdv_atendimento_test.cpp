@@ -17,14 +17,13 @@
 #include <QLineEdit>
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/config_taxa_servico/repositories/taxa_servico_repository_local.h"
+#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/pdv/components/menu_lateral.h"
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller_pagamento_host.h"
 #include "modules/pdv/pdv_module.h"
-#include "shared/module/injector.h"
-#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/pdv/pdv_module_atendimento.h"
-#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
@@ -34,6 +33,7 @@
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/components/ui_sound.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/module/injector.h"
 
 using namespace pdv_test;
 

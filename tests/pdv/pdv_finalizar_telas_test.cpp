@@ -11,13 +11,13 @@
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
 #include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller_pagamento_host.h"
 #include "modules/pdv/pdv_module.h"
-#include "modules/pdv/pdv_pagamento_host.h"
-#include "shared/module/injector.h"
 #include "pdv_finalizar_support.h"
-#include "shared/exceptions/app_exception.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/ui_sound.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/module/injector.h"
 
 using namespace pdv_fin_test;
 

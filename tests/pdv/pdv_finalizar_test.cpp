@@ -2,13 +2,13 @@
 
 #include "tcp_sink.h"
 
-#include "modules/pdv/components/pdv_cliente_delivery.h"
-#include "modules/pdv/pdv_finalizacao_steps.h"
-#include "modules/pdv/pdv_pagamento_host.h"
 #include "modules/cliente/stores/cliente_store.h"
-#include "utilvano/extensions/string_extension.h"
+#include "modules/pdv/components/pdv_cliente_delivery.h"
+#include "modules/pdv/components/pdv_finalizacao_steps.h"
+#include "modules/pdv/pdv_controller_pagamento_host.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "utilvano/extensions/string_extension.h"
 
 using namespace pdv_fin_test;
 

@@ -10,7 +10,13 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget_controller.h"
+#include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
+#include "modules/cliente/components/cliente_busca_widget_controller.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/operador/components/operador_busca_widget_controller.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_controller.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_page.h"
@@ -22,17 +28,13 @@
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
-#include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
-#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
-#include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "shared/components/app_theme.h"
-#include "shared/module/injector.h"
-#include "shared/components/busca/busca_widget_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/basic_widgets.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
+#include "shared/module/injector.h"
 
 namespace {
 

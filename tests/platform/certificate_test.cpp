@@ -265,9 +265,9 @@ TEST_F(CertificateTest, OpensLegacyEncryptedFiles)
 #include <QPushButton>
 #include <QTest>
 
-#include "shared/certificado/desktop_certificado_ui.h"
 #include "shared/dtos/customizacao_app.h"
 #include "shared/components/app_theme.h"
+#include "shared/components/dialogs/desktop_certificado_ui.h"
 #include "shared/components/dialogs/modal_route.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform_fakes.h"
-#include "shared/aws/aws_download_dialog.h"
 #include "shared/aws/whatsapp_message.h"
+#include "shared/components/dialogs/aws_download_dialog.h"
 #include "shared/exceptions/app_exception.h"
 
 using namespace platform_test;

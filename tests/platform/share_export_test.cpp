@@ -241,13 +241,14 @@ TEST_F(ShareTest, OnlyWebAddressesAreOpened)
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/modal_route.h"
-#include "shared/plugins/desktop_share_services.h"
 
 namespace {
 
@@ -306,6 +307,26 @@ TEST(DesktopShareUi, BlockingQuestionsRefuseInsteadOfRunningALoop)
     EXPECT_THROW(ui.getSaveFileName(QStringLiteral("t"), QStringLiteral("a.pdf")), AppException);
     EXPECT_THROW(ui.getExistingDirectory(), AppException);
     EXPECT_THROW(ui.showDownloadLink(QStringLiteral("https://x"), QStringLiteral("n")), AppException);
+}
+
+// The process-wide services, which the export and share flows take, ask the desktop dialogs:
+// the blocking question refuses, and the awaited one goes up over the main window.
+TEST(DesktopShareUi, TheProcessServicesAskTheDesktopDialogs)
+{
+    IShareUi& ui = defaultShareServices().ui;
+    EXPECT_THROW(ui.chooseShareMode(), AppException);
+    QMainWindow janela;
+    janela.resize(600, 400);
+    janela.show();
+    EXPECT_TRUE(ui.hasContext());
+    QCoro::Task<std::optional<EnumSharingMode>> escolha = ui.awaitShareMode();
+    EXPECT_FALSE(escolha.isReady());
+    auto* layer = janela.findChild<QWidget*>(QStringLiteral("chooseShareDialog"));
+    ASSERT_NE(layer, nullptr);
+    for (auto* b : layer->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Link de download")) b->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return escolha.isReady(); }, 3000));
+    EXPECT_EQ(QCoro::waitFor(std::move(escolha)), EnumSharingMode::AWS);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
-#include "tela_relatorio_host.h"
-#include "report_test_support.h"
+#include "modules/administrativo/config_taxa_servico/components/taxa_servico_busca_widget_controller.h"
+#include "modules/operador/components/operador_busca_widget_controller.h"
 #include "modules/relatorios/components/card_totalizadores.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/relatorios_module.h"
@@ -21,14 +21,15 @@
 #include "modules/relatorios/submodules/comissoes/comissoes_rel_page.h"
 #include "modules/relatorios/submodules/taxas_por_atendimento/taxas_por_atendimento_controller.h"
 #include "modules/relatorios/submodules/taxas_por_atendimento/taxas_por_atendimento_page.h"
-#include "shared/components/busca/busca_widget_controllers.h"
+#include "report_test_support.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 #include "shared/exceptions/app_exception.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "tela_relatorio_host.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {

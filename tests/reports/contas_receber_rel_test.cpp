@@ -10,8 +10,6 @@
 
 #include "caixa_fixture.h"
 #include "component_test.h"
-#include "tela_relatorio_host.h"
-#include "report_test_support.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_repository_local.h"
 #include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/dashboard/dashboard_service.h"
@@ -19,14 +17,16 @@
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_controller.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_page.h"
+#include "report_test_support.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 #include "shared/exceptions/app_exception.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "tela_relatorio_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/reports/exportar_button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/utils/agrupar_itens.h"
+#include "modules/pdv/submodules/venda/utils/agrupar_itens.h"
 
 #include <algorithm>
 #include <random>

@@ -1,9 +1,9 @@
 #include "shared/exceptions/shared_exceptions.h"
+#include "modules/operador/utils/permissoes_operador_utils.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "shared/utils/barcode_utils.h"
-#include "shared/utils/filter_produto_by_text.h"
 #include "shared/utils/number_generate.h"
 #include "shared/utils/perform_action.h"
-#include "shared/utils/permissoes_operador_utils.h"
 
 #include <set>
 #include <stdexcept>

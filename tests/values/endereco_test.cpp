@@ -1,5 +1,5 @@
-#include "shared/dtos/endereco_dto.h"
-#include "shared/stores/endereco_store.h"
+#include "modules/cidade/endereco/endereco_dto.h"
+#include "modules/cidade/endereco/endereco_store.h"
 
 #include <gtest/gtest.h>
 

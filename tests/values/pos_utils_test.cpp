@@ -1,4 +1,4 @@
-#include "shared/utils/pos_utils.h"
+#include "modules/pdv/submodules/venda/utils/pos_utils.h"
 
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "shared/exceptions/app_exception.h"

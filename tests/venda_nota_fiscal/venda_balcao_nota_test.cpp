@@ -5,9 +5,9 @@
 #include <QTimer>
 
 #include "component_test.h"
+#include "modules/pdv/components/pdv_finalizacao_steps.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
-#include "modules/pdv/pdv_finalizacao_steps.h"
 #include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
 #include "venda_nota_fiscal_support.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "fiskaro/src/xml/xml_reader.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
-#include "modules/pdv/components/nota_fiscal_erros.h"
 #include "nfe_support.h"
 #include "test_pki.h"
 #include "venda_nota_fiscal_support.h"

@@ -3,16 +3,16 @@
 #include <functional>
 #include <set>
 
+#include "certano/src/certificate.h"
 #include "fiskaro/src/nfe/envi_nfe.h"
 #include "fiskaro/src/xml/xml_reader.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "nfe_support.h"
+#include "nota_fiscal_support.h"
 #include "schema_validation.h"
 #include "shared/exceptions/shared_exceptions.h"
-#include "modules/pdv/components/nota_fiscal_erros.h"
 #include "test_pki.h"
 #include "venda_nota_fiscal_support.h"
-#include "nota_fiscal_support.h"
-#include "certano/src/certificate.h"
 
 using namespace venda_nf;
 

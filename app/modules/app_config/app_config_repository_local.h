@@ -1,7 +1,7 @@
 #pragma once
 
+#include "modules/administrativo/ncm_config/fonte_ncm_registro.h"
 #include "modules/app_config/app_config_schema.h"
-#include "shared/data_loader/fonte_ncm_registro.h"
 #include "shared/repositories/single_table_repository_local.h"
 
 class AppConfigRepositoryLocal : public SingleTableRepositoryLocal<AppConfigDto> {

@@ -21,20 +21,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "modules/dashboard/atualizacao_aplicativo.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
+#include "modules/dashboard/components/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/operador/dtos/operador_dto.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/app_updating_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/services/logger.h"
 #include "shared/stores/observable.h"
-#include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/widgets/app_icons.h"
-#include "utilvano/extensions/double_extension.h"
 #include "shared/utils/perform_action.h"
+#include "utilvano/extensions/double_extension.h"
 
 namespace {
 

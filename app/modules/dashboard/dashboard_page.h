@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include "modules/dashboard/atualizacao_aplicativo.h"
+#include "modules/dashboard/components/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_controller.h"
 
 class AvisoConfigNFCePendenteController;

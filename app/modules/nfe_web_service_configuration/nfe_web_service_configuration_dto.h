@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "modules/administrativo/nfe_config/enum_ambiente.h"
-#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "shared/dtos/base_dto_fields.h"
 
 // One row of "nfe_web_service": the addresses of the services of one model, state and environment.

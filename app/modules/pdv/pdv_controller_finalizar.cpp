@@ -5,9 +5,9 @@
 
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
+#include "modules/pdv/components/pdv_finalizacao_steps.h"
 #include "modules/pdv/pdv_cliente_conversao.h"
 #include "modules/pdv/pdv_controller.h"
-#include "modules/pdv/pdv_finalizacao_steps.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"

@@ -17,8 +17,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/impressora_config/impressora_config_dto.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "modules/operador/dtos/operador_dto.h"
-#include "modules/pdv/components/nota_fiscal_erros.h"
 
 class ClienteService;
 class IVendaService;

@@ -4,11 +4,11 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "modules/administrativo/ncm_config/ncm_config_data_loader.h"
 #include "modules/app_config/app_config_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
-#include "shared/data_loader/ncm_config_data_loader.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/services/logger.h"

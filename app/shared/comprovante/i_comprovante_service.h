@@ -12,7 +12,7 @@
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/impressora_config/impressora_config_dto.h"
 #include "modules/administrativo/ponto_impressao_config/dtos/ponto_impressao_config_dto.h"
-#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
 
 struct ContaPagarReceberDto;

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "modules/cidade/endereco/endereco_dto.h"
 #include "shared/dtos/base_dto_fields.h"
-#include "shared/dtos/endereco_dto.h"
 #include "shared/exceptions/app_exception.h"
 
 // The company that runs the installation: one row per database.

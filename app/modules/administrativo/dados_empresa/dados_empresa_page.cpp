@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "modules/cidade/cidade_service.h"
+#include "modules/cidade/endereco/endereco_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/camera/crop_image_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/telefone_form_field_widget.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_controller.h"
+#include "modules/cidade/endereco/endereco_store.h"
 #include "shared/components/scaffolds/scaffold_form.h"
-#include "shared/stores/endereco_store.h"
 
 class CheckboxFormField;
 class EnderecoWidget;

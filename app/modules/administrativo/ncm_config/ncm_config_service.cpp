@@ -1,8 +1,8 @@
 #include "modules/administrativo/ncm_config/ncm_config_service.h"
 
+#include "modules/administrativo/ncm_config/ncm_config_data_loader.h"
 #include "modules/app_config/app_config_repository_local.h"
 #include "modules/produto/services/produto_service.h"
-#include "shared/data_loader/ncm_config_data_loader.h"
 
 std::vector<ProdutoDto> INcmConfigService::buscarProdutosNcmInvalido() { return {}; }
 void INcmConfigService::alterarNcm(const std::vector<ProdutoDto>&)

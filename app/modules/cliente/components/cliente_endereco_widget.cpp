@@ -5,13 +5,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "modules/cidade/endereco/endereco_controller.h"
+#include "modules/cidade/endereco/endereco_widget.h"
 #include "modules/cliente/stores/cliente_endereco_store.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/confirmations/confirmation_sheets.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/components/endereco/endereco_controller.h"
-#include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/module/router.h"
 

@@ -4,8 +4,8 @@
 
 #include <QString>
 
+#include "modules/cidade/endereco/endereco_dto.h"
 #include "shared/dtos/base_dto_fields.h"
-#include "shared/dtos/endereco_dto.h"
 
 // One named address of a customer; one of them is the principal one.
 struct ClienteEnderecoDto : EnderecoDto {

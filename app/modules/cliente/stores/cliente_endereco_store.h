@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include "modules/cidade/endereco/endereco_store.h"
 #include "modules/cliente/dtos/cliente_endereco_dto.h"
 #include "shared/stores/base_store_fields.h"
-#include "shared/stores/endereco_store.h"
 #include "shared/stores/observable.h"
 
 // One address of the customer being edited. The address fields live in an EnderecoStore, which

@@ -5,8 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "modules/cidade/endereco/endereco_dto.h"
 #include "shared/dtos/base_dto_fields.h"
-#include "shared/dtos/endereco_dto.h"
 
 // A supplier. The names stay optional for the lookup field, which shows a record that may hold
 // only an id; a stored supplier always has both.

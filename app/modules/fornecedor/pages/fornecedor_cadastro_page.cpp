@@ -7,9 +7,9 @@
 #include <QToolButton>
 
 #include "modules/cidade/cidade_service.h"
+#include "modules/cidade/endereco/endereco_controller.h"
+#include "modules/cidade/endereco/endereco_widget.h"
 #include "modules/fornecedor/controllers/fornecedor_cadastro_controller.h"
-#include "shared/components/endereco/endereco_controller.h"
-#include "shared/components/endereco/endereco_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/telefone_form_field_widget.h"
 #include "shared/components/page_ui_widget.h"

@@ -5,9 +5,9 @@
 
 #include <QString>
 
+#include "modules/cidade/endereco/endereco_store.h"
 #include "modules/fornecedor/dtos/fornecedor_dto.h"
 #include "shared/stores/base_store_fields.h"
-#include "shared/stores/endereco_store.h"
 #include "shared/stores/observable.h"
 
 // The supplier being edited. It owns its address store; records built from it are copies.

@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
 #include "modules/administrativo/base_centralizada/dtos/dispositivo_cliente_dto.h"
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/operador/components/operador_busca_widget.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

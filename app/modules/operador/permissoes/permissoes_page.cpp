@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "modules/operador/permissoes/limite_desconto_form_field.h"
+#include "modules/operador/permissoes/components/limite_desconto_form_field.h"
 #include "modules/operador/permissoes/permissoes_controller.h"
 #include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/page_ui_widget.h"

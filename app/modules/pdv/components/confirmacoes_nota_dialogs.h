@@ -6,7 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 
 class QWidget;
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/printer_error_dialog.h"
-#include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/share_services.h"
 
 using A = ItemMenuResumoVenda::Acao;

@@ -14,13 +14,13 @@
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_theme.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
-#include "shared/plugins/desktop_share_services.h"
-#include "shared/plugins/share_services.h"
-#include "shared/services/logger.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
+#include "shared/plugins/share_services.h"
+#include "shared/services/logger.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {

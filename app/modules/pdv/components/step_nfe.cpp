@@ -2,7 +2,7 @@
 
 #include <QDomDocument>
 
-#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
 #include "shared/exceptions/shared_exceptions.h"

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "modules/pdv/components/nota_fiscal_erros.h"
+#include "modules/nota_fiscal/nota_fiscal_erros.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 
 class ClienteVendaNotaFiscalException;

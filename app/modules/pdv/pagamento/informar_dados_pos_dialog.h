@@ -7,7 +7,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
 #include "shared/components/dialogs/default_dialog.h"
 

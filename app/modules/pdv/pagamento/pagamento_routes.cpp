@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "modules/pdv/pagamento/bandeira_cartao_page.h"
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"

@@ -1,6 +1,6 @@
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_controller.h"
 
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"

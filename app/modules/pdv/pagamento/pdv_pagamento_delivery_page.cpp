@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"

@@ -13,15 +13,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "modules/pdv/pagamento/i_pagamento_host.h"
+#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pagamento/informar_dados_pos_dialog.h"
 #include "modules/pdv/pagamento/ordem_pagamento_load_controller.h"
-#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pagamento/pagamento_dialogs.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
-#include "modules/conta_pagar_receber/stores/recebimento_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/loading_dialog.h"

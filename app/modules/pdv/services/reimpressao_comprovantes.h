@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
-#include "modules/pdv/components/impressao_comprovantes_dialog.h"
+#include "modules/pdv/services/tipo_comprovante.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 
 class IComprovanteService;

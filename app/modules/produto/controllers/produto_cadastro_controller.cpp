@@ -2,11 +2,11 @@
 
 #include <QVariantList>
 
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/produto/pages/busca/selecionar/produto_selecionar_dto.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget_controller.h"
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
-#include "shared/components/busca/busca_widget_controllers.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/module/injector.h"

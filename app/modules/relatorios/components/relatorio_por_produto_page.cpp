@@ -3,13 +3,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/cliente/components/cliente_busca_widget.h"
+#include "modules/operador/components/operador_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/components/relatorio_por_produto_controller.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
-#include "shared/components/busca/produto_busca_widget.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

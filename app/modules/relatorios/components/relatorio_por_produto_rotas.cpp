@@ -1,8 +1,8 @@
 #include "modules/relatorios/components/relatorio_por_produto_rotas.h"
 
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/module/injector.h"
 
 namespace RelatorioPorProdutoRotas {

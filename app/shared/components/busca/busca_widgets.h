@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
-#include "shared/components/busca/busca_widget_controllers.h"
+#include "shared/stores/observable.h"
 
 class BuscaWidget;
 class QLabel;
@@ -14,6 +17,26 @@ class QVBoxLayout;
 namespace observable_detail {
 class Observer;
 }
+
+namespace entidade_busca {
+
+// The text a field shows for a record: its trade name when it has one, else its name.
+template <typename T>
+QString nomeDe(const std::optional<T>& record)
+{
+    if (!record) return QString();
+    if constexpr (requires { record->nomeFantasia; }) return record->nomeFantasia.value_or(QString());
+    else return record->nome.value_or(QString());
+}
+
+// Errors of these searches are not the widget's: they go to the error log of detached work.
+template <typename C, typename Fn>
+void runDetached(std::shared_ptr<C> controller, Fn select)
+{
+    detach([](std::shared_ptr<C> c, Fn s) -> QCoro::Task<void> { co_await s(*c); }(std::move(controller), select));
+}
+
+}  // namespace entidade_busca
 
 // The shared shape of the entity lookups: a caption, the lookup field (not required, with a
 // clear button) and the trailing spacer. The field's text follows the controller's choice.
@@ -47,54 +70,4 @@ private:
     QLabel* caption_;
     BuscaWidget* busca_ = nullptr;
     std::vector<std::shared_ptr<void>> reactions_;
-};
-
-class ClienteBuscaWidget : public EntidadeBuscaWidget {
-    Q_OBJECT
-public:
-    explicit ClienteBuscaWidget(std::shared_ptr<ClienteBuscaWidgetController> controller, QWidget* parent = nullptr);
-
-private:
-    std::shared_ptr<ClienteBuscaWidgetController> controller_;
-};
-
-class FornecedorBuscaWidget : public EntidadeBuscaWidget {
-    Q_OBJECT
-public:
-    explicit FornecedorBuscaWidget(std::shared_ptr<FornecedorBuscaWidgetController> controller, QWidget* parent = nullptr);
-
-private:
-    std::shared_ptr<FornecedorBuscaWidgetController> controller_;
-};
-
-// While `operadorAdmin` is false the field is locked: disabled, without tap or clear button.
-class OperadorBuscaWidget : public EntidadeBuscaWidget {
-    Q_OBJECT
-public:
-    OperadorBuscaWidget(std::shared_ptr<OperadorBuscaWidgetController> controller, const QString& label,
-                        QWidget* parent = nullptr);
-
-private:
-    void applyLock(bool admin);
-    std::shared_ptr<OperadorBuscaWidgetController> controller_;
-};
-
-// Shown only while the controller's `visibility` is true; decides it again when created.
-class DispositivoBuscaWidget : public EntidadeBuscaWidget {
-    Q_OBJECT
-public:
-    explicit DispositivoBuscaWidget(std::shared_ptr<DispositivoBuscaWidgetController> controller, QWidget* parent = nullptr);
-
-private:
-    std::shared_ptr<DispositivoBuscaWidgetController> controller_;
-};
-
-// Failures of the search are shown in the error dialog.
-class TaxaServicoBuscaWidget : public EntidadeBuscaWidget {
-    Q_OBJECT
-public:
-    explicit TaxaServicoBuscaWidget(std::shared_ptr<TaxaServicoBuscaWidgetController> controller, QWidget* parent = nullptr);
-
-private:
-    std::shared_ptr<TaxaServicoBuscaWidgetController> controller_;
 };

@@ -8,6 +8,7 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/keyboard/numeric_keyboard_widget.h"
+#include "shared/stores/observable.h"
 
 namespace {
 DefaultDialog::Options opcoes()

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "cupomaro/src/comprovante_interface.h"
-#include "shared/utils/agrupar_itens.h"
+#include "modules/pdv/submodules/venda/utils/agrupar_itens.h"
 #include "utilvano/extensions/double_append.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"

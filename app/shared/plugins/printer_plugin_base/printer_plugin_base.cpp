@@ -10,9 +10,9 @@ std::unique_ptr<IPrinterPlugin> PrinterPluginBase::getPluginByPrinterType(std::o
     return IPrinterPlugin::getPrinter(*type);
 }
 
-ImpressoraConfigDto PrinterPluginBase::parseFromPrinterDevice(const PrinterDevice& device)
+ConexaoImpressora PrinterPluginBase::parseFromPrinterDevice(const PrinterDevice& device)
 {
-    ImpressoraConfigDto r;
+    ConexaoImpressora r;
     r.base.id = UuidGenerator::v1();
     r.nomeImpressora = device.nome;
     r.ipComunicacao = device.tipo == EnumPrinterType::network ? device.conexao : QString();

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "modules/administrativo/impressora_config/impressora_config_dto.h"
 #include "shared/plugins/printer_plugin.h"
+#include "shared/plugins/printer_plugin_base/conexao_impressora.h"
 
 // Where the print pipeline gets its driver. This host has no built-in printer, so the driver
 // is always the one of the connection type.
@@ -15,7 +15,7 @@ public:
     static void loadInnerPrinter() {}
     static bool hasInnerPrinter() { return false; }
     static std::optional<PrinterDevice> getInnerPrinterDevice() { return std::nullopt; }
-    // A new settings record for a listed device: its address by type, mode desabilitado, 58 mm
-    // paper, 32 columns.
-    static ImpressoraConfigDto parseFromPrinterDevice(const PrinterDevice& device);
+    // A new printer for a listed device: its address by type, mode desabilitado, 58 mm paper,
+    // 32 columns.
+    static ConexaoImpressora parseFromPrinterDevice(const PrinterDevice& device);
 };

@@ -1,9 +1,9 @@
 #include "modules/administrativo/impressora_config/controllers/impressora_config_controller.h"
 
 #include "imprilo/src/printers/bluetooth/printer_bluetooth.h"
-#include "shared/comprovante/i_comprovante_service.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "shared/classes/background.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/plugins/printer_plugin_base/printer_plugin_base.h"
 #include "shared/services/logger.h"
@@ -64,6 +64,27 @@ QCoro::Task<void> ImpressoraConfigController::save()
     if (d_.fechar) d_.fechar();
 }
 
+namespace {
+
+// A listed printer as a settings record; what the listing does not say stays absent.
+ImpressoraConfigDto registroDaImpressoraListada(const ConexaoImpressora& c)
+{
+    ImpressoraConfigDto r;
+    r.base = c.base;
+    r.tipoComunicacaoImpressora = c.tipoComunicacaoImpressora;
+    r.nomeImpressora = c.nomeImpressora;
+    r.serialImpressora = c.serialImpressora;
+    r.portaComunicacao = c.portaComunicacao;
+    r.ipComunicacao = c.ipComunicacao;
+    r.numeroColunas = c.numeroColunas;
+    r.tamanhoBobinaImpressora = c.tamanhoBobinaImpressora;
+    r.configuracao = c.configuracao;
+    r.isElginMiniPdv = c.isElginMiniPdv;
+    return r;
+}
+
+}  // namespace
+
 QCoro::Task<void> ImpressoraConfigController::carregarDispositivosPareados()
 {
     dispositivosPareados = std::vector<ImpressoraConfigDto>();
@@ -72,7 +93,7 @@ QCoro::Task<void> ImpressoraConfigController::carregarDispositivosPareados()
         Background::run([tipo] { return PrinterPluginBase::getPluginByPrinterType(tipo)->getPrintersDevices(); });
     const std::vector<PrinterDevice> lista = co_await std::move(listando);
     std::vector<ImpressoraConfigDto> registros;
-    for (const PrinterDevice& d : lista) registros.push_back(PrinterPluginBase::parseFromPrinterDevice(d));
+    for (const PrinterDevice& d : lista) registros.push_back(registroDaImpressoraListada(PrinterPluginBase::parseFromPrinterDevice(d)));
     dispositivosPareados = registros;
 }
 

@@ -18,7 +18,7 @@
 #include "modules/administrativo/nfe_config/components/novo_certificado_digital_dialog.h"
 #include "modules/administrativo/nfe_config/nfe_config_controller.h"
 #include "shared/certificado/certificado_digital_utils.h"
-#include "shared/certificado/desktop_certificado_ui.h"
+#include "shared/components/dialogs/desktop_certificado_ui.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/form/checkbox_form_field.h"
 #include "shared/components/form/form_fields.h"

@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "shared/components/dialogs/default_dialog.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
-#include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/utils/zip_utils.h"
 

@@ -14,7 +14,7 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/widgets/basic_widgets.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 #include "shared/stores/observable.h"
 
 namespace {

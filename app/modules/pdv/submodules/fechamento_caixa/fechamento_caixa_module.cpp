@@ -6,18 +6,18 @@
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_busca_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_controller.h"
-#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_impressao.h"
+#include "modules/pdv/submodules/fechamento_caixa/controllers/fechamento_caixa_impressao.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
-#include "modules/pdv/submodules/fechamento_caixa/controllers/conferencia_fechamento_caixa_controller.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/conferencia_fechamento_caixa_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_busca_page.h"
 #include "modules/pdv/submodules/fechamento_caixa/pages/fechamento_caixa_page.h"
-#include "shared/repositories/base_centralizada_context.h"
 #include "shared/comprovante/i_comprovante_service.h"
-#include "shared/module/router.h"
 #include "shared/module/injector.h"
+#include "shared/module/router.h"
+#include "shared/repositories/base_centralizada_context.h"
 
 std::vector<ModuleRoute> FechamentoCaixaModule::routes() const
 {

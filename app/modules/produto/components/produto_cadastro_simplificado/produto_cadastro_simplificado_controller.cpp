@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
@@ -9,7 +10,6 @@
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
 

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/config_taxa_servico/components/taxa_servico_busca_widget.h"
+#include "modules/operador/components/operador_busca_widget.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/comissoes/comissoes_rel_controller.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

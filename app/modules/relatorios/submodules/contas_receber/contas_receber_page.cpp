@@ -7,13 +7,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/cliente/components/cliente_busca_widget.h"
 #include "modules/relatorios/components/card_totalizadores.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_controller.h"
 #include "shared/classes/background.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

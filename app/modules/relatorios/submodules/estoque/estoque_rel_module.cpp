@@ -1,11 +1,11 @@
 #include "modules/relatorios/submodules/estoque/estoque_rel_module.h"
 
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_por_produto_rotas.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_controller.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_page.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/module/injector.h"
 
 void EstoqueRelModule::binds(Injector& i)

@@ -6,10 +6,10 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "modules/produto/components/busca/produto_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/estoque/estoque_rel_controller.h"
-#include "shared/components/busca/produto_busca_widget.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_widgets.h"
 #include "shared/components/form/numeric_up_down_form_field_widget.h"

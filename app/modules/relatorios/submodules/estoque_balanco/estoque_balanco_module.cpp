@@ -1,10 +1,10 @@
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_module.h"
 
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
+#include "modules/produto/components/busca/produto_select_widget.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_controller.h"
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_page.h"
-#include "shared/components/busca/produto_select_widget.h"
 #include "shared/module/injector.h"
 
 void EstoqueBalancoModule::binds(Injector& i)

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "modules/produto/components/busca/produto_select_widget.h"
 #include "modules/relatorios/components/card_totalizadores.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/estoque_balanco/estoque_balanco_controller.h"
-#include "shared/components/busca/produto_select_widget.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "utilvano/extensions/double_extension.h"
 

@@ -17,7 +17,7 @@
 #include "modules/relatorios/submodules/estoque_minimo/estoque_minimo_controller.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/widgets/basic_widgets.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 
 namespace {
 

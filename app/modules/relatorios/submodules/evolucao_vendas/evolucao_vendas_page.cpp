@@ -12,15 +12,15 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/operador/components/operador_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget.h"
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
+#include "modules/produto/stores/prod_grupo_store.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/evolucao_vendas/chart_widget.h"
 #include "modules/relatorios/submodules/evolucao_vendas/evolucao_vendas_controller.h"
-#include "modules/produto/stores/prod_grupo_store.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
-#include "shared/components/busca/produto_busca_widget.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/components/filtros/filtro_intervalo_data_hora_controller.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

@@ -3,11 +3,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/config_taxa_servico/components/taxa_servico_busca_widget.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/taxas_por_atendimento/taxas_por_atendimento_controller.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"
 #include "utilvano/extensions/double_extension.h"

@@ -3,11 +3,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/cliente/components/cliente_busca_widget.h"
+#include "modules/operador/components/operador_busca_widget.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/relatorios/components/relatorio_frame.h"
 #include "modules/relatorios/submodules/vendas/vendas_rel_controller.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/filtros/filtro_opcoes_controllers.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

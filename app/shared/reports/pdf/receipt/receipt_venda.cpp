@@ -7,8 +7,8 @@
 
 #include <QLocale>
 
+#include "modules/pdv/submodules/venda/utils/agrupar_itens.h"
 #include "shared/exceptions/app_exception.h"
-#include "shared/utils/agrupar_itens.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/extensions/string_extension.h"
 

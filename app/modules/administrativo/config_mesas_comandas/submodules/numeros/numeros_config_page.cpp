@@ -15,11 +15,11 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/confirmations/confirmation_sheets.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
-#include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/repositories/base_centralizada_context.h"
 

@@ -5,9 +5,9 @@
 #include <QPointer>
 
 #include "modules/administrativo/financeiro_config/components/financeiro_config_fields.h"
+#include "modules/administrativo/fiscal/components/fiscal_search_widgets.h"
 #include "modules/administrativo/fiscal/submodules/configuracao_fiscal_saida/configuracao_fiscal_saida_controller.h"
 #include "shared/components/busca/busca_widget.h"
-#include "shared/components/filtros/fiscal_search_widgets.h"
 #include "shared/components/page_ui_widget.h"
 #include "utilvano/extensions/double_extension.h"
 

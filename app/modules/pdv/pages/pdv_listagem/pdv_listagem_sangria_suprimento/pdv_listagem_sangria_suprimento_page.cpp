@@ -19,12 +19,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/dispositivo_busca_widget.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/operador/components/operador_busca_widget.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
 #include "modules/pdv/pages/pdv_listagem/listagem_filtrada.h"
-#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
@@ -35,7 +35,7 @@
 #include "shared/components/filtros/filtro_widgets.h"
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/widgets/basic_widgets.h"
-#include "shared/reports/exportar_button_widget.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "utilvano/extensions/double_extension.h"
 

@@ -1,7 +1,7 @@
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 
+#include "modules/pdv/submodules/venda/utils/agrupar_itens.h"
 #include "shared/repositories/base_centralizada_context.h"
-#include "shared/utils/agrupar_itens.h"
 
 QString VendaDisplay::codigoVenda(std::optional<int> codigoDispositivo, std::optional<int> codigoVenda)
 {

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "shared/dtos/endereco_dto.h"
-#include "shared/stores/endereco_store.h"
+#include "modules/cidade/endereco/endereco_dto.h"
+#include "modules/cidade/endereco/endereco_store.h"
 #include "shared/stores/observable.h"
 
 // The customer as taken onto a sale: a copy, not a link, kept in the sale's own row.

@@ -16,7 +16,7 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_item_transferencia/stores/venda_item_transferencia_store.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
-#include "shared/utils/agrupar_itens.h"
+#include "modules/pdv/submodules/venda/utils/agrupar_itens.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
 

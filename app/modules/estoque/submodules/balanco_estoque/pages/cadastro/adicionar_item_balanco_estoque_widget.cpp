@@ -16,10 +16,10 @@
 
 #include "modules/estoque/submodules/balanco_estoque/pages/cadastro/balanco_estoque_cadastro_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/stores/balanco_estoque_store.h"
+#include "modules/produto/components/busca/buscar_produto_text_form_field.h"
 #include "modules/produto/stores/prod_grupo_store.h"
 #include "modules/produto/stores/produto_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/buscar_produto_text_form_field.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/painel_tela_cheia.h"
 #include "shared/components/form/form_fields.h"

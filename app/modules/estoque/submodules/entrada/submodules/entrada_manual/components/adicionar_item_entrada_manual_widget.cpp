@@ -13,9 +13,9 @@
 
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/components/entrada_manual_campos.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/controllers/entrada_manual_cadastro_controller.h"
+#include "modules/produto/components/busca/buscar_produto_text_form_field.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "shared/components/app_bar/app_bar_widget.h"
-#include "shared/components/buscar_produto_text_form_field.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/painel_tela_cheia.h"
 #include "shared/components/form/form_fields.h"

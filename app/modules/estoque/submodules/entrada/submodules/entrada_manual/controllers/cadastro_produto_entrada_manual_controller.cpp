@@ -1,5 +1,6 @@
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/controllers/cadastro_produto_entrada_manual_controller.h"
 
+#include "modules/produto/components/busca/produto_busca_widget_controller.h"
 #include "modules/produto/services/i_prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
@@ -9,7 +10,6 @@
 #include "modules/produto/stores/produto_store.h"
 #include "shared/classes/background.h"
 #include "shared/components/busca/busca_rota.h"
-#include "shared/components/busca/produto_busca_widget_controller.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/string_extension.h"
 

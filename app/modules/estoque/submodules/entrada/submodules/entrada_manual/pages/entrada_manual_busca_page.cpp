@@ -12,10 +12,9 @@
 #include <QVBoxLayout>
 
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/controllers/entrada_manual_busca_controller.h"
+#include "modules/fornecedor/components/fornecedor_busca_widget.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
-#include "shared/components/busca/busca_widget_controllers.h"
-#include "shared/components/busca/busca_widgets.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/filtros/filtro_periodo_controller.h"
 #include "shared/components/filtros/filtro_periodo_widget.h"

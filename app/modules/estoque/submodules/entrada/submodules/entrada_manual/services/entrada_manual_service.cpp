@@ -11,10 +11,10 @@
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/stores/produto_store.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_helper.h"
-#include "shared/utils/filter_produto_by_text.h"
 #include "utilvano/extensions/double_extension.h"
 
 EntradaManualService::EntradaManualService(std::shared_ptr<IEntradaRepositoryLocal> entradas,

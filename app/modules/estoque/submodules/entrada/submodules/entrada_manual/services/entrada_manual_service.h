@@ -10,7 +10,7 @@
 
 #include "modules/estoque/submodules/entrada/dtos/entrada_dto.h"
 #include "modules/produto/dtos/produto_dto.h"
-#include "shared/utils/filter_produto_by_text.h"
+#include "modules/produto/utils/filter_produto_by_text.h"
 
 class EntradaItemStore;
 class EntradaStore;
