@@ -3,6 +3,8 @@
 // test alone, which both must read. Each must fit in one frame (16 ms) and stay within 2x of it.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -87,14 +89,23 @@ MenuLateralWidget::Acoes todas()
     return a;
 }
 
+// The window the menus open on; main closes it before the application goes, as no widget may
+// outlive it.
+std::unique_ptr<QWidget>& janelaAberta()
+{
+    static std::unique_ptr<QWidget> w;
+    return w;
+}
+
 QWidget& janela()
 {
-    static QWidget w;
-    if (!w.isVisible()) {
-        w.resize(1280, 720);
-        w.show();
+    std::unique_ptr<QWidget>& w = janelaAberta();
+    if (!w) w = std::make_unique<QWidget>();
+    if (!w->isVisible()) {
+        w->resize(1280, 720);
+        w->show();
     }
-    return w;
+    return *w;
 }
 
 // The baseline: the change test the menu's entries read.
@@ -149,5 +160,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    janelaAberta().reset();
     return 0;
 }
