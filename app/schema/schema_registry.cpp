@@ -22,6 +22,6 @@ CreationBatch::Steps todosOsPassos()
 
 }  // namespace
 
-void install() { CreationBatch::installSteps(&todosOsPassos); }
+void install() { CreationBatch::installSteps(todosOsPassos()); }
 
 }  // namespace SchemaRegistry

@@ -151,20 +151,16 @@ std::vector<Slot> withSteps(std::vector<Slot> list, const StepMap& steps)
 }
 
 std::mutex installMutex;
-std::function<Steps()>& installedSource()
+Steps& installed()
 {
-    static std::function<Steps()> source;
-    return source;
+    static Steps steps;
+    return steps;
 }
 
 Steps installedSteps()
 {
-    std::function<Steps()> source;
-    {
-        std::lock_guard lock(installMutex);
-        source = installedSource();
-    }
-    return source ? source() : Steps{};
+    std::lock_guard lock(installMutex);
+    return installed();
 }
 
 std::vector<TableSlot> builtTableSlots() { return withSteps(defaultTableSlots(), installedSteps().tables); }
@@ -219,16 +215,17 @@ void appendTriggers(Batch& batch)
 
 void restoreDefaults()
 {
-    tableSlots() = builtTableSlots();
-    triggerSlots() = builtTriggerSlots();
-    setCityRowsSource(installedSteps().cityRows);
+    const Steps steps = installedSteps();
+    tableSlots() = withSteps(defaultTableSlots(), steps.tables);
+    triggerSlots() = withSteps(defaultTriggerSlots(), steps.triggers);
+    setCityRowsSource(steps.cityRows);
 }
 
-void installSteps(std::function<Steps()> source)
+void installSteps(Steps steps)
 {
     {
         std::lock_guard lock(installMutex);
-        installedSource() = std::move(source);
+        installed() = std::move(steps);
     }
     restoreDefaults();
 }

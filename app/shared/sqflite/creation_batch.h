@@ -47,8 +47,8 @@ struct Steps {
     StepMap triggers;
     CityRowsSource cityRows;
 };
-// Takes the steps and puts every slot back as they make it.
-void installSteps(std::function<Steps()> source);
+// Keeps the steps and puts every slot back as they make it.
+void installSteps(Steps steps);
 
 // Appends the tables with their seed rows / the triggers, in order.
 void appendTables(Batch& batch);
