@@ -2,6 +2,10 @@
 #include <QVBoxLayout>
 
 #include "component_test.h"
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include "shared/components/scaffolds/scaffold_form.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/components/widgets/button_widget.h"
 
@@ -111,4 +115,41 @@ TEST_F(WidgetsTest, BasicWidgetsScreenshot)
     col->addWidget(new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum produto cadastrado.")), 1);
     settle();
     shot(&host, QStringLiteral("widgets"));
+}
+
+namespace {
+// A form controller whose load waits for the test; it tells when it is destroyed.
+class LoadLentoController : public IFormController {
+public:
+    explicit LoadLentoController(bool* destruido) : destruido_(destruido) {}
+    ~LoadLentoController() override { *destruido_ = true; }
+    QCoro::Task<void> load() override
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(50);
+        co_await qCoro(timer).waitForTimeout();
+        carregado = true;  // touches the object after the page is gone
+    }
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> deleteRecord() override { co_return; }
+    bool canDelete() const override { return false; }
+    bool carregado = false;
+
+private:
+    bool* destruido_;
+};
+}  // namespace
+
+TEST_F(WidgetsTest, AFormClosedWhileItsControllerLoadsKeepsTheControllerUntilTheLoadEnds)
+{
+    bool destruido = false;
+    auto controller = std::make_shared<LoadLentoController>(&destruido);
+    auto* page = new ScaffoldForm(QStringLiteral("Cadastro"), controller, {}, &host);
+    page->start();
+    QCoreApplication::processEvents();
+    delete page;
+    controller.reset();
+    EXPECT_FALSE(destruido) << "the running load holds its controller";
+    ASSERT_TRUE(waitUntil([&] { return destruido; }));
 }

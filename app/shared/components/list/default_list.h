@@ -193,7 +193,9 @@ private:
         std::vector<T> delivered;
         QString error;
         try {
-            delivered = co_await controller_->fetch();
+            // Kept alive for its own coroutine: the page may be closed while it reads.
+            const auto controller = controller_;
+            delivered = co_await controller->fetch();
         } catch (...) {
             error = default_list_detail::errorText(std::current_exception());
         }

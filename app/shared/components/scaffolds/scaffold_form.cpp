@@ -130,7 +130,9 @@ void ScaffoldForm::start()
         detach([](QPointer<ScaffoldForm> self) -> QCoro::Task<void> {
             std::exception_ptr error;
             try {
-                co_await self->controller_->load();
+                // The controller's coroutine runs on its object: the page may go first.
+                const std::shared_ptr<IFormController> controller = self->controller_;
+                co_await controller->load();
                 if (self && self->options_.onLoaded) self->options_.onLoaded();
             } catch (...) {
                 error = std::current_exception();
@@ -154,7 +156,10 @@ QCoro::Task<void> ScaffoldForm::save()
         try {
             form_->save();
             if (options_.onSave) co_await options_.onSave();
-            else co_await controller_->save();
+            else {
+                const std::shared_ptr<IFormController> controller = controller_;
+                co_await controller->save();
+            }
         } catch (...) {
             error = std::current_exception();
         }
