@@ -137,17 +137,16 @@ TEST_F(EntradaNotaServiceTest, UnitCostsAndDegenerateQuantities)
         det("1", "A", "SEM GTIN", "1", "UN", "1", "1.15"),
         det("2", "B", "SEM GTIN", "3", "UN", "3", "100.00"),
         det("3", "C", "SEM GTIN", "1", "UN", "0", "10.00"),
-        det("4", "D", "SEM GTIN", "1", "UN", "muitos", "10.00"),
         det("5", "E", "7891000000048", "4", "UN", "4", "10.00"),
         det("6", "Z2", "SEM GTIN", "4", "UN", "4", "10.00"),
     });
-    const std::vector<std::pair<double, double>> esperados = {{1, 1.15}, {3, 33.33}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    const std::vector<std::pair<double, double>> esperados = {{1, 1.15}, {3, 33.33}, {0, 0}, {0, 0}, {0, 0}};
     for (size_t i = 0; i < esperados.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_DOUBLE_EQ(e.itens[i].quantidade, esperados[i].first);
         EXPECT_DOUBLE_EQ(e.itens[i].precoCusto, esperados[i].second);
     }
-    EXPECT_EQ(e.itens[5].produto->base.id, QStringLiteral("p2"));
+    EXPECT_EQ(e.itens[4].produto->base.id, QStringLiteral("p2"));
 
     struct Corte {
         double valor;
@@ -165,6 +164,22 @@ TEST_F(EntradaNotaServiceTest, AnInvoiceWithoutItemsIsRefused)
     EXPECT_EQ(falha([&] { service.montarEntrada(std::nullopt, semXml); }), QStringLiteral("Nenhum produto encontrado nesta Nota Fiscal."));
     semXml.xmlCompactado.reset();
     EXPECT_EQ(falha([&] { service.montarEntrada(std::nullopt, semXml); }), QStringLiteral("Nenhum produto encontrado nesta Nota Fiscal."));
+}
+
+// An invoice stored before its numbers were checked: its assembly names the first bad value
+// instead of reading it as 0 (or as infinity).
+TEST_F(EntradaNotaServiceTest, AStoredInvoiceWithANumberOutsideTheLayoutIsRefusedByItsAssembly)
+{
+    const std::pair<Det, QString> casos[] = {
+        {det("4", "D", "SEM GTIN", "1", "UN", "muitos", "10.00"), QStringLiteral("Valor inválido em qTrib do item 4: \"muitos\".")},
+        {det("1", "A", "SEM GTIN", "1e300", "UN", "1", "10.00"), QStringLiteral("Valor inválido em qCom do item 1: \"1e300\".")},
+        {det("2", "B", "SEM GTIN", "1", "UN", "1", "inf"), QStringLiteral("Valor inválido em vProd do item 2: \"inf\".")},
+    };
+    for (const auto& caso : casos) {
+        const Det boa = det("9", "Z", "SEM GTIN", "1", "UN", "1", "1.00");
+        const NotaFiscalCompraDto n = nota({boa, caso.first});
+        EXPECT_EQ(falha([&] { service.montarEntrada(std::nullopt, n); }), caso.second);
+    }
 }
 
 TEST_F(EntradaNotaServiceTest, AStoredEntryKeepsItsFiguresAndGetsViewsAndLinksBack)

@@ -218,6 +218,63 @@ TEST_F(NotaFiscalCompraControllerTest, RefusedFilesWriteNothing)
     EXPECT_TRUE(importar(arquivo(cpfDaEmpresa.xml().toUtf8())));
 }
 
+TEST_F(NotaFiscalCompraControllerTest, NumbersOutsideTheLayoutAreRefusedNamingTheFieldAndNothingIsStored)
+{
+    struct Caso {
+        const char* nome;
+        QString de, para;  // a text of the items replaced, or the total when `de` is empty
+        QString mensagem;
+    };
+    const QString total = QStringLiteral("Não foi possível obter o valor total.");
+    const QString st = QStringLiteral("<ICMS><ICMS10><orig>0</orig><CST>10</CST><vICMSST>%1</vICMSST></ICMS10></ICMS>");
+    const Caso casos[] = {
+        {"total 1e308", {}, QStringLiteral("1e308"), total},
+        {"total INF", {}, QStringLiteral("INF"), total},
+        {"total NaN", {}, QStringLiteral("NaN"), total},
+        {"total negativo", {}, QStringLiteral("-1500.50"), total},
+        {"total com vírgula", {}, QStringLiteral("1500,50"), total},
+        {"total de 14 dígitos", {}, QStringLiteral("12345678901234.00"), total},
+        {"qCom negativo", QStringLiteral("<qCom>12.0000</qCom>"), QStringLiteral("<qCom>-5</qCom>"),
+         QStringLiteral("Valor inválido em qCom do item 1: \"-5\".")},
+        {"qCom 1e300", QStringLiteral("<qCom>12.0000</qCom>"), QStringLiteral("<qCom>1e300</qCom>"),
+         QStringLiteral("Valor inválido em qCom do item 1: \"1e300\".")},
+        {"vUnCom com letras", QStringLiteral("<vUnCom>60.00</vUnCom>"), QStringLiteral("<vUnCom>12,50abc</vUnCom>"),
+         QStringLiteral("Valor inválido em vUnCom do item 1: \"12,50abc\".")},
+        {"qTrib com 5 decimais", QStringLiteral("<qTrib>144.0000</qTrib>"), QStringLiteral("<qTrib>144.00001</qTrib>"),
+         QStringLiteral("Valor inválido em qTrib do item 1: \"144.00001\".")},
+        {"vProd inf", QStringLiteral("<vProd>720.00</vProd>"), QStringLiteral("<vProd>inf</vProd>"),
+         QStringLiteral("Valor inválido em vProd do item 1: \"inf\".")},
+        {"vDesc hexadecimal", QStringLiteral("<indTot>"), QStringLiteral("<vDesc>0x10</vDesc><indTot>"),
+         QStringLiteral("Valor inválido em vDesc do item 1: \"0x10\".")},
+        {"vICMSST infinito", QStringLiteral("<ICMS><ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>720.00</vBC><pICMS>18.00</pICMS>"
+                                            "<vICMS>129.60</vICMS></ICMS00></ICMS>"),
+         st.arg(QStringLiteral("Infinity")), QStringLiteral("Valor inválido em vICMSST do item 1: \"Infinity\".")},
+        {"vIPI com expoente", QStringLiteral("</imposto>"),
+         QStringLiteral("<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>1e5</vIPI></IPITrib></IPI></imposto>"),
+         QStringLiteral("Valor inválido em vIPI do item 1: \"1e5\".")},
+    };
+    resumoArmazenado(dfe_teste::chave(1));
+    carregarTudo();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        NfeXml nota = notaParaEmpresa();
+        if (c.de.isEmpty()) nota.vNF = c.para;
+        else {
+            ASSERT_TRUE(nota.dets.contains(c.de));
+            nota.dets.replace(c.de, c.para);
+        }
+        EXPECT_EQ(falhaImportando(arquivo(nota.xml().toUtf8())), c.mensagem);
+        EXPECT_EQ(notas->getAll({}).size(), 1u);
+        EXPECT_EQ(controller->notasFiscais.items().size(), 1u);
+    }
+    // The layout's own forms pass: a whole total, an ICMS-ST value, the widest unit price.
+    NfeXml boa = notaParaEmpresa();
+    boa.vNF = QStringLiteral("1500");
+    boa.dets.replace(QStringLiteral("<vUnCom>60.00</vUnCom>"), QStringLiteral("<vUnCom>60.0000000001</vUnCom>"));
+    EXPECT_TRUE(importar(arquivo(boa.xml().toUtf8())));
+    EXPECT_DOUBLE_EQ(notas->getByChaveAcesso(estoque_teste::kChave)->valorTotal, 1500.0);
+}
+
 TEST_F(NotaFiscalCompraControllerTest, TheCertificateCheckOpensOneStoredWithoutItsExpiry)
 {
     EXPECT_FALSE(rodar(controller->verificarCertificadoConfigurado())) << "no settings";

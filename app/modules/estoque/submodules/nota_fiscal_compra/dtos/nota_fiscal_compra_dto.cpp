@@ -6,10 +6,12 @@
 
 #include "fiskaro/src/distribuicao/dist_dfe_int.h"
 #include "fiskaro/src/nfe/chave_acesso_nfe.h"
+#include "fiskaro/src/nfe/det.h"
 #include "fiskaro/src/nfe/nfe.h"
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
 #include "fiskaro/src/xml/xml_reader.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/utils/numero_externo.h"
 #include "shared/utils/uuid_generator.h"
 #include "shared/utils/zip_utils.h"
 #include "utilvano/utils/date_time_utils.h"
@@ -67,20 +69,18 @@ bool vazioNota(const fiskaro::Texto& t) { return !t || t->trimmed().isEmpty(); }
     throw AppException(QStringLiteral("Não foi possível obter %1.").arg(QString::fromUtf8(item)));
 }
 
-std::optional<int> inteiroNota(const fiskaro::Texto& t)
+// Series and number as the layout writes them: up to 3 and 9 digits, no sign.
+std::optional<int> inteiroNota(const fiskaro::Texto& t, int digitos)
 {
     if (!t) return std::nullopt;
-    bool ok = false;
-    const int v = t->trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    const std::optional<qint64> v = NumeroExterno::inteiroNFe(*t, digitos);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
 std::optional<double> numeroNota(const fiskaro::Texto& t)
 {
     if (!t) return std::nullopt;
-    bool ok = false;
-    const double v = t->trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return NumeroExterno::decimalNFe(*t, NumeroExterno::kValorNFe);
 }
 
 QDateTime dataHoraNota(const QString& texto)
@@ -102,6 +102,42 @@ QString primeiroPreenchido(const fiskaro::Texto& a, const fiskaro::Texto& b)
 
 }  // namespace
 
+std::optional<QString> textoICMSST(const fiskaro::IcmsItem& icms)
+{
+    // Each ICMS choice keeps its own fields: its written element is where the value is found.
+    return icms.build().childText(QStringLiteral("vICMSST"));
+}
+
+void validarNumerosItensNFe(const fiskaro::NFe& nfe)
+{
+    if (!nfe.infNFe) return;
+    using NumeroExterno::CampoNFe;
+    for (const fiskaro::Det& det : nfe.infNFe->det) {
+        const QString item = det.nItem.value_or(QString());
+        const auto checar = [&item](const char* campo, const fiskaro::Texto& texto, CampoNFe tamanho) {
+            if (texto && !NumeroExterno::decimalNFe(*texto, tamanho))
+                throw AppException(QStringLiteral("Valor inválido em %1 do item %2: \"%3\".").arg(QString::fromLatin1(campo), item, *texto));
+        };
+        if (det.prod) {
+            const fiskaro::Prod& p = *det.prod;
+            checar("qCom", p.qCom, NumeroExterno::kQuantidadeNFe);
+            checar("vUnCom", p.vUnCom, NumeroExterno::kValorUnitarioNFe);
+            checar("vProd", p.vProd, NumeroExterno::kValorNFe);
+            checar("qTrib", p.qTrib, NumeroExterno::kQuantidadeNFe);
+            checar("vUnTrib", p.vUnTrib, NumeroExterno::kValorUnitarioNFe);
+            checar("vFrete", p.vFrete, NumeroExterno::kValorNFe);
+            checar("vSeg", p.vSeg, NumeroExterno::kValorNFe);
+            checar("vDesc", p.vDesc, NumeroExterno::kValorNFe);
+            checar("vOutro", p.vOutro, NumeroExterno::kValorNFe);
+        }
+        if (det.imposto) {
+            const fiskaro::Imposto& i = *det.imposto;
+            if (i.IPI && i.IPI->IPITrib) checar("vIPI", i.IPI->IPITrib->vIPI, NumeroExterno::kValorNFe);
+            if (i.ICMS && i.ICMS->item) checar("vICMSST", textoICMSST(*i.ICMS->item), NumeroExterno::kValorNFe);
+        }
+    }
+}
+
 NotaFiscalCompraDto NotaFiscalCompraDto::novo(const QString& id)
 {
     NotaFiscalCompraDto n;
@@ -116,8 +152,8 @@ NotaFiscalCompraDto NotaFiscalCompraDto::fromResNfe(const fiskaro::ResNfe& r)
     if (!r.CNPJ && !r.CPF) naoObtido("o CPF/CNPJ do fornecedor");
     if (!r.chNFe) naoObtido("a chave de acesso");
     const fiskaro::ChaveAcessoNFe partes = fiskaro::ChaveAcessoNFe::extract(*r.chNFe);
-    if (!inteiroNota(partes.serie)) naoObtido("a série");
-    if (!inteiroNota(partes.numero)) naoObtido("o número");
+    if (!inteiroNota(partes.serie, 3)) naoObtido("a série");
+    if (!inteiroNota(partes.numero, 9)) naoObtido("o número");
     if (vazioNota(r.dhEmi)) naoObtido("a data e hora de emissão");
     if (!numeroNota(r.vNF)) naoObtido("o valor total");
     validarChaveAcesso(*r.chNFe);
@@ -127,8 +163,8 @@ NotaFiscalCompraDto NotaFiscalCompraDto::fromResNfe(const fiskaro::ResNfe& r)
     n.nomeFornecedor = primeiroPreenchido(r.xFant, r.xNome);
     n.cpfCnpjFornecedor = primeiroPreenchido(r.CNPJ, r.CPF);
     n.chaveAcesso = *r.chNFe;
-    n.serie = inteiroNota(partes.serie).value_or(0);
-    n.numero = inteiroNota(partes.numero).value_or(0);
+    n.serie = inteiroNota(partes.serie, 3).value_or(0);
+    n.numero = inteiroNota(partes.numero, 9).value_or(0);
     n.dataHoraEmissao = dataHoraNota(*r.dhEmi);
     n.valorTotal = numeroNota(r.vNF).value_or(0);
     n.situacao = EnumSituacaoNotaFiscalCompra::aguardandoXml;
@@ -152,19 +188,20 @@ NotaFiscalCompraDto NotaFiscalCompraDto::fromNfeProc(const fiskaro::NFeProc& pro
     if (!emitente || (vazioNota(emitente->xFant) && vazioNota(emitente->xNome))) naoObtido("o nome do fornecedor");
     if (vazioNota(emitente->CNPJ) && vazioNota(emitente->CPF)) naoObtido("o CPF/CNPJ do fornecedor");
     if (!chave) naoObtido("a chave de acesso");
-    if (!ide || !inteiroNota(ide->serie)) naoObtido("a série");
-    if (!inteiroNota(ide->nNF)) naoObtido("o número");
+    if (!ide || !inteiroNota(ide->serie, 3)) naoObtido("a série");
+    if (!inteiroNota(ide->nNF, 9)) naoObtido("o número");
     if (vazioNota(ide->dhEmi)) naoObtido("a data e hora de emissão");
     if (!tot || !numeroNota(tot->vNF)) naoObtido("o valor total");
     validarChaveAcesso(*chave);
+    validarNumerosItensNFe(*proc.nfe);
 
     NotaFiscalCompraDto n;
     n.base.id = UuidGenerator::v1();
     n.nomeFornecedor = primeiroPreenchido(emitente->xFant, emitente->xNome);
     n.cpfCnpjFornecedor = primeiroPreenchido(emitente->CNPJ, emitente->CPF);
     n.chaveAcesso = *chave;
-    n.serie = *inteiroNota(ide->serie);
-    n.numero = *inteiroNota(ide->nNF);
+    n.serie = *inteiroNota(ide->serie, 3);
+    n.numero = *inteiroNota(ide->nNF, 9);
     n.dataHoraEmissao = dataHoraNota(*ide->dhEmi);
     n.xmlCompactado = xml;
     n.valorTotal = *numeroNota(tot->vNF);

@@ -9,6 +9,7 @@
 #include "shared/dtos/base_dto_fields.h"
 
 namespace fiskaro {
+class IcmsItem;
 class NFe;
 class NFeProc;
 class ResNfe;
@@ -32,6 +33,14 @@ inline constexpr qint64 kXmlNotaFiscalCompraLimite = qint64(20) * 1024 * 1024;
 bool chaveAcessoValida(const QString& chave);
 // Throws "A chave de acesso deve ter 44 dígitos." for anything else.
 void validarChaveAcesso(const QString& chave);
+
+// Every number of every item that a stock entry takes (quantities, unit prices, product value,
+// freight, insurance, discount, other expenses, IPI, ICMS-ST) is a decimal of the layout's size;
+// the first that is not fails with "Valor inválido em <campo> do item <n>: "<texto>".". An
+// absent value passes (it reads as 0).
+void validarNumerosItensNFe(const fiskaro::NFe& nfe);
+// The vICMSST text of an item's ICMS choice, none when the choice has none.
+std::optional<QString> textoICMSST(const fiskaro::IcmsItem& icms);
 
 // A supplier's NF-e addressed to the company. `xmlCompactado` holds the ZIP form of the nfeProc
 // once saved (plain XML only between a builder and the service's compactarXML).

@@ -1,16 +1,18 @@
 #include "modules/estoque/submodules/entrada/submodules/entrada_nota_fiscal_compra/dtos/nota_fiscal_compra_produto_dto.h"
 
 #include "fiskaro/src/nfe/det.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/dtos/nota_fiscal_compra_dto.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
 
-double numeroProd(const fiskaro::Texto& t)
+// The layout's reading of a decimal; what it refuses (a sign, an exponent, "inf") reads 0, as
+// an absent value does. The import refused such an invoice already.
+double numeroProd(const fiskaro::Texto& t, NumeroExterno::CampoNFe campo = NumeroExterno::kValorNFe)
 {
     if (!t) return 0;
-    bool ok = false;
-    const double v = t->toDouble(&ok);
-    return ok ? v : 0;
+    return NumeroExterno::decimalNFe(*t, campo).value_or(0);
 }
 
 }  // namespace
@@ -21,7 +23,7 @@ NotaFiscalCompraProdutoDto::NotaFiscalCompraProdutoDto(const fiskaro::Det& det, 
 }
 
 #define QUELVO_PROD_TEXTO(campo) (det_->prod && det_->prod->campo ? *det_->prod->campo : QString())
-#define QUELVO_PROD_NUMERO(campo) (det_->prod ? numeroProd(det_->prod->campo) : 0.0)
+#define QUELVO_PROD_NUMERO(campo, ...) (det_->prod ? numeroProd(det_->prod->campo __VA_OPT__(, ) __VA_ARGS__) : 0.0)
 
 std::optional<QString> NotaFiscalCompraProdutoDto::numeroItem() const { return det_->nItem; }
 QString NotaFiscalCompraProdutoDto::descricao() const { return QUELVO_PROD_TEXTO(xProd); }
@@ -34,8 +36,8 @@ QString NotaFiscalCompraProdutoDto::cest() const { return QUELVO_PROD_TEXTO(CEST
 QString NotaFiscalCompraProdutoDto::exTipi() const { return QUELVO_PROD_TEXTO(EXTIPI); }
 QString NotaFiscalCompraProdutoDto::unidade() const { return QUELVO_PROD_TEXTO(uCom); }
 QString NotaFiscalCompraProdutoDto::unidadeTrib() const { return QUELVO_PROD_TEXTO(uTrib); }
-double NotaFiscalCompraProdutoDto::qtd() const { return QUELVO_PROD_NUMERO(qCom); }
-double NotaFiscalCompraProdutoDto::qtdTrib() const { return QUELVO_PROD_NUMERO(qTrib); }
+double NotaFiscalCompraProdutoDto::qtd() const { return QUELVO_PROD_NUMERO(qCom, NumeroExterno::kQuantidadeNFe); }
+double NotaFiscalCompraProdutoDto::qtdTrib() const { return QUELVO_PROD_NUMERO(qTrib, NumeroExterno::kQuantidadeNFe); }
 double NotaFiscalCompraProdutoDto::valorProduto() const { return QUELVO_PROD_NUMERO(vProd); }
 double NotaFiscalCompraProdutoDto::valorFrete() const { return QUELVO_PROD_NUMERO(vFrete); }
 double NotaFiscalCompraProdutoDto::valorSeguro() const { return QUELVO_PROD_NUMERO(vSeg); }
@@ -48,13 +50,13 @@ double NotaFiscalCompraProdutoDto::valorOutrasDespesas() const { return QUELVO_P
 double NotaFiscalCompraProdutoDto::valorIPI() const
 {
     if (!det_->imposto || !det_->imposto->IPI || !det_->imposto->IPI->IPITrib) return 0;
-    return det_->imposto->IPI->IPITrib->valorIPI();
+    return numeroProd(det_->imposto->IPI->IPITrib->vIPI);
 }
 
 double NotaFiscalCompraProdutoDto::valorICMSST() const
 {
     if (!det_->imposto || !det_->imposto->ICMS || !det_->imposto->ICMS->item) return 0;
-    return det_->imposto->ICMS->item->valorICMSST();
+    return numeroProd(textoICMSST(*det_->imposto->ICMS->item));
 }
 
 std::optional<int> NotaFiscalCompraProdutoDto::origemMercadoria() const

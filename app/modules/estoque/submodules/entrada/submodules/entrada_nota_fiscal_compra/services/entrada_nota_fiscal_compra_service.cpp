@@ -5,6 +5,7 @@
 
 #include "fiskaro/src/nfe/nfe.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/dtos/nota_fiscal_compra_dto.h"
 #include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/repositories/produto_fornecedor_repository_local.h"
 #include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/services/produto_fornecedor_sinc_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -100,6 +101,8 @@ EntradaDto EntradaNotaFiscalCompraService::montarEntrada(std::optional<EntradaDt
     const std::optional<fiskaro::NFe> nfe = notaFiscal.toNFe();
     if (!nfe || !nfe->infNFe || nfe->infNFe->det.empty())
         throw AppException(QStringLiteral("Nenhum produto encontrado nesta Nota Fiscal."));
+    // An invoice stored before its numbers were checked is refused here, before any item is made.
+    validarNumerosItensNFe(*nfe);
 
     const bool nova = !entrada.base.id || entrada.base.isNew() || entrada.itens.empty();
     const QString cpfCnpj = entrada.notaFiscalCompra ? entrada.notaFiscalCompra->cpfCnpjFornecedor : notaFiscal.cpfCnpjFornecedor;
