@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "estoque_fixture.h"
@@ -113,6 +115,11 @@ TEST_F(EntradaManualServiceTest, ItemsAreCheckedRoundedAndNeverMerged)
         {-1, 5, QStringLiteral("Preço de custo deve ser maior que zero.")},
         {1, 0, QStringLiteral("Quantidade deve ser maior que zero.")},
         {1, -0.5, QStringLiteral("Quantidade deve ser maior que zero.")},
+        {std::numeric_limits<double>::infinity(), 1, QStringLiteral("Preço de custo deve ser no máximo 999.999.999.999.")},
+        {1e300, 1, QStringLiteral("Preço de custo deve ser no máximo 999.999.999.999.")},
+        {1, std::numeric_limits<double>::infinity(), QStringLiteral("Quantidade deve ser no máximo 999.999.999.999.")},
+        {1, 1e12 + 1, QStringLiteral("Quantidade deve ser no máximo 999.999.999.999.")},
+        {1, std::numeric_limits<double>::quiet_NaN(), QStringLiteral("Quantidade deve ser maior que zero.")},
     };
     for (const Caso& c : recusados) {
         EXPECT_EQ(falha([&] { service.adicionarItemEntrada(*entrada, c.custo, produtoDto(QStringLiteral("p1")), c.quantidade); }), c.erro);

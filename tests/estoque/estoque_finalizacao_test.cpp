@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "component_test.h"
@@ -202,6 +205,16 @@ TEST_F(FinalizacaoTest, FailuresBeforeAnyWriteAndInsideTheTransactionLeaveEveryt
         {"linha sem produto", entradaManual(fornecedor, {item(kLeite, 1, 12)}), linhaSemId,
          QStringLiteral("Existe produto sem identificador na gerência de custo.")},
         {"quantidade zero ao finalizar de novo", quantidadeZero, linhas(), QStringLiteral("A quantidade do produto \"Leite\" deve ser maior que zero.")},
+        {"quantidade infinita", entradaManual(fornecedor, {item(kLeite, std::numeric_limits<double>::infinity(), 12)}), linhas(),
+         QStringLiteral("A quantidade do produto \"Leite\" deve ser no máximo 999.999.999.999.")},
+        {"quantidade 1e300", entradaManual(fornecedor, {item(kLeite, 1e300, 12)}), linhas(),
+         QStringLiteral("A quantidade do produto \"Leite\" deve ser no máximo 999.999.999.999.")},
+        {"duas de 1e308, que somam infinito", entradaManual(fornecedor, {item(kLeite, 1e308, 0), item(kLeite, 1e308, 0)}), linhas(),
+         QStringLiteral("A quantidade do produto \"Leite\" deve ser no máximo 999.999.999.999.")},
+        {"um acima do limite do campo", entradaManual(fornecedor, {item(kLeite, 1e12 + 1, 0)}), linhas(),
+         QStringLiteral("A quantidade do produto \"Leite\" deve ser no máximo 999.999.999.999.")},
+        {"custo infinito", entradaManual(fornecedor, {item(kLeite, 1, std::numeric_limits<double>::infinity())}), linhas(),
+         QStringLiteral("O preço de custo do produto \"Leite\" deve ser no máximo 999.999.999.999.")},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(falha([&] { service.finalizar(c.linhas, c.entrada); }), c.mensagem) << c.nome;
@@ -213,6 +226,21 @@ TEST_F(FinalizacaoTest, FailuresBeforeAnyWriteAndInsideTheTransactionLeaveEveryt
         EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT preco_custo FROM produto WHERE id_produto = 'p2'")).toDouble(), 20) << c.nome;
     }
     EXPECT_EQ(eventos->eventos.size(), 1u);
+}
+
+TEST_F(FinalizacaoTest, TheLimitItselfIsTakenAndAStockThatWouldNotBeANumberIsRefused)
+{
+    service.finalizar(linhas(), entradaManual(fornecedor, {item(kLeite, 999'999'999'999.0, 1)}));
+    EXPECT_DOUBLE_EQ(estoqueDe(kLeite), 999'999'999'999.0);
+
+    // A stock stored as infinity by an earlier version: the entry would keep it so, and is refused whole.
+    db().execute(QStringLiteral("UPDATE produto SET qtd_estoque = 9e999 WHERE id_produto = 'p2'"));
+    const qint64 ajustesAntes = contar(db(), QStringLiteral("prod_ajuste_estoque"));
+    EXPECT_EQ(falha([&] { service.finalizar(linhas(), entradaManual(fornecedor, {item(kLeite, 1, 12), item(kQueijo, 1, 20)})); }),
+              QStringLiteral("O estoque do produto \"Queijo\" ultrapassaria o maior valor que pode ser guardado. A entrada não foi finalizada."));
+    EXPECT_EQ(contar(db(), QStringLiteral("prod_ajuste_estoque")), ajustesAntes);
+    EXPECT_EQ(contar(db(), QStringLiteral("entrada")), 1);
+    EXPECT_DOUBLE_EQ(estoqueDe(kLeite), 999'999'999'999.0);
 }
 
 // An invoice entry takes the supplier with the invoice's CPF/CNPJ, or one built from the
@@ -382,6 +410,9 @@ TEST_F(FinalizacaoNuvemTest, AFailedOrMalformedAnswerWritesNothing)
     Json entradaQuebrada = resposta(enviado, Json::array());
     entradaQuebrada["data"]["entrada"]["tipoEntrada"] = "manual";
     Json ajusteQuebrado = resposta(enviado, Json::array({Json{{"id", 7}}}));
+    Json ajusteEnorme = resposta(enviado, Json::array({ajuste("a1", kLeite.id, 1e308, e.base.id)}));
+    Json ajusteInfinito = resposta(enviado, Json::array({ajuste("a1", kLeite.id, 1, e.base.id)}));
+    const std::string infinito = std::regex_replace(ajusteInfinito.dump(), std::regex("\"qtdAjuste\":1\\.0"), "\"qtdAjuste\":-1e400");
     struct Caso {
         test_support::ScriptedAnswer answer;
         bool mensagemDada;
@@ -395,6 +426,8 @@ TEST_F(FinalizacaoNuvemTest, AFailedOrMalformedAnswerWritesNothing)
         {test_support::ScriptedAnswer(200, fornecedorTexto.dump()), true, QStringLiteral("Não foi possível obter o fornecedor do retorno da nuvem.")},
         {test_support::ScriptedAnswer(200, entradaQuebrada.dump()), true, QStringLiteral("Entrada inválida no retorno da nuvem.")},
         {test_support::ScriptedAnswer(200, ajusteQuebrado.dump()), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
+        {test_support::ScriptedAnswer(200, ajusteEnorme.dump()), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
+        {test_support::ScriptedAnswer(200, infinito), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
     };
     for (const Caso& c : casos) server.enqueue(c.answer);
     for (const Caso& c : casos) {

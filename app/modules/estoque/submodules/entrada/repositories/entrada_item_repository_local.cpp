@@ -2,6 +2,8 @@
 
 #include "modules/estoque/submodules/entrada/repositories/entrada_schema.h"
 #include "shared/sqflite/table_schema.h"
+#include "shared/utils/numero_externo.h"
+#include "utilvano/extensions/text_support.h"
 
 namespace {
 
@@ -62,6 +64,15 @@ void EntradaItemRepositoryLocal::validate(const EntradaItemDto& r, bool) const
                                    .arg(r.notaFiscalCompraProduto->descricao()));
         throw AppException(QStringLiteral("É necessário vincular o item com algum produto cadastrado."));
     }
+    const QString descricao = r.produto->descricao.value_or(QString());
     if (!(r.quantidade > 0))
-        throw AppException(QStringLiteral("A quantidade do produto \"%1\" deve ser maior que zero.").arg(r.produto->descricao.value_or(QString())));
+        throw AppException(QStringLiteral("A quantidade do produto \"%1\" deve ser maior que zero.").arg(descricao));
+    // The quantity field's own limit: an infinite or astronomic quantity would become the stock.
+    if (!NumeroExterno::dentroDoLimite(r.quantidade, NumeroExterno::kQuantidadeMaxima))
+        throw AppException(QStringLiteral("A quantidade do produto \"%1\" deve ser no máximo %2.")
+                               .arg(descricao, utilvano::text::formatted(NumeroExterno::kQuantidadeMaxima)));
+    if (!NumeroExterno::dentroDoLimite(r.precoCusto, NumeroExterno::kQuantidadeMaxima) ||
+        !NumeroExterno::dentroDoLimite(r.precoCustoTotal, NumeroExterno::kQuantidadeMaxima))
+        throw AppException(QStringLiteral("O preço de custo do produto \"%1\" deve ser no máximo %2.")
+                               .arg(descricao, utilvano::text::formatted(NumeroExterno::kQuantidadeMaxima)));
 }

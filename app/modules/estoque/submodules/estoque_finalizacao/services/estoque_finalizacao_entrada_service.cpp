@@ -1,5 +1,6 @@
 #include "modules/estoque/submodules/estoque_finalizacao/services/estoque_finalizacao_entrada_service.h"
 
+#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -34,6 +36,14 @@ const QString kItemSemProduto = QStringLiteral("Existe item da entrada sem produ
 const QString kLinhaSemProduto = QStringLiteral("Existe produto sem identificador na gerência de custo.");
 const QString kFornecedorDaNuvem = QStringLiteral("Não foi possível obter o fornecedor do retorno da nuvem.");
 const QString kEntradaDaNuvem = QStringLiteral("Entrada inválida no retorno da nuvem.");
+const QString kAjusteInvalido = QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.");
+
+// The server's adjustments within the quantity field's limit (a reversal is a negated one).
+void validarQuantidadesAjustes(const std::vector<ProdAjusteEstoqueDto>& ajustes)
+{
+    for (const ProdAjusteEstoqueDto& a : ajustes)
+        if (!NumeroExterno::dentroDoLimite(a.qtdAjuste, NumeroExterno::kQuantidadeMaxima)) throw AppException(kAjusteInvalido);
+}
 
 QString ou(const std::optional<QString>& a, const QString& b = QString()) { return a && !a->isEmpty() ? *a : b; }
 
@@ -79,13 +89,14 @@ void aplicarResposta(EstoqueFinalizacaoEntradaDto& f, const Json& resposta)
     if (!fornecedor) throw AppException(kFornecedorDaNuvem);
     std::vector<ProdAjusteEstoqueDto> ajustes;
     if (const auto lista = resposta.find("ajustesEstoque"); lista != resposta.end() && !lista->is_null()) {
-        if (!lista->is_array()) throw AppException(QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
+        if (!lista->is_array()) throw AppException(kAjusteInvalido);
         for (const Json& a : *lista) {
             auto c = ProdAjusteEstoqueContract::fromJson(a);
-            if (!c.record) throw AppException(QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
+            if (!c.record) throw AppException(kAjusteInvalido);
             ajustes.push_back(std::move(*c.record));
         }
     }
+    validarQuantidadesAjustes(ajustes);
     entrada->fornecedor = fornecedor;
     f.entrada = std::move(*entrada);
     f.fornecedor = std::move(fornecedor);
@@ -247,11 +258,23 @@ EstoqueFinalizacaoEntradaDto EstoqueFinalizacaoEntradaService::executar(const Es
             if (a.idEntrada && *a.idEntrada != idEntrada && !ausentes.contains(*a.idEntrada) && !entradas_->dataExists(a.idEntrada, &txn))
                 ausentes.insert(*a.idEntrada);
         std::vector<ProdAjusteEstoqueDto> gravados;
+        QStringList movidos;
         for (ProdAjusteEstoqueDto& a : f.ajustesEstoque) {
             if (a.idEntrada && ausentes.contains(*a.idEntrada)) continue;
             ajustes_->saveInTransaction(a, txn, false);
             gravados.push_back(a);
+            if (!movidos.contains(a.idProduto)) movidos << a.idProduto;
         }
+        const QHash<QString, ProdutoRepositoryLocal::Estoque> estoques = produtos_->getEstoquesByIds(movidos, &txn);
+        for (auto it = estoques.cbegin(); it != estoques.cend(); ++it)
+            if (!std::isfinite(it->qtdEstoque)) {
+                QString descricao;
+                for (const EntradaItemDto& i : f.entrada.itens)
+                    if (i.produto && i.produto->base.id == it.key()) descricao = i.produto->descricao.value_or(QString());
+                throw AppException(QStringLiteral("O estoque do produto \"%1\" ultrapassaria o maior valor que pode ser guardado. "
+                                                  "A entrada não foi finalizada.")
+                                       .arg(descricao));
+            }
         // The rollback of a failed commit gives the records written above their fields back, so
         // the list is replaced only once the commit holds.
         txn.commit();

@@ -15,7 +15,9 @@
 #include "shared/api/base_centralizada_api.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/text_support.h"
 
 EntradaManualService::EntradaManualService(std::shared_ptr<IEntradaRepositoryLocal> entradas,
                                            std::shared_ptr<ProdutoRepositoryLocal> produtos,
@@ -66,6 +68,11 @@ void EntradaManualService::adicionarItemEntrada(EntradaStore& entrada, double pr
 {
     if (!(precoCusto > 0)) throw AppException(QStringLiteral("Preço de custo deve ser maior que zero."));
     if (!(quantidade > 0)) throw AppException(QStringLiteral("Quantidade deve ser maior que zero."));
+    // The fields' own limit (999.999.999.999), also for a value that did not come from them.
+    if (!NumeroExterno::dentroDoLimite(precoCusto, NumeroExterno::kQuantidadeMaxima))
+        throw AppException(QStringLiteral("Preço de custo deve ser no máximo %1.").arg(utilvano::text::formatted(NumeroExterno::kQuantidadeMaxima)));
+    if (!NumeroExterno::dentroDoLimite(quantidade, NumeroExterno::kQuantidadeMaxima))
+        throw AppException(QStringLiteral("Quantidade deve ser no máximo %1.").arg(utilvano::text::formatted(NumeroExterno::kQuantidadeMaxima)));
     if (!entrada.base.id) throw AppException(QStringLiteral("Entrada sem identificação."));
     EntradaItemStore::Args a;
     a.analytics = EntradaItemAnalytics{};
