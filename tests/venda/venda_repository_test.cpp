@@ -297,6 +297,24 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
          QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: Produto p.")},
         {"item price not a number", [](VendaDto& v) { v.vendaItens[0].valorUnitario = std::nan(""); },
          QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: Produto p.")},
+        // The keypads' ceiling holds for every amount, whatever brought the sale.
+        {"payment of 1.7e308", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = 1.7e308; },
+         QStringLiteral("O valor da forma de pagamento deve ser no máximo 9.999.999.999,99.")},
+        {"payment a cent past the ceiling", [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = 10'000'000'000.0; },
+         QStringLiteral("O valor da forma de pagamento deve ser no máximo 9.999.999.999,99.")},
+        {"change past the ceiling", [](VendaDto& v) { v.valorTroco = 1e11; },
+         QStringLiteral("Os valores da venda devem ser no máximo 9.999.999.999,99.")},
+        {"delivery fee past the ceiling",
+         [](VendaDto& v) {
+             v.delivery = VendaDelivery{};
+             v.delivery->taxaEntrega = VendaDeliveryTaxaEntrega{};
+             v.delivery->taxaEntrega->valor = 1e300;
+         },
+         QStringLiteral("Os valores da venda devem ser no máximo 9.999.999.999,99.")},
+        {"item discount past the ceiling", [](VendaDto& v) { v.vendaItens[0].descontoReaisOperacao = -1e15; },
+         QStringLiteral("A quantidade e os valores do produto devem ser no máximo 9.999.999.999,99.\nProduto: Produto p.")},
+        {"item service fee past the ceiling", [](VendaDto& v) { v.vendaItens[0].taxaServicoReaisOperacao = 1e20; },
+         QStringLiteral("A quantidade e os valores do produto devem ser no máximo 9.999.999.999,99.\nProduto: Produto p.")},
         {"payment without device", [](VendaDto& v) { v.pagamento.formasPagamento[0].idDispositivo = QStringLiteral(" "); },
          QStringLiteral("O dispositivo não foi identificado na forma de pagamento.")},
         {"30 days of contingency", [](VendaDto&) {},
@@ -379,7 +397,11 @@ TEST_F(VendaRepositoryTest, SaleRulesRaiseTheirTexts)
     for (const auto& mudar : std::vector<std::function<void(VendaDto&)>>{
              [](VendaDto& v) { v.valorTotal = v.valorPago = HUGE_VAL; },
              [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = HUGE_VAL; },
-             [](VendaDto& v) { v.vendaItens[0].qtd = std::nan(""); }}) {
+             [](VendaDto& v) { v.vendaItens[0].qtd = std::nan(""); },
+             // As a synchronised sale brings them: within range of a double, past the keypads.
+             [](VendaDto& v) { v.valorTotal = v.valorPago = 1.7e308; },
+             [](VendaDto& v) { v.pagamento.formasPagamento[0].valor = 1.7e308; },
+             [](VendaDto& v) { v.vendaItens[0].valorTotalOperacao = 5e10; }}) {
         VendaDto infinita = venda({item(QStringLiteral("p"), 1)});
         mudar(infinita);
         EXPECT_THROW(sinc.save(infinita, true), AppException);

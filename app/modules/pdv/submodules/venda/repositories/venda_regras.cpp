@@ -1,10 +1,12 @@
 #include "modules/pdv/submodules/venda/repositories/venda_regras.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -28,19 +30,33 @@ void validarDescontoLinha(double percentual, double reais, double liquido, const
         falhar(QStringLiteral("Valor total líquido do produto deve ser maior que zero.\n") + produto);
 }
 
-// An infinite or NaN amount would be stored as such and then poison every sum over it.
-bool finitos(std::initializer_list<std::optional<double>> valores)
+// An infinite or NaN amount would be stored as such and then poison every sum over it; one past
+// the keypads' ceiling (sales also come from the centralised base, the marketplace and the online
+// catalogue) would make a cash session's sum infinite.
+// In the order of gravity: the worse of two is the greater.
+enum class Numeros { validos, acimaDoLimite, invalidos };
+
+Numeros numeros(std::initializer_list<std::optional<double>> valores)
 {
-    for (const auto& v : valores)
-        if (v && !std::isfinite(*v)) return false;
-    return true;
+    Numeros r = Numeros::validos;
+    for (const auto& v : valores) {
+        if (!v) continue;
+        if (!std::isfinite(*v)) return Numeros::invalidos;
+        if (std::fabs(*v) > NumeroExterno::kValorMaximo) r = Numeros::acimaDoLimite;
+    }
+    return r;
 }
 
-void validarNumerosLinha(bool finitosLinha, const std::optional<QString>& descricao)
+Numeros pior(Numeros a, Numeros b) { return std::max(a, b); }
+
+const QString kLimite = QStringLiteral("9.999.999.999,99");
+
+void validarNumerosLinha(Numeros n, const std::optional<QString>& descricao)
 {
-    if (!finitosLinha)
-        falhar(QStringLiteral("A quantidade e os valores do produto devem ser números válidos.\nProduto: ") +
-               descricao.value_or(QString()) + QLatin1Char('.'));
+    const QString produto = QStringLiteral("\nProduto: ") + descricao.value_or(QString()) + QLatin1Char('.');
+    if (n == Numeros::invalidos) falhar(QStringLiteral("A quantidade e os valores do produto devem ser números válidos.") + produto);
+    if (n == Numeros::acimaDoLimite)
+        falhar(QStringLiteral("A quantidade e os valores do produto devem ser no máximo ") + kLimite + QLatin1Char('.') + produto);
 }
 
 bool emBranco(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
@@ -81,19 +97,18 @@ void validarDelivery(const VendaDto& v)
 
 void VendaRegras::validarItem(const VendaItemDto& i)
 {
-    bool ok = finitos({i.precoCustoUnitario, i.outrosCustosUnitario, i.margem, i.valorUnitario, i.qtd, i.valorTotalBruto,
-                       i.valorTotalComplementos, i.descontoPercentual, i.descontoReais, i.valorTotalLiquido,
-                       i.descontoReaisOperacao, i.taxaEntregaReaisOperacao, i.taxaServicoReaisOperacao, i.valorTotalOperacao,
-                       i.comissaoReais, i.comissaoPercentual});
-    for (const auto& c : i.vendaItemComplementoItems)
-        ok = ok && finitos({c.preco, c.limiteMinimoComplemento, c.limiteMaximoComplemento});
-    validarNumerosLinha(ok, i.descricao);
+    Numeros n = numeros({i.precoCustoUnitario, i.outrosCustosUnitario, i.margem, i.valorUnitario, i.qtd, i.valorTotalBruto,
+                         i.valorTotalComplementos, i.descontoPercentual, i.descontoReais, i.valorTotalLiquido,
+                         i.descontoReaisOperacao, i.taxaEntregaReaisOperacao, i.taxaServicoReaisOperacao, i.valorTotalOperacao,
+                         i.comissaoReais, i.comissaoPercentual});
+    for (const auto& c : i.vendaItemComplementoItems) n = pior(n, numeros({c.preco, c.limiteMinimoComplemento, c.limiteMaximoComplemento}));
+    validarNumerosLinha(n, i.descricao);
     validarDescontoLinha(i.descontoPercentual, i.descontoReais, i.valorTotalLiquido, i.descricao);
 }
 
 void VendaRegras::validarComposicao(const VendaItemComposicaoDto& c)
 {
-    validarNumerosLinha(finitos({c.qtd, c.valorUnitario, c.valorTotalBruto, c.descontoPercentual, c.descontoReais, c.valorTotalLiquido}),
+    validarNumerosLinha(numeros({c.qtd, c.valorUnitario, c.valorTotalBruto, c.descontoPercentual, c.descontoReais, c.valorTotalLiquido}),
                         c.descricao);
     validarDescontoLinha(c.descontoPercentual, c.descontoReais, c.valorTotalLiquido, c.descricao);
 }
@@ -101,19 +116,21 @@ void VendaRegras::validarComposicao(const VendaItemComposicaoDto& c)
 void VendaRegras::validarFormaPagamento(const VendaFormaPagamentoDto& p)
 {
     if (!(p.valor > 0)) falhar(QStringLiteral("O valor da forma de pagamento deve ser maior que zero."));
-    if (!finitos({p.valor, p.valorRecebimento, p.valorVenda}))
-        falhar(QStringLiteral("O valor da forma de pagamento deve ser um número válido."));
+    const Numeros n = numeros({p.valor, p.valorRecebimento, p.valorVenda});
+    if (n == Numeros::invalidos) falhar(QStringLiteral("O valor da forma de pagamento deve ser um número válido."));
+    if (n == Numeros::acimaDoLimite) falhar(QStringLiteral("O valor da forma de pagamento deve ser no máximo ") + kLimite + QLatin1Char('.'));
     if (emBranco(p.idDispositivo)) falhar(QStringLiteral("O dispositivo não foi identificado na forma de pagamento."));
 }
 
 void VendaRegras::validarNumeros(const VendaDto& v)
 {
-    if (!finitos({v.valorTotalBrutoItens, v.valorTotalComplementosItens, v.valorTotalDescontoReaisItens, v.valorTotalTaxasServico,
-                  v.valorTotalLiquidoItens, v.descontoPercentual, v.descontoReais, v.valorTotalLiquido,
-                  v.valorTotalLiquidoRecebimentos, v.valorTotal, v.valorPago, v.valorTroco}) ||
-        (v.delivery && v.delivery->taxaEntrega && !std::isfinite(v.delivery->taxaEntrega->valor)) ||
-        (v.delivery && v.delivery->pagamento && !std::isfinite(v.delivery->pagamento->troco)))
-        falhar(QStringLiteral("Os valores da venda devem ser números válidos."));
+    const auto taxa = v.delivery && v.delivery->taxaEntrega ? std::optional<double>(v.delivery->taxaEntrega->valor) : std::nullopt;
+    const auto troco = v.delivery && v.delivery->pagamento ? std::optional<double>(v.delivery->pagamento->troco) : std::nullopt;
+    const Numeros n = numeros({v.valorTotalBrutoItens, v.valorTotalComplementosItens, v.valorTotalDescontoReaisItens, v.valorTotalTaxasServico,
+                               v.valorTotalLiquidoItens, v.descontoPercentual, v.descontoReais, v.valorTotalLiquido,
+                               v.valorTotalLiquidoRecebimentos, v.valorTotal, v.valorPago, v.valorTroco, taxa, troco});
+    if (n == Numeros::invalidos) falhar(QStringLiteral("Os valores da venda devem ser números válidos."));
+    if (n == Numeros::acimaDoLimite) falhar(QStringLiteral("Os valores da venda devem ser no máximo ") + kLimite + QLatin1Char('.'));
 }
 
 void VendaRegras::validarVenda(const VendaDto& v, int diasContingencia)
