@@ -322,6 +322,55 @@ TEST_F(FechamentoCaixaServiceTest, ASessionHoldingAnInfiniteAmountReadsItAsZeroA
     EXPECT_TRUE(log.contains(QStringLiteral("Caixa fechado com 2 operação(ões) de valor inválido, contadas como zero."))) << log.toStdString();
 }
 
+// A session closed at the very millisecond the next one opens: what is stamped with that
+// instant belongs to the next one only, in the stored totals and in the listings alike.
+TEST_F(FechamentoCaixaServiceTest, AnOperationAtTheClosingMillisecondCountsInTheNextSessionOnly)
+{
+    const auto primeiro = service->abrirCaixa(disp, 0, agora);
+    venda(QStringLiteral("v1"), 1);
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::pix, 10, "2026-03-01T09:00:00.000");
+    venda(QStringLiteral("v2"), 2);
+    pagamento(QStringLiteral("p2"), QStringLiteral("v2"), F::pix, 7, "2026-03-01T12:00:00.000");
+    sangria(-3, "2026-03-01T12:00:00.000");
+
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    const auto fechado = service->fecharCaixa(disp);
+    const auto segundo = service->abrirCaixa(disp, 0, agora);
+    EXPECT_EQ(segundo.dataAbertura, *fechado.dataFechamento);
+
+    const double guardado = db().scalar(QStringLiteral("SELECT SUM(valor) FROM fechamento_caixa_forma_pagamento WHERE "
+                                                       "forma_pagamento = ?"),
+                                        {FormaPagamento::value(F::pix)})
+                                .toDouble();
+    EXPECT_EQ(guardado, 10) << "the payment of the closing instant is not in the closed session's totals";
+    const auto anterior = service->getPrevious(*segundo.base.id, disp);
+    ASSERT_TRUE(anterior);
+    EXPECT_EQ(anterior->base.id, primeiro.base.id);
+    EXPECT_EQ(anterior->operacoes.size(), 1u) << "its listing agrees with its totals";
+    const auto atual = service->getCurrent(disp);
+    EXPECT_EQ(total(*atual, F::pix), 7);
+    EXPECT_EQ(total(*atual, F::dinheiro), -3);
+    EXPECT_EQ(atual->operacoes.size(), 2u);
+}
+
+// Two payments of 1.7e308 (stored before amounts were bounded) would sum to infinity: they
+// count as zero and the closing rows hold numbers.
+TEST_F(FechamentoCaixaServiceTest, AmountsPastTheCeilingCountAsZeroAndTheClosingStoresNumbers)
+{
+    service->abrirCaixa(disp, 0, agora);
+    venda(QStringLiteral("v1"), 1);
+    pagamento(QStringLiteral("p1"), QStringLiteral("v1"), F::dinheiro, 1.7e308, "2026-03-01T09:00:00.000");
+    venda(QStringLiteral("v2"), 2);
+    pagamento(QStringLiteral("p2"), QStringLiteral("v2"), F::dinheiro, 1.7e308, "2026-03-01T09:01:00.000");
+    pagamento(QStringLiteral("p3"), QStringLiteral("v2"), F::dinheiro, 9'999'999'999.99, "2026-03-01T09:02:00.000");
+    agora = caixaHora("2026-03-01T12:00:00.000");
+    EXPECT_EQ(total(*service->getCurrent(disp), F::dinheiro), 9'999'999'999.99);
+    service->fecharCaixa(disp);
+    for (const Row& r : db().query(QStringLiteral("SELECT valor FROM fechamento_caixa_forma_pagamento")))
+        EXPECT_TRUE(std::isfinite(r.real(u"valor")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SUM(valor) FROM fechamento_caixa_forma_pagamento")).toDouble(), 9'999'999'999.99);
+}
+
 TEST_F(FechamentoCaixaServiceTest, SaleSourceListsPaymentsInSaleOrderThenTheChange)
 {
     venda(QStringLiteral("vb"), 2, 0, disp, 1, "2026-03-01T09:00:00.000");

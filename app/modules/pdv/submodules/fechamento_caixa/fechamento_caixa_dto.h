@@ -41,7 +41,9 @@ struct FechamentoCaixaOperacaoItem {
     QString getParcelasToDisplay() const;
 };
 
-// Every source whose rows move money in the drawer. The end of the period comes first.
+// Every source whose rows move money in the drawer. The end of the period comes first. The
+// period runs from `inicio` up to but not including `fim`: a session closed at the very
+// millisecond the next one opened leaves each operation in one of them only.
 class IFechamentoCaixaOperacao {
 public:
     virtual ~IFechamentoCaixaOperacao() = default;

@@ -14,6 +14,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
 #include "shared/utils/export_utils.h"
+#include "shared/utils/numero_externo.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {
@@ -61,10 +62,13 @@ std::shared_ptr<FechamentoCaixaService> FechamentoCaixaService::criar()
                                                                std::make_shared<VendaRepositoryLocal>()});
 }
 
-void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo)
+void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo,
+                                               const std::optional<QDateTime>& fimAberta)
 {
     const QDateTime inicio = sessao.dataAbertura.isValid() ? sessao.dataAbertura : agora_();
-    const QDateTime fim = sessao.dataFechamento ? *sessao.dataFechamento : agora_().addSecs(kSegundosPeriodoAberto);
+    const QDateTime fim = sessao.dataFechamento ? *sessao.dataFechamento
+                          : fimAberta       ? *fimAberta
+                                            : agora_().addSecs(kSegundosPeriodoAberto);
     const std::optional<QString> dispositivo = idDispositivo.isEmpty() ? std::nullopt : std::optional<QString>(idDispositivo);
     // A session holds thousands of operations: they are moved along, never copied.
     std::vector<FechamentoCaixaOperacaoItem> encontradas;
@@ -73,11 +77,12 @@ void FechamentoCaixaService::carregarOperacoes(FechamentoCaixaDto& sessao, const
         if (encontradas.empty()) encontradas = std::move(ops);
         else encontradas.insert(encontradas.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
     }
-    // A row stored before amounts were bounded may hold infinity: read as 0, so the totals stay
-    // numbers and the session can still be closed.
+    // A row stored before amounts were bounded may hold infinity, or an amount past the keypads'
+    // ceiling that a few more would sum to infinity: read as 0, so the totals stay numbers and
+    // the session can still be closed.
     valoresInvalidos_ = 0;
     for (auto& op : encontradas)
-        if (!std::isfinite(op.valor)) {
+        if (!NumeroExterno::dentroDoLimite(op.valor)) {
             op.valor = 0;
             ++valoresInvalidos_;
         }
@@ -107,13 +112,15 @@ void FechamentoCaixaService::validarCaixaAberto()
         throw AppException(QStringLiteral("Não é possível realizar esta operação com o caixa fechado."));
 }
 
-std::optional<FechamentoCaixaDto> FechamentoCaixaService::getCurrent(const QString& idDispositivo)
+std::optional<FechamentoCaixaDto> FechamentoCaixaService::getCurrent(const QString& idDispositivo) { return carregarAtual(idDispositivo, std::nullopt); }
+
+std::optional<FechamentoCaixaDto> FechamentoCaixaService::carregarAtual(const QString& idDispositivo, const std::optional<QDateTime>& fimAberta)
 {
     auto sessao = caixas_->getCurrent(idDispositivo);
     if (!sessao) return std::nullopt;
     sessao->operacoes.clear();
     // The totals come from this session's own operations only.
-    carregarOperacoes(*sessao, idDispositivo);
+    carregarOperacoes(*sessao, idDispositivo, fimAberta);
     if (sessao->aberto()) {
         // One pass over the operations; each form's sum keeps their order.
         std::array<double, FormaPagamento::kTodas.size()> somas{};
@@ -205,16 +212,22 @@ FechamentoCaixaDto FechamentoCaixaService::abrirCaixa(const QString& idDispositi
 
 FechamentoCaixaDto FechamentoCaixaService::fecharCaixa(const QString& idDispositivo)
 {
-    auto sessao = getCurrent(idDispositivo);
+    // The closing instant is taken first and the totals are those of the period up to it, the
+    // period the closed session lists afterwards: an operation of that very millisecond or later
+    // belongs to the next session.
+    const QDateTime agora = agora_();
+    auto sessao = carregarAtual(idDispositivo, agora);
     if (!sessao) throw AppException(QStringLiteral("Não foi possível busca informações do caixa."));
     const QString este = BaseCentralizadaContext::idDispositivo();
     if (sessao->idDispositivo != este) throw AppException(QStringLiteral("Não é possível fechar o caixa de outro dispositivo."));
     // A closed session keeps its closing time and its stored totals; closing it again would
     // overwrite the one and add a second set of the other.
     if (!sessao->aberto()) throw AppException(QStringLiteral("O caixa já está fechado."));
-    const QDateTime agora = agora_();
     if (sessao->dataAbertura > agora) throw AppException(QStringLiteral("A data de fechamento é anterior a de abertura."));
 
+    for (const auto& total : sessao->fechamentoCaixaFormaPagamentos)
+        if (!std::isfinite(total.valor))
+            throw AppException(QStringLiteral("Os totais do caixa não são números válidos. O caixa não foi fechado."));
     FechamentoCaixaDto fechado = *sessao;
     fechado.dataFechamento = agora;
     fechado.idDispositivo = este;

@@ -67,15 +67,17 @@ public:
     void setExportadorPdf(ExportadorPdf exportador) { exportador_ = std::move(exportador); }
 
 private:
-    // Appends the session's operations to it.
-    void carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo);
+    // Appends the session's operations to it; an open session's period ends at `fimAberta`
+    // when given (the closing instant), else 999 days from now.
+    void carregarOperacoes(FechamentoCaixaDto& sessao, const QString& idDispositivo, const std::optional<QDateTime>& fimAberta = std::nullopt);
+    std::optional<FechamentoCaixaDto> carregarAtual(const QString& idDispositivo, const std::optional<QDateTime>& fimAberta);
     static void ordenarFormas(FechamentoCaixaDto& sessao);
 
     std::shared_ptr<IFechamentoCaixaRepositoryLocal> caixas_;
     std::vector<std::shared_ptr<IFechamentoCaixaOperacao>> fontes_;
     Relogio agora_;
     RelatorCaixaAberto relator_;
-    // Operations of the last session loaded whose stored amount was not a finite number.
+    // Operations of the last session loaded whose stored amount was not a finite number within the ceiling.
     int valoresInvalidos_ = 0;
     QString pastaRelatorios_;
     ExportadorPdf exportador_;

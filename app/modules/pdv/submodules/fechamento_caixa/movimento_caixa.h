@@ -87,13 +87,13 @@ public:
         return d;
     }
 
-    // Rows created in the period (both ends included), in table order; the status alone decides about cancelled rows.
+    // Rows created in the period (both ends included: the listing's filter), in table order; the status alone decides about cancelled rows.
     std::vector<Dto> getBetweenDate(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,
                                     const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador = {},
                                     EnumStatusOperacoesFiltradas status = EnumStatusOperacoesFiltradas::concluidas) const
     {
         std::vector<Dto> out;
-        lerEntre(inicio, fim, idDispositivo, idOperador, status, false, [&]() -> Dto& { return out.emplace_back(); });
+        lerEntre(inicio, fim, idDispositivo, idOperador, status, false, false, [&]() -> Dto& { return out.emplace_back(); });
         return out;
     }
 
@@ -104,15 +104,19 @@ public:
                         const std::optional<QString>& idDispositivo, const std::optional<QString>& idOperador,
                         EnumStatusOperacoesFiltradas status, std::vector<MovimentoCaixa>& out) const
     {
-        lerEntre(inicio, fim, idDispositivo, idOperador, status, true,
+        lerEntre(inicio, fim, idDispositivo, idOperador, status, true, false,
                  [&]() -> Dto& { return std::get<Dto>(out.emplace_back(std::in_place_type<Dto>)); });
     }
 
     std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
                                                                   const std::optional<QString>& idDispositivo) const override
     {
+        // A session's period leaves its closing instant out (the interface's rule).
+        std::vector<Dto> linhas;
+        lerEntre(inicio, fim, idDispositivo, std::nullopt, EnumStatusOperacoesFiltradas::concluidas, false, true,
+                 [&]() -> Dto& { return linhas.emplace_back(); });
         std::vector<FechamentoCaixaOperacaoItem> out;
-        for (const Dto& r : getBetweenDate(inicio, fim, idDispositivo)) {
+        for (const Dto& r : linhas) {
             FechamentoCaixaOperacaoItem item;
             item.tipoOperacao = tipo().tipoOperacao;
             item.identificadorVenda = tipo().identificador;
@@ -143,21 +147,20 @@ public:
 
 private:
     // The rows of getBetweenDate, each read into the record `novo()` gives; with `relogio` the
-    // creation time as the wall clock shows it.
+    // creation time as the wall clock shows it; with `fimExcluido` the end instant left out.
     template <typename Novo>
     void lerEntre(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim, const std::optional<QString>& idDispositivo,
-                  const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, bool relogio, Novo&& novo) const
+                  const std::optional<QString>& idOperador, EnumStatusOperacoesFiltradas status, bool relogio, bool fimExcluido,
+                  Novo&& novo) const
     {
         QStringList cond;
         QueryOptions o;
-        if (inicio && fim) {
-            cond << QStringLiteral("data_hora_criado BETWEEN ? and ?");
-            o.whereArgs << DbTime::toText(*inicio) << DbTime::toText(*fim);
-        } else if (inicio) {
+        if (inicio) {
             cond << QStringLiteral("data_hora_criado >= ?");
             o.whereArgs << DbTime::toText(*inicio);
-        } else if (fim) {
-            cond << QStringLiteral("data_hora_criado <= ?");
+        }
+        if (fim) {
+            cond << (fimExcluido ? QStringLiteral("data_hora_criado < ?") : QStringLiteral("data_hora_criado <= ?"));
             o.whereArgs << DbTime::toText(*fim);
         }
         if (status == EnumStatusOperacoesFiltradas::concluidas) cond << QStringLiteral("data_hora_deletado IS NULL");

@@ -8,7 +8,8 @@ std::vector<TotalPorFormaPagamentoRelDto> TotaisPorFormaPagamentoRelService::get
 {
     // The sources take both bounds: an open side reaches past any stored time.
     const QDateTime de = inicio.value_or(QDateTime(QDate(1, 1, 1), QTime(0, 0)));
-    const QDateTime ate = fim.value_or(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
+    // The report's end is the last millisecond it shows; the sources leave their end out.
+    const QDateTime ate = fim ? fim->addMSecs(1) : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
     std::array<std::vector<FechamentoCaixaOperacaoItem>, FormaPagamento::kTodas.size()> porForma;
     for (const auto& fonte : fontes_)
         for (FechamentoCaixaOperacaoItem& op : fonte->getOperacoesByPeriod(ate, de, idDispositivo))

@@ -128,8 +128,9 @@ public:
                                                     int intervaloInicio, int intervaloFim) const;
     std::vector<VendaPorProdutoDto> getVendasPorProduto(const VendasFiltroRelatorio& filtro, bool custoDaVenda) const;
     std::pair<int, double> getTotalVendasHoje() const;
-    // The sales' operations of a cash period: live payments of live sales created in it (of the
-    // device when given), then the change of each sale as a negative cash item.
+    // The sales' operations of a cash period (from `inicio`, up to but not including `fim`):
+    // live payments of live sales created in it (of the device when given), then the change of
+    // each sale as a negative cash item.
     std::vector<FechamentoCaixaOperacaoItem> getOperacoesByPeriod(const QDateTime& fim, const QDateTime& inicio,
                                                                   const std::optional<QString>& idDispositivo) const override;
     int getCountDeliveryAguardandoConfirmacao() const;

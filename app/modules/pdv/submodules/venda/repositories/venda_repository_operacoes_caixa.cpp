@@ -164,9 +164,10 @@ void vocLerTempo(const RowCursor& row, int i, std::optional<quint64>& chave, QBy
 std::vector<FechamentoCaixaOperacaoItem> VendaRepositoryLocal::getOperacoesByPeriod(
     const QDateTime& fim, const QDateTime& inicio, const std::optional<QString>& idDispositivo) const
 {
-    // Live payments of live sales created in the period, of the device when one is given.
+    // Live payments of live sales created in the period, of the device when one is given. The
+    // closing instant belongs to the next session, which may open in that same millisecond.
     QString condicao = QStringLiteral(
-        "v.data_hora_deletado IS NULL AND p.data_hora_deletado IS NULL AND p.data_hora_criado BETWEEN ? AND ?");
+        "v.data_hora_deletado IS NULL AND p.data_hora_deletado IS NULL AND p.data_hora_criado >= ? AND p.data_hora_criado < ?");
     QVariantList args{DbTime::toText(inicio), DbTime::toText(fim)};
     if (idDispositivo) {
         condicao += QStringLiteral(" AND p.id_dispositivo = ?");
