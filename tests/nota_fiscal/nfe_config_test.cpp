@@ -73,6 +73,8 @@ TEST_F(NfeConfigTest, GravaLeESoODesligarMudaApenasAChave)
     Row r = linha();
     EXPECT_NE(r.text(u"senha"), QStringLiteral("1234"));
     EXPECT_EQ(Encrypt::decrypt(r.text(u"senha")), QStringLiteral("1234"));
+    EXPECT_FALSE(r.text(u"csc").contains(QStringLiteral("CSCTESTE"))) << "the CSC is kept from whoever reads the file";
+    EXPECT_EQ(Encrypt::decrypt(r.text(u"csc")), QStringLiteral("CSCTESTE0123456789"));
     EXPECT_EQ(r.text(u"motivo_cancelamento_nfce"), QStringLiteral("Operação cancelada pelo cliente"));
     EXPECT_EQ(r.text(u"justificativa_contingencia_nfce"), QStringLiteral("Problemas técnicos ao transmitir NFC-e"));
     EXPECT_EQ(r.text(u"versao_qrcode"), QStringLiteral("2"));
@@ -88,6 +90,7 @@ TEST_F(NfeConfigTest, GravaLeESoODesligarMudaApenasAChave)
     EXPECT_EQ(lido->codigoRegimeTributario, EnumTipoCrtNotaFiscal::MEI);
     EXPECT_EQ(lido->versaoQrCode, EnumVersaoQrCode::versao2);
     EXPECT_EQ(lido->motivoCancelamentoNfce, QStringLiteral("Operação cancelada pelo cliente"));
+    EXPECT_EQ(lido->csc, QStringLiteral("CSCTESTE0123456789"));
     EXPECT_FALSE(lido->toString().contains(QStringLiteral("CSCTESTE")));
 
     const QString alteradoAntes = r.text(u"data_hora_ultima_alteracao");
@@ -97,7 +100,7 @@ TEST_F(NfeConfigTest, GravaLeESoODesligarMudaApenasAChave)
     service.saveOrUpdate(desligado);
     r = linha();
     EXPECT_EQ(r.integer(u"nfc_habilitada"), 0);
-    EXPECT_EQ(r.text(u"csc"), QStringLiteral("CSCTESTE0123456789"));
+    EXPECT_EQ(Encrypt::decrypt(r.text(u"csc")), QStringLiteral("CSCTESTE0123456789"));
     EXPECT_EQ(r.integer(u"ultimo_numero_nfce"), 41);
     EXPECT_EQ(r.text(u"data_hora_ultima_alteracao"), alteradoAntes);
     lido = service.getFirst();
@@ -125,6 +128,27 @@ TEST_F(NfeConfigTest, GravaLeESoODesligarMudaApenasAChave)
     EXPECT_EQ(service.getFirst()->certificadoDigital->senha, QString());
     db().execute(QStringLiteral("UPDATE config_nfe SET certificado_digital_arquivo = X''"));
     EXPECT_FALSE(service.getFirst()->certificadoDigital);
+}
+
+// A row of an earlier build holds the CSC in clear: it is read as it is and goes encrypted at
+// the row's next write; an empty CSC stays empty.
+TEST_F(NfeConfigTest, UmCscGuardadoEmClaroELidoEVoltaCifradoNaProximaGravacao)
+{
+    NfeConfigService service(repo);
+    NfeConfigDto c = nota_test::configCompleta(5);
+    service.saveOrUpdate(c);
+    for (const QString& claro : {QStringLiteral("CSCTESTE0123456789"), QStringLiteral("ABCD"), QStringLiteral("0123456789abcdef0123456789ABCDEF")}) {
+        db().execute(QStringLiteral("UPDATE config_nfe SET csc = ?"), {claro});
+        NfeConfigDto lido = *service.getFirst();
+        EXPECT_EQ(lido.csc, claro);
+        service.saveOrUpdate(lido);
+        EXPECT_NE(linha().text(u"csc"), claro);
+        EXPECT_EQ(Encrypt::decrypt(linha().text(u"csc")), claro);
+        EXPECT_EQ(service.getFirst()->csc, claro);
+    }
+    db().execute(QStringLiteral("UPDATE config_nfe SET csc = ''"));
+    NfeConfigDto vazio = *service.getFirst();
+    EXPECT_EQ(vazio.csc.value_or(QString()), QString());
 }
 
 TEST_F(NfeConfigTest, ValidacaoNaOrdemDasRegras)
@@ -281,7 +305,7 @@ TEST_F(NfeConfigTest, ContingenciaEContadorDeNumeros)
     EXPECT_EQ(r.integer(u"tipo_emissao_nfce"), 9);
     EXPECT_EQ(r.text(u"justificativa_contingencia_nfce"), QStringLiteral("Sem internet na loja"));
     EXPECT_FALSE(r.isNull(u"data_hora_entrada_em_contingencia"));
-    EXPECT_EQ(r.text(u"csc"), QStringLiteral("CSCTESTE0123456789"));
+    EXPECT_EQ(Encrypt::decrypt(r.text(u"csc")), QStringLiteral("CSCTESTE0123456789"));
 
     const auto numero = [this] { return linha().integer(u"ultimo_numero_nfce"); };
     const auto em = [this](auto f) {

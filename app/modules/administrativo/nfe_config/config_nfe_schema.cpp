@@ -22,6 +22,22 @@ schema::Access<Dto> certificado(std::optional<M> CertificadoDigitalDto::*m)
         [m](const Dto& r) { return r.certificadoDigital ? to((*r.certificadoDigital).*m) : QVariant(); }, {});
 }
 
+// Rows written by earlier builds hold the CSC in clear: read as it is and encrypted at the
+// row's next write. A clear token that happens to pass the decryption gives bytes that are no
+// token (a CSC is printable ASCII), so it is kept as it is.
+QString cscGuardado(const QString& coluna)
+{
+    if (coluna.isEmpty()) return coluna;
+    try {
+        const QString claro = Encrypt::decrypt(coluna);
+        bool imprimivel = !claro.isEmpty();
+        for (const QChar c : claro) imprimivel = imprimivel && c.unicode() >= 0x21 && c.unicode() <= 0x7e;
+        if (imprimivel) return claro;
+    } catch (const std::exception&) {
+    }
+    return coluna;
+}
+
 schema::Access<Dto> flag(std::optional<bool> Dto::*m)
 {
     return schema::custom<Dto>([m](const Dto& r) { return QVariant((r.*m).value_or(false) ? 1 : 0); },
@@ -55,9 +71,13 @@ const schema::Bound<NfeConfigDto>& table()
                 {QStringLiteral("id_csc"), integer, notNull,
                  schema::custom<Dto>([](const Dto& r) { return QVariant(r.idCsc.value_or(0)); },
                                      [](Dto& r, const QVariant& v) { r.idCsc = Convert<std::optional<int>>::from(v); })},
+                // The CSC signs every NFC-e QR code: stored encrypted like the password.
                 {QStringLiteral("csc"), text, notNull,
-                 schema::custom<Dto>([](const Dto& r) { return QVariant(r.csc.value_or(QString())); },
-                                     [](Dto& r, const QVariant& v) { r.csc = Convert<std::optional<QString>>::from(v); })},
+                 schema::custom<Dto>([](const Dto& r) { return QVariant(Encrypt::encrypt(r.csc.value_or(QString()))); },
+                                     [](Dto& r, const QVariant& v) {
+                                         r.csc = Convert<std::optional<QString>>::from(v);
+                                         if (r.csc) r.csc = cscGuardado(*r.csc);
+                                     })},
                 {QStringLiteral("motivo_cancelamento_nfce"), text, notNull,
                  schema::custom<Dto>(
                      [](const Dto& r) { return QVariant(r.motivoCancelamentoNfce.value_or(QStringLiteral("Operação cancelada pelo cliente"))); },
