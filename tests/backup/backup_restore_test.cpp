@@ -6,6 +6,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <zip.h>
 
 #include "fake_http_server.h"
@@ -19,6 +23,8 @@
 #include "shared/services/import_file_download_service.h"
 #include "shared/sqflite/sqflite_utils.h"
 #include "shared/utils/temp_directory.h"
+#include "shared/utils/instalacao_settings.h"
+#include "shared/services/logger.h"
 #include "shared/utils/zip_utils.h"
 #include "sqflite/db_test.h"
 
@@ -446,6 +452,55 @@ TEST_F(BackupRestoreTest, AHostileBackupRunsNothingOfItsOwnAndIsAdaptedBeforeThe
     EXPECT_FALSE(QFileInfo::exists(RestaurarBackupService::preparadoPath()));
 }
 
+#ifndef _WIN32
+// The shop's data is kept from the machine's other local accounts: the folders the program makes
+// in its working folder are the owner's alone, and so is every copy of the database.
+TEST_F(BackupRestoreTest, TheDataFoldersAndEveryCopyOfTheDatabaseAreTheOwnersAlone)
+{
+    const auto modo = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QString banco = SQFLiteHelper::getPath();
+    // After the first start: the database with its side files, the logs and the settings.
+    auto conexao = SQFLiteHelper::getDb();
+    conexao->execute(QStringLiteral("UPDATE dados_empresa SET nome = 'Mercado Azul'"));
+    Logger::loadLogsPath();
+    ASSERT_TRUE(Logger::saveLogFile(QStringLiteral("registro")));
+    InstalacaoSettings::reload();
+    InstalacaoSettings::setValue(QStringLiteral("teste"), QStringLiteral("1"));
+    EXPECT_EQ(modo(pathOf(QStringLiteral("databases"))), 0700);
+    EXPECT_EQ(modo(banco), 0600);
+    EXPECT_EQ(modo(banco + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(modo(banco + QStringLiteral("-shm")), 0600);
+    EXPECT_EQ(modo(pathOf(QStringLiteral("logs"))), 0700);
+    for (const QString& f : QDir(pathOf(QStringLiteral("logs"))).entryList(QDir::Files)) EXPECT_EQ(modo(pathOf(QStringLiteral("logs/") + f)), 0600) << f.toStdString();
+    EXPECT_EQ(modo(pathOf(QStringLiteral("config"))), 0700);
+    EXPECT_EQ(modo(InstalacaoSettings::filePath()), 0600);
+
+    // A backup, and what an earlier version left wider, made narrow at the next open.
+    const QString copia = BackupService::gerarArquivoBackup();
+    EXPECT_EQ(modo(copia), 0600);
+    EXPECT_EQ(modo(getCustomTemporaryDirectory()), 0700);
+    conexao.reset();
+    SQFLiteHelper::closeDb();
+    ::chmod(QFile::encodeName(pathOf(QStringLiteral("databases"))).constData(), 0755);
+    ::chmod(QFile::encodeName(banco).constData(), 0644);
+    SQFLiteHelper::getDb();
+    EXPECT_EQ(modo(pathOf(QStringLiteral("databases"))), 0700);
+    EXPECT_EQ(modo(banco), 0600);
+
+    // A restore: the installed file and the copy it keeps of the one it replaced.
+    const QString outro = outroBanco(QStringLiteral("outro.db"), QStringLiteral("Outro"), kSerialLocal);
+    ::chmod(QFile::encodeName(outro).constData(), 0644);
+    restauracao.restaurarBackup(outro);
+    EXPECT_EQ(modo(banco), 0600);
+    ASSERT_EQ(deletados().size(), 1);
+    EXPECT_EQ(modo(pathOf(QStringLiteral("databases/")) + deletados().first()), 0600);
+    InstalacaoSettings::reload();
+}
+#endif
+
 TEST_F(BackupRestoreTest, RestoreFromALink)
 {
     FakeHttpServer server;
@@ -457,7 +512,14 @@ TEST_F(BackupRestoreTest, RestoreFromALink)
     server.answer("GET", "/b.db", ScriptedAnswer(200, backup.toStdString(), "application/octet-stream"));
     server.answer("GET", "/logo.png", ScriptedAnswer(200, std::string("\x89PNG\r\n\x1a\nxxxx", 12), "image/png"));
     server.answer("GET", "/sumiu", ScriptedAnswer(404, ""));
+    server.answer("GET", "/planilha.csv", ScriptedAnswer(200, "codigo;descricao\n1;Leite\n", "text/csv"));
+    QByteArray estragado = backup;
+    estragado.replace(100, 4000, QByteArray(4000, '\x7f'));
+    server.answer("GET", "/estragado.db", ScriptedAnswer(200, estragado.toStdString(), "application/octet-stream"));
 
+    // Whatever the outcome, the downloaded file does not stay in the temporary folder.
+    const QDir temp(getCustomTemporaryDirectory());
+    const auto baixados = [&] { return temp.entryList({QStringLiteral("download_*")}, QDir::Files); };
     const QByteArray antes = conteudo(SQFLiteHelper::getPath());
     struct Case {
         const char* path;
@@ -465,13 +527,17 @@ TEST_F(BackupRestoreTest, RestoreFromALink)
     } falhas[] = {
         {"/logo.png", QStringLiteral("Formato .png não permitido para este tipo de operação.")},
         {"/sumiu", QStringLiteral("Link de download inválido ou inexistente.")},
+        {"/planilha.csv", QStringLiteral("O arquivo do link não é um backup válido.")},
+        {"/estragado.db", QStringLiteral("O arquivo de banco de dados está corrompido.")},
     };
     for (const Case& c : falhas) {
-        EXPECT_EQ(mensagem([&] { controller.restaurarBackupDownload(url(c.path)); }), c.mensagem);
+        EXPECT_EQ(mensagem([&] { controller.restaurarBackupDownload(url(c.path)); }), c.mensagem) << c.path;
         EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes);
+        EXPECT_EQ(baixados(), QStringList()) << c.path;
     }
 
     controller.restaurarBackupDownload(url("/b.db"));
+    EXPECT_EQ(baixados(), QStringList()) << "nor after a restore that succeeded";
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Da nuvem"));
     const auto empresa = RestaurarBackupController::buscarDadosDaEmpresaDoBanco();
     ASSERT_TRUE(empresa);

@@ -69,7 +69,9 @@ TEST_F(ImportFileDownloadTest, EveryFailureHasItsMessage)
         std::string body;
         const char* expected;
     } cases[] = {
-        {200, "ab", "Falha ao realizar o download do arquivo. Verifique o link de download."},
+        // Fetched whole but neither a database nor a known kind: the link is fine, its file is not.
+        {200, "ab", "O arquivo do link não é um backup válido."},
+        {200, "texto qualquer, nem banco nem zip", "O arquivo do link não é um backup válido."},
         {401, "", "Sem permissão para realizar o download do arquivo."},
         {403, "", "Sem permissão para realizar o download do arquivo."},
         {404, "", "Link de download inválido ou inexistente."},

@@ -7,6 +7,7 @@
 
 #include "shared/api/http_client.h"
 #include "shared/services/logger.h"
+#include "shared/utils/arquivos_privados.h"
 #include "utilvano/connectivity/connectivity_utils.h"
 
 namespace {
@@ -20,6 +21,8 @@ QString tamanho(qint64 bytes)
 }
 
 const QString kFalha = QStringLiteral("Falha ao realizar o download do arquivo. Verifique o link de download.");
+// The link was fetched whole, but what it holds is no backup (nor an archive of one).
+const QString kNaoEBackup = QStringLiteral("O arquivo do link não é um backup válido.");
 }
 
 ImportFileDownloadService::ImportFileDownloadService(OnlineCheck online, qint64 limiteBytes)
@@ -49,14 +52,16 @@ QString ImportFileDownloadService::download(const QString& link) const
 {
     if (!online_()) throw SemConexaoInternetBaseCentralizada();
     const QString dir = QDir::current().filePath(QStringLiteral("temp"));
-    QDir().mkpath(dir);
+    ArquivosPrivados::criarPasta(dir);
     const QString base = QDir(dir).filePath(QStringLiteral("download_") +
                                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     // A backup may be far larger than an answer: it goes to disk as it arrives, under the
     // archive restore's own limit, and leaves nothing behind when it fails.
     const QString partial = base + QStringLiteral(".parcial");
     QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile::remove(partial);
+    // A backup holds the whole shop: its owner's alone from its first byte.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));
     struct Remover {
         QFile& file;
@@ -99,7 +104,7 @@ QString ImportFileDownloadService::download(const QString& link) const
     if (out.open(QIODevice::ReadOnly)) inicio = out.read(16);
     out.close();
     const std::optional<QString> ext = getExt(inicio);
-    if (!ext) throw AppException(kFalha);
+    if (!ext) throw AppException(kNaoEBackup);
     const QString path = base + QLatin1Char('.') + *ext;
     QFile::remove(path);
     if (!out.rename(path)) throw AppException(QStringLiteral("Não foi possível gravar o arquivo baixado."));

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "shared/utils/arquivos_privados.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -88,7 +90,7 @@ QString computeLogsPath()
 bool ensureFolder(const QString& path)
 {
     if (path.isEmpty()) return false;
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
+    return ArquivosPrivados::criarPasta(path);
 }
 
 void put2(char* o, int v)
@@ -148,8 +150,8 @@ QString appendToFile(const QString& path, const QByteArray& entry)
 {
     const QByteArray name = QFile::encodeName(path);
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(name.constData(), flags, 0644);
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), flags | O_EXCL, 0644);
+    int fd = ::open(name.constData(), flags, 0600);
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), flags | O_EXCL, 0600);
     if (fd < 0) return QStringLiteral("não foi possível abrir \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     QString failure;

@@ -14,6 +14,7 @@
 #include "shared/sqflite/db_error_log.h"
 #include "shared/sqflite/schema_completion.h"
 #include "shared/sqflite/sqflite_utils.h"
+#include "shared/utils/arquivos_privados.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ QString SQFLiteHelper::databasesDir() { return QDir::current().filePath(QStringL
 QString SQFLiteHelper::getPath()
 {
     const QString dir = databasesDir();
-    if (!QDir().mkpath(dir)) sqfliteConsole(QStringLiteral("Erro ao criar diretório: ") + dir);
+    if (!ArquivosPrivados::criarPasta(dir)) sqfliteConsole(QStringLiteral("Erro ao criar diretório: ") + dir);
     return QDir(dir).filePath(QString::fromLatin1(kFileName));
 }
 
@@ -105,7 +106,10 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
         Database checked(path, Database::OpenMode::ReadWrite);
         DatabaseHealth::verificar(checked);
     }
+    // Made owner-only before SQLite opens it: its -wal and -shm take the file's mode.
+    ArquivosPrivados::criarArquivo(path);
     auto db = abrir(path);
+    for (const char* lado : {"-wal", "-shm"}) ArquivosPrivados::restringir(path + QLatin1String(lado));
     DatabaseHealth::marcarAberto(path);
     std::lock_guard lock(sharedMutex);
     sharedDb = db;

@@ -8,6 +8,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/database_candidate.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/utils/arquivos_privados.h"
 
 namespace {
 QString timestamped;
@@ -25,7 +26,7 @@ QString SQFlitePontoDeRestauracao::nomeComTimestamp() { return timestamped; }
 void SQFlitePontoDeRestauracao::carregar(bool fecharConexao)
 {
     if (fecharConexao) SQFLiteHelper::closeDb();
-    QDir().mkpath(pasta());
+    ArquivosPrivados::criarPasta(pasta());
     timestamped = pasta() + QStringLiteral("ponto_restauracao_") +
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".db");
 }
@@ -38,6 +39,7 @@ void SQFlitePontoDeRestauracao::criar()
     if (backupJaExiste()) return;  // the state before an earlier, unfinished load
     if (!QFile::copy(SQFLiteHelper::getPath(), pontoPendente()))
         throw AppException(QStringLiteral("Não foi possível criar o ponto de restauração."));
+    ArquivosPrivados::restringir(pontoPendente());
     // The live file is in WAL mode: the point is kept as one file with a rollback journal, so
     // reading it later leaves no side files beside it.
     try {
@@ -66,6 +68,7 @@ void SQFlitePontoDeRestauracao::restaurar()
         QFile::rename(previous, live);
         throw AppException(QStringLiteral("Não foi possível restaurar o ponto de restauração."));
     }
+    ArquivosPrivados::restringir(live);
     QFile::remove(previous);
     renomearComTimestamp();
 }

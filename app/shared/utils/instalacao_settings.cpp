@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared/exceptions/app_exception.h"
+#include "shared/utils/arquivos_privados.h"
 #include "utilvano/utils/json_reader.h"
 
 namespace {
@@ -40,7 +41,7 @@ Json readFile(const QString& path)
 
 void writeFile(const QString& path, const Json& json)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ArquivosPrivados::criarPasta(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
         throw AppException(QStringLiteral("Não foi possível gravar a configuração da instalação: %1").arg(path));

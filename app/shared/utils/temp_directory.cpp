@@ -7,11 +7,13 @@
 #include <QFileInfo>
 
 #include "shared/exceptions/app_exception.h"
+#include "shared/utils/arquivos_privados.h"
 
 QString getCustomTemporaryDirectory()
 {
     const QString path = QDir::currentPath() + QDir::separator() + QStringLiteral("temp") + QDir::separator();
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    // Backups and downloaded databases pass through it.
+    if (!ArquivosPrivados::criarPasta(path))
         throw AppException(QStringLiteral("Não foi possível obter o diretório temporário personalizado."));
     return path;
 }

@@ -24,15 +24,18 @@ void RestaurarBackupController::restaurarBackupDownload(const QString& link)
 {
     const QString arquivo = download_.download(link);
     if (arquivo.isEmpty()) throw OperationCanceledException();
+    struct Remover {
+        const QString& path;
+        ~Remover() { QFile::remove(path); }
+    };
+    // The restore works on its own copy: the downloaded file (a whole backup, often tens of
+    // megabytes) and what was unpacked from it go whatever the outcome.
+    const Remover baixado{arquivo};
     const QString ext = extensao(arquivo);
     if (ext == QStringLiteral("db")) service_.restaurarBackup(arquivo);
     else if (ext == QStringLiteral("zip")) {
-        // The restore works on its own copy: the unpacked file goes whatever the outcome.
         const QString extraido = extrairDbEmArquivoZip(arquivo);
-        struct Remover {
-            const QString& path;
-            ~Remover() { QFile::remove(path); }
-        } remover{extraido};
+        const Remover remover{extraido};
         service_.restaurarBackup(extraido);
     }
     else throw AppException(QStringLiteral("Formato .") + ext + QStringLiteral(" não permitido para este tipo de operação."));

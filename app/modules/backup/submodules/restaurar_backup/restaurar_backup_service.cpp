@@ -15,6 +15,7 @@
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqflite_utils.h"
+#include "shared/utils/arquivos_privados.h"
 #include "shared/utils/uuid_generator.h"
 
 namespace {
@@ -48,6 +49,8 @@ void copiar(const QString& de, const QString& para, bool verificarEspaco = true)
     }
     if (in.error() != QFileDevice::NoError || !out.commit())
         throw AppException(QStringLiteral("Não foi possível gravar \"%1\".").arg(para));
+    // Every copy of a database holds the shop's data: its owner's alone.
+    ArquivosPrivados::restringir(para);
 }
 
 void removerJournais(const QString& db)
