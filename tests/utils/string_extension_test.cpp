@@ -112,8 +112,10 @@ TEST(StringExtension, convertToDoubleReadsPtBrAmounts)
         {"1.234,56", 1234.56}, {"0,5", 0.5}, {"-3,25", -3.25}, {"10", 10.0}, {"1.000.000", 1000000.0},
     };
     for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(convertToDouble(text), expected) << text.toStdString();
-    for (const QString bad : {"", "abc", "1,2,3", "R$ 5,00"})
+    for (const QString bad : {"", "abc", "1,2,3", "R$ 5,00", "inf", "-inf", "nan", "1e400", "1e5", "0x10", "5,"})
         EXPECT_THROW(convertToDouble(bad), std::invalid_argument) << bad.toStdString();
+    // 400 digits are digits, but no finite number.
+    EXPECT_THROW(convertToDouble(QString(400, QLatin1Char('9'))), std::invalid_argument);
 }
 
 TEST(StringExtension, smallTextOperations)

@@ -1,7 +1,10 @@
 #include "utilvano/extensions/string_extension.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -129,11 +132,14 @@ QString stringValue(const QString& text)
 
 double convertToDouble(const QString& text)
 {
-    QString plain = text;
+    QString plain = text.trimmed();
     plain.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok) throw std::invalid_argument(QStringLiteral("Número inválido: \"%1\"").arg(text).toStdString());
+    // Digits with a sign and one decimal point only: QString's reading also takes "inf", "nan",
+    // exponents and blanks, none of which a pt-BR amount holds.
+    static const QRegularExpression numero(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
+    bool ok = numero.match(plain).hasMatch();
+    const double value = ok ? plain.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value)) throw std::invalid_argument(QStringLiteral("Número inválido: \"%1\"").arg(text).toStdString());
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
 
 using Json = nlohmann::ordered_json;
@@ -47,7 +48,10 @@ double lerReal(const Json& j, const char* chave)
 {
     const Json& v = exigir(j, chave);
     if (!v.is_number()) respostaInvalida(chave);
-    return v.get<double>();
+    // An amount to be paid at the counter: within the keypads' ceiling.
+    const double d = v.get<double>();
+    if (!NumeroExterno::dentroDoLimite(d)) respostaInvalida(chave);
+    return d;
 }
 std::optional<int> lerInteiroOpcional(const Json& j, const char* chave)
 {

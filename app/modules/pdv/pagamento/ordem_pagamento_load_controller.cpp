@@ -20,6 +20,7 @@
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/services/logger.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/exceptions/app_exception.h"
 #include "utilvano/utils/json_reader.h"
 
@@ -49,7 +50,12 @@ double numeroDe(const Json& o, const char* chave)
 {
     if (!o.is_object()) return 0;
     auto it = o.find(chave);
-    return it != o.end() && it->is_number() ? it->get<double>() : 0;
+    if (it == o.end() || !it->is_number()) return 0;
+    // An amount the sale will hold: within the keypads' ceiling (JSON's 1e400 reads as infinity).
+    const double d = it->get<double>();
+    if (!NumeroExterno::dentroDoLimite(d))
+        throw AppException(QStringLiteral("Valor inválido em %1 da ordem de pagamento.").arg(QString::fromLatin1(chave)));
+    return d;
 }
 
 std::optional<QDateTime> dataDe(const Json& o, const char* chave)

@@ -3,6 +3,7 @@
 #include "modules/administrativo/fiscal/dtos/configuracao_fiscal_dto.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 #include "utilvano/utils/json_reader.h"
 
 namespace {
@@ -40,7 +41,10 @@ std::optional<double> numero(const Json& j, const char* key)
     const Json* v = campo(j, key);
     if (!v) return std::nullopt;
     if (!v->is_number()) invalido();
-    return v->get<double>();
+    // Rates and amounts of the settings, finite and within the widest field of the page.
+    const double d = v->get<double>();
+    if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) invalido();
+    return d;
 }
 
 Json textoOuNulo(const std::optional<QString>& t) { return t ? Json(t->toStdString()) : Json(nullptr); }

@@ -8,6 +8,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ double numero(const Json& j, const char* key)
 {
     const Json* v = campo(j, key);
     if (!v || !v->is_number()) invalido();
-    return v->get<double>();
+    // A stock quantity within the count field's limit; JSON's 1e400 reads as infinity.
+    const double d = v->get<double>();
+    if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) invalido();
+    return d;
 }
 const Json* lista(const Json& j, const char* key)
 {

@@ -6,6 +6,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ double numeroEntrada(const Json& j, const char* key)
 {
     const Json* v = campoEntrada(j, key);
     if (!v || !v->is_number()) entradaInvalida();
-    return v->get<double>();
+    // The quantity and cost fields' limit; JSON's 1e400 reads as infinity.
+    const double d = v->get<double>();
+    if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) entradaInvalida();
+    return d;
 }
 
 Json textoJsonEntrada(const std::optional<QString>& t) { return t ? Json(t->toStdString()) : Json(nullptr); }

@@ -4,10 +4,14 @@
 
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The widest total the NF-e layout writes (13 digits and 2 decimals).
+constexpr double kTotalNotaMaximo = 9'999'999'999'999.99;
 
 // Reads members of one contract and refuses a value of the wrong type with the contract's message.
 class LeitorContratoNota {
@@ -43,11 +47,14 @@ public:
         if (!h) invalido();
         return h;
     }
-    double numero(const char* key) const
+    // A number within `maximo` either way: JSON's 1e400 reads as infinity.
+    double numero(const char* key, double maximo) const
     {
         const Json* v = campo(key);
         if (!v || !v->is_number()) invalido();
-        return v->get<double>();
+        const double d = v->get<double>();
+        if (!NumeroExterno::dentroDoLimite(d, maximo)) invalido();
+        return d;
     }
     qint64 inteiro(const char* key) const
     {
@@ -116,7 +123,7 @@ NotaFiscalCompraContract NotaFiscalCompraContract::fromJson(const Json& j)
     r.dataHoraEmissao = *emissao;
     r.chaveAcesso = l.textoObrigatorio("chaveAcesso");
     if (!chaveAcessoValida(r.chaveAcesso)) l.invalido();
-    r.valorTotal = l.numero("valorTotal");
+    r.valorTotal = l.numero("valorTotal", kTotalNotaMaximo);
     r.cpfCnpjFornecedor = l.textoObrigatorio("cpfCnpjFornecedor");
     r.nomeFornecedor = l.textoObrigatorio("nomeFornecedor");
     if (const auto xml = l.texto("xmlCompactado")) {
@@ -156,7 +163,7 @@ ProdAjusteEstoqueContract ProdAjusteEstoqueContract::fromJson(const Json& j)
     c.idDispositivo = l.texto("idDispositivo").value_or(QString());
     r.idDispositivo = c.idDispositivo;
     r.idProduto = l.textoObrigatorio("idProduto");
-    r.qtdAjuste = l.numero("qtdAjuste");
+    r.qtdAjuste = l.numero("qtdAjuste", NumeroExterno::kQuantidadeMaxima);
     r.idEntrada = l.texto("idEntrada");
     c.record = std::move(r);
     return c;

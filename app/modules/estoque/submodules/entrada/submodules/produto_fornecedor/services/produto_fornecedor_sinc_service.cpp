@@ -6,6 +6,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/db_time.h"
+#include "shared/utils/numero_externo.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ ProdutoFornecedorContract ProdutoFornecedorContract::fromJson(const Json& j)
     r.idProduto = *idProduto;
     r.unidadeNota = *unidade;
     r.quantidadeProduto = fator->get<double>();
+    // The factor multiplies invoice quantities into stock: a finite one within the field's limit.
+    if (!NumeroExterno::dentroDoLimite(r.quantidadeProduto, NumeroExterno::kQuantidadeMaxima)) linkInvalido();
     r.codigoProdutoFornecedor = textoLink(j, "codigoProdutoFornecedor");
     c.record = std::move(r);
     return c;
