@@ -117,4 +117,35 @@ TEST(ContratosTest, InvoicesLinksAndAdjustmentsRefuseWrongTypes)
     EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::fromJson(ajusteRuim); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
 }
 
+// A number of a server's answer must be one the field could hold: 1e308 would become a stock
+// or a total (1e400 is refused by the JSON reader itself).
+TEST(ContratosTest, NumbersOutsideTheirFieldsRangeAreRefused)
+{
+    const Json entradaJ = EntradaContract{entrada(), QStringLiteral("d-1")}.toJson();
+    for (const char* membro : {"quantidade", "precoCusto", "precoCustoTotal"}) {
+        for (const Json& valor : {Json(1e300), Json(-1e13)}) {
+            Json ruim = entradaJ;
+            ruim["itens"][0][membro] = valor;
+            EXPECT_EQ(falha([&] { EntradaContract::fromJson(ruim); }), QStringLiteral("Entrada inválida no retorno da nuvem.")) << membro;
+        }
+    }
+
+    ProdAjusteEstoqueDto a;
+    a.base.id = QStringLiteral("a-1");
+    a.idProduto = QStringLiteral("p-1");
+    a.qtdAjuste = 1e308;
+    const Json aj = ProdAjusteEstoqueContract{a, QStringLiteral("d-1")}.toJson();
+    EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::fromJson(aj); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
+
+    NotaFiscalCompraDto n = NotaFiscalCompraDto::novo(QStringLiteral("nf-1"));
+    n.chaveAcesso = kChave;
+    n.valorTotal = 1e300;
+    EXPECT_EQ(falha([&] { NotaFiscalCompraContract::fromJson(NotaFiscalCompraContract{n, QStringLiteral("d-1")}.toJson()); }),
+              QStringLiteral("Nota fiscal de compra inválida no retorno da nuvem."));
+
+    const ProdutoFornecedorDto l = ProdutoFornecedorDto::novo(QStringLiteral("12345678000199"), QStringLiteral("p-1"), QStringLiteral("CX"), 1e300);
+    EXPECT_EQ(falha([&] { ProdutoFornecedorContract::fromJson(ProdutoFornecedorContract{l, QStringLiteral("d-1")}.toJson()); }),
+              QStringLiteral("Produto do fornecedor inválido no retorno da nuvem."));
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -411,8 +410,6 @@ TEST_F(FinalizacaoNuvemTest, AFailedOrMalformedAnswerWritesNothing)
     entradaQuebrada["data"]["entrada"]["tipoEntrada"] = "manual";
     Json ajusteQuebrado = resposta(enviado, Json::array({Json{{"id", 7}}}));
     Json ajusteEnorme = resposta(enviado, Json::array({ajuste("a1", kLeite.id, 1e308, e.base.id)}));
-    Json ajusteInfinito = resposta(enviado, Json::array({ajuste("a1", kLeite.id, 1, e.base.id)}));
-    const std::string infinito = std::regex_replace(ajusteInfinito.dump(), std::regex("\"qtdAjuste\":1\\.0"), "\"qtdAjuste\":-1e400");
     struct Caso {
         test_support::ScriptedAnswer answer;
         bool mensagemDada;
@@ -427,7 +424,9 @@ TEST_F(FinalizacaoNuvemTest, AFailedOrMalformedAnswerWritesNothing)
         {test_support::ScriptedAnswer(200, entradaQuebrada.dump()), true, QStringLiteral("Entrada inválida no retorno da nuvem.")},
         {test_support::ScriptedAnswer(200, ajusteQuebrado.dump()), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
         {test_support::ScriptedAnswer(200, ajusteEnorme.dump()), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
-        {test_support::ScriptedAnswer(200, infinito), true, QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.")},
+        // A number past a double (1e400) never gets this far: the answer is no JSON the reader takes.
+        {test_support::ScriptedAnswer(200, R"({"data":{"ajustesEstoque":[{"qtdAjuste":-1e400}]}})"), true,
+         QStringLiteral("Resposta inválida do servidor: o conteúdo recebido não está no formato esperado.")},
     };
     for (const Caso& c : casos) server.enqueue(c.answer);
     for (const Caso& c : casos) {

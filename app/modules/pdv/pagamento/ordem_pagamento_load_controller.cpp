@@ -51,7 +51,7 @@ double numeroDe(const Json& o, const char* chave)
     if (!o.is_object()) return 0;
     auto it = o.find(chave);
     if (it == o.end() || !it->is_number()) return 0;
-    // An amount the sale will hold: within the keypads' ceiling (JSON's 1e400 reads as infinity).
+    // An amount the sale will hold: within the keypads' ceiling.
     const double d = it->get<double>();
     if (!NumeroExterno::dentroDoLimite(d))
         throw AppException(QStringLiteral("Valor inválido em %1 da ordem de pagamento.").arg(QString::fromLatin1(chave)));

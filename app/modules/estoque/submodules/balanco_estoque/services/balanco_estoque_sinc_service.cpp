@@ -47,7 +47,7 @@ double numero(const Json& j, const char* key)
 {
     const Json* v = campo(j, key);
     if (!v || !v->is_number()) invalido();
-    // A stock quantity within the count field's limit; JSON's 1e400 reads as infinity.
+    // A stock quantity within the count field's limit (1e308 is a JSON number too).
     const double d = v->get<double>();
     if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) invalido();
     return d;

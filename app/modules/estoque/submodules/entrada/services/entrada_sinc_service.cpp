@@ -39,7 +39,7 @@ double numeroEntrada(const Json& j, const char* key)
 {
     const Json* v = campoEntrada(j, key);
     if (!v || !v->is_number()) entradaInvalida();
-    // The quantity and cost fields' limit; JSON's 1e400 reads as infinity.
+    // The quantity and cost fields' limit (1e308 is a JSON number too).
     const double d = v->get<double>();
     if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) entradaInvalida();
     return d;

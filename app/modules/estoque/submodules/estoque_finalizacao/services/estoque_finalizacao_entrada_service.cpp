@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include <QSet>
+
 #include <nlohmann/json.hpp>
 
 #include "fiskaro/src/nfe/emit.h"
@@ -23,7 +25,6 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
-#include "shared/utils/numero_externo.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -37,13 +38,6 @@ const QString kLinhaSemProduto = QStringLiteral("Existe produto sem identificado
 const QString kFornecedorDaNuvem = QStringLiteral("Não foi possível obter o fornecedor do retorno da nuvem.");
 const QString kEntradaDaNuvem = QStringLiteral("Entrada inválida no retorno da nuvem.");
 const QString kAjusteInvalido = QStringLiteral("Ajuste de estoque inválido no retorno da nuvem.");
-
-// The server's adjustments within the quantity field's limit (a reversal is a negated one).
-void validarQuantidadesAjustes(const std::vector<ProdAjusteEstoqueDto>& ajustes)
-{
-    for (const ProdAjusteEstoqueDto& a : ajustes)
-        if (!NumeroExterno::dentroDoLimite(a.qtdAjuste, NumeroExterno::kQuantidadeMaxima)) throw AppException(kAjusteInvalido);
-}
 
 QString ou(const std::optional<QString>& a, const QString& b = QString()) { return a && !a->isEmpty() ? *a : b; }
 
@@ -96,7 +90,6 @@ void aplicarResposta(EstoqueFinalizacaoEntradaDto& f, const Json& resposta)
             ajustes.push_back(std::move(*c.record));
         }
     }
-    validarQuantidadesAjustes(ajustes);
     entrada->fornecedor = fornecedor;
     f.entrada = std::move(*entrada);
     f.fornecedor = std::move(fornecedor);
@@ -258,14 +251,14 @@ EstoqueFinalizacaoEntradaDto EstoqueFinalizacaoEntradaService::executar(const Es
             if (a.idEntrada && *a.idEntrada != idEntrada && !ausentes.contains(*a.idEntrada) && !entradas_->dataExists(a.idEntrada, &txn))
                 ausentes.insert(*a.idEntrada);
         std::vector<ProdAjusteEstoqueDto> gravados;
-        QStringList movidos;
+        QSet<QString> movidos;
         for (ProdAjusteEstoqueDto& a : f.ajustesEstoque) {
             if (a.idEntrada && ausentes.contains(*a.idEntrada)) continue;
             ajustes_->saveInTransaction(a, txn, false);
             gravados.push_back(a);
-            if (!movidos.contains(a.idProduto)) movidos << a.idProduto;
+            movidos.insert(a.idProduto);
         }
-        const QHash<QString, ProdutoRepositoryLocal::Estoque> estoques = produtos_->getEstoquesByIds(movidos, &txn);
+        const QHash<QString, ProdutoRepositoryLocal::Estoque> estoques = produtos_->getEstoquesByIds(QStringList(movidos.cbegin(), movidos.cend()), &txn);
         for (auto it = estoques.cbegin(); it != estoques.cend(); ++it)
             if (!std::isfinite(it->qtdEstoque)) {
                 QString descricao;

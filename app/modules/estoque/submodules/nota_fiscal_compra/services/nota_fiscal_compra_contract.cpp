@@ -47,7 +47,7 @@ public:
         if (!h) invalido();
         return h;
     }
-    // A number within `maximo` either way: JSON's 1e400 reads as infinity.
+    // A number within `maximo` either way (1e308 is a JSON number too).
     double numero(const char* key, double maximo) const
     {
         const Json* v = campo(key);
