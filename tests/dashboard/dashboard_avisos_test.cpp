@@ -237,7 +237,7 @@ TEST_F(CertificadoTest, AtualizacaoGravaSoUmCertificadoQueAbre)
     EXPECT_EQ(Encrypt::decrypt(r.text(u"senha")), QStringLiteral("1234")) << "stored encrypted";
     EXPECT_EQ(r.value(u"certificado_digital_arquivo").toByteArray(), api->certificado->certificadoDigital);
     EXPECT_EQ(r.integer(u"id_csc"), 7);
-    EXPECT_EQ(r.text(u"csc"), QStringLiteral("CSC-ANTIGO"));
+    EXPECT_EQ(Encrypt::decrypt(r.text(u"csc")), QStringLiteral("CSC-ANTIGO")) << "stored encrypted";
     EXPECT_EQ(r.integer(u"tipo_emissao_nfce"), 9) << "contingency is not this update's business";
 
     // The same uuid by now: nothing written, and the caller is told so.
@@ -250,7 +250,7 @@ TEST_F(CertificadoTest, AtualizacaoGravaSoUmCertificadoQueAbre)
     db().execute(QStringLiteral("UPDATE config_nfe SET uuid_certificado_digital = 'x'"));
     EXPECT_EQ(esperar(controller->atualizarCertificadoDigitalFromApi()), R::atualizado);
     EXPECT_EQ(linha().integer(u"id_csc"), 9);
-    EXPECT_EQ(linha().text(u"csc"), QStringLiteral("CSC-NOVO"));
+    EXPECT_EQ(Encrypt::decrypt(linha().text(u"csc")), QStringLiteral("CSC-NOVO"));
 }
 
 // "ATUALIZAR": a failure is shown and the dialog stays; a success says so and closes it.

@@ -166,13 +166,19 @@ INSTANTIATE_TEST_SUITE_P(Validators, NumberRules,
                     NumberCase{"-1", false, true, false}, NumberCase{"100", false, false, false},
                     NumberCase{"100,01", false, false, true},
                     NumberCase{"1.000", false, false, true},   // one thousand
-                    NumberCase{"1.234,5", false, false, true}, NumberCase{"99,99", false, false, false},
-                    NumberCase{"NaN", false, false, false}));  // not a number passes both bounds
+                    NumberCase{"1.234,5", false, false, true}, NumberCase{"99,99", false, false, false}));
 
 TEST(Validators, BoundsRefuseATextThatIsNoNumber)
 {
     EXPECT_TRUE(DoubleValidator().hasError(QStringLiteral("12a")));
     EXPECT_THROW(GreaterThanValidator(0).hasError(QStringLiteral("12a")), FormatException);
+    // What the floating-point reader alone would take is no amount either: never a NaN or an
+    // infinity that passes both bounds.
+    for (const QString& t : {QStringLiteral("NaN"), QStringLiteral("inf"), QStringLiteral("1e400"), QStringLiteral("1e5")}) {
+        EXPECT_TRUE(DoubleValidator().hasError(t)) << t.toStdString();
+        EXPECT_THROW(GreaterThanValidator(0).hasError(t), FormatException) << t.toStdString();
+        EXPECT_THROW(ValorMaximoValidator(100).hasError(t), FormatException) << t.toStdString();
+    }
     EXPECT_THROW(ValorMaximoValidator(0).hasError(QStringLiteral("x")), FormatException);
 }
 

@@ -135,7 +135,7 @@ QString DoubleValidator::getMessage() const
     return QStringLiteral("Formato inválido");
 }
 
-// A NaN compares false both ways, so it passes either bound.
+// No NaN reaches a bound: the pt-BR reading refuses it.
 bool GreaterThanValidator::hasError(const OptionalText& text) const
 {
     if (text::isNullOrWhiteSpace(text))
