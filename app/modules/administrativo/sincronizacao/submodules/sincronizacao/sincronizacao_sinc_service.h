@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "modules/administrativo/sincronizacao/submodules/base/base_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_contract.h"
+
+// The server's change records ("sincronizacoes"): only read, never sent.
+class SincronizacaoSincService final : public BaseSincService<SincronizacaoDto, SincronizacaoContract> {
+public:
+    SincronizacaoSincService() : BaseSincService(QStringLiteral("sincronizacoes"), QStringLiteral("sincronizacao")) {}
+
+    SincronizacaoContract post(const SincronizacaoDto& record) override;
+    SincronizacaoContract put(const SincronizacaoDto& record) override;
+    // The changes after change number `ultimo`, in the server's order; none when it answers 204.
+    std::vector<SincronizacaoContract> filtrar(qint64 ultimo);
+};
