@@ -270,3 +270,49 @@ TEST_F(SincRedeLocalTest, TheLocalNetworkServerIsTheSameCompanyOverPlainHttp)
     EXPECT_EQ(atendimentos.getById(QStringLiteral("a1"))->record->identificador, QStringLiteral("Mesa 1"));
     EXPECT_EQ(base->requests().front().header("Host"), "127.0.0.1:5185");
 }
+
+TEST_F(SincServiceTest, SwitchesOfTheBaseAndALateAnswer)
+{
+    VendaAtendimentoBaseSincService atendimentos;
+    BaseCentralizadaApi api;
+    EXPECT_EQ(erroDe([&] { api.get(QStringLiteral("sincronizacoes/ultimo")); }).first, "NoContentException");
+    atendimentos.post(atendimento(QStringLiteral("a1")));
+    EXPECT_EQ(api.get(QStringLiteral("sincronizacoes/ultimo"))["id"], 1);
+
+    // A POST of a held id is stored again, or refused once the switch is on.
+    atendimentos.post(atendimento(QStringLiteral("a1")));
+    EXPECT_EQ(base->mudancas().size(), 2u);
+    base->postRepetidoConflita(true);
+    EXPECT_EQ(erroDe([&] { atendimentos.post(atendimento(QStringLiteral("a1"))); }).first, "ConflictException");
+    EXPECT_EQ(base->mudancas().size(), 2u);
+
+    // An answer that comes after the client's time-out is a time-out, in Portuguese.
+    Api curto;
+    curto.baseUrl = QString::fromStdString(base->urlNuvem());
+    curto.version = 1;
+    curto.timeout = 300;
+    base->falhar({base->requests().size() + 1, "", "", false, FalhaFake::depoisDe(std::chrono::milliseconds(1500))});
+    const auto tarde = erroDe([&] { curto.get(QStringLiteral("version")); });
+    EXPECT_EQ(tarde.first, "ApiException");
+    EXPECT_FALSE(tarde.second.isEmpty());
+}
+
+TEST_F(SincServiceTest, ListingsCountsPagesAndClearingOfAnEntity)
+{
+    VendaAtendimentoBaseSincService atendimentos;
+    for (const char* id : {"a3", "a1", "a2"}) atendimentos.post(atendimento(QString::fromLatin1(id)));
+    BaseCentralizadaApi api;
+    const sinc::Json todos = api.get(QStringLiteral("vendaAtendimento"));
+    ASSERT_TRUE(todos.is_array());
+    ASSERT_EQ(todos.size(), 3u);
+    EXPECT_EQ(todos[0]["id"], "a1");
+    EXPECT_EQ(api.get(QStringLiteral("vendaAtendimento/count"))["value"], 3);
+    const sinc::Json pagina = api.get(QStringLiteral("vendaAtendimento/1/offset/5/limit"));
+    ASSERT_EQ(pagina.size(), 2u);
+    EXPECT_EQ(pagina[0]["id"], "a2");
+    EXPECT_EQ(api.deleteRequest(QStringLiteral("vendaAtendimento/remover/todos")), sinc::Json::object());
+    EXPECT_EQ(api.get(QStringLiteral("vendaAtendimento/count"))["value"], 0);
+    EXPECT_EQ(api.getApiVersion(), QStringLiteral("2.0.0"));
+    base->versaoServidor(std::nullopt);
+    EXPECT_EQ(api.getApiVersion(), QStringLiteral("1.0.0"));
+}

@@ -233,7 +233,8 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::atender(const std::string& 
     const std::string autorizacao = cabecalho(headers, "Authorization");
     if (autorizacao.rfind("Bearer ", 0) != 0 || !tokens_.count(autorizacao.substr(7))) return {401, {}};
 
-    if (metodo == "GET" && caminho == "version") return {200, Json{{"version", "1.0.0"}}.dump()};
+    if (metodo == "GET" && caminho == "version")
+        return {200, versao_ ? Json{{"version", *versao_}}.dump() : std::string("{}")};
     if (metodo == "GET" && caminho == "sincronizacoes/ultimo") {
         if (mudancas_.empty()) return {204, {}};
         return {200, embrulhar(Json{{"id", mudancas_.back().id}}.dump())};
@@ -276,6 +277,35 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::entidade(const std::string&
 {
     const std::string nome = endpoints_.at(endPoint);
     auto& guardados = registros_[nome];
+    // Listings in a stable order: by id.
+    const auto lista = [&](size_t inicio, size_t quantos) {
+        std::string out = "[";
+        size_t i = 0;
+        for (const auto& [id, texto] : guardados) {
+            if (i >= inicio && i - inicio < quantos) out += (out.size() > 1 ? "," : "") + texto;
+            ++i;
+        }
+        return out + "]";
+    };
+    if (metodo == "GET" && resto.empty()) return {200, embrulhar(lista(0, guardados.size()))};
+    if (metodo == "GET" && resto == "count") return {200, embrulhar(Json{{"value", guardados.size()}}.dump())};
+    if (metodo == "DELETE" && resto == "remover/todos") {
+        guardados.clear();
+        return {204, {}};
+    }
+    if (metodo == "GET") {
+        // "<offset>/offset/<limit>/limit"
+        const size_t a = resto.find("/offset/");
+        if (a != std::string::npos && resto.size() > 6 && resto.compare(resto.size() - 6, 6, "/limit") == 0) {
+            try {
+                const size_t inicio = std::stoul(resto.substr(0, a));
+                const size_t quantos = std::stoul(resto.substr(a + 8, resto.size() - 6 - a - 8));
+                return {200, embrulhar(lista(inicio, quantos))};
+            } catch (const std::exception&) {
+                return {400, erro("Paginação inválida.")};
+            }
+        }
+    }
     if (metodo == "GET" && !resto.empty()) {
         const auto it = guardados.find(resto);
         if (it == guardados.end()) return {204, {}};
@@ -383,6 +413,12 @@ void FakeBaseCentralizada::limiteFiltrar(size_t limite)
 {
     std::lock_guard lock(mutex_);
     limite_ = limite;
+}
+
+void FakeBaseCentralizada::versaoServidor(std::optional<std::string> versao)
+{
+    std::lock_guard lock(mutex_);
+    versao_ = std::move(versao);
 }
 
 void FakeBaseCentralizada::expirarTokens()

@@ -49,6 +49,8 @@ struct FalhaFake {
 // and, when asked, the local-network server in plain HTTP on 127.0.0.1:5185 (tests that use it
 // take the CTest resource lock "porta_5185").
 //
+// Entities at "<ep>": POST, PUT, PATCH; GET "<ep>" (all, by id), "<ep>/<id>", "<ep>/count" ({"value"}),
+// "<ep>/<offset>/offset/<limit>/limit"; DELETE "<ep>/remover/todos" (204).
 // Sign-in: POST "usuarios/autenticar" {"cpfCnpj","senha","dispositivo"} gives {"accessToken"}
 // (a JWT with "nameid" and "unique_name") when "senha" is the expected encrypted text. Every
 // other call needs the header "Chave" (403) and a live bearer token (401).
@@ -80,6 +82,8 @@ public:
     void postRepetidoConflita(bool sim);     // a POST of a held id: 409 (true) or stored again (default)
     void limiteFiltrar(size_t limite);       // changes per "sincronizacoes/<n>/filtrar" (default 500)
     void expirarTokens();                    // every issued token stops being accepted
+    // What GET "version" answers: {"version": <text>} ("2.0.0" by default, any text), or {} for none.
+    void versaoServidor(std::optional<std::string> versao);
     void falhar(FalhaFake falha);
 
     // State.
@@ -122,6 +126,7 @@ private:
     bool emData_ = true;
     bool conflitoPost_ = false;
     size_t limite_ = 500;
+    std::optional<std::string> versao_ = std::string("2.0.0");
 };
 
 }  // namespace test_support
