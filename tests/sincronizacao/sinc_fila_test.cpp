@@ -142,3 +142,58 @@ TEST_F(SincFilaTest, TriggerCasesBeyondTheSchemaTests)
     }
     EXPECT_TRUE(repo.getFull().empty());
 }
+
+TEST_F(SincFilaTest, TheInitialUploadQueuesFinishedSalesLoneReceivablesPhotosAndLinks)
+{
+    db().execute(QStringLiteral("UPDATE base_centralizada SET ativada = 0"));
+    db().execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_abertura, id_dispositivo) "
+                                "VALUES ('caixa', '2000-01-01T00:00:00', ?)"), {kEste});
+    const auto venda = [&](const char* id, int tipo, QVariant status, bool finalizada, bool deletada, QVariant nota) {
+        insert(QStringLiteral("venda"), {{QStringLiteral("id_venda"), QString::fromLatin1(id)},
+                                         {QStringLiteral("tipo_venda"), tipo},
+                                         {QStringLiteral("delivery_status"), status},
+                                         {QStringLiteral("data_hora_finalizada"), finalizada ? QVariant(QStringLiteral("2024-03-05T10:00:00.000")) : QVariant()},
+                                         {QStringLiteral("data_hora_deletado"), deletada ? QVariant(QStringLiteral("2024-03-05T11:00:00.000")) : QVariant()},
+                                         {QStringLiteral("id_nota_fiscal"), nota},
+                                         {QStringLiteral("id_dispositivo"), kEste}});
+    };
+    venda("balcao", 1, QVariant(), true, false, QStringLiteral("nota-1"));
+    venda("mesa", 3, QVariant(), true, false, QVariant());
+    venda("apagada", 1, QVariant(), true, true, QVariant());
+    venda("entregue", 2, 6, true, false, QVariant());
+    venda("a-caminho", 2, 5, true, false, QVariant());
+    venda("aberta", 1, QVariant(), false, false, QStringLiteral("nota-2"));
+    insert(QStringLiteral("conta_pagar_receber"), {{QStringLiteral("id_conta_pagar_receber"), QStringLiteral("avulsa")}});
+    insert(QStringLiteral("conta_pagar_receber"), {{QStringLiteral("id_conta_pagar_receber"), QStringLiteral("da-venda")},
+                                                   {QStringLiteral("id_venda"), QStringLiteral("balcao")}});
+    insert(QStringLiteral("prod_foto"), {{QStringLiteral("id_prod_foto"), QStringLiteral("foto")}});
+    insert(QStringLiteral("prod_foto"), {{QStringLiteral("id_prod_foto"), QStringLiteral("foto-apagada")},
+                                         {QStringLiteral("data_hora_deletado"), QStringLiteral("2024-01-01T00:00:00.000")}});
+    repo.deleteAll();
+
+    const QDateTime agora = LocalTime::at(QDate(2024, 3, 6), QTime(8, 0));
+    {
+        Transaction txn(db());
+        repo.criarSincronizacaoInicialVendas(txn, agora);
+        repo.criarSincronizacaoInicialContasReceberAvulsas(txn, agora);
+        repo.criarSincronizacaoInicialFotos(txn, agora);
+        repo.criarSincronizacaoInicialVinculoVendasNotasFiscais(txn, agora);
+        txn.commit();
+    }
+    QStringList linhas;
+    for (const SincronizacaoDto& s : repo.getFull()) {
+        linhas << *s.nomeEntidade + u' ' + *s.idEntidade + u' ' + *s.operacao;
+        EXPECT_EQ(s.base.dataHoraCriado, agora);
+    }
+    QStringList vendas = linhas.mid(0, 4);
+    vendas.sort();
+    EXPECT_EQ(vendas, (QStringList{QStringLiteral("venda apagada insert"), QStringLiteral("venda balcao insert"),
+                                   QStringLiteral("venda entregue insert"), QStringLiteral("venda mesa insert")}))
+        << linhas.join(u';').toStdString();
+    EXPECT_EQ(linhas.mid(4), (QStringList{QStringLiteral("conta_pagar_receber avulsa insert"), QStringLiteral("prod_foto foto insert"),
+                                          QStringLiteral("vincular_venda_nota_fiscal balcao insert")}));
+    Transaction txn(db());
+    repo.deleteAll(&txn);
+    txn.commit();
+    EXPECT_TRUE(repo.getFull().empty());
+}

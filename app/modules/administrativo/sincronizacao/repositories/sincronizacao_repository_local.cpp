@@ -43,23 +43,68 @@ SincronizacaoDto SincronizacaoRepositoryLocal::fromMap(const Row& row) const
     return r;
 }
 
-std::vector<SincronizacaoDto> SincronizacaoRepositoryLocal::getFull(Transaction* txn) const
+std::vector<SincronizacaoDto> SincronizacaoRepositoryLocal::getFull(Transaction* txn, const QString& where,
+                                                                     const QVariantList& whereArgs) const
 {
     auto shared = txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = txn ? txn->db() : *shared;
     std::vector<SincronizacaoDto> out;
-    db.forEachRow(QStringLiteral("SELECT * FROM sincronizacao ORDER BY id_sincronizacao"), {},
+    const QString condicao = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    db.forEachRow(QStringLiteral("SELECT * FROM sincronizacao%1 ORDER BY id_sincronizacao").arg(condicao), whereArgs,
                   [&](const Row& row) { out.push_back(fromMap(row)); });
     return out;
 }
 
 std::vector<SincronizacaoDto> SincronizacaoRepositoryLocal::getByIdEntidade(const QString& idEntidade) const
 {
-    std::vector<SincronizacaoDto> out;
-    SQFLiteHelper::getDb()->forEachRow(
-        QStringLiteral("SELECT * FROM sincronizacao WHERE id_entidade = ? ORDER BY id_sincronizacao"), {idEntidade},
-        [&](const Row& row) { out.push_back(fromMap(row)); });
-    return out;
+    return getFull(nullptr, QStringLiteral("id_entidade = ?"), {idEntidade});
+}
+
+void SincronizacaoRepositoryLocal::deleteAll(Transaction* txn)
+{
+    auto shared = txn ? nullptr : SQFLiteHelper::getDb();
+    Database& db = txn ? txn->db() : *shared;
+    db.execute(QStringLiteral("DELETE FROM sincronizacao"));
+}
+
+namespace {
+
+// One statement per kind of row: the entity name, the operation and the moment are bound.
+void enfileirar(Transaction& txn, const QString& entidade, const QString& select, const QDateTime& agora)
+{
+    txn.db().execute(QStringLiteral("INSERT INTO sincronizacao (nome_entidade, id_entidade, operacao, data_hora) ") + select,
+                     {entidade, QStringLiteral("insert"), DbTime::toText(agora)});
+}
+
+}  // namespace
+
+void SincronizacaoRepositoryLocal::criarSincronizacaoInicialFotos(Transaction& txn, const QDateTime& agora)
+{
+    enfileirar(txn, QStringLiteral("prod_foto"),
+               QStringLiteral("SELECT ?, id_prod_foto, ?, ? FROM prod_foto WHERE data_hora_deletado IS NULL"), agora);
+}
+
+void SincronizacaoRepositoryLocal::criarSincronizacaoInicialContasReceberAvulsas(Transaction& txn, const QDateTime& agora)
+{
+    enfileirar(txn, QStringLiteral("conta_pagar_receber"),
+               QStringLiteral("SELECT ?, id_conta_pagar_receber, ?, ? FROM conta_pagar_receber WHERE id_venda IS NULL"), agora);
+}
+
+void SincronizacaoRepositoryLocal::criarSincronizacaoInicialVendas(Transaction& txn, const QDateTime& agora)
+{
+    // Finished deliveries (status 6) and every other finished sale, deleted ones included.
+    enfileirar(txn, QStringLiteral("venda"),
+               QStringLiteral("SELECT ?, id_venda, ?, ? FROM venda WHERE data_hora_finalizada IS NOT NULL "
+                              "AND (tipo_venda IS NOT 2 OR delivery_status = 6)"),
+               agora);
+}
+
+void SincronizacaoRepositoryLocal::criarSincronizacaoInicialVinculoVendasNotasFiscais(Transaction& txn, const QDateTime& agora)
+{
+    enfileirar(txn, QStringLiteral("vincular_venda_nota_fiscal"),
+               QStringLiteral("SELECT ?, id_venda, ?, ? FROM venda WHERE data_hora_finalizada IS NOT NULL "
+                              "AND id_nota_fiscal IS NOT NULL"),
+               agora);
 }
 
 QString SincronizacaoRepositoryLocal::save(SincronizacaoDto& record)

@@ -1,5 +1,7 @@
 #include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_sinc_service.h"
 
+#include <QDebug>
+
 #include "shared/api/api_exception.h"
 
 SincronizacaoContract SincronizacaoSincService::post(const SincronizacaoDto&)
@@ -14,11 +16,16 @@ SincronizacaoContract SincronizacaoSincService::put(const SincronizacaoDto&)
 
 std::vector<SincronizacaoContract> SincronizacaoSincService::filtrar(qint64 ultimo)
 {
+    const QString caminho = QStringLiteral("%1/%2/filtrar").arg(endPoint()).arg(ultimo);
+    qInfo().noquote() << QStringLiteral("GET: ") + caminho;
     sinc::Json answer;
     try {
-        answer = api_.get(QStringLiteral("%1/%2/filtrar").arg(endPoint()).arg(ultimo));
+        answer = api_.get(caminho);
     } catch (const NoContentException&) {
         return {};
+    } catch (const AppException& e) {
+        qWarning().noquote() << QStringLiteral("Erro em GET: %1: %2").arg(caminho, e.message());
+        throw;
     }
     if (!answer.is_array())
         throw sinc::SincContractException(QString::fromUtf8(SincronizacaoContract::kNome), QStringLiteral("sincronizacoes"),
