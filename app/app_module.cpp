@@ -63,6 +63,7 @@
 #include "modules/produto/services/produto_service.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/pdv/pdv_module.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 
@@ -121,6 +122,9 @@ std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
 {
+    // How a sale travels to the centralised base: the item transfers and the closing of several
+    // attendances send it in this form.
+    i.bindLazySingleton<IVendaContract>([] { return std::make_shared<VendaContractJson>(); });
     i.bindLazySingleton<IAppConfigRepository>([] { return std::make_shared<AppConfigRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigDefaultUfRepositoryLocal>([] { return std::make_shared<AppConfigDefaultUfRepositoryLocal>(); });
     i.bindLazySingleton<IAppConfigService>([](Injector& inj) {

@@ -49,6 +49,7 @@ void FakeHttpServer::start()
         RecordedRequest rec;
         rec.method = req.method;
         rec.path = req.path;
+        rec.target = req.target;
         for (const auto& [k, v] : req.params) rec.query.emplace(k, v);
         for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
         rec.body = std::move(body);

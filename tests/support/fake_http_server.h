@@ -27,7 +27,8 @@ struct RecordedFormPart {
 // One request as the fake received it.
 struct RecordedRequest {
     std::string method;
-    std::string path;                                  // without the query
+    std::string path;                                  // without the query, percent-decoded
+    std::string target;                                // the request line's target, as sent
     std::multimap<std::string, std::string> query;
     std::multimap<std::string, std::string> headers;   // names as sent
     std::string body;                                  // empty for a multipart form

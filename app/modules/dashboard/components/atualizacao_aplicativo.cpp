@@ -9,6 +9,7 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/auto_update_plugin.h"
+#include "shared/stores/observable.h"
 
 namespace AtualizacaoAplicativo {
 
