@@ -8,6 +8,7 @@
 
 #include <QTimeZone>
 
+#include "fiskaro/src/campo/campo_invalido_exception.h"
 #include "fiskaro/src/distribuicao/dist_dfe_int.h"
 #include "fiskaro/src/distribuicao/gzip_utils.h"
 #include "fiskaro/src/evento/evento.h"
