@@ -85,10 +85,15 @@ QString computeLogsPath()
     return cwd + QStringLiteral("/logs/");
 }
 
+// Owner-only: the logs hold requests and answers of outside services.
 bool ensureFolder(const QString& path)
 {
     if (path.isEmpty()) return false;
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) return false;
+#ifndef _WIN32
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+#endif
+    return true;
 }
 
 void put2(char* o, int v)
@@ -144,12 +149,13 @@ QByteArray timeStamp(std::chrono::system_clock::time_point t, QByteArray& day)
 // One write on an O_APPEND descriptor, so concurrent entries never interleave. The file is opened
 // without following a link: a link planted under the day's name is removed and a file of our
 // own takes its place, so an entry never lands outside the folder. Empty on success.
-QString appendToFile(const QString& path, const QByteArray& entry)
+QString appendToFile(const QString& path, const QByteArray& entry, bool ownerOnly)
 {
     const QByteArray name = QFile::encodeName(path);
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(name.constData(), flags, 0644);
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), flags | O_EXCL, 0644);
+    const mode_t mode = ownerOnly ? 0600 : 0644;
+    int fd = ::open(name.constData(), flags, mode);
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), flags | O_EXCL, mode);
     if (fd < 0) return QStringLiteral("não foi possível abrir \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     QString failure;
@@ -157,6 +163,7 @@ QString appendToFile(const QString& path, const QByteArray& entry)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         failure = QStringLiteral("\"%1\" não é um arquivo de log comum").arg(path);
     } else {
+        if (ownerOnly && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
         qsizetype done = 0;
         while (done < entry.size()) {
             const ssize_t n = ::write(fd, entry.constData() + done, static_cast<size_t>(entry.size() - done));
@@ -172,7 +179,7 @@ QString appendToFile(const QString& path, const QByteArray& entry)
     return failure;
 }
 #else
-QString appendToFile(const QString& path, const QByteArray& entry)
+QString appendToFile(const QString& path, const QByteArray& entry, bool)
 {
     if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return QStringLiteral("não foi possível substituir \"%1\"").arg(path);
     QFile file(path);
@@ -212,7 +219,9 @@ bool appendEntry(const char* ending, const QByteArray& body)
                 .append(version)
                 .append('\n')
                 .append(body);
-            failure = appendToFile(path + QString::fromLatin1(day) + QLatin1String(ending), entry);
+            // The marketplace's log holds its requests and answers: the owner's alone.
+            const bool ownerOnly = std::strcmp(ending, "-ifood.txt") == 0;
+            failure = appendToFile(path + QString::fromLatin1(day) + QLatin1String(ending), entry, ownerOnly);
         }
     }
     if (failure.isEmpty()) return true;
