@@ -384,6 +384,34 @@ TEST_F(ApiIFoodTest, RenewedTokensStayLocalSoAnOlderSaveFromAnotherDeviceBringsB
     EXPECT_EQ(falha([&] { api.execute(status()); }).classe, "token");
 }
 
+TEST_F(ApiIFoodTest, NoTokenOrClientSecretReachesAnyLog)
+{
+    // A sign-in, a renewal and failures of each kind, every one written to the logs it reaches.
+    const ApiIFoodUserCode codigo = ApiIFoodUserCode::get();
+    const ApiIFoodToken token =
+        ApiIFoodToken::get(codigo.authorizationCodeVerifier, QString::fromStdString(fake->aprovar(codigo.userCode.toStdString())));
+    ConfiguracaoIFoodDto d;
+    d.iFoodHabilitado = true;
+    d.accessToken = token.accessToken;
+    d.refreshToken = token.refreshToken;
+    service->saveOrUpdate(d);
+    fake->roteirizar("POST", kToken, {Falha::erro500});
+    fake->roteirizar("GET", kStatus, {Falha::nao401});
+    falha([&] { api.execute(status()); });
+    fake->roteirizar("GET", kStatus, {Falha::proibido403});
+    falha([&] { api.execute(status()); });
+    falha([&] { ApiIFoodToken::get(codigo.authorizationCodeVerifier, QStringLiteral("errado")); });
+    QString tudo;
+    for (const QFileInfo& f : QDir(pathOf(QStringLiteral("logs"))).entryInfoList(QDir::Files)) {
+        QFile arquivo(f.absoluteFilePath());
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        tudo += QString::fromUtf8(arquivo.readAll());
+    }
+    EXPECT_FALSE(tudo.isEmpty());
+    for (const QString& segredo : {token.accessToken, token.refreshToken, QString::fromStdString(fake->cliente().clientSecret)})
+        EXPECT_FALSE(tudo.contains(segredo)) << segredo.toStdString();
+}
+
 TEST(IFoodUtilsTest, PaymentMethodsBecomeTheSystemsForms)
 {
     using M = EnumPaymentMethodIFood;
