@@ -73,6 +73,8 @@ void BM_Status200_Raw(benchmark::State& state)
         std::string body;
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+        // The same request as the client's: every encoding libcurl can decode is offered.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardar);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         for (int i = 0; i < kLeituras; ++i) {

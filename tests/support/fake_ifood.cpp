@@ -98,6 +98,8 @@ FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
     server_->set_keep_alive_max_count(100000);
     // Its stop waits for idle kept connections this long.
     server_->set_keep_alive_timeout(2);
+    // Headers and body go out in separate writes: without this each answer waits for a delayed ACK.
+    server_->set_tcp_nodelay(true);
 
     auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
         registrar(req);
