@@ -1,5 +1,7 @@
 #include "app_controller.h"
 
+#include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +127,8 @@ std::optional<DadosEmpresaDto> AppController::carregarDadosEmpresa()
 {
     std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
     dadosEmpresa = empresa;
+    // The marketplace's client pair follows the company (its homologation CNPJ uses the other).
+    ApiIFoodCredenciais::definirPelaEmpresa(empresa ? empresa->cpfCnpj : std::nullopt);
     {
         std::lock_guard lock(deviceInfoMutex_);
         const QString chave = QStringLiteral("cnpj");

@@ -38,6 +38,7 @@
 #include "modules/administrativo/paf/paf_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
@@ -169,6 +170,14 @@ void bindsAplicacao(Injector& i)
         return servico;
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
+    // The marketplace settings: read by the catalogue's change records and the marketplace
+    // screens; the synchronisation binds the row's sync service, until then an active
+    // centralised base refuses its saves.
+    i.bindLazySingleton<IConfiguracaoIFoodRepositoryLocal>([] { return std::make_shared<ConfiguracaoIFoodRepositoryLocal>(); });
+    i.bindLazySingleton<IConfiguracaoIFoodService>([](Injector& inj) {
+        return std::make_shared<ConfiguracaoIFoodService>(inj.get<IConfiguracaoIFoodRepositoryLocal>(),
+                                                          seLigadoNaRaiz<IConfiguracaoIFoodSincService>(inj));
+    });
     // Tables and tabs: the synchronisation binds the sync services; until then an active
     // centralised base refuses their writes.
     i.bindLazySingleton<IConfigMesasComandasRepositoryLocal>([] { return std::make_shared<ConfigMesasComandasRepositoryLocal>(); });

@@ -12,6 +12,9 @@ set(CONSULTA_CEP_API_URL "https://cep.quelvo.com.br/ceps/" CACHE STRING "Postal-
 set(PRODUTO_API_URL "https://produtos.quelvo.com.br/api/" CACHE STRING "Product-lookup service")
 set(COLETA_DADOS_API_URL "https://coleta.quelvo.com.br/api/" CACHE STRING "Usage and error analytics service")
 set(HISTORICO_VERSOES_API_URL "https://versoes.quelvo.com.br/" CACHE STRING "Version-history service")
+set(IFOOD_API_URL "https://merchant-api.ifood.com.br" CACHE STRING "Marketplace merchant API")
+# A host, not an address: the only one whose sign-in page the marketplace's sign-in opens.
+set(IFOOD_PORTAL_HOST "portal.ifood.com.br" CACHE STRING "Marketplace portal host")
 # A host, not an address: each shop's digital menu is https://<its subdomain>.<host>/.
 set(MENU_DIGITAL_HOST "menu.quelvo.com.br" CACHE STRING "Digital-menu host")
 
@@ -30,7 +33,7 @@ set(PAF_NFCE_DESENVOLVEDORA_TELEFONE "" CACHE STRING "PAF-NFC-e developer teleph
 set(_service_url_definitions)
 foreach(_name QUELVO_API_URL BASE_CENTRALIZADA_API_URL CATALOGO_ONLINE_API_URL ORDEM_PAGAMENTO_URL
               WEBSOCKET_PAGAMENTO_URL PORTAL_URL CONTA_DIGITAL_URL VINCULACAO_API_URL CONSULTA_CEP_API_URL
-              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST
+              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST IFOOD_API_URL IFOOD_PORTAL_HOST
               PAF_NFCE_NAMESPACE PAF_NFCE_DESENVOLVEDORA_CNPJ PAF_NFCE_DESENVOLVEDORA_IE PAF_NFCE_DESENVOLVEDORA_IM
               PAF_NFCE_DESENVOLVEDORA_RAZAO_SOCIAL PAF_NFCE_DESENVOLVEDORA_ENDERECO PAF_NFCE_DESENVOLVEDORA_CONTATO
               PAF_NFCE_DESENVOLVEDORA_TELEFONE)

@@ -58,7 +58,21 @@ struct ConfigIFood : IConfiguracaoIFoodService {
         transacoes.push_back(txn);
         return linhas;
     }
+    std::optional<ConfiguracaoIFoodDto> getFirst() override
+    {
+        if (linhas.empty()) return std::nullopt;
+        return linhas.front();
+    }
+    ConfiguracaoIFoodDto saveOrUpdate(ConfiguracaoIFoodDto r) override { return r; }
+    void updateToken(const QString&, const QString&) override {}
 };
+ConfiguracaoIFoodDto linhaIFood(bool habilitado, std::optional<QString> accessToken)
+{
+    ConfiguracaoIFoodDto d;
+    d.iFoodHabilitado = habilitado;
+    d.accessToken = std::move(accessToken);
+    return d;
+}
 // Behaves like the table: one row per entity name and id.
 struct SincIFood : ISincronizacaoIFoodRepositoryLocal {
     std::vector<SincronizacaoIFoodDto> linhas;
@@ -628,10 +642,10 @@ TEST_F(AppControllerChecksTest, MarketplaceChangeRecordsOnlyWithTheIntegrationOn
     };
     const std::vector<Case> cases = {
         {"no settings", {}, 0},
-        {"switched off", {{{}, false, QStringLiteral("tok")}}, 0},
-        {"no access token", {{{}, true, std::nullopt}}, 0},
-        {"blank access token", {{{}, true, QStringLiteral("  ")}}, 0},
-        {"on and signed in", {{{}, true, QStringLiteral("tok")}}, 1},
+        {"switched off", {linhaIFood(false, QStringLiteral("tok"))}, 0},
+        {"no access token", {linhaIFood(true, std::nullopt)}, 0},
+        {"blank access token", {linhaIFood(true, QStringLiteral("  "))}, 0},
+        {"on and signed in", {linhaIFood(true, QStringLiteral("tok"))}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nome);

@@ -19,6 +19,7 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/fornecedor/fornecedor_module.h"
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_module.h"
 #include "modules/ncm_produtos_invalidos/ncm_produtos_invalidos_module.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
 #include "modules/nota_fiscal_pendente/nota_fiscal_pendente_module.h"
@@ -98,5 +99,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("backup"), [] { return std::make_shared<BackupModule>(); }),
             ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); }),
             ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); }),
-            ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); })};
+            ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); }),
+            ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); })};
 }

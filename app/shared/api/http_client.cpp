@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 
 #include <QFile>
@@ -26,6 +27,59 @@ void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The connections kept for requests that ask for it, shared by the pool's threads. A request
+// holds the share while it runs; closing them all waits for those.
+class SharedConnections {
+public:
+    SharedConnections() { share_ = make(); }
+    // The share for one request, held until `release`.
+    CURLSH* acquire()
+    {
+        inUse_.lock_shared();
+        return share_;
+    }
+    void release() { inUse_.unlock_shared(); }
+    void closeAll()
+    {
+        std::unique_lock lock(inUse_);
+        if (share_) curl_share_cleanup(share_);
+        share_ = make();
+    }
+
+private:
+    CURLSH* make()
+    {
+        CURLSH* share = curl_share_init();
+        if (!share) return nullptr;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &SharedConnections::lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &SharedConnections::unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        return share;
+    }
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<SharedConnections*>(user)->mutexes_[data % kLocks].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<SharedConnections*>(user)->mutexes_[data % kLocks].unlock();
+    }
+    static constexpr int kLocks = 8;
+    CURLSH* share_ = nullptr;
+    std::shared_mutex inUse_;
+    std::mutex mutexes_[kLocks];
+};
+
+// Never freed: a pool thread may still finish a request while the process exits.
+SharedConnections& sharedConnections()
+{
+    static auto* shared = new SharedConnections;
+    return *shared;
 }
 
 // Done when the library loads, on the main thread: the TLS library registers its exit cleanup
@@ -206,6 +260,8 @@ HttpResponse perform(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    CURLSH* share = request.reuseConnection ? sharedConnections().acquire() : nullptr;
+    if (share) curl_easy_setopt(curl, CURLOPT_SHARE, share);
     if (request.followRedirects) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -258,6 +314,7 @@ HttpResponse perform(const HttpRequest& request)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
     curl_easy_cleanup(curl);
+    if (request.reuseConnection) sharedConnections().release();
     curl_mime_free(mime);
     curl_slist_free_all(headers);
 
@@ -286,6 +343,8 @@ HttpResponse perform(const HttpRequest& request)
 }
 
 }  // namespace
+
+void closeKeptConnections() { sharedConnections().closeAll(); }
 
 bool isCredentialHeader(const QString& name) { return LogRedaction::isSecretHeader(name); }
 

@@ -35,6 +35,9 @@ struct HttpRequest {
     int deadlineMs = 0;                // the whole request, however busy; 0 for none (downloads)
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;  // a longer answer is refused, not kept
     bool followRedirects = false;      // for plain downloads of a link the user gave
+    // Keeps the connection for the next request to the same peer (a client that calls one API
+    // many times); the TLS handshake and the TCP set-up are then paid once.
+    bool reuseConnection = false;
     // When set, the body of a success is written there as it arrives instead of kept in memory
     // (large downloads); `maxBodyBytes` still bounds it.
     QIODevice* bodySink = nullptr;
@@ -73,6 +76,9 @@ namespace HttpClient {
 // when one is set. Throws HttpFailure for everything but a 2xx answer, and writes each failure
 // to ApiLog without the credential headers.
 HttpResponse send(const HttpRequest& request);
+
+// Closes the connections kept for reuse (waits for the requests using them).
+void closeKeptConnections();
 
 // Headers whose values never reach a log.
 bool isCredentialHeader(const QString& name);

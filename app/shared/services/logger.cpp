@@ -87,6 +87,7 @@ QString computeLogsPath()
     return cwd + QStringLiteral("/logs/");
 }
 
+// Owner-only: the logs hold requests and answers of outside services.
 bool ensureFolder(const QString& path)
 {
     if (path.isEmpty()) return false;
@@ -159,6 +160,8 @@ QString appendToFile(const QString& path, const QByteArray& entry)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         failure = QStringLiteral("\"%1\" não é um arquivo de log comum").arg(path);
     } else {
+        // Logs hold requests and answers: the owner's alone, also a file left wider by an older build.
+        if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
         qsizetype done = 0;
         while (done < entry.size()) {
             const ssize_t n = ::write(fd, entry.constData() + done, static_cast<size_t>(entry.size() - done));

@@ -93,8 +93,16 @@ DefaultDialogOptions opcoesAtivacao(const AtivacaoDialogOptions& o, std::functio
     d.title = o.title;
     d.width = 600;
     d.textCancelButton = QStringLiteral("CANCELAR");
-    d.actions << DialogAction::text(
+    DialogAction botao = DialogAction::text(
         QStringLiteral("CONCLUIR"), [concluir](DefaultDialog&) { concluir(); }, QStringLiteral("Btn concluir"));
+    const bool temAcao = static_cast<bool>(o.onConfirm);
+    // Rebuilt with the button bar, the button keeps the dialog's state.
+    d.actions << DialogAction{[builder = botao.builder, temAcao](DefaultDialog& dialog) {
+        QWidget* w = builder(dialog);
+        auto* a = qobject_cast<AtivacaoDialog*>(&dialog);
+        w->setEnabled(a ? a->concluirHabilitado() : temAcao);
+        return w;
+    }};
     return d;
 }
 
@@ -119,9 +127,14 @@ AtivacaoDialog::AtivacaoDialog(QWidget* context, Options options)
         options_.urls = ownUrls_.get();
     }
     connect(link_, &QPushButton::clicked, this, [this] {
-        if (options_.link) options_.urls->open(QUrl(*options_.link));
+        if (options_.link && linkAbrivel_) options_.urls->open(QUrl(*options_.link));
     });
+    if (!options_.onConfirm) setConcluirHabilitado(false);
     connect(colar_, &QToolButton::clicked, this, [this] { colar(); });
+    // Enter in the field is "CONCLUIR", when it may be pressed.
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        if (QPushButton* b = concluirButton(); b && b->isEnabled()) b->click();
+    });
 }
 
 AtivacaoDialog::~AtivacaoDialog() = default;
@@ -131,6 +144,31 @@ QString AtivacaoDialog::linkSemQuery(const QString& link)
     QUrl url(link);
     url.setQuery(QString());
     return url.toString().remove(QLatin1Char('?'));
+}
+
+void AtivacaoDialog::setLink(const std::optional<QString>& link, bool abrivel)
+{
+    options_.link = link;
+    linkAbrivel_ = abrivel;
+    link_->setText(link ? linkSemQuery(*link) : QString());
+    link_->setToolTip(link ? *link : QString());
+    link_->setEnabled(link.has_value() && abrivel);
+    // Shown, not a link: the address is not the one expected.
+    if (link && !abrivel) {
+        link_->setEnabled(true);
+        link_->setFocusPolicy(Qt::NoFocus);
+        link_->setCursor(Qt::ArrowCursor);
+        link_->setStyleSheet(QStringLiteral("QPushButton { color: #616161; border: none; background: transparent; padding: 4px; }"));
+    }
+}
+
+QPushButton* AtivacaoDialog::concluirButton() const { return findChild<QPushButton*>(QStringLiteral("Btn concluir")); }
+
+void AtivacaoDialog::setConcluirHabilitado(bool habilitado)
+{
+    concluirHabilitado_ = habilitado;
+    for (QWidget* w : actionWidgets())
+        if (w->objectName() == QStringLiteral("Btn concluir")) w->setEnabled(concluirHabilitado());
 }
 
 void AtivacaoDialog::colar()

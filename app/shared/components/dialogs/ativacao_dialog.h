@@ -47,6 +47,12 @@ public:
     void colar();
     // The address as shown: without its query and without "?".
     static QString linkSemQuery(const QString& link);
+    // For an address known only later; `abrivel` false shows it without opening it.
+    void setLink(const std::optional<QString>& link, bool abrivel = true);
+    // "CONCLUIR" is enabled only while this is true (and a confirm action exists).
+    void setConcluirHabilitado(bool habilitado);
+    bool concluirHabilitado() const { return concluirHabilitado_ && static_cast<bool>(options_.onConfirm); }
+    QPushButton* concluirButton() const;
 
 private:
     Options options_;
@@ -54,4 +60,6 @@ private:
     QPushButton* link_ = nullptr;
     QToolButton* colar_ = nullptr;
     std::unique_ptr<IUrlOpener> ownUrls_;
+    bool concluirHabilitado_ = true;
+    bool linkAbrivel_ = true;
 };

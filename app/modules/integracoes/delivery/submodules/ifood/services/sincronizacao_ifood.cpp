@@ -15,7 +15,7 @@ Gerar ligar(Injector& injector)
         const std::vector<ConfiguracaoIFoodDto> configs = configIFood->getAll(txn);
         if (configs.empty()) return;
         const ConfiguracaoIFoodDto& c = configs.front();
-        if (!c.ifoodHabilitado || !c.accessToken || c.accessToken->trimmed().isEmpty()) return;
+        if (!c.iFoodHabilitado || !c.accessToken || c.accessToken->trimmed().isEmpty()) return;
         SincronizacaoIFoodDto registro;
         registro.nomeEntidade = nomeEntidade;
         registro.idEntidade = idEntidade;

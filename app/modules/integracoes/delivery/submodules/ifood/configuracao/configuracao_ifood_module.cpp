@@ -1,0 +1,29 @@
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_module.h"
+
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_page.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
+
+void ConfiguracaoIFoodModule::binds(Injector& injector)
+{
+    // The root binds the settings service (the catalogue's change records read it); a module
+    // started without the root gets its own.
+    if (!injector.isBound<IConfiguracaoIFoodService>())
+        injector.bindLazySingleton<IConfiguracaoIFoodService>([](Injector& i) {
+            return std::make_shared<ConfiguracaoIFoodService>(
+                std::make_shared<ConfiguracaoIFoodRepositoryLocal>(),
+                i.isBound<IConfiguracaoIFoodSincService>() ? i.get<IConfiguracaoIFoodSincService>() : nullptr);
+        });
+    injector.bindLazySingleton<IMerchantIFoodService>(
+        [](Injector& i) { return std::make_shared<MerchantIFoodService>(i.get<IConfiguracaoIFoodService>()); });
+    injector.bindFactory<ConfiguracaoIFoodController>([](Injector& i) {
+        return std::make_shared<ConfiguracaoIFoodController>(i.get<IConfiguracaoIFoodService>(), i.get<IMerchantIFoodService>());
+    });
+}
+
+std::vector<ModuleRoute> ConfiguracaoIFoodModule::routes() const
+{
+    return {ModuleRoute::child(QStringLiteral("/"), [](const RouteArgs& a) {
+        return new ConfiguracaoIFoodPage(a.injector->get<ConfiguracaoIFoodController>());
+    })};
+}

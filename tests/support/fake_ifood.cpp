@@ -1,0 +1,457 @@
+#include "fake_ifood.h"
+
+#include <regex>
+#include <stdexcept>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace test_support {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::string erro(const std::string& code, const std::string& message)
+{
+    return ojson{{"error", ojson{{"code", code}, {"message", message}}}}.dump();
+}
+
+void responder(httplib::Response& res, int status, const std::string& body)
+{
+    res.status = status;
+    res.set_content(body, "application/json");
+}
+
+// The form's fields in the order sent; values decoded.
+std::vector<std::pair<std::string, std::string>> campos(const std::string& body)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t i = 0;
+    while (i <= body.size() && !body.empty()) {
+        size_t fim = body.find('&', i);
+        if (fim == std::string::npos) fim = body.size();
+        const std::string parte = body.substr(i, fim - i);
+        const size_t igual = parte.find('=');
+        const std::string nome = parte.substr(0, igual);
+        const std::string valor = igual == std::string::npos ? std::string() : parte.substr(igual + 1);
+        out.emplace_back(httplib::detail::decode_url(nome, true), httplib::detail::decode_url(valor, true));
+        if (fim == body.size()) break;
+        i = fim + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> nomes(const std::vector<std::pair<std::string, std::string>>& c)
+{
+    std::vector<std::string> n;
+    for (const auto& [k, v] : c) n.push_back(k);
+    return n;
+}
+
+std::string valor(const std::vector<std::pair<std::string, std::string>>& c, const std::string& nome)
+{
+    for (const auto& [k, v] : c)
+        if (k == nome) return v;
+    return {};
+}
+
+std::string detalhesPadrao(const FakeIFood::Merchant& m)
+{
+    return ojson{{"id", m.id},
+                 {"name", m.name},
+                 {"corporateName", m.corporateName},
+                 {"averageTicket", 45},
+                 {"exclusive", false},
+                 {"type", "RESTAURANT"},
+                 {"status", "AVAILABLE"},
+                 {"createdAt", "2024-03-01T10:00:00Z"},
+                 {"address",
+                  ojson{{"country", "BR"}, {"state", "SP"}, {"city", "Campinas"}, {"district", "Centro"}, {"street", "Rua Um"},
+                        {"number", "10"}, {"postalCode", "13010000"}, {"latitude", -22.9}, {"longitude", -47.06}}},
+                 {"operations", ojson::array({ojson{{"name", "DELIVERY"},
+                                                    {"salesChannels", ojson::array({ojson{{"name", "IFOOD"}, {"enabled", true}}})}}})}}
+        .dump();
+}
+
+std::string statusPadrao()
+{
+    return ojson::array(
+               {ojson{{"operation", "DELIVERY"},
+                      {"salesChannel", "IFOOD"},
+                      {"available", true},
+                      {"state", "OK"},
+                      {"validations", ojson::array({ojson{{"id", "v1"},
+                                                          {"code", "is.connected"},
+                                                          {"state", "OK"},
+                                                          {"message", ojson{{"title", "Conectado à rede"}, {"priority", 1}}}}})},
+                      {"message", ojson{{"title", "Loja aberta"}, {"subtitle", "Dentro do horário"}, {"priority", 1}}}}})
+        .dump();
+}
+
+}  // namespace
+
+FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
+{
+    CertifiedKey cert = ca.serverCertificate();
+    server_ = std::make_unique<httplib::SSLServer>(cert.cert.get(), cert.key.get());
+    clientes_.push_back({"5f0c7a2e-1d8b-4c7e-9a51-3b2d6e8f9a10", std::string(99, 'k')});
+    server_->set_keep_alive_max_count(100000);
+    // Its stop waits for idle kept connections this long.
+    server_->set_keep_alive_timeout(2);
+    // Headers and body go out in separate writes: without this each answer waits for a delayed ACK.
+    server_->set_tcp_nodelay(true);
+
+    auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
+        registrar(req);
+        if (aplicarRoteiro(req, res)) return;
+        if (req.path == "/authentication/v1.0/oauth/userCode" && req.method == "POST") return userCode(req, res);
+        if (req.path == "/authentication/v1.0/oauth/token" && req.method == "POST") return token(req, res);
+        if (!autorizado(req, res)) return;
+        if (req.path.rfind("/merchant/v1.0/merchants", 0) == 0 && req.method == "GET") return merchants(req, res);
+        std::vector<std::tuple<std::string, std::string, Handler>> rotas;
+        {
+            std::lock_guard lock(mutex_);
+            rotas = rotas_;
+        }
+        for (const auto& [metodo, padrao, h] : rotas)
+            if (metodo == req.method && std::regex_match(req.path, std::regex(padrao))) return h(req, res);
+        responder(res, 404, erro("NotFound", "Resource not found"));
+    };
+    const char* tudo = R"(.*)";
+    server_->Get(tudo, tratar);
+    server_->Post(tudo, tratar);
+    server_->Put(tudo, tratar);
+    server_->Patch(tudo, tratar);
+    server_->Delete(tudo, tratar);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("FakeIFood: no free port");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+}
+
+FakeIFood::~FakeIFood()
+{
+    {
+        std::lock_guard lock(mutex_);
+        parando_ = true;
+    }
+    parar_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string FakeIFood::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string FakeIFood::caPem() const { return caPem_; }
+
+void FakeIFood::addCliente(const Cliente& c)
+{
+    std::lock_guard lock(mutex_);
+    clientes_.push_back(c);
+}
+
+FakeIFood::Cliente FakeIFood::cliente() const
+{
+    std::lock_guard lock(mutex_);
+    return clientes_.front();
+}
+
+std::string FakeIFood::gerar(const std::string& prefixo) { return prefixo + std::to_string(++sequencia_) + "-" + std::string(24, 'x'); }
+
+std::string FakeIFood::aprovar(const std::string& userCode)
+{
+    std::lock_guard lock(mutex_);
+    for (Codigo& c : codigos_)
+        if (c.userCode == userCode) {
+            c.authorizationCode = gerar("AUTH");
+            return *c.authorizationCode;
+        }
+    throw std::runtime_error("FakeIFood: unknown user code " + userCode);
+}
+
+FakeIFood::Tokens FakeIFood::novoPar(bool novoRefresh, const std::string& refreshAntigo)
+{
+    Tokens t{gerar("AT"), novoRefresh ? gerar("RT") : refreshAntigo};
+    acessos_[t.accessToken] = Acesso{agora() + validadeToken_};
+    if (novoRefresh) {
+        if (!refreshAntigo.empty()) refreshTokens_.erase(refreshAntigo);
+        refreshTokens_.insert(t.refreshToken);
+    }
+    emitidos_.push_back(t);
+    return t;
+}
+
+FakeIFood::Tokens FakeIFood::emitirTokens()
+{
+    std::lock_guard lock(mutex_);
+    return novoPar(true, {});
+}
+
+bool FakeIFood::accessTokenValido(const std::string& token) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = acessos_.find(token);
+    return it != acessos_.end() && it->second.expira > agora();
+}
+
+std::vector<FakeIFood::Tokens> FakeIFood::paresEmitidos() const
+{
+    std::lock_guard lock(mutex_);
+    return emitidos_;
+}
+
+bool FakeIFood::refreshTokenValido(const std::string& token) const
+{
+    std::lock_guard lock(mutex_);
+    return refreshTokens_.count(token) > 0;
+}
+
+void FakeIFood::avancarRelogio(std::chrono::seconds s)
+{
+    std::lock_guard lock(mutex_);
+    relogio_ += s;
+}
+
+void FakeIFood::setValidadeToken(std::chrono::seconds s)
+{
+    std::lock_guard lock(mutex_);
+    validadeToken_ = s;
+}
+
+void FakeIFood::setValidadeCodigo(std::chrono::seconds s)
+{
+    std::lock_guard lock(mutex_);
+    validadeCodigo_ = s;
+}
+
+void FakeIFood::setRotacionarRefreshToken(bool rotacionar)
+{
+    std::lock_guard lock(mutex_);
+    rotacionar_ = rotacionar;
+}
+
+void FakeIFood::setVerificationUrl(const std::string& url)
+{
+    std::lock_guard lock(mutex_);
+    verificationUrl_ = url;
+}
+
+void FakeIFood::addMerchant(Merchant m)
+{
+    std::lock_guard lock(mutex_);
+    if (m.detalhes.empty()) m.detalhes = detalhesPadrao(m);
+    if (m.status.empty()) m.status = statusPadrao();
+    merchants_.push_back(std::move(m));
+}
+
+void FakeIFood::roteirizar(const std::string& method, const std::string& path, Roteiro r)
+{
+    std::lock_guard lock(mutex_);
+    roteiros_[{method, path}].push_back(std::move(r));
+}
+
+void FakeIFood::rota(const std::string& method, const std::string& pathRegex, Handler h)
+{
+    std::lock_guard lock(mutex_);
+    rotas_.emplace_back(method, pathRegex, std::move(h));
+}
+
+void FakeIFood::registrar(const httplib::Request& req)
+{
+    RecordedRequest rec;
+    rec.method = req.method;
+    rec.path = req.path;
+    for (const auto& [k, v] : req.params) rec.query.emplace(k, v);
+    for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
+    rec.body = req.body;
+    rec.remoteAddr = req.remote_addr;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(rec));
+    }
+    arrived_.notify_all();
+}
+
+bool FakeIFood::aplicarRoteiro(const httplib::Request& req, httplib::Response& res)
+{
+    std::optional<Roteiro> r;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = roteiros_.find({req.method, req.path});
+        if (it == roteiros_.end() || it->second.empty()) return false;
+        r = it->second.front();
+        it->second.pop_front();
+    }
+    switch (r->falha) {
+    case Falha::nao401:
+        responder(res, 401, erro("Unauthorized", "Token expired"));
+        break;
+    case Falha::proibido403:
+        responder(res, 403, erro("Forbidden", "Forbidden"));
+        break;
+    case Falha::naoEncontrado404:
+        responder(res, 404, erro(r->codigo.empty() ? "NotFound" : r->codigo, r->mensagem.empty() ? "Not found" : r->mensagem));
+        break;
+    case Falha::conflito409:
+        responder(res, 409, erro("Conflict", "Conflict"));
+        break;
+    case Falha::invalido422:
+        responder(res, 422, ojson{{"code", r->codigo}}.dump());
+        break;
+    case Falha::muitas429:
+        responder(res, 429, erro("TooManyRequests", "Too many requests"));
+        break;
+    case Falha::erro500:
+        responder(res, 500, erro("InternalServerError", "Internal error"));
+        break;
+    case Falha::indisponivel503:
+        responder(res, 503, erro("ServiceUnavailable", "Service unavailable"));
+        break;
+    case Falha::gateway504:
+        responder(res, 504, erro("GatewayTimeout", "Gateway timeout"));
+        break;
+    case Falha::semConteudo204:
+        res.status = 204;
+        break;
+    case Falha::pendurar: {
+        std::unique_lock lock(mutex_);
+        parar_.wait_for(lock, r->espera, [this] { return parando_; });
+        responder(res, 200, "[]");
+        break;
+    }
+    case Falha::cortarCorpo: {
+        const std::string corpo = r->corpoTexto.empty() ? statusPadrao() : r->corpoTexto;
+        res.status = 200;
+        res.set_content_provider(corpo.size() * 2, "application/json", [corpo](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // half of the announced body, then the connection closes
+            sink.write(corpo.data(), corpo.size());
+            return true;
+        });
+        break;
+    }
+    case Falha::jsonMalformado:
+        responder(res, 200, "{\"id\": \"m-1\", \"name\": ");
+        break;
+    case Falha::corpo:
+        responder(res, r->status, r->corpoTexto);
+        break;
+    }
+    return true;
+}
+
+bool FakeIFood::autorizado(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string prefixo = "Bearer ";
+    const std::string token = auth.rfind(prefixo, 0) == 0 ? auth.substr(prefixo.size()) : std::string();
+    if (!token.empty() && accessTokenValido(token)) return true;
+    responder(res, 401, erro("Unauthorized", "Invalid or expired token"));
+    return false;
+}
+
+void FakeIFood::userCode(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+        return responder(res, 415, erro("UnsupportedMediaType", "Expected a form"));
+    const auto c = campos(req.body);
+    if (nomes(c) != std::vector<std::string>{"clientId"}) return responder(res, 400, erro("BadRequest", "Expected clientId"));
+    std::lock_guard lock(mutex_);
+    const std::string clientId = valor(c, "clientId");
+    bool conhecido = false;
+    for (const Cliente& cl : clientes_) conhecido = conhecido || cl.clientId == clientId;
+    if (!conhecido) return responder(res, 401, erro("Unauthorized", "Invalid client"));
+    Codigo codigo;
+    codigo.userCode = "QWRT-" + std::to_string(1000 + (++sequencia_ % 9000));
+    codigo.verifier = gerar("VER");
+    codigo.clientId = clientId;
+    codigo.expira = agora() + validadeCodigo_;
+    codigos_.push_back(codigo);
+    const std::string url = verificationUrl_.empty() ? baseUrl() + "/apps/code" : verificationUrl_;
+    responder(res, 200,
+              ojson{{"userCode", codigo.userCode},
+                    {"authorizationCodeVerifier", codigo.verifier},
+                    {"verificationUrl", url},
+                    {"verificationUrlComplete", url + "?c=" + codigo.userCode},
+                    {"expiresIn", validadeCodigo_.count()}}
+                  .dump());
+}
+
+void FakeIFood::token(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+        return responder(res, 415, erro("UnsupportedMediaType", "Expected a form"));
+    const auto c = campos(req.body);
+    const std::string grant = valor(c, "grantType");
+    std::lock_guard lock(mutex_);
+    bool cliente = false;
+    for (const Cliente& cl : clientes_)
+        cliente = cliente || (cl.clientId == valor(c, "clientId") && cl.clientSecret == valor(c, "clientSecret"));
+    const auto resposta = [&res](const Tokens& t) {
+        responder(res, 200,
+                  ojson{{"accessToken", t.accessToken}, {"refreshToken", t.refreshToken}, {"type", "bearer"}, {"expiresIn", 21600}}.dump());
+    };
+    if (grant == "authorization_code") {
+        if (nomes(c) != std::vector<std::string>{"clientId", "clientSecret", "grantType", "authorizationCode", "authorizationCodeVerifier"})
+            return responder(res, 400, erro("BadRequest", "Unexpected fields"));
+        if (!cliente) return responder(res, 401, erro("Unauthorized", "Invalid client"));
+        for (Codigo& cod : codigos_)
+            if (cod.authorizationCode && *cod.authorizationCode == valor(c, "authorizationCode")) {
+                if (cod.usado || cod.expira <= agora() || cod.verifier != valor(c, "authorizationCodeVerifier"))
+                    return responder(res, 401, erro("Unauthorized", "Invalid authorization code"));
+                cod.usado = true;
+                return resposta(novoPar(true, {}));
+            }
+        return responder(res, 401, erro("Unauthorized", "Invalid authorization code"));
+    }
+    if (grant == "refresh_token") {
+        if (nomes(c) != std::vector<std::string>{"clientId", "clientSecret", "grantType", "refreshToken"})
+            return responder(res, 400, erro("BadRequest", "Unexpected fields"));
+        if (!cliente) return responder(res, 401, erro("Unauthorized", "Invalid client"));
+        const std::string antigo = valor(c, "refreshToken");
+        if (!refreshTokens_.count(antigo)) return responder(res, 401, erro("Unauthorized", "Invalid refresh token"));
+        return resposta(novoPar(rotacionar_, antigo));
+    }
+    responder(res, 400, erro("BadRequest", "Unsupported grant type"));
+}
+
+void FakeIFood::merchants(const httplib::Request& req, httplib::Response& res)
+{
+    static const std::regex um(R"(/merchant/v1\.0/merchants/([^/]+))");
+    static const std::regex status(R"(/merchant/v1\.0/merchants/([^/]+)/status)");
+    std::lock_guard lock(mutex_);
+    std::smatch m;
+    if (req.path == "/merchant/v1.0/merchants") {
+        ojson lista = ojson::array();
+        for (const Merchant& x : merchants_) lista.push_back(ojson{{"id", x.id}, {"name", x.name}, {"corporateName", x.corporateName}});
+        return responder(res, 200, lista.dump());
+    }
+    const bool ehStatus = std::regex_match(req.path, m, status);
+    if (ehStatus || std::regex_match(req.path, m, um)) {
+        const std::string id = m[1].str();
+        for (const Merchant& x : merchants_)
+            if (x.id == id) return responder(res, 200, ehStatus ? x.status : x.detalhes);
+        return responder(res, 404, erro("NotFound", "Merchant not found"));
+    }
+    responder(res, 404, erro("NotFound", "Resource not found"));
+}
+
+std::vector<RecordedRequest> FakeIFood::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+size_t FakeIFood::contar(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const RecordedRequest& r : requests_) n += r.method == method && r.path == path;
+    return n;
+}
+
+bool FakeIFood::waitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+}  // namespace test_support
