@@ -97,7 +97,7 @@ def linhas(programa, medidos, tabela_metas=None):
         # A baseline stands for its warm runs.
         quente = s[1] if isinstance(s, tuple) else s
         base, _, args = nome.partition("/")
-        args = "/".join(a for a in args.split("/") if a not in ("real_time", "process_time") and not a.startswith(("repeats:", "min_time:", "iterations:")))
+        args = "/".join(a for a in args.split("/") if a not in ("real_time", "process_time") and not a.startswith(("repeats:", "min_time:", "min_warmup_time:", "iterations:")))
         base = base[3:] if base.startswith("BM_") else base
         caso, _, variante = base.rpartition("_")
         if not caso:
