@@ -1,14 +1,17 @@
 #pragma once
 
 // A busy shop's year in one database file, built once by plain statements and kept between runs
-// (in $QUELVO_BENCH_DIR, else a folder of the temporary directory): 200,000 finished sales of two
-// devices, 1,000,000 items, 260,000 payments, 50,000 products. The report benches open it and
-// add their own tables through `Parte`s: each is built once, recorded by name in the file.
+// (in $QUELVO_BENCH_DIR, else beside the bench programs of this build, never in a folder other
+// clones share): 200,000 finished sales of two devices, 1,000,000 items, 260,000 payments, 50,000
+// products. The report benches open it and add their own tables through `Parte`s: each is built
+// once, recorded by name in the file. The file is opened without planner statistics, as the
+// product runs (it never runs ANALYZE): any left by an earlier run or tool are dropped.
 
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -151,7 +154,7 @@ inline void construirAno(sqlite3* h)
 inline QString pasta()
 {
     const QString env = qEnvironmentVariable("QUELVO_BENCH_DIR");
-    return env.isEmpty() ? QDir::temp().filePath(QStringLiteral("quelvo_bench_loja_movimentada")) : env;
+    return env.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dados_bench/loja_movimentada")) : env;
 }
 
 // Opens the file as the application's database (building what is missing), working directory
@@ -164,6 +167,8 @@ inline void abrir(const std::vector<Parte>& extras = {})
     sqlite3* h = db->handle();
     std::lock_guard lock(db->mutex());
     exec(h, "CREATE TABLE IF NOT EXISTS bench_parte (nome TEXT PRIMARY KEY)");
+    exec(h, "DROP TABLE IF EXISTS sqlite_stat1");
+    exec(h, "DROP TABLE IF EXISTS sqlite_stat4");
     std::vector<Parte> partes{{QStringLiteral("ano"), &construirAno}};
     partes.insert(partes.end(), extras.begin(), extras.end());
     for (const Parte& p : partes) {
@@ -188,7 +193,6 @@ inline void abrir(const std::vector<Parte>& extras = {})
         marca.t(1, p.nome).run();
         exec(h, "COMMIT");
         exec(h, "PRAGMA foreign_keys = ON");
-        exec(h, "ANALYZE");
     }
 }
 

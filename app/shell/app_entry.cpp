@@ -21,6 +21,7 @@
 #include "shared/utils/versao_aplicativo.h"
 
 #include "app_controller.h"
+#include "modules/dashboard/dashboard_page.h"
 #include "modules/app_config/auto_update_plugin_linux.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
@@ -49,8 +50,8 @@ public:
 std::shared_ptr<AppModule> rootModule;
 BindingScope* rootScope = nullptr;
 
-// Ends the process once the first screen after the splash has painted: the start-up bench times
-// a start from outside with it.
+// Ends the process once the first screen after the splash has painted (the dashboard: with its
+// figures read): the start-up bench times a start from outside with it.
 class SairAposPrimeiroQuadro : public QObject {
 public:
     explicit SairAposPrimeiroQuadro(Router& router) : QObject(&router), router_(router) { qApp->installEventFilter(this); }
@@ -60,6 +61,8 @@ protected:
     {
         if (e->type() != QEvent::Paint || !alvo->isWidgetType() || router_.currentPath() == QStringLiteral("/")) return false;
         QWidget* pagina = router_.currentPage();
+        // On the dashboard, the paint that counts is one after its figures are read.
+        if (const DashboardPage* painel = dashboardEm(pagina); painel && !painel->figurasCarregadas()) return false;
         if (pagina && (alvo == pagina || pagina->isAncestorOf(static_cast<QWidget*>(alvo)))) {
             qApp->removeEventFilter(this);
             // exit, not quit: quit closes the window, which asks the user first.
@@ -69,6 +72,15 @@ protected:
     }
 
 private:
+    static const DashboardPage* dashboardEm(QWidget* pagina)
+    {
+        if (!pagina) return nullptr;
+        if (auto* p = dynamic_cast<const DashboardPage*>(pagina)) return p;
+        for (QWidget* w : pagina->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<const DashboardPage*>(w)) return p;
+        return nullptr;
+    }
+
     Router& router_;
 };
 

@@ -80,7 +80,7 @@ Ambiente& ambiente()
     return a;
 }
 
-void BM_RegistrosEAssinex(benchmark::State& state)
+void BM_Assinar1000_RegistrosEAssinex(benchmark::State& state)
 {
     Ambiente& a = ambiente();
     int n = 0;
@@ -91,7 +91,7 @@ void BM_RegistrosEAssinex(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Xmlsec1Processo(benchmark::State& state)
+void BM_Assinar1000_ReferenciaXmlsec1Processo(benchmark::State& state)
 {
     Ambiente& a = ambiente();
     const QString tmpl = a.dir.filePath(QStringLiteral("tmpl.xml"));
@@ -117,7 +117,7 @@ void BM_Xmlsec1Processo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LibxmlsecEmProcesso(benchmark::State& state)
+void BM_Assinar1000_ReferenciaLibxmlsec(benchmark::State& state)
 {
     Ambiente& a = ambiente();
     xmlInitParser();
@@ -167,9 +167,9 @@ void BM_LibxmlsecEmProcesso(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_RegistrosEAssinex)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibxmlsecEmProcesso)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xmlsec1Processo)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assinar1000_RegistrosEAssinex)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assinar1000_ReferenciaLibxmlsec)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assinar1000_ReferenciaXmlsec1Processo)->Iterations(kDocumentos)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

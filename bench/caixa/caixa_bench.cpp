@@ -57,7 +57,6 @@ void popular()
         if ((i / 5000) % 5 < 3) db->execute(receb, {QStringLiteral("r%1").arg(i), quando(i), id, quando(i)});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 std::map<int, double> somaRaw()

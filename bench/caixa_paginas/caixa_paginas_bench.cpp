@@ -50,7 +50,6 @@ void popular()
     Transaction txn(*db);
     popularSessaoComVendas(*db, kDisp, quando);
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 // Runs the event loop until `pronto` holds.

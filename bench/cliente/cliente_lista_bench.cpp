@@ -1,7 +1,7 @@
 // The customer and city lists: the load (service read plus the list's sort) against a bare
-// select plus a sort on keys folded beforehand, and a search keystroke against a loop over
-// those keys. 50,000 customers; the 5,570 cities every new file is seeded with (their benches
-// leave the customers out: filling them takes minutes).
+// select plus a sort on keys folded in the same run, and a search keystroke against a loop over
+// keys folded beforehand. 50,000 customers; the 5,570 cities every new file is seeded with (their
+// benches leave the customers out).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -56,7 +56,8 @@ struct Linha {
     QString id, nome, outro, terceiro;
 };
 
-// The bare read: every row stepped and its texts taken, then ordered by keys folded before the run.
+// The bare read: every row stepped and its texts taken, then ordered by keys folded once each,
+// the folding timed as the controller's is.
 template <int Colunas>
 std::vector<Linha> lerCru(sqlite3* h, const char* sql)
 {
@@ -75,11 +76,11 @@ std::vector<Linha> lerCru(sqlite3* h, const char* sql)
     return out;
 }
 
-void ordenarPorChavesProntas(std::vector<Linha>& linhas, const QHash<QString, QString>& chaves)
+void ordenarDobrando(std::vector<Linha>& linhas)
 {
     std::vector<std::pair<QString, size_t>> k;
     k.reserve(linhas.size());
-    for (size_t i = 0; i < linhas.size(); ++i) k.emplace_back(chaves.value(linhas[i].id), i);
+    for (size_t i = 0; i < linhas.size(); ++i) k.emplace_back(dobrarTexto(linhas[i].nome), i);
     std::stable_sort(k.begin(), k.end(), [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
     std::vector<Linha> out;
     out.reserve(linhas.size());
@@ -110,11 +111,9 @@ BENCHMARK(BM_ClientesCarga_Controller)->Unit(benchmark::kMillisecond);
 void BM_ClientesCarga_Referencia(benchmark::State& state)
 {
     auto db = openDb();
-    QHash<QString, QString> chaves;
-    for (const Linha& l : lerCru<4>(db->handle(), kClientesSql)) chaves.insert(l.id, dobrarTexto(l.nome));
     for (auto _ : state) {
         auto linhas = lerCru<4>(db->handle(), kClientesSql);
-        ordenarPorChavesProntas(linhas, chaves);
+        ordenarDobrando(linhas);
         benchmark::DoNotOptimize(linhas);
     }
 }
@@ -136,11 +135,9 @@ BENCHMARK(BM_CidadesCarga_Controller)->Unit(benchmark::kMillisecond);
 void BM_CidadesCarga_Referencia(benchmark::State& state)
 {
     auto db = SQFLiteHelper::getDb();
-    QHash<QString, QString> chaves;
-    for (const Linha& l : lerCru<3>(db->handle(), kCidadesSql)) chaves.insert(l.id, dobrarTexto(l.nome));
     for (auto _ : state) {
         auto linhas = lerCru<3>(db->handle(), kCidadesSql);
-        ordenarPorChavesProntas(linhas, chaves);
+        ordenarDobrando(linhas);
         benchmark::DoNotOptimize(linhas);
     }
 }

@@ -1,6 +1,6 @@
 // The crop editor's save and byte comparison, and a keystroke in a 300-entry menu, each beside
-// its baseline in the same run: decoding the same JPEG alone, memcmp, and a bare loop finding
-// every occurrence of the term in texts folded once.
+// its baseline in the same run: the same JPEG decoded reduced and written as PNG plainly, memcmp,
+// and a bare loop finding every occurrence of the term in texts folded once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,7 +41,7 @@ const QByteArray& fotoJpeg()
     return bytes;
 }
 
-void BM_SalvarFoto4000x3000ComoPng600(benchmark::State& state)
+void BM_SalvarFoto4000x3000ComoPng600_Codec(benchmark::State& state)
 {
     const QByteArray& jpeg = fotoJpeg();
     for (auto _ : state) {
@@ -48,17 +49,29 @@ void BM_SalvarFoto4000x3000ComoPng600(benchmark::State& state)
         benchmark::DoNotOptimize(png.data());
     }
 }
-BENCHMARK(BM_SalvarFoto4000x3000ComoPng600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalvarFoto4000x3000ComoPng600_Codec)->Unit(benchmark::kMillisecond);
 
-void BM_SoDecodificarAFoto(benchmark::State& state)
+// The same work done plainly: the JPEG decoded reduced to 600 x 450 and written as PNG at the
+// same compression.
+void BM_SalvarFoto4000x3000ComoPng600_ReferenciaDecodificarReduzidaEPng(benchmark::State& state)
 {
     const QByteArray& jpeg = fotoJpeg();
     for (auto _ : state) {
-        QImage img = QImage::fromData(jpeg, "JPG");
-        benchmark::DoNotOptimize(img.bits());
+        QBuffer entrada(const_cast<QByteArray*>(&jpeg));
+        entrada.open(QIODevice::ReadOnly);
+        QImageReader reader(&entrada, "jpg");
+        reader.setScaledSize(QSize(CropImageCodec::kLadoMaximo, CropImageCodec::kLadoMaximo * 3 / 4));
+        const QImage img = reader.read();
+        QByteArray png;
+        QBuffer saida(&png);
+        saida.open(QIODevice::WriteOnly);
+        QImageWriter writer(&saida, "png");
+        writer.setCompression(CropImageCodec::kCompressaoPng);
+        writer.write(img);
+        benchmark::DoNotOptimize(png.data());
     }
 }
-BENCHMARK(BM_SoDecodificarAFoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalvarFoto4000x3000ComoPng600_ReferenciaDecodificarReduzidaEPng)->Unit(benchmark::kMillisecond);
 
 std::pair<QByteArray, QByteArray> dezMegas()
 {

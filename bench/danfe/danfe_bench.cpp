@@ -82,36 +82,36 @@ QByteArray baseline(const fiskaro::NFe& nfe, bool a4)
     return bytes;
 }
 
-void BM_DanfeA4(benchmark::State& state)
+void BM_DanfeA4_Gerar(benchmark::State& state)
 {
     Danfe d;
     d.nfe = nota(true, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(d.pdf());
 }
 
-void BM_BaselineA4(benchmark::State& state)
+void BM_DanfeA4_BaselineTextos(benchmark::State& state)
 {
     const fiskaro::NFe& n = nota(true, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(baseline(n, true));
 }
 
-void BM_DanfeNfce(benchmark::State& state)
+void BM_DanfeNfce_Gerar(benchmark::State& state)
 {
     Danfe d;
     d.nfe = nota(false, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(d.pdf());
 }
 
-void BM_BaselineNfce(benchmark::State& state)
+void BM_DanfeNfce_BaselineTextos(benchmark::State& state)
 {
     const fiskaro::NFe& n = nota(false, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(baseline(n, false));
 }
 
-BENCHMARK(BM_DanfeA4)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineA4)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DanfeNfce)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineNfce)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DanfeA4_Gerar)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DanfeA4_BaselineTextos)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DanfeNfce_Gerar)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DanfeNfce_BaselineTextos)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

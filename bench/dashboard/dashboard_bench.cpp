@@ -103,7 +103,6 @@ void popular()
         if (i % 5 < 2) recebimento({QStringLiteral("rp%1").arg(i), QStringLiteral("cpr%1").arg(i), quando, i % 5 == 1 ? QVariant(quando) : QVariant()});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 DashboardService servico()

@@ -149,7 +149,7 @@ void BM_RespostaComDocumentos_Servico(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocumentos);
 }
 
-void BM_RespostaComDocumentos_InflateLibxml2Insert(benchmark::State& state)
+void BM_RespostaComDocumentos_RawInflateLibxml2Insert(benchmark::State& state)
 {
     Ambiente& a = ambiente();
     sqlite3* h = nullptr;
@@ -215,7 +215,7 @@ void BM_Manifestacao_EmProcesso(benchmark::State& state)
 }
 
 // The same events, unsigned with an empty template, each signed by one xmlsec1 run.
-void BM_Manifestacao_Xmlsec1PorEvento(benchmark::State& state)
+void BM_Manifestacao_ReferenciaXmlsec1PorEvento(benchmark::State& state)
 {
     Ambiente& a = ambiente();
     QTemporaryDir dir;
@@ -266,9 +266,9 @@ void BM_Manifestacao_Xmlsec1PorEvento(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_RespostaComDocumentos_Servico)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RespostaComDocumentos_InflateLibxml2Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RespostaComDocumentos_RawInflateLibxml2Insert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Manifestacao_EmProcesso)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Manifestacao_Xmlsec1PorEvento)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Manifestacao_ReferenciaXmlsec1PorEvento)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -65,7 +65,7 @@ Cenario& cenario()
     return c;
 }
 
-void BM_CurlMtlsPost(benchmark::State& state)
+void BM_EmitirNfce_RawCurlMtlsPost(benchmark::State& state)
 {
     Cenario& c = cenario();
     const QByteArray chain = c.certificado.chainCertBase64->toUtf8();
@@ -75,13 +75,13 @@ void BM_CurlMtlsPost(benchmark::State& state)
     for (auto _ : state)
         if (!bench_fiscal::curlMtlsPost(url, c.envelope, chain, key, ca)) state.SkipWithError("curl failed");
 }
-BENCHMARK(BM_CurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_EmitirNfce_RawCurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 struct Online : IConectividade {
     bool isOnline() override { return true; }
 };
 
-void BM_EmitirNfce(benchmark::State& state)
+void BM_EmitirNfce_Servico(benchmark::State& state)
 {
     Cenario& c = cenario();
     NotaFiscalService::Dependencias d;
@@ -105,7 +105,7 @@ void BM_EmitirNfce(benchmark::State& state)
         if (nota.situacao != EnumSituacaoNotaFiscal::autorizada) state.SkipWithError("not authorised");
     }
 }
-BENCHMARK(BM_EmitirNfce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_EmitirNfce_Servico)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 // 100,000 notes over 20 series of both models.
 void criarNotas()
@@ -120,18 +120,17 @@ void criarNotas()
                                    "cnf, valor_total, situacao, id_dispositivo) VALUES (?, ?, 'k', ?, ?, '2026-01-01', '1', 1, 1, 'd')"),
                     {QStringLiteral("b-%1").arg(i), i % 2 ? QStringLiteral("65") : QStringLiteral("55"), 100 + i % 20, i});
     txn.commit();
-    db->executeScript(QStringLiteral("ANALYZE"));
 }
 
-void BM_UltimoNumeroComIndice(benchmark::State& state)
+void BM_UltimoNumero_Repositorio(benchmark::State& state)
 {
     criarNotas();
     NotaFiscalRepositoryLocal repo;
     for (auto _ : state) benchmark::DoNotOptimize(repo.getUltimoNumeroBySerieModelo(107, EnumModelo::NFCe));
 }
-BENCHMARK(BM_UltimoNumeroComIndice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimoNumero_Repositorio)->Unit(benchmark::kMicrosecond);
 
-void BM_UltimoNumeroSelectMax(benchmark::State& state)
+void BM_UltimoNumero_SqlCruSemIndice(benchmark::State& state)
 {
     criarNotas();
     auto db = SQFLiteHelper::getDb();
@@ -140,7 +139,7 @@ void BM_UltimoNumeroSelectMax(benchmark::State& state)
                                                            "modelo = ? AND data_hora_deletado IS NULL"),
                                             {107, QStringLiteral("65")}));
 }
-BENCHMARK(BM_UltimoNumeroSelectMax)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimoNumero_SqlCruSemIndice)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

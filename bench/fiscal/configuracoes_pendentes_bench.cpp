@@ -61,7 +61,6 @@ void popular()
                           propria ? QVariant(QStringLiteral("102")) : QVariant()});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 qint64 contar(sqlite3* h, const char* sql)

@@ -77,7 +77,6 @@ void preparar(bool historico)
         for (int k = 0; k < porVenda; ++k) d.execute(item, {QStringLiteral("i%1").arg(++itens), id});
     }
     txn.commit();
-    d.execute(QStringLiteral("ANALYZE"));
 }
 
 // One keystroke of the closing screen: tabs (free ones too) and walk-ins, rows built. The

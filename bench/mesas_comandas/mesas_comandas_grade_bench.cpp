@@ -78,7 +78,6 @@ void preparar()
         }
     }
     txn.commit();
-    d.execute(QStringLiteral("ANALYZE"));
 }
 
 std::shared_ptr<MesaComandaService> servicoPtr()
@@ -99,7 +98,8 @@ std::shared_ptr<MesaComandaService> servicoPtr()
 
 MesaComandaService& servico() { return *servicoPtr(); }
 
-// The full grid query stepped by hand, every column read: the baseline of both.
+// The full grid query stepped by hand, every column's value taken out as the cards hold it
+// (texts decoded, numbers read): the baseline of both.
 void BM_GradeSqlCru(benchmark::State& state)
 {
     preparar();
@@ -110,7 +110,18 @@ void BM_GradeSqlCru(benchmark::State& state)
     for (auto _ : state) {
         int linhas = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_value(s, c));
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+                case SQLITE_TEXT: {
+                    QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                    benchmark::DoNotOptimize(t);
+                    break;
+                }
+                default: break;
+                }
+            }
             ++linhas;
         }
         sqlite3_reset(s);
@@ -275,6 +286,34 @@ void BM_GradeVendaBaixadaRepintura(benchmark::State& state)
     tela.grade.controller->dispose();
 }
 
+// The whole refresh as the screen takes it: the 200 tables read again, their cards made and laid
+// out, and the page painted.
+void BM_GradeAtualizar_Tela(benchmark::State& state)
+{
+    preparar();
+    Tela tela;
+    if (!tela.pronta()) {
+        state.SkipWithError("the grid did not show its 200 tables");
+        return;
+    }
+    for (auto _ : state) {
+        const std::vector<CardMesaComanda*> antes = tela.page->grid()->cards();
+        tela.grade.controller->load();
+        QElapsedTimer limite;
+        limite.start();
+        esperarEventos([&] {
+            const auto& agora = tela.page->grid()->cards();
+            return (agora.size() == std::size_t(kMesas) && agora != antes) || limite.elapsed() > 2000;
+        });
+        if (tela.page->grid()->cards() == antes) {
+            state.SkipWithError("the cards were not made again");
+            break;
+        }
+        benchmark::DoNotOptimize(tela.page->grab());
+    }
+    tela.grade.controller->dispose();
+}
+
 // The UI thread's time over one second of waiting, in ms, with the 200 cards ticking (Arg 1) or
 // with no grid at all (Arg 0, the cost of the wait itself).
 void BM_GradeRelogios(benchmark::State& state)
@@ -311,6 +350,7 @@ BENCHMARK(BM_GradeLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradeGetById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradeVendaBaixadaDados)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradeVendaBaixadaRepintura)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GradeAtualizar_Tela)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradeRelogios)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

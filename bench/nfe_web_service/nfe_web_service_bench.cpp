@@ -43,7 +43,7 @@ Cenario& cenario()
     return c;
 }
 
-void BM_CurlMtlsPost(benchmark::State& state)
+void BM_Transmitir_RawCurlMtlsPost(benchmark::State& state)
 {
     Cenario& c = cenario();
     const QByteArray chain = c.certificado.chainCertBase64->toUtf8();
@@ -53,15 +53,15 @@ void BM_CurlMtlsPost(benchmark::State& state)
     for (auto _ : state)
         if (!bench_fiscal::curlMtlsPost(url, c.envelope, chain, key, ca)) state.SkipWithError("curl failed");
 }
-BENCHMARK(BM_CurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Transmitir_RawCurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_NFeWebServiceTransmitir(benchmark::State& state)
+void BM_Transmitir_NFeWebService(benchmark::State& state)
 {
     Cenario& c = cenario();
     const NFeWebService ws(c.certificado, c.linha, c.opcoes);
     for (auto _ : state) benchmark::DoNotOptimize(ws.transmitir(c.nota));
 }
-BENCHMARK(BM_NFeWebServiceTransmitir)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Transmitir_NFeWebService)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

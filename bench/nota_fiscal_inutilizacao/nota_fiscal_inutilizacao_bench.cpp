@@ -43,7 +43,6 @@ Database& banco()
                                   "CAST('<inutNFe><infInut><tpAmb>1</tpAmb></infInut></inutNFe>' AS BLOB), 'd1')"),
                    {QStringLiteral("inut-%1").arg(i), i * 1000, i * 1000});
     db.execute(QStringLiteral("COMMIT"));
-    db.execute(QStringLiteral("ANALYZE"));
     return db;
 }
 

@@ -174,7 +174,7 @@ Cenario& cenario()
     return c;
 }
 
-void BM_CurlMtlsPost500(benchmark::State& state)
+void BM_Transmitir500_RawCurlMtlsPost(benchmark::State& state)
 {
     Cenario& c = cenario();
     if (c.envelopes.empty()) c.criarEnvelopes();
@@ -185,9 +185,9 @@ void BM_CurlMtlsPost500(benchmark::State& state)
         for (const QByteArray& e : c.envelopes)
             if (!bench_fiscal::curlMtlsPost(url, e, chain, key, c.opcoes.certificadosConfiaveisExtras)) state.SkipWithError("curl failed");
 }
-BENCHMARK(BM_CurlMtlsPost500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Transmitir500_RawCurlMtlsPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_TransmitirSelecionadas500(benchmark::State& state)
+void BM_Transmitir500_Selecionadas(benchmark::State& state)
 {
     Cenario& c = cenario();
     qint64 maior = 0;
@@ -206,18 +206,18 @@ void BM_TransmitirSelecionadas500(benchmark::State& state)
     }
     state.counters["maior_intervalo_ui_ms"] = double(maior);
 }
-BENCHMARK(BM_TransmitirSelecionadas500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Transmitir500_Selecionadas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_GetPendentesCru500(benchmark::State& state)
+void BM_Pendentes500_SqlCru(benchmark::State& state)
 {
     Cenario& c = cenario();
     c.criarPendentes();
     for (auto _ : state)
         benchmark::DoNotOptimize(c.notas->getPendentes(kDispositivo, std::nullopt, std::nullopt, false, std::nullopt));
 }
-BENCHMARK(BM_GetPendentesCru500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pendentes500_SqlCru)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CarregarControlador500(benchmark::State& state)
+void BM_Pendentes500_Controlador(benchmark::State& state)
 {
     Cenario& c = cenario();
     for (auto _ : state) {
@@ -226,7 +226,7 @@ void BM_CarregarControlador500(benchmark::State& state)
         controller->selecionarDesselecionarTodos();
     }
 }
-BENCHMARK(BM_CarregarControlador500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pendentes500_Controlador)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The page opened on the series with every note ticked, as "Séries" opens it, until its rows are
 // listed; with `pintar`, also laid out and painted once at the window's size.
@@ -246,11 +246,11 @@ void abrirTela(benchmark::State& state, bool pintar)
     }
 }
 
-void BM_AbrirTelaPendentes500(benchmark::State& state) { abrirTela(state, false); }
-BENCHMARK(BM_AbrirTelaPendentes500)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Pendentes500_AbrirTela(benchmark::State& state) { abrirTela(state, false); }
+BENCHMARK(BM_Pendentes500_AbrirTela)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_AbrirEPintarTelaPendentes500(benchmark::State& state) { abrirTela(state, true); }
-BENCHMARK(BM_AbrirEPintarTelaPendentes500)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Pendentes500_AbrirEPintarTela(benchmark::State& state) { abrirTela(state, true); }
+BENCHMARK(BM_Pendentes500_AbrirEPintarTela)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

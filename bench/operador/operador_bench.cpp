@@ -55,7 +55,6 @@ void popular()
                                      : QStringLiteral("Permissão não concedida.")});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 FiltroRegistrosAutenticacao umDia(bool negadas)

@@ -99,7 +99,6 @@ void popular()
         }
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 Certificate certificado()

@@ -54,7 +54,11 @@ QString descricao(int i)
 }
 QString codigoBarras(int i, int n) { return QString::number(7890000000000LL + i * 2 + n); }
 
-constexpr int kCatalogo = 50000;
+// 50,000 products; QUELVO_BENCH_PRODUTOS sets another size (the aims hold at 10,000 to 200,000).
+const int kCatalogo = [] {
+    const int n = qEnvironmentVariableIntValue("QUELVO_BENCH_PRODUTOS");
+    return n > 0 ? n : 50000;
+}();
 
 void catalogo()
 {
@@ -86,7 +90,6 @@ void catalogo()
         txn.commit();
     }
     db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 0"));
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 class EmpresaBench : public IDadosEmpresaService {
@@ -157,7 +160,7 @@ Tela novaTela(std::function<void()>* pendente)
     return t;
 }
 
-bool carregada(const Tela& t) { return t.controller->produtos().size() == kCatalogo && !t.controller->filtrando.peek(); }
+bool carregada(const Tela& t) { return t.controller->produtos().size() == size_t(kCatalogo) && !t.controller->filtrando.peek(); }
 
 Tela& tela()
 {
@@ -237,7 +240,7 @@ void BM_AbrirTelaParts_ServiceRead(benchmark::State& state)
     PdvProdutoService servico(std::make_shared<ProdutoRepositoryLocal>());
     for (auto _ : state) {
         auto lidos = servico.getAll();
-        if (lidos.size() != kCatalogo) state.SkipWithError("wrong count");
+        if (lidos.size() != size_t(kCatalogo)) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(lidos);
     }
 }
@@ -400,7 +403,8 @@ void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_AbrirTela_Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One opening per repetition: the first of the process apart from the warm ones (the table prints both).
+BENCHMARK(BM_AbrirTela_Page)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(8);
 BENCHMARK(BM_AbrirTela_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AbrirTelaParts_ServiceRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanToLine_Page)->Unit(benchmark::kMillisecond);

@@ -90,7 +90,6 @@ void popular()
         db->execute(QStringLiteral("INSERT INTO sangria (id_sangria, data_hora_criado, valor, id_dispositivo) VALUES (?, ?, -1, ?)"),
                     {QStringLiteral("sg%1").arg(i), quando(i + 1), kDisp});
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 // Waits in an event loop (not polling, which would take the worker's CPU) until the task ends.

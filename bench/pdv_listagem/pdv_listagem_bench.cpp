@@ -79,14 +79,13 @@ void popularVendas()
         db->execute(pagamento, {id + QStringLiteral("b"), t, id, kDisp, 1, 30.0});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 int rastrear(unsigned, void* contexto, void* p, void*)
 {
-    auto* ultima = static_cast<QByteArray*>(contexto);
+    auto* todas = static_cast<QList<QByteArray>*>(contexto);
     if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
-        *ultima = QByteArray(sql);
+        todas->append(QByteArray(sql));
         sqlite3_free(sql);
     }
     return 0;
@@ -114,13 +113,13 @@ void esperar(QCoro::Task<void> t)
     esperarEventos([&] { return pronto; });
 }
 
-// The statement the list runs, with its values, caught once; over today as the page opens, or
-// over every day.
-QByteArray sqlDaLista(EnumVendaSituacao situacao, bool hoje = false)
+// The statements the list runs (its count and its SELECT), with their values, caught once; over
+// today as the page opens, or over every day.
+QList<QByteArray> sqlDaLista(EnumVendaSituacao situacao, bool hoje = false)
 {
     auto db = SQFLiteHelper::getDb();
     sqlite3* h = db->handle();
-    QByteArray sql;
+    QList<QByteArray> sql;
     std::lock_guard lock(db->mutex());
     sqlite3_trace_v2(h, SQLITE_TRACE_STMT, rastrear, &sql);
     VendaSimpleFiltro f;
@@ -136,22 +135,35 @@ QByteArray sqlDaLista(EnumVendaSituacao situacao, bool hoje = false)
     return sql;
 }
 
-void passoCru(benchmark::State& state, const QByteArray& sql)
+// Every statement stepped bare in turn, each column's text touched.
+size_t passar(const std::vector<std::unique_ptr<Stmt>>& qs, int& linhas)
+{
+    size_t bytes = 0;
+    linhas = 0;
+    for (const auto& q : qs) {
+        while (sqlite3_step(q->s) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < sqlite3_column_count(q->s); ++c)
+                if (const unsigned char* t = sqlite3_column_text(q->s, c)) bytes += t[0];
+        }
+        sqlite3_reset(q->s);
+    }
+    return bytes;
+}
+
+std::vector<std::unique_ptr<Stmt>> preparados(const QList<QByteArray>& sqls)
 {
     sqlite3* h = SQFLiteHelper::getDb()->handle();
-    Stmt q(h, sql.constData());
+    std::vector<std::unique_ptr<Stmt>> qs;
+    for (const QByteArray& s : sqls) qs.push_back(std::make_unique<Stmt>(h, s.constData()));
+    return qs;
+}
+
+void passoCru(benchmark::State& state, const QList<QByteArray>& sqls)
+{
+    const auto qs = preparados(sqls);
     int linhas = 0;
-    for (auto _ : state) {
-        linhas = 0;
-        size_t bytes = 0;
-        while (sqlite3_step(q.s) == SQLITE_ROW) {
-            ++linhas;
-            for (int c = 0; c < sqlite3_column_count(q.s); ++c)
-                if (const unsigned char* t = sqlite3_column_text(q.s, c)) bytes += t[0];
-        }
-        sqlite3_reset(q.s);
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(passar(qs, linhas));
     state.counters["linhas"] = linhas;
 }
 
@@ -221,19 +233,13 @@ void BM_ListaTrocaFiltro_Tela(benchmark::State& state)
 void BM_ListaTrocaFiltro_SqlCru(benchmark::State& state)
 {
     popularVendas();
-    sqlite3* h = SQFLiteHelper::getDb()->handle();
-    Stmt ativa(h, sqlDaLista(EnumVendaSituacao::ativa).constData());
-    Stmt qualquer(h, sqlDaLista(EnumVendaSituacao::qualquer).constData());
+    const auto ativa = preparados(sqlDaLista(EnumVendaSituacao::ativa));
+    const auto qualquer = preparados(sqlDaLista(EnumVendaSituacao::qualquer));
     bool alterna = false;
+    int linhas = 0;
     for (auto _ : state) {
         alterna = !alterna;
-        sqlite3_stmt* q = alterna ? ativa.s : qualquer.s;
-        size_t bytes = 0;
-        while (sqlite3_step(q) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(q); ++c)
-                if (const unsigned char* t = sqlite3_column_text(q, c)) bytes += t[0];
-        sqlite3_reset(q);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(passar(alterna ? ativa : qualquer, linhas));
     }
 }
 
@@ -326,7 +332,6 @@ void popularMovimentos()
                     {QStringLiteral("m%1").arg(i), t, sangria ? -10.0 : 15.0, kDisp, QStringLiteral("Observação %1").arg(i)});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 // The search reads on the worker: its wall time is what counts.

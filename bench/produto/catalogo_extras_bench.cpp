@@ -65,7 +65,6 @@ void preparar()
                               QStringLiteral("Item %1").arg(i), 0.5 * i, id});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 void BM_Grupos_Repository(benchmark::State& state)

@@ -92,11 +92,14 @@ void catalogo(int n, bool semTriggers = false)
             nomes << r.text(u"name");
         for (const QString& nome : nomes) db->execute(QStringLiteral("DROP TRIGGER ") + nome);
     }
-    db->execute(QStringLiteral("ANALYZE"));
     estado() = {n, semTriggers};
 }
 
-constexpr int kCatalogo = 50000;
+// 50,000 products; QUELVO_BENCH_PRODUTOS sets another size (the aims hold at 10,000 to 200,000).
+const int kCatalogo = [] {
+    const int n = qEnvironmentVariableIntValue("QUELVO_BENCH_PRODUTOS");
+    return n > 0 ? n : 50000;
+}();
 
 void BM_GetFull_Repository(benchmark::State& state)
 {
@@ -104,7 +107,7 @@ void BM_GetFull_Repository(benchmark::State& state)
     ProdutoRepositoryLocal repo;
     for (auto _ : state) {
         auto produtos = repo.getAll();
-        if (produtos.size() != kCatalogo || produtos.back().codigosBarras.size() != 2) state.SkipWithError("wrong result");
+        if (produtos.size() != size_t(kCatalogo) || produtos.back().codigosBarras.size() != 2) state.SkipWithError("wrong result");
         benchmark::DoNotOptimize(produtos);
     }
 }
@@ -155,7 +158,7 @@ void BM_GetFull_PlainSelectLoopWithChildren(benchmark::State& state)
         qint64 n = 0;
         for (const QByteArray& sql : sqls)
             db->forEachRow(QString::fromUtf8(sql), {}, [&](const Row& row) { n += row.value(0).isValid(); });
-        if (n != kCatalogo * 4) state.SkipWithError("wrong rows");
+        if (n != qint64(kCatalogo) * 4) state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(n);
     }
     state.counters["statements"] = static_cast<double>(sqls.size());
@@ -189,7 +192,7 @@ void BM_GetFull_SameQueryStepped(benchmark::State& state)
             }
             sqlite3_reset(st);
         }
-        if (n != kCatalogo * 4) state.SkipWithError("wrong rows");
+        if (n != qint64(kCatalogo) * 4) state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(soma);
     }
     for (sqlite3_stmt* st : sts) sqlite3_finalize(st);
@@ -293,7 +296,8 @@ void BM_Ajustes50(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_GetFull_Repository)->Unit(benchmark::kMillisecond);
+// One read per repetition: the first of the process apart from the warm ones (the table prints both).
+BENCHMARK(BM_GetFull_Repository)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(8);
 BENCHMARK(BM_GetFull_MappedNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_SameQueryStepped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFull_PlainSelectLoop)->Unit(benchmark::kMillisecond);

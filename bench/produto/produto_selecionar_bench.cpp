@@ -61,7 +61,6 @@ void catalogo()
     }
     txn.commit();
     db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 0"));
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 std::shared_ptr<ProdutoService> servico()

@@ -1,7 +1,11 @@
 // Process start to the first painted screen, timed from outside: the application on a new file
 // (the welcome screen, the file created on the way) and on a file with a year of sales (the
-// dashboard), against a bare Qt program showing one window.
+// dashboard, until its figures are read and painted), that file also out of the page cache
+// before each start (a start after the machine booted), against a bare Qt program showing one
+// window. One start per repetition: the table prints the first apart from the others.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,7 +15,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,18 +141,55 @@ void BM_Inicio_ArquivoNovo(benchmark::State& state)
     }
 }
 
-void BM_Inicio_AnoDeVendas(benchmark::State& state)
+// The folder of the file with a year of sales, made once for every repetition of both cases.
+const QTemporaryDir* pastaDoAno(benchmark::State& state)
 {
-    QTemporaryDir pasta;
-    if (!executar(QStringLiteral(QUELVO_APP_EXE), pasta.path(), state)) return;
+    static std::unique_ptr<QTemporaryDir> pasta;
+    static bool pronta = false;
+    if (pasta) return pronta ? pasta.get() : nullptr;
+    pasta = std::make_unique<QTemporaryDir>();
+    if (!executar(QStringLiteral(QUELVO_APP_EXE), pasta->path(), state)) return nullptr;
     try {
-        preencherAno(arquivo(pasta.path()));
+        preencherAno(arquivo(pasta->path()));
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
+    pronta = true;
+    return pasta.get();
+}
+
+void BM_Inicio_AnoDeVendas(benchmark::State& state)
+{
+    const QTemporaryDir* pasta = pastaDoAno(state);
+    if (!pasta) return;
     for (auto _ : state)
-        if (!executar(QStringLiteral(QUELVO_APP_EXE), pasta.path(), state)) return;
+        if (!executar(QStringLiteral(QUELVO_APP_EXE), pasta->path(), state)) return;
+}
+
+// The database file's pages out of the page cache: written back first, then dropped.
+void esfriar(const QString& pasta)
+{
+    for (const char* sufixo : {"", "-wal", "-shm"}) {
+        const QByteArray caminho = (arquivo(pasta) + QLatin1String(sufixo)).toLocal8Bit();
+        const int fd = ::open(caminho.constData(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+void BM_Inicio_AnoDeVendasFrio(benchmark::State& state)
+{
+    const QTemporaryDir* pasta = pastaDoAno(state);
+    if (!pasta) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        esfriar(pasta->path());
+        state.ResumeTiming();
+        if (!executar(QStringLiteral(QUELVO_APP_EXE), pasta->path(), state)) return;
+    }
 }
 
 void BM_Inicio_JanelaSimples(benchmark::State& state)
@@ -158,9 +201,10 @@ void BM_Inicio_JanelaSimples(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Inicio_ArquivoNovo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Inicio_AnoDeVendas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Inicio_JanelaSimples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Inicio_ArquivoNovo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Inicio_AnoDeVendas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Inicio_AnoDeVendasFrio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Inicio_JanelaSimples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

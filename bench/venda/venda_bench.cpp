@@ -243,7 +243,6 @@ void popularVendas()
         db->execute(sql, {QStringLiteral("b%1").arg(i), t, 100000 + i, 1 + i % 2, kDisp, t});
     }
     txn.commit();
-    db->execute(QStringLiteral("ANALYZE"));
 }
 
 // Through the schema's index on (codigo_dispositivo, codigo_venda).
@@ -359,8 +358,9 @@ void BM_ListaDia_RawCount(benchmark::State& state)
 {
     popularVendas();
     sqlite3* h = SQFLiteHelper::getDb()->handle();
+    // The list's own WHERE (the "+" keeps the planner on the period's index without statistics).
     Stmt q(h, "SELECT COUNT(*) FROM venda WHERE venda.data_hora_criado BETWEEN ? and ? AND venda.data_hora_finalizada IS NOT NULL "
-              "AND venda.data_hora_deletado IS NULL");
+              "AND +venda.data_hora_deletado IS NULL");
     const auto f = filtroDia();
     for (auto _ : state) {
         q.t(1, DbTime::toText(*f.inicio)).t(2, DbTime::toText(*f.fim));

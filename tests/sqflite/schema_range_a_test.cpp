@@ -557,7 +557,7 @@ std::vector<TableCase> expectedTables()
          withHead("cliente", {u"nome TEXT NN"_s, u"email TEXT"_s, u"cnpj TEXT"_s, u"cpf TEXT"_s, u"rg TEXT"_s, u"fone TEXT"_s, u"inscricao_estadual TEXT"_s}),
          {},
          {},
-         {},
+         {u"idx_cliente_cnpj"_s, u"idx_cliente_cpf"_s, u"idx_cliente_inscricao_estadual"_s},
          {u"cliente_insert_validate"_s, u"cliente_update_validate"_s}},
         {"prod_grupo",
          withHead("prod_grupo", {u"descricao TEXT NN"_s, u"id_prod_grupo_ifood TEXT"_s}),

@@ -171,7 +171,7 @@ std::vector<TableExpectation> expectations()
                                         "id_balanco_estoque TEXT NN",
          "id_produto->produto(id_produto) ON UPDATE CASCADE, "
          "id_balanco_estoque->balanco_estoque(id_balanco_estoque) ON UPDATE CASCADE",
-         "", ""},
+         "idx_balanco_estoque_item_id_balanco_estoque", ""},
         {"config_conta_digital",
          base("config_conta_digital") + ", habilitado INTEGER NN =0, token TEXT NN, catalogo_formas_pagamento TEXT NN",
          "", "", ""},

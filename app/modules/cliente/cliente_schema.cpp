@@ -14,7 +14,13 @@ const schema::Table& clienteTable()
                                                           {"inscricao_estadual", "TEXT", {}},
                                                       }),
                                      {},
-                                     {},
+                                     // The duplicate checks of every insert and the lookup by document go
+                                     // through these; partial, so that statistics over customers without a
+                                     // document never make a scan look cheaper.
+                                     {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_cliente_cpf ON cliente (cpf) WHERE cpf IS NOT NULL"),
+                                      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_cliente_cnpj ON cliente (cnpj) WHERE cnpj IS NOT NULL"),
+                                      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_cliente_inscricao_estadual ON cliente "
+                                                     "(TRIM(inscricao_estadual)) WHERE inscricao_estadual IS NOT NULL")},
                                      {}};
     return table;
 }
@@ -24,6 +30,8 @@ void createClienteTriggers(Batch& batch)
     // One CASE: the first rule that holds gives the message. %1 leaves the row itself out on
     // update. Both guards skip rows written while the centralised base is active, so a
     // duplicate that came from the server can still be updated, by the synchronisation too.
+    // The registration's IS NOT NULL changes no answer (a NULL one matches nothing) but lets its
+    // partial index serve.
     const QString regras = QStringLiteral(
         "SELECT CASE "
         "WHEN new.cpf IS NOT NULL AND EXISTS (SELECT 1 FROM cliente WHERE cliente.data_hora_deletado IS NULL%1 "
@@ -33,7 +41,7 @@ void createClienteTriggers(Batch& batch)
         "AND cliente.cnpj = new.cnpj AND TRIM(cliente.nome) = TRIM(new.nome)) "
         "THEN RAISE(ABORT, 'Já existe um cliente cadastrado com este nome e CNPJ.') "
         "WHEN new.inscricao_estadual IS NOT NULL AND TRIM(new.inscricao_estadual) <> '' "
-        "AND EXISTS (SELECT 1 FROM cliente WHERE cliente.data_hora_deletado IS NULL%1 "
+        "AND EXISTS (SELECT 1 FROM cliente WHERE cliente.data_hora_deletado IS NULL%1 AND cliente.inscricao_estadual IS NOT NULL "
         "AND TRIM(cliente.inscricao_estadual) = TRIM(new.inscricao_estadual)) "
         "THEN RAISE(ABORT, 'Já existe um cliente cadastrado com essa Inscrição Estadual.') "
         "END; ");

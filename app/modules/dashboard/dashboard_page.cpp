@@ -819,7 +819,20 @@ QCoro::Task<void> DashboardPage::iniciar()
     QPointer<DashboardPage> self(this);
     DashboardManager m = m_;
     agendarVerificacoes();
-    co_await m.load();
+    {
+        // The figures (or their errors) are on the cards once the refresh ends, however it ends.
+        struct Marca {
+            QPointer<DashboardPage> page;
+            ~Marca()
+            {
+                if (!page) return;
+                page->figurasCarregadas_ = true;
+                // QWidget's repaint request: the page's own update() is the application's update.
+                page->QWidget::update();
+            }
+        } marca{self};
+        co_await m.load();
+    }
     if (!self) co_return;
     std::exception_ptr falha;
     bool abaixo = false;

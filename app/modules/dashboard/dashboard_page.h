@@ -83,6 +83,9 @@ public:
     AtualizacaoAplicativo::Ganchos ganchosAtualizacao() const;
     void refazer();
 
+    // True once the first refresh of `iniciar` has ended (its figures, or their errors, are on
+    // the cards); the page is repainted then.
+    bool figurasCarregadas() const { return figurasCarregadas_; }
     // Module grid tiles visible now, in order ("BtnCaixa", ...).
     QStringList modulosVisiveis() const;
     bool cardsEmDuasColunas() const { return duasColunas_; }
@@ -127,6 +130,7 @@ private:
     bool duasColunas_ = false;
     int colunasCards_ = 0;
     bool cardsMontados_ = false;
+    bool figurasCarregadas_ = false;
 
     QWidget* grade_ = nullptr;
     std::vector<std::unique_ptr<Modulo>> modulos_;

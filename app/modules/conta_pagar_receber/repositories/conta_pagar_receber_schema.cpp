@@ -28,7 +28,11 @@ const schema::Table& contaPagarReceberTable()
                         "(id_venda_forma_pagamento) WHERE data_hora_deletado IS NULL AND data_hora_criado > '%1'")
              .arg(DbTime::nowText()),
          // A customer's open receivables are read by customer at every sale with credit.
-         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_cliente ON conta_pagar_receber (id_cliente)")},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_cliente ON conta_pagar_receber (id_cliente)"),
+         // A sale read whole asks whether its receivables were settled: looked up by sale, not a
+         // scan per sale; partial, since most receivables of a shop may have no sale.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_venda ON conta_pagar_receber (id_venda) "
+                        "WHERE id_venda IS NOT NULL")},
         {},
     };
     return table;

@@ -138,7 +138,9 @@ QString MesaComandaRepository::sql(bool mesas, int quantidadeIds)
     if (mesas)
         primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasMesa + QStringLiteral(" FROM mesa_config ") +
                    (quantidadeIds > 0 ? QStringLiteral("INNER JOIN (") : QStringLiteral("LEFT JOIN (")) + aberto +
-                   QStringLiteral(") aberto ON aberto.venda_atendimento_id_mesa_config = mesa_config.id_mesa_config ") + kOrdemPendente +
+                   // "+": the few open attendances walked per table, never an index built on them
+                   // or not as the planner's statistics say.
+                   QStringLiteral(") aberto ON +aberto.venda_atendimento_id_mesa_config = mesa_config.id_mesa_config ") + kOrdemPendente +
                    QStringLiteral("WHERE (mesa_config.data_hora_deletado IS NULL OR aberto.venda_id_venda IS NOT NULL)");
     else
         primeiro = QStringLiteral("SELECT aberto.*, ") + kColunasOrdem + kColunasComanda + QStringLiteral(" FROM (") + aberto +

@@ -17,9 +17,11 @@ std::vector<ProdutoDto> EstoqueMinimoService::getProdutosEstoqueMinimo() const
     const QString sql = QStringLiteral(
         "SELECT produto.id_produto, produto.descricao, produto.qtd_estoque, produto.qtd_estoque_minimo, prod_unidade.descricao, "
         "prod_unidade.numero_casas_decimais FROM produto "
-        "INNER JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
-        "INNER JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
-        "INNER JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
+        // CROSS JOIN: the products stay the outer loop (and the rows in their order) whatever
+        // the planner's statistics; the others are looked up by key.
+        "CROSS JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade "
+        "CROSS JOIN prod_grupo ON prod_grupo.id_prod_grupo = produto.id_prod_grupo "
+        "CROSS JOIN prod_subgrupo ON prod_subgrupo.id_prod_subgrupo = produto.id_prod_subgrupo "
         "WHERE produto.data_hora_deletado IS NULL AND COALESCE(produto.qtd_estoque, 0) < produto.qtd_estoque_minimo "
         "AND produto.qtd_estoque_minimo > 0");
     std::vector<ProdutoDto> out;

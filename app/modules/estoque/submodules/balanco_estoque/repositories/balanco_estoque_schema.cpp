@@ -36,7 +36,10 @@ const schema::Table& balancoEstoqueItemTable()
             }
         ),
         {},
-        {},
+        // A count's items are read by count: without it each count's read scans every item of
+        // every count, or hangs on the planner building an index of its own each time.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_balanco_estoque_item_id_balanco_estoque ON balanco_estoque_item "
+                        "(id_balanco_estoque)")},
         {}};
     return table;
 }

@@ -168,7 +168,8 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
 {
     QStringList interno;
     QVariantList args;
-    if (!q.deleted) interno << QStringLiteral("venda.data_hora_deletado IS NULL");
+    // "+": never through the deletion index (it holds nearly every sale under NULL).
+    if (!q.deleted) interno << QStringLiteral("+venda.data_hora_deletado IS NULL");
     if (q.somenteVendasFinalizadas) interno << QStringLiteral("venda.data_hora_finalizada IS NOT NULL");
     if (q.idCliente) {
         interno << QStringLiteral("venda.id_cliente = ?");
@@ -387,16 +388,18 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     if (f.tipoVendaFiltro) { cond << QStringLiteral("venda.tipo_venda = ?"); args << static_cast<int>(*f.tipoVendaFiltro); }
     if (f.situacao) {
         switch (*f.situacao) {
-        case EnumVendaSituacao::ativa: cond << QStringLiteral("venda.data_hora_deletado IS NULL"); break;
+        // "+": never through the deletion index, which holds nearly every sale under NULL (without
+        // statistics the planner takes it over the period's index and walks every sale).
+        case EnumVendaSituacao::ativa: cond << QStringLiteral("+venda.data_hora_deletado IS NULL"); break;
         case EnumVendaSituacao::cancelada:
-            cond << QStringLiteral("venda.data_hora_deletado IS NOT NULL AND venda.cancelada_pelo_usuario = ?");
+            cond << QStringLiteral("+venda.data_hora_deletado IS NOT NULL AND venda.cancelada_pelo_usuario = ?");
             args << 1;
             break;
         case EnumVendaSituacao::desvinculada:
             cond << QStringLiteral("nota_fiscal.numero IS NULL AND nota_fiscal_referenciada.numero IS NULL");
             break;
         case EnumVendaSituacao::qualquer:
-            cond << QStringLiteral("(venda.data_hora_deletado IS NULL OR venda.cancelada_pelo_usuario = ?)");
+            cond << QStringLiteral("(+venda.data_hora_deletado IS NULL OR venda.cancelada_pelo_usuario = ?)");
             args << 1;
             break;
         }
@@ -409,26 +412,29 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     const QString juncaoAtendimento = QStringLiteral("LEFT JOIN venda_atendimento ON venda_atendimento.id_venda = venda.id_venda ");
     const QString juncaoReferenciada = QStringLiteral(
         "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal = "
-        "(SELECT n.id_nota_fiscal FROM nota_fiscal n WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal "
-        "ORDER BY n.data_hora_criado DESC LIMIT 1) ");
+        "(SELECT n.id_nota_fiscal FROM nota_fiscal n INDEXED BY idx_nota_fiscal_id_nota_fiscal_referenciada "
+        "WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal ORDER BY n.data_hora_criado DESC LIMIT 1) ");
     const QString where = QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND "));
     // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
-    // payments summed per sale through their index, and only the most recent referencing note.
+    // payments gathered per sale in one pass through their index (forms, then values, after a
+    // ';'), and only the most recent referencing note, always through its index: with statistics
+    // that find the column all NULL the planner would rather scan every note for every sale.
     const QString sql =
         // Only the sale's columns the list shows (a sale has some seventy), read below by position.
         QStringLiteral("SELECT venda.id_venda, venda.data_hora_criado, venda.data_hora_deletado, venda.data_hora_ultima_alteracao, "
                        "venda.codigo_venda, venda.codigo_dispositivo, venda.data_hora_finalizada, venda.valor_total_liquido, "
                        "venda.valor_total_liquido_recebimentos, venda.valor_total, venda.cpf_cliente, venda.cnpj_cliente, "
                        "venda.nome_cliente, venda.observacao, venda.tipo_venda, venda.delivery_status, venda.delivery_ifood_id, "
-                       "venda.cancelada_pelo_usuario, (SELECT group_concat(forma_pagamento) FROM venda_forma_pagamento p WHERE p.id_venda = "
-                       "venda.id_venda AND (p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS formas_pagamento, "
-                       "(SELECT group_concat(valor) FROM venda_forma_pagamento p WHERE p.id_venda = venda.id_venda AND "
-                       "(p.data_hora_deletado IS NULL OR p.pagamento_cancelado_pelo_usuario = 0)) AS valores_pagamento, "
+                       "venda.cancelada_pelo_usuario, (SELECT group_concat(forma_pagamento) || ';' || group_concat(valor) FROM "
+                       "venda_forma_pagamento p WHERE p.id_venda = venda.id_venda AND (p.data_hora_deletado IS NULL OR "
+                       "p.pagamento_cancelado_pelo_usuario = 0)) AS pagamentos, "
                        "nota_fiscal.serie AS nfce_serie, nota_fiscal.numero AS nfce_numero, nota_fiscal.modelo AS nfce_modelo, "
                        "nota_fiscal_referenciada.serie AS nfe_serie, nota_fiscal_referenciada.numero AS nfe_numero, "
                        "nota_fiscal_referenciada.modelo AS nfe_modelo, venda_atendimento.identificador, "
                        "venda_atendimento.id_mesa_config AS id_mesa, venda_atendimento.id_comanda_config AS id_comanda FROM venda ") +
-        juncaoNota + juncaoAtendimento + juncaoReferenciada + where + QStringLiteral(" ORDER BY venda.data_hora_criado DESC");
+        juncaoNota + juncaoAtendimento + juncaoReferenciada + where +
+        // The row id settles ties in the index's own order, so no plan changes the order.
+        QStringLiteral(" ORDER BY venda.data_hora_criado DESC, venda.rowid DESC");
     auto db = SQFLiteHelper::getDb();
     std::vector<VendaSimpleDto> out;
     // Room for every row before the first is read: growing a vector of tens of thousands of these
@@ -463,17 +469,21 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
             s.deliveryStatus = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(static_cast<int>(r.integer(15)));
         s.idIFood = r.optText(16);
         s.canceladaPeloUsuario = r.integer(17) == 1;
-        s.formasPagamento = r.text(18);
-        s.valoresPagamento = r.text(19);
-        s.nfceSerie = static_cast<int>(r.integer(20));
-        s.nfceNumero = static_cast<int>(r.integer(21));
-        s.nfceModelo = r.optText(22);
-        s.nfeSerie = static_cast<int>(r.integer(23));
-        s.nfeNumero = static_cast<int>(r.integer(24));
-        s.nfeModelo = r.optText(25);
-        s.identificador = r.optText(26);
-        s.idMesa = r.optText(27);
-        s.idComanda = r.optText(28);
+        // Neither part holds a ';': numbers joined by commas.
+        if (const QString pagamentos = r.text(18); !pagamentos.isEmpty()) {
+            const qsizetype corte = pagamentos.indexOf(QLatin1Char(';'));
+            s.formasPagamento = pagamentos.left(corte);
+            s.valoresPagamento = pagamentos.mid(corte + 1);
+        }
+        s.nfceSerie = static_cast<int>(r.integer(19));
+        s.nfceNumero = static_cast<int>(r.integer(20));
+        s.nfceModelo = r.optText(21);
+        s.nfeSerie = static_cast<int>(r.integer(22));
+        s.nfeNumero = static_cast<int>(r.integer(23));
+        s.nfeModelo = r.optText(24);
+        s.identificador = r.optText(25);
+        s.idMesa = r.optText(26);
+        s.idComanda = r.optText(27);
     });
     return out;
 }
@@ -511,7 +521,7 @@ std::vector<EvolucaoVendaDto> VendaRepositoryLocal::getEvolucaoVendas(const Vend
                        "SELECT venda.data_hora_criado, COALESCE(venda_item.valor_total_operacao, 0.0) AS valor_total FROM venda "
                        "LEFT JOIN venda_item ON venda_item.id_venda = venda.id_venda AND venda_item.data_hora_deletado IS NULL "
                        "AND venda_item.cancelado = 0 LEFT JOIN produto ON produto.id_produto = venda_item.id_produto "
-                       "WHERE venda.data_hora_deletado IS NULL AND venda.data_hora_finalizada IS NOT NULL AND ")
+                       "WHERE +venda.data_hora_deletado IS NULL AND venda.data_hora_finalizada IS NOT NULL AND ")
             .arg(g) +
         cond.join(QStringLiteral(" AND ")) +
         QStringLiteral(") GROUP BY strftime('%1', data_hora_criado) ORDER BY CAST(strftime('%1', data_hora_criado) AS INTEGER)").arg(g);
@@ -526,7 +536,8 @@ std::vector<VendaPorProdutoDto> VendaRepositoryLocal::getVendasPorProduto(const 
 {
     const QString c = custoDaVenda ? QStringLiteral("venda_item.preco_custo_unitario") : QStringLiteral("produto.preco_custo");
     const QString o = custoDaVenda ? QStringLiteral("venda_item.outros_custos_unitario") : QStringLiteral("produto.outros_custos");
-    QStringList cond{QStringLiteral("venda.data_hora_deletado IS NULL"), QStringLiteral("venda_item.data_hora_deletado IS NULL"),
+    // "+" as in the list: the period's index, never the deletion index.
+    QStringList cond{QStringLiteral("+venda.data_hora_deletado IS NULL"), QStringLiteral("venda_item.data_hora_deletado IS NULL"),
                      QStringLiteral("venda_item.cancelado = 0")};
     QVariantList args;
     vcDatas(cond, args, f.inicio, f.fim);
@@ -564,7 +575,7 @@ std::pair<int, double> VendaRepositoryLocal::getTotalVendasHoje() const
     const QDate hoje = QDate::currentDate();
     const auto rows = SQFLiteHelper::getDb()->query(
         QStringLiteral("SELECT COALESCE(SUM(valor_total_liquido), 0.0) AS valor_total, COUNT(*) AS quantidade FROM venda "
-                       "WHERE valor_total_bruto_itens > 0 AND data_hora_finalizada IS NOT NULL AND data_hora_deletado IS NULL "
+                       "WHERE valor_total_bruto_itens > 0 AND data_hora_finalizada IS NOT NULL AND +data_hora_deletado IS NULL "
                        "AND venda.data_hora_criado BETWEEN ? AND ?"),
         {DbTime::toText(QDateTime(hoje, QTime(0, 0, 0))), DbTime::toText(QDateTime(hoje, QTime(23, 59, 59)))});
     if (rows.empty()) return {0, 0.0};
