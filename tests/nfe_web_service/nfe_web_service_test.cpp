@@ -267,6 +267,9 @@ TEST(NFeWebServiceFalhas, FailureKinds)
         {"xml malformado", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::xmlMalformado), {}, "outra", {}},
         {"sem o elemento", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::semElemento), {}, "outra",
          QStringLiteral("Resposta da SEFAZ sem o elemento \"retEnviNFe\".")},
+        // Reading stops at 20 MB instead of buffering an endless answer until the deadline.
+        {"resposta sem fim", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::respostaSemFim), {}, "outra",
+         QStringLiteral("Resposta da SEFAZ maior que 20 MB")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
