@@ -306,7 +306,10 @@ TEST(NFeWebServiceTls, UntrustedServerAndRefusedClientCertificatesAreTlsFailures
     semCa.certificadosConfiaveisExtras.clear();
     const Falha servidor = falhaDe([&] { NFeWebService(assinex_test::a1(), linha(sefaz), semCa).transmitir(envi); });
     EXPECT_EQ(servidor.tipo, "outra");
-    EXPECT_TRUE(servidor.texto.contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << servidor.texto.toStdString();
+    // The operator reads what to install and where, never the library's English text.
+    EXPECT_EQ(servidor.texto, QStringLiteral("O certificado do servidor da SEFAZ não é reconhecido nesta instalação. Instale a cadeia de "
+                                             "certificados ICP-Brasil no arquivo indicado pela chave \"certificadosConfiaveisExtras\" "
+                                             "das configurações da instalação."));
 
     for (const Certificate* c : std::vector<const Certificate*>{&deOutraCa, &semCertificado}) {
         const int antes = sefaz.handshakesRecusados();

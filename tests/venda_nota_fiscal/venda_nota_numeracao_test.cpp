@@ -192,3 +192,32 @@ TEST_F(NumeracaoNotaVendaTest, NotaApagadaDesvinculaAVenda)
     EXPECT_EQ(fake.inutilizados().size(), 1u);
     EXPECT_TRUE(idNaVenda(w).isNull()) << "the sale no longer points at the deleted note";
 }
+
+// The NFC-e contingency switch applies to model 65 alone: with it on, a company customer's NF-e
+// is still issued normally (tpEmis 1, no dhCont) and authorised, while an NFC-e goes offline.
+TEST_F(NumeracaoNotaVendaTest, ContingenciaSoParaNfce)
+{
+    NfeConfigDto cfg = config();
+    cfg.emitirNFeAutomaticamenteParaPessoaJuridica = true;
+    cfg.tipoEmissaoNfce = EnumTipoEmissaoNfce::contingencia;
+    cfg.dataHoraEntradaEmContingencia = QDateTime::currentDateTime().addSecs(-600);
+    cfg.justificativaContingenciaNfce = QStringLiteral("Sem acesso ao servidor da SEFAZ desde cedo");
+    salvarConfig(cfg);
+
+    VendaDto pj = vendaSalva();
+    pj.cliente = clienteCompleto({}, QStringLiteral("11444777000161"));
+    const NotaFiscalDto nfe = service->emitirNotaFiscal(pj);
+    EXPECT_EQ(nfe.modelo, EnumModelo::NFe);
+    EXPECT_FALSE(nfe.offline);
+    EXPECT_EQ(nfe.situacao, S::autorizada);
+    EXPECT_TRUE(xml(nfe).contains(QStringLiteral("<tpEmis>1</tpEmis>")));
+    EXPECT_FALSE(xml(nfe).contains(QStringLiteral("<dhCont>")));
+
+    VendaDto consumidor = vendaSalva();
+    const NotaFiscalDto nfce = service->emitirNotaFiscal(consumidor);
+    EXPECT_EQ(nfce.modelo, EnumModelo::NFCe);
+    EXPECT_TRUE(nfce.offline);
+    EXPECT_EQ(nfce.situacao, S::naoEnviada);
+    EXPECT_TRUE(xml(nfce).contains(QStringLiteral("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(xml(nfce).contains(QStringLiteral("<xJust>Sem acesso ao servidor da SEFAZ desde cedo</xJust>")));
+}
