@@ -238,7 +238,9 @@ TEST_F(ConsultaDfeTest, AFailedTransactionKeepsTheNsuThatWasSent)
     EXPECT_TRUE(logDfe().contains(QStringLiteral("database or disk is full\n------\nInicio da consulta de DFe")));
 }
 
-TEST_F(ConsultaDfeTest, AnUnreadableAnswerFailsWholeAndStoresNothing)
+// One unreadable document is logged and left out: the readable one is stored and the cursor moves
+// past both, so the next query never stalls on it.
+TEST_F(ConsultaDfeTest, AnUnreadableDocumentIsSkippedAndTheCursorMoves)
 {
     const std::pair<const char*, std::string> conteudos[] = {
         {"base64", "@@não é base64@@"},
@@ -248,11 +250,29 @@ TEST_F(ConsultaDfeTest, AnUnreadableAnswerFailsWholeAndStoresNothing)
     definirEstado(3, 3);
     for (const auto& [nome, conteudo] : conteudos) {
         SCOPED_TRACE(nome);
+        db().execute(QStringLiteral("DELETE FROM nota_fiscal_compra"));
+        definirEstado(3, 3);
         responder({138, 9, 9, {doc(4, "resNFe_v1.01", resNFe(chave(6))), Doc{5, "resNFe_v1.01", {}, conteudo}}});
-        EXPECT_FALSE(falha([&] { service->consultarDFe(); }).isEmpty());
-        EXPECT_TRUE(todas().empty());
-        EXPECT_EQ(estado().ultNSU, 3);
+        EXPECT_EQ(falha([&] { service->consultarDFe(); }), QString());
+        EXPECT_EQ(todas().size(), 1u);
+        EXPECT_EQ(estado().ultNSU, 9);
     }
+}
+
+// A batch whose documents each inflate under the per-document cap but together past 50 MB fails
+// whole while inflating, before it is held in memory; nothing is stored and the cursor stays.
+TEST_F(ConsultaDfeTest, ABatchInflatingPastItsBudgetFailsWhole)
+{
+    definirEstado(3, 3);
+    std::string grande = resNFe(chave(6));
+    const size_t fim = grande.rfind("</resNFe>");
+    grande.insert(fim, "<!--" + std::string(9 * 1024 * 1024, 'x') + "-->");
+    Dist d{138, 12, 12, {}};
+    for (long long nsu = 4; nsu <= 12; ++nsu) d.documentos.push_back(doc(nsu, "resNFe_v1.01", grande));
+    responder(std::move(d));
+    EXPECT_TRUE(falha([&] { service->consultarDFe(); }).contains(QStringLiteral("50 MB")));
+    EXPECT_TRUE(todas().empty());
+    EXPECT_EQ(estado().ultNSU, 3);
 }
 
 TEST_F(ConsultaDfeTest, TransportFailuresPassThroughAfterLogging)

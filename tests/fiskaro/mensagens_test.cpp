@@ -453,8 +453,13 @@ TEST(Distribuicao, DecodesTheKnownDocumentsAndSkipsTheRest)
                     .loteDistDFeInt.docZip.empty());
 }
 
-// One unreadable document fails the whole answer: nothing of it is used.
-TEST(Distribuicao, AnUnreadableDocumentFailsTheWholeAnswer)
+namespace {
+QStringList avisos;
+void guardarAviso(QtMsgType, const QMessageLogContext&, const QString& m) { avisos << m; }
+}  // namespace
+
+// One unreadable document is left out with its reason in the log; the readable ones are kept.
+TEST(Distribuicao, AnUnreadableDocumentIsLeftOutAndLogged)
 {
     const QString bom = docZipDe(QStringLiteral("resEvento_v1.01.xsd"), QStringLiteral("<resEvento><tpEvento>110111</tpEvento></resEvento>"));
     const QByteArray bomba = gzip(QByteArray(kDocumentoDescompactadoMaximo + 1, ' ') );
@@ -478,14 +483,14 @@ TEST(Distribuicao, AnUnreadableDocumentFailsTheWholeAnswer)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        RetDistDFeInt r = RetDistDFeInt::fromElement(parseXml(retDist(bom)));
-        try {
-            r.parse(parseXml(retDist(bom + c.doc)));
-            ADD_FAILURE() << "accepted";
-        } catch (const FiskaroException& e) {
-            EXPECT_FALSE(e.message().isEmpty());
-            if (!c.mensagem.isEmpty()) EXPECT_EQ(e.message(), c.mensagem);
-        }
-        EXPECT_EQ(r.loteDistDFeInt.docZip.size(), 1u);
+        avisos.clear();
+        const QtMessageHandler anterior = qInstallMessageHandler(&guardarAviso);
+        const RetDistDFeInt r = RetDistDFeInt::fromElement(parseXml(retDist(bom + c.doc + bom)));
+        qInstallMessageHandler(anterior);
+        EXPECT_EQ(r.loteDistDFeInt.docZip.size(), 2u);
+        // The reader's own detail may come first; the line naming the document is the last.
+        ASSERT_FALSE(avisos.isEmpty());
+        EXPECT_TRUE(avisos.last().contains(QStringLiteral("ignorado"))) << avisos.last().toStdString();
+        if (!c.mensagem.isEmpty()) EXPECT_TRUE(avisos.last().endsWith(c.mensagem)) << avisos.last().toStdString();
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "fiskaro/src/xml/xml_element.h"
 #include "fiskaro/src/xml/xml_reader.h"
 
@@ -139,13 +141,31 @@ TEST(XmlReader, RefusesDoctypeEntitiesOversizeAndMalformedInput)
         {"texto solto", "não é xml", "XML inválido"},
         {"vazio", "", "XML inválido"},
         {"grande demais", QByteArray("<a>") + QByteArray(kXmlTamanhoMaximo, 'x') + QByteArray("</a>"), "20 MB"},
+        {"atributos demais", [] {
+             QByteArray x("<a");
+             for (int i = 0; i < 200000; ++i) x += " a" + QByteArray::number(i) + "=\"1\"";
+             return x + "/>";
+         }(), "mais de 64 atributos"},
     };
     for (const Caso& c : casos) {
+        QElapsedTimer relogio;
+        relogio.start();
         try {
             parseXml(c.xml);
             ADD_FAILURE() << c.nome << ": aceito";
         } catch (const XmlInvalidoException& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.trecho))) << c.nome << ": " << e.message().toStdString();
+            // The parser's English texts stay in the log.
+            for (const char* ingles : {"mismatch", "Opening and ending", "Start tag", "Document is empty", "expected"})
+                EXPECT_FALSE(e.message().contains(QString::fromLatin1(ingles))) << c.nome << ": " << e.message().toStdString();
         }
+        EXPECT_LT(relogio.elapsed(), 5000) << c.nome;
     }
+    // Many attributes within the limit still read, in order.
+    QByteArray muitos("<a");
+    for (int i = 0; i < 64; ++i) muitos += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    const XmlElement lido = parseXml(muitos + "/>");
+    ASSERT_EQ(lido.attributes().size(), 64u);
+    EXPECT_EQ(lido.attributes()[63].name, QStringLiteral("a63"));
+    EXPECT_EQ(lido.attribute(QStringLiteral("a7")), QStringLiteral("7"));
 }

@@ -111,12 +111,12 @@ TEST_F(FakeSefazTest, AnswersPassTheirSchemas)
     const XmlElement cancelada = ws.consultar(amostras::consultaSituacao(k1).build());
     EXPECT_EQ(cancelada.childText(QStringLiteral("cStat")), QStringLiteral("101"));
     EXPECT_EQ(erros(cancelada, "retConsSitNFe_v4.00.xsd"), QString());
-    for (int i = 0; i < 2; ++i)  // 102, then 256 (already voided)
+    for (int i = 0; i < 2; ++i)  // 102, then 563 (the same range asked again)
         EXPECT_EQ(erros(ws.inutilizar(amostras::inutilizacao(assinanteFake(QStringLiteral("infInut"))).build()), "retInutNFe_v4.00.xsd"),
                   QString());
     std::vector<int> codigos;
     for (const auto& r : sefaz.recebidos()) codigos.push_back(r.cStat);
-    EXPECT_EQ(codigos, (std::vector<int>{100, 103, 104, 106, 100, 217, 135, 573, 101, 102, 256}));
+    EXPECT_EQ(codigos, (std::vector<int>{100, 103, 104, 106, 100, 217, 135, 573, 101, 102, 563}));
 }
 
 // The fake keeps what it decided: numbers taken by authorised and denied notes, 539 for the same

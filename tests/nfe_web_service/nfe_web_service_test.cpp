@@ -267,6 +267,9 @@ TEST(NFeWebServiceFalhas, FailureKinds)
         {"xml malformado", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::xmlMalformado), {}, "outra", {}},
         {"sem o elemento", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::semElemento), {}, "outra",
          QStringLiteral("Resposta da SEFAZ sem o elemento \"retEnviNFe\".")},
+        // Reading stops at 20 MB instead of buffering an endless answer until the deadline.
+        {"resposta sem fim", FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::respostaSemFim), {}, "outra",
+         QStringLiteral("Resposta da SEFAZ maior que 20 MB")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -303,7 +306,10 @@ TEST(NFeWebServiceTls, UntrustedServerAndRefusedClientCertificatesAreTlsFailures
     semCa.certificadosConfiaveisExtras.clear();
     const Falha servidor = falhaDe([&] { NFeWebService(assinex_test::a1(), linha(sefaz), semCa).transmitir(envi); });
     EXPECT_EQ(servidor.tipo, "outra");
-    EXPECT_TRUE(servidor.texto.contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << servidor.texto.toStdString();
+    // The operator reads what to install and where, never the library's English text.
+    EXPECT_EQ(servidor.texto, QStringLiteral("O certificado do servidor da SEFAZ não é reconhecido nesta instalação. Instale a cadeia de "
+                                             "certificados ICP-Brasil no arquivo indicado pela chave \"certificadosConfiaveisExtras\" "
+                                             "das configurações da instalação."));
 
     for (const Certificate* c : std::vector<const Certificate*>{&deOutraCa, &semCertificado}) {
         const int antes = sefaz.handshakesRecusados();

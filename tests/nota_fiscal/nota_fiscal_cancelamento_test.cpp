@@ -243,6 +243,7 @@ TEST_F(NotaFiscalSefazTest, AtualizarSituacaoPelaSefaz)
     ASSERT_TRUE(ret.protNFe);
     EXPECT_EQ(ret.protNFe->infProt.chNFe, nota.chaveAcesso);
     EXPECT_EQ(QString::number(*gravada.autorizacao.protocolo), ret.protNFe->infProt.nProt.value_or(QString()));
+    EXPECT_FALSE(gravada.pendente) << "a settled note leaves the pending list";
     EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
 
     // An unknown note comes back as not sent, and `transmitir` then sends it.
@@ -344,7 +345,8 @@ TEST_F(NotaFiscalSefazTest, ReconciliacaoDepoisDeProcessoMorto)
 }
 
 // A child killed after the authority accepted the void: the note is still there, pending, and its
-// number covered; nothing is lost, and a second attempt is refused by the authority.
+// number covered; nothing is lost, and the second attempt, answered "already asked" (563), stores
+// the void, drops the note and the unused-numbers list no longer offers the number.
 TEST_F(NotaFiscalSefazTest, ProcessoMortoAoInutilizar)
 {
     {
@@ -373,9 +375,17 @@ TEST_F(NotaFiscalSefazTest, ProcessoMortoAoInutilizar)
     ASSERT_TRUE(restante);
     EXPECT_TRUE(restante->pendente);
     numeracaoCompleta();
-    NotaFiscalService service(deps());
-    EXPECT_TRUE(falha([&] { service.tratarNotaFiscalIndefinida(*restante); }).startsWith(QStringLiteral("256: ")));
-    EXPECT_TRUE(porNumero(5));
+    NotaFiscalService::Dependencias depois = deps();
+    std::shared_ptr<INotaFiscalInutilizacaoService> inutilizacoes = depois.inutilizacoes;
+    NotaFiscalService service(depois);
+    EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(*restante); }), QStringLiteral("(sem falha)"));
+    EXPECT_EQ(fake.recebidos().back().cStat, 563);
+    EXPECT_FALSE(porNumero(5));
+    EXPECT_EQ(fake.inutilizados().size(), 1u);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = 5 AND "
+                                         "data_hora_deletado IS NULL")).toInt(), 1);
+    EXPECT_EQ(inutilizacoes->numeracoesNaoUtilizadas(EnumModelo::NFCe, 1, 5, 5), std::vector<int>{});
+    numeracaoCompleta();
 }
 
 // An offline note is never cancelled or voided; an authorised pending one is cancelled.
@@ -651,4 +661,200 @@ TEST_F(NotaFiscalSefazTest, ProcessoMortoAoCancelar)
     const NotaFiscalDto achada = *porNumero(5);
     EXPECT_EQ(achada.situacao, S::cancelada);
     EXPECT_TRUE(achada.cancelamento.protocolo && *achada.cancelamento.protocolo != *achada.autorizacao.protocolo);
+}
+
+namespace {
+
+// Replaces every `de` in the answer by `para`.
+std::function<std::string(std::string)> trocar(std::string de, std::string para)
+{
+    return [de = std::move(de), para = std::move(para)](std::string corpo) {
+        for (size_t p = 0; (p = corpo.find(de, p)) != std::string::npos; p += para.size()) corpo.replace(p, de.size(), para);
+        return corpo;
+    };
+}
+
+// The ways an answer is not the one asked for: another note's key, another environment, a root
+// outside the NF-e namespace or in none.
+struct Alheia {
+    const char* nome;
+    std::function<std::function<std::string(std::string)>(const std::string& chave, const std::string& outra, const std::string& raiz)> alterar;
+};
+const Alheia kAlheias[] = {
+    {"chave de outra nota", [](const std::string& c, const std::string& o, const std::string&) { return trocar("<chNFe>" + c, "<chNFe>" + o); }},
+    {"outro ambiente", [](const std::string&, const std::string&, const std::string&) { return trocar("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); }},
+    {"outro namespace",
+     [](const std::string&, const std::string&, const std::string& r) {
+         return trocar("<" + r + " xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "<" + r + " xmlns=\"urn:outro\"");
+     }},
+    {"sem namespace",
+     [](const std::string&, const std::string&, const std::string& r) {
+         return trocar("<" + r + " xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "<" + r + " xmlns=\"\"");
+     }},
+};
+
+}  // namespace
+
+// An authorisation answer that is not the note's is no answer: the note stays undefined and
+// pending with no protocol, and the start-up pass then finds it authorised with its own protocol;
+// never two notes with one protocol.
+TEST_F(NotaFiscalSefazTest, RespostaAlheiaDaAutorizacaoNaoSeAplica)
+{
+    NotaFiscalService service(deps());
+    const std::string outra = service.emitir(nota_test::nfce(5)).chaveAcesso.toStdString();
+    int numero = 5;
+    for (const Alheia& a : kAlheias) {
+        SCOPED_TRACE(a.nome);
+        const NotaFiscalDto nota = nota_test::nfce(++numero);
+        FakeSefaz::Roteiro r;
+        r.alterar = a.alterar(nota.chaveAcesso.toStdString(), outra, "retEnviNFe");
+        fake.roteirizar(Servico::autorizacao, r);
+        EXPECT_EQ(falha([&] { service.emitir(nota); }), QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
+        const NotaFiscalDto gravada = *porNumero(numero);
+        EXPECT_EQ(gravada.situacao, S::indefinida);
+        EXPECT_TRUE(gravada.pendente);
+        EXPECT_FALSE(gravada.autorizacao.protocolo.value_or(0) > 0);
+    }
+    EXPECT_EQ(service.reconciliarIndefinidas(), 4);
+    std::set<qint64> protocolos;
+    for (int n = 5; n <= numero; ++n) {
+        const NotaFiscalDto gravada = *porNumero(n);
+        EXPECT_EQ(gravada.situacao, S::autorizada) << n;
+        EXPECT_FALSE(gravada.pendente) << n;
+        protocolos.insert(gravada.autorizacao.protocolo.value_or(0));
+    }
+    EXPECT_EQ(protocolos.size(), 5u);
+    EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
+}
+
+// A query answer that is not the note's leaves it undefined and pending, in the start-up pass and
+// in the status query alike; the real answer then settles it.
+TEST_F(NotaFiscalSefazTest, RespostaAlheiaDaConsultaNaoSeAplica)
+{
+    NotaFiscalService service(deps());
+    const std::string outra = service.emitir(nota_test::nfce(5)).chaveAcesso.toStdString();
+    const NotaFiscalDto perdida = autorizadaSemResposta(service, 6);
+    for (const Alheia& a : kAlheias) {
+        SCOPED_TRACE(a.nome);
+        FakeSefaz::Roteiro r;
+        r.alterar = a.alterar(perdida.chaveAcesso.toStdString(), outra, "retConsSitNFe");
+        fake.roteirizar(Servico::consultaProtocolo, r);
+        fake.roteirizar(Servico::consultaProtocolo, r);
+        EXPECT_EQ(service.reconciliarIndefinidas(), 0);
+        EXPECT_EQ(service.atualizarSituacaoBySefaz(perdida).situacao, S::indefinida);
+        EXPECT_EQ(porNumero(6)->situacao, S::indefinida);
+        EXPECT_TRUE(porNumero(6)->pendente);
+    }
+    EXPECT_EQ(service.atualizarSituacaoBySefaz(perdida).situacao, S::autorizada);
+    EXPECT_FALSE(porNumero(6)->pendente);
+    EXPECT_NE(porNumero(6)->autorizacao.protocolo, porNumero(5)->autorizacao.protocolo);
+}
+
+// A cancellation answer for another note's event is no answer: the query that follows settles the
+// note, and the event stored is this note's.
+TEST_F(NotaFiscalSefazTest, RespostaAlheiaDoCancelamentoNaoSeAplica)
+{
+    NotaFiscalService service(deps());
+    const std::string outra = service.emitir(nota_test::nfce(5)).chaveAcesso.toStdString();
+    const NotaFiscalDto nota = service.emitir(nota_test::nfce(6));
+    FakeSefaz::Roteiro r;
+    r.alterar = trocar("<chNFe>" + nota.chaveAcesso.toStdString(), "<chNFe>" + outra);
+    fake.roteirizar(Servico::recepcaoEvento, r);
+    service.cancelar(nota);
+    const NotaFiscalDto gravada = *porNumero(6);
+    EXPECT_EQ(gravada.situacao, S::cancelada);
+    ASSERT_TRUE(gravada.cancelamento.xmlRetornado);
+    const fiskaro::RetEnvEvento ret = fiskaro::RetEnvEvento::fromElement(fiskaro::parseXml(*gravada.cancelamento.xmlRetornado));
+    ASSERT_EQ(ret.retEvento.size(), 1u);
+    EXPECT_EQ(ret.retEvento[0].infEvento->chNFe, nota.chaveAcesso);
+    EXPECT_EQ(porNumero(5)->situacao, S::autorizada);
+}
+
+// A void answered for another range is not stored; the next attempt, answered "already asked",
+// stores it and the pending note goes.
+TEST_F(NotaFiscalSefazTest, RespostaAlheiaDaInutilizacaoNaoSeAplica)
+{
+    NotaFiscalService service(deps());
+    const NotaFiscalDto nota = indefinida(service, 5);
+    FakeSefaz::Roteiro r;
+    r.alterar = trocar("<nNFIni>5</nNFIni>", "<nNFIni>4</nNFIni>");
+    fake.roteirizar(Servico::inutilizacao, r);
+    EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(nota); }),
+              QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
+    EXPECT_TRUE(porNumero(5));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 0);
+    EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(nota); }), QStringLiteral("(sem falha)"));
+    EXPECT_FALSE(porNumero(5));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 1);
+    numeracaoCompleta();
+}
+
+// A retry answered 204 (the authority holds this very key) asks by key at once and closes the
+// note authorised and no longer pending, instead of "Rejeição 204".
+TEST_F(NotaFiscalSefazTest, DuplicidadeNaRetentativaFechaPelaConsulta)
+{
+    NotaFiscalService service(deps());
+    const NotaFiscalDto perdida = autorizadaSemResposta(service, 5);
+    // The query before the resend fails, so the resend meets the note already there.
+    fake.roteirizar(Servico::consultaProtocolo, FakeSefaz::Roteiro::erroHttp(500, "fora do ar"));
+    const NotaFiscalDto nota = service.transmitir(perdida);
+    EXPECT_EQ(nota.situacao, S::autorizada);
+    EXPECT_EQ(fake.recebidos().back().servico, Servico::consultaProtocolo);
+    const NotaFiscalDto gravada = *porNumero(5);
+    EXPECT_EQ(gravada.situacao, S::autorizada);
+    EXPECT_FALSE(gravada.pendente);
+    EXPECT_TRUE(gravada.autorizacao.protocolo && *gravada.autorizacao.protocolo > 0);
+    EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
+}
+
+// A child killed once the cancellation was out, and a restart whose queries still see the note
+// authorised (the authority registers the event a moment later): the note is never stored
+// authorised; the pending treatment sends the event again, the authority's 573 means it is
+// registered, and the note ends cancelled with the event's protocol and the signed event kept.
+TEST_F(NotaFiscalSefazTest, ProcessoMortoAoCancelarAntesDoRegistro)
+{
+    NotaFiscalDto nota;
+    {
+        NotaFiscalService service(deps());
+        nota = service.emitir(nota_test::nfce(5));
+    }
+    NotaFiscalService::Dependencias d = deps();
+    d.ponto = [](const char* p) {
+        if (std::string(p) == "cancelamentoEnviado") ::kill(::getpid(), SIGKILL);
+    };
+    SQFLiteHelper::closeDb();
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        try {
+            NotaFiscalService(d).cancelar(nota);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(fake.chavesCanceladas().count(nota.chaveAcesso.toStdString()), 1u);
+
+    // The queries before the event shows: authorised, no event.
+    for (int i = 0; i < 3; ++i) fake.roteirizar(Servico::consultaProtocolo, FakeSefaz::Roteiro::codigo(100));
+    NotaFiscalService service(deps());
+    service.reconciliarIndefinidas();
+    NotaFiscalDto restante = *porNumero(5);
+    EXPECT_EQ(restante.situacao, S::indefinida);
+    EXPECT_TRUE(restante.pendente);
+    ASSERT_TRUE(restante.cancelamento.xmlEnviado) << "the event sent is kept until its fate is known";
+
+    const std::optional<NotaFiscalDto> resolvida = service.tratarNotaFiscalIndefinida(restante);
+    ASSERT_TRUE(resolvida);
+    EXPECT_EQ(resolvida->situacao, S::cancelada);
+    bool recusado573 = false;
+    for (const FakeSefaz::Recebido& r : fake.recebidos()) recusado573 = recusado573 || (r.servico == Servico::recepcaoEvento && r.cStat == 573);
+    EXPECT_TRUE(recusado573);
+    const NotaFiscalDto gravada = *porNumero(5);
+    EXPECT_EQ(gravada.situacao, S::cancelada);
+    EXPECT_FALSE(gravada.pendente);
+    EXPECT_TRUE(gravada.cancelamento.protocolo && *gravada.cancelamento.protocolo > 0);
+    ASSERT_TRUE(gravada.cancelamento.xmlEnviado);
+    EXPECT_EQ(fiskaro::parseXml(*gravada.cancelamento.xmlEnviado).name(), QStringLiteral("envEvento"));
 }

@@ -209,6 +209,40 @@ TEST_F(NotaFiscalServiceTest, LoteAssincronoEConsultaDoRecibo)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ultimo_numero_nfe FROM config_nfe")).toInt(), 0);
 }
 
+// A receipt answered 106 says nothing of the note: it is asked by its key first. Authorised there,
+// it is kept authorised with its protocol; unknown there, it is dropped and its number freed.
+TEST_F(NotaFiscalServiceTest, LoteNaoLocalizadoConsultaAChaveAntes)
+{
+    NotaFiscalService service(deps());
+    // The authority authorised the batch but answers the receipt as forgotten.
+    FakeSefaz::Roteiro esquecido;
+    esquecido.alterar = [](std::string corpo) {
+        const size_t c = corpo.find("<cStat>104</cStat>");
+        if (c != std::string::npos) corpo.replace(c, 18, "<cStat>106</cStat>");
+        const size_t a = corpo.find("<protNFe"), b = corpo.find("</protNFe>");
+        if (a != std::string::npos && b != std::string::npos) corpo.erase(a, b + 10 - a);
+        return corpo;
+    };
+    fake.roteirizar(Servico::retAutorizacao, esquecido);
+    const NotaFiscalDto nota = service.emitir(nota_test::nfce(5, 2, false));
+    EXPECT_EQ(nota.situacao, S::autorizada);
+    std::vector<Row> rows = notas();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].integer(u"situacao"), 1);
+    EXPECT_EQ(rows[0].integer(u"is_pendente"), 0);
+    EXPECT_GT(rows[0].integer(u"protocolo_autorizacao"), 0);
+    EXPECT_EQ(fake.recebidos().back().servico, Servico::consultaProtocolo);
+    EXPECT_EQ(ultimoNfce(), 5);
+
+    // Forgotten for real (the authority holds nothing): the query says so, and only then it goes.
+    fake.roteirizar(Servico::retAutorizacao, FakeSefaz::Roteiro::codigo(106));
+    EXPECT_EQ(falha([&] { service.emitir(nota_test::nfce(6, 2, false)); }), QStringLiteral("Lote não localizado."));
+    EXPECT_EQ(fake.recebidos().back().servico, Servico::consultaProtocolo);
+    EXPECT_EQ(fake.recebidos().back().cStat, 217);
+    EXPECT_EQ(notas().size(), 1u);
+    EXPECT_EQ(ultimoNfce(), 5);
+}
+
 // Offline notes are validated and stored, never sent, even with the internet at hand.
 TEST_F(NotaFiscalServiceTest, OfflineNuncaEnviada)
 {

@@ -66,7 +66,7 @@ protected:
 }  // namespace
 
 // "Qualquer" restricts nothing; one situation or one model restricts to it; the orderings and the
-// totals over every situation; without a period nothing is left out.
+// totals; without a period nothing is left out.
 TEST_F(NotasFiscaisRelTest, FiltrosOrdenacaoETotais)
 {
     nota(1, 10, S::autorizada, EnumModelo::NFCe, 10.0, dia(3));
@@ -100,7 +100,9 @@ TEST_F(NotasFiscaisRelTest, FiltrosOrdenacaoETotais)
     }
     filtrar(std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porData, true);
     EXPECT_EQ(controller->qtdNotasFiscais(), 4);
-    EXPECT_DOUBLE_EQ(controller->valorTotalNotasFiscais(), 34.75);
+    // The total is the authorised notes' alone: the cancelled, undefined and unsent ones listed
+    // beside them would count their sales again.
+    EXPECT_DOUBLE_EQ(controller->valorTotalNotasFiscais(), 10.0);
     // Without a period every note is listed.
     filtrar(std::nullopt, std::nullopt, EnumNotasFiscaisOrdenacao::porNumSerie, true, std::nullopt, std::nullopt);
     EXPECT_EQ(numeros(), (QStringList{"1/10", "1/11", "1/12", "1/13", "2/5", "2/7"}));

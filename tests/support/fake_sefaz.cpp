@@ -383,6 +383,18 @@ void FakeSefaz::atender(int fd)
         fim();
         return;
     }
+    if (r.falha == Falha::respostaSemFim) {
+        // No length: the answer runs until the client stops reading.
+        const std::string inicio = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\nConnection: close\r\n\r\n"
+                                   "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" + kSoap12 + "\"><soap:Body>";
+        SSL_write(ssl, inicio.data(), int(inicio.size()));
+        const std::string brancos(64 * 1024, ' ');
+        for (int i = 0; i < 1024 && !parar_; ++i)
+            if (SSL_write(ssl, brancos.data(), int(brancos.size())) <= 0) break;
+        SSL_free(ssl);
+        ::close(fd);
+        return;
+    }
     std::string cabecalho = "HTTP/1.1 " + std::to_string(r.status) + (r.status == 200 ? " OK" : " Error") +
                             "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
                             std::to_string(r.corpo.size()) + "\r\n\r\n";
@@ -447,7 +459,7 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
     std::optional<Roteiro> roteiro = proximo(servico);
     Resposta falha;
     if (roteiro && roteiro->falha != Falha::nenhuma && roteiro->falha != Falha::cortarCorpo &&
-        roteiro->falha != Falha::fecharSemResposta) {
+        roteiro->falha != Falha::fecharSemResposta && roteiro->falha != Falha::respostaSemFim) {
         falha.atraso = roteiro->atraso;
         switch (roteiro->falha) {
         case Falha::http: falha.status = roteiro->status; falha.corpo = roteiro->corpo; return falha;
@@ -468,10 +480,12 @@ FakeSefaz::Resposta FakeSefaz::responder(const std::string& path, const std::str
     case Servico::distribuicaoDFe: r = distribuicaoDFe(msg, roteiro); break;
     case Servico::recepcaoEventoNacional: r = recepcaoEventoNacional(msg, roteiro); break;
     }
+    if (roteiro && roteiro->alterar && r.status == 200) r.corpo = roteiro->alterar(r.corpo);
     if (r.status == 200 && r.corpo.rfind("<?xml", 0) != 0) r.corpo = envelope(wsdlDe(servico), r.corpo);
     if (roteiro) {
         r.atraso = roteiro->atraso;
-        if (roteiro->falha == Falha::cortarCorpo || roteiro->falha == Falha::fecharSemResposta) r.falha = roteiro->falha;
+        if (roteiro->falha == Falha::cortarCorpo || roteiro->falha == Falha::fecharSemResposta || roteiro->falha == Falha::respostaSemFim)
+            r.falha = roteiro->falha;
     }
     return r;
 }
@@ -540,7 +554,9 @@ FakeSefaz::Resposta FakeSefaz::autorizacao(const std::string& msg, std::optional
         if (roteiro && roteiro->cStat) cStat = *roteiro->cStat;
         if (cStat == 0) {
             const auto n = numeros_.find(numero);
-            if (n != numeros_.end() && n->second != chave) {
+            if (inutilizados_.count(numero)) {
+                cStat = 206;
+            } else if (n != numeros_.end() && n->second != chave) {
                 cStat = 539;
                 chaveExistente = n->second;
             } else if (n != numeros_.end()) {
@@ -715,11 +731,16 @@ FakeSefaz::Resposta FakeSefaz::inutilizacao(const std::string& msg, std::optiona
         if (roteiro && roteiro->cStat) cStat = *roteiro->cStat;
         if (cStat == 0) {
             cStat = 102;
+            // The same range asked again: the authority's "already asked" code.
+            bool mesma = true;
+            for (long n = ini; n <= fim && n - ini < 100000; ++n)
+                mesma = mesma && inutilizados_.count(mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj);
             for (long n = ini; n <= fim && n - ini < 100000; ++n) {
                 const std::string numero = mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj;
                 if (numeros_.count(numero)) cStat = 241;
                 else if (cStat == 102 && inutilizados_.count(numero)) cStat = 256;
             }
+            if (cStat == 256 && mesma) cStat = 563;
         }
         if (cStat == 102) {
             for (long n = ini; n <= fim && n - ini < 100000; ++n) inutilizados_.insert(mod + "/" + serie + "/" + std::to_string(n) + "/" + cnpj);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,7 @@ public:
         xmlMalformado,      // 200 with a body that is not XML
         semElemento,        // 200 with a SOAP answer whose result lacks the expected element
         http,               // `status` with `corpo`
+        respostaSemFim,     // 200 and an answer that never ends (64 MB of blanks at most)
     };
 
     struct Roteiro {
@@ -74,6 +76,9 @@ public:
         std::map<std::string, int> cStatPorChave;
         std::set<std::string> chavesOmitidas;
         std::optional<int> cStatLote;
+        // Rewrites the answer's message (the ret... element, before the SOAP envelope): another
+        // note's key, another environment, another namespace.
+        std::function<std::string(std::string)> alterar;
         static Roteiro dfe(Distribuicao d) { Roteiro r; r.distribuicao = std::move(d); return r; }
         static Roteiro codigo(int c) { Roteiro r; r.cStat = c; return r; }
         static Roteiro codigo(int c, std::string motivo) { Roteiro r = codigo(c); r.xMotivo = std::move(motivo); return r; }

@@ -292,7 +292,7 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
           {QStringLiteral("autXML"), QStringLiteral("<autXML><CPF>98765432100</CPF></autXML>")},
           {QStringLiteral("pag"), QStringLiteral("<pag><detPag><indPag>0</indPag><tPag>20</tPag><vPag>20.00</vPag></detPag></pag>")},
           {QStringLiteral("ICMSTot"), QStringLiteral("<vTotTrib>3.40</vTotTrib>")},
-          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Valor Aproximado dos Tributos R$ 3,40 (17.0-). Obrigado pela preferencia</infCpl>")}},
+          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Valor Aproximado dos Tributos R$ 3,40 (17.0%). Obrigado pela preferencia</infCpl>")}},
          [](const Documento& d) {
              EXPECT_FALSE(d.xml.contains(QStringLiteral("<infNFeSupl>")));
              EXPECT_EQ(d.xml.count(QStringLiteral("<autXML>")), 1);
@@ -349,7 +349,7 @@ TEST_F(MontarNFeTest, DocumentosDeVendasValidosComSeusGrupos)
          {{QStringLiteral("ide"), QStringLiteral("<natOp>Lancamento efetuado em decorrencia de emissao de NFC-e</natOp>")},
           {QStringLiteral("ide"), QStringLiteral("<NFref><refNFe>") + referenciada.chaveAcesso + QStringLiteral("</refNFe></NFref></ide>")},
           {QStringLiteral("det:0"), QStringLiteral("<CFOP>5929</CFOP>")},
-          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Nota fiscal ref. N- 7 serie 1 emitida em 05-01-26. Valor Aproximado dos Tributos R$ 1,70 (17.0-).</infCpl>")}},
+          {QStringLiteral("infAdic"), QStringLiteral("<infCpl>Nota fiscal ref. N- 7 serie 1 emitida em 05-01-26. Valor Aproximado dos Tributos R$ 1,70 (17.0%).</infCpl>")}},
          {}, false, referenciada},
     };
 

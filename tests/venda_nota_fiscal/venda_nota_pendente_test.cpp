@@ -167,6 +167,34 @@ TEST_F(NotaPendenteDaVendaTest, NotasOfflineDoBalcaoLiquidadasPelasNotasPendente
     EXPECT_TRUE(pendentes->carregarNotasPendentes(fiscal->idDispositivo(), {}, {}, {}, {}).empty());
 }
 
+// "EMITIR OFFLINE" after a lost answer with no justification in the settings: the offline note
+// still carries dhCont and the default justification, so the pending send is accepted; the first
+// note, authorised after all, is cancelled by substitution and the sale holds the offline one.
+TEST_F(NotaPendenteDaVendaTest, OfflineSemJustificativaNasConfiguracoes)
+{
+    db().execute(QStringLiteral("UPDATE config_nfe SET justificativa_contingencia_nfce = ''"));
+    auto v = vendaSalva();
+    fake.roteirizar(Servico::autorizacao, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
+    EXPECT_EQ(textoFalha([&] { emitirNoBalcao(v, false); }), QStringLiteral("Tempo de espera de resposta excedido."));
+    const QString falhou = *v->idNotaFiscal;
+    const QString substituta = emitirNoBalcao(v, true);
+    const fiskaro::EnviNFe envi = *notas->getById(substituta)->autorizacao.getEnviNFe();
+    const fiskaro::Ide& ide = *envi.nfe.front().infNFe->ide;
+    EXPECT_EQ(ide.tpEmis, QStringLiteral("9"));
+    EXPECT_TRUE(ide.dhCont.has_value());
+    EXPECT_EQ(ide.xJust, QStringLiteral("Problemas tecnicos ao transmitir NFC-e"));
+
+    auto& c = controller();
+    aguardar(c.carregarNotasFiscais());
+    EXPECT_EQ(notas->getById(falhou)->situacao, S::cancelada);
+    const NotaFiscalDto enviada = *notas->getById(substituta);
+    EXPECT_EQ(enviada.situacao, S::autorizada);
+    EXPECT_FALSE(enviada.pendente);
+    EXPECT_EQ(idNaVenda(*v).toString(), substituta);
+    for (const FakeSefaz::Recebido& r : fake.recebidos()) EXPECT_NE(r.cStat, 225);
+    EXPECT_TRUE(pendentes->carregarNotasPendentes(fiscal->idDispositivo(), {}, {}, {}, {}).empty());
+}
+
 // A pending offline note whose stored batch the authority refuses (its signature no longer
 // matches) is built again from its sale at the next transmission: the same number, series, key
 // and emission type, the sale's own lines, signed anew, and authorised.

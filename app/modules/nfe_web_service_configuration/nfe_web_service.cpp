@@ -19,12 +19,36 @@ QString localName(const QString& name)
     return i < 0 ? name : name.mid(i + 1);
 }
 
-const fiskaro::XmlElement* primeiro(const fiskaro::XmlElement& e, const QString& nome)
+const QString kNamespaceNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+// The namespace declarations in scope: the default one under "", each prefix under its name.
+using Escopo = std::vector<std::pair<QString, QString>>;
+
+QString namespaceDe(const QString& nome, const Escopo& escopo)
 {
-    if (localName(e.name()) == nome) return &e;
-    for (const fiskaro::XmlElement& c : e.children())
-        if (const fiskaro::XmlElement* f = primeiro(c, nome)) return f;
-    return nullptr;
+    const qsizetype i = nome.indexOf(QLatin1Char(':'));
+    const QString prefixo = i < 0 ? QString() : nome.left(i);
+    for (auto it = escopo.rbegin(); it != escopo.rend(); ++it)
+        if (it->first == prefixo) return it->second;
+    return QString();
+}
+
+// The first element of that local name; `noNamespace` tells whether it is in the NF-e namespace.
+const fiskaro::XmlElement* primeiro(const fiskaro::XmlElement& e, const QString& nome, Escopo& escopo, bool& noNamespace)
+{
+    const size_t tamanho = escopo.size();
+    for (const fiskaro::XmlAttribute& a : e.attributes()) {
+        if (a.name == u"xmlns") escopo.emplace_back(QString(), a.value);
+        else if (a.name.startsWith(QStringLiteral("xmlns:"))) escopo.emplace_back(a.name.mid(6), a.value);
+    }
+    const fiskaro::XmlElement* achado = nullptr;
+    if (localName(e.name()) == nome) {
+        achado = &e;
+        noNamespace = namespaceDe(e.name(), escopo) == kNamespaceNfe;
+    }
+    for (size_t i = 0; !achado && i < e.children().size(); ++i) achado = primeiro(e.children()[i], nome, escopo, noNamespace);
+    escopo.resize(tamanho);
+    return achado;
 }
 
 enum class Prefixo { nenhum, transmitir, retorno, dfe };
@@ -123,7 +147,15 @@ std::optional<fiskaro::XmlElement> NFeWebService::enviar(const std::optional<QSt
         throw fiskaro::FiskaroException(QStringLiteral("%1 - %2").arg(r.status).arg(corpo));
     }
     const fiskaro::XmlElement documento = fiskaro::parseXml(r.body);
-    if (const fiskaro::XmlElement* e = primeiro(documento, resposta)) return *e;
+    Escopo escopo;
+    bool noNamespace = false;
+    if (const fiskaro::XmlElement* e = primeiro(documento, resposta, escopo, noNamespace)) {
+        // An answer outside the layout's namespace is no answer of the authority.
+        if (noNamespace) return *e;
+        qWarning().noquote() << QStringLiteral("Resposta da SEFAZ com \"%1\" fora do namespace da NF-e.").arg(resposta);
+        if (!obrigatoria) return std::nullopt;
+        throw fiskaro::FiskaroException(QStringLiteral("Resposta da SEFAZ com o elemento \"%1\" fora do namespace da NF-e.").arg(resposta));
+    }
     if (!obrigatoria) return std::nullopt;
     throw fiskaro::FiskaroException(QStringLiteral("Resposta da SEFAZ sem o elemento \"%1\".").arg(resposta));
 }

@@ -220,6 +220,26 @@ std::optional<NotaFiscalDto> NotaFiscalRepositoryLocal::getByIdNotaFiscalReferen
     return std::move(found.front());
 }
 
+std::optional<NotaFiscalDto> NotaFiscalRepositoryLocal::getByChaveAcesso(const QString& chave) const
+{
+    if (chave.size() != 44) return std::nullopt;
+    // The key holds model, series and number: the lookup goes through their index.
+    QueryOptions o;
+    o.where = QStringLiteral("serie = ? AND modelo = ? AND numero = ? AND chave_acesso = ? AND data_hora_deletado IS NULL");
+    o.whereArgs = {chave.mid(22, 3).toInt(), chave.mid(20, 2), chave.mid(25, 9).toInt(), chave};
+    o.limit = 1;
+    auto found = getFull(o);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+void NotaFiscalRepositoryLocal::desvincularVendas(const QString& idNotaFiscal, Transaction& txn)
+{
+    txn.db().execute(QStringLiteral("UPDATE venda SET id_nota_fiscal = NULL, versao = versao + 1, data_hora_ultima_alteracao = ? "
+                                    "WHERE id_nota_fiscal = ?"),
+                     {DbTime::nowText(), idNotaFiscal});
+}
+
 int NotaFiscalRepositoryLocal::getQuantidadeNotasOfflines(const QString& idDispositivo) const
 {
     return SQFLiteHelper::getDb()

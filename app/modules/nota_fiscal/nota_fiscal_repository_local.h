@@ -51,6 +51,8 @@ public:
     // The largest number of the live notes of that series and model, 0 when none.
     virtual int getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo, Transaction* txn = nullptr) const = 0;
     virtual std::optional<NotaFiscalDto> getByIdNotaFiscalReferenciada(const QString& id) const = 0;
+    // The live note of that access key.
+    virtual std::optional<NotaFiscalDto> getByChaveAcesso(const QString& chave) const = 0;
     virtual int getQuantidadeNotasOfflines(const QString& idDispositivo) const = 0;
     virtual void vincularNotaSubstituta(const QString& id, const QString& idSubstituta) = 0;
     // Clears the XML of finished notes in batches; the number of notes cleared.
@@ -80,6 +82,9 @@ public:
     std::vector<NotaFiscalSerieDto> getSeriesComNotasEmitidas() const override;
     int getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo, Transaction* txn = nullptr) const override;
     std::optional<NotaFiscalDto> getByIdNotaFiscalReferenciada(const QString& id) const override;
+    std::optional<NotaFiscalDto> getByChaveAcesso(const QString& chave) const override;
+    // Every sale linked to that note loses the link (the note is being deleted in `txn`).
+    static void desvincularVendas(const QString& idNotaFiscal, Transaction& txn);
     int getQuantidadeNotasOfflines(const QString& idDispositivo) const override;
     void vincularNotaSubstituta(const QString& id, const QString& idSubstituta) override;
     int limparXmls(const Progresso& progresso) override;

@@ -67,6 +67,65 @@ QString textoDe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// An answer that is not for the note asked about: it counts as no answer at all.
+class RespostaAlheia : public std::runtime_error {
+public:
+    explicit RespostaAlheia(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+QString tpAmbDe(EnumAmbiente a) { return QString::number(static_cast<int>(a)); }
+
+bool situacaoFinal(const std::optional<EnumSituacaoNotaFiscal>& s)
+{
+    return s == EnumSituacaoNotaFiscal::autorizada || s == EnumSituacaoNotaFiscal::denegada || s == EnumSituacaoNotaFiscal::cancelada;
+}
+
+void conferirAmbiente(const Texto& tpAmb, const QString& esperado, const QString& onde)
+{
+    if (tpAmb && tpAmb->trimmed() != esperado)
+        throw RespostaAlheia(QStringLiteral("Resposta da SEFAZ desconsiderada: %1 com tpAmb %2, esperado %3.").arg(onde, *tpAmb, esperado));
+}
+
+void conferirChave(const Texto& chave, const QString& esperada, const QString& onde)
+{
+    if (chave.value_or(QString()).trimmed() != esperada)
+        throw RespostaAlheia(
+            QStringLiteral("Resposta da SEFAZ desconsiderada: %1 da chave \"%2\", esperada %3.").arg(onde, chave.value_or(QString()), esperada));
+}
+
+// The authorisation answer is this note's, in this environment.
+void conferirAutorizacao(const RetEnviNFe& ret, const NotaFiscalDto& nota, const QString& tpAmb)
+{
+    conferirAmbiente(ret.tpAmb, tpAmb, QStringLiteral("retorno do lote"));
+    if (!ret.protNFe) return;
+    conferirAmbiente(ret.protNFe->infProt.tpAmb, tpAmb, QStringLiteral("protocolo"));
+    conferirChave(ret.protNFe->infProt.chNFe, nota.chaveAcesso, QStringLiteral("protocolo"));
+}
+
+// The key a 539 names: "... [chNFe: 3524...]".
+QString chaveDoMotivo(const QString& motivo)
+{
+    const qsizetype i = motivo.indexOf(QStringLiteral("chNFe"));
+    if (i < 0) return QString();
+    QString chave;
+    for (qsizetype p = i + 5; p < motivo.size() && chave.size() < 44; ++p) {
+        if (motivo[p].isDigit()) chave += motivo[p];
+        else if (!chave.isEmpty()) break;
+    }
+    return chave.size() == 44 ? chave : QString();
+}
+
+// A cancellation sent whose answer was never stored: the event may be registered at any moment.
+bool cancelamentoPendente(const NotaFiscalDto& n)
+{
+    return n.situacao != EnumSituacaoNotaFiscal::cancelada && n.cancelamento.xmlEnviado && !n.cancelamento.xmlEnviado->isEmpty() &&
+           n.cancelamento.protocolo.value_or(0) == 0;
+}
+
+// 539 (the number is another key's) and 206 (the number was voided): the authority holds the
+// number, so it is never handed out again.
+bool numeroTomado(const QString& codigo) { return codigo == u"539" || codigo == u"206"; }
+
 class ClienteNFeWebService final : public INFeWebServiceCliente {
 public:
     ClienteNFeWebService(const Certificate& c, const NFeWebServiceConfigurationDto& linha, const fiskaro::NFeRepositoryOpcoes& o)
@@ -284,6 +343,7 @@ QString NotaFiscalService::trataMotivo(const std::optional<QString>& motivo)
 NotaFiscalDto& NotaFiscalService::verificaCStat(NotaFiscalDto& nota)
 {
     const RetEnviNFe ret = RetEnviNFe::fromElement(parseXml(nota.autorizacao.xmlRetornado.value_or(QByteArray())));
+    conferirAutorizacao(ret, nota, tpAmbDe(settings().ambiente.value_or(EnumAmbiente::producao)));
     std::optional<XmlElement> enviado;
     if (nota.autorizacao.xmlEnviado) enviado = parseXml(*nota.autorizacao.xmlEnviado);
     const InfProt* inf = ret.protNFe ? &ret.protNFe->infProt : nullptr;
@@ -339,6 +399,8 @@ NotaFiscalDto NotaFiscalService::saveOrUpdateNotaFiscal(NotaFiscalDto nota, cons
 
 NotaFiscalDto NotaFiscalService::gravar(NotaFiscalDto nota, const Vinculo& vinculo)
 {
+    // A note the authority settled is pending no more, whichever path settled it.
+    if (situacaoFinal(nota.situacao)) nota.pendente = false;
     if (!nota.base.isNew()) {
         d_.notas->update(nota);
         return nota;
@@ -358,15 +420,16 @@ NotaFiscalDto NotaFiscalService::gravar(NotaFiscalDto nota, const Vinculo& vincu
     return nota;
 }
 
-void NotaFiscalService::descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo)
+void NotaFiscalService::descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo, bool manterNumero)
 {
     {
         auto db = SQFLiteHelper::getDb();
         Transaction txn(*db);
         d_.notas->deleteInTransaction(nota, txn);
-        // Only while no later note took a number since.
-        d_.configs->recuarUltimoNumero(nota.modelo == EnumModelo::NFCe, nota.numero, txn);
+        // Only while no later note took a number since, and never a number the authority holds.
+        if (!manterNumero) d_.configs->recuarUltimoNumero(nota.modelo == EnumModelo::NFCe, nota.numero, txn);
         if (vinculo.desvincular) vinculo.desvincular(nota, txn);
+        if (nota.base.id) NotaFiscalRepositoryLocal::desvincularVendas(*nota.base.id, txn);
         txn.commit();
     }
     if (std::optional<NfeConfigDto> c = d_.configs->getFirst()) NfeConfigLiveCopy::atualizar(*c);
@@ -383,7 +446,7 @@ NotaFiscalDto NotaFiscalService::emitir(NotaFiscalDto nota, const Vinculo& vincu
         return saveOrUpdateNotaFiscal(std::move(nota), vinculo);
     }
     nota = transmitir(std::move(nota), vinculo);
-    if (nota.situacao == EnumSituacaoNotaFiscal::loteEmProcessamento) nota = consultarLoteNFe(std::move(nota));
+    if (nota.situacao == EnumSituacaoNotaFiscal::loteEmProcessamento) nota = consultarLoteNFe(std::move(nota), vinculo);
     return nota;
 }
 
@@ -425,6 +488,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         const XmlElement resposta = cliente->transmitir(enviado);
         marcar("enviada");
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
+        conferirAutorizacao(ret, nota, tpAmbDe(ambiente));
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         if (ret.infRec && ret.infRec->nRec && !ret.infRec->nRec->isEmpty()) nota.nRec = ret.infRec->nRec;
         verificaCStat(nota);
@@ -432,9 +496,21 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     } catch (const ExcNotaDenegada&) {
         gravar(nota);
         throw;
-    } catch (const ExcRejeicao&) {
-        if (eraNova) descartarNova(nota, vinculo);
-        throw;
+    } catch (const ExcRejeicao& r) {
+        const std::exception_ptr rejeicao = std::current_exception();
+        // 204 on a note sent before: the authority holds this very key, so it is asked at once.
+        if (!eraNova && r.codigo() == u"204") {
+            std::optional<NotaFiscalDto> fechada = fecharPorConsulta(nota);
+            if (fechada) {
+                linha(QStringLiteral("JÁ ESTAVA AUTORIZADA "), *fechada);
+                return *fechada;
+            }
+        }
+        if (numeroTomado(r.codigo())) tratarNumeroTomado(nota, r);
+        // A note sent before and then met with "number voided": its number was voided there (a
+        // void whose answer was lost); the note can never be authorised and goes, number kept.
+        if (eraNova || r.codigo() == u"206") descartarNova(nota, vinculo, numeroTomado(r.codigo()));
+        std::rethrow_exception(rejeicao);
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
@@ -445,7 +521,42 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
     }
 }
 
-NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
+std::optional<NotaFiscalDto> NotaFiscalService::fecharPorConsulta(const NotaFiscalDto& nota)
+{
+    try {
+        const Consulta consulta = consultar(nota);
+        if (!situacaoFinal(consulta.situacao)) return std::nullopt;
+        NotaFiscalDto fechada = gravar(aplicarConsulta(nota, consulta));
+        if (fechada.situacao == EnumSituacaoNotaFiscal::autorizada) return fechada;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Consulta da nota fiscal após duplicidade sem resultado: ") + textoDe(e), QString(), true);
+        return std::nullopt;
+    }
+}
+
+void NotaFiscalService::tratarNumeroTomado(const NotaFiscalDto& nota, const ExcRejeicao& r)
+{
+    linha(QStringLiteral("NÚMERO JÁ UTILIZADO NA SEFAZ ") + r.codigo() + QStringLiteral(" "), nota);
+    if (r.codigo() != u"539") return;
+    // The key holding the number may be a note of this shop whose answer was lost.
+    const QString outra = chaveDoMotivo(r.message());
+    if (outra.isEmpty() || outra == nota.chaveAcesso) return;
+    std::optional<NotaFiscalDto> local = d_.notas->getByChaveAcesso(outra);
+    if (!local || situacaoFinal(local->situacao)) return;
+    try {
+        const Consulta consulta = consultar(*local);
+        if (consulta.situacao == EnumSituacaoNotaFiscal::naoEnviada) return;
+        gravar(aplicarConsulta(*local, consulta));
+        linha(QStringLiteral("RECONCILIADA "), *local);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Nota fiscal da chave informada na duplicidade não consultada: ") + outra + QStringLiteral(" - ") +
+                                textoDe(e),
+                            QString(), true);
+    }
+}
+
+NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinculo& vinculo)
 {
     const NfeConfigDto config = settings();
     if (!config.certificadoDigital || !config.certificadoDigital->certificadoDigitalArquivo)
@@ -463,6 +574,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
         d_.esperar(std::chrono::seconds(3));
         const XmlElement resposta = cliente->consultarRetorno(consulta.build());
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
+        conferirAutorizacao(ret, nota, tpAmbDe(config.ambiente.value_or(EnumAmbiente::producao)));
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         verificaCStat(nota);
         return gravar(std::move(nota));
@@ -480,12 +592,39 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota)
         nota.situacao = situacaoPorRecibo(nota);
         gravar(nota);
         throw;
-    } catch (const ExcRejeicao&) {
-        descartarNova(nota, {});
-        throw;
+    } catch (const ExcRejeicao& r) {
+        const std::exception_ptr rejeicao = std::current_exception();
+        if (numeroTomado(r.codigo())) tratarNumeroTomado(nota, r);
+        descartarNova(nota, vinculo, numeroTomado(r.codigo()));
+        std::rethrow_exception(rejeicao);
     } catch (const ExcLoteNaoLocalizado&) {
-        descartarNova(nota, {});
-        throw;
+        // A forgotten receipt says nothing of the note: it is asked by its key, and only a note
+        // the authority does not know is dropped.
+        const std::exception_ptr perdido = std::current_exception();
+        std::optional<Consulta> consulta;
+        try {
+            consulta = consultar(nota);
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(QStringLiteral("Lote não localizado e situação da nota fiscal não obtida, mantida pendente: ") + textoDe(e),
+                                QString(), true);
+        }
+        if (consulta && situacaoFinal(consulta->situacao)) {
+            nota = gravar(aplicarConsulta(std::move(nota), *consulta));
+            if (nota.situacao == EnumSituacaoNotaFiscal::autorizada) {
+                linha(QStringLiteral("AUTORIZADA "), nota);
+                return nota;
+            }
+            std::rethrow_exception(perdido);
+        }
+        if (consulta && consulta->situacao == EnumSituacaoNotaFiscal::naoEnviada) {
+            descartarNova(nota, vinculo);
+            std::rethrow_exception(perdido);
+        }
+        nota.situacao = EnumSituacaoNotaFiscal::indefinida;
+        nota.nRec.reset();
+        nota.pendente = true;
+        gravar(nota);
+        std::rethrow_exception(perdido);
     } catch (const std::exception& e) {
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
@@ -516,12 +655,12 @@ std::optional<qint64> nfProtocoloDe(const Texto& nProt)
 }
 
 // The registered cancellation among the events the query lists.
-const ProcEventoNFe* nfEventoCancelamento(const RetConsSitNFe& resposta)
+const ProcEventoNFe* nfEventoCancelamento(const RetConsSitNFe& resposta, const QString& chave)
 {
     const ProcEventoNFe* achado = nullptr;
     for (const ProcEventoNFe& p : resposta.procEventoNFe) {
         const std::optional<fiskaro::ret::InfEvento>& inf = p.retEvento.infEvento;
-        if (!inf) continue;
+        if (!inf || inf->chNFe.value_or(QString()) != chave) continue;
         const QString tipo = inf->tpEvento.value_or(QString());
         const QString codigo = inf->cStat.value_or(QString());
         const bool registrado = codigo == u"135" || codigo == u"136" || codigo == u"155";
@@ -554,12 +693,24 @@ NotaFiscalService::Consulta NotaFiscalService::consultar(const NotaFiscalDto& no
     consulta.xServ = QStringLiteral("CONSULTAR");
     consulta.chNFe = nota.chaveAcesso;
     auto ret = std::make_shared<RetConsSitNFe>(RetConsSitNFe::fromElement(cliente->consultar(consulta.build())));
+    try {
+        conferirAmbiente(ret->tpAmb, tpAmbDe(ambiente), QStringLiteral("consulta"));
+        conferirChave(ret->chNFe, nota.chaveAcesso, QStringLiteral("consulta"));
+        if (ret->protNFe) {
+            conferirAmbiente(ret->protNFe->infProt.tpAmb, tpAmbDe(ambiente), QStringLiteral("protocolo da consulta"));
+            conferirChave(ret->protNFe->infProt.chNFe, nota.chaveAcesso, QStringLiteral("protocolo da consulta"));
+        }
+    } catch (const RespostaAlheia& e) {
+        Logger::saveLogFile(QString::fromUtf8(e.what()), QString(), true);
+        throw;
+    }
     const QString codigo = ret->cStat.value_or(QString());
     const QString motivo = ret->xMotivo.value_or(QString());
     d_.console(codigo + QStringLiteral(" - ") + motivo);
 
     if (codigo == u"100" || codigo == u"150") return {EnumSituacaoNotaFiscal::autorizada, ret};
     if (codigo == u"101") return {EnumSituacaoNotaFiscal::cancelada, ret};
+    if (ehDenegacao(codigo)) return {EnumSituacaoNotaFiscal::denegada, ret};
     if (codigo == u"217" || codigo == u"613") return {EnumSituacaoNotaFiscal::naoEnviada, ret};
     if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
     throw ExcRejeicao(QStringLiteral("Retorno Consulta %1 - %2 - %3").arg(Modelo::descricao(nota.modelo), codigo, motivo), codigo);
@@ -586,13 +737,14 @@ NotaFiscalDto NotaFiscalService::aplicarConsulta(NotaFiscalDto nota, const Consu
     };
     switch (consulta.situacao) {
     case EnumSituacaoNotaFiscal::autorizada:
+    case EnumSituacaoNotaFiscal::denegada:
         guardarAutorizacao();
         break;
     case EnumSituacaoNotaFiscal::cancelada:
         // A note cancelled elsewhere may never have had its authorisation stored here.
         if (!nota.autorizacao.xmlRetornado && ret.protNFe) guardarAutorizacao();
         // The cancellation's protocol is the event's, not the authorisation's.
-        if (const ProcEventoNFe* evento = nfEventoCancelamento(ret)) {
+        if (const ProcEventoNFe* evento = nfEventoCancelamento(ret, nota.chaveAcesso)) {
             nota.cancelamento.protocolo = nfProtocoloDe(evento->retEvento.infEvento->nProt).value_or(0);
             RetEnvEvento lote;
             lote.versao = QStringLiteral("1.00");
@@ -611,6 +763,11 @@ NotaFiscalDto NotaFiscalService::aplicarConsulta(NotaFiscalDto nota, const Consu
         break;
     }
     nota.situacao = consulta.situacao;
+    // Authorised while a cancellation is out: not settled until the event's fate is known.
+    if (consulta.situacao == EnumSituacaoNotaFiscal::autorizada && cancelamentoPendente(nota)) {
+        nota.situacao = EnumSituacaoNotaFiscal::indefinida;
+        nota.pendente = true;
+    }
     return nota;
 }
 
@@ -670,7 +827,7 @@ int NotaFiscalService::reconciliarIndefinidas()
                 continue;
             }
             NotaFiscalDto atualizada = aplicarConsulta(nota, consulta);
-            atualizada.pendente = false;
+            if (situacaoFinal(atualizada.situacao)) atualizada.pendente = false;
             saveOrUpdateNotaFiscal(std::move(atualizada));
             ++alteradas;
         } catch (const ConnectionException&) {
@@ -727,15 +884,19 @@ void NotaFiscalService::inutilizarNumero(const NotaFiscalDto& nota)
         auto db = SQFLiteHelper::getDb();
         Transaction txn(*db);
         d_.notas->deleteInTransaction(apagada, txn);
+        // The sale must not keep pointing at a note that is gone.
+        if (apagada.base.id) NotaFiscalRepositoryLocal::desvincularVendas(*apagada.base.id, txn);
         txn.commit();
     }
 }
 
 std::optional<NotaFiscalDto> NotaFiscalService::tratarNotaFiscalIndefinida(NotaFiscalDto nota)
 {
+    // Pending as it was asked about: found authorised, it is settled by cancelling.
+    const bool pendente = nota.pendente;
     nota = atualizarSituacao(nota);
-    if (!nota.offline && nota.pendente) {
-        if (nota.situacao == EnumSituacaoNotaFiscal::autorizada) return cancelar(std::move(nota));
+    if (!nota.offline && pendente) {
+        if (nota.situacao == EnumSituacaoNotaFiscal::autorizada || cancelamentoPendente(nota)) return cancelar(std::move(nota));
         if (nota.situacao == EnumSituacaoNotaFiscal::naoEnviada) {
             inutilizarNumero(nota);
             return std::nullopt;
@@ -763,7 +924,18 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
                QStringLiteral(" Série/Número %1/%2. Chave de acesso: %3").arg(nota.serie).arg(nota.numero).arg(nota.chaveAcesso));
     if (!d_.conectividade->isOnline()) throw ConnectionException();
 
-    if (nota.situacao != EnumSituacaoNotaFiscal::autorizada) {
+    if (nota.situacao != EnumSituacaoNotaFiscal::autorizada && cancelamentoPendente(nota)) {
+        // A cancellation already sent: registered by now, or sent again below.
+        const Consulta consulta = consultar(nota);
+        if (consulta.situacao == EnumSituacaoNotaFiscal::cancelada) {
+            nota = gravar(aplicarConsulta(std::move(nota), consulta));
+            linha(QStringLiteral("CANCELADA "), nota);
+            return nota;
+        }
+        if (consulta.situacao != EnumSituacaoNotaFiscal::autorizada)
+            throw AppException(QStringLiteral("Nota fiscal na situação \"%1\" não pode ser cancelada.")
+                                   .arg(SituacaoNotaFiscal::descricao(consulta.situacao)));
+    } else if (nota.situacao != EnumSituacaoNotaFiscal::autorizada) {
         nota = atualizarSituacao(nota);
         if (nota.situacao == EnumSituacaoNotaFiscal::cancelada) return nota;
         if (nota.situacao != EnumSituacaoNotaFiscal::autorizada)
@@ -779,6 +951,7 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
     nota.idDispositivo = d_.idDispositivo();
 
     const NotaFiscalDto original = nota;
+    std::optional<QByteArray> eventoEnviado;
     try {
         const QString tipo = porSubstituicao ? QStringLiteral("110112") : QStringLiteral("110111");
         const auto& cidade = empresa->endereco.cidade;
@@ -814,12 +987,16 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
         lote.idLote = QStringLiteral("%1").arg(nota.numero, 15, 10, QLatin1Char('0'));
         lote.evento.push_back(Evento(ev));
         const XmlElement enviado = lote.build();
+        eventoEnviado = toXmlBytes(enviado);
 
-        // Undefined while the event is out: a stop before its answer is stored leaves a note the
-        // start-up pass asks about, never one shown authorised that the authority cancelled.
+        // Undefined, with the event it sends, while the event is out: a stop before its answer is
+        // stored leaves a note the start-up pass asks about and never takes as authorised (the
+        // authority may register the event after that query).
         if (!original.base.isNew()) {
             NotaFiscalDto emEnvio = original;
             emEnvio.situacao = EnumSituacaoNotaFiscal::indefinida;
+            emEnvio.cancelamento = {};
+            emEnvio.cancelamento.xmlEnviado = eventoEnviado;
             saveOrUpdateNotaFiscal(std::move(emEnvio));
         }
         std::unique_ptr<INFeWebServiceCliente> cliente = d_.webService(cert, ambiente, nota.modelo);
@@ -833,6 +1010,13 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
         const QString motivo = (infRet ? infRet->xMotivo : retorno.xMotivo).value_or(QString());
         // 155 is a cancellation registered after the deadline: registered all the same.
         if (codigo == u"135" || codigo == u"136" || codigo == u"155") {
+            // Registered, but for this note's event only.
+            if (!infRet) throw RespostaAlheia(QStringLiteral("Resposta da SEFAZ desconsiderada: evento sem retorno."));
+            conferirAmbiente(infRet->tpAmb, tpAmbDe(ambiente), QStringLiteral("evento"));
+            conferirChave(infRet->chNFe, nota.chaveAcesso, QStringLiteral("evento"));
+            if (infRet->tpEvento.value_or(QString()) != tipo || infRet->nSeqEvento.value_or(QString()).toInt() != 1)
+                throw RespostaAlheia(QStringLiteral("Resposta da SEFAZ desconsiderada: evento %1 sequência %2, esperado %3 sequência 1.")
+                                         .arg(infRet->tpEvento.value_or(QString()), infRet->nSeqEvento.value_or(QString()), tipo));
             nota.cancelamento.xmlEnviado = toXmlBytes(enviado);
             nota.cancelamento.xmlRetornado = toXmlBytes(retorno.build());
             nota.cancelamento.protocolo = nfProtocoloDe(infRet ? infRet->nProt : Texto()).value_or(0);
@@ -840,19 +1024,38 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
             linha(QStringLiteral("CANCELADA "), nota);
             return saveOrUpdateNotaFiscal(std::move(nota));
         }
+        // 573: an event of this note already registered (an earlier answer lost): the query gives it.
+        if (codigo == u"573") throw RespostaAlheia(QStringLiteral("Cancelamento já registrado na SEFAZ (573)."));
         if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
         throw ExcRejeicao(QStringLiteral("Erro ao cancelar nota fiscal.\n%1 - %2").arg(codigo, motivo), codigo);
     } catch (const ExcRejeicao&) {
-        // Refused: the note is stored as it was.
-        if (!original.base.isNew()) saveOrUpdateNotaFiscal(original);
+        // Refused: the note is stored authorised, as the authority holds it.
+        if (!original.base.isNew()) {
+            NotaFiscalDto volta = original;
+            volta.situacao = EnumSituacaoNotaFiscal::autorizada;
+            volta.cancelamento = {};
+            saveOrUpdateNotaFiscal(std::move(volta));
+        }
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         const std::exception_ptr primeira = std::current_exception();
+        // Without an answer the event may be registered: the note keeps it and never reads as
+        // authorised until the authority tells. An answer that said nothing of it (an HTTP error,
+        // no event result) leaves nothing registered.
+        const bool semResposta = (d_.falhaDeSocket && d_.falhaDeSocket(e)) || dynamic_cast<const FiskaroConnectionException*>(&e) ||
+                                 dynamic_cast<const RespostaAlheia*>(&e);
         NotaFiscalDto indefinida = original;
         indefinida.situacao = EnumSituacaoNotaFiscal::indefinida;
         indefinida.pendente = true;  // for the pending-notes screen, should the query fail too
+        indefinida.cancelamento = {};
+        if (semResposta) indefinida.cancelamento.xmlEnviado = eventoEnviado;
         indefinida = saveOrUpdateNotaFiscal(std::move(indefinida));
-        atualizarSituacao(indefinida);
+        const NotaFiscalDto depois = atualizarSituacao(indefinida);
+        // The lost answer, settled by the query: the cancellation is done.
+        if (depois.situacao == EnumSituacaoNotaFiscal::cancelada) {
+            linha(QStringLiteral("CANCELADA "), depois);
+            return depois;
+        }
         std::rethrow_exception(primeira);
     }
 }
@@ -952,6 +1155,22 @@ int NotaFiscalService::getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo
 {
     return d_.notas->getUltimoNumeroBySerieModelo(serie, modelo);
 }
+int NotaFiscalService::proximoNumeroLivre(int serie, EnumModelo modelo, int ultimo) const
+{
+    // A void stored ahead of the counter would make every later note meet "number voided".
+    auto db = SQFLiteHelper::getDb();
+    int numero = ultimo + 1;
+    for (int i = 0; i < 1000; ++i) {
+        const QVariant fim = db->scalar(QStringLiteral("SELECT MAX(numeracao_final) FROM nota_fiscal_inutilizacao WHERE serie = ? AND "
+                                                       "modelo = ? AND numeracao_inicial <= ? AND numeracao_final >= ? AND "
+                                                       "data_hora_deletado IS NULL"),
+                                        {serie, Modelo::valor(modelo), numero, numero});
+        if (fim.isNull()) break;
+        numero = fim.toInt() + 1;
+    }
+    return numero;
+}
+
 void NotaFiscalService::vincularNotaSubstituta(const QString& id, const QString& idSubstituta)
 {
     d_.notas->vincularNotaSubstituta(id, idSubstituta);

@@ -24,6 +24,7 @@ namespace fiskaro {
 class XmlElement;
 class EnviNFe;
 class RetConsSitNFe;
+class ExcRejeicao;
 struct NFeRepositoryOpcoes;
 }  // namespace fiskaro
 
@@ -104,7 +105,7 @@ public:
     // the answer, and a batch left in processing is queried once.
     NotaFiscalDto emitir(NotaFiscalDto nota, const Vinculo& vinculo = {});
     NotaFiscalDto transmitir(NotaFiscalDto nota, const Vinculo& vinculo = {});
-    NotaFiscalDto consultarLoteNFe(NotaFiscalDto nota);
+    NotaFiscalDto consultarLoteNFe(NotaFiscalDto nota, const Vinculo& vinculo = {});
     // Applies the authority's code of the stored answer; throws for everything but authorised.
     NotaFiscalDto& verificaCStat(NotaFiscalDto& nota);
     void validarEmissao(const NotaFiscalDto& nota);
@@ -146,6 +147,8 @@ public:
     std::optional<NotaFiscalDto> getById(const QString& id) const;
     std::optional<NotaFiscalDto> getByIdNotaFiscalReferenciada(const QString& id) const;
     int getUltimoNumeroBySerieModelo(int serie, EnumModelo modelo) const;
+    // The first number after `ultimo` that no stored void of that series and model covers.
+    int proximoNumeroLivre(int serie, EnumModelo modelo, int ultimo) const;
     void vincularNotaSubstituta(const QString& id, const QString& idSubstituta);
     int limparXmls(const Progresso& progresso) override;
     static int limparXmls(Database& db, const Progresso& progresso, int lote = 200);
@@ -159,7 +162,13 @@ private:
     // The same once the caller has read the settings in this call.
     NotaFiscalDto gravar(NotaFiscalDto nota, const Vinculo& vinculo = {});
     void linha(const QString& prefixo, const NotaFiscalDto& nota, bool comChave = true) const;
-    void descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo);
+    // Deletes a note the authority does not hold and unlinks its sale; the counter goes back
+    // unless the authority holds the number.
+    void descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo, bool manterNumero = false);
+    // The note closed by a query by key when the authority settled it authorised; none otherwise.
+    std::optional<NotaFiscalDto> fecharPorConsulta(const NotaFiscalDto& nota);
+    // A rejection saying the number is taken: the key a 539 names is reconciled when it is ours.
+    void tratarNumeroTomado(const NotaFiscalDto& nota, const fiskaro::ExcRejeicao& rejeicao);
     void marcar(const char* ponto) const;
     Certificate certificado(const NfeConfigDto& config) const;
     NotaFiscalDto aplicarConsulta(NotaFiscalDto nota, const Consulta& consulta) const;

@@ -12,7 +12,9 @@
 #include "modules/nota_fiscal/conectividade.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
+#include "fiskaro/src/shared/fiskaro_connection_exception.h"
 #include "shared/repositories/base_service.h"
+#include "shared/services/logger.h"
 #include "utilvano/connectivity/connectivity_utils.h"
 #include "utilvano/utils/uf.h"
 
@@ -101,11 +103,43 @@ NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalIn
     d_.console(QStringLiteral("Inutilizando ") + descricao);
 
     const NFeWebService ws(certificado, *linha, d_.opcoes ? *d_.opcoes : NFeWebService::opcoesDaInstalacao());
-    const fiskaro::RetInutNFe ret = fiskaro::RetInutNFe::fromElement(ws.inutilizar(enviado));
+    std::optional<fiskaro::XmlElement> resposta;
+    // The transport's own texts go to the log; the operator reads the issuing ones.
+    try {
+        resposta = ws.inutilizar(enviado);
+    } catch (const fiskaro::FiskaroSocketException& e) {
+        Logger::saveLogFile(QStringLiteral("Inutilização sem resposta: ") + e.message(), QString(), true);
+        throw AppException(QStringLiteral("Tempo de espera de resposta excedido."));
+    } catch (const fiskaro::FiskaroConnectionException& e) {
+        Logger::saveLogFile(QStringLiteral("Inutilização sem resposta: ") + e.message(), QString(), true);
+        throw AppException(QStringLiteral("Tempo de espera de resposta excedido."));
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Inutilização sem resposta: ") + QString::fromUtf8(e.what()), QString(), true);
+        throw AppException(QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
+    }
+    const fiskaro::RetInutNFe ret = fiskaro::RetInutNFe::fromElement(*resposta);
     if (!ret.infInut) throw AppException(QStringLiteral("Resposta da SEFAZ sem o resultado da inutilização."));
     const fiskaro::ret::InfInut& inf = *ret.infInut;
-    if (inf.cStat != QStringLiteral("102"))
+    // 563: this very range was asked before (an answer lost on the way): it stands registered.
+    const bool jaPedida = inf.cStat == QStringLiteral("563");
+    if (inf.cStat != QStringLiteral("102") && !jaPedida)
         throw AppException(inf.cStat.value_or(QString()) + QStringLiteral(": ") + inf.xMotivo.value_or(QString()));
+    if (!jaPedida) {
+        // The answer must be for the range asked, in this environment.
+        const auto numero = [](const fiskaro::Texto& t) { return t ? t->trimmed().toInt() : -1; };
+        const bool mesma = inf.tpAmb.value_or(QString()).trimmed() == a.tpAmb && inf.mod.value_or(QString()).trimmed() == a.mod &&
+                           numero(inf.serie) == record.serie && numero(inf.nNFIni) == record.numeracaoInicial &&
+                           numero(inf.nNFFin) == record.numeracaoFinal;
+        if (!mesma) {
+            Logger::saveLogFile(QStringLiteral("Resposta da SEFAZ desconsiderada: inutilização de outra faixa (%1 %2 %3-%4, tpAmb %5).")
+                                    .arg(inf.mod.value_or(QString()), inf.serie.value_or(QString()), inf.nNFIni.value_or(QString()),
+                                         inf.nNFFin.value_or(QString()), inf.tpAmb.value_or(QString())),
+                                QString(), true);
+            throw AppException(QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
+        }
+    }
 
     record.dataRecebimento = inutDataHora(inf.dhRecbto);
     DadosEnvioNotaFiscal autorizacao;

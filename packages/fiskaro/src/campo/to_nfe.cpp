@@ -44,13 +44,13 @@ Texto limites(QString valor, int min, int max, const QString& label)
 
 }  // namespace
 
-QString replaceCaracteresInvalidos(const QString& text)
+QString replaceCaracteresInvalidos(const QString& text, const QString& mantidos)
 {
     QString out = removerAcentos(text);
     for (QChar& c : out) {
         const char16_t u = c.unicode();
         const bool mantido = asciiLetterOrDigit(u) || u == u'.' || u == u'!' || u == u'+' || u == u'=' || u == u'$'
-                             || u == u',' || u == u'(' || u == u')' || u == u' ';
+                             || u == u',' || u == u'(' || u == u')' || u == u' ' || mantidos.contains(c);
         if (!mantido) c = u'-';
     }
     return out;
@@ -75,13 +75,13 @@ QString extractNumbersAndLetters(const QString& text)
     return out;
 }
 
-Texto toNFe(const Texto& value, Tipo tipo, bool obrigatorio, int min, int max, const QString& label)
+Texto toNFe(const Texto& value, Tipo tipo, bool obrigatorio, int min, int max, const QString& label, const QString& mantidos)
 {
     if (!value || blank(*value)) {
         if (obrigatorio) throw CampoObrigatorioException(label);
         return std::nullopt;
     }
-    QString normalizado = tipo == Tipo::N ? soDigitos(*value) : replaceCaracteresInvalidos(value->trimmed());
+    QString normalizado = tipo == Tipo::N ? soDigitos(*value) : replaceCaracteresInvalidos(value->trimmed(), mantidos);
     return limites(std::move(normalizado), min, max, label);
 }
 

@@ -15,13 +15,14 @@ enum class Tipo { N, C };
 // CampoObrigatorioException when required; N keeps the ASCII digits, C is trimmed and cleaned by
 // replaceCaracteresInvalidos; shorter than `min` (>= 1) raises CampoInvalidoException, longer than
 // `max` (>= 1) is cut.
-Texto toNFe(const Texto& value, Tipo tipo, bool obrigatorio, int min, int max, const QString& label);
+// `mantidos`: characters a C field keeps besides those (a free text keeps "%").
+Texto toNFe(const Texto& value, Tipo tipo, bool obrigatorio, int min, int max, const QString& label, const QString& mantidos = {});
 Texto toNFe(const QString& value, Tipo tipo, bool obrigatorio, int min, int max, const QString& label);
 // The rule with an e-mail's own cleaning instead of kind C (limparEmail).
 Texto toNFeEmail(const Texto& value, bool obrigatorio, int min, int max, const QString& label);
 
 // Accents removed; every character besides A-Z a-z 0-9 . ! + = $ , ( ) and the blank becomes "-".
-QString replaceCaracteresInvalidos(const QString& text);
+QString replaceCaracteresInvalidos(const QString& text, const QString& mantidos = {});
 // Accents removed, trimmed; A-Z a-z 0-9 and @ . _ - + kept, anything else "-".
 QString limparEmail(const QString& text);
 // The ASCII letters and digits of the text (a state registration may be a word).

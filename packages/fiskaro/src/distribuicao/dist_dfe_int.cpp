@@ -1,5 +1,9 @@
 #include "fiskaro/src/distribuicao/dist_dfe_int.h"
 
+#include <algorithm>
+
+#include <QDebug>
+
 #include "fiskaro/src/distribuicao/gzip_utils.h"
 #include "fiskaro/src/evento/evento.h"
 #include "fiskaro/src/xml/fiskaro_exception.h"
@@ -68,7 +72,7 @@ Texto DocZip::schemaSemVersao() const
 
 namespace {
 
-QByteArray decodificar(const XmlElement& docZip)
+QByteArray decodificar(const XmlElement& docZip, qsizetype limite)
 {
     // Line breaks may fold the base64 text; anything else outside its alphabet fails below.
     const QString texto = docZip.children().empty() ? docZip.text() : docZip.innerText();
@@ -81,8 +85,12 @@ QByteArray decodificar(const XmlElement& docZip)
     }
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw FiskaroException(QStringLiteral("Conteúdo do documento não está em base64."));
-    return GZipUtils::unzipBytes(*decoded);
+    return GZipUtils::unzipBytes(*decoded, limite);
 }
+
+// Inflated over the whole batch at most: 400 documents just under the per-document cap would
+// otherwise take gigabytes.
+constexpr qsizetype kLoteDescompactadoMaximo = 50 * 1024 * 1024;
 
 Texto idInfNFe(const XmlElement& nfeProc)
 {
@@ -93,7 +101,9 @@ Texto idInfNFe(const XmlElement& nfeProc)
 
 }  // namespace
 
-void DocZip::parse(const XmlElement& e)
+void DocZip::parse(const XmlElement& e) { parse(e, kDocumentoDescompactadoMaximo); }
+
+void DocZip::parse(const XmlElement& e, qsizetype limite)
 {
     DocZip lido;
     lido.NSU = e.attribute(QStringLiteral("NSU"));
@@ -101,7 +111,7 @@ void DocZip::parse(const XmlElement& e)
     const QString tipo = lido.schemaSemVersao().value_or(QString());
     const bool conhecido = tipo == u"resNFe" || tipo == u"procNFe" || tipo == u"resEvento" || tipo == u"procEventoNFe";
     if (conhecido) {
-        lido.xml = decodificar(e);
+        lido.xml = decodificar(e, limite);
         // The content is UTF-8: the reader is given its bytes as they are.
         const XmlElement conteudo = parseXml(lido.xml);
         if (tipo == u"resNFe") {
@@ -124,9 +134,26 @@ void DocZip::parse(const XmlElement& e)
 void LoteDistDFeInt::parse(const XmlElement& e)
 {
     std::vector<DocZip> lidos;
+    qsizetype restante = kLoteDescompactadoMaximo;
     for (const XmlElement* d : e.childrenNamed(QStringLiteral("docZip"))) {
-        lidos.emplace_back();
-        lidos.back().parse(*d);
+        const qsizetype limite = std::min(kDocumentoDescompactadoMaximo, restante);
+        DocZip doc;
+        try {
+            doc.parse(*d, limite);
+        } catch (const std::exception& x) {
+            if (limite < kDocumentoDescompactadoMaximo)
+                throw FiskaroException(QStringLiteral("Lote de documentos da SEFAZ maior que 50 MB descompactado."));
+            // One document that cannot be read is left out (the log names it): the rest of the
+            // batch is kept and the cursor moves on.
+            const auto* f = dynamic_cast<const FiskaroException*>(&x);
+            qWarning().noquote() << QStringLiteral("Documento NSU %1 (%2) da distribuição ignorado: %3")
+                                        .arg(d->attribute(QStringLiteral("NSU")).value_or(QString()),
+                                             d->attribute(QStringLiteral("schema")).value_or(QString()),
+                                             f ? f->message() : QString::fromUtf8(x.what()));
+            continue;
+        }
+        restante -= doc.xml.size();
+        lidos.push_back(std::move(doc));
     }
     docZip = std::move(lidos);
 }

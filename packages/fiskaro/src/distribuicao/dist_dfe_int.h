@@ -55,6 +55,8 @@ public:
     Texto schemaSemVersao() const;
     // Fails with FiskaroException (or the reader's error) for bad base64, gzip or XML.
     void parse(const XmlElement& element);
+    // The same with the document inflating to at most `limite` bytes.
+    void parse(const XmlElement& element, qsizetype limite);
 };
 
 class LoteDistDFeInt {
@@ -63,7 +65,8 @@ public:
     void parse(const XmlElement& element);
 };
 
-// The answer of the distribution service. Any document that cannot be read fails it whole.
+// The answer of the distribution service. A document that cannot be read is left out and logged;
+// a batch inflating past 50 MB fails whole.
 class RetDistDFeInt {
 public:
     Texto cStat, xMotivo, ultNSU, maxNSU;

@@ -35,7 +35,9 @@ void ProcRef::parse(const XmlElement& e)
 }
 
 InfAdic::InfAdic(const Texto& complementar, std::vector<ObsCont> observacoes)
-    : infCpl(toNFe(complementar, Tipo::C, false, 1, 5000, QStringLiteral("Informações complementares de interesse do contribuinte"))),
+    // "%" is a legal character of the layout's text and reads "(17.0%)" after the taxes' value.
+    : infCpl(toNFe(complementar, Tipo::C, false, 1, 5000, QStringLiteral("Informações complementares de interesse do contribuinte"),
+                   QStringLiteral("%"))),
       obsCont(std::move(observacoes))
 {
 }

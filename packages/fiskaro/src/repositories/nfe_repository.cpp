@@ -1,5 +1,7 @@
 #include "fiskaro/src/repositories/nfe_repository.h"
 
+#include <QDebug>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,14 +30,27 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+const QString kServidorNaoConfiavel = QStringLiteral(
+    "O certificado do servidor da SEFAZ não é reconhecido nesta instalação. Instale a cadeia de certificados ICP-Brasil "
+    "no arquivo indicado pela chave \"certificadosConfiaveisExtras\" das configurações da instalação.");
+
+// No answer of the authority is larger than the documents it carries: reading stops past this.
+constexpr qsizetype kRespostaMaxima = 20 * 1024 * 1024;
+
 struct Transfer {
     QByteArray body;
     X509_STORE* store = nullptr;
+    bool grandeDemais = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user)
 {
-    static_cast<Transfer*>(user)->body.append(data, qsizetype(size * n));
+    auto* t = static_cast<Transfer*>(user);
+    if (t->body.size() + qsizetype(size * n) > kRespostaMaxima) {
+        t->grandeDemais = true;
+        return 0;  // libcurl ends the transfer
+    }
+    t->body.append(data, qsizetype(size * n));
     return size * n;
 }
 
@@ -235,6 +250,12 @@ NFeHttpResposta NFeRepository::post(const QString& url, const QByteArray& body, 
     if (code != CURLE_OK) {
         const QString detalhe = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
         if (code == CURLE_OPERATION_TIMEDOUT) throw FiskaroConnectionException(kPrazoExcedido);
+        if (t.grandeDemais) throw FiskaroException(QStringLiteral("Resposta da SEFAZ maior que 20 MB: leitura interrompida."));
+        // The authorities chain to ICP-Brasil roots, which the system store may lack.
+        if (code == CURLE_PEER_FAILED_VERIFICATION) {
+            qWarning().noquote() << QStringLiteral("Certificado do servidor não verificado: ") + detalhe;
+            throw FiskaroException(kServidorNaoConfiavel);
+        }
         if (isAlertaTls(detalhe)) throw FiskaroException(QStringLiteral("Conexão segura recusada pelo servidor: ") + detalhe);
         switch (code) {
         case CURLE_COULDNT_CONNECT:

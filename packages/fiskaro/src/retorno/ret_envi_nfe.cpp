@@ -168,6 +168,7 @@ void RetConsSitNFe::parse(const XmlElement& e)
     lido.xMotivo = e.childText(QStringLiteral("xMotivo"));
     lido.cUF = e.childText(QStringLiteral("cUF"));
     lido.dhRecbto = e.childText(QStringLiteral("dhRecbto"));
+    lido.chNFe = e.childText(QStringLiteral("chNFe"));
     lido.protNFe = opcional<ProtNFe>(e, QStringLiteral("protNFe"));
     for (const XmlElement* p : e.childrenNamed(QStringLiteral("procEventoNFe")))
         lido.procEventoNFe.push_back(parseRecord<ProcEventoNFe>(*p));

@@ -78,7 +78,7 @@ public:
 // lists (a cancellation carries its own protocol there).
 class RetConsSitNFe {
 public:
-    Texto versao, tpAmb, verAplic, cStat, xMotivo, cUF, dhRecbto;
+    Texto versao, tpAmb, verAplic, cStat, xMotivo, cUF, dhRecbto, chNFe;
     std::optional<ProtNFe> protNFe;
     std::vector<ProcEventoNFe> procEventoNFe;
 

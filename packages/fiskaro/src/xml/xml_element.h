@@ -31,6 +31,8 @@ public:
     const std::vector<XmlAttribute>& attributes() const noexcept { return attributes_; }
     // Replaces the value of an attribute of that name, or appends it.
     void setAttribute(const QString& name, const QString& value);
+    // Appends without looking for one of that name (a reader whose names are already unique).
+    void appendAttribute(QString name, QString value) { attributes_.push_back({std::move(name), std::move(value)}); }
     // Only when the value is present.
     void setAttribute(const QString& name, const Texto& value);
     Texto attribute(const QString& name) const;

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QDebug>
+
 #include <libxml/parser.h>
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -76,13 +78,14 @@ public:
         XmlElement* e = self->abrir(self->nomes_.nome(localname, prefix));
         for (int i = 0; i < nbNamespaces; ++i) {
             const xmlChar* p = namespaces[2 * i];
-            e->setAttribute(p ? QStringLiteral("xmlns:") + fromXml(p) : QStringLiteral("xmlns"), fromXml(namespaces[2 * i + 1]));
+            e->appendAttribute(p ? QStringLiteral("xmlns:") + fromXml(p) : QStringLiteral("xmlns"), fromXml(namespaces[2 * i + 1]));
         }
         for (int i = 0; i < nbAttributes; ++i) {
             const xmlChar** a = attributes + 5 * i;
             const auto* valor = reinterpret_cast<const char*>(a[3]);
             const auto tamanho = qsizetype(reinterpret_cast<const char*>(a[4]) - valor);
-            e->setAttribute(self->nomes_.nome(a[0], a[1]), valorAtributo(valor, tamanho));
+            // The parser refuses a repeated attribute: no search is needed.
+            e->appendAttribute(self->nomes_.nome(a[0], a[1]), valorAtributo(valor, tamanho));
         }
     }
 
@@ -165,15 +168,66 @@ void iniciarLibxml()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
+// The parser's own (English) text goes to the log only.
 QString mensagemDeErro(xmlParserCtxtPtr ctxt)
 {
     const xmlError* erro = xmlCtxtGetLastError(ctxt);
     const QString detalhe = erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : QString();
     const int linha = erro ? erro->line : 0;
-    QString msg = QStringLiteral("XML inválido");
-    if (!detalhe.isEmpty()) msg += QStringLiteral(": ") + detalhe;
+    if (!detalhe.isEmpty()) qWarning().noquote() << QStringLiteral("XML inválido (linha %1): %2").arg(linha).arg(detalhe);
+    QString msg = QStringLiteral("XML inválido: documento mal formado");
     if (linha > 0) msg += QStringLiteral(" (linha %1)").arg(linha);
     return msg + u'.';
+}
+
+// A start tag with more attributes than any fiscal element has: refused before the parser, whose
+// duplicate check grows with the square of their number. One pass over the bytes.
+bool atributosDemais(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* const fim = p + bytes.size();
+    while (p < fim) {
+        p = static_cast<const char*>(std::memchr(p, '<', std::size_t(fim - p)));
+        if (!p) return false;
+        ++p;
+        if (p >= fim) return false;
+        if (*p == '!') {
+            // A comment or CDATA section may hold anything: skipped whole.
+            const char* fecho = nullptr;
+            if (fim - p >= 3 && p[1] == '-' && p[2] == '-') {
+                for (const char* q = p + 3; q + 2 < fim; ++q)
+                    if (q[0] == '-' && q[1] == '-' && q[2] == '>') {
+                        fecho = q + 3;
+                        break;
+                    }
+            } else if (fim - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
+                for (const char* q = p + 8; q + 2 < fim; ++q)
+                    if (q[0] == ']' && q[1] == ']' && q[2] == '>') {
+                        fecho = q + 3;
+                        break;
+                    }
+            }
+            if (!fecho) fecho = p;
+            p = fecho;
+            continue;
+        }
+        if (*p == '/' || *p == '?') continue;
+        int iguais = 0;
+        char aspas = 0;
+        for (; p < fim; ++p) {
+            const char c = *p;
+            if (aspas) {
+                if (c == aspas) aspas = 0;
+            } else if (c == '"' || c == '\'') {
+                aspas = c;
+            } else if (c == '=') {
+                if (++iguais > kXmlAtributosMaximo) return true;
+            } else if (c == '>') {
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -183,6 +237,8 @@ XmlElement parseXml(const QByteArray& bytes)
     if (bytes.size() > kXmlTamanhoMaximo)
         throw XmlInvalidoException(QStringLiteral("Arquivo XML muito grande: o tamanho máximo é de 20 MB."));
     const QString semDoctype = QStringLiteral("XML inválido: declaração de tipo de documento (DOCTYPE) não é permitida.");
+    if (atributosDemais(bytes))
+        throw XmlInvalidoException(QStringLiteral("XML inválido: um elemento tem mais de %1 atributos.").arg(kXmlAtributosMaximo));
     iniciarLibxml();
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
     if (!ctxt) {
@@ -240,6 +296,8 @@ void verificarXml(const QByteArray& bytes)
     if (bytes.size() > kXmlTamanhoMaximo)
         throw XmlInvalidoException(QStringLiteral("Arquivo XML muito grande: o tamanho máximo é de 20 MB."));
     if (bytes.isEmpty()) throw XmlInvalidoException(QStringLiteral("XML inválido: documento vazio."));
+    if (atributosDemais(bytes))
+        throw XmlInvalidoException(QStringLiteral("XML inválido: um elemento tem mais de %1 atributos.").arg(kXmlAtributosMaximo));
     iniciarLibxml();
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
     if (!ctxt) throw XmlInvalidoException(QStringLiteral("Não foi possível ler o XML."));

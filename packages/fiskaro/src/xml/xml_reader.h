@@ -10,6 +10,8 @@ namespace fiskaro {
 
 // Documents larger than this are refused before they are parsed.
 inline constexpr qsizetype kXmlTamanhoMaximo = 20 * 1024 * 1024;
+// No fiscal element has more attributes (namespace declarations included) than this.
+inline constexpr int kXmlAtributosMaximo = 64;
 
 // Reads a fiscal XML document into the element tree with libxml2. Refuses a document type
 // declaration, never loads or substitutes external entities and never uses the network.

@@ -34,8 +34,11 @@ int NotasFiscaisRelController::qtdNotasFiscais() const { return int(notasFiscais
 
 double NotasFiscaisRelController::valorTotalNotasFiscais() const
 {
+    // Only authorised notes are a sale's fiscal value: a cancelled, denied, refused or undefined
+    // note (one whose sale took another note) would count the same sale twice.
     double total = 0;
-    for (const NotaFiscalLinhaDto& n : notasFiscais.items()) total += n.valorTotal;
+    for (const NotaFiscalLinhaDto& n : notasFiscais.items())
+        if (n.situacao == EnumSituacaoNotaFiscal::autorizada) total += n.valorTotal;
     return total;
 }
 

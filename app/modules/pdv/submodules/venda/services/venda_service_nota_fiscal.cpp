@@ -539,7 +539,9 @@ NFe VendaService::montarNFe(const VendaDto& venda, EnumModelo modelo, bool offli
     const CidadeDto cidade = *empresa->endereco.cidade;
     const QString uf = cidade.siglaEstado.value_or(QString());
 
-    if (!NfeConfigHelper::UfPodeEmitirOffline(uf) && (offline || config->emContingencia()))
+    // Offline contingency is the NFC-e's alone: an NF-e with tpEmis 9 is refused by the authority.
+    const bool contingencia = modelo == EnumModelo::NFCe && (offline || config->emContingencia());
+    if (!NfeConfigHelper::UfPodeEmitirOffline(uf) && contingencia)
         throw AppException(QStringLiteral("Emissão de NFC-e em contingência offline não permitida para a UF do emitente."));
 
     Contexto c(venda, modelo, offline, *config);
@@ -564,7 +566,8 @@ NFe VendaService::montarNFe(const VendaDto& venda, EnumModelo modelo, bool offli
         const int serie = (modelo == EnumModelo::NFe ? config->serieNfe : config->serieNfce).value_or(0);
         const int ultimoConfig = (modelo == EnumModelo::NFe ? config->ultimoNumeroNfe : config->ultimoNumeroNfce).value_or(0);
         const int ultimoTabela = f.notas ? f.notas->getUltimoNumeroBySerieModelo(serie, modelo) : 0;
-        const int numero = std::max(ultimoTabela, ultimoConfig) + 1;
+        const int ultimo = std::max(ultimoTabela, ultimoConfig);
+        const int numero = f.notas ? f.notas->proximoNumeroLivre(serie, modelo, ultimo) : ultimo + 1;
         const QString verProc = f.versaoAplicativo ? f.versaoAplicativo() : QString();
         const QDateTime agora = f.agora ? f.agora() : QDateTime::currentDateTime();
 
@@ -579,16 +582,18 @@ NFe VendaService::montarNFe(const VendaDto& venda, EnumModelo modelo, bool offli
         a.dhEmi = agora;
         a.cMunFG = cidade.codigoCidade ? std::optional<QString>(QString::number(*cidade.codigoCidade)) : std::nullopt;
         a.tpImp = modelo == EnumModelo::NFe ? QStringLiteral("1") : QStringLiteral("4");
-        a.tpEmis = offline ? QStringLiteral("9")
-                           : QString::number(NfeConfigEnums::value(config->tipoEmissaoNfce.value_or(EnumTipoEmissaoNfce::normal)));
+        a.tpEmis = contingencia ? QStringLiteral("9") : QString::number(NfeConfigEnums::value(EnumTipoEmissaoNfce::normal));
         a.tpAmb = QString::number(NfeConfigEnums::value(ambiente));
         a.indPres = venda.isEntregaEndereco() ? (modelo == EnumModelo::NFCe ? QStringLiteral("4") : QStringLiteral("9")) : QStringLiteral("1");
         if (venda.isIFood() && f.merchantIdIFood) c.merchantId = f.merchantIdIFood();
         a.indIntermed = venda.isIFood() && !vnfVazio(c.merchantId) ? QStringLiteral("1") : QStringLiteral("0");
         a.verProc = verProc;
-        if (offline) a.dhCont = agora;
-        else if (config->emContingencia()) a.dhCont = config->dataHoraEntradaEmContingencia;
-        if (offline || config->emContingencia()) a.xJust = config->justificativaContingenciaNfce;
+        if (contingencia) {
+            // A contingency note always says since when and why (without them it is refused).
+            a.dhCont = !offline && config->dataHoraEntradaEmContingencia ? *config->dataHoraEntradaEmContingencia : agora;
+            const QString justificativa = config->justificativaContingenciaNfce.value_or(QString()).trimmed();
+            a.xJust = justificativa.size() >= 15 ? justificativa : NfeConfigDto().justificativaContingenciaNfce;
+        }
         if (c.substituta()) a.NFrefs.push_back(NFref(std::make_shared<RefNfe>(c.referenciada->chaveAcesso)));
         ide = Ide(a);
     }
@@ -817,7 +822,7 @@ NotaFiscalDto VendaService::montarNotaFiscal(const VendaDto& venda, EnumModelo m
     n.cMsg = QString();
     n.xMsg = QString();
     n.situacao = EnumSituacaoNotaFiscal::naoEnviada;
-    n.offline = offline || config->emContingencia();
+    n.offline = modelo == EnumModelo::NFCe && (offline || config->emContingencia());
     n.pendente = false;
     n.arquivada = false;
     n.idDispositivo = f.idDispositivo ? f.idDispositivo() : QString();
@@ -910,6 +915,7 @@ NotaFiscalDto VendaService::emitirNotaFiscal(VendaDto& venda, const EmitirNotaFi
     // A new note is linked to its sale in the same short transaction that first stores it.
     VendaDto vinculada = venda;
     bool linkada = false;
+    bool desvinculada = false;
     INotaFiscalService::Vinculo vinculo;
     vinculo.vincular = [this, &vinculada, &linkada](const NotaFiscalDto& n, Transaction& txn) {
         VendaDto v = vinculada;
@@ -919,12 +925,13 @@ NotaFiscalDto VendaService::emitirNotaFiscal(VendaDto& venda, const EmitirNotaFi
         vinculada = std::move(v);
         linkada = true;
     };
-    vinculo.desvincular = [this, &vinculada, &linkada](const NotaFiscalDto&, Transaction& txn) {
+    vinculo.desvincular = [this, &vinculada, &linkada, &desvinculada](const NotaFiscalDto&, Transaction& txn) {
         VendaDto v = vinculada;
         v.idNotaFiscal.reset();
         escreverIdNotaFiscal(v, txn);
         vinculada = std::move(v);
         linkada = false;
+        desvinculada = true;
     };
 
     NotaFiscalDto emitida;
@@ -943,9 +950,10 @@ NotaFiscalDto VendaService::emitirNotaFiscal(VendaDto& venda, const EmitirNotaFi
         }
         lancarEmissao(std::make_exception_ptr(ExcRejeicao(comDescricaoDoItem(r, *nota), r.cStat(), r.elemento())));
     } catch (...) {
-        // The note stays stored (undefined and pending): a retry sends that one again.
-        if (linkada) venda = vinculada;
-        venda.idNotaFiscal = nota->base.id;
+        // The note stays stored (undefined and pending): a retry sends that one again. One the
+        // authority did not know is gone, and so is the sale's link.
+        if (linkada || desvinculada) venda = vinculada;
+        if (!desvinculada) venda.idNotaFiscal = nota->base.id;
         lancarEmissao(std::current_exception());
     }
 
