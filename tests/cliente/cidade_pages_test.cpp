@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -11,6 +12,7 @@
 #include "modules/cidade/cidade_cadastro_controller.h"
 #include "modules/cidade/cidade_cadastro_page.h"
 #include "root_view.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/uf_form_field_widget.h"
 

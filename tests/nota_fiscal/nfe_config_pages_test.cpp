@@ -650,8 +650,17 @@ TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
     tecla(c->certificadoField()->edit(), Qt::Key_Return);
     d = dialogoDeArquivos();
     ASSERT_TRUE(d);
-    d->selectFile(arquivo);
+    // Selected in the list once the dialog has read the folder, as a click on its row would.
+    // The keys on the file list (as after a click there), so the name field follows the selection.
+    if (auto* listaArquivos = d->findChild<QWidget*>(QStringLiteral("listView"))) listaArquivos->setFocus();
+    ASSERT_TRUE(waitUntil([&] {
+        d->selectFile(arquivo);
+        return d->selectedFiles() == QStringList{arquivo};
+    }, 5000)) << d->selectedFiles().join(',').toStdString();
     static_cast<QDialog*>(d)->accept();  // QFileDialog keeps its own accept protected
+    settle();
+    ASSERT_FALSE(d->isVisible()) << d->selectedFiles().join(',').toStdString() << " " << d->directory().absolutePath().toStdString()
+                                 << " " << arquivo.toStdString();
     senha(QStringLiteral("1234"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000))

@@ -70,7 +70,7 @@ TEST_F(NotaFiscalSemAcessoTest, ARefusedConnectionSaysTheAuthorityWasNotReached)
         erro = e.message();
     }
     EXPECT_EQ(erro, QStringLiteral("Não foi possível conectar ao servidor da SEFAZ."));
-    const auto pendentes = db().query(QStringLiteral("SELECT pendente FROM nota_fiscal WHERE data_hora_deletado IS NULL"));
+    const auto pendentes = db().query(QStringLiteral("SELECT is_pendente FROM nota_fiscal WHERE data_hora_deletado IS NULL"));
     ASSERT_EQ(pendentes.size(), 1u);
-    EXPECT_EQ(pendentes.front().value(u"pendente").toInt(), 1);
+    EXPECT_EQ(pendentes.front().value(u"is_pendente").toInt(), 1);
 }

@@ -459,16 +459,17 @@ TEST_F(StepNotaFiscalDialogTest, SkippingAsksFirstAndTurningTheNoteOffInTheSetti
 // the search, the skip and its confirmation, the stepper closed, then the page closed.
 TEST_F(StepNotaFiscalDialogTest, ThePanelHidesUnderTheSearchAndAStepGoneBeforeItAnswersIsLeftAlone)
 {
-    QPointer<QWidget> pagina;
+    // The search page: a window of its own that answers when its button is pressed.
+    QPointer<QPushButton> pagina;
     int salvos = 0;
     auto contador = std::make_shared<int>(0);
     StepNotaFiscalPaginas::Abrir abrir = [&pagina, contador](const QString&, const QVariantMap&) -> QCoro::Task<QVariant> {
         ++*contador;
-        auto* p = new QWidget;
+        auto* p = new QPushButton(QStringLiteral("Voltar"));
         p->setObjectName(QStringLiteral("pagina busca cliente"));
         pagina = p;
         p->show();
-        co_await qCoro(p, &QObject::destroyed);
+        co_await qCoro(p, &QPushButton::clicked);
         co_return QVariant();
     };
     StepNotaFiscalTrail t;
@@ -507,8 +508,10 @@ TEST_F(StepNotaFiscalDialogTest, ThePanelHidesUnderTheSearchAndAStepGoneBeforeIt
     EXPECT_TRUE(passo.expired());
 
     // The page closes last: its answer reaches the search's own copy of the trail and nothing else.
-    delete pagina.data();
+    ASSERT_TRUE(pagina);
+    pagina->click();
     settle();
+    delete pagina.data();
     EXPECT_EQ(salvos, 1);
     EXPECT_EQ(*contador, 1);
 }

@@ -20,6 +20,7 @@
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "root_view.h"
+#include "test_pki.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/components/app_theme.h"
@@ -108,6 +109,15 @@ protected:
                                       .descricao = QStringLiteral("São Paulo"), .siglaEstado = QStringLiteral("SP")};
         DadosEmpresaService().saveOrUpdate(e);
         NfeConfigDto c;
+        CertificadoDigitalDto cert;
+        cert.senha = QStringLiteral("1234");
+        cert.vencimento = QDateTime::currentDateTime().addYears(1);
+        cert.sujeito = QStringLiteral("EMPRESA TESTE LTDA:11222333000181");
+        cert.certificadoDigitalArquivo = QByteArray::fromStdString(test_support::makeA1Pkcs12(test_support::sharedCa(), {}));
+        c.certificadoDigital = cert;
+        c.versaoQrCode = EnumVersaoQrCode::versao2;
+        c.idCsc = 1;
+        c.csc = QStringLiteral("CSCTESTE0123456789");
         c.nfcHabilitada = true;
         c.ambiente = EnumAmbiente::homologacao;
         c.serieNfce = 1;
@@ -165,7 +175,8 @@ protected:
             const QString onde = juntar(prefixo, r.path);
             if (r.module) {
                 std::shared_ptr<Module> m = r.module();
-                const std::string tipo = typeid(*m).name();
+                const Module& modulo = *m;
+                const std::string tipo = typeid(modulo).name();
                 if (caminho.count(tipo)) continue;
                 BindingScope* scope = nullptr;
                 try {

@@ -330,7 +330,7 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
         return n;
     };
     const int impressas = danfes();
-    auto lista = startTask(router().push(QStringLiteral("/pdv/buscar/")));
+    auto vendas = startTask(router().push(QStringLiteral("/pdv/buscar/")));
     PdvListagemPage* listagem = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         listagem = dynamic_cast<PdvListagemPage*>(router().currentPage());
