@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -596,8 +598,8 @@ TEST_F(NfeConfigPagesTest, SerieSugereOUltimoNumero)
     EXPECT_EQ(c->ultimoNumeroNfeField()->value(), 123456);
 }
 
-// The certificate chosen in the real file dialog: cancelled, then chosen by selecting the file and
-// accepting, then by typing its path. Every time the progress panel over the page closes with the
+// The certificate chosen in the real file dialog: cancelled, then chosen by naming the file and
+// pressing "Open", then by typing its whole path and Enter. Every time the progress panel over the page closes with the
 // dialog, and the keys reach the page again.
 TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
 {
@@ -651,16 +653,15 @@ TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
     d = dialogoDeArquivos();
     ASSERT_TRUE(d);
     // Selected in the list once the dialog has read the folder, as a click on its row would.
-    // The keys on the file list (as after a click there), so the name field follows the selection.
-    if (auto* listaArquivos = d->findChild<QWidget*>(QStringLiteral("listView"))) listaArquivos->setFocus();
-    ASSERT_TRUE(waitUntil([&] {
-        d->selectFile(arquivo);
-        return d->selectedFiles() == QStringList{arquivo};
-    }, 5000)) << d->selectedFiles().join(',').toStdString();
-    static_cast<QDialog*>(d)->accept();  // QFileDialog keeps its own accept protected
+    // The file named in the dialog's field and its "Open" button pressed.
+    auto* nomeArquivo = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nomeArquivo);
+    nomeArquivo->setText(QFileInfo(arquivo).fileName());
+    auto* botoes = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(botoes && botoes->button(QDialogButtonBox::Open));
+    botoes->button(QDialogButtonBox::Open)->click();
     settle();
-    ASSERT_FALSE(d->isVisible()) << d->selectedFiles().join(',').toStdString() << " " << d->directory().absolutePath().toStdString()
-                                 << " " << arquivo.toStdString();
+    ASSERT_FALSE(d->isVisible()) << d->directory().absolutePath().toStdString();
     senha(QStringLiteral("1234"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000))
@@ -680,6 +681,7 @@ TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
     senha(QStringLiteral("1234"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000));
-    QWidget* foco = QApplication::focusWidget();
+    // The window's keys are the page's again (no layer keeps them once the window is active).
+    QWidget* foco = view.window.focusWidget();
     EXPECT_TRUE(foco && page->isAncestorOf(foco)) << (foco ? foco->objectName().toStdString() : std::string("none"));
 }
