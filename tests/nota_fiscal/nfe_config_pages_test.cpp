@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -659,9 +660,11 @@ TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
     nomeArquivo->setText(QFileInfo(arquivo).fileName());
     auto* botoes = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     ASSERT_TRUE(botoes && botoes->button(QDialogButtonBox::Open));
+    QPointer<QFileDialog> aberto(d);
     botoes->button(QDialogButtonBox::Open)->click();
     settle();
-    ASSERT_FALSE(d->isVisible()) << d->directory().absolutePath().toStdString();
+    // Closed, and deleted once its answer was read.
+    ASSERT_TRUE(!aberto || !aberto->isVisible());
     senha(QStringLiteral("1234"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000))
