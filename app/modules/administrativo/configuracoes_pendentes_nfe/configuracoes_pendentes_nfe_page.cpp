@@ -38,8 +38,12 @@ ConfiguracoesPendentesNFePage::ConfiguracoesPendentesNFePage(std::shared_ptr<Con
     lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; border-bottom: 1px solid #e0e0e0; }"
                                          "QListWidget::item:selected { background: #ece9f7; color: black; }"));
     lista_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row's second line wraps on a narrow window instead of running past its edge.
+    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista_->setWordWrap(true);
+    lista_->setTextElideMode(Qt::ElideNone);
     for (const auto* d : ConfiguracoesPendentesNFeDescription::todas()) new QListWidgetItem(d->texto, lista_);
-    lista_->setFixedHeight(4 * 52 + 24);
+    lista_->setFixedHeight(4 * 52 + 44);
     coluna->layout()->addWidget(titulo_);
     coluna->layout()->addWidget(lista_);
     static_cast<QVBoxLayout*>(coluna->layout())->addStretch(1);
