@@ -82,9 +82,15 @@ public:
     std::optional<EnumSharingMode> modo;
     QStringList progresso, sucessos, erros;
     bool aberto = false;
+    // Whether a progress window covered the share chooser when it opened.
+    bool cobertoAoEscolher = false;
     void showProgress(const QString& t) override { progresso << t, aberto = true; }
     void closeProgress() override { aberto = false; }
-    QCoro::Task<std::optional<EnumSharingMode>> chooseShareMode() override { co_return modo; }
+    QCoro::Task<std::optional<EnumSharingMode>> chooseShareMode() override
+    {
+        cobertoAoEscolher = cobertoAoEscolher || aberto;
+        co_return modo;
+    }
     void showSuccess(const QString& m) override { sucessos << m; }
     void showError(const QString& m) override { erros << m; }
 };
@@ -160,6 +166,7 @@ TEST_F(BackupRestoreTest, BackupIsSavedWithoutDeviceSettingsAndRestoresBack)
     EXPECT_TRUE(ui.erros.isEmpty());
     EXPECT_EQ(ui.progresso, (QStringList{QStringLiteral("Preparando backup..."), QStringLiteral("Compartilhando backup...")}));
     EXPECT_FALSE(ui.aberto);
+    EXPECT_FALSE(ui.cobertoAoEscolher) << "the copy's progress closes before the share chooser opens";
     ASSERT_EQ(shareUi.proposedNames.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^backup_\\d{8}_\\d{6}\\.db$")).match(shareUi.proposedNames[0]).hasMatch());
     EXPECT_EQ(shareUi.saveTitles, QStringList{QStringLiteral("Selecione o local de destino")});

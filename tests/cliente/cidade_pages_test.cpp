@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -11,6 +12,7 @@
 #include "modules/cidade/cidade_cadastro_controller.h"
 #include "modules/cidade/cidade_cadastro_page.h"
 #include "root_view.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/form/uf_form_field_widget.h"
 
@@ -182,5 +184,36 @@ TEST_F(CidadePagesTest, ListaAbreOFormulario)
         settle();
         view.shot(QStringLiteral("cidade_form_%1").arg(tamanho.width()), workDir());
     }
+    view.stop();
+}
+
+// The search opened with a typed name starts filtered by it; typing goes on in its field, Down goes
+// into the rows and Enter picks the current one, by keyboard alone.
+TEST_F(CidadePagesTest, BuscaAbertaComOTextoDigitadoEEscolhidaPeloTeclado)
+{
+    RootView view;
+    view.start(std::make_shared<AppModule>(), QSize(400, 480));
+    settle();
+    auto r = startTask(view.router().push(QStringLiteral("/configuracoes/cidade/buscar"), {{QStringLiteral("pesquisa"), QStringLiteral("S")}}));
+    DefaultList<CidadeDto>* lista = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lista = dynamic_cast<DefaultList<CidadeDto>*>(view.router().currentPage());
+        return lista && lista->bodyState() == QStringLiteral("rows");
+    }));
+    QLineEdit* pesquisa = lista->searchBar()->field();
+    ASSERT_TRUE(waitUntil([&] { return pesquisa->hasFocus(); }));
+    EXPECT_EQ(pesquisa->text(), QStringLiteral("S"));
+    QTest::keyClicks(pesquisa, QStringLiteral("anta B"));
+    settle();
+    EXPECT_EQ(pesquisa->text(), QStringLiteral("Santa B"));
+    ASSERT_EQ(lista->shown().size(), 1u);
+    view.shot(QStringLiteral("cidade_busca_digitada_400"), workDir());
+    QTest::keyClick(pesquisa, Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(lista->listView()->hasFocus());
+    QTest::keyClick(lista->listView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return r->done; }));
+    ASSERT_TRUE(r->value.has_value());
+    EXPECT_EQ(r->value->value<CidadeDto>().descricao, QStringLiteral("Santa Bárbara dOeste"));
     view.stop();
 }

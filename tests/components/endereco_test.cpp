@@ -339,3 +339,22 @@ TEST_F(EnderecoTest, ACityChosenInTheSearchIsWrittenAtOnceAndCanBeCleared)
     EXPECT_EQ(endereco.cidade(), nullptr);
     EXPECT_EQ(enderecoWidget->cidadeBusca().cidade(), nullptr);
 }
+
+// Typing a city name into the read-only field opens the search with every key typed (a space no
+// longer opens it halfway through "Sao Paulo").
+TEST_F(EnderecoTest, TypingInTheCityFieldOpensTheSearchWithTheTypedText)
+{
+    abrir();
+    QLineEdit* campo = enderecoWidget->cidade()->edit();
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_S, Qt::NoModifier);
+    ASSERT_TRUE(aberta(QStringLiteral("/configuracoes/cidade/buscar")));
+    EXPECT_EQ(busca()->args.value(QStringLiteral("pesquisa")).toString(), QStringLiteral("s"));
+    fechar();
+    // Enter and Space still open the search without a text.
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_Space);
+    ASSERT_TRUE(aberta(QStringLiteral("/configuracoes/cidade/buscar")));
+    EXPECT_FALSE(busca()->args.contains(QStringLiteral("pesquisa")));
+    fechar();
+}

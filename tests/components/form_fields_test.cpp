@@ -11,6 +11,10 @@
 #include <QUrlQuery>
 #include <QAbstractItemView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QSpinBox>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "component_test.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -668,4 +672,49 @@ TEST_F(FormFieldsTest, NumericFieldWithANegativeMinimumTypesTheSignAndStepsAcros
     EXPECT_EQ(f->edit()->text(), QStringLiteral("1"));
     EXPECT_EQ(changes, (std::vector<double>{-2, -1, 0, 1}));
     EXPECT_LE(f->edit()->cursorPosition(), 1);
+}
+
+// The wheel over a drop-down or a number box without the keys scrolls the form around it and
+// leaves the value alone; once the field has the keys the wheel changes it as before.
+TEST_F(FormFieldsTest, TheWheelOverAnUnfocusedComboOrSpinBoxScrollsTheForm)
+{
+    auto* area = new QScrollArea(&host);
+    area->setGeometry(0, 0, 400, 300);
+    auto* conteudo = new QWidget;
+    auto* col = new QVBoxLayout(conteudo);
+    col->addSpacing(400);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Modo de compatibilidade"), QStringLiteral("Modo 2"), QStringLiteral("Modo 3")});
+    auto* numero = new QSpinBox;
+    numero->setRange(0, 10);
+    numero->setValue(5);
+    col->addWidget(combo);
+    col->addWidget(numero);
+    col->addSpacing(800);
+    area->setWidget(conteudo);
+    area->show();
+    elsewhere();
+    focus(elsewhere());
+    area->ensureWidgetVisible(combo);
+    settle();
+    // Returns whether the field kept the event (an ignored one goes on to the parents, up to the
+    // scroll area, when it comes from the device).
+    const auto rodar = [](QWidget* w, int passos) {
+        const QPointF p(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent roda(p, w->mapToGlobal(p), QPoint(), QPoint(0, -120 * passos), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &roda);
+        settle();
+        return roda.isAccepted();
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{combo, numero}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_FALSE(rodar(w, 1)) << "left for the form to scroll";
+        EXPECT_FALSE(w->hasFocus());
+        EXPECT_EQ(w->focusPolicy(), Qt::StrongFocus) << "the wheel gives no focus";
+    }
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(numero->value(), 5);
+    focus(combo);
+    rodar(combo, 1);
+    EXPECT_EQ(combo->currentIndex(), 1) << "with the keys the wheel turns the value";
 }

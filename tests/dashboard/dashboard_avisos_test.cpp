@@ -518,7 +518,7 @@ TEST(DashboardRotasTest, OMenuDeConfiguracoesSoTemPaginasQueExistem)
         if (!e.rota.isEmpty() && (DashboardModule::rotaExiste(e.rota) || DashboardModule::rotaExiste(e.rotaAlternativa)))
             titulos << e.titulo;
     for (const char* t : {"Dados da empresa", "Restrições de acesso", "Nota fiscal", "Crediário", "Grupos e subgrupos", "Unidades", "Impressora",
-                          "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal", "Cidades"})
+                          "Backup", "Configuração fiscal padrão", "Inutilização de nota fiscal", "Cidades", "Configurações do dispositivo"})
         EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t << " em " << titulos.join(", ").toStdString();
 }
 

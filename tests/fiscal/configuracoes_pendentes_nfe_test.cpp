@@ -3,6 +3,7 @@
 #include "fiscal_fixture.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_controller.h"
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_page.h"
+#include "modules/administrativo/fiscal/repositories/configuracao_fiscal_repository_local.h"
 
 namespace {
 
@@ -144,8 +145,12 @@ TEST_F(ConfiguracoesPendentesNFeTest, ThePageAlwaysShowsTheFourRowsInOrder)
         }
         ASSERT_EQ(page->lista()->count(), 4);
         QStringList textos;
-        for (int i = 0; i < 4; ++i) textos << page->lista()->item(i)->text();
+        // Each row's first line; the fiscal row adds what the default taxes ask of every product.
+        for (int i = 0; i < 4; ++i) textos << page->lista()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
         EXPECT_EQ(textos.join(','), QStringLiteral("Dados da empresa,IE da empresa,Configuração fiscal,Configurações NFC-e"));
+        const std::optional<ConfiguracaoFiscalDto> fiscal = ConfiguracaoFiscalRepositoryLocal().getFirst();
+        const bool quinhentos = fiscal && fiscal->sitTribIcms && fiscal->sitTribIcms->codigo == QStringLiteral("500");
+        EXPECT_EQ(page->lista()->item(2)->text().contains(QStringLiteral("CSOSN 500: informe o código CEST em cada produto.")), quinhentos);
         QString verdes;
         for (int i = 0; i < 4; ++i) verdes += page->lista()->item(i)->data(Qt::UserRole).toBool() ? QLatin1Char('V') : QLatin1Char('-');
         EXPECT_EQ(verdes, marcas(*controller)) << e->caso;

@@ -2,9 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -592,4 +597,94 @@ TEST_F(NfeConfigPagesTest, SerieSugereOUltimoNumero)
     EXPECT_EQ(c->serieNfeField()->value(), 999);
     c->ultimoNumeroNfeField()->setValue(123456);
     EXPECT_EQ(c->ultimoNumeroNfeField()->value(), 123456);
+}
+
+// The certificate chosen in the real file dialog: cancelled, then chosen by naming the file and
+// pressing "Open", then by typing its whole path and Enter. Every time the progress panel over the page closes with the
+// dialog, and the keys reach the page again.
+TEST_F(NfeConfigPagesTest, CertificadoEscolhidoNoDialogoDeArquivos)
+{
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrir(QStringLiteral("/nfe_config/"));
+    auto* page = pagina<NfeConfigPage>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->campos() != nullptr; }));
+    CamposConfiguracaoNfe* c = page->campos();
+    view.window.activateWindow();
+    tecla(c->emissaoSwitch(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return c->certificadoField()->isEnabled() && ModalRoute::openRoutes().isEmpty(); }));
+    const QString arquivo = pfx({}, QStringLiteral("client.pfx"));
+    NfeConfigStore& store = page->nfeConfig().store();
+    const auto escolhido = [&]() -> std::optional<QByteArray> {
+        return store.certificadoDigital.peek() ? store.certificadoDigital.peek()->arquivo.peek() : std::nullopt;
+    };
+    const auto dialogoDeArquivos = [] {
+        QFileDialog* d = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) d = f;
+            return d != nullptr;
+        }, 5000);
+        return d;
+    };
+    const auto senha = [&](const QString& texto) {
+        ModalRoute* d = dialogo(QStringLiteral("Senha do certificado"));
+        ASSERT_TRUE(d);
+        auto* e = d->findChild<QLineEdit*>(QStringLiteral("senha"));
+        ASSERT_TRUE(e);
+        e->setFocus();
+        QTest::keyClicks(e, texto);
+        QTest::keyClick(e, Qt::Key_Return);
+        settle();
+    };
+
+    // Cancelled: the panel goes with the dialog, nothing changes.
+    tecla(c->certificadoField()->edit(), Qt::Key_Return);
+    QFileDialog* d = dialogoDeArquivos();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Selecione o arquivo"));
+    foto(QStringLiteral("nfe_config_certificado_dialogo"));
+    d->reject();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::openRoutes().isEmpty(); }, 5000))
+        << (ModalRoute::top() ? textos(ModalRoute::top()).toStdString() : std::string());
+    EXPECT_FALSE(escolhido().has_value());
+
+    // Selected and accepted, then the password.
+    tecla(c->certificadoField()->edit(), Qt::Key_Return);
+    d = dialogoDeArquivos();
+    ASSERT_TRUE(d);
+    // Selected in the list once the dialog has read the folder, as a click on its row would.
+    // The file named in the dialog's field and its "Open" button pressed.
+    auto* nomeArquivo = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nomeArquivo);
+    nomeArquivo->setText(QFileInfo(arquivo).fileName());
+    auto* botoes = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(botoes && botoes->button(QDialogButtonBox::Open));
+    QPointer<QFileDialog> aberto(d);
+    botoes->button(QDialogButtonBox::Open)->click();
+    settle();
+    // Closed, and deleted once its answer was read.
+    ASSERT_TRUE(!aberto || !aberto->isVisible());
+    senha(QStringLiteral("1234"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000))
+        << (ModalRoute::top() ? textos(ModalRoute::top()).toStdString() : std::string());
+    EXPECT_NE(c->certificadoField()->text(), QStringLiteral("Nenhum certificado selecionado"));
+
+    // The path typed into the dialog's name field and Enter; the page has the keys afterwards.
+    store.certificadoDigital.peek()->arquivo = std::nullopt;
+    tecla(c->certificadoField()->edit(), Qt::Key_Return);
+    d = dialogoDeArquivos();
+    ASSERT_TRUE(d);
+    auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nome);
+    nome->setFocus();
+    nome->setText(arquivo);
+    QTest::keyClick(nome, Qt::Key_Return);
+    senha(QStringLiteral("1234"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return escolhido().has_value() && ModalRoute::openRoutes().isEmpty(); }, 10000));
+    // The window's keys are the page's again (no layer keeps them once the window is active).
+    QWidget* foco = view.window.focusWidget();
+    EXPECT_TRUE(foco && page->isAncestorOf(foco)) << (foco ? foco->objectName().toStdString() : std::string("none"));
 }

@@ -1,5 +1,7 @@
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <qcoro/qcorosignal.h>
 
 #include "component_test.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
@@ -449,6 +451,69 @@ TEST_F(StepNotaFiscalDialogTest, SkippingAsksFirstAndTurningTheNoteOffInTheSetti
         EXPECT_TRUE(nota->statusSuccess());
         EXPECT_FALSE(nota->exception.peek());
     }
+}
+
+
+// A customer search opened from the panel goes over it (the panel hides until the page is left),
+// and when the step and its panel are gone before the search answers, the answer touches neither:
+// the search, the skip and its confirmation, the stepper closed, then the page closed.
+TEST_F(StepNotaFiscalDialogTest, ThePanelHidesUnderTheSearchAndAStepGoneBeforeItAnswersIsLeftAlone)
+{
+    // The search page: a window of its own that answers when its button is pressed.
+    QPointer<QPushButton> pagina;
+    int salvos = 0;
+    auto contador = std::make_shared<int>(0);
+    StepNotaFiscalPaginas::Abrir abrir = [&pagina, contador](const QString&, const QVariantMap&) -> QCoro::Task<QVariant> {
+        ++*contador;
+        auto* p = new QPushButton(QStringLiteral("Voltar"));
+        p->setObjectName(QStringLiteral("pagina busca cliente"));
+        pagina = p;
+        p->show();
+        co_await qCoro(p, &QPushButton::clicked);
+        co_return QVariant();
+    };
+    StepNotaFiscalTrail t;
+    t.buscarCliente = StepNotaFiscalPaginas::buscarCliente(abrir, [&salvos](std::optional<VendaClienteDto>) -> QCoro::Task<void> {
+        ++salvos;
+        co_return;
+    });
+    auto nota = std::make_shared<StepNotaFiscal>(
+        EnumModelo::NFe,
+        [](bool) -> QCoro::Task<void> {
+            throw ExcEmissaoNotaFiscal(
+                std::make_exception_ptr(ClienteVendaNotaFiscalException(vendaFicticia(), QStringLiteral("NF-e"), true, true)));
+            co_return;
+        },
+        StepNotaFiscal::EmissaoOffline{}, true, t, [] { return QStringLiteral("SP"); });
+    auto out = startTask(StepperFinalizarNegociacaoDialog::show(&host, {nota}));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && nota->statusError(); }));
+    QPointer<StepperNegociacaoDialog> painel = dialog();
+    ASSERT_EQ(nota->opcoes(), (std::vector<Opcao>{Opcao::buscarCliente, Opcao::pularPasso}));
+    // The trail's own button is what the panel drew: the search is started from it.
+    auto* trail = painel->findChild<QWidget*>(QStringLiteral("btn opcoes nota fiscal"));
+    ASSERT_TRUE(trail);
+    detach(nota->executarOpcao(Opcao::buscarCliente, trail));
+    ASSERT_TRUE(waitUntil([&] { return pagina != nullptr; }));
+    EXPECT_FALSE(painel->isVisible()) << "the page goes over the panel";
+
+    detach(nota->executarOpcao(Opcao::pularPasso, &host));
+    QPushButton* confirmar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirmar = findIn<QPushButton>(top(), QStringLiteral("btn confirmar"))) != nullptr; }));
+    confirmar->click();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }, 3000));
+    std::weak_ptr<StepNotaFiscal> passo = nota;
+    nota.reset();
+    out.reset();
+    ASSERT_TRUE(waitUntil([&] { return painel.isNull(); }, 3000));
+    EXPECT_TRUE(passo.expired());
+
+    // The page closes last: its answer reaches the search's own copy of the trail and nothing else.
+    ASSERT_TRUE(pagina);
+    pagina->click();
+    settle();
+    delete pagina.data();
+    EXPECT_EQ(salvos, 1);
+    EXPECT_EQ(*contador, 1);
 }
 
 }  // namespace

@@ -200,9 +200,6 @@ TEST_F(ShareTest, ExportFailuresCarryTheirMessages)
         {"pdf upload without link", [&] { ui.modes = {EnumSharingMode::AWS}; },
          [&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("a"), services)); },
          QStringLiteral("Não foi possível gerar o link de download.")},
-        {"pdf without reader", [&] { ui.modes = {EnumSharingMode::SO}; urls.result = false; },
-         [&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("a"), services)); },
-         QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho.")},
     };
     for (const Case& c : cases) {
         ui = FakeShareUi();
@@ -224,6 +221,27 @@ TEST_F(ShareTest, PdfIsOpenedInPlaceOrSharedByLink)
     concluir(PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services));
     EXPECT_EQ(uploader.names, QStringList{QStringLiteral("Fechamento")});
     EXPECT_EQ(ui.linksShown, QStringList{QStringLiteral("https://bucket/a.pdf")});
+}
+
+// No PDF viewer on the desktop: "Salvar como" is offered, and the operator is told where the file
+// is: where it was saved, or a copy with the document's name beside the generated one.
+TEST_F(ShareTest, PdfWithoutViewerIsOfferedSaveAsAndSaysWhereItIs)
+{
+    const QString destino = QDir(workDir()).filePath(QStringLiteral("salvo.pdf"));
+    ui.modes = {EnumSharingMode::SO, EnumSharingMode::SO};
+    urls.result = false;
+    ui.savePaths = {destino};
+    EXPECT_EQ(messageOf([&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services)); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(ui.saveTitles, QStringList{QStringLiteral("Salvar como")});
+    EXPECT_EQ(ui.proposedNames, QStringList{QStringLiteral("Fechamento.pdf")});
+    EXPECT_EQ(ui.filesSaved, QStringList{destino});
+    EXPECT_EQ(readFile(destino), readFile(files[0]));
+
+    // Declined: the copy named after the document, next to the generated file.
+    EXPECT_EQ(messageOf([&] { concluir(PdfUtils::exportar(files[0], QStringLiteral("Fechamento"), services)); }), QStringLiteral("<no error>"));
+    ASSERT_EQ(ui.filesSaved.size(), 2);
+    EXPECT_EQ(QFileInfo(ui.filesSaved[1]).fileName(), QStringLiteral("Fechamento.pdf"));
+    EXPECT_EQ(readFile(ui.filesSaved[1]), readFile(files[0]));
 }
 
 TEST_F(ShareTest, OnlyWebAddressesAreOpened)

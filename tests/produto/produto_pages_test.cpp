@@ -256,6 +256,18 @@ TEST_F(ProdutoPagesTest, FiscalSoParaCnpjComCsosn)
     // The product rules of the database refuse the combination (a trigger of this test stands for them).
     db().execute(QStringLiteral("CREATE TRIGGER teste_csosn BEFORE INSERT ON produto WHEN new.producao_propria = 1 "
                                 "BEGIN SELECT RAISE(ABORT, 'CSOSN inválido para produtos de produção própria.'); END"));
+    // CSOSN 500 asks for the CEST: the field says so and the save stops there until it is typed.
+    auto* cest = f->findChild<TextFormField*>();
+    for (TextFormField* t : f->findChildren<TextFormField*>())
+        if (t->edit()->objectName() == QStringLiteral("TextForm cest")) cest = t;
+    ASSERT_TRUE(cest && cest->edit()->objectName() == QStringLiteral("TextForm cest"));
+    EXPECT_EQ(cest->labelText(), QStringLiteral("* Código CEST"));
+    f->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cest->errorText().has_value(); }));
+    EXPECT_EQ(*cest->errorText(), QStringLiteral("Obrigatório para o CSOSN 500."));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produto")).toInt(), 0);
+    digitar(QStringLiteral("TextForm cest"), QStringLiteral("1709600"));
+    settle();
     f->salvarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr && ModalRoute::top()->findChildren<QPushButton*>().size() > 0; }));
     QPushButton* detalhes = nullptr;

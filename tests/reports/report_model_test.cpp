@@ -271,8 +271,8 @@ TEST_F(ReportFilesTest, PdfShareSteps)
          {QStringLiteral("https://s3/x.pdf")}},
         {"no link", true, EnumSharingMode::AWS, std::nullopt, true, QStringLiteral("<no error>"), {}, {}},
         {"opened", true, EnumSharingMode::SO, std::nullopt, true, QStringLiteral("<no error>"), {QUrl::fromLocalFile(pdf)}, {}},
-        {"no reader", true, EnumSharingMode::SO, std::nullopt, false,
-         QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho."), {QUrl::fromLocalFile(pdf)}, {}},
+        // No viewer: "Salvar como" is offered (declined here) and the file's place is said.
+        {"no reader", true, EnumSharingMode::SO, std::nullopt, false, QStringLiteral("<no error>"), {QUrl::fromLocalFile(pdf)}, {}},
     };
     for (const auto& c : cases) {
         ScriptedShare share;

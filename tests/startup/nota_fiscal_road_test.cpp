@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +25,10 @@
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "modules/pdv/components/abertura_caixa_dialog.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_listagem/pdv_listagem_page.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_controller.h"
+#include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
+#include "modules/pdv/components/menu_lateral_resumo_venda.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
@@ -41,24 +46,6 @@
 #include "test_pki.h"
 
 namespace {
-
-// The whole application with its connection to the authority up: the fiscal notes' service of
-// the root reports online, everything else is the application's own.
-class RaizOnline : public AppModule {
-public:
-    void binds(Injector& i) override
-    {
-        AppModule::binds(i);
-        i.bindLazySingleton<INotaFiscalService>([] {
-            struct Online : IConectividade {
-                bool isOnline() override { return true; }
-            };
-            NotaFiscalService::Dependencias d;
-            d.conectividade = std::make_shared<Online>();
-            return std::make_shared<NotaFiscalService>(d);
-        });
-    }
-};
 
 // A company of São Paulo with its CNPJ, state registration and NF-e settings in homologation,
 // its state's row at the fake authority, the printer on the sink; a counter sale through the
@@ -194,7 +181,8 @@ protected:
 
 TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
 {
-    view.start(std::make_shared<RaizOnline>());
+    // The root as it ships: whether the authority is reached is asked of the fake authority itself.
+    view.start(std::make_shared<AppModule>());
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << router().stackPaths().join(QLatin1Char(',')).toStdString();
     // The dashboard's own checks reach no server here; their dialogs are not this test's.
@@ -332,4 +320,69 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
     if (qrGravado.startsWith(QStringLiteral("<![CDATA["))) qrGravado = qrGravado.mid(9, qrGravado.size() - 12);
     EXPECT_EQ(lerQrCode(danfe), qrGravado.replace(QStringLiteral("&amp;"), QStringLiteral("&")));
     view.shot(QStringLiteral("nota_road_ultima_venda"), QStringLiteral("/tmp"));
+
+    // From the sales list: the summary of the sale, its DANFE printed again, then the NFC-e
+    // cancelled with the sale.
+    const auto danfes = [&] {
+        int n = 0;
+        for (const std::string& job : sink.connections())
+            if (EscPosDecoder::plainText(QByteArray::fromStdString(job)).contains(QStringLiteral("Protocolo de Autorizacao:"))) ++n;
+        return n;
+    };
+    const int impressas = danfes();
+    auto vendas = startTask(router().push(QStringLiteral("/pdv/buscar/")));
+    PdvListagemPage* listagem = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        listagem = dynamic_cast<PdvListagemPage*>(router().currentPage());
+        return listagem && listagem->model()->rowCount() == 1;
+    }, 5000)) << router().currentPath().toStdString();
+    auto aberta = startTask(listagem->abrirVenda(0));
+    PdvVendaResumoPage* resumo = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        resumo = dynamic_cast<PdvVendaResumoPage*>(router().currentPage());
+        return resumo && resumo->controller().notaFiscal.peek().has_value();
+    }, 5000)) << router().currentPath().toStdString();
+    settle();
+    QPushButton* imprimir = resumo->menuLateral()->botao(ItemMenuResumoVenda::Acao::imprimir);
+    ASSERT_TRUE(imprimir && imprimir->isEnabled());
+    imprimir->click();
+    QCheckBox* nfce = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        nfce = ModalRoute::top() ? ModalRoute::top()->findChild<QCheckBox*>(QStringLiteral("NFC-e")) : nullptr;
+        return nfce != nullptr;
+    }, 5000)) << textos(ModalRoute::top()).join('|').toStdString();
+    nfce->setChecked(true);
+    findIn<QPushButton>(ModalRoute::top(), QStringLiteral("Btn Imprimir"))->click();
+    ASSERT_TRUE(waitUntil([&] { return danfes() > impressas; }, 10000)) << textos(ModalRoute::top()).join('|').toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        if (ModalRoute* topo = ModalRoute::top()) {
+            if (auto* b = findIn<QPushButton>(topo, QStringLiteral("btn fechar step")); b && b->isVisible()) b->click();
+            return false;
+        }
+        return true;
+    }, 5000)) << textos(ModalRoute::top()).join('|').toStdString();
+
+    QPushButton* cancelar = resumo->menuLateral()->botao(ItemMenuResumoVenda::Acao::cancelarNFCe);
+    ASSERT_TRUE(cancelar && cancelar->isVisible() && cancelar->isEnabled());
+    EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar NFC-e"));
+    cancelar->click();
+    QStringList vistos;
+    ASSERT_TRUE(waitUntil([&] {
+        if (ModalRoute* topo = ModalRoute::top()) {
+            for (const QString& t : textos(topo))
+                if (!vistos.contains(t)) vistos << t;
+            for (const char* nome : {"BtnConfirmarExclusaoNegociacao", "btn fechar step"})
+                if (auto* b = topo->findChild<QPushButton*>(QString::fromLatin1(nome)); b && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return false;
+                }
+            return false;
+        }
+        return fake.chavesCanceladas().count(nota.chaveAcesso.toStdString()) == 1 && dynamic_cast<PdvListagemPage*>(router().currentPage());
+    }, 20000)) << vistos.join('|').toStdString() << " " << router().currentPath().toStdString();
+    const std::optional<NotaFiscalDto> cancelada = NotaFiscalLeitura::getById(*nota.base.id);
+    ASSERT_TRUE(cancelada);
+    EXPECT_EQ(cancelada->situacao, EnumSituacaoNotaFiscal::cancelada);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE data_hora_deletado IS NULL")).toInt(), 0);
+    view.shot(QStringLiteral("nota_road_cancelada"), QStringLiteral("/tmp"));
 }

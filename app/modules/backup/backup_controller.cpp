@@ -35,6 +35,8 @@ QCoro::Task<bool> BackupController::backupFile(IBackupUi& ui)
     QCoro::Task<backup_copia::Copia> gerando = Background::run(backup_copia::gerarCopia);
     const backup_copia::Copia copia = co_await std::move(gerando);
     if (!copia.erro.isEmpty()) throw AppException(copia.erro);
+    // The copy is ready: its progress window goes before the share chooser, which it would cover.
+    ui.closeProgress();
     QCoro::Task<std::optional<EnumSharingMode>> pergunta = ui.chooseShareMode();
     const std::optional<EnumSharingMode> modo = co_await std::move(pergunta);
     if (!modo) co_return false;

@@ -1,10 +1,11 @@
 #include "modules/cidade/cidade_busca_page.h"
 
 #include "modules/cidade/cidade_busca_controller.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 
 namespace cidade_pages {
 
-QWidget* listaCidades(std::shared_ptr<CidadeBuscaController> controller, bool modoBusca, bool podeAdicionar)
+QWidget* listaCidades(std::shared_ptr<CidadeBuscaController> controller, bool modoBusca, bool podeAdicionar, const QString& pesquisa)
 {
     DefaultListOptions o;
     o.searchBarAutoSelected = true;
@@ -16,6 +17,8 @@ QWidget* listaCidades(std::shared_ptr<CidadeBuscaController> controller, bool mo
         },
         modoBusca, QStringLiteral("Cidades"), o);
     page->setObjectName(QStringLiteral("cidadeBuscaPage"));
+    // What was typed in the field that opened the search is its first text.
+    if (!pesquisa.isEmpty() && page->searchBar()) page->searchBar()->controller()->send(pesquisa);
     return page;
 }
 

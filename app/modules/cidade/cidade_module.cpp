@@ -56,7 +56,8 @@ std::vector<ModuleRoute> CidadeModule::routes() const
         ModuleRoute::child(QStringLiteral("buscar"),
                            [](const RouteArgs& a) {
                                return cidade_pages::listaCidades(a.injector->get<CidadeBuscaController>(), true,
-                                                                 operadorAdmin(*a.injector)());
+                                                                 operadorAdmin(*a.injector)(),
+                                                                 a.data.value(QStringLiteral("pesquisa")).toString());
                            }),
         ModuleRoute::child(QStringLiteral("adicionar"), cadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), cadastro),

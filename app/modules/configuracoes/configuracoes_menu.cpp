@@ -83,6 +83,9 @@ const std::vector<ConfiguracoesEntrada>& entradas()
             e(8, "Balança etiquetadora",
               s({"Configuração da balança etiquetadora", "Exportar produtos para balança etiquetadora"}), "balanca_etiquetadora",
               V::sempre, &R::configBalancaEtiquetadoraHabilitado, filho("config_balanca_etiquetadora"), true),
+            // The page of this installation (screen kept on, the purge of stored XML), mounted by the hub.
+            e(9, "Configurações do dispositivo", s({"Manter a tela ligada", "Limpar XMLs de notas fiscais"}), "settings", V::sempre,
+              nullptr, filho("configuracao_dispositivo"), true),
             e(9, "Backup", {}, "file_download", V::sempre, nullptr, filho("backup")),
             e(9, "Atualização disponível", {}, "update", V::atualizacao, nullptr, QString()),
         };

@@ -751,19 +751,19 @@ QCoro::Task<void> verificarValidade(QPointer<DashboardPage> page, DashboardPageA
 QCoro::Task<void> verificarNovoCertificado(QPointer<DashboardPage> page, DashboardManager m)
 {
     if (!page || !m.certificado) co_return;
-    std::exception_ptr falha;
     bool novo = false;
     try {
         auto consulta = m.certificado->temNovoCertificadoDigitalDisponivel();
         novo = co_await std::move(consulta);
+    } catch (const std::exception& e) {
+        // A check in the background that failed (offline, say) is logged, never shown at start.
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+        co_return;
     } catch (...) {
-        falha = std::current_exception();
+        co_return;
     }
     if (!page) co_return;
-    if (falha) {
-        auto erro = ErrorDialog::show(page, falha);
-        co_await std::move(erro);
-    } else if (novo) {
+    if (novo) {
         auto dialogo = CertificadoDigitalDisponivelDialog::show(page, m.certificado);
         co_await std::move(dialogo);
     }

@@ -1,5 +1,7 @@
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 
+#include "modules/nota_fiscal/conectividade_por_par.h"
+
 #include <mutex>
 #include <thread>
 
@@ -49,6 +51,14 @@ namespace {
 const QString kSemConfiguracoes = QStringLiteral("As configurações da nota fiscal não foram cadastradas.");
 const QString kTempoEsgotado = QStringLiteral("Tempo de espera de resposta excedido.");
 const QString kComunicacao = QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ.");
+const QString kSemAcesso = QStringLiteral("Não foi possível conectar ao servidor da SEFAZ.");
+
+// The request never left (connection refused, or the name did not resolve): no answer was lost.
+bool naoAlcancada(const std::exception& e)
+{
+    const auto* s = dynamic_cast<const FiskaroSocketException*>(&e);
+    return s && (s->codigo() == 6 || s->codigo() == 7);  // libcurl's COULDNT_RESOLVE_HOST, COULDNT_CONNECT
+}
 
 bool ehDenegacao(const QString& codigo)
 {
@@ -199,7 +209,7 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
 {
     if (!d_.notas) d_.notas = std::make_shared<NotaFiscalRepositoryLocal>();
     if (!d_.configs) d_.configs = std::make_shared<NfeConfigRepositoryLocal>();
-    if (!d_.conectividade) d_.conectividade = std::make_shared<ConectividadeSistema>();
+    if (!d_.conectividade) d_.conectividade = ConectividadePorPar::autoridadeDaInstalacao();
     if (!d_.abrirCertificado) {
         // Opening a PKCS#12 file costs more than a whole exchange: the last one is kept while its
         // bytes and password stay the same.
@@ -515,7 +525,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
         gravar(nota);
-        if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
+        if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(naoAlcancada(e) ? kSemAcesso : kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);
     }
@@ -629,7 +639,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinc
         nota.situacao = situacaoPorRecibo(nota);
         nota.pendente = true;
         gravar(nota);
-        if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(kTempoEsgotado);
+        if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(naoAlcancada(e) ? kSemAcesso : kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
         throw AppException(kComunicacao);
     }

@@ -1,5 +1,7 @@
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_service.h"
 
+#include "modules/nota_fiscal/conectividade_por_par.h"
+
 #include <QDebug>
 
 #include "assinex/src/signature_helper.h"
@@ -26,7 +28,7 @@ NotaFiscalInutilizacaoService::NotaFiscalInutilizacaoService(Dependencias d) : d
 {
     if (!d_.repository) d_.repository = std::make_shared<NotaFiscalInutilizacaoRepositoryLocal>();
     if (!d_.notas) d_.notas = std::make_shared<NotaFiscalRepositoryLocal>();
-    if (!d_.conectividade) d_.conectividade = std::make_shared<ConectividadeSistema>();
+    if (!d_.conectividade) d_.conectividade = ConectividadePorPar::autoridadeDaInstalacao();
     if (!d_.abrirCertificado) d_.abrirCertificado = &Certificate::load;
     if (!d_.console) d_.console = [](const QString& l) { qInfo().noquote() << l; };
     base_ = std::make_unique<Base>(d_.repository);

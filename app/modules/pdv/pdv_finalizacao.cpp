@@ -38,7 +38,8 @@ std::optional<QString> comandoGaveta(const ImpressoraConfigDto& c)
 QCoro::Task<void> abrirGavetaImpressora(std::optional<ImpressoraConfigDto> config, EnvioGaveta enviar, FalhaGaveta falha)
 {
     if (!config) co_return;
-    if (falha == FalhaGaveta::registrar && config->impressoraHabilitada != true) co_return;
+    // A printer or a drawer switched off is the shop's choice, not a failure to log.
+    if (falha == FalhaGaveta::registrar && (config->impressoraHabilitada != true || config->gavetaDinheiroHabilitado != true)) co_return;
     const std::optional<QString> comando = comandoGaveta(*config);
     auto abrir = [](ImpressoraConfigDto c, std::optional<QString> cmd, EnvioGaveta enviar) -> QCoro::Task<void> {
         if (enviar) {

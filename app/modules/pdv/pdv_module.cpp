@@ -72,6 +72,24 @@ private:
     std::shared_ptr<ISessaoOperador> app_;
 };
 
+// Cancelling a sale's note through the notes service that issues them: the note is read again
+// and sent to the authority; a note already cancelled there counts as cancelled.
+class VendaNotaFiscalPeloServico final : public IVendaNotaFiscal {
+public:
+    explicit VendaNotaFiscalPeloServico(std::shared_ptr<NotaFiscalService> notas) : notas_(std::move(notas)) {}
+    bool existe(const QString& idNotaFiscal) override { return notas_->getById(idNotaFiscal).has_value(); }
+    bool cancelar(const QString& idNotaFiscal) override
+    {
+        std::optional<NotaFiscalDto> nota = notas_->getById(idNotaFiscal);
+        if (!nota) return false;
+        if (nota->situacao == EnumSituacaoNotaFiscal::cancelada) return true;
+        return notas_->cancelar(std::move(*nota)).situacao == EnumSituacaoNotaFiscal::cancelada;
+    }
+
+private:
+    std::shared_ptr<NotaFiscalService> notas_;
+};
+
 template <typename I>
 std::shared_ptr<I> seHouver(Injector& inj)
 {
@@ -247,6 +265,8 @@ std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
             return c->certificadoDigital();
         },
         std::move(notas));
+    // The sale's note is cancelled by the same service that issued it.
+    d.notas = std::make_shared<VendaNotaFiscalPeloServico>(d.fiscal->notas);
     return std::make_shared<VendaService>(std::move(d));
 }
 

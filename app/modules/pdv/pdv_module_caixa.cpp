@@ -22,6 +22,7 @@
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
 #include "modules/pdv/pdv_module_caixa_servicos.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/pdv_module_menu.h"
 #include "modules/pdv/pdv_module_resumo.h"
 #include "modules/pdv/services/reimpressao_comprovantes.h"
@@ -181,6 +182,8 @@ void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controll
 {
     std::shared_ptr<ISessaoOperador> appForte = pdv_caixa_modulo::seBound<ISessaoOperador>(inj);
     PdvCaixaServicos servicos = criarPdvCaixaServicos(appForte);
+    // The module's sale service, with the notes of its sales: deleting a sale cancels its NFC-e.
+    if (auto vendas = pdv_caixa_modulo::seBound<IVendaService>(inj)) servicos.venda = std::move(vendas);
     auto comprovantes = pdv_caixa_modulo::seBound<IComprovanteService>(inj);
     auto configComprovantes = pdv_caixa_modulo::seBound<IConfigComprovantesService>(inj);
     servicos.comprovantes = comprovantes;

@@ -1,5 +1,7 @@
 #include "modules/pdv/pdv_module_resumo.h"
 
+#include "modules/nota_fiscal/conectividade_por_par.h"
+
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
 #include "modules/operador/sessao_operador.h"
@@ -80,7 +82,7 @@ void bindResumoVenda(Injector& i)
         if (!s.contas) s.contas = std::make_shared<ContaPagarReceberService>();
         s.clientes = seHouverResumo<ClienteService>(inj);
         s.nfeConfig = seHouverResumo<INfeConfigService>(inj);
-        s.conectividade = std::make_shared<ConectividadeSistema>();
+        s.conectividade = ConectividadePorPar::autoridadeDaInstalacao();
         s.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
         std::weak_ptr<INfeConfigAtual> nfe = seHouverResumo<INfeConfigAtual>(inj);
         std::weak_ptr<IEmpresaAtual> empresa = seHouverResumo<IEmpresaAtual>(inj);

@@ -1,5 +1,10 @@
 #include "shared/api/quelvo_api.h"
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
 #include "shared/api/api_context.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/api_log.h"
@@ -15,6 +20,27 @@ namespace {
 TokenSlot account;
 
 void setToken(const QString& token) { account.set(token); }
+
+// While the account service cannot be reached, a new token is not asked for again at once: the
+// wait doubles from 15 s up to 10 min, the calls in between fail at once with the same error, and
+// the outage is logged once, when it starts.
+struct EsperaConta {
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point ate{};
+    int falhas = 0;
+    std::optional<ApiException> ultima;
+    QString servico;  // the wait holds for the address it was measured on
+};
+EsperaConta& esperaConta()
+{
+    static EsperaConta e;
+    return e;
+}
+bool semRede(const ApiException& e)
+{
+    const std::optional<int>& c = e.statusCode();
+    return c && (*c == 7 || ApiException::networkUnreachableErrorCodes.contains(*c));
+}
 
 Json withDefaultQuery(const Json& given)
 {
@@ -36,6 +62,10 @@ Json withNewTokenOnRefusal(bool authenticated, const QString& what, Send&& send,
             signIn();
             return send();
         }
+    } catch (const ApiException& e) {
+        // An outage is logged when it starts (the token's own wait keeps it from repeating).
+        if (!semRede(e) || esperaConta().falhas <= 1) ApiLog::write(QStringLiteral("Conta %1: %2").arg(what, e.message()));
+        throw;
     } catch (const AppException& e) {
         ApiLog::write(QStringLiteral("Conta %1: %2").arg(what, e.message()));
         throw;
@@ -77,11 +107,38 @@ QString QuelvoApi::ensureToken() const
 
 QString QuelvoApi::generateToken() const
 {
+    EsperaConta& espera = esperaConta();
+    {
+        std::lock_guard lock(espera.mutex);
+        if (espera.servico != ServiceUrls::quelvoApiUrl()) {
+            espera.servico = ServiceUrls::quelvoApiUrl();
+            espera.falhas = 0;
+            espera.ultima.reset();
+        }
+        if (espera.ultima && std::chrono::steady_clock::now() < espera.ate) throw *espera.ultima;
+    }
     ApiOptions options;
     options.withAuthentication = false;
     options.queryParameters = withDefaultQuery(nullptr);
-    const Json answer = api(QString()).post(QStringLiteral("token/generate"),
-                                            Json{{"secret", ApiSettings::quelvoApiSecret().toStdString()}}, options);
+    Json answer;
+    try {
+        answer = api(QString()).post(QStringLiteral("token/generate"), Json{{"secret", ApiSettings::quelvoApiSecret().toStdString()}},
+                                     options);
+    } catch (const ApiException& e) {
+        if (semRede(e)) {
+            std::lock_guard lock(espera.mutex);
+            espera.falhas = std::min(espera.falhas + 1, 16);
+            const auto passo = std::chrono::seconds(15) * (1 << std::min(espera.falhas - 1, 6));
+            espera.ate = std::chrono::steady_clock::now() + std::min<std::chrono::steady_clock::duration>(passo, std::chrono::minutes(10));
+            espera.ultima = e;
+        }
+        throw;
+    }
+    {
+        std::lock_guard lock(espera.mutex);
+        espera.falhas = 0;
+        espera.ultima.reset();
+    }
     auto context = ApiContext::get();
     if (!context->tokenApi())
         throw AppException(QStringLiteral("Erro ao carregar as informações do aplicativo para gerar o token."));

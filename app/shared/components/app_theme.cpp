@@ -1,8 +1,12 @@
 #include "shared/components/app_theme.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QPalette>
+#include <QWheelEvent>
 #include <QStyle>
+#include <QPointer>
 #include <QWidget>
 
 #include "shared/utils/assets_path.h"
@@ -112,11 +116,49 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
     return css;
 }
 
+namespace {
+// The wheel over a drop-down or a number box that does not have the keys scrolls the form around
+// it instead of changing its value unseen (every form of the application shares this).
+class RodaSemFoco final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        // The wheel no longer gives them the keys (it did before it turned their value).
+        if (event->type() == QEvent::Polish && (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) &&
+            w->focusPolicy() == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+        if (event->type() != QEvent::Wheel) return false;
+        QWidget* campo = nullptr;
+        for (QWidget* p = w; p && !campo; p = p->isWindow() ? nullptr : p->parentWidget())
+            if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p)) campo = p;
+        if (!campo || campo->hasFocus() || campo->isAncestorOf(QApplication::focusWidget())) return false;
+        // Ignored and handled: the application hands it on to the parents, up to the scroll area.
+        if (w == campo || campo->isAncestorOf(w)) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+void instalarRodaSemFoco(QApplication* app)
+{
+    static QPointer<RodaSemFoco> filtro;
+    if (filtro) return;
+    filtro = new RodaSemFoco(app);
+    app->installEventFilter(filtro);
+}
+}  // namespace
+
 void apply(const CustomizacaoApp& c)
 {
     stored() = c;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    instalarRodaSemFoco(app);
     QPalette p = app->palette();
     p.setColor(QPalette::Window, QColor::fromRgba(kBackground));
     p.setColor(QPalette::Highlight, QColor::fromRgba(c.primaryColor));

@@ -10,6 +10,7 @@
 #include "shared/plugins/share_services.h"
 #include "shared/reports/csv/csv_report.h"
 #include "shared/reports/pdf/report/pdf_report.h"
+#include "shared/utils/export_utils.h"
 
 namespace ReportExport {
 
@@ -71,8 +72,8 @@ QCoro::Task<void> openPdf(QString file, QString title, ReportEnvironment env)
         co_await std::move(mostrar);
         co_return;
     }
-    if (!services.urls.open(QUrl::fromLocalFile(file)))
-        throw AppException(QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho."));
+    QCoro::Task<void> abrindo = PdfUtils::abrir(file, title, services);
+    co_await std::move(abrindo);
 }
 
 }  // namespace ReportExport

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QUrl>
 
@@ -89,8 +90,32 @@ QCoro::Task<void> exportar(QString file, QString name, ShareServices& services)
     QCoro::Task<bool> modo =
         escolherModoExportacao(file, name, services, QStringLiteral("Não foi possível solicitar o modo de compartilhamento."));
     if (!co_await std::move(modo)) co_return;
-    if (!services.urls.open(QUrl::fromLocalFile(file)))
-        throw AppException(QStringLiteral("Nenhum aplicativo leitor de pdf instalado no aparelho."));
+    QCoro::Task<void> abrindo = abrir(file, name, services);
+    co_await std::move(abrindo);
+}
+
+QCoro::Task<void> abrir(QString file, QString name, ShareServices& services)
+{
+    if (services.urls.open(QUrl::fromLocalFile(file))) co_return;
+    // No viewer: the file gets its name and a place the operator can find.
+    const QString nome = name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".pdf");
+    QString onde = file;
+    const QString nomeado = checkedPathInside(QFileInfo(file).absolutePath(), nome);
+    if (nomeado != QFileInfo(file).absoluteFilePath()) {
+        QFile::remove(nomeado);
+        if (QFile::copy(file, nomeado)) onde = nomeado;
+    }
+    if (services.ui.hasContext()) {
+        QCoro::Task<QString> escolha = services.ui.awaitSaveFileName(QStringLiteral("Salvar como"), nome);
+        const QString destino = co_await std::move(escolha);
+        if (!destino.isEmpty()) {
+            if (QFile::exists(destino) && !QFile::remove(destino))
+                throw AppException(QStringLiteral("Não foi possível substituir \"%1\".").arg(destino));
+            if (!QFile::copy(onde, destino)) throw AppException(QStringLiteral("Não foi possível copiar o arquivo para \"%1\".").arg(destino));
+            onde = destino;
+        }
+    }
+    services.ui.showFileSaved(onde);
 }
 
 }  // namespace PdfUtils

@@ -29,6 +29,9 @@ namespace PdfUtils {
 // Asks the mode; a link is shown in the download dialog, otherwise the PDF is opened in place.
 QCoro::Task<void> exportar(QString file, QString name);
 QCoro::Task<void> exportar(QString file, QString name, ShareServices& services);
+// Opens the PDF with the system's viewer; with none, offers "Salvar como" and then says where the
+// file is (a copy of it named `name` in the temporary folder when not saved elsewhere).
+QCoro::Task<void> abrir(QString file, QString name, ShareServices& services);
 }  // namespace PdfUtils
 
 namespace OpenUrlUtils {

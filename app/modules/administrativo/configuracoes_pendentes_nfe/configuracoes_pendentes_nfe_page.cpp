@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "modules/administrativo/configuracoes_pendentes_nfe/configuracoes_pendentes_nfe_controller.h"
+#include "modules/administrativo/fiscal/repositories/configuracao_fiscal_repository_local.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/scaffolds/page_body.h"
@@ -37,8 +38,12 @@ ConfiguracoesPendentesNFePage::ConfiguracoesPendentesNFePage(std::shared_ptr<Con
     lista_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 10px 4px; border-bottom: 1px solid #e0e0e0; }"
                                          "QListWidget::item:selected { background: #ece9f7; color: black; }"));
     lista_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row's second line wraps on a narrow window instead of running past its edge.
+    lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista_->setWordWrap(true);
+    lista_->setTextElideMode(Qt::ElideNone);
     for (const auto* d : ConfiguracoesPendentesNFeDescription::todas()) new QListWidgetItem(d->texto, lista_);
-    lista_->setFixedHeight(4 * 52);
+    lista_->setFixedHeight(4 * 52 + 44);
     coluna->layout()->addWidget(titulo_);
     coluna->layout()->addWidget(lista_);
     static_cast<QVBoxLayout*>(coluna->layout())->addStretch(1);
@@ -112,6 +117,13 @@ void ConfiguracoesPendentesNFePage::atualizar()
         item->setIcon(AppIcons::icon(AppIcons::Kind::checkCircle, feito ? QColor(0x2E7D32) : QColor(0xBDBDBD), 28));
         item->setData(Qt::UserRole, feito);
         item->setData(Qt::AccessibleDescriptionRole, feito ? QStringLiteral("concluída") : QStringLiteral("pendente"));
+        item->setText(todas[i]->texto);
     }
+    // The default taxes may ask more of every product than the checklist itself checks: say so.
+    if (const std::optional<ConfiguracaoFiscalDto> fiscal = ConfiguracaoFiscalRepositoryLocal().getFirst();
+        fiscal && fiscal->sitTribIcms && fiscal->sitTribIcms->codigo == QStringLiteral("500"))
+        if (QListWidgetItem* item = lista_->item(2))
+            item->setText(ConfiguracoesPendentesNFeDescription::configuracaoFiscalSaida.texto +
+                          QStringLiteral("\nCSOSN 500: informe o código CEST em cada produto."));
     if (!lista_->currentItem()) lista_->setCurrentRow(0);
 }

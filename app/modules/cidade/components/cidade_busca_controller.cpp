@@ -18,9 +18,10 @@ void CidadeBuscaController::set(std::shared_ptr<CidadeStore> value)
     action([&] { cidade = std::move(value); });
 }
 
-QCoro::Task<void> CidadeBuscaController::select()
+QCoro::Task<void> CidadeBuscaController::select(QString pesquisa)
 {
-    const QVariantMap semArgumentos;
+    QVariantMap semArgumentos;
+    if (!pesquisa.isEmpty()) semArgumentos.insert(QStringLiteral("pesquisa"), pesquisa);
     const QString path = Routing()
                              .module(QStringLiteral("configuracoes"))
                              .page(QStringLiteral("cidade"))

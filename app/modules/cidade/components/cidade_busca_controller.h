@@ -22,7 +22,8 @@ public:
 
     void set(std::shared_ptr<CidadeStore> value);
     // Opens the city search; its record becomes a new city store.
-    QCoro::Task<void> select();
+    // `pesquisa`: what was typed in the field, the search the list opens with.
+    QCoro::Task<void> select(QString pesquisa = QString());
     QString toString() const;
 };
 

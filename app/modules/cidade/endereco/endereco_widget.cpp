@@ -1,6 +1,9 @@
 #include "modules/cidade/endereco/endereco_widget.h"
 
+#include <functional>
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -27,6 +30,29 @@ TextFormField* textField(const QString& label, bool required, std::function<void
 }
 
 std::optional<QString> orNone(const QString& text) { return text; }
+
+// A printable key on a read-only lookup field hands its text to the search it opens.
+class TeclasAbremBusca : public QObject {
+public:
+    TeclasAbremBusca(QLineEdit* campo, std::function<void(const QString&)> abrir) : QObject(campo), abrir_(std::move(abrir))
+    {
+        campo->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !static_cast<QWidget*>(watched)->isEnabled()) return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString texto = k->text();
+        if (texto.isEmpty() || !texto.at(0).isPrint() || texto.at(0).isSpace() ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        abrir_(texto);
+        return true;
+    }
+
+private:
+    std::function<void(const QString&)> abrir_;
+};
 
 std::shared_ptr<CidadeStore> copiaDe(const CidadeStore* cidade)
 {
@@ -96,6 +122,11 @@ EnderecoWidget::EnderecoWidget(std::shared_ptr<EnderecoController> controller, O
     cidadeOptions.onTap = [this] { detach(escolherCidade()); };
     if (options_.cidadeClearable) cidadeOptions.onClear = [this] { limparCidade(); };
     cidade_ = new BuscaWidget(std::move(cidadeOptions), this);
+    // Typing a name opens the search with it: no keystroke is lost on the way.
+    new TeclasAbremBusca(cidade_->edit(), [this](const QString& texto) {
+        setProperty("pesquisaCidade", texto);
+        detach(escolherCidade());
+    });
     col->addWidget(cidade_);
 
     if (options_.showPontoReferencia) {
@@ -146,10 +177,13 @@ void EnderecoWidget::preencher()
 
 QCoro::Task<void> EnderecoWidget::escolherCidade()
 {
+    // The text typed into the field, when typing opened the search.
+    const QString pesquisa = property("pesquisaCidade").toString();
+    setProperty("pesquisaCidade", QVariant());
     QPointer<EnderecoWidget> self(this);
     auto busca = cidadeBusca_;
     auto controller = controller_;
-    co_await busca->select();
+    co_await busca->select(pesquisa);
     std::unique_ptr<CidadeStore> paraEndereco;
     if (const auto& escolhida = busca->cidade()) {
         paraEndereco = std::make_unique<CidadeStore>();

@@ -44,7 +44,8 @@ CampoCpfCnpj campoCpfCnpj(bool obrigatorio, const QString& inicial, bool comLimp
     c.edit->setObjectName(QStringLiteral("TextForm CPF/CNPJ"));
     c.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     c.edit->setText(inicial);
-    c.edit->setMinimumWidth(320);
+    // The dialog keeps its width on a wide window and narrows with a small one (400 px wide).
+    c.edit->setMinimumWidth(180);
     utilvano::LineEditFormatter::install(c.edit, {utilvano::InputMasked::cnpjCpf(inicial)});
     col->addWidget(c.edit);
     if (comLimpar) {
@@ -91,6 +92,7 @@ QCoro::Task<std::optional<DocumentoClienteResponse>> InformarCpfCnpjClienteNotaD
     };
     DefaultDialog::Options o;
     o.title = QStringLiteral("Cliente sem CPF/CNPJ");
+    o.width = 400;
     o.textCancelButton = QStringLiteral("CANCELAR");
     o.key = QStringLiteral("informarCpfCnpjClienteNotaDialog");
     o.actions = {DialogAction::text(QStringLiteral("EMITIR SEM CLIENTE"), [](DefaultDialog& d) { d.closeWith(QString()); },
@@ -155,6 +157,7 @@ QCoro::Task<std::optional<bool>> InformarCpfCnpjNotaDialog::show(QWidget* contex
     };
     DefaultDialog::Options o;
     o.title = QStringLiteral("CPF/CNPJ na nota");
+    o.width = 400;
     o.textCancelButton = textoCancelar.isEmpty() ? QStringLiteral("CANCELAR") : textoCancelar;
     o.key = QStringLiteral("informarCpfCnpjNotaDialog");
     o.actions = {DialogAction::text(textoConfirmar.isEmpty() ? QStringLiteral("CONFIRMAR") : textoConfirmar, confirmar,

@@ -120,7 +120,8 @@ QCoro::Task<void> MenuLateraResumoVendaSelecionadaWidget::executar(A acao)
             if (self && drawer_ && page) page->fecharDrawer();
             break;
         }
-        case A::excluir: {
+        case A::excluir:
+        case A::cancelarNFCe: {
             auto t = controller->excluir();
             const VendaDto v = co_await std::move(t);
             if (v.vendaCancelada.value_or(false) && page && page->voltarBusca()) page->voltarBusca()();

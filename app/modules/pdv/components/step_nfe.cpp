@@ -47,13 +47,17 @@ QString StepNFe::textoOpcao(Opcao opcao)
 QCoro::Task<void> StepNFe::executarOpcao(Opcao opcao, QWidget* context)
 {
     if (statusLoading()) co_return;
+    // The step may be gone when the dialog answers: its parts are copied, and it is touched only
+    // while it lives.
+    const std::shared_ptr<const bool> vivo = this->vivo();
+    const auto editar = editarCliente_;
     const std::exception_ptr causa = causaDaEmissao(exception.peek());
     std::exception_ptr falha;
     try {
         if (opcao == Opcao::editarCliente) {
-            QCoro::Task<void> editando = editarCliente_();
+            QCoro::Task<void> editando = editar();
             co_await std::move(editando);
-            if (controller) detach(controller->init(false));
+            if (*vivo && controller) detach(controller->init(false));
         } else if (const auto* r = erroComo<ExcRejeicao>(causa)) {
             QDomDocument doc;
             doc.setContent(r->xml());

@@ -14,6 +14,7 @@
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/components/dialogs/editar_ncm_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "shared/components/dialogs/stepper_loading/stepper_loading_controller.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "shared/exceptions/shared_exceptions.h"
@@ -140,37 +141,49 @@ void StepNotaFiscal::retomar()
 QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
 {
     if (statusLoading()) co_return;
+    // The step and its panel may be gone when a page or dialog answers: what the option uses is
+    // copied here, and the step is touched again only while it lives.
+    const std::shared_ptr<const bool> vivo = this->vivo();
+    const StepNotaFiscalTrail trail = trail_;
     const std::exception_ptr bruto = exception.peek();
     const std::exception_ptr causa = causaDaEmissao(bruto);
+    // A page opened from the panel goes over it: the panel stays out of sight until it is left.
+    QPointer<ModalRoute> painel = this->painel();
+    const bool abrePagina = opcao == Opcao::config || opcao == Opcao::editarProduto || opcao == Opcao::editarNcm ||
+                            opcao == Opcao::buscarCliente || opcao == Opcao::editarDadosEmpresa;
+    if (abrePagina && painel) painel->hide();
     bool retoma = true;
+    bool concluido = false;
     std::exception_ptr falha;
     try {
         switch (opcao) {
         case Opcao::config: {
-            QCoro::Task<bool> abrindo = trail_.configNfe(context);
+            QCoro::Task<bool> abrindo = trail.configNfe(context);
             const bool habilitada = co_await std::move(abrindo);
-            if (habilitada) co_return;
+            if (habilitada) {
+                retoma = false;
+                break;
+            }
             // The note was switched off: nothing to issue, the finishing goes on.
-            setStatus(EnumStepStatus::success);
-            setException();
+            concluido = true;
             break;
         }
         case Opcao::editarProduto: {
-            QCoro::Task<void> editando = trail_.editarProduto(context, causa);
+            QCoro::Task<void> editando = trail.editarProduto(context, causa);
             co_await std::move(editando);
             break;
         }
         case Opcao::editarNcm: {
             retoma = false;
-            QCoro::Task<void> abrindo = trail_.noNcmProducts(context);
+            QCoro::Task<void> abrindo = trail.noNcmProducts(context);
             co_await std::move(abrindo);
             break;
         }
         case Opcao::compartilharXml: {
             retoma = false;
             if (const auto* r = comoNota<ExcRejeicao>(causa)) {
-                if (trail_.compartilharXml) {
-                    trail_.compartilharXml(*r);
+                if (trail.compartilharXml) {
+                    trail.compartilharXml(*r);
                 } else {
                     QDomDocument doc;
                     doc.setContent(r->xml());
@@ -183,14 +196,17 @@ QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
         case Opcao::buscarCliente:
         case Opcao::editarCliente: {
             const auto* c = comoNota<ClienteVendaNotaFiscalException>(causa);
-            if (!c) co_return;
+            if (!c) {
+                retoma = false;
+                break;
+            }
             // `causa` holds the error alive across the await, whatever the step stores meanwhile.
-            QCoro::Task<void> acao = opcao == Opcao::buscarCliente ? trail_.buscarCliente(context, *c) : trail_.editarCliente(context, *c);
+            QCoro::Task<void> acao = opcao == Opcao::buscarCliente ? trail.buscarCliente(context, *c) : trail.editarCliente(context, *c);
             co_await std::move(acao);
             break;
         }
         case Opcao::editarDadosEmpresa: {
-            QCoro::Task<void> abrindo = trail_.dadosEmpresa(context);
+            QCoro::Task<void> abrindo = trail.dadosEmpresa(context);
             co_await std::move(abrindo);
             break;
         }
@@ -200,18 +216,27 @@ QCoro::Task<void> StepNotaFiscal::executarOpcao(Opcao opcao, QWidget* context)
                 QStringLiteral("A nota poderá ser emitida posteriormente no menu \"Buscar negociações\"."),
                 QStringLiteral("CONTINUAR SEM EMITIR"), QStringLiteral("VOLTAR"));
             if (!co_await std::move(perguntando)) co_return;
-            setStatus(EnumStepStatus::success);
-            setException();
+            concluido = true;
             break;
         }
         }
     } catch (...) {
         falha = std::current_exception();
     }
+    if (abrePagina && painel && !painel->isClosed()) {
+        painel->show();
+        painel->raise();
+    }
+    if (!*vivo) co_return;
+    if (concluido) {
+        setStatus(EnumStepStatus::success);
+        setException();
+    }
     if (falha) {
         // A mending action's own failure is shown; the run resumes as usual.
-        QCoro::Task<void> mostrando = ErrorDialog::show(context, falha);
+        QCoro::Task<void> mostrando = ErrorDialog::show(painel && !painel->isClosed() ? static_cast<QWidget*>(painel.data()) : context, falha);
         co_await std::move(mostrando);
+        if (!*vivo) co_return;
     }
     if (retoma) retomar();
 }
@@ -232,6 +257,8 @@ QCoro::Task<void> StepNotaFiscal::emitirOffline()
     setException();
     retomar();
 }
+
+ModalRoute* StepComOpcoesNota::painel() const { return ModalRoute::of(opcoesEm_); }
 
 std::exception_ptr StepComOpcoesNota::causaDaEmissao(std::exception_ptr bruto)
 {
@@ -263,6 +290,7 @@ QWidget* StepComOpcoesNota::menuOpcoes(QWidget* parent, const QString& nomeBotao
     botao->setMenu(menu);
     linha->addWidget(botao);
     menu_ = menu;
+    opcoesEm_ = parent;
     QPointer<QWidget> contexto = parent;
     new ReacaoDoWidget(
         caixa, [this] { return QString::number(int(status())) + rawMessageError(); },

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <QPointer>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "shared/components/dialogs/stepper_loading/step_store.h"
 
 class ClienteVendaNotaFiscalException;
+class ModalRoute;
 class QMenu;
 struct ClienteDto;
 struct ProdutoDto;
@@ -103,9 +108,18 @@ protected:
     QWidget* menuOpcoes(QWidget* parent, const QString& nomeBotao, const QString& nomeMenu, std::function<std::vector<Entrada>()> entradas);
     // The cause inside an emission failure, or the error itself.
     static std::exception_ptr causaDaEmissao(std::exception_ptr bruto);
+    // The panel the options were drawn in (none once it is gone).
+    ModalRoute* painel() const;
+    // False once the step is destroyed: a continuation reads it before touching the step.
+    std::shared_ptr<const bool> vivo() const { return vivo_; }
+
+public:
+    ~StepComOpcoesNota() override { *vivo_ = false; }
 
 private:
     QMenu* menu_ = nullptr;
+    QPointer<QWidget> opcoesEm_;
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 // Issues the fiscal note of a finished sale as a step. By the kind of failure it offers the way

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "shared/comprovante/i_comprovante_service.h"
 
 ReimpressaoComprovantes::ReimpressaoComprovantes(std::shared_ptr<IComprovanteService> comprovantes,
@@ -39,9 +40,16 @@ QCoro::Task<void> ReimpressaoComprovantes::imprimir(EnumTipoComprovante tipo)
         co_await std::move(t);
         break;
     }
-    case EnumTipoComprovante::nfce:
-        // The DANFE comes with the fiscal documents.
-        throw AppException(QStringLiteral("A reimpressão da NFC-e ainda não está disponível nesta versão."));
+    case EnumTipoComprovante::nfce: {
+        // The DANFE of the sale's note as stored now (a cancellation or a later answer included).
+        std::optional<NotaFiscalDto> nota;
+        if (venda_.idNotaFiscal && !venda_.idNotaFiscal->trimmed().isEmpty()) nota = NotaFiscalLeitura::getById(*venda_.idNotaFiscal);
+        if (!nota) nota = nota_;
+        if (!nota) throw AppException(QStringLiteral("Nota fiscal não encontrada."));
+        QCoro::Task<void> t = comprovantes_->imprimirDANFE(*nota, logo, venda_.numeroAtendimento, venda_.observacao);
+        co_await std::move(t);
+        break;
+    }
     case EnumTipoComprovante::recebimentoCrediario: {
         QCoro::Task<void> t = comprovantes_->imprimirRecebimento(venda_, logo);
         co_await std::move(t);

@@ -336,7 +336,20 @@ void ProdutoCadastroPage::montarFiscal()
     ce.label = QStringLiteral("Código CEST");
     ce.key = QStringLiteral("TextForm cest");
     ce.maxLength = 7;
-    ce.validator = tamanho([](qsizetype k) { return k != 7; }, QStringLiteral("CEST deve conter 7 dígitos."));
+    // Required while the CSOSN in force is 500 (the default tax settings' own): a note refuses the
+    // product without it.
+    ce.validator = utilvano::InputValidator({std::make_shared<utilvano::CustomValidator>(
+                                                 [this](const utilvano::OptionalText& t) {
+                                                     return cestObrigatorio_ && fiscal_ && fiscal_->isVisible() &&
+                                                            t.value_or(QString()).trimmed().isEmpty();
+                                                 },
+                                                 QStringLiteral("Obrigatório para o CSOSN 500.")),
+                                             std::make_shared<utilvano::CustomValidator>(
+                                                 [](const utilvano::OptionalText& t) {
+                                                     const QString v = t.value_or(QString());
+                                                     return !v.isEmpty() && v.size() != 7;
+                                                 },
+                                                 QStringLiteral("CEST deve conter 7 dígitos."))});
     ce.onSaved = [this, opcional](const QString& t) { p().setCest(opcional(t)); };
     cest_ = new TextFormField(ce);
     cest_->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cest_->edit()));
@@ -661,6 +674,8 @@ void ProdutoCadastroPage::atualizarTextosFiscais()
     icms_->setShowClear(icmsProprio ? std::nullopt : std::optional<bool>(false));
     icms_->setText(s.sitTribIcms.peek() ? s.sitTribIcms.peek()->display() : QString());
     const bool quinhentos = s.sitTribIcms.peek() && s.sitTribIcms.peek()->codigo == QStringLiteral("500");
+    cestObrigatorio_ = quinhentos && !financeiro;
+    cest_->setLabel(cestObrigatorio_ ? QStringLiteral("* Código CEST") : QStringLiteral("Código CEST"));
     pRedBc_->setVisible(quinhentos);
     pAliq_->setVisible(quinhentos);
     pRedBc_->setFieldEnabled(icmsProprio);

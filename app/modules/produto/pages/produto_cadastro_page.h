@@ -101,6 +101,7 @@ private:
     TextFormField* ncm_ = nullptr;
     TextFormField* exTipi_ = nullptr;
     TextFormField* cest_ = nullptr;
+    bool cestObrigatorio_ = false;
     BuscaWidget* origem_ = nullptr;
     QCheckBox* icmsPadrao_ = nullptr;
     BuscaWidget* icms_ = nullptr;

@@ -79,7 +79,7 @@ QCoro::Task<QStringList> SystemImagemFilePicker::pick(QWidget* parent, QString t
     QStringList padroes;
     for (const QString& e : extensions) padroes << QStringLiteral("*.") + e;
     auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted once its answer is read: deleted on close, it took the queued "finished" with it.
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("Imagens (%1)").arg(padroes.join(QLatin1Char(' '))));
@@ -87,8 +87,10 @@ QCoro::Task<QStringList> SystemImagemFilePicker::pick(QWidget* parent, QString t
     dialog->open();
     auto fim = qCoro(dialog, &QDialog::finished);
     const int resultado = co_await std::move(fim);
-    if (!d || resultado != QDialog::Accepted) co_return QStringList();
-    co_return d->selectedFiles();
+    if (!d) co_return QStringList();
+    const QStringList escolhidos = resultado == QDialog::Accepted ? d->selectedFiles() : QStringList();
+    d->deleteLater();
+    co_return escolhidos;
 }
 
 CropImageController::CropImageController(std::shared_ptr<IImagemFilePicker> picker)

@@ -1,12 +1,12 @@
 #include "shared/components/dialogs/desktop_certificado_ui.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "shared/components/dialogs/file_dialogs.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
 namespace {
@@ -65,16 +65,10 @@ QCoro::Task<std::optional<QString>> SenhaCertificadoDialog::show(QWidget* contex
 
 QCoro::Task<QString> DesktopCertificadoUi::openFile(const QString& title, const QString& extension)
 {
-    // Opened window-modal and awaited, not run in a loop of its own.
-    QPointer<QFileDialog> dialogo = new QFileDialog(parent_, title, QString(), QStringLiteral("*.%1").arg(extension));
-    dialogo->setAttribute(Qt::WA_DeleteOnClose);
-    dialogo->setFileMode(QFileDialog::ExistingFile);
-    dialogo->setAcceptMode(QFileDialog::AcceptOpen);
-    QString escolhido;
-    QObject::connect(dialogo, &QFileDialog::fileSelected, dialogo, [&escolhido](const QString& f) { escolhido = f; });
-    dialogo->open();
-    co_await qCoro(dialogo.data(), &QFileDialog::finished);
-    co_return escolhido;
+    // The shared file dialog keeps the dialog until its answer has been read: one deleted on close
+    // took the queued "finished" with it, and the choice never ended.
+    auto escolha = FileDialogs::openFileName(parent_, title, QStringLiteral("*.%1").arg(extension));
+    co_return co_await std::move(escolha);
 }
 
 QCoro::Task<std::optional<QString>> DesktopCertificadoUi::askPassword()

@@ -1,5 +1,8 @@
 #include "shared/components/list/default_list.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include <cstdio>
 
 #include <QAbstractListModel>
@@ -240,6 +243,15 @@ DefaultListPage::DefaultListPage(const QString& title, DefaultListOptions option
     list_->setItemDelegate(new Delegate(list_));
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { activate(i.row()); });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { activate(i.row()); });
+    // Down from the search field goes into the rows, the first one current; Enter there picks it.
+    if (searchBar_) {
+        auto* baixo = new QShortcut(QKeySequence(Qt::Key_Down), searchBar_->field(), nullptr, nullptr, Qt::WidgetShortcut);
+        connect(baixo, &QShortcut::activated, this, [this] {
+            if (model_->rowCount() == 0 || body_->currentWidget() != list_) return;
+            list_->setFocus(Qt::TabFocusReason);
+            if (!list_->currentIndex().isValid()) list_->setCurrentIndex(model_->index(0, 0));
+        });
+    }
     body_->addWidget(list_);
     ccol->addWidget(body_, 1);
     col->addWidget(content, 1);

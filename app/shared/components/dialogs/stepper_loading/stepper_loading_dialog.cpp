@@ -1,6 +1,8 @@
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
 
 #include <QGridLayout>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -180,6 +182,42 @@ std::shared_ptr<StepperLoadingController> controllerFor(std::shared_ptr<StepperL
 }
 }  // namespace
 
+namespace {
+// Enter: "OK" once the run ended, else "TENTAR NOVAMENTE" when offered; Escape: "OK" once ended.
+// A button with the keys answers Enter itself.
+class TeclasDoStepper : public QObject {
+public:
+    TeclasDoStepper(QWidget* dialogo, std::function<QPushButton*()> fechar, std::function<QPushButton*()> repetir)
+        : QObject(dialogo), fechar_(std::move(fechar)), repetir_(std::move(repetir))
+    {
+        dialogo->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(event);
+        auto pronto = [](QPushButton* b) { return b && b->isVisible() && b->isEnabled(); };
+        QPushButton* fechar = fechar_();
+        QPushButton* repetir = repetir_();
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && !qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            if (pronto(fechar)) fechar->click();
+            else if (pronto(repetir)) repetir->click();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && !k->isAutoRepeat() && pronto(fechar)) {
+            fechar->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<QPushButton*()> fechar_;
+    std::function<QPushButton*()> repetir_;
+};
+}  // namespace
+
 StepperLoadingDialog::StepperLoadingDialog(QWidget* context, std::vector<std::shared_ptr<StepStore>> steps,
                                            QList<DialogAction> actions,
                                            std::shared_ptr<StepperLoadingController> controller, bool autoClose)
@@ -190,6 +228,7 @@ StepperLoadingDialog::StepperLoadingDialog(QWidget* context, std::vector<std::sh
     options_.actions = buttons(controller_, std::move(actions), &retry_, &close_);
     redraw();
     setBarrierDismissible(false);
+    new TeclasDoStepper(this, [this] { return close_; }, [this] { return retry_; });
 
     auto* col = new QVBoxLayout(content());
     col->setContentsMargins(12, 12, 12, 12);

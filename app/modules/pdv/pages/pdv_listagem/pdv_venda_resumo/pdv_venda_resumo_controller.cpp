@@ -162,6 +162,9 @@ std::vector<ItemMenuResumoVenda> PdvVendaResumoController::itensMenu() const
         {A::imprimir, QStringLiteral("Imprimir"), true, podeImprimir()},
         {A::emitirNotaFiscal, QStringLiteral("Emitir ") + Modelo::descricao(modeloEmissao()), mostraOpcaoNotaFiscal(), podeEmitirNotaFiscal()},
         {A::danfeNotaFiscal, QStringLiteral("Exportar DANFE"), mostrarImprimirDanfeNotaFiscal(), podeImprimirDanfeNotaFiscal()},
+        {A::cancelarNFCe, QStringLiteral("Cancelar NFC-e"), substituta && !notaFiscalCancelada(),
+         podeExcluir() && notaFiscal() && notaFiscal()->situacao == S::autorizada &&
+             (!notaFiscalSubstituta() || notaFiscalSubstitutaCancelada())},
         {A::divisor, QString(), substituta, false},
         {A::emitirSubstituta, QStringLiteral("Emitir NF-e"), substituta, podeEmitirNotaFiscalSubstituta()},
         {A::consultarLote, QStringLiteral("Consultar Lote NF-e"), substituta, notaFiscalSubstitutaLoteEmProcessamento()},
@@ -544,7 +547,6 @@ QCoro::Task<void> PdvVendaResumoController::emitirNotaFiscalSubstituta(IPdvVenda
 
 void PdvVendaResumoController::validarConsultaLoteNotaFiscalSubstituta() const
 {
-    if (s_.conectividade && !s_.conectividade->isOnline()) throw ConnectionException();
     const std::optional<NotaFiscalDto>& nota = notaFiscal.peek();
     if (nota && nota->ambienteProducao == homologacao()) throw AppException(mensagemAmbiente(nota->ambienteProducao));
     const std::optional<NotaFiscalDto>& sub = notaFiscalSubstituta.peek();
@@ -554,6 +556,11 @@ void PdvVendaResumoController::validarConsultaLoteNotaFiscalSubstituta() const
 QCoro::Task<void> PdvVendaResumoController::consultarLoteNotaFiscalSubstituta(IPdvVendaResumoUi& ui)
 {
     exigirFiscal();
+    // The check reaches the authority and may wait: on a worker, never on the screen's thread.
+    if (auto conectividade = s_.conectividade) {
+        auto verificando = Background::run([conectividade] { return conectividade->isOnline(); });
+        if (!co_await std::move(verificando)) throw ConnectionException();
+    }
     validarConsultaLoteNotaFiscalSubstituta();
     auto dialogo = ui.stepper({passoNFe(ui, true)});
     co_await std::move(dialogo);

@@ -74,6 +74,8 @@ struct ItemMenuResumoVenda {
         consultarLote,
         cancelarSubstituta,
         danfeSubstituta,
+        // The sale's NFC-e cancelled at the authority, with the sale (as "Excluir" does).
+        cancelarNFCe,
     };
     Acao acao;
     QString label;

@@ -282,7 +282,10 @@ void ProdutoCodigosBarrasExpanded::redesenhar()
         codigo->setObjectName(QStringLiteral("Codigo barras ") + cb->codigoBarra.peek().value_or(QString()));
         codigo->setFlat(true);
         codigo->setCursor(Qt::PointingHandCursor);
-        codigo->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 8px 0; background: transparent; }"));
+        // The text colour is the page's: the application's buttons write white, unseen on the grey row.
+        codigo->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 8px 0; background: transparent; color: %1; }"
+                                             "QPushButton:hover { background: transparent; }")
+                                  .arg(AppTheme::font().name()));
         connect(codigo, &QPushButton::clicked, this, [this, cb] { detach(alterar(cb)); });
         l->addWidget(codigo, 1);
         auto* remover = new QToolButton;

@@ -178,6 +178,8 @@ void AdicionarItemEntradaManualWidget::onSelectProduto(const ProdutoDto& produto
     produto_->edit()->setText(produto.descricao.value_or(QString()));
     resetting_ = false;
     produto_->setFieldEnabled(false);
+    // The product's own cost is where the entry starts; the operator types over it when it changed.
+    if (produto.precoCusto > 0) custo_->setTextoSemEditar(DoubleExtension::moneyWithoutSymbol(produto.precoCusto).trimmed());
     if (form_->autovalidate()) produto_->validate();
     custo_->edit()->setFocus();
     custo_->edit()->selectAll();
