@@ -15,6 +15,7 @@
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/schema_completion.h"
 #include "test_entities.h"
+#include "upgrade_fixture.h"
 
 namespace {
 
@@ -307,8 +308,103 @@ void BM_LoadParentsWithChildren2005(benchmark::State& state)
     }
 }
 
+// The open of a version-102 file of a busy shop (50,000 products, 20,000 customers, 200,000 sales
+// of 2 items and 1 payment), its copy included, against copying the same rows into a new file of
+// this version with prepared inserts in one transaction.
+constexpr int kUpgradeProducts = 50000;
+constexpr int kUpgradeCustomers = 20000;
+constexpr int kUpgradeSales = 200000;
+
+QString upgradeFixturePath() { return QDir(workDir().path()).filePath(QStringLiteral("loja_v102.db")); }
+
+void makeUpgradeFixture()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    CreationBatch::restoreDefaults();
+    CreationBatch::setCityRowsSource({});
+    UpgradeFixture::create(upgradeFixturePath(), 102, [](Database& d) {
+        UpgradeFixture::fillShop(d, kUpgradeProducts, kUpgradeCustomers, kUpgradeSales);
+    });
+}
+
+void removeCopies()
+{
+    QDir dir(QFileInfo(dbPath()).path());
+    for (const QString& f : dir.entryList({QStringLiteral("quelvo_db_backup_*")}, QDir::Files)) QFile::remove(dir.filePath(f));
+}
+
+void BM_UpgradeV102_Open(benchmark::State& state)
+{
+    makeUpgradeFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        removeCopies();
+        QFile::copy(upgradeFixturePath(), dbPath());
+        state.ResumeTiming();
+        auto db = SQFLiteHelper::getDb();
+        if (db->userVersion() != SQFLiteHelper::kVersion) state.SkipWithError("not upgraded");
+        state.PauseTiming();
+        db.reset();
+        SQFLiteHelper::closeDb();
+        state.ResumeTiming();
+    }
+    resetFile();
+    removeCopies();
+}
+
+void BM_UpgradeV102_PlainInserts(benchmark::State& state)
+{
+    makeUpgradeFixture();
+    const char* const tables[] = {"prod_unidade", "prod_grupo", "prod_subgrupo", "produto", "cliente", "venda", "venda_item",
+                                  "venda_forma_pagamento"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        SQFLiteHelper::getDb();
+        SQFLiteHelper::closeDb();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath().toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, ("ATTACH DATABASE '" + upgradeFixturePath().toStdString() + "' AS antigo").c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        for (const char* table : tables) {
+            // The columns both files have, in the new table's order.
+            std::vector<std::string> cols;
+            sqlite3_stmt* info = nullptr;
+            sqlite3_prepare_v2(db, (std::string("SELECT name FROM pragma_table_info('") + table + "') WHERE name IN (SELECT name FROM antigo.pragma_table_info('" + table + "'))").c_str(), -1, &info, nullptr);
+            while (sqlite3_step(info) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+            sqlite3_finalize(info);
+            std::string list, marks;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                list += (i ? ", " : "") + cols[i];
+                marks += i ? ", ?" : "?";
+            }
+            sqlite3_stmt* read = nullptr;
+            sqlite3_stmt* write = nullptr;
+            sqlite3_prepare_v2(db, ("SELECT " + list + " FROM antigo." + table).c_str(), -1, &read, nullptr);
+            sqlite3_prepare_v2(db, ("INSERT INTO main." + std::string(table) + " (" + list + ") VALUES (" + marks + ")").c_str(), -1, &write, nullptr);
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                for (int i = 0; i < static_cast<int>(cols.size()); ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+                if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+                sqlite3_reset(write);
+            }
+            sqlite3_finalize(read);
+            sqlite3_finalize(write);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+    }
+    resetFile();
+}
+
 }  // namespace
 
+BENCHMARK(BM_UpgradeV102_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpgradeV102_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateRealSchema_Helper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateRealSchema_RawExec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCompleteFile)->Unit(benchmark::kMillisecond);
