@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 
 #include <sqlite3.h>
@@ -344,12 +345,15 @@ void BM_UpgradeV102_Open(benchmark::State& state)
         removeCopies();
         QFile::copy(upgradeFixturePath(), dbPath());
         state.ResumeTiming();
+        // The close's checkpoint counts too: the plain copy's close does the same.
         auto db = SQFLiteHelper::getDb();
-        if (db->userVersion() != SQFLiteHelper::kVersion) state.SkipWithError("not upgraded");
-        state.PauseTiming();
+        const bool upgraded = db->userVersion() == SQFLiteHelper::kVersion;
         db.reset();
         SQFLiteHelper::closeDb();
-        state.ResumeTiming();
+        if (!upgraded) {
+            state.SkipWithError("not upgraded");
+            break;
+        }
     }
     resetFile();
     removeCopies();
@@ -363,7 +367,11 @@ void BM_UpgradeV102_PlainInserts(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         resetFile();
-        SQFLiteHelper::getDb();
+        {
+            // The new file's own units and groups make way for the shop's.
+            auto fresh = SQFLiteHelper::getDb();
+            fresh->executeScript(QStringLiteral("DELETE FROM prod_subgrupo; DELETE FROM prod_grupo; DELETE FROM prod_unidade;"));
+        }
         SQFLiteHelper::closeDb();
         state.ResumeTiming();
         sqlite3* db = nullptr;
@@ -371,11 +379,12 @@ void BM_UpgradeV102_PlainInserts(benchmark::State& state)
         sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
         sqlite3_exec(db, ("ATTACH DATABASE '" + upgradeFixturePath().toStdString() + "' AS antigo").c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        bool failed = false;
         for (const char* table : tables) {
             // The columns both files have, in the new table's order.
             std::vector<std::string> cols;
             sqlite3_stmt* info = nullptr;
-            sqlite3_prepare_v2(db, (std::string("SELECT name FROM pragma_table_info('") + table + "') WHERE name IN (SELECT name FROM antigo.pragma_table_info('" + table + "'))").c_str(), -1, &info, nullptr);
+            sqlite3_prepare_v2(db, (std::string("SELECT name FROM pragma_table_info('") + table + "', 'main') WHERE name IN (SELECT name FROM pragma_table_info('" + table + "', 'antigo'))").c_str(), -1, &info, nullptr);
             while (sqlite3_step(info) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
             sqlite3_finalize(info);
             std::string list, marks;
@@ -387,16 +396,25 @@ void BM_UpgradeV102_PlainInserts(benchmark::State& state)
             sqlite3_stmt* write = nullptr;
             sqlite3_prepare_v2(db, ("SELECT " + list + " FROM antigo." + table).c_str(), -1, &read, nullptr);
             sqlite3_prepare_v2(db, ("INSERT INTO main." + std::string(table) + " (" + list + ") VALUES (" + marks + ")").c_str(), -1, &write, nullptr);
-            while (sqlite3_step(read) == SQLITE_ROW) {
+            bool ok = read && write && !cols.empty();
+            while (ok && sqlite3_step(read) == SQLITE_ROW) {
                 for (int i = 0; i < static_cast<int>(cols.size()); ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
-                if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+                ok = sqlite3_step(write) == SQLITE_DONE;
                 sqlite3_reset(write);
+            }
+            if (!ok) {
+                std::fprintf(stderr, "%s: %s\n", table, sqlite3_errmsg(db));
+                failed = true;
             }
             sqlite3_finalize(read);
             sqlite3_finalize(write);
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) failed = true;
         sqlite3_close(db);
+        if (failed) {
+            state.SkipWithError("copy failed");
+            break;
+        }
     }
     resetFile();
 }

@@ -97,9 +97,9 @@ void fillShop(Database& db, int products, int customers, int sales)
 {
     auto key = [](char kind, int n) { return QStringLiteral("%1%2").arg(QLatin1Char(kind)).arg(n, 11, 10, QLatin1Char('0')); };
     const QString now = QStringLiteral("2025-03-01T12:00:00.000");
-    db.execute(QStringLiteral("INSERT INTO prod_unidade (id_prod_unidade, descricao, numero_casas_decimais) VALUES ('un', 'UN', 0)"));
-    db.execute(QStringLiteral("INSERT INTO prod_grupo (id_prod_grupo, descricao) VALUES ('g', 'Geral')"));
-    db.execute(QStringLiteral("INSERT INTO prod_subgrupo (id_prod_subgrupo, id_prod_grupo, descricao) VALUES ('s', 'g', 'Geral')"));
+    db.execute(QStringLiteral("INSERT INTO prod_unidade (id_prod_unidade, descricao, numero_casas_decimais) VALUES ('un', 'Unidade da loja', 0)"));
+    db.execute(QStringLiteral("INSERT INTO prod_grupo (id_prod_grupo, descricao) VALUES ('g', 'Grupo da loja')"));
+    db.execute(QStringLiteral("INSERT INTO prod_subgrupo (id_prod_subgrupo, id_prod_grupo, descricao) VALUES ('s', 'g', 'Subgrupo da loja')"));
     for (int i = 0; i < products; ++i)
         db.execute(QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
                                   "preco_venda, origem_mercadoria, codigo_produto) VALUES (?, ?, ?, 'un', 's', 'g', ?, 0, ?)"),
