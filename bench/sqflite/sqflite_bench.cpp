@@ -15,6 +15,7 @@
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/schema_completion.h"
+#include "shared/sqflite/sqflite_utils.h"
 #include "test_entities.h"
 #include "upgrade_fixture.h"
 
@@ -362,15 +363,19 @@ void BM_UpgradeV102_Open(benchmark::State& state)
 void BM_UpgradeV102_PlainInserts(benchmark::State& state)
 {
     makeUpgradeFixture();
+    Batch triggers;
+    SQFLiteHelper::habilitarTriggers(triggers);
     const char* const tables[] = {"prod_unidade", "prod_grupo", "prod_subgrupo", "produto", "cliente", "venda", "venda_item",
                                   "venda_forma_pagamento"};
     for (auto _ : state) {
         state.PauseTiming();
         resetFile();
         {
-            // The new file's own units and groups make way for the shop's.
+            // The new file's own units and groups make way for the shop's; its triggers go and are
+            // made again after the rows, as the upgrade does.
             auto fresh = SQFLiteHelper::getDb();
             fresh->executeScript(QStringLiteral("DELETE FROM prod_subgrupo; DELETE FROM prod_grupo; DELETE FROM prod_unidade;"));
+            SQFliteUtils::removerTodasTriggers(*fresh);
         }
         SQFLiteHelper::closeDb();
         state.ResumeTiming();
@@ -409,6 +414,8 @@ void BM_UpgradeV102_PlainInserts(benchmark::State& state)
             sqlite3_finalize(read);
             sqlite3_finalize(write);
         }
+        for (const Batch::Statement& t : triggers.statements())
+            if (sqlite3_exec(db, t.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) failed = true;
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) failed = true;
         sqlite3_close(db);
         if (failed) {
