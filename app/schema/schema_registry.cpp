@@ -2,6 +2,8 @@
 
 #include "modules/cidade/cidade_data_loader.h"
 #include "schema/creation_steps.h"
+#include "schema/upgrade_steps.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 namespace SchemaRegistry {
 namespace {
@@ -22,6 +24,14 @@ CreationBatch::Steps todosOsPassos()
 
 }  // namespace
 
-void install() { CreationBatch::installSteps(todosOsPassos()); }
+void install()
+{
+    CreationBatch::installSteps(todosOsPassos());
+    SQFLiteHelper::installUpgrader(
+        [](Database& db, int oldVersion, int newVersion) {
+            SchemaUpgrade::upgrade(db, oldVersion, newVersion, UpgradeSteps::plan(), !SQFLiteHelper::isTest());
+        },
+        UpgradeSteps::kOldest);
+}
 
 }  // namespace SchemaRegistry

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 
 #include <sqlite3.h>
@@ -14,7 +15,9 @@
 #include "shared/sqflite/creation_batch.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/schema_completion.h"
+#include "shared/sqflite/sqflite_utils.h"
 #include "test_entities.h"
+#include "upgrade_fixture.h"
 
 namespace {
 
@@ -307,8 +310,126 @@ void BM_LoadParentsWithChildren2005(benchmark::State& state)
     }
 }
 
+// The open of a version-102 file of a busy shop (50,000 products, 20,000 customers, 200,000 sales
+// of 2 items and 1 payment), its copy included, against copying the same rows into a new file of
+// this version with prepared inserts in one transaction.
+constexpr int kUpgradeProducts = 50000;
+constexpr int kUpgradeCustomers = 20000;
+constexpr int kUpgradeSales = 200000;
+
+QString upgradeFixturePath() { return QDir(workDir().path()).filePath(QStringLiteral("loja_v102.db")); }
+
+void makeUpgradeFixture()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    CreationBatch::restoreDefaults();
+    CreationBatch::setCityRowsSource({});
+    UpgradeFixture::create(upgradeFixturePath(), 102, [](Database& d) {
+        UpgradeFixture::fillShop(d, kUpgradeProducts, kUpgradeCustomers, kUpgradeSales);
+    });
+}
+
+void removeCopies()
+{
+    QDir dir(QFileInfo(dbPath()).path());
+    for (const QString& f : dir.entryList({QStringLiteral("quelvo_db_backup_*")}, QDir::Files)) QFile::remove(dir.filePath(f));
+}
+
+void BM_UpgradeV102_Open(benchmark::State& state)
+{
+    makeUpgradeFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        removeCopies();
+        QFile::copy(upgradeFixturePath(), dbPath());
+        state.ResumeTiming();
+        // The close's checkpoint counts too: the plain copy's close does the same.
+        auto db = SQFLiteHelper::getDb();
+        const bool upgraded = db->userVersion() == SQFLiteHelper::kVersion;
+        db.reset();
+        SQFLiteHelper::closeDb();
+        if (!upgraded) {
+            state.SkipWithError("not upgraded");
+            break;
+        }
+    }
+    resetFile();
+    removeCopies();
+}
+
+void BM_UpgradeV102_PlainInserts(benchmark::State& state)
+{
+    makeUpgradeFixture();
+    Batch triggers;
+    SQFLiteHelper::habilitarTriggers(triggers);
+    const char* const tables[] = {"prod_unidade", "prod_grupo", "prod_subgrupo", "produto", "cliente", "venda", "venda_item",
+                                  "venda_forma_pagamento"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        {
+            // The new file's own units and groups make way for the shop's; its triggers go and are
+            // made again after the rows, as the upgrade does.
+            auto fresh = SQFLiteHelper::getDb();
+            fresh->executeScript(QStringLiteral("DELETE FROM prod_subgrupo; DELETE FROM prod_grupo; DELETE FROM prod_unidade;"));
+            SQFliteUtils::removerTodasTriggers(*fresh);
+        }
+        SQFLiteHelper::closeDb();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath().toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA foreign_keys = OFF; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, ("ATTACH DATABASE '" + upgradeFixturePath().toStdString() + "' AS antigo").c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        bool failed = false;
+        for (const char* table : tables) {
+            // The columns both files have, in the new table's order.
+            std::vector<std::string> cols;
+            sqlite3_stmt* info = nullptr;
+            sqlite3_prepare_v2(db, (std::string("SELECT name FROM pragma_table_info('") + table + "', 'main') WHERE name IN (SELECT name FROM pragma_table_info('" + table + "', 'antigo'))").c_str(), -1, &info, nullptr);
+            while (sqlite3_step(info) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+            sqlite3_finalize(info);
+            std::string list, marks;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                list += (i ? ", " : "") + cols[i];
+                marks += i ? ", ?" : "?";
+            }
+            sqlite3_stmt* read = nullptr;
+            sqlite3_stmt* write = nullptr;
+            sqlite3_prepare_v2(db, ("SELECT " + list + " FROM antigo." + table).c_str(), -1, &read, nullptr);
+            sqlite3_prepare_v2(db, ("INSERT INTO main." + std::string(table) + " (" + list + ") VALUES (" + marks + ")").c_str(), -1, &write, nullptr);
+            bool ok = read && write && !cols.empty();
+            while (ok && sqlite3_step(read) == SQLITE_ROW) {
+                for (int i = 0; i < static_cast<int>(cols.size()); ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+                ok = sqlite3_step(write) == SQLITE_DONE;
+                sqlite3_reset(write);
+            }
+            if (!ok) {
+                std::fprintf(stderr, "%s: %s\n", table, sqlite3_errmsg(db));
+                failed = true;
+            }
+            sqlite3_finalize(read);
+            sqlite3_finalize(write);
+        }
+        for (const Batch::Statement& t : triggers.statements())
+            if (sqlite3_exec(db, t.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) failed = true;
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) failed = true;
+        sqlite3_close(db);
+        if (failed) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    resetFile();
+}
+
 }  // namespace
 
+BENCHMARK(BM_UpgradeV102_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpgradeV102_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateRealSchema_Helper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateRealSchema_RawExec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCompleteFile)->Unit(benchmark::kMillisecond);

@@ -6,8 +6,10 @@
 #include "db_test.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/primeiros_passos/primeiros_passos_controller.h"
+#include "modules/primeiros_passos/primeiros_passos_page.h"
 #include "modules/release_notes/release_note.h"
 #include "shared/plugins/device_info_plugin.h"
+#include "upgrade_fixture.h"
 
 namespace {
 
@@ -194,4 +196,40 @@ TEST_F(AppConfigTest, StartUpLoadsTheNcmTableOfTheCompanysStateOnlyWhenItsAddres
     comEndereco.cargaNcm().waitForFinished();
     EXPECT_GT(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncm_config WHERE sigla_estado = 'SP'")).toInt(), 1000);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT sigla_estado) FROM ncm_config")).toInt(), 1);
+}
+
+// A file of an older release is upgraded at start while the start-up screen says so.
+TEST_F(AppConfigTest, StartUpSaysItIsUpgradingAnOlderFile)
+{
+    SQFLiteHelper::closeDb();
+    UpgradeFixture::create(SQFLiteHelper::getPath(), 121);
+    auto service = std::make_shared<AppConfigService>(repo, std::make_shared<AppConfigDefaultUfRepositoryLocal>());
+    PrimeirosPassosController c(service);
+    QStringList textos;
+    Reaction<QString> ouvinte([&] { return c.status.value(); }, [&](const QString& t) { textos << t; });
+    carregar(c);
+    QCoreApplication::processEvents();
+    const qsizetype atualizando = textos.indexOf(QStringLiteral("Atualizando o banco de dados..."));
+    EXPECT_GE(atualizando, 0) << textos.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GT(textos.indexOf(QStringLiteral("Carregando dados...")), atualizando);
+    EXPECT_EQ(db().userVersion(), 123);
+
+    // A start of a file of this version says nothing of the kind.
+    PrimeirosPassosController depois(service);
+    QStringList outros;
+    Reaction<QString> ouvinte2([&] { return depois.status.value(); }, [&](const QString& t) { outros << t; });
+    carregar(depois);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outros.contains(QStringLiteral("Atualizando o banco de dados...")));
+
+    // The screen as the user sees it meanwhile (SHOT_DIR=<folder> keeps the pictures).
+    auto mostrado = std::make_shared<PrimeirosPassosController>(service);
+    mostrado->status = QStringLiteral("Atualizando o banco de dados...");
+    PrimeirosPassosPage page(mostrado, nullptr);
+    EXPECT_EQ(page.statusText(), QStringLiteral("Atualizando o banco de dados..."));
+    if (const QByteArray dir = qgetenv("SHOT_DIR"); !dir.isEmpty())
+        for (const QSize size : {QSize(400, 480), QSize(1280, 720)}) {
+            page.resize(size);
+            page.grab().save(QStringLiteral("%1/inicio_atualizando_%2x%3.png").arg(QString::fromLocal8Bit(dir)).arg(size.width()).arg(size.height()));
+        }
 }

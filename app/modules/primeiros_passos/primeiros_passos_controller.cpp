@@ -54,6 +54,11 @@ QCoro::Task<void> PrimeirosPassosController::load(std::optional<QString> serialM
     auto trabalho = [aviso, appConfigService, dadosEmpresaService, operadorService, serialMaquina] {
         LeituraInicial r;
         RotinasUtils::limparArquivosTemporarios(aviso);
+        // A file of an older release is upgraded by its first open; the user waits here once.
+        if (SQFLiteHelper::precisaAtualizar()) {
+            aviso(QStringLiteral("Atualizando o banco de dados..."));
+            SQFLiteHelper::getDb();
+        }
         aviso(QStringLiteral("Carregando dados..."));
         if (dadosEmpresaService) {
             r.empresa = dadosEmpresaService->getFirst();

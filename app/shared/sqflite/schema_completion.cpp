@@ -122,13 +122,15 @@ void appendSchemaId(Batch& batch, const QString& id)
     batch.add(QStringLiteral("REPLACE INTO %1 (chave, valor) VALUES (?, ?)").arg(table), {kIdKey, id});
 }
 
-Result complete(Database& db, bool fillDataBase)
+namespace {
+
+Result run(Database& db, bool fillDataBase, bool withTriggers)
 {
     const BuildStatements build = buildStatements();
     const QString id = schemaId(build);
     std::lock_guard lock(db.mutex());
     const FileCatalogue file = fileCatalogue(db);
-    const bool recreateTriggers = storedSchemaId(db) != id;
+    const bool recreateTriggers = withTriggers && storedSchemaId(db) != id;
 
     Result result;
     Batch batch;
@@ -165,6 +167,7 @@ Result complete(Database& db, bool fillDataBase)
     if (fillDataBase && createdNow.contains(QStringLiteral("cidade")))
         for (Batch::Statement& s : CreationBatch::cityRows()) batch.add(std::move(s.sql), std::move(s.args));
     for (const Batch::Statement& s : build.triggers) {
+        if (!withTriggers) break;
         const Created c = createdBy(s.sql);
         const bool missing = c.kind == u"trigger" && !file.triggers.contains(c.name.toLower());
         if (recreateTriggers || missing) {
@@ -173,11 +176,17 @@ Result complete(Database& db, bool fillDataBase)
         }
     }
     if (!result.changed()) return result;
-    appendSchemaId(batch, id);
+    if (withTriggers) appendSchemaId(batch, id);
     Transaction txn(db, Transaction::Kind::Exclusive);
     batch.commit(db);
     txn.commit();
     return result;
 }
+
+}  // namespace
+
+Result complete(Database& db, bool fillDataBase) { return run(db, fillDataBase, true); }
+
+Result completeTablesAndIndexes(Database& db, bool fillDataBase) { return run(db, fillDataBase, false); }
 
 }  // namespace SchemaCompletion

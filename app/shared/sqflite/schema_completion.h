@@ -50,5 +50,8 @@ struct Result {
 // except that every trigger is dropped and created again when the stored schema id is not the
 // build's. Runs nothing when there is nothing to do.
 Result complete(Database& db, bool fillDataBase);
+// The same for tables (with their seed rows) and indexes only: no trigger, no schema id. Inside
+// an open transaction it becomes part of it.
+Result completeTablesAndIndexes(Database& db, bool fillDataBase);
 
 }  // namespace SchemaCompletion

@@ -4,12 +4,15 @@
 #include <mutex>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/database_copy.h"
 #include "shared/sqflite/database_health.h"
 #include "shared/sqflite/db_error_log.h"
 #include "shared/sqflite/schema_completion.h"
@@ -21,7 +24,31 @@ namespace {
 std::mutex sharedMutex;        // guards the pointer below
 std::mutex openMutex;          // held for the whole open
 std::shared_ptr<Database> sharedDb;
-SQFLiteHelper::Upgrader upgrader;
+// The schema registry installs the upgrade while the library loads, maybe before this file's
+// globals are made: the state lives in a function's static, made at its first use.
+struct UpgradeState {
+    SQFLiteHelper::Upgrader installed;
+    int installedOldest = 1;
+    SQFLiteHelper::Upgrader current;
+    int oldest = 1;
+    std::mutex hookMutex;
+    SQFLiteHelper::UpgradePhaseHook phaseHook;
+};
+UpgradeState& upgradeState()
+{
+    static UpgradeState state;
+    return state;
+}
+
+bool upgradable(int stored) { return upgradeState().current && stored >= upgradeState().oldest; }
+
+// The stored version of an existing file, read before anything is written to it; 0 for none.
+int storedVersionOf(const QString& path)
+{
+    if (!QFileInfo::exists(path)) return 0;
+    Database probe(path, Database::OpenMode::ReadWrite);
+    return probe.userVersion();
+}
 
 std::shared_ptr<Database> currentDb()
 {
@@ -77,10 +104,54 @@ QString operacaoVerbo(Operacao op)
     return {};
 }
 
+void SQFLiteHelper::installUpgrader(Upgrader fn, int oldestVersion)
+{
+    std::lock_guard lock(openMutex);
+    UpgradeState& u = upgradeState();
+    u.installed = std::move(fn);
+    u.installedOldest = oldestVersion;
+    u.current = u.installed;
+    u.oldest = u.installedOldest;
+}
+
 void SQFLiteHelper::setUpgrader(Upgrader fn)
 {
     std::lock_guard lock(openMutex);
-    upgrader = std::move(fn);
+    UpgradeState& u = upgradeState();
+    if (fn) {
+        u.current = std::move(fn);
+        u.oldest = 1;
+    } else {
+        u.current = u.installed;
+        u.oldest = u.installedOldest;
+    }
+}
+
+bool SQFLiteHelper::precisaAtualizar()
+{
+    if (currentDb()) return false;
+    try {
+        const int stored = storedVersionOf(getPath());
+        return stored > 0 && stored < kVersion;
+    } catch (const SqliteException&) {
+        return false;  // the open itself reports what is wrong with the file
+    }
+}
+
+void SQFLiteHelper::setUpgradePhaseHook(UpgradePhaseHook hook)
+{
+    std::lock_guard lock(upgradeState().hookMutex);
+    upgradeState().phaseHook = std::move(hook);
+}
+
+void SQFLiteHelper::upgradePhase(const QString& phase)
+{
+    UpgradePhaseHook hook;
+    {
+        std::lock_guard lock(upgradeState().hookMutex);
+        hook = upgradeState().phaseHook;
+    }
+    if (hook) hook(phase);
 }
 
 bool SQFLiteHelper::isTest() { return qEnvironmentVariableIsSet("QUELVO_TEST_RUNNER"); }
@@ -106,6 +177,12 @@ std::shared_ptr<Database> SQFLiteHelper::getDb()
         Database checked(path, Database::OpenMode::ReadWrite);
         DatabaseHealth::verificar(checked);
     }
+    // The live file is copied before an upgrade changes it (a restore candidate is a copy already).
+    const int stored = storedVersionOf(path);
+    const QString sobra = QFileInfo(path).absoluteDir().filePath(DatabaseCopy::nomeTemporario());
+    if (QFileInfo::exists(sobra)) QFile::remove(sobra);
+    if (stored > 0 && stored < kVersion && upgradable(stored))
+        DatabaseCopy::copiarAntesDeAtualizar(path, stored, [] { upgradePhase(QStringLiteral("copia")); });
     // Made owner-only before SQLite opens it: its -wal and -shm take the file's mode.
     ArquivosPrivados::criarArquivo(path);
     auto db = abrir(path);
@@ -132,14 +209,15 @@ std::shared_ptr<Database> SQFLiteHelper::abrir(const QString& path)
             Transaction txn(*db, Transaction::Kind::Exclusive);
             if (stored == 0) {
                 onCreate(*db, !isTest());
-            } else if (upgrader) {
-                upgrader(*db, stored, kVersion);
+            } else if (upgradable(stored)) {
+                upgradeState().current(*db, stored, kVersion);
             } else {
                 throw AppException(QStringLiteral("Não é possível atualizar o banco de dados da versão %1 para a versão %2.")
                                        .arg(stored)
                                        .arg(kVersion));
             }
             db->setUserVersion(kVersion);
+            if (stored > 0) upgradePhase(QStringLiteral("commit"));
             txn.commit();
         } else if (stored == kVersion) {
             // A file made by an earlier build of this version may lack what later builds added.

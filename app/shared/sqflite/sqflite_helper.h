@@ -27,7 +27,17 @@ public:
 
     // Upgrades an older file inside the open's exclusive transaction.
     using Upgrader = std::function<void(Database& db, int oldVersion, int newVersion)>;
+    // The build's upgrade, for files of `oldestVersion` and above; older files are refused.
+    static void installUpgrader(Upgrader upgrader, int oldestVersion);
+    // Replaces the installed upgrade for every version (tests); an empty one puts it back.
     static void setUpgrader(Upgrader upgrader);
+    // Whether the live file is older than this build and will be upgraded by its next open.
+    static bool precisaAtualizar();
+    // A child process of the tests hears each phase of an upgrade ("copia", "passo 110",
+    // "fechamento", "commit"); nothing listens in production.
+    using UpgradePhaseHook = std::function<void(const QString& phase)>;
+    static void setUpgradePhaseHook(UpgradePhaseHook hook);
+    static void upgradePhase(const QString& phase);
 
     // The shared connection; the first call opens (and creates or upgrades) the file.
     static std::shared_ptr<Database> getDb();
