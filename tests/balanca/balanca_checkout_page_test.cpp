@@ -159,8 +159,8 @@ TEST_F(BalancaPaginaTest, ByKeyboardAloneATypedPortIsTestedAndSaved)
     ASSERT_TRUE(waitUntil([&] { return p->avancadas->heightFactor() >= 1.0; }));
     ASSERT_TRUE(tabAte(p->sleep->edit()));
     p->sleep->edit()->selectAll();
-    QTest::keyClicks(foco(), QStringLiteral("20"));
-    EXPECT_EQ(p->balanca().balancaCheckoutConfig.peek()->sleep.peek(), 20);
+    QTest::keyClicks(foco(), QStringLiteral("150"));
+    EXPECT_EQ(p->balanca().balancaCheckoutConfig.peek()->sleep.peek(), 150);
     shots(QStringLiteral("balanca_checkout_avancadas"));
 
     // The test reads 1.25 kg through the pseudo-terminal.
@@ -192,7 +192,7 @@ TEST_F(BalancaPaginaTest, ByKeyboardAloneATypedPortIsTestedAndSaved)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT habilitada || ' ' || modelo_balanca || ' ' || porta || ' ' || sleep "
                                          "FROM balanca_checkout_config"))
                   .toString(),
-              QStringLiteral("1 0 ") + QString::fromStdString(balanca.caminho()) + QStringLiteral(" 20"));
+              QStringLiteral("1 0 ") + QString::fromStdString(balanca.caminho()) + QStringLiteral(" 150"));
 
     // Opened again it shows what was stored, the typed port kept at the end of the list.
     p = abrir();

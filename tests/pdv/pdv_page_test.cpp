@@ -475,7 +475,7 @@ TEST_F(PdvPageTest, AWeighedItemTakesTheScalesWeightOrTheTypedOne)
     cfg.habilitada = true;
     cfg.modeloBalanca = EnumModeloBalanca::toledo;
     cfg.porta = QString::fromStdString(balanca.caminho());
-    cfg.sleep = 20;
+    cfg.sleep = 100;
     BalancaCheckoutConfigService().saveOrUpdate(cfg);
     abrir();
 

@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         tarefa = [](QString p, int* saida) -> QCoro::Task<void> {
             try {
                 AmbienteLeituraBalanca amb;
-                amb.esperar = [](int) { return LeituraBalanca::esperarTimer(10); };
+                // The protocol's own waits shortened; the sleep, before the look for the answer, whole.
+                amb.esperar = [](int ms) { return LeituraBalanca::esperarTimer(ms == 100 ? 100 : 10); };
                 const double kg = co_await LeituraBalanca::lerPeso(
                     BalancaConfig(EnumModeloBalanca::toledo, p, 4800, 8, EnumParity::none, EnumStopBits::one, 100, 3000), amb);
                 std::printf("PESO %s\n", QString::number(kg).toUtf8().constData());

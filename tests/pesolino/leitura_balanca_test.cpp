@@ -71,11 +71,11 @@ TEST_F(LeituraBalancaTest, RetriesFollowWhatEachAnswerWas)
          EnumModeloBalanca::toledo, 2.5, {}, 2, {400, 100, 300, 400, 100}},
         {"zero e depois peso", {Passo::responder(zero), Passo::responder(FakeBalanca::quadroEtx("00750"))}, EnumModeloBalanca::toledo,
          0.75, {}, 2, {400, 100, 400, 100}},
-        // The answer comes after the look: nothing waiting, read again.
-        {"resposta depois da pausa", {Passo::responder(FakeBalanca::quadroEtx("01250"), 60), Passo::responder(FakeBalanca::quadroEtx("01250"))},
+        // The answer comes long after the look: nothing waiting, read again.
+        {"resposta depois da pausa", {Passo::responder(FakeBalanca::quadroEtx("01250"), 2000), Passo::responder(FakeBalanca::quadroEtx("01250"))},
          EnumModeloBalanca::toledo, 1.25, {}, 2, {400, 100, 300, 400, 100}},
-        // Half a frame at the read is no frame: unstable, read again.
-        {"quadro partido", {Passo::dividir("\x02" "012", "50\x03", 60), Passo::responder(FakeBalanca::quadroEtx("01250"))},
+        // Half a frame at the read (the rest comes long after) is no frame: unstable, read again.
+        {"quadro partido", {Passo::dividir("\x02" "012", "50\x03", 2000), Passo::responder(FakeBalanca::quadroEtx("01250"))},
          EnumModeloBalanca::toledo, 1.25, {}, 2, {400, 100, 300, 400, 100}},
         {"negativo sem repetir", {Passo::responder(FakeBalanca::quadroEtx("NNNNN"))}, EnumModeloBalanca::toledo, std::nullopt,
          QStringLiteral("Peso negativo.\nValor retornado pela balança: \"NNNNN\""), 1, {400, 100}},

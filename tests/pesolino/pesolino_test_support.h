@@ -92,12 +92,13 @@ inline Resultado rodar(QCoro::Task<double> tarefa, int limiteMs = 20000)
     return r;
 }
 
-// Records a wait and waits a fifth of it (at least 20 ms, so that an answer sent at once has
-// arrived on a busy machine), which keeps the order of events.
+// Records a wait and waits it: the protocol's own waits a fifth of their length, the sleep whole,
+// so that an answer sent at once has arrived even on a busy machine; the order of events stays.
 inline QCoro::Task<void> esperaGravada(std::shared_ptr<std::vector<int>> lista, int ms)
 {
     lista->push_back(ms);
-    auto espera = LeituraBalanca::esperarTimer(std::max(20, ms / 5));
+    const bool doProtocolo = ms == LeituraBalanca::kEsperaConfiguracao || ms == LeituraBalanca::kEsperaNovaTentativa;
+    auto espera = LeituraBalanca::esperarTimer(doProtocolo ? ms / 5 : ms);
     co_await std::move(espera);
 }
 
