@@ -12,6 +12,9 @@
 #include "modules/pdv/components/pdv_resumo_widgets.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_module.h"
+#include "fake_balanca.h"
+#include "shared/components/keyboard/numeric_keyboard_widget.h"
+#include "modules/administrativo/balanca_checkout_config/stores/balanca_checkout_config_store.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/ui_sound.h"
 
@@ -450,6 +453,87 @@ TEST_F(PdvPageTest, ModuleSharesOneControllerAndOpensACounterSale)
     settle();
     inj.popScope(escopo);
     inj.popScope(raiz);
+}
+
+}  // namespace
+
+namespace {
+
+// A weighed product with the checkout scale on: the weight read becomes the quantity; a failed
+// reading offers reading again or typing the weight, by keyboard alone.
+TEST_F(PdvPageTest, AWeighedItemTakesTheScalesWeightOrTheTypedOne)
+{
+    using test_support::FakeBalanca;
+    using Passo = FakeBalanca::Passo;
+    catalogo();
+    abrirCaixa();
+    db().execute(QStringLiteral("UPDATE prod_unidade SET pesada_no_caixa = 1 WHERE descricao = 'KG'"));
+    FakeBalanca balanca;
+    balanca.roteiro({Passo::responder(FakeBalanca::quadroEtx("01250")), Passo::responder(FakeBalanca::quadroEtx("NNNNN")),
+                     Passo::responder(FakeBalanca::quadroCr("00.500")), Passo::responder(FakeBalanca::quadroEtx("SSSSS"))});
+    BalancaCheckoutConfigDto cfg = BalancaCheckoutConfigStoreFactory::padrao()->toDto();
+    cfg.habilitada = true;
+    cfg.modeloBalanca = EnumModeloBalanca::toledo;
+    cfg.porta = QString::fromStdString(balanca.caminho());
+    cfg.sleep = 100;
+    BalancaCheckoutConfigService().saveOrUpdate(cfg);
+    abrir();
+
+    auto primeiro = startTask(controller->adicionarProduto(produto(queijoKg)));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() != nullptr; }));
+    EXPECT_TRUE(textoModal().contains(QStringLiteral("Pesando produto..."))) << textoModal().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return primeiro->done; }, 10000)) << textoModal().toStdString();
+    ASSERT_FALSE(primeiro->error);
+    ASSERT_EQ(itens().size(), 1u);
+    EXPECT_DOUBLE_EQ(itens()[0]->qtd.peek(), 1.25);
+
+    // A negative weight: "Ops!" with its text; LER NOVAMENTE reads 0.5.
+    auto segundo = startTask(controller->adicionarProduto(produto(queijoKg)));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Ops balanca"); }, 5000));
+    EXPECT_TRUE(textoModal().contains(QStringLiteral("Peso negativo.\nValor retornado pela balança: \"NNNNN\""))) << textoModal().toStdString();
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        host->resize(tamanho);
+        settle();
+        shot(QStringLiteral("pdv_balanca_ops_%1").arg(tamanho.width()));
+    }
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    // Tab within the dialog from where its keys go.
+    auto tabAte = [](ModalRoute* r, QWidget* alvo) {
+        if (!QApplication::focusWidget()) r->setFocus();
+        for (int i = 0; i < 8 && QApplication::focusWidget() != alvo; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    ModalRoute* ops = ModalRoute::top();
+    auto* lerNovamente = ops->findChild<QWidget*>(QStringLiteral("Btn ler novamente"));
+    ASSERT_NE(lerNovamente, nullptr);
+    tabAte(ops, lerNovamente);
+    ASSERT_EQ(QApplication::focusWidget(), lerNovamente);
+    QTest::keyClick(lerNovamente, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return segundo->done; }, 5000));
+    ASSERT_FALSE(segundo->error);
+    ASSERT_EQ(itens().size(), 2u);
+    EXPECT_DOUBLE_EQ(itens()[1]->qtd.peek(), 0.5);
+
+    // "Peso acima": PREENCHER MANUALMENTE opens the quantity dialog over it; the typed weight stays.
+    auto terceiro = startTask(controller->adicionarProduto(produto(queijoKg)));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("Ops balanca"); }, 5000));
+    auto* manual = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Btn preencher manualmente"));
+    ASSERT_NE(manual, nullptr);
+    tabAte(ModalRoute::top(), manual);
+    ASSERT_EQ(QApplication::focusWidget(), manual);
+    QTest::keyClick(manual, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("informar quantidade"); }));
+    // Typed into the keypad, which takes the keys of the dialog.
+    auto* teclado = ModalRoute::top()->findChild<NumericKeyboardWidget*>();
+    ASSERT_NE(teclado, nullptr);
+    QTest::keyClicks(teclado->focusNode(), QStringLiteral("750"));
+    QTest::keyClick(teclado->focusNode(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return terceiro->done; }, 5000));
+    ASSERT_FALSE(terceiro->error);
+    ASSERT_EQ(itens().size(), 3u);
+    EXPECT_DOUBLE_EQ(itens()[2]->qtd.peek(), 0.75);
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+    EXPECT_EQ(balanca.requisicoes(), 4);
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ protected:
         s.appConfig = appConfig;
         s.ambiente = ambiente;
         s.configBalancaEtiquetadora = balanca;
+        s.balancaCheckoutConfig = std::make_shared<BalancaCheckoutConfigService>();
         s.nfeConfig = nfeConfig;
         s.timer = relogio.fabrica();
         controller = std::make_shared<PdvController>(std::move(s));

@@ -11,7 +11,8 @@
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
 #include "shared/plugins/plugin_manager.h"
-#include "shared/plugins/serial_plugin.h"
+#include "pesolino/src/serial/dispositivo_serial.h"
+#include "pesolino/src/serial/serial_plugin.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/utils/restart_app_utils.h"
 
@@ -123,16 +124,15 @@ TEST(BeepPlugin, ErrorToneIsTwoTonesOf1200HzFor265ms)
     EXPECT_NEAR(crossings, 2400 * 125 / 1000, 3);
 }
 
-TEST(SerialPlugin, OpeningAPortThatDoesNotExistFailsWithItsName)
+TEST(SerialPlugin, APortThatDoesNotExistIsNotOpenedAndListedPortsHaveNames)
 {
-    try {
-        SerialPluginImpl().open(QStringLiteral("/dev/quelvo-nao-existe"), {});
-        FAIL() << "expected a failure";
-    } catch (const AppException& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível abrir a porta serial /dev/quelvo-nao-existe")))
-            << e.message().toStdString();
-    }
-    for (const QString& port : SerialPluginImpl().availablePorts()) EXPECT_FALSE(port.isEmpty());
+    std::unique_ptr<IDispositivoSerial> porta =
+        plugin().serial.obterDispositivoPelaPlataforma(QStringLiteral("/dev/quelvo-nao-existe"));
+    ASSERT_TRUE(porta);
+    EXPECT_FALSE(porta->openReadWrite());
+    EXPECT_FALSE(porta->isOpen());
+    porta->dispose();
+    for (const QString& nome : plugin().serial.listarPortasDisponiveis()) EXPECT_FALSE(nome.isEmpty());
 }
 
 TEST(RestartAppUtils, DisposesEveryScreenAndBuildsANewRoot)

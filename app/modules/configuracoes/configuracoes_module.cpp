@@ -4,6 +4,7 @@
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
+#include "modules/administrativo/balanca_checkout_config/balanca_checkout_config_module.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
@@ -100,5 +101,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("nota_fiscal_pendente"), [] { return std::make_shared<NotaFiscalPendenteModule>(); }),
             ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); }),
             ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); }),
-            ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); })};
+            ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); }),
+            ModuleRoute::nested(QStringLiteral("balanca_checkout_config"),
+                                [] { return std::make_shared<BalancaCheckoutConfigModule>(); })};
 }

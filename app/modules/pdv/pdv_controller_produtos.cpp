@@ -320,7 +320,7 @@ QCoro::Task<void> PdvController::adicionarProduto(ProdutoPtr produto, std::optio
         const std::optional<BalancaCheckoutConfigDto> balanca =
             s_.balancaCheckoutConfig ? s_.balancaCheckoutConfig->getFirst() : std::nullopt;
         std::optional<double> qtd;
-        if (produto->prodUnidade->pesadaNoCaixa.value_or(false) && balanca && balanca->habilitada.value_or(false) && ui_) {
+        if (produto->prodUnidade->pesadaNoCaixa.value_or(false) && balanca && balanca->habilitada && ui_) {
             auto leitura = ui_->lerPesoBalanca(*balanca, item);
             qtd = co_await leitura;
         } else {

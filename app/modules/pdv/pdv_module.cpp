@@ -278,6 +278,9 @@ void PdvModule::binds(Injector& i)
     i.bindLazySingleton<IPdvProdutoService>([] { return std::make_shared<PdvProdutoService>(std::make_shared<ProdutoRepositoryLocal>()); });
     if (!i.isBound<IFechamentoCaixaService>())
         i.bindLazySingleton<IFechamentoCaixaService>([] { return FechamentoCaixaService::criar(); });
+    if (!i.isBound<IBalancaCheckoutConfigService>())
+        i.bindLazySingleton<IBalancaCheckoutConfigService>(
+            [] { return std::make_shared<BalancaCheckoutConfigService>(std::make_shared<BalancaCheckoutConfigRepositoryLocal>()); });
     i.bindLazySingleton<IPdvAmbiente>([](Injector& inj) { return std::make_shared<PdvAmbienteApp>(seHouver<ISessaoOperador>(inj)); });
     if (!i.isBound<ISolicitarPermissaoAdmin>() && i.isBound<IOperadorService>() && i.isBound<ILogAutenticacaoService>())
         i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
@@ -299,7 +302,7 @@ void PdvModule::binds(Injector& i)
         s.nfeConfig = seHouver<INfeConfigService>(inj);
         s.configMesasComandas = seHouver<IConfigMesasComandasService>(inj);
         s.configBalancaEtiquetadora = seHouver<IConfigBalancaEtiquetadoraService>(inj);
-        s.balancaCheckoutConfig = seHouver<IBalancaCheckoutConfigService>(inj);
+        s.balancaCheckoutConfig = inj.get<IBalancaCheckoutConfigService>();
         auto controller = std::make_shared<PdvController>(std::move(s));
         controller->setFinalizacao(servicosFinalizacao(inj));
         controller->setDesconto(servicosDescontoPdv(inj));

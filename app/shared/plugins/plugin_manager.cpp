@@ -5,7 +5,7 @@
 #include "shared/plugins/device_info_plugin.h"
 #include "shared/plugins/fullscreen_plugin.h"
 #include "shared/plugins/platform_services.h"
-#include "shared/plugins/serial_plugin.h"
+#include "pesolino/src/serial/serial_plugin.h"
 #include "shared/plugins/share_plugin.h"
 
 PluginManager::PluginManager()

@@ -4,7 +4,7 @@ class AutoUpdatePlugin;
 class BeepPlugin;
 class DeviceInfoPluginBase;
 class FullscreenPlugin;
-class SerialPlugin;
+class SerialPluginImpl;
 class SharePlugin;
 class UsbSerialPlugin;
 class AudioPlugin;
@@ -19,7 +19,8 @@ public:
     static PluginManager& getInstance();
 
     // Made in this order: the host's native services first, then the application's own.
-    SerialPlugin& serial;
+    // The checkout scales' ports (pesolino's one instance).
+    SerialPluginImpl& serial;
     UsbSerialPlugin& usbSerial;
     FullscreenPlugin& fullscreen;
     AudioPlugin& audio;

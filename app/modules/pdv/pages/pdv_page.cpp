@@ -26,6 +26,7 @@
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/dialogs/informar_quantidade_dialog.h"
+#include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/popup_menu/popup_menu.h"
 #include "shared/components/widgets/app_icons.h"
@@ -33,6 +34,8 @@
 #include "shared/components/widgets/button_widget.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/string_extension.h"
+#include "pesolino/src/balanca_config.h"
+#include "pesolino/src/leitura_balanca.h"
 
 namespace {
 
@@ -882,12 +885,60 @@ QCoro::Task<std::optional<double>> PdvPage::informarPrecoVenda(VendaItemPtr item
     co_return preco;
 }
 
-QCoro::Task<std::optional<double>> PdvPage::lerPesoBalanca(BalancaCheckoutConfigDto, VendaItemPtr item)
+QCoro::Task<std::optional<double>> PdvPage::lerPesoBalanca(BalancaCheckoutConfigDto config, VendaItemPtr item)
 {
-    // The serial reading comes with the scales module; until then the weight is typed.
-    auto pergunta = c_->showDialogInformarQuantidade(item);
-    const std::optional<double> qtd = co_await pergunta;
-    co_return qtd;
+    QPointer<PdvPage> self(this);
+    std::function<QCoro::Task<double>(BalancaConfig)> ler = amb_.lerPeso;
+    if (!ler) ler = [](BalancaConfig c) { return LeituraBalanca::lerPeso(std::move(c)); };
+    std::exception_ptr falha;
+    double kg = 0;
+    try {
+        std::function<QCoro::Task<double>(LoadingDialogController&)> leitura = [config, ler](LoadingDialogController&) {
+            return ler(config.toBalancaConfig());
+        };
+        kg = co_await LoadingDialog::inProgress<double>(this, QStringLiteral("Pesando produto..."), leitura);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!self) co_return std::nullopt;
+    if (!falha) {
+        item->setQtd(kg);
+        recuperarFoco();
+        co_return kg;
+    }
+    // The failure's text with the two ways on; the chosen way runs over this dialog, which then
+    // closes with its result.
+    auto* texto = dialogTextLabel(ErrorDialog::shownText(ErrorDialog::textOf(falha)));
+    texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    DefaultDialog::Options o;
+    o.title = QStringLiteral("Ops!");
+    o.key = QStringLiteral("dialog erro balanca");
+    o.showCancelButton = false;
+    // One under the other: side by side they do not fit a narrow window.
+    o.forceActionsInline = true;
+    auto c = c_;
+    auto resultado = [](DefaultDialog& d, QCoro::Task<std::optional<double>> passo) -> QCoro::Task<void> {
+        QPointer<DefaultDialog> dialogo(&d);
+        const std::optional<double> r = co_await std::move(passo);
+        if (dialogo) dialogo->closeWith(r ? QVariant(*r) : QVariant());
+    };
+    o.actions = {DialogAction::text(
+                     QStringLiteral("PREENCHER MANUALMENTE"),
+                     [c, item, resultado](DefaultDialog& d) { detach(resultado(d, c->showDialogInformarQuantidade(item))); },
+                     QStringLiteral("Btn preencher manualmente")),
+                 DialogAction::text(
+                     QStringLiteral("LER NOVAMENTE"),
+                     [self, config, item, resultado](DefaultDialog& d) {
+                         if (self) detach(resultado(d, self->lerPesoBalanca(config, item)));
+                     },
+                     QStringLiteral("Btn ler novamente"))};
+    auto* d = new DefaultDialog(this, texto, std::move(o));
+    d->setObjectName(QStringLiteral("Ops balanca"));
+    auto espera = d->showAndWait();
+    const QVariant r = co_await espera;
+    if (self) self->recuperarFoco();
+    if (!r.isValid()) co_return std::nullopt;
+    co_return r.toDouble();
 }
 
 QCoro::Task<bool> PdvPage::confirmarDeletarItem()

@@ -11,6 +11,7 @@
 #include "modules/pdv/pdv_controller.h"
 #include "shared/module/router.h"
 
+class BalancaConfig;
 class BuscaProdutosPdv;
 class ISolicitarPermissaoAdmin;
 class QLabel;
@@ -42,6 +43,8 @@ struct PdvPageAmbiente {
     std::function<QCoro::Task<void>()> aberturaCaixa;
     // The side menu over the page; completes when it closed.
     std::function<QCoro::Task<void>(QWidget* context)> menuLateral;
+    // The checkout scale's reading; the scale library's own when none is given.
+    std::function<QCoro::Task<double>(BalancaConfig)> lerPeso;
 };
 
 // The products pane: search bar, group chips and the product area.

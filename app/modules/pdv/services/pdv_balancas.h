@@ -2,9 +2,11 @@
 
 #include <optional>
 
-// The two scales the sale screen reads, as far as it reads them. Their settings records and
-// services belong to the scales module; until it exists nothing is bound and the sale screen
-// behaves as with no settings row (labels refused, decimal units asked by hand).
+#include "modules/administrativo/balanca_checkout_config/services/balanca_checkout_config_service.h"
+
+// The two scales the sale screen reads. The checkout scale's settings are the scales module's
+// own record and service. The label scale's settings module does not exist yet: nothing is
+// bound for it and the sale screen refuses labels as with no settings row.
 
 // What the label digits of a scale label stand for.
 enum class EnumModoUtilizacaoBalancaEtiquetadora { Peso, Valor };
@@ -20,12 +22,3 @@ public:
     virtual std::optional<ConfigBalancaEtiquetadoraDto> getFirst() = 0;
 };
 
-struct BalancaCheckoutConfigDto {
-    std::optional<bool> habilitada;
-};
-
-class IBalancaCheckoutConfigService {
-public:
-    virtual ~IBalancaCheckoutConfigService() = default;
-    virtual std::optional<BalancaCheckoutConfigDto> getFirst() = 0;
-};
