@@ -201,6 +201,11 @@ protected:
             v.vendaCancelada = true;
             co_return v;
         };
+        s.imprimirNotaEmitida = [this](NotaFiscalDto nota, VendaDto) -> QCoro::Task<void> {
+            if (!falhaImpressora.isEmpty()) throw AppException(falhaImpressora);
+            impressas.push_back(std::move(nota));
+            co_return;
+        };
         controller = std::make_shared<PdvVendaResumoController>(std::move(s));
         // The stored sale keeps no address of its customer: the form completes it.
         ui.doFormulario = clienteCompleto(QStringLiteral("123.456.789-09"));
@@ -240,6 +245,8 @@ protected:
     std::shared_ptr<PdvVendaResumoController> controller;
     UiTeste ui;
     int exclusoes = 0;
+    std::vector<NotaFiscalDto> impressas;
+    QString falhaImpressora;
 };
 
 // A sale with an authorised NFC-e loads with it; the next sale opened without a note shows none,
@@ -536,9 +543,25 @@ TEST_F(PdvVendaResumoTest, EmiteNotaDaVenda)
     ASSERT_TRUE(controller->notaFiscal.peek());
     EXPECT_EQ(controller->notaFiscal.peek()->situacao, S::autorizada);
     EXPECT_EQ(controller->venda.peek().idNotaFiscal, controller->notaFiscal.peek()->base.id);
+    // The authorised note reaches the customer on paper, once.
+    ASSERT_EQ(impressas.size(), 1u);
+    EXPECT_EQ(impressas[0].base.id, controller->notaFiscal.peek()->base.id);
+    for (const QString& d : ui.dialogos) EXPECT_FALSE(d.contains(QStringLiteral("DANFE"))) << d.toStdString();
     EXPECT_EQ(menu().at(A::emitirNotaFiscal), std::make_pair(true, false));
     EXPECT_EQ(menu().at(A::emitirSubstituta), std::make_pair(true, true));
     EXPECT_EQ(mensagem([&] { aguardar(controller->emitirNotaFiscal(ui)); }), QStringLiteral("Esta negociação não pode emitir nota fiscal."));
+    EXPECT_EQ(impressas.size(), 1u);
+
+    // A printer that fails leaves the note authorised and says so; the DANFE can be reprinted.
+    falhaImpressora = QStringLiteral("Impressora não configurada.");
+    VendaDto segunda = salvar(venda({item(QStringLiteral("p1"), 1, 10)}));
+    abrir(*segunda.base.id);
+    ui.dialogos.clear();
+    aguardar(controller->emitirNotaFiscal(ui));
+    ASSERT_TRUE(controller->notaFiscal.peek());
+    EXPECT_EQ(controller->notaFiscal.peek()->situacao, S::autorizada);
+    EXPECT_EQ(ui.dialogos, QStringList{QStringLiteral("A nota foi emitida, mas a DANFE não foi impressa: Impressora não configurada.")});
+    falhaImpressora.clear();
 
     VendaDto deletada = salvar(venda({item(QStringLiteral("p1"), 1, 10)}));
     db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = ? WHERE id_venda = ?"),

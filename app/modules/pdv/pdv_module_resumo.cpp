@@ -132,6 +132,16 @@ void bindResumoVenda(Injector& i)
                 co_return co_await std::move(t);
             };
         }
+        auto comprovantes = seHouverResumo<IComprovanteService>(inj);
+        auto configComprovantes = seHouverResumo<IConfigComprovantesService>(inj);
+        if (comprovantes && configComprovantes) {
+            s.imprimirNotaEmitida = [comprovantes, configComprovantes](NotaFiscalDto nota, VendaDto venda) -> QCoro::Task<void> {
+                const ConfigComprovantesDto cfg = configComprovantes->getConfig();
+                if (!cfg.habilitadoNFCe) co_return;
+                auto t = comprovantes->imprimirDANFE(std::move(nota), cfg.habilitadoLogoEmpresa, venda.numeroAtendimento, venda.observacao);
+                co_await std::move(t);
+            };
+        }
         return std::make_shared<PdvVendaResumoController>(std::move(s));
     });
 }

@@ -422,6 +422,21 @@ QCoro::Task<void> PdvVendaResumoController::emitirNotaFiscal(IPdvVendaResumoUi& 
     auto passo = std::make_shared<StepNotaFiscal>(modelo, online, offline, false, ui.trailNotaFiscal(), s_.ufEmpresa);
     auto dialogo = ui.stepper({passo});
     co_await std::move(dialogo);
+
+    // The customer's paper: an authorised or contingency NFC-e prints as it would have at the counter.
+    const std::optional<NotaFiscalDto> emitida = notaFiscal.peek();
+    if (!s_.imprimirNotaEmitida || !emitida || emitida->modelo != EnumModelo::NFCe) co_return;
+    if (emitida->situacao != S::autorizada && !emitida->offline) co_return;
+    QString falha;
+    try {
+        auto imprimindo = s_.imprimirNotaEmitida(*emitida, venda.peek());
+        co_await std::move(imprimindo);
+    } catch (const AppException& e) {
+        falha = e.message();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!falha.isEmpty()) tela->mostrarErro(QStringLiteral("A nota foi emitida, mas a DANFE não foi impressa: ") + falha);
 }
 
 QCoro::Task<void> PdvVendaResumoController::trocarClienteVenda(std::optional<VendaClienteDto> cliente)

@@ -117,6 +117,9 @@ public:
         // The DANFE opened in the PDF viewer; the note service's own export when unset.
         std::function<void(const NotaFiscalDto& nota, const std::optional<QString>& observacao, std::optional<int> numeroAtendimento)>
             exportarDanfe;
+        // Prints the DANFE of an NFC-e issued here, as the finishing's automatic prints would;
+        // unset: nothing prints.
+        std::function<QCoro::Task<void>(NotaFiscalDto nota, VendaDto venda)> imprimirNotaEmitida;
     };
 
     explicit PdvVendaResumoController(Servicos servicos);
