@@ -474,6 +474,14 @@ TEST_F(EntradaManualTelasTest, ListPageLoadsTheLastNinetyDaysAndFollowsTheRegist
     settle();
     EXPECT_FALSE(page->filtros()->filterAction()->isVisible());
     EXPECT_NE(page->filtros()->sidePanel(), nullptr);
+    // The add button keeps clear of the side panel's "Filtrar" once the window widens.
+    auto* fab = page->findChild<QToolButton*>(QStringLiteral("FAB"));
+    ASSERT_NE(fab, nullptr);
+    auto* filtrar = page->filtros()->sidePanel()->findChild<QAbstractButton*>(QStringLiteral("Btn filtrar"));
+    ASSERT_NE(filtrar, nullptr);
+    const auto naJanela = [&](QWidget* w) { return QRect(w->mapTo(&host, QPoint()), w->size()); };
+    EXPECT_FALSE(naJanela(fab).intersects(naJanela(filtrar)));
+    EXPECT_TRUE(QRect(QPoint(), host.size()).contains(naJanela(fab)));
     busca->notifyOnDataChanged(*EntradaFactory::fromDto(recente), std::nullopt);
     settle();
     shot(&host, QStringLiteral("entrada_manual_lista_1280"));

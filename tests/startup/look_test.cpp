@@ -249,6 +249,8 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         {"unidade_adicionar", "/prod_unidade/adicionar", Abertura::empilhada},
         {"unidade_atualizar", "/prod_unidade/atualizar", Abertura::empilhada, {{QStringLiteral("dto"), QVariant::fromValue(unidade)}}},
         {"estoque", "/estoque/", Abertura::empilhada},
+        {"entrada_manual", "/estoque/entrada/entrada_manual/", Abertura::empilhada},
+        {"entrada_manual_adicionar", "/estoque/entrada/entrada_manual/adicionar", Abertura::empilhada},
         {"totais_caixa", "/fechamento_caixa/totais_caixa", Abertura::empilhada},
         {"totais_caixa_dispositivos", "/fechamento_caixa/totais_caixa_dispositivos", Abertura::empilhada,
          {{QStringLiteral("id_dispositivo"), QStringLiteral("outro")}, {QStringLiteral("nome_dispositivo"), QStringLiteral("Caixa 2")}}},

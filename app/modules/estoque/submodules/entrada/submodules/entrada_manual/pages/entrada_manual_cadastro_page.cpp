@@ -125,6 +125,8 @@ ListagemItensEntradaManualWidget::ListagemItensEntradaManualWidget(std::shared_p
     itens_->addStretch();
     scroll_->setWidget(lista);
     corpo_->addWidget(scroll_);
+    // The empty state's picture gives way before the window does: the list area takes what is left.
+    corpo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     col->addWidget(corpo_, 1);
 
     if (mostrarAdicionar) {
