@@ -656,6 +656,24 @@ TEST(DashboardPageTest, AlertaDeNotasPendentesAbreAsSeries)
     }
     ASSERT_NE(notas, nullptr);
     EXPECT_EQ(botoes, 1) << "the stock row has no page to open";
+    // Open, each row shows both its lines whole, at the smallest window and the default one.
+    for (auto* b : page.findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("Alertas")) b->setChecked(true);
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        page.resize(tamanho);
+        QApplication::processEvents();
+        const auto linhas = page.findChildren<QLabel*>(QStringLiteral("alertaLinha"));
+        ASSERT_EQ(linhas.size(), 2);
+        for (QLabel* l : linhas) {
+            EXPECT_TRUE(l->isVisible());
+            EXPECT_GE(l->height(), l->sizeHint().height()) << l->text().toStdString() << " at " << tamanho.width();
+            EXPECT_GE(l->parentWidget()->height(), l->geometry().bottom()) << l->text().toStdString();
+        }
+        if (const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR"); !dir.isEmpty())
+            page.grab().save(dir + QStringLiteral("/dashboard_alertas_%1.png").arg(tamanho.width()));
+    }
+    page.resize(400, 480);
+    QApplication::processEvents();
     PerformAction::setClock({});
     notas->setFocus();
     QTest::keyClick(notas, Qt::Key_Space);
