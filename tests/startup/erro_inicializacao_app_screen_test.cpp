@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -210,6 +211,16 @@ TEST_F(ErroScreenTest, TheWaysOutFollowTheKindOfFailure)
     EXPECT_NE(qobject_cast<BackupPage*>(router().currentPage()), nullptr);
     router().pop();
     EXPECT_EQ(router().currentPage(), page);
+
+    // By keyboard alone: Tab reaches the button and Enter presses it.
+    auto* backup = page->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup"));
+    window.activateWindow();
+    page->setFocus();
+    for (int i = 0; i < 12 && QApplication::focusWidget() != backup; ++i) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), backup);
+    QTest::keyClick(backup, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/erro_inicializacao_app/backup"); }));
+    router().pop();
 }
 
 TEST_F(ErroScreenTest, ALongErrorIsCutToThreeLinesAndOpensWhole)

@@ -3,7 +3,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <QStyle>
 #include <QPointer>
@@ -118,7 +120,8 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: trans
 
 namespace {
 // The wheel over a drop-down or a number box that does not have the keys scrolls the form around
-// it instead of changing its value unseen (every form of the application shares this).
+// it instead of changing its value unseen (every form of the application shares this); Enter
+// presses the focused button.
 class RodaSemFoco final : public QObject {
 public:
     using QObject::QObject;
@@ -130,6 +133,17 @@ public:
         if (event->type() == QEvent::Polish && (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) &&
             w->focusPolicy() == Qt::WheelFocus)
             w->setFocusPolicy(Qt::StrongFocus);
+        // Enter presses the focused button of a page as it does in a dialog, where Qt gives
+        // buttons that behaviour (auto-default) and they keep handling it themselves.
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            auto* botao = qobject_cast<QPushButton*>(w);
+            if (!botao || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat()) return false;
+            if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+            if (!botao->hasFocus() || !botao->isEnabled() || botao->autoDefault() || botao->isDefault()) return false;
+            botao->click();
+            return true;
+        }
         if (event->type() != QEvent::Wheel) return false;
         QWidget* campo = nullptr;
         for (QWidget* p = w; p && !campo; p = p->isWindow() ? nullptr : p->parentWidget())
