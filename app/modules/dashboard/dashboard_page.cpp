@@ -574,6 +574,17 @@ void DashboardPage::atualizarAvisoConfigNFCePendente()
     avisoNFCe_->setVisible(admin && m_.avisoConfigNFCePendente && m_.avisoConfigNFCePendente->exibir);
 }
 
+namespace {
+// A button sizes itself by its own (empty) text: the row's labels set its size, as they are
+// styled now (the theme's font may come after the row is built).
+class LinhaDeAlerta final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+};
+}  // namespace
+
 void DashboardPage::montarAlertas(QBoxLayout* layout)
 {
     alertas_ = new QFrame(this);
@@ -640,7 +651,7 @@ void DashboardPage::atualizarAlertas()
         if (l.rota.isEmpty() || !amb_.rotaExiste || !amb_.rotaExiste(l.rota)) {
             w = new QWidget(alertasCorpo_);
         } else {
-            auto* b = new QPushButton(alertasCorpo_);
+            auto* b = new LinhaDeAlerta(alertasCorpo_);
             b->setFlat(true);
             b->setCursor(Qt::PointingHandCursor);
             b->setAccessibleName(l.titulo);
@@ -662,8 +673,6 @@ void DashboardPage::atualizarAlertas()
         texto->setObjectName(QStringLiteral("alertaLinha"));
         h->addWidget(ponto);
         h->addWidget(texto, 1);
-        // A button sizes itself by its own text: the row's labels set its height.
-        w->setMinimumHeight(h->sizeHint().height());
         alertasLinhas_->addWidget(w);
     }
 }
