@@ -368,6 +368,11 @@ TEST_F(NotificationServiceTest, AtFourHundredWideTheBannerFitsWithItsMargins)
         EXPECT_TRUE(dentro.contains(card->geometry())) << card->geometry().x() << "," << card->geometry().width();
         EXPECT_EQ(card->width(), qMin(SnackBarNotification::kMaxWidth, tamanho.width() - 2 * SnackBarNotification::kMargin));
         shot(&janela, QStringLiteral("notificacao_%1x%2").arg(tamanho.width()).arg(tamanho.height()));
+        // Reached by keyboard: the focus mark shows.
+        janela.activateWindow();
+        (void)QTest::qWaitForWindowActive(&janela);
+        ASSERT_TRUE(SnackBarNotification::focusNewest(&janela));
+        shot(&janela, QStringLiteral("notificacao_focada_%1x%2").arg(tamanho.width()).arg(tamanho.height()));
         card->remove();
     }
 }

@@ -57,12 +57,17 @@ QWidget* tileContent()
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(15, 15, 15, 15);
-    auto* topo = new QLabel(QStringLiteral("17/12/2026 11:42                    Aguardando confirmação"));
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(new QLabel(QStringLiteral("17/12/2026 11:42")));
+    topo->addStretch();
+    auto* status = new QLabel(QStringLiteral("Aguardando confirmação"));
+    status->setStyleSheet(QStringLiteral("color: #E65100; font-weight: 600;"));
+    topo->addWidget(status);
     auto* nome = new QLabel(QStringLiteral("Ana Maria Souza"));
     nome->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
     auto* destino = new QLabel(QStringLiteral("Rua das Flores, 120 - Centro, Campinas - SP"));
     destino->setWordWrap(true);
-    col->addWidget(topo);
+    col->addLayout(topo);
     col->addWidget(nome);
     col->addWidget(destino);
     return w;
@@ -356,10 +361,12 @@ TEST_F(SlidableRowTest, ScreensOfTheRowOpenHalfOpenAndClosed)
         const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
         row().setFocus();
         shot(&janela, QStringLiteral("slidable_fechada") + sufixo);
-        row().animation().setValue(0.0);
-        row().open(Side::start);
-        clock->tick(30);
+        // On its way: the actions still short of their place.
+        row().open(Side::start, false);
+        row().animation().setValue(0.3);
         shot(&janela, QStringLiteral("slidable_abrindo") + sufixo);
+        row().close(false);
+        row().open(Side::start);
         finish();
         shot(&janela, QStringLiteral("slidable_inicio") + sufixo);
         QTest::keyClick(&row(), Qt::Key_Escape);
