@@ -35,7 +35,8 @@ struct SlidableActionPane {
 // the pane opens it, otherwise it springs back. Pressing an action runs it and closes the pane.
 // By keyboard a focused row opens the pane on the left with Ctrl+Left and the one on the right with
 // Ctrl+Right; Tab walks the open pane's actions, Enter or Space presses one, Escape closes the pane
-// and gives the focus back to the row.
+// and gives the focus back to the row. A drag starts on any part of the content that leaves the
+// mouse to its parent (labels, plain widgets); a control of the content keeps its own presses.
 class SlidableRow : public QWidget {
     Q_OBJECT
 public:
