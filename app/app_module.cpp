@@ -1,4 +1,5 @@
 #include "app_module.h"
+#include "app_widget.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -66,6 +67,7 @@
 #include "modules/pdv/pdv_module.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
 #include "shared/comprovante/comprovante_service.h"
+#include "shared/components/snackbar/notification_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
 
 namespace {
@@ -170,6 +172,14 @@ void bindsAplicacao(Injector& i)
         return servico;
     });
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
+    // The in-app banners (new delivery orders) and the route changes of their taps, over the
+    // running root view's page stack.
+    i.bindLazySingleton<INotificationService>([] {
+        return std::make_shared<NotificationService>([]() -> Router* {
+            AppWidget* root = AppWidget::instance();
+            return root ? &root->router() : nullptr;
+        });
+    });
     // The marketplace settings: read by the catalogue's change records and the marketplace
     // screens; the synchronisation binds the row's sync service, until then an active
     // centralised base refuses its saves.

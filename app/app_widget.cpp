@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "shared/classes/route_observer_app.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/banner_widget.h"
+#include "shared/components/snackbar/snack_bar_notification.h"
 #include "shared/module/router.h"
 #include "shared/services/logger.h"
 
@@ -52,6 +54,10 @@ AppWidget::AppWidget(Injector& injector, std::shared_ptr<Module> root, QWidget* 
         }
     };
     setFocusPolicy(Qt::StrongFocus);
+    // The banners never take the focus by themselves; this key gives it to the newest one.
+    auto* banners = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
+    banners->setContext(Qt::WindowShortcut);
+    connect(banners, &QShortcut::activated, this, [this] { SnackBarNotification::focusNewest(window()); });
 
     ribbonReactions_.push_back(std::make_unique<Reaction<bool>>([c = controller_.get()] { return c->modoOffline.value(); },
                                                                 [this](const bool&) { updateRibbons(); }));

@@ -17,7 +17,8 @@ class RouteObserverApp;
 class Module;
 class Injector;
 
-// The root view: the page stack, the corner ribbons, the toasts and the two global keys.
+// The root view: the page stack, the corner ribbons, the toasts and the global keys (Escape, F11,
+// Ctrl+Shift+N to the newest notification banner).
 class AppWidget : public QWidget, public IToastHost {
     Q_OBJECT
 public:

@@ -306,22 +306,24 @@ TEST_F(SecondaryComponentsTest, NotificationCardsStackAtTheBottomRightAndGoAway)
         SnackBarNotification::showSnackBar(QStringLiteral("Pedido 2"), 5000, [&] { ++tocou; }, QStringLiteral("Novo pedido"), &host);
     ASSERT_TRUE(primeiro && segundo);
     EXPECT_EQ(primeiro->width(), 410);
-    // The later card is over the earlier one, in the same corner, once slid in.
+    // The later card is over the earlier one, in the same corner (within its margins), once slid in.
     const QObjectList filhos = host.children();
     EXPECT_GT(filhos.indexOf(segundo.data()), filhos.indexOf(primeiro.data()));
-    ASSERT_TRUE(waitUntil([&] { return segundo->geometry().right() == host.width() - 1; }));
-    EXPECT_EQ(segundo->geometry().bottom(), host.height() - 1);
+    const int m = SnackBarNotification::kMargin;
+    ASSERT_TRUE(waitUntil([&] { return segundo->geometry().right() == host.width() - 1 - m; }));
+    EXPECT_EQ(segundo->geometry().bottom(), host.height() - 1 - m);
     ASSERT_TRUE(waitUntil([&] { return primeiro.isNull(); }));
     EXPECT_EQ(tocou, 0);
     QTest::mouseClick(segundo.data(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(tocou, 1);
     ASSERT_TRUE(waitUntil([&] { return segundo.isNull(); }));
 
-    // Closed by its button, then its time comes: nothing more happens. Narrow: full width.
+    // Closed by its button, then its time comes: nothing more happens. Narrow: the window's width
+    // less the margins.
     host.resize(300, 400);
     QPointer<SnackBarNotification> estreito =
         SnackBarNotification::showSnackBar(QStringLiteral("Pedido 3"), 60, {}, QStringLiteral("Novo pedido"), &host);
-    EXPECT_EQ(estreito->width(), 300);
+    EXPECT_EQ(estreito->width(), 300 - 2 * m);
     static_cast<QToolButton*>(estreito->closeButton())->click();
     EXPECT_TRUE(estreito->removed());
     estreito->remove();

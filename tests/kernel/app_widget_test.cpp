@@ -1,4 +1,8 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +21,10 @@
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 #include "shared/components/widgets/button_widget.h"
 #include "shared/components/banner_widget.h"
+#include "shared/components/snackbar/snack_bar_notification.h"
+#include "shared/services/i_notification_service.h"
 #include "shared/module/router.h"
+#include "shared/services/logger.h"
 
 namespace {
 
@@ -281,5 +288,104 @@ TEST_F(RootViewTest, WithACompanyTheStartGoesToTheLoginWhenOperatorsExistElseToT
         ASSERT_TRUE(QTest::qWaitFor([&] { return companyView.router().currentPath() == c.destino; }, 3000));
         // The start-up page is gone: nothing to go back to.
         EXPECT_EQ(companyView.router().stackPaths(), QStringList{c.destino});
+    }
+}
+
+namespace {
+
+// The real root with a company and no operators (so it starts on the home screen), one extra page
+// and, when asked, a stand-in delivery desk.
+class NotificationRoot : public CompanyRoot {
+public:
+    explicit NotificationRoot(bool delivery) : CompanyRoot(0), delivery_(delivery) {}
+    std::vector<ModuleRoute> routes() const override
+    {
+        auto r = CompanyRoot::routes();
+        r.push_back(ModuleRoute::child(QStringLiteral("extra"), [](const RouteArgs&) {
+            auto* page = new QWidget;
+            auto* campo = new QLineEdit(page);
+            campo->setObjectName(QStringLiteral("campo"));
+            return page;
+        }));
+        if (delivery_)
+            r.push_back(ModuleRoute::nested(QStringLiteral("/delivery"),
+                                            [] { return std::make_shared<StandInModule>(QStringList{QStringLiteral("/")}); }));
+        return r;
+    }
+
+private:
+    bool delivery_;
+};
+
+QByteArray errorLogToday()
+{
+    // Where the logger writes (its folder is fixed at its first entry of the process).
+    QFile log(Logger::logsPath() + QStringLiteral("%1-log.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+void novoPedido(const std::shared_ptr<INotificationService>& service)
+{
+    std::weak_ptr<INotificationService> weak = service;
+    service->showNotification(Qt::white, QStringLiteral("Pedido #101 de Ana Maria, entrega na Rua das Flores"), std::chrono::seconds(15),
+                              QStringLiteral("delivery_dining"), 101,
+                              [weak](std::optional<QString>) -> QCoro::Task<void> {
+                                  if (auto s = weak.lock()) co_await s->goToRoute(QStringLiteral("/delivery/"));
+                              },
+                              Qt::black, QStringLiteral("Novo Pedido Recebido"));
+}
+
+}  // namespace
+
+TEST_F(RootViewTest, ABannerReachedByItsShortcutTakesTheUserToTheDeskThroughTheRealRouter)
+{
+    for (bool montado : {true, false}) {
+        SCOPED_TRACE(montado);
+        RootView v;
+        v.start(std::make_shared<NotificationRoot>(montado), QSize(1280, 720));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.router().currentPath() == QStringLiteral("/dashboard/"); }, 3000));
+        (void)v.router().push(QStringLiteral("/extra"));
+        QTest::qWait(30);
+        v.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&v.window));
+        auto* campo = v.router().currentPage()->findChild<QLineEdit*>(QStringLiteral("campo"));
+        ASSERT_NE(campo, nullptr);
+        campo->setFocus();
+
+        // The root module binds the one service; its banner leaves the focus where it is.
+        ASSERT_TRUE(v.injector.isBound<INotificationService>());
+        auto service = v.injector.get<INotificationService>();
+        EXPECT_EQ(service, v.injector.get<INotificationService>());
+        novoPedido(service);
+        QTest::qWait(600);
+        EXPECT_EQ(QApplication::focusWidget(), campo);
+        auto* card = v.window.findChild<SnackBarNotification*>();
+        ASSERT_NE(card, nullptr);
+        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        if (montado && !dir.isEmpty()) {
+            v.window.grab().save(dir + QStringLiteral("/notificacao_raiz_1280x720.png"));
+            v.window.resize(400, 480);
+            QTest::qWait(30);
+            v.window.grab().save(dir + QStringLiteral("/notificacao_raiz_400x480.png"));
+            EXPECT_TRUE(v.window.rect().contains(card->geometry()));
+            v.window.resize(1280, 720);
+            QTest::qWait(30);
+        }
+
+        // Ctrl+Shift+N focuses it, Enter taps it: the page closes and the desk opens.
+        const QByteArray antes = errorLogToday();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), card);
+        QTest::keyClick(card, Qt::Key_Return);
+        if (montado) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return v.router().currentPath() == QStringLiteral("/delivery/"); }, 3000));
+            EXPECT_EQ(v.router().stackPaths(), (QStringList{QStringLiteral("/dashboard/"), QStringLiteral("/delivery/")}));
+        } else {
+            // Not mounted yet: logged, and the user stays where the closing stopped.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return errorLogToday().mid(antes.size()).contains("Rota não encontrada: /delivery/"); }, 3000));
+            EXPECT_EQ(v.router().stackPaths(), QStringList{QStringLiteral("/dashboard/")});
+        }
+        EXPECT_EQ(v.window.findChild<SnackBarNotification*>(), nullptr);
+        v.stop();
     }
 }

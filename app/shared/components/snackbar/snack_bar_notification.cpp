@@ -16,9 +16,16 @@
 #include "shared/module/router.h"
 #include "shared/stores/observable.h"
 
+SnackBarStyle SnackBarStyle::standard()
+{
+    SnackBarStyle s;
+    s.icon = AppIcons::icon(AppIcons::Kind::deliveryDining, QColor(0xFF424242), 32);
+    return s;
+}
+
 SnackBarNotification* SnackBarNotification::showSnackBar(const QString& message, int durationMs,
                                                          std::function<void()> onTap, const QString& title,
-                                                         QWidget* window)
+                                                         QWidget* window, const SnackBarStyle& style)
 {
     if (!window) {
         if (Router* r = Router::of()) window = r->window();
@@ -26,7 +33,7 @@ SnackBarNotification* SnackBarNotification::showSnackBar(const QString& message,
     if (!window) window = QApplication::activeWindow();
     if (!window) return nullptr;
     window = window->window();
-    auto* card = new SnackBarNotification(message, std::move(onTap), title, window);
+    auto* card = new SnackBarNotification(message, std::move(onTap), title, window, style);
     card->show();
     card->raise();
     const QRect fim = card->placeFor();
@@ -42,14 +49,37 @@ SnackBarNotification* SnackBarNotification::showSnackBar(const QString& message,
     return card;
 }
 
+bool SnackBarNotification::focusNewest(QWidget* window)
+{
+    if (!window) return false;
+    window = window->window();
+    SnackBarNotification* newest = nullptr;
+    // Children are in the order they were made: the last shown card is the newest.
+    for (QObject* o : window->children()) {
+        auto* card = qobject_cast<SnackBarNotification*>(o);
+        if (card && !card->removed_) newest = card;
+    }
+    if (!newest) return false;
+    QWidget* before = QApplication::focusWidget();
+    // From one card to another, the focus still goes back to where it was before the first.
+    if (auto* other = qobject_cast<SnackBarNotification*>(before)) before = other->returnFocus_;
+    if (before != newest) newest->returnFocus_ = before;
+    newest->setFocus(Qt::ShortcutFocusReason);
+    newest->update();
+    return true;
+}
+
 SnackBarNotification::SnackBarNotification(const QString& message, std::function<void()> onTap, const QString& title,
-                                           QWidget* window)
-    : QWidget(window), onTap_(std::move(onTap)), window_(window)
+                                           QWidget* window, const SnackBarStyle& style)
+    : QWidget(window), onTap_(std::move(onTap)), window_(window), background_(style.background), text_(style.text)
 {
     setObjectName(QStringLiteral("snackBarNotification"));
     setAttribute(Qt::WA_StyledBackground, false);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Never in the tab chain nor focused by appearing: whoever is typing goes on typing.
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(message);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 6);
@@ -58,27 +88,38 @@ SnackBarNotification::SnackBarNotification(const QString& message, std::function
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 8, 14);
     row->setSpacing(14);
-    auto* icone = new QLabel(this);
-    AppIcons::setOn(icone, AppIcons::Kind::deliveryDining, QColor(0xFF424242), 32);
-    row->addWidget(icone, 0, Qt::AlignVCenter);
+    const QPixmap desenho = style.icon.isNull() ? QPixmap() : style.icon.pixmap(QSize(32, 32), devicePixelRatioF());
+    if (!desenho.isNull()) {
+        auto* icone = new QLabel(this);
+        icone->setObjectName(QStringLiteral("snackIcone"));
+        icone->setPixmap(desenho);
+        row->addWidget(icone, 0, Qt::AlignVCenter);
+        icon_ = icone;
+    }
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto* t = new QLabel(title, this);
     t->setObjectName(QStringLiteral("snackTitulo"));
-    t->setStyleSheet(QStringLiteral("color: black; font-size: 16px; font-weight: 600;"));
+    t->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(text_.name(QColor::HexArgb)));
     t->setWordWrap(true);
+    QColor meio = text_;
+    meio.setAlphaF(text_.alphaF() * 0.5);
     auto* m = new QLabel(message, this);
     m->setObjectName(QStringLiteral("snackMensagem"));
-    m->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.5); font-size: 12px;"));
+    m->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(meio.name(QColor::HexArgb)));
     m->setWordWrap(true);
     textos->addWidget(t);
     textos->addWidget(m);
     row->addLayout(textos, 1);
     auto* fechar = new QToolButton(this);
     fechar->setObjectName(QStringLiteral("Btn fechar notificacao"));
-    fechar->setIcon(AppIcons::icon(AppIcons::Kind::close, QColor(0xFF616161), 20));
+    QColor cinza = text_;
+    cinza.setAlphaF(text_.alphaF() * 0.62);
+    fechar->setIcon(AppIcons::icon(AppIcons::Kind::close, cinza, 20));
     fechar->setAutoRaise(true);
     fechar->setToolTip(QStringLiteral("Fechar"));
+    fechar->setAccessibleName(QStringLiteral("Fechar notificação"));
+    fechar->setFocusPolicy(Qt::NoFocus);  // Escape closes a focused card
     connect(fechar, &QToolButton::clicked, this, [this] { remove(); });
     row->addWidget(fechar, 0, Qt::AlignTop);
     close_ = fechar;
@@ -92,9 +133,10 @@ SnackBarNotification::SnackBarNotification(const QString& message, std::function
 QRect SnackBarNotification::placeFor() const
 {
     if (!window_) return geometry();
-    const int w = qMin(kMaxWidth, window_->width());
+    // Inside the window with its margins, also where the window is narrower than the card.
+    const int w = qMax(0, qMin(kMaxWidth, window_->width() - 2 * kMargin));
     const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
-    return QRect(window_->width() - w, window_->height() - h, w, h);
+    return QRect(window_->width() - kMargin - w, window_->height() - kMargin - h, w, h);
 }
 
 void SnackBarNotification::place()
@@ -118,7 +160,9 @@ void SnackBarNotification::remove()
 {
     if (removed_) return;
     removed_ = true;
+    const bool focused = hasFocus();
     hide();
+    if (focused && returnFocus_ && returnFocus_->isVisible()) returnFocus_->setFocus(Qt::OtherFocusReason);
     deleteLater();
 }
 
@@ -129,9 +173,7 @@ void SnackBarNotification::tap()
         try {
             onTap_();
         } catch (...) {
-            // Left to its display time.
             observable_detail::logFailure(std::current_exception());
-            return;
         }
     }
     remove();
@@ -145,6 +187,7 @@ void SnackBarNotification::mouseReleaseEvent(QMouseEvent* e)
 void SnackBarNotification::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) tap();
+    else if (e->key() == Qt::Key_Escape) remove();
     else QWidget::keyPressEvent(e);
 }
 
@@ -153,10 +196,12 @@ void SnackBarNotification::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(background_);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (hasFocus()) {
-        p.setPen(QPen(QColor(0xFF9E9E9E), 1, Qt::DashLine));
+        QColor marca = text_;
+        marca.setAlphaF(text_.alphaF() * 0.45);
+        p.setPen(QPen(marca, 1.5, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 7, 7);
     }

@@ -336,6 +336,17 @@ char32_t codepoint(const QString& glyph)
 
 QIcon icon(Kind kind, const QColor& color, int) { return QIcon(new GlyphEngine(kind, color)); }
 
+QIcon named(const QString& glyph, const QColor& color)
+{
+    for (int k = 0; k <= static_cast<int>(Kind::localShipping); ++k) {
+        const auto kind = static_cast<Kind>(k);
+        if (glyph != QLatin1String(glyphName(kind))) continue;
+        if (fontFamily().isEmpty() && !hasDrawing(kind)) return {};
+        return icon(kind, color);
+    }
+    return {};
+}
+
 QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr)
 {
     return icon(kind, color).pixmap(QSize(size, size), dpr);

@@ -20,6 +20,9 @@ enum class Kind {
 };
 QIcon icon(Kind kind, const QColor& color, int size = 24);
 QPixmap pixmap(Kind kind, const QColor& color, int size, qreal dpr = 1.0);
+// The icon of a kind by its name in the font ("delivery_dining"); a null icon when no kind has
+// that name or it cannot be drawn (no font and no hand-drawn shape).
+QIcon named(const QString& glyph, const QColor& color);
 // Puts the icon on a label, drawn for the label's screen.
 void setOn(QLabel* label, Kind kind, const QColor& color, int size);
 
