@@ -247,3 +247,28 @@ TEST(CatalogoContractTest, LimitsUnitsAndPhotosFollowTheirOwnRules)
     EXPECT_EQ(ondeFalha<ProdFotoContract>(com(foto, [&](Json& f) { f["foto"] = limite; })), "ok");
     EXPECT_FALSE(falha([] { ProdFotoContract().toJson(); }).isEmpty());
 }
+
+TEST(CatalogoContractTest, AReaderFindsEachKeyInAnyOrderOfReading)
+{
+    // Keys read in their written order, out of it, again, and absent ones in between.
+    const Json j = Json::parse(R"({"a": 1, "b": "dois", "c": null, "d": 4.5, "e": true})");
+    const sinc::Leitor in(j, "ContratoTeste");
+    EXPECT_EQ(in.inteiro("a"), 1);
+    EXPECT_EQ(in.texto("b"), QStringLiteral("dois"));
+    EXPECT_EQ(in.texto("ausente"), std::nullopt);
+    EXPECT_EQ(in.booleano("e"), true);
+    EXPECT_EQ(in.real("d"), 4.5);
+    EXPECT_EQ(in.inteiro("a"), 1);
+    EXPECT_FALSE(in.presente("c"));
+    EXPECT_EQ(in.real("d"), 4.5);
+    EXPECT_EQ(in.booleano("e"), true);
+    EXPECT_EQ(in.texto("b"), QStringLiteral("dois"));
+    EXPECT_FALSE(in.presente("f"));
+    // A product read with its keys shuffled is the same product.
+    const Json produto = ProdutoContract(cadastros_completos::produto(kEste), kEste).toJson();
+    std::vector<std::pair<std::string, Json>> pares;
+    for (const auto& [k, v] : produto.items()) pares.emplace_back(k, v);
+    Json invertido = Json::object();
+    for (auto it = pares.rbegin(); it != pares.rend(); ++it) invertido[it->first] = it->second;
+    EXPECT_EQ(ProdutoContract(lerProduto(invertido), kEste).toJson().dump(), produto.dump());
+}
