@@ -8,6 +8,7 @@
 #include "fake_http_server.h"
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
 #include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 #include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_sinc_service.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -75,7 +76,7 @@ protected:
     // The server's copy: a creation time of its own and what it sent back for the items.
     Json resposta(const BalancoEstoqueDto& b, bool comItens = true) const
     {
-        Json j = BalancoEstoqueContract::toJson(b, QStringLiteral("dispositivo-1"));
+        Json j = BalancoEstoqueContract(b, QStringLiteral("dispositivo-1")).toJson();
         j["dataHoraCriado"] = "2026-06-01T09:30:00.000";
         j["dataHoraUltimaAlteracao"] = "2026-06-01T09:31:00.000";
         if (!comItens) j.erase("itens");
@@ -133,7 +134,7 @@ TEST_F(BalancoEstoqueSincTest, WithoutAdjustmentsTheyAreComputedFromTheReturnedC
 {
     BalancoEstoqueDto b = contagem();
     Json r = resposta(b);
-    r["itens"][0]["qtdEstoque"] = 4;  // the server's copy holds 4 for p1
+    r["itens"][0]["qtdEstoque"] = 4.0;  // the server's copy holds 4 for p1
     server.answer("POST", kRota, ScriptedAnswer(401, "{}"));
     server.answer("POST", "/api/v1/usuarios/autenticar", ScriptedAnswer(200, R"({"accessToken":"portador-2"})"));
     server.answer("POST", kRota, ScriptedAnswer(200, Json{{"data", {{"balancoEstoque", r}}}}.dump()));

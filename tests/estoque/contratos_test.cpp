@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "estoque_fixture.h"
-#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
-#include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/services/produto_fornecedor_sinc_service.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 
 using namespace estoque_teste;
 using Json = nlohmann::ordered_json;
@@ -53,11 +52,12 @@ TEST(ContratosTest, EntriesGoOutInTheListedOrderAndComeBackWithPlaceholders)
     EXPECT_EQ(j["tipoEntrada"], 2);
     EXPECT_EQ(j["itens"][0]["idDispositivo"], "d-1");
 
-    const auto lida = EntradaContract::fromJson(j);
+    const auto lida = EntradaContract::daNuvem(j);
     ASSERT_TRUE(lida.record);
     EXPECT_EQ(lida.record->base.id, e.base.id);
-    EXPECT_EQ(lida.record->fornecedor->base.id, QStringLiteral("f-1"));
-    EXPECT_EQ(lida.record->notaFiscalCompra->base.id, QStringLiteral("nf-1"));
+    // The written ids are not read: the server sends the whole supplier and invoice instead.
+    EXPECT_FALSE(lida.record->fornecedor);
+    EXPECT_FALSE(lida.record->notaFiscalCompra);
     ASSERT_EQ(lida.record->itens.size(), 1u);
     EXPECT_EQ(lida.record->itens[0].produto->base.id, QStringLiteral("p-1"));
     EXPECT_DOUBLE_EQ(lida.record->itens[0].precoCustoTotal, 3);
@@ -69,11 +69,11 @@ TEST(ContratosTest, EntriesGoOutInTheListedOrderAndComeBackWithPlaceholders)
     for (const Caso& c : {Caso{"tipoEntrada", "2"}, Caso{"tipoEntrada", 9}, Caso{"dataHora", 10}, Caso{"itens", "x"}}) {
         Json ruim = j;
         ruim[c.membro] = c.valor;
-        EXPECT_EQ(falha([&] { EntradaContract::fromJson(ruim); }), QStringLiteral("Entrada inválida no retorno da nuvem.")) << c.membro;
+        EXPECT_EQ(falha([&] { EntradaContract::daNuvem(ruim); }), QStringLiteral("Entrada inválida no retorno da nuvem.")) << c.membro;
     }
     Json itemRuim = j;
     itemRuim["itens"][0]["quantidade"] = "2";
-    EXPECT_EQ(falha([&] { EntradaContract::fromJson(itemRuim); }), QStringLiteral("Entrada inválida no retorno da nuvem."));
+    EXPECT_EQ(falha([&] { EntradaContract::daNuvem(itemRuim); }), QStringLiteral("Entrada inválida no retorno da nuvem."));
 }
 
 TEST(ContratosTest, InvoicesLinksAndAdjustmentsRefuseWrongTypes)
@@ -82,25 +82,25 @@ TEST(ContratosTest, InvoicesLinksAndAdjustmentsRefuseWrongTypes)
     n.chaveAcesso = kChave;
     n.xmlCompactado = QByteArray("PK\x03\x04", 4);
     const Json nj = NotaFiscalCompraContract{n, QStringLiteral("d-1")}.toJson();
-    const auto nota = NotaFiscalCompraContract::fromJson(nj);
+    const auto nota = NotaFiscalCompraContract::daNuvem(nj);
     ASSERT_TRUE(nota.record);
     EXPECT_EQ(nota.record->xmlCompactado, n.xmlCompactado) << "base64 both ways";
-    EXPECT_FALSE(NotaFiscalCompraContract::fromJson(nullptr).record);
+    EXPECT_FALSE(NotaFiscalCompraContract::daNuvem(nullptr).record);
     for (const char* membro : {"situacao", "manifestacaoRealizada", "xmlCompactado", "chaveAcesso"}) {
         Json ruim = nj;
         ruim[membro] = membro == std::string("xmlCompactado") ? Json("não é base64!") : Json(true);
         if (membro == std::string("manifestacaoRealizada")) ruim[membro] = 1;
-        EXPECT_EQ(falha([&] { NotaFiscalCompraContract::fromJson(ruim); }),
+        EXPECT_EQ(falha([&] { NotaFiscalCompraContract::daNuvem(ruim); }),
                   QStringLiteral("Nota fiscal de compra inválida no retorno da nuvem."))
             << membro;
     }
 
     ProdutoFornecedorDto l = ProdutoFornecedorDto::novo(QStringLiteral("12345678000199"), QStringLiteral("p-1"), QStringLiteral("CX"), 12);
     const Json lj = ProdutoFornecedorContract{l, QStringLiteral("d-1")}.toJson();
-    EXPECT_EQ(ProdutoFornecedorContract::fromJson(lj).record, l);
+    EXPECT_EQ(ProdutoFornecedorContract::daNuvem(lj).record, l);
     Json linkRuim = lj;
     linkRuim["quantidadeProduto"] = "12";
-    EXPECT_EQ(falha([&] { ProdutoFornecedorContract::fromJson(linkRuim); }),
+    EXPECT_EQ(falha([&] { ProdutoFornecedorContract::daNuvem(linkRuim); }),
               QStringLiteral("Produto do fornecedor inválido no retorno da nuvem."));
 
     ProdAjusteEstoqueDto a;
@@ -111,10 +111,10 @@ TEST(ContratosTest, InvoicesLinksAndAdjustmentsRefuseWrongTypes)
     const Json aj = ProdAjusteEstoqueContract{a, QStringLiteral("d-1")}.toJson();
     EXPECT_EQ(chaves(aj), (std::vector<std::string>{"id", "dataHoraCriado", "dataHoraDeletado", "idDispositivo", "idProduto", "qtdAjuste",
                                                     "idEntrada"}));
-    EXPECT_DOUBLE_EQ(ProdAjusteEstoqueContract::fromJson(aj).record->qtdAjuste, -3);
+    EXPECT_DOUBLE_EQ(ProdAjusteEstoqueContract::daNuvem(aj).record->qtdAjuste, -3);
     Json ajusteRuim = aj;
     ajusteRuim["qtdAjuste"] = nullptr;
-    EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::fromJson(ajusteRuim); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
+    EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::daNuvem(ajusteRuim); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
 }
 
 // A number of a server's answer must be one the field could hold: 1e308 would become a stock
@@ -126,7 +126,7 @@ TEST(ContratosTest, NumbersOutsideTheirFieldsRangeAreRefused)
         for (const Json& valor : {Json(1e300), Json(-1e13)}) {
             Json ruim = entradaJ;
             ruim["itens"][0][membro] = valor;
-            EXPECT_EQ(falha([&] { EntradaContract::fromJson(ruim); }), QStringLiteral("Entrada inválida no retorno da nuvem.")) << membro;
+            EXPECT_EQ(falha([&] { EntradaContract::daNuvem(ruim); }), QStringLiteral("Entrada inválida no retorno da nuvem.")) << membro;
         }
     }
 
@@ -135,16 +135,16 @@ TEST(ContratosTest, NumbersOutsideTheirFieldsRangeAreRefused)
     a.idProduto = QStringLiteral("p-1");
     a.qtdAjuste = 1e308;
     const Json aj = ProdAjusteEstoqueContract{a, QStringLiteral("d-1")}.toJson();
-    EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::fromJson(aj); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
+    EXPECT_EQ(falha([&] { ProdAjusteEstoqueContract::daNuvem(aj); }), QStringLiteral("Ajuste de estoque inválido no retorno da nuvem."));
 
     NotaFiscalCompraDto n = NotaFiscalCompraDto::novo(QStringLiteral("nf-1"));
     n.chaveAcesso = kChave;
     n.valorTotal = 1e300;
-    EXPECT_EQ(falha([&] { NotaFiscalCompraContract::fromJson(NotaFiscalCompraContract{n, QStringLiteral("d-1")}.toJson()); }),
+    EXPECT_EQ(falha([&] { NotaFiscalCompraContract::daNuvem(NotaFiscalCompraContract{n, QStringLiteral("d-1")}.toJson()); }),
               QStringLiteral("Nota fiscal de compra inválida no retorno da nuvem."));
 
     const ProdutoFornecedorDto l = ProdutoFornecedorDto::novo(QStringLiteral("12345678000199"), QStringLiteral("p-1"), QStringLiteral("CX"), 1e300);
-    EXPECT_EQ(falha([&] { ProdutoFornecedorContract::fromJson(ProdutoFornecedorContract{l, QStringLiteral("d-1")}.toJson()); }),
+    EXPECT_EQ(falha([&] { ProdutoFornecedorContract::daNuvem(ProdutoFornecedorContract{l, QStringLiteral("d-1")}.toJson()); }),
               QStringLiteral("Produto do fornecedor inválido no retorno da nuvem."));
 }
 

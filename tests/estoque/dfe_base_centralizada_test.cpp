@@ -4,7 +4,8 @@
 
 #include "dfe_fixture.h"
 #include "fake_http_server.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/utils/instalacao_settings.h"

@@ -365,7 +365,7 @@ TEST_F(EntradaNotaNuvemTest, LinkGoesToTheServerFirstAndItsAnswerIsStored)
     const Json copia = {{"data",
                          {{"codigoBarras", {{"id", "cb-servidor"}, {"dataHoraCriado", criado}, {"codigoBarra", "7891000000024"},
                                             {"idProduto", "leite"}}},
-                          {"produtoFornecedor", {{"id", "pf-servidor"}, {"dataHoraCriado", criado}, {"cpfCnpjFornecedor", kFornecedor.toStdString()},
+                          {"produtoFornecedor", {{"id", "pf-servidor"}, {"dataHoraCriado", criado}, {"cpfCnpjForncedor", kFornecedor.toStdString()},
                                                  {"idProduto", "leite"}, {"unidadeNota", "UN"}, {"quantidadeProduto", 6.0},
                                                  {"codigoProdutoFornecedor", "LT"}}}}}};
     server.answer("POST", "/api/v1/produtofornecedor/vincular", test_support::ScriptedAnswer(200, "{\"data\": {}}"));

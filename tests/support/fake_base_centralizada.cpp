@@ -91,6 +91,28 @@ FakeBaseCentralizada::FakeBaseCentralizada(Opcoes opcoes) : opcoes_(std::move(op
     endpoints_ = {{"vendas", "venda"},
                   {"contaPagarReceber", "conta_pagar_receber"},
                   {"vendaAtendimento", "venda_atendimento"}};
+    // The catalogue, stock, customer and cash entities.
+    for (const auto& [endPoint, nome] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"produtos", "produto"},
+             {"prodFotos", "prod_foto"},
+             {"ComposicoesItens", "prod_composicao_item"},
+             {"Complementos", "prod_complemento"},
+             {"ComplementosItens", "prod_complemento_item"},
+             {"grupos", "prod_grupo"},
+             {"unidades", "prod_unidade"},
+             {"AjusteEstoque", "prod_ajuste_estoque"},
+             {"entrada", "entrada"},
+             {"notaFiscalCompra", "nota_fiscal_compra"},
+             {"balancoEstoque", "balanco_estoque"},
+             {"produtofornecedor", "produto_fornecedor"},
+             {"fornecedores", "fornecedor"},
+             {"clientes", "cliente"},
+             {"cidades", "cidade"},
+             {"taxasdelivery", "taxa_delivery"},
+             {"FechamentosCaixas", "fechamento_caixa"},
+             {"sangrias", "sangria"},
+             {"suprimentos", "suprimento"}})
+        endpoints_[endPoint] = nome;
 
     const TestCa& ca = opcoes_.ca ? *opcoes_.ca : sharedCa();
     CertifiedKey cert = ca.serverCertificate();

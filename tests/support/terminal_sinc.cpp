@@ -10,8 +10,14 @@
 // Commands:
 //   postar-venda <n>   posts the full test sale number n; answers OK and the JSON text sent
 //   ler-venda <id>     fetches the sale; answers OK and the record read, written back as JSON
+//   postar <entidade>  posts the full test record of a catalogue, stock, customer or cash entity
+//                      (its endpoint: "produtos", "clientes", "sangrias", ...); answers OK and the text sent
+//   ler <entidade> <id>  fetches it; answers OK and {"json": the record written back by its
+//                      contract, "registro": what the record holds that does not travel}
 //   sair
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <iostream>
 #include <string>
 
@@ -19,11 +25,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app_module.h"
+#include "modules/administrativo/sincronizacao/submodules/base/base_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/caixa/caixa_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/cliente/cliente_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "shared/api/api_context.h"
 #include "shared/module/injector.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/instalacao_settings.h"
+#include "sincronizacao/cadastros_completos.h"
 #include "sincronizacao/venda_completa.h"
 
 namespace {
@@ -55,6 +67,83 @@ public:
     }
 };
 
+using Json = nlohmann::ordered_json;
+
+// Posting and reading one entity through its contract at its endpoint.
+struct Entidade {
+    std::function<std::string()> postar;
+    std::function<std::string(const QString&)> ler;
+};
+
+template <typename C>
+Entidade entidade(const char* endPoint, const char* nome, std::function<typename C::Record()> completo,
+                  std::function<Json(const typename C::Record&)> registro = {})
+{
+    using T = typename C::Record;
+    auto servico = std::make_shared<BaseSincService<T, C>>(QString::fromLatin1(endPoint), QString::fromLatin1(nome));
+    Entidade e;
+    e.postar = [servico, completo] {
+        const T r = completo();
+        const std::string texto = servico->createContract(r).toJson().dump();
+        servico->post(r);
+        return texto;
+    };
+    e.ler = [servico, registro](const QString& id) {
+        const std::optional<C> lido = servico->getById(id);
+        if (!lido || !lido->record) throw AppException(QStringLiteral("Registro não encontrado"));
+        Json j = Json::object();
+        j["json"] = lido->toJson();
+        j["registro"] = registro ? registro(*lido->record) : Json::object();
+        return j.dump();
+    };
+    return e;
+}
+
+std::map<std::string, Entidade> entidades()
+{
+    using namespace cadastros_completos;
+    const QString eu = env("QUELVO_TERMINAL_DISPOSITIVO");
+    const auto dono = [](const auto& r) { return Json{{"idDispositivo", r.idDispositivo.toStdString()}}; };
+    std::map<std::string, Entidade> m;
+    m["produtos"] = entidade<ProdutoContract>("produtos", "produto", [eu] { return produto(eu); }, [](const ProdutoDto& p) {
+        return Json{{"qtdEstoque", p.qtdEstoque}, {"ajusteDoDispositivo", p.ajustesEstoques.isEmpty() ? "" : p.ajustesEstoques[0].idDispositivo.toStdString()}};
+    });
+    m["prodFotos"] = entidade<ProdFotoContract>("prodFotos", "prod_foto", [] { return foto(); });
+    m["ComposicoesItens"] = entidade<ProdComposicaoItemContract>("ComposicoesItens", "prod_composicao_item", [] { return composicaoItem(); });
+    m["Complementos"] = entidade<ComplementoContract>("Complementos", "prod_complemento",
+                                                      [] { return complemento(QStringLiteral("comp-1"), QStringLiteral("subgrupo-1")); });
+    m["ComplementosItens"] = entidade<ComplementoItemContract>(
+        "ComplementosItens", "prod_complemento_item", [] { return complemento(QStringLiteral("comp-1"), QStringLiteral("subgrupo-1")).itens[0]; });
+    m["grupos"] = entidade<GrupoContract>("grupos", "prod_grupo", [] { return grupo(); });
+    m["unidades"] = entidade<UnidadeContract>("unidades", "prod_unidade", [] { return unidade(); });
+    m["AjusteEstoque"] = entidade<ProdAjusteEstoqueContract>("AjusteEstoque", "prod_ajuste_estoque",
+                                                             [eu] { return produto(eu).ajustesEstoques[0]; }, dono);
+    m["entrada"] = entidade<EntradaContract>("entrada", "entrada", [] { return entrada(); });
+    m["notaFiscalCompra"] = entidade<NotaFiscalCompraContract>("notaFiscalCompra", "nota_fiscal_compra", [] { return notaFiscalCompra(); });
+    m["balancoEstoque"] = entidade<BalancoEstoqueContract>("balancoEstoque", "balanco_estoque", [] { return balanco(); });
+    m["produtofornecedor"] = entidade<ProdutoFornecedorContract>("produtofornecedor", "produto_fornecedor", [] { return produtoFornecedor(); });
+    m["fornecedores"] = entidade<FornecedorContract>("fornecedores", "fornecedor", [] { return fornecedor(); });
+    m["clientes"] = entidade<ClienteContract>("clientes", "cliente", [] { return cliente(); }, [](const ClienteDto& c) {
+        Json nomes = Json::array();
+        for (const ClienteEnderecoDto& e : c.clienteEnderecos) nomes.push_back(e.nome.toStdString());
+        return Json{{"enderecos", nomes}};
+    });
+    m["cidades"] = entidade<CidadeContract>("cidades", "cidade", [] { return cidade(); });
+    m["taxasdelivery"] = entidade<TaxaDeliveryContract>("taxasdelivery", "taxa_delivery", [] { return taxaDelivery(); });
+    m["FechamentosCaixas"] = entidade<FechamentoCaixaContract>("FechamentosCaixas", "fechamento_caixa", [eu] { return fechamento(eu); },
+                                                               [](const FechamentoCaixaDto& f) {
+                                                                   Json totais = Json::object();
+                                                                   for (const FechamentoCaixaFormaPagamentoDto& t : f.fechamentoCaixaFormaPagamentos)
+                                                                       totais[FormaPagamento::descricao(t.formaPagamento).toStdString()] = t.valor;
+                                                                   return Json{{"idDispositivo", f.idDispositivo.toStdString()}, {"totais", totais}};
+                                                               });
+    m["sangrias"] = entidade<SangriaContract>("sangrias", "sangria",
+                                              [eu] { return movimento<SangriaDto>(eu, QStringLiteral("sangria-1"), -50.0); }, dono);
+    m["suprimentos"] = entidade<SuprimentoContract>("suprimentos", "suprimento",
+                                                    [eu] { return movimento<SuprimentoDto>(eu, QStringLiteral("suprimento-1"), 100.0); }, dono);
+    return m;
+}
+
 void responder(const std::string& linha)
 {
     std::printf("%s\n", linha.c_str());
@@ -77,6 +166,7 @@ int main(int argc, char** argv)
     AppModule().binds(injector);
     const auto contrato = injector.get<IVendaContract>();
     VendaSincService vendas;
+    const std::map<std::string, Entidade> cadastros = entidades();
 
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -94,6 +184,11 @@ int main(int argc, char** argv)
                 const std::optional<VendaContract> lida = vendas.getById(arg);
                 if (!lida || !lida->record) throw AppException(QStringLiteral("Venda não encontrada"));
                 responder("OK " + contrato->toJson(*lida->record, lida->idDispositivo).dump());
+            } else if (comando == "postar" || comando == "ler") {
+                const QString nome = arg.section(QLatin1Char(' '), 0, 0);
+                const auto it = cadastros.find(nome.toStdString());
+                if (it == cadastros.end()) throw AppException(QStringLiteral("Entidade desconhecida"));
+                responder("OK " + (comando == "postar" ? it->second.postar() : it->second.ler(arg.section(QLatin1Char(' '), 1))));
             } else {
                 responder("ERRO comando desconhecido");
             }

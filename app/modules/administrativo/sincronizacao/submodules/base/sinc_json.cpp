@@ -1,5 +1,6 @@
 #include "modules/administrativo/sincronizacao/submodules/base/sinc_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -57,9 +58,30 @@ void Leitor::falha(const char* chave, const QString& motivo) const
 
 const Json* Leitor::valor(const char* chave) const
 {
-    const auto it = json_.find(chave);
-    if (it == json_.end() || it->is_null()) return nullptr;
-    return &*it;
+    // The ordered map is a vector of pairs whose own operator[] takes a key.
+    const auto& objeto = json_.get_ref<const Json::object_t&>();
+    const auto* membros = objeto.data();
+    const size_t tamanho = objeto.size();
+    const std::string_view k(chave);
+    size_t posicao = tamanho;
+    if (proximo_ < tamanho && membros[proximo_].first == k) {
+        posicao = proximo_;
+    } else {
+        if (!indexado_) {
+            indice_.reserve(tamanho);
+            for (size_t i = 0; i < tamanho; ++i) indice_.emplace_back(membros[i].first, i);
+            std::stable_sort(indice_.begin(), indice_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            indexado_ = true;
+        }
+        const auto it = std::lower_bound(indice_.begin(), indice_.end(), k,
+                                         [](const auto& e, std::string_view x) { return e.first < x; });
+        if (it != indice_.end() && it->first == k) posicao = it->second;
+    }
+    if (posicao == tamanho) return nullptr;
+    // Reading goes on in order from the key found.
+    proximo_ = posicao + 1;
+    const Json& v = membros[posicao].second;
+    return v.is_null() ? nullptr : &v;
 }
 
 const Json& Leitor::exigido(const char* chave) const

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -134,6 +136,11 @@ private:
 
     const Json& json_;
     const char* contrato_;
+    // Contracts read keys mostly in the order they were written: the next key is tried first,
+    // and a miss looks the key up in an index of the object built once.
+    mutable size_t proximo_ = 0;
+    mutable std::vector<std::pair<std::string_view, size_t>> indice_;
+    mutable bool indexado_ = false;
 };
 
 // One object written by one contract, keys in the order they are given. Reals are always

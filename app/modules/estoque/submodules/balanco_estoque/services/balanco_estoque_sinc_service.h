@@ -16,17 +16,10 @@ struct BalancoEstoqueFinalizado {
     std::vector<ProdAjusteEstoqueDto> ajustesEstoque;
 };
 
-// The centralised base's form of a count.
-namespace BalancoEstoqueContract {
-// Keys in the server's order; this device's id on the count and on every item.
-nlohmann::ordered_json toJson(const BalancoEstoqueDto& balanco, const QString& idDispositivo);
-// Items come with products holding only their id; missing "itens"/"grupos" are empty lists.
-// Anything else than the expected types is refused with
-// "Balanço de estoque inválido no retorno da base centralizada.".
-BalancoEstoqueDto fromJson(const nlohmann::ordered_json& json);
-// The whole answer: "balancoEstoque" and the optional "ajustesEstoque".
-BalancoEstoqueFinalizado respostaFinalizar(const nlohmann::ordered_json& json);
-}  // namespace BalancoEstoqueContract
+// The whole answer to a finalisation: "balancoEstoque" and the optional "ajustesEstoque". A count
+// that breaks its contract is refused with "Balanço de estoque inválido no retorno da base
+// centralizada.", a "status" outside its enumeration with that enumeration's own error.
+BalancoEstoqueFinalizado respostaFinalizarBalanco(const nlohmann::ordered_json& json);
 
 class IBalancoEstoqueSincService {
 public:

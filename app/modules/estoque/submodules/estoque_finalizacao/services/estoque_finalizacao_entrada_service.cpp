@@ -16,7 +16,8 @@
 #include "modules/estoque/submodules/estoque_finalizacao/services/estoque_finalizacao_entrada_contract.h"
 #include "modules/estoque/submodules/gerencia_custo/stores/gerencia_custo_store.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -72,20 +73,20 @@ Json detalhesEntrada(const EstoqueFinalizacaoEntradaDto& f, const EntradaDto& lo
 void aplicarResposta(EstoqueFinalizacaoEntradaDto& f, const Json& resposta)
 {
     const auto entradaJson = resposta.find("entrada");
-    std::optional<EntradaDto> entrada = EntradaContract::fromJson(*entradaJson).record;
+    std::optional<EntradaDto> entrada = EntradaContract::daNuvem(*entradaJson).record;
     if (!entrada) throw AppException(kEntradaDaNuvem);
     // An invoice that came back as a bare id (or not at all) is the local one.
     const auto& local = f.entrada.notaFiscalCompra;
     if (local && (!entrada->notaFiscalCompra || entrada->notaFiscalCompra->chaveAcesso.isEmpty())) entrada->notaFiscalCompra = local;
     const auto fornecedorJson = resposta.find("fornecedor");
     if (fornecedorJson == resposta.end() || !fornecedorJson->is_object()) throw AppException(kFornecedorDaNuvem);
-    std::optional<FornecedorDto> fornecedor = FornecedorContract::fromJson(*fornecedorJson).record;
+    std::optional<FornecedorDto> fornecedor = FornecedorContract::daNuvem(*fornecedorJson).record;
     if (!fornecedor) throw AppException(kFornecedorDaNuvem);
     std::vector<ProdAjusteEstoqueDto> ajustes;
     if (const auto lista = resposta.find("ajustesEstoque"); lista != resposta.end() && !lista->is_null()) {
         if (!lista->is_array()) throw AppException(kAjusteInvalido);
         for (const Json& a : *lista) {
-            auto c = ProdAjusteEstoqueContract::fromJson(a);
+            auto c = ProdAjusteEstoqueContract::daNuvem(a);
             if (!c.record) throw AppException(kAjusteInvalido);
             ajustes.push_back(std::move(*c.record));
         }

@@ -84,14 +84,14 @@ void NotaFiscalCompraService::deleteRecord(NotaFiscalCompraDto& nota, Transactio
         const nlohmann::ordered_json resposta =
             BaseCentralizadaApi().put(QString::fromLatin1(NotaFiscalCompraSincService::kEndpoint), sinc_->createContract(excluida).toJson());
         const auto it = resposta.is_object() ? resposta.find("notaFiscalCompra") : resposta.end();
-        excluida = comResposta(NotaFiscalCompraContract::fromJson(it != resposta.end() ? *it : nlohmann::ordered_json()));
+        excluida = comResposta(NotaFiscalCompraContract::daNuvem(it != resposta.end() ? *it : nlohmann::ordered_json()));
         if (!excluida.base.dataHoraDeletado) excluida.base.dataHoraDeletado = QDateTime::currentDateTime();
         ajustesDaNuvem.emplace();
         if (resposta.is_object()) {
             const auto lista = resposta.find("ajustesEstoque");
             if (lista != resposta.end() && lista->is_array())
                 for (const auto& a : *lista)
-                    if (auto c = ProdAjusteEstoqueContract::fromJson(a); c.record) ajustesDaNuvem->push_back(std::move(*c.record));
+                    if (auto c = ProdAjusteEstoqueContract::daNuvem(a); c.record) ajustesDaNuvem->push_back(std::move(*c.record));
         }
     }
 

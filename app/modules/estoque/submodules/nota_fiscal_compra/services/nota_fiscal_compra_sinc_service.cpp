@@ -14,12 +14,12 @@ NotaFiscalCompraContract NotaFiscalCompraSincService::createContract(const NotaF
 
 NotaFiscalCompraContract NotaFiscalCompraSincService::post(const NotaFiscalCompraDto& nota)
 {
-    return NotaFiscalCompraContract::fromJson(BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint), createContract(nota).toJson()));
+    return NotaFiscalCompraContract::daNuvem(BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint), createContract(nota).toJson()));
 }
 
 NotaFiscalCompraContract NotaFiscalCompraSincService::put(const NotaFiscalCompraDto& nota)
 {
-    return NotaFiscalCompraContract::fromJson(BaseCentralizadaApi().put(QString::fromLatin1(kEndpoint), createContract(nota).toJson()));
+    return NotaFiscalCompraContract::daNuvem(BaseCentralizadaApi().put(QString::fromLatin1(kEndpoint), createContract(nota).toJson()));
 }
 
 namespace {
@@ -97,6 +97,6 @@ NotasConsultadas NotaFiscalCompraSincService::enviarNotasConsultadas(const std::
     const auto lista = resposta.is_object() ? resposta.find("notasFiscais") : resposta.end();
     if (lista != resposta.end() && lista->is_array())
         for (const JsonNotas& n : *lista)
-            if (auto c = NotaFiscalCompraContract::fromJson(n); c.record) out.notasFiscais.push_back(std::move(*c.record));
+            if (auto c = NotaFiscalCompraContract::daNuvem(n); c.record) out.notasFiscais.push_back(std::move(*c.record));
     return out;
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "modules/administrativo/dfe_config/dtos/dfe_config_dto.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 
 struct JsonPatchDocument;
 

@@ -7,7 +7,8 @@
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
 #include "modules/estoque/submodules/entrada/stores/entrada_store.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/stores/produto_store.h"
@@ -112,14 +113,14 @@ void EntradaManualService::deleteEntrada(const EntradaDto& dto) const
         const nlohmann::ordered_json resposta = BaseCentralizadaApi().put(QStringLiteral("entrada"), sinc_->createContract(entrada).toJson());
         const auto it = resposta.is_object() ? resposta.find("entrada") : resposta.end();
         std::optional<EntradaDto> daNuvem;
-        if (it != resposta.end() && !it->is_null()) daNuvem = EntradaContract::fromJson(*it).record;
+        if (it != resposta.end() && !it->is_null()) daNuvem = EntradaContract::daNuvem(*it).record;
         if (!daNuvem) throw AppException(QStringLiteral("Não foi possível obter o retorno da nuvem."));
         entrada = std::move(*daNuvem);
         if (!entrada.base.dataHoraDeletado) entrada.base.dataHoraDeletado = agora_();
         const auto lista = resposta.find("ajustesEstoque");
         if (lista != resposta.end() && lista->is_array())
             for (const auto& a : *lista)
-                if (auto c = ProdAjusteEstoqueContract::fromJson(a); c.record) ajustes.push_back(std::move(*c.record));
+                if (auto c = ProdAjusteEstoqueContract::daNuvem(a); c.record) ajustes.push_back(std::move(*c.record));
     }
 
     auto db = SQFLiteHelper::getDb();

@@ -2,20 +2,9 @@
 
 #include <optional>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 #include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/dtos/produto_fornecedor_dto.h"
 #include "modules/produto/dtos/prod_cod_barras_dto.h"
-
-// The cloud's form of a supplier product link.
-struct ProdutoFornecedorContract {
-    std::optional<ProdutoFornecedorDto> record;
-    QString idDispositivo;
-
-    nlohmann::ordered_json toJson() const;
-    // Wrong types are refused with "Produto do fornecedor inválido no retorno da nuvem.".
-    static ProdutoFornecedorContract fromJson(const nlohmann::ordered_json& json);
-};
 
 // Supplier product links at the centralised base (endpoint "produtofornecedor").
 class IProdutoFornecedorSincService {
