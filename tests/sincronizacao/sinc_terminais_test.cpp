@@ -6,61 +6,9 @@
 #include <set>
 
 #include "sinc_base_test.h"
+#include "terminal_processo.h"
 
 using namespace sinc_test;
-
-namespace {
-
-// One terminal process with its own folder, serial and device id.
-class Terminal {
-public:
-    Terminal(const QString& pasta, const QString& dispositivo, const QString& serial, const QString& url, const QString& ca)
-    {
-        for (const char* sub : {"databases", "logs", "temp"}) QDir().mkpath(pasta + QLatin1Char('/') + QLatin1String(sub));
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("QUELVO_TERMINAL_DISPOSITIVO"), dispositivo);
-        e.insert(QStringLiteral("QUELVO_TERMINAL_SERIAL"), serial);
-        e.insert(QStringLiteral("QUELVO_TERMINAL_CHAVE_CRIPTOGRAFIA"), kChaveCriptografia);
-        e.insert(QStringLiteral("QUELVO_TERMINAL_CHAVE_BASE"), kChaveBase);
-        e.insert(QStringLiteral("QUELVO_TERMINAL_CA"), ca);
-        e.insert(QStringLiteral("BASE_CENTRALIZADA_API_URL"), url);
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        processo_.setProcessEnvironment(e);
-        processo_.setWorkingDirectory(pasta);
-        processo_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo_.start(QStringLiteral(TERMINAL_SINC), {});
-    }
-    ~Terminal()
-    {
-        processo_.write("sair\n");
-        if (!processo_.waitForFinished(10000)) processo_.kill();
-        processo_.waitForFinished();
-    }
-
-    // The answer line to one command.
-    std::string comando(const std::string& linha)
-    {
-        processo_.write(QByteArray::fromStdString(linha + "\n"));
-        // Other output of the program (the database's start) is not an answer.
-        for (;;) {
-            while (!processo_.canReadLine())
-                if (!processo_.waitForReadyRead(30000)) return "SEM RESPOSTA";
-            const std::string r = processo_.readLine().trimmed().toStdString();
-            if (r.rfind("OK", 0) == 0 || r.rfind("ERRO", 0) == 0) return r;
-        }
-    }
-
-private:
-    QProcess processo_;
-};
-
-std::string corpo(const std::string& resposta)
-{
-    EXPECT_EQ(resposta.rfind("OK ", 0), 0u) << resposta;
-    return resposta.size() > 3 ? resposta.substr(3) : std::string();
-}
-
-}  // namespace
 
 TEST_F(SincBaseTest, TerminalAPostsAFullSaleAndTerminalBReadsTheSameText)
 {

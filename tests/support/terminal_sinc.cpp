@@ -10,6 +10,9 @@
 // Commands:
 //   postar-venda <n>   posts the full test sale number n; answers OK and the JSON text sent
 //   ler-venda <id>     fetches the sale; answers OK and the record read, written back as JSON
+//   postar-nfe-config <id> <pkcs12 file> <password>, ler-nfe-config <id>
+//   postar-operador <id> <login> <password>, entrar-operador <id> <login> <password>
+//   postar-catalogo <id>, ler-catalogo <id>
 //   sair
 #include <cstdio>
 #include <iostream>
@@ -25,6 +28,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/instalacao_settings.h"
 #include "sincronizacao/venda_completa.h"
+#include "terminal_sinc_config.h"
 
 namespace {
 
@@ -94,6 +98,8 @@ int main(int argc, char** argv)
                 const std::optional<VendaContract> lida = vendas.getById(arg);
                 if (!lida || !lida->record) throw AppException(QStringLiteral("Venda não encontrada"));
                 responder("OK " + contrato->toJson(*lida->record, lida->idDispositivo).dump());
+            } else if (const std::optional<std::string> r = terminal_config::comando(comando, arg)) {
+                responder(*r);
             } else {
                 responder("ERRO comando desconhecido");
             }

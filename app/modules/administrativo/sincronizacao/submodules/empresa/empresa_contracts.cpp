@@ -120,7 +120,7 @@ void OperadorContract::fromJson(const Json& json)
     const std::optional<EnumFuncaoOperador> funcao = funcaoOperadorByValue(in.inteiroObrigatorio("funcao"));
     if (!funcao) in.falha("funcao", QStringLiteral("função do operador não reconhecida"));
     r.funcao = *funcao;
-    r.comissaoPercentual = in.realOuZero("comissaoPercentual");
+    r.comissaoPercentual = sinc::naFaixa(in, "comissaoPercentual", in.realOuZero("comissaoPercentual"), 0.0, 100.0);
     idDispositivo = dispositivo;
     record = std::move(r);
 }
@@ -153,7 +153,7 @@ void PermissoesContract::fromJson(const Json& json)
     const std::optional<QString> dispositivo = in.idDispositivo();
     r.validarCancelamentos = in.booleanoObrigatorio("validarCancelamentos");
     r.validarDesconto = in.booleanoObrigatorio("validarDesconto");
-    r.valorMaximoDesconto = in.realObrigatorio("valorMaximoDesconto");
+    r.valorMaximoDesconto = sinc::naFaixa(in, "valorMaximoDesconto", in.realObrigatorio("valorMaximoDesconto"), 0.0, 100.0);
     r.validarReimpressaoTicket = in.booleanoOu("validarReimpressaoTicket", true);
     r.validarTransferenciaItensAtendimento = in.booleanoOu("validarTransferenciaItensAtendimento", false);
     r.validarCadastroItemComplemento = in.booleanoOu("validarCadastroItemComplemento", true);
