@@ -83,7 +83,7 @@ inline std::optional<std::string> comando(const std::string& nome, const QString
         // The operator read from the base is stored here, then logs in with what was typed.
         const std::optional<OperadorContract> lido = operadores.getById(a.value(0));
         OperadorDto o = *lido->record;
-        OperadorRepositoryLocal().save(o, true);
+        if (!OperadorService().getById(o.base.id)) OperadorRepositoryLocal().save(o, true);
         const std::optional<OperadorDto> entrou = OperadorService().getByLoginAndSenha(a.value(1), a.value(2));
         if (!entrou) return "ERRO Login ou senha inválidos.";
         return "OK " + entrou->nome.value_or(QString()).toStdString();
