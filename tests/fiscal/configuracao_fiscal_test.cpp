@@ -172,8 +172,12 @@ TEST_F(ConfiguracaoFiscalTest, TheContractCarriesTheCodesUnderItsKeysAndReadsThe
     const struct {
         const char* json;
         const char* mensagem;
-    } ruins[] = {{R"({"cstIcms": "101"})", "Situação tributária de ICMS não encontrada"},
-                 {R"({"cstPisCofins": "50"})", "Situação tributária não encontrada"},
+    } ruins[] = {{R"({"idDispositivo": "d1", "cstIcms": "101", "cstPisCofins": "01"})", "Situação tributária de ICMS não encontrada"},
+                 {R"({"idDispositivo": "d1", "cstIcms": "102", "cstPisCofins": "50"})", "Situação tributária não encontrada"},
+                 {R"({"idDispositivo": "d1", "cstPisCofins": "01"})", "Situação tributária de ICMS não encontrada"},
+                 {R"({"idDispositivo": "d1", "cstIcms": "102", "cstPisCofins": null})", "Situação tributária não encontrada"},
+                 {R"({"cstIcms": "102", "cstPisCofins": "01"})", "Configuração fiscal inválida."},
+                 {R"({"idDispositivo": "d1", "cstIcms": "500", "pAliqEfetIcms": 3, "cstPisCofins": "01"})", "Configuração fiscal inválida."},
                  {R"({"pAliqEfetIcms": "3"})", "Configuração fiscal inválida."},
                  {R"([1])", "Configuração fiscal inválida."},
                  {"nada", "Configuração fiscal inválida."}};

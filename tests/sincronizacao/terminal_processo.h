@@ -1,6 +1,6 @@
 #pragma once
 
-// One terminal program driven by the two-terminal tests.
+// One terminal program (tests/support/terminal_sinc.cpp) driven by the two-terminal tests.
 
 #include <string>
 

@@ -113,6 +113,24 @@ FakeBaseCentralizada::FakeBaseCentralizada(Opcoes opcoes) : opcoes_(std::move(op
              {"sangrias", "sangria"},
              {"suprimentos", "suprimento"}})
         endpoints_[endPoint] = nome;
+    // Fiscal documents and settings, company, devices, operators, sales channels, tables, payments,
+    // printers, scales and companion apps.
+    for (const auto& [endPoint, nome] : std::vector<std::pair<std::string, std::string>>{
+             {"configuracoesfiscais", "config_fiscal"}, {"financeiroconfigs", "financeiro_config"},
+             {"dadosempresas", "dados_empresa"}, {"instituicaoFinanceira", "instituicao_financeira"},
+             {"DispositivosCliente", "dispositivo_cliente"}, {"PontoImpressaoConfig", "config_ponto_impressao"},
+             {"NotasFiscais", "nota_fiscal"}, {"NotasFiscaisInutilizacoes", "nota_fiscal_inutilizacao"},
+             {"PixConfig", "config_pix"}, {"ConfiguracoesIFood", "config_ifood"}, {"ConfiguracoesCatalogo", "config_catalogo"},
+             {"operadores", "operador"}, {"PermissoesOperadores", "permissoes_operadores"},
+             {"LogAutenticacao", "log_autenticacao"}, {"NfeConfigs", "config_nfe"}, {"dfeconfig", "config_dfe"},
+             {"configMesasComandas", "config_mesas_comandas"}, {"comandaConfig", "comanda_config"},
+             {"mesaConfig", "mesa_config"}, {"taxaServico", "taxa_servico"},
+             {"OrdemPagamentoConfig", "config_ordem_pagamento"}, {"OrdemPagamentoConfigPos", "config_ordem_pagamento_pos"},
+             {"configContaDigital", "config_conta_digital"}, {"autorizacaoObterXml", "autorizacao_obter_xml"},
+             {"configBalancaEtiquetadora", "config_balanca_etiquetadora"}, {"PesavioConfig", "config_pesavio"},
+             {"PesavioVinculacao", "pesavio_vinculacao"}, {"BuscaPrecoConfig", "busca_preco_config"},
+             {"BuscaPrecoVinculacao", "busca_preco_vinculacao"}})
+        endpoints_.emplace(endPoint, nome);
 
     const TestCa& ca = opcoes_.ca ? *opcoes_.ca : sharedCa();
     CertifiedKey cert = ca.serverCertificate();
@@ -343,8 +361,14 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::entidade(const std::string&
     if (metodo == "POST" && conflitoPost_ && guardados.count(*id)) return {409, erro("Registro já cadastrado.")};
     // Kept as received, byte for byte: what another terminal reads is what this one sent.
     guardados[*id] = corpo;
+    // The server answers a paired POS terminal's id under "idPOS", whatever key it was sent under.
+    if (nome == "config_ordem_pagamento_pos" && body.contains("idPos")) {
+        Json comoServidor = Json::object();
+        for (const auto& [k, v] : body.items()) comoServidor[k == "idPos" ? "idPOS" : k] = v;
+        guardados[*id] = comoServidor.dump();
+    }
     anotar(nome, *id, texto(body, "idDispositivo"), metodo == "POST" ? 0 : 1);
-    return {200, embrulhar(corpo)};
+    return {200, embrulhar(guardados[*id])};
 }
 
 FakeBaseCentralizada::Resposta FakeBaseCentralizada::patch(const std::string& nome, const std::string& corpo)

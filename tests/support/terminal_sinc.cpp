@@ -14,6 +14,9 @@
 //                      (its endpoint: "produtos", "clientes", "sangrias", ...); answers OK and the text sent
 //   ler <entidade> <id>  fetches it; answers OK and {"json": the record written back by its
 //                      contract, "registro": what the record holds that does not travel}
+//   postar-nfe-config <id> <pkcs12 file> <password>, ler-nfe-config <id>
+//   postar-operador <id> <login> <password>, entrar-operador <id> <login> <password>
+//   postar-catalogo <id>, ler-catalogo <id>
 //   sair
 #include <cstdio>
 #include <functional>
@@ -37,6 +40,7 @@
 #include "shared/utils/instalacao_settings.h"
 #include "sincronizacao/cadastros_completos.h"
 #include "sincronizacao/venda_completa.h"
+#include "terminal_sinc_config.h"
 
 namespace {
 
@@ -189,6 +193,8 @@ int main(int argc, char** argv)
                 const auto it = cadastros.find(nome.toStdString());
                 if (it == cadastros.end()) throw AppException(QStringLiteral("Entidade desconhecida"));
                 responder("OK " + (comando == "postar" ? it->second.postar() : it->second.ler(arg.section(QLatin1Char(' '), 1))));
+            } else if (const std::optional<std::string> r = terminal_config::comando(comando, arg)) {
+                responder(*r);
             } else {
                 responder("ERRO comando desconhecido");
             }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "modules/ordem_pagamento/dtos/dispositivo_pos_vinculado.h"
+#include "shared/dtos/base_dto_fields.h"
 
 // A POS app linked for payment orders (table config_ordem_pagamento_pos).
 struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
@@ -10,6 +11,8 @@ struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
     int idPos = 0;  // the payment-order service's id of the POS; 0 sends no order
     QString nome;
     QString serial;
+    // The row's times as the centralised base exchanges them; the key is `id`.
+    BaseDtoFields base;
 
     OrdemPagamentoConfigPosDto() = default;
     OrdemPagamentoConfigPosDto(QString id, int idPos, QString nome, QString serial)

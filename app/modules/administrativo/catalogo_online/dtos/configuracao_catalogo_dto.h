@@ -1,14 +1,39 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 
-// What the tables-and-tabs screens read of the online catalogue and digital menu settings row.
+#include "modules/administrativo/catalogo_online/dtos/catalogo_enums.h"
+#include "modules/administrativo/catalogo_online/dtos/catalogo_horario_atendimento_dto.h"
+#include "shared/dtos/base_dto_fields.h"
+
+// The online catalogue and digital menu settings row (config_catalogo).
 struct ConfiguracaoCatalogoDto {
-    std::optional<QString> id;
+    BaseDtoFields base;
     bool habilitado = false;
     bool menuDigitalHabilitado = false;
+    std::optional<QByteArray> logo;
+    // Hexadecimal digits without "#".
+    std::optional<QString> corPrimaria;
+    std::optional<QString> corSecundaria;
+    std::optional<QString> areasAtendidas;
     // The shop's own subdomain of the catalogue and the digital menu.
     std::optional<QString> subdominio;
+    bool mostrarTaxasDelivery = false;
+    bool enviarPedidoPeloWhatsapp = true;
+    bool bloquearPedidosForaDoHorario = false;
+    std::vector<CatalogoHorarioAtendimentoDto> horarios;
+    qint64 ultimoIdPedidoImportado = 0;
+    // The device that polls the catalogue orders; the nil UUID while none is chosen.
+    QString idDispositivoPolling = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    bool avisoSonoro = false;
+    bool avisoSonoroContinuo = false;
+    bool notificacaoHabilitada = false;
+    bool pedidosMenuDigitalHabilitado = false;
+    EnumOpcaoEntrega opcaoEntrega = EnumOpcaoEntrega::ambas;
+    std::vector<EnumCatalogoFormaPagamento> formasPagamentoEntregaRetirada;
+    bool operator==(const ConfiguracaoCatalogoDto&) const = default;
 };

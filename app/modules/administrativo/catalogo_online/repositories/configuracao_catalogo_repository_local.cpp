@@ -10,7 +10,7 @@ std::optional<ConfiguracaoCatalogoDto> ConfiguracaoCatalogoRepositoryLocal::getF
     if (rows.empty()) return std::nullopt;
     const Row& r = rows.front();
     ConfiguracaoCatalogoDto dto;
-    dto.id = r.optText(u"id_config_catalogo");
+    dto.base.id = r.optText(u"id_config_catalogo");
     dto.habilitado = r.value(u"catalogo_habilitado").toLongLong() == 1;
     dto.menuDigitalHabilitado = r.value(u"menu_digital_habilitado").toLongLong() == 1;
     dto.subdominio = r.optText(u"subdominio");

@@ -86,3 +86,20 @@ FinanceiroConfigContract FinanceiroConfigContract::fromJson(const QByteArray& js
         throw AppException(QStringLiteral("Configurações financeiras inválidas."));
     }
 }
+
+QByteArray FinanceiroConfigContract::toJson() const
+{
+    using Json = nlohmann::ordered_json;
+    const auto hora = [](const std::optional<QDateTime>& h) { return h ? Json(DbTime::toText(*h).toStdString()) : Json(); };
+    Json j = Json::object();
+    j["id"] = record.base.id ? Json(record.base.id->toStdString()) : Json();
+    j["dataHoraCriado"] = hora(record.base.dataHoraCriado);
+    j["dataHoraDeletado"] = hora(record.base.dataHoraDeletado);
+    j["idDispositivo"] = idDispositivo.toStdString();
+    j["tipoJuros"] = record.tipoJuros ? Json(TipoJuros::value(*record.tipoJuros)) : Json();
+    // Always in floating form, as the other reals of the contracts.
+    j["jurosPercentual"] = double(record.jurosPercentual);
+    j["multaPercentual"] = double(record.multaPercentual);
+    j["carencia"] = record.carencia;
+    return QByteArray::fromStdString(j.dump());
+}

@@ -27,4 +27,7 @@ struct FinanceiroConfigContract {
 
     // Absent charges read as simple interest and zeros; "idDispositivo" is required.
     static FinanceiroConfigContract fromJson(const QByteArray& json);
+    // Keys "id", "dataHoraCriado", "dataHoraDeletado", "idDispositivo", "tipoJuros" (null
+    // without a kind), "jurosPercentual", "multaPercentual", "carencia".
+    QByteArray toJson() const;
 };

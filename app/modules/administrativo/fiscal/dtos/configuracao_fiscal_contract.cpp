@@ -40,7 +40,8 @@ std::optional<double> numero(const Json& j, const char* key)
 {
     const Json* v = campo(j, key);
     if (!v) return std::nullopt;
-    if (!v->is_number()) invalido();
+    // A real: a number written with a fraction or an exponent, never a bare integer.
+    if (!v->is_number_float()) invalido();
     // Rates and amounts of the settings, finite and within the widest field of the page.
     const double d = v->get<double>();
     if (!NumeroExterno::dentroDoLimite(d, NumeroExterno::kQuantidadeMaxima)) invalido();
@@ -73,13 +74,18 @@ ConfiguracaoFiscalContract ConfiguracaoFiscalContract::fromJson(const QByteArray
     const Json j = JsonReader::parse(json);
     if (j.is_discarded() || !j.is_object()) invalido();
     ConfiguracaoFiscalContract c;
-    c.idDispositivo = texto(j, "idDispositivo").value_or(QString());
     c.record.base.id = texto(j, "id");
     c.record.base.dataHoraCriado = hora(j, "dataHoraCriado");
     c.record.base.dataHoraDeletado = hora(j, "dataHoraDeletado");
-    if (const auto cst = texto(j, "cstIcms")) c.record.sitTribIcms = &SituacaoTributariaIcmsDto::getByCodigo(*cst);
+    c.record.base.dataHoraUltimaAlteracao = hora(j, "dataHoraUltimaAlteracao");
+    // The device that changed the row is required.
+    const std::optional<QString> dispositivo = texto(j, "idDispositivo");
+    if (!dispositivo) invalido();
+    c.idDispositivo = *dispositivo;
+    // Both situations are required: a missing code fails as an unknown one, with the list's message.
+    c.record.sitTribIcms = &SituacaoTributariaIcmsDto::getByCodigo(texto(j, "cstIcms").value_or(QString()));
     c.record.pRedBcEfetIcms = numero(j, "pRedBcEfetIcms");
     c.record.pAliqEfetIcms = numero(j, "pAliqEfetIcms");
-    if (const auto cst = texto(j, "cstPisCofins")) c.record.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(*cst);
+    c.record.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(texto(j, "cstPisCofins").value_or(QString()));
     return c;
 }

@@ -27,7 +27,7 @@ struct ConfiguracaoFiscalContract {
     // Keys "id", "dataHoraCriado", "dataHoraDeletado", "idDispositivo", "cstIcms",
     // "pRedBcEfetIcms", "pAliqEfetIcms", "cstPisCofins".
     QByteArray toJson() const;
-    // Codes outside the lists fail with the lists' own messages; other malformed answers with
-    // "Configuração fiscal inválida.".
+    // Codes missing or outside the lists fail with the lists' own messages; other malformed
+    // answers (no "idDispositivo", an integer for a percentage) with "Configuração fiscal inválida.".
     static ConfiguracaoFiscalContract fromJson(const QByteArray& json);
 };
