@@ -65,6 +65,7 @@ TEST_F(OrderIFoodServiceTest, PedidoEntreguePeloIFoodViraUmaVendaDeliveryAguarda
     ASSERT_TRUE(v->cliente->endereco);
     EXPECT_EQ(v->cliente->endereco->complemento, QStringLiteral("Ap 3 (Perto da praça)"));
     ASSERT_TRUE(v->cliente->endereco->cidade);
+    EXPECT_EQ(v->cliente->endereco->cidade->base.id, QStringLiteral("cid-campinas"));
     EXPECT_EQ(v->cliente->endereco->cidade->descricao, QStringLiteral("Campinas"));
     EXPECT_EQ(v->cliente->endereco->cidade->siglaEstado, QStringLiteral("SP"));
 

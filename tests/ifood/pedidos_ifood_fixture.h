@@ -54,6 +54,10 @@ protected:
         db().execute(QStringLiteral("INSERT INTO prod_complemento_item (id_prod_complemento_item, data_hora_criado, descricao, preco, "
                                     "id_prod_complemento) VALUES ('ci-bacon', ?, 'Bacon', 1, 'g-adic'), ('ci-borda', ?, 'Borda catupiry', 5, 'g-borda')"),
                      {agora, agora});
+        // The order's city is registered, as the IBGE table has it.
+        db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, data_hora_criado, codigo_cidade, descricao, sigla_estado) "
+                                    "VALUES ('cid-campinas', ?, 3509502, 'Campinas', 'SP')"),
+                     {agora});
         // An open cash register: a sale paid in full is stored finished.
         db().execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, id_dispositivo) "
                                     "VALUES ('cx-1', ?, '2026-12-17T06:00:00.000', ?)"),

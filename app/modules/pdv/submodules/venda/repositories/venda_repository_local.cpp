@@ -195,10 +195,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
         c.idClienteEndereco = vrText(r, "id_cliente_endereco_selecionado");
         c.foneCliente = vrText(r, "fone_cliente");
         c.emailCliente = vrText(r, "email_cliente");
-        const auto idCidade = vrText(r, "id_cidade_cliente");
-        const auto descricaoCidade = vrText(r, "descricao_cidade_cliente");
-        // An address whose city is not registered (a marketplace order's) is read back too.
-        if (idCidade || descricaoCidade) {
+        if (const auto idCidade = vrText(r, "id_cidade_cliente")) {
             EnderecoDto e;
             e.logradouro = vrText(r, "logradouro_cliente");
             e.numero = vrText(r, "numero_cliente");
@@ -209,7 +206,7 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
             CidadeDto cid;
             cid.base.id = idCidade;
             cid.codigoCidade = vrInt(r, "codigo_cidade_cliente");
-            cid.descricao = descricaoCidade;
+            cid.descricao = vrText(r, "descricao_cidade_cliente");
             cid.siglaEstado = vrText(r, "sigla_estado_cidade_cliente");
             e.cidade = cid;
             c.endereco = e;

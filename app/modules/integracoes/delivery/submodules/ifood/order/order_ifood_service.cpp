@@ -750,7 +750,9 @@ void OrderIFoodService::updateOrderStatus(const Order& order, const PollingEvent
     const QDateTime agora = QDateTime::currentDateTime();
     venda->delivery->status = novo;
     venda->delivery->statusDataHora = agora;
-    const VendaDto salva = d_.vendas->saveOrUpdate(*venda);
+    // Only the status columns (and the centralised base's patch): the rest of the sale is as stored.
+    d_.vendas->updateStatusPedidoDelivery(*venda);
+    const VendaDto& salva = *venda;
     std::shared_ptr<IDeliveryPedidosAbertos> desk;
     try {
         desk = d_.desk ? d_.desk() : nullptr;
