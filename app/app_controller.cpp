@@ -84,6 +84,8 @@ AppController::~AppController()
 
 void AppController::load()
 {
+    // Not awaited: a failure is logged and the start-up goes on.
+    if (auto purgar = fontes.purgarEventosIFood) (void)Background::start([purgar] { purgar(); });
     detach(atualizarInformacoes());
     detach(carregarNovidadesVersao());
     detach(aplicarConfigDispositivo());

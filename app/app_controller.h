@@ -120,6 +120,8 @@ public:
         std::function<std::optional<PermissoesDto>()> permissoes;
         // Queues a catalogue change for the marketplace when its integration is on and signed in.
         std::function<void(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn)> sincronizacaoIFood;
+        // Removes the marketplace events older than 30 days; logs its own failure.
+        std::function<void()> purgarEventosIFood;
         // The release note built in; nothing when it cannot be read.
         std::function<std::optional<ReleaseNote>()> novidadesDaVersao;
     } fontes;

@@ -41,6 +41,18 @@
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
+#include "modules/produto/repositories/prod_complemento_repository_local.h"
+#include "modules/produto/repositories/prod_composicao_item_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/components/app_theme.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "shared/module/router.h"
 #include "modules/backup/submodules/restaurar_backup/restaurar_backup_module.h"
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 #include "modules/produto/produto_module.h"
@@ -188,6 +200,34 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<ConfiguracaoIFoodService>(inj.get<IConfiguracaoIFoodRepositoryLocal>(),
                                                           seLigadoNaRaiz<IConfiguracaoIFoodSincService>(inj));
     });
+    // The marketplace's orders: the event log (purged at every start), the import error log and
+    // the order service that turns orders into delivery sales and answers the marketplace.
+    i.bindLazySingleton<IEventIFoodRepositoryLocal>([] { return std::make_shared<EventIFoodRepositoryLocal>(); });
+    i.bindLazySingleton<IIntegracoesPedidoErrorRepositoryLocal>([] { return std::make_shared<IntegracoesPedidoErrorRepositoryLocal>(); });
+    i.bindLazySingleton<IOrderIFoodService>([](Injector& inj) {
+        OrderIFoodService::Dependencias d;
+        d.configuracao = inj.get<IConfiguracaoIFoodService>();
+        auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.produtos = produtos;
+        d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+        d.composicoes = std::make_shared<ProdComposicaoItemRepositoryLocal>(produtos);
+        d.erros = inj.get<IIntegracoesPedidoErrorRepositoryLocal>();
+        d.cidades = std::make_shared<CidadeRepositoryLocal>();
+        d.clientes = std::make_shared<ClienteService>();
+        d.comprovantes = inj.get<IComprovanteService>();
+        d.configComprovantes = inj.get<IConfigComprovantesService>();
+        d.taxas = inj.get<ITaxaServicoService>();
+        d.eventos = inj.get<IEventIFoodRepositoryLocal>();
+        d.vendas = PdvModule::criarVendaService(inj);
+        d.caixas = std::make_shared<FechamentoCaixaRepositoryLocal>();
+        d.nomeAplicativo = [] { return AppTheme::current().appName; };
+        // The delivery desk binds its open orders in the root while it is open.
+        Injector* raiz = &inj;
+        d.desk = [raiz]() -> std::shared_ptr<IDeliveryPedidosAbertos> {
+            return raiz->isBound<IDeliveryPedidosAbertos>() ? raiz->get<IDeliveryPedidosAbertos>() : nullptr;
+        };
+        return std::make_shared<OrderIFoodService>(std::move(d));
+    });
     // Tables and tabs: the synchronisation binds the sync services; until then an active
     // centralised base refuses their writes.
     i.bindLazySingleton<IConfigMesasComandasRepositoryLocal>([] { return std::make_shared<ConfigMesasComandasRepositoryLocal>(); });
@@ -309,6 +349,9 @@ void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
         }
     };
     f.sincronizacaoIFood = SincronizacaoIFood::ligar(injector);
+    f.purgarEventosIFood = nullptr;
+    if (auto eventos = seLigadoNaRaiz<IEventIFoodRepositoryLocal>(injector))
+        f.purgarEventosIFood = [eventos] { eventos->deleteOldestsEventsIFood(); };
 }
 
 namespace {

@@ -1,12 +1,80 @@
-// A child process for the crash test: renews the marketplace tokens of the row in the database of
-// its working folder again and again (the fake's address is its argument) and reports each pair
-// on stdout after it was stored. It goes on until killed.
+// A child process for the crash tests, in the database of its working folder against the fake
+// marketplace at its first argument. By default it renews the marketplace tokens again and again
+// and reports each pair on stdout after it was stored. With "pedidos" as second argument it
+// imports the orders "k-0", "k-1", ... (every odd one first fails on an unknown product, leaves
+// its error row and is then retried as the desk does), confirms each and opens its sale. It goes
+// on until killed.
 #include <cstdio>
 
 #include <QCoreApplication>
 
+#include "modules/administrativo/config_taxa_servico/services/taxa_servico_service.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/produto/repositories/prod_complemento_repository_local.h"
+#include "modules/produto/repositories/prod_composicao_item_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+
+namespace {
+
+int importarPedidos(std::shared_ptr<ConfiguracaoIFoodService> service)
+{
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    auto vendas = std::make_shared<VendaService>(std::move(dv));
+    OrderIFoodService::Dependencias d;
+    d.configuracao = service;
+    auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+    d.produtos = produtos;
+    d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+    d.composicoes = std::make_shared<ProdComposicaoItemRepositoryLocal>(produtos);
+    d.erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
+    d.cidades = std::make_shared<CidadeRepositoryLocal>();
+    d.clientes = std::make_shared<ClienteService>();
+    d.taxas = std::make_shared<TaxaServicoService>(std::make_shared<TaxaServicoRepositoryLocal>(), nullptr);
+    d.eventos = std::make_shared<EventIFoodRepositoryLocal>();
+    d.vendas = vendas;
+    d.caixas = std::make_shared<FechamentoCaixaRepositoryLocal>();
+    OrderIFoodService pedidos(std::move(d));
+    for (int k = 0;; ++k) {
+        const QString id = QStringLiteral("k-%1").arg(k);
+        try {
+            const ifood::Order o = pedidos.get(id);
+            if (k % 2 == 1) {
+                ifood::Order ruim = o;
+                ruim.items->front().externalCode = QStringLiteral("Pnada");
+                try {
+                    (void)pedidos.placed(ruim);
+                } catch (const std::exception& e) {
+                    pedidos.saveOrderError(ruim, QString::fromUtf8(e.what()));
+                }
+            }
+            VendaDto venda = pedidos.placed(o);
+            pedidos.confirm(id);
+            venda.delivery->status = EnumDeliveryPedidoStatus::aberto;
+            venda.delivery->statusDataHora = QDateTime::currentDateTime();
+            vendas->updateStatusPedidoDelivery(venda);
+            std::printf("VENDA %s\n", id.toUtf8().constData());
+            std::fflush(stdout);
+        } catch (const std::exception& e) {
+            std::printf("FALHA %s\n", e.what());
+            std::fflush(stdout);
+            return 1;
+        }
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,6 +83,7 @@ int main(int argc, char** argv)
     qputenv("IFOOD_API_URL", argv[1]);
     ApiIFoodCredenciais::definirPelaEmpresa(QStringLiteral("11222333000181"));
     auto service = std::make_shared<ConfiguracaoIFoodService>();
+    if (argc >= 3 && QByteArray(argv[2]) == "pedidos") return importarPedidos(service);
     ApiIFood api(service);
     for (;;) {
         try {

@@ -1,7 +1,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include "ifood_fixture.h"
+#include "pedidos_ifood_fixture.h"
 
 namespace {
 
@@ -51,6 +51,54 @@ TEST_F(IFoodKillTest, AChildKilledWhileRenewingLeavesAWholePair)
             inteiro = inteiro || (row->accessToken == QString::fromStdString(par.accessToken) &&
                                   row->refreshToken == QString::fromStdString(par.refreshToken));
         EXPECT_TRUE(inteiro) << "the stored tokens are not one pair";
+        SQFLiteHelper::closeDb();
+    }
+}
+
+using PedidosKillTest = PedidosIFoodFixture;
+
+// Killed anywhere while it imports, retries and opens orders, the child leaves each sale whole
+// (item, add-ons, payment) or absent, and never a sale beside a live error row of its order.
+TEST_F(PedidosKillTest, AChildKilledWhileImportingLeavesWholeSalesAndNoSaleBesideItsErrorRow)
+{
+    for (int k = 0; k < 400; ++k) fake->addPedido("k-" + std::to_string(k), pedidoBase("k-" + std::to_string(k)).dump());
+    SQFLiteHelper::closeDb();
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        SCOPED_TRACE(rodada);
+        QProcess filho;
+        filho.setWorkingDirectory(workDir());
+        filho.start(QStringLiteral(IFOOD_KILL_CHILD), {QString::fromStdString(fake->baseUrl()), QStringLiteral("pedidos")});
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        int vendidas = 0;
+        const int alvo = 1 + rodada;
+        while (vendidas < alvo && filho.waitForReadyRead(20000))
+            while (filho.canReadLine()) {
+                const QByteArray linha = filho.readLine();
+                ASSERT_FALSE(linha.startsWith("FALHA")) << linha.toStdString();
+                vendidas += linha.startsWith("VENDA");
+            }
+        QThread::usleep(QRandomGenerator::global()->bounded(20000));
+        filho.kill();
+        filho.waitForFinished(10000);
+
+        SQFLiteHelper::closeDb();
+        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_GE(vendasVivas(), alvo);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM venda v WHERE v.data_hora_deletado IS NULL AND ("
+                                        "(SELECT COUNT(*) FROM venda_item i WHERE i.id_venda = v.id_venda) <> 1 OR "
+                                        "(SELECT COUNT(*) FROM venda_item_complemento_item c JOIN venda_item i ON i.id_venda_item = c.id_venda_item "
+                                        "WHERE i.id_venda = v.id_venda) <> 3 OR "
+                                        "(SELECT COUNT(*) FROM venda_forma_pagamento p WHERE p.id_venda = v.id_venda) <> 1)")),
+                  0);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM venda v JOIN integracoes_pedido_error e ON e.id_pedido = v.delivery_ifood_id "
+                                        "WHERE v.data_hora_deletado IS NULL AND e.data_hora_deletado IS NULL")),
+                  0);
+        // The child starts again from "k-0": the orders it already has are removed first.
+        db().execute(QStringLiteral("DELETE FROM venda_item_complemento_item"));
+        db().execute(QStringLiteral("DELETE FROM venda_item"));
+        db().execute(QStringLiteral("DELETE FROM venda_forma_pagamento"));
+        db().execute(QStringLiteral("DELETE FROM venda"));
+        db().execute(QStringLiteral("DELETE FROM integracoes_pedido_error"));
         SQFLiteHelper::closeDb();
     }
 }

@@ -256,6 +256,11 @@ public:
         ++gravacoes;
         return real_->saveOrUpdate(venda, finalizadas);
     }
+    VendaDto saveOrUpdateComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao) override
+    {
+        return real_->saveOrUpdateComTransacao(venda, naTransacao);
+    }
+    std::optional<VendaDto> getByIdIFood(const QString& id) override { return real_->getByIdIFood(id); }
     void validarVenda(const VendaDto& v) override { real_->validarVenda(v); }
     void cancelar(const VendaDto& v) override { real_->cancelar(v); }
     void deleteVenda(const VendaDto& v) override { real_->deleteVenda(v); }

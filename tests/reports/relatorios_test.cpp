@@ -392,6 +392,8 @@ class VendasQueFalham : public IVendaService {
 public:
     explicit VendasQueFalham(std::shared_ptr<IVendaService> real) : real_(std::move(real)) {}
     VendaDto saveOrUpdate(const VendaDto& v, const std::vector<VendaDto>&) override { return v; }
+    VendaDto saveOrUpdateComTransacao(const VendaDto& v, const std::function<void(Transaction&)>&) override { return v; }
+    std::optional<VendaDto> getByIdIFood(const QString&) override { return std::nullopt; }
     void validarVenda(const VendaDto&) override {}
     void cancelar(const VendaDto&) override {}
     void deleteVenda(const VendaDto&) override {}

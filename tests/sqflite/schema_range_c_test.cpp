@@ -212,7 +212,7 @@ std::vector<TableExpectation> expectations()
         {"busca_preco_config", base("busca_preco_config") + ", senha TEXT NN", "", "", ""},
         {"event_ifood",
          base("event_ifood") + ", id_poll TEXT, id_order TEXT, polling_event_type TEXT, id_dispute TEXT, metadata TEXT",
-         "", "", ""},
+         "", "idx_event_ifood_id_order_polling_event_type", ""},
     };
 }
 

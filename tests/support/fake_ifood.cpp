@@ -108,6 +108,7 @@ FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
         if (req.path == "/authentication/v1.0/oauth/token" && req.method == "POST") return token(req, res);
         if (!autorizado(req, res)) return;
         if (req.path.rfind("/merchant/v1.0/merchants", 0) == 0 && req.method == "GET") return merchants(req, res);
+        if (pedidos(req, res)) return;
         std::vector<std::tuple<std::string, std::string, Handler>> rotas;
         {
             std::lock_guard lock(mutex_);
@@ -334,8 +335,94 @@ bool FakeIFood::aplicarRoteiro(const httplib::Request& req, httplib::Response& r
     case Falha::corpo:
         responder(res, r->status, r->corpoTexto);
         break;
+    case Falha::recusado400:
+        responder(res, 400, erro(r->codigo, r->mensagem.empty() ? "Bad request" : r->mensagem));
+        break;
     }
     return true;
+}
+
+void FakeIFood::addPedido(const std::string& id, const std::string& json)
+{
+    std::lock_guard lock(mutex_);
+    pedidos_[id] = {json, "PLACED"};
+}
+
+std::string FakeIFood::estadoPedido(const std::string& id) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = pedidos_.find(id);
+    return it == pedidos_.end() ? std::string() : it->second.second;
+}
+
+void FakeIFood::addDisputa(const std::string& disputeId)
+{
+    std::lock_guard lock(mutex_);
+    disputas_[disputeId] = {};
+}
+
+std::string FakeIFood::resolucaoDisputa(const std::string& disputeId) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = disputas_.find(disputeId);
+    return it == disputas_.end() ? std::string() : it->second;
+}
+
+bool FakeIFood::pedidos(const httplib::Request& req, httplib::Response& res)
+{
+    static const std::regex pedido(R"(^/order/v1\.0/orders/([^/]+)$)");
+    static const std::regex acao(R"(^/order/v1\.0/orders/([^/]+)/(confirm|readyToPickup|dispatch|requestCancellation)$)");
+    static const std::regex disputa(R"(^/order/v1\.0/disputes/([^/]+)/(accept|reject)$)");
+    std::smatch m;
+    std::lock_guard lock(mutex_);
+    if (req.method == "GET" && std::regex_match(req.path, m, pedido)) {
+        const auto it = pedidos_.find(m[1].str());
+        if (it == pedidos_.end()) responder(res, 404, erro("OrderNotFound", "Order not found"));
+        else responder(res, 200, it->second.first);
+        return true;
+    }
+    if (req.method == "POST" && std::regex_match(req.path, m, acao)) {
+        const auto it = pedidos_.find(m[1].str());
+        if (it == pedidos_.end()) {
+            responder(res, 404, erro("OrderNotFound", "Order not found"));
+            return true;
+        }
+        const std::string verbo = m[2].str();
+        if (verbo == "requestCancellation") {
+            const ojson corpo = ojson::parse(req.body, nullptr, false);
+            if (corpo.is_discarded() || !corpo.is_object() || !corpo.contains("cancellationCode") || !corpo["cancellationCode"].is_string() ||
+                !corpo.contains("reason") || !corpo["reason"].is_string()) {
+                responder(res, 400, erro("BadRequest", "cancellationCode and reason are required"));
+                return true;
+            }
+            it->second.second = "CANCELLATION_REQUESTED";
+        } else if (verbo == "confirm") {
+            if (it->second.second == "PLACED") it->second.second = "CONFIRMED";
+        } else if (verbo == "readyToPickup") {
+            it->second.second = "READY_TO_PICKUP";
+        } else {
+            it->second.second = "DISPATCHED";
+        }
+        res.status = 202;
+        return true;
+    }
+    if (req.method == "POST" && std::regex_match(req.path, m, disputa)) {
+        const auto it = disputas_.find(m[1].str());
+        if (it == disputas_.end()) {
+            responder(res, 404, erro("NotFound", "Dispute not found"));
+            return true;
+        }
+        if (!it->second.empty()) {
+            responder(res, 422, ojson{{"code", "DISPUTE_ALREADY_HAS_A_SETTLEMENT"}}.dump());
+            return true;
+        }
+        const ojson corpo = ojson::parse(req.body, nullptr, false);
+        const std::string motivo = corpo.is_object() && corpo.contains("reason") && corpo["reason"].is_string() ? corpo["reason"].get<std::string>() : "";
+        it->second = (m[2].str() == "accept" ? "ACCEPTED: " : "REJECTED: ") + motivo;
+        res.status = 202;
+        return true;
+    }
+    return false;
 }
 
 bool FakeIFood::autorizado(const httplib::Request& req, httplib::Response& res)

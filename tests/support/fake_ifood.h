@@ -64,6 +64,7 @@ public:
         cortarCorpo,     // announces a body and closes the connection half-way
         jsonMalformado,  // 200 with a body that is not JSON
         corpo,           // 200 (or `status`) with `corpoTexto` as it is
+        recusado400,     // 400 {"error":{"code": <codigo>, "message": <mensagem>}}
     };
     struct Roteiro {
         Falha falha;
@@ -109,6 +110,19 @@ public:
 
     void addMerchant(Merchant m);
 
+    // Orders: GET "/order/v1.0/orders/<id>" answers the stored JSON as it is (404 "OrderNotFound"
+    // for any other id); POST ".../confirm", ".../readyToPickup", ".../dispatch" and
+    // ".../requestCancellation" answer 202 and move the order's state (a repeated one is 202 too).
+    void addPedido(const std::string& id, const std::string& json);
+    // "PLACED", then "CONFIRMED", "READY_TO_PICKUP", "DISPATCHED" or "CANCELLATION_REQUESTED";
+    // empty for an unknown order.
+    std::string estadoPedido(const std::string& id) const;
+    // A customer's cancellation dispute: its accept or reject answers 202 once, then 422
+    // {"code":"DISPUTE_ALREADY_HAS_A_SETTLEMENT"}; an unknown one 404.
+    void addDisputa(const std::string& disputeId);
+    // "ACCEPTED: <reason>" or "REJECTED: <reason>"; empty while open.
+    std::string resolucaoDisputa(const std::string& disputeId) const;
+
     // Scripted failures of one route (method and exact path), used once each, in order.
     void roteirizar(const std::string& method, const std::string& path, Roteiro r);
     // A route of a later marketplace part, after the bearer check.
@@ -137,6 +151,7 @@ private:
     void userCode(const httplib::Request& req, httplib::Response& res);
     void token(const httplib::Request& req, httplib::Response& res);
     void merchants(const httplib::Request& req, httplib::Response& res);
+    bool pedidos(const httplib::Request& req, httplib::Response& res);
     Tokens novoPar(bool novoRefresh, const std::string& refreshAntigo);
     std::string gerar(const std::string& prefixo);
     std::chrono::seconds agora() const { return relogio_; }
@@ -156,6 +171,8 @@ private:
     std::set<std::string> refreshTokens_;
     std::vector<Tokens> emitidos_;
     std::vector<Merchant> merchants_;
+    std::map<std::string, std::pair<std::string, std::string>> pedidos_;  // id -> (json, state)
+    std::map<std::string, std::string> disputas_;                          // id -> resolution
     std::map<std::pair<std::string, std::string>, std::deque<Roteiro>> roteiros_;
     std::vector<std::tuple<std::string, std::string, Handler>> rotas_;
     std::chrono::seconds relogio_{0};

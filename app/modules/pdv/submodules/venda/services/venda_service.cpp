@@ -164,6 +164,17 @@ void VendaService::escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction
 
 VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas)
 {
+    return salvar(venda, vendasFinalizadas, {});
+}
+
+VendaDto VendaService::saveOrUpdateComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao)
+{
+    return salvar(venda, {}, naTransacao);
+}
+
+VendaDto VendaService::salvar(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas,
+                              const std::function<void(Transaction&)>& naTransacao)
+{
     VendaDto v = venda;
     std::optional<int> reservado;
     struct Devolver {
@@ -224,6 +235,7 @@ VendaDto VendaService::saveOrUpdate(const VendaDto& venda, const std::vector<Ven
     }
     escreverLocal(v, novo, ativa, txn);
     contas_->salvarContasReceberVenda(remotas, txn);
+    if (naTransacao) naTransacao(txn);
     txn.commit();
     reservado.reset();
     v.contasPagarReceber.clear();

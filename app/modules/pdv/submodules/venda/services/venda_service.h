@@ -65,6 +65,11 @@ public:
     // Saves the sale with its children and receivables; returns it as stored. The record passed
     // in is not changed: on failure it is still what it was (a new sale stays new).
     virtual VendaDto saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas = {}) = 0;
+    // As saveOrUpdate; `naTransacao` runs inside the sale's own transaction once its rows are
+    // written, so what it writes commits or rolls back with the sale.
+    virtual VendaDto saveOrUpdateComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao) = 0;
+    // The live sale of the marketplace order, or none.
+    virtual std::optional<VendaDto> getByIdIFood(const QString& idIFood) = 0;
     // The checks a sale must pass before it is finished; raises the first failure.
     virtual void validarVenda(const VendaDto& venda) = 0;
     virtual void cancelar(const VendaDto& venda) = 0;
@@ -94,6 +99,8 @@ public:
     explicit VendaService(Dependencias d);
 
     VendaDto saveOrUpdate(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas = {}) override;
+    VendaDto saveOrUpdateComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao) override;
+    std::optional<VendaDto> getByIdIFood(const QString& idIFood) override { return repo_->getByIdIFood(idIFood); }
     void validarVenda(const VendaDto& venda) override;
     void cancelar(const VendaDto& venda) override;
     void deleteVenda(const VendaDto& venda) override;
@@ -152,6 +159,8 @@ private:
     void exigirSinc(const VendaDto& v) const;
     VendaDto finalizarAtendimentos(VendaDto venda, std::vector<VendaDto> finalizadas);
     void escreverLocal(VendaDto& v, bool novo, bool ativa, Transaction& txn);
+    VendaDto salvar(const VendaDto& venda, const std::vector<VendaDto>& vendasFinalizadas,
+                    const std::function<void(Transaction&)>& naTransacao);
     void verificarExclusao(const VendaDto& v) const;
     void excluirNaTransacao(VendaDto& v, Transaction& txn);
 

@@ -17,7 +17,8 @@ const schema::Table& eventIFoodTable()
             }
         ),
         {},
-        {},
+        // The dispute actions read an order's newest event of one kind.
+        {QStringLiteral("CREATE INDEX idx_event_ifood_id_order_polling_event_type ON event_ifood (id_order, polling_event_type)")},
         {}};
     return table;
 }

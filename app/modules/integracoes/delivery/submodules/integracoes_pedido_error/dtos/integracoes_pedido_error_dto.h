@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "modules/delivery/dtos/enum_integrador.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/dtos/i_integracoes_pedido.h"
+#include "shared/dtos/base_dto_fields.h"
+
+// One order from outside that could not become a sale, with the error that stopped it.
+struct IntegracoesPedidoErrorDto {
+    BaseDtoFields base;
+    QString idPedido;
+    EnumIntegrador integrador = EnumIntegrador::iFood;
+    // The order; stored as the JSON text of its toJson.
+    std::shared_ptr<const IIntegracoesPedido> itens;
+    QString error;
+};
