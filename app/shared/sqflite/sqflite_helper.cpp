@@ -1,5 +1,7 @@
 #include "shared/sqflite/sqflite_helper.h"
 
+#include "shared/sqflite/sqflite_migracao_quelvo_cloud.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -152,6 +154,12 @@ void SQFLiteHelper::upgradePhase(const QString& phase)
         hook = upgradeState().phaseHook;
     }
     if (hook) hook(phase);
+}
+
+std::unique_ptr<SqfliteMigracaoQuelvoCloud>& SQFLiteHelper::migracaoQuelvoCloud()
+{
+    static std::unique_ptr<SqfliteMigracaoQuelvoCloud> sqfliteMigracaoQuelvoCloud;
+    return sqfliteMigracaoQuelvoCloud;
 }
 
 bool SQFLiteHelper::isTest() { return qEnvironmentVariableIsSet("QUELVO_TEST_RUNNER"); }
