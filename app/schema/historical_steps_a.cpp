@@ -24,11 +24,34 @@ void addColumn(Ctx& c, const char* table, const char* definition)
     c.add(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QLatin1String(table), QLatin1String(definition)));
 }
 
+// The columns one a line, as the definitions of the integer-key time were written: the key
+// conversion of 23 looks for each reference on its own line.
+QString oneColumnALine(const QString& columns)
+{
+    QStringList lines;
+    QString current;
+    int depth = 0;
+    for (const QChar ch : columns) {
+        if (ch == u'(') ++depth;
+        if (ch == u')') --depth;
+        if (ch == u',' && depth == 0) {
+            lines << current.trimmed();
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    lines << current.trimmed();
+    return QStringLiteral("\n  ") + lines.join(QStringLiteral(",\n  ")) + QStringLiteral("\n");
+}
+
 QString integerKeyTable(const char* table, const char* own, bool keyNotNull)
 {
-    return QStringLiteral("CREATE TABLE %1 (id_%1 INTEGER PRIMARY KEY AUTOINCREMENT%2, data_hora_criado TEXT, data_hora_deletado TEXT, "
-                          "data_hora_ultima_alteracao TEXT, %3)")
-        .arg(QLatin1String(table), keyNotNull ? QStringLiteral(" NOT NULL") : QString(), QLatin1String(own));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(QLatin1String(table),
+             oneColumnALine(QStringLiteral("id_%1 INTEGER PRIMARY KEY AUTOINCREMENT%2, data_hora_criado TEXT, data_hora_deletado TEXT, "
+                                           "data_hora_ultima_alteracao TEXT, %3")
+                                .arg(QLatin1String(table), keyNotNull ? QStringLiteral(" NOT NULL") : QString(), QLatin1String(own))));
 }
 
 QString textKeyTable(const char* table, const char* own)

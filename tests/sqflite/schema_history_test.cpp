@@ -334,6 +334,83 @@ TEST_F(SchemaHistoryTest, AnOldShopReachesTheCurrentSchemaWithEveryRowKeyAndAmou
         EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM nfe_web_service WHERE proxy_api IS NOT NULL")).toInt(), 0);
         // The city without a creation time got one (in UTC, as the step writes it).
         EXPECT_FALSE(d.scalar(QStringLiteral("SELECT data_hora_criado FROM cidade WHERE id_cidade = ?"), {chave(2)}).isNull());
+        // The closing pass's report: what the history leaves otherwise than the creation batch.
+        SchemaUpgrade::waitForLog();
+        QString log;
+        for (const QFileInfo& f : QDir(Logger::logsPath()).entryInfoList({QStringLiteral("*-update_banco.txt")}, QDir::Files, QDir::Name)) {
+            QFile file(f.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly)) log += QString::fromUtf8(file.readAll());
+        }
+        const qsizetype at = log.indexOf(QStringLiteral("Conferência final do esquema:"));
+        ASSERT_GE(at, 0) << log.toStdString();
+        // Keys declared NOT NULL, defaults, column order and quoting as the creation batch writes
+        // them; the two counters of 3 dropped; the indexes no step ever made.
+        EXPECT_EQ(log.mid(at, log.indexOf(QStringLiteral("\n\n"), at) - at),
+                  QStringLiteral(
+                      "Conferência final do esquema:\n"
+                      "Tabelas criadas: nenhuma\n"
+                      "Tabelas reconstruídas:\n"
+                      "  app_config (ordem das colunas; "
+                      "coluna descartada numero_consultas_cadastro_automatico_produto_encontradas; "
+                      "coluna descartada numero_consultas_cadastro_automatico_produto_nao_encontradas; "
+                      "DEFAULT de solicitar_cpf)\n"
+                      "  app_config_default_uf (tipo de data_hora_criado; tipo de data_hora_deletado; "
+                      "tipo de data_hora_ultima_alteracao)\n"
+                      "  ncm_config (texto da definição)\n"
+                      "  cidade (NOT NULL de id_cidade)\n"
+                      "  dados_empresa (ordem das colunas)\n"
+                      "  config_fiscal (texto da definição)\n"
+                      "  config_nfe (texto da definição)\n"
+                      "  cliente (texto da definição)\n"
+                      "  prod_grupo (texto da definição)\n"
+                      "  prod_subgrupo (ordem das colunas)\n"
+                      "  prod_unidade (texto da definição)\n"
+                      "  produto (ordem das colunas; NOT NULL de id_produto)\n"
+                      "  prod_cod_barras (texto da definição)\n"
+                      "  venda (ordem das colunas; NOT NULL de id_venda; tipo de cancelada_pelo_usuario)\n"
+                      "  venda_item (ordem das colunas; DEFAULT de taxa_entrega_reais_operacao)\n"
+                      "  venda_forma_pagamento (ordem das colunas)\n"
+                      "  suprimento (ordem das colunas; tipo de id_dispositivo; DEFAULT de id_dispositivo)\n"
+                      "  sangria (ordem das colunas; tipo de id_dispositivo; DEFAULT de id_dispositivo)\n"
+                      "  fechamento_caixa (tipo de id_dispositivo; DEFAULT de id_dispositivo)\n"
+                      "  fechamento_caixa_forma_pagamento (tipo de id_dispositivo; DEFAULT de id_dispositivo)\n"
+                      "  nota_fiscal (texto da definição)\n"
+                      "  nfe_web_service (ordem das colunas; DEFAULT de modelo; DEFAULT de transmissao_sincrona)\n"
+                      "  impressora_config (ordem das colunas)\n"
+                      "  nota_fiscal_inutilizacao (tipo de id_dispositivo; DEFAULT de id_dispositivo)\n"
+                      "  sincronizacao (NOT NULL de id_sincronizacao)\n"
+                      "  config_ifood (texto da definição)\n"
+                      "  prod_complemento (texto da definição)\n"
+                      "  prod_complemento_item (texto da definição)\n"
+                      "  venda_item_complemento_item (NOT NULL de id_venda_item_complemento_item)\n"
+                      "  financeiro_config (texto da definição)\n"
+                      "  conta_pagar_receber (texto da definição)\n"
+                      "  recebimento_pagamento (NOT NULL de id_recebimento_pagamento)\n"
+                      "  dispositivo_cliente (texto da definição)\n"
+                      "  config_pix (ordem das colunas; DEFAULT de tipo_chave)\n"
+                      "  config_catalogo (ordem das colunas; DEFAULT de formas_pagamento_entrega_retirada)\n"
+                      "  operador (ordem das colunas; DEFAULT de comissao_percentual)\n"
+                      "  permissoes_operadores (ordem das colunas)\n"
+                      "  config_comprovantes (DEFAULT de habilitado_pedido_atendimento; DEFAULT de habilitado_impressao_logo)\n"
+                      "  venda_forma_pagamento_transacao (texto da definição)\n"
+                      "  prod_foto (texto da definição)\n"
+                      "  venda_taxa_servico (ordem das colunas)\n"
+                      "  config_ponto_impressao (DEFAULT de impressao_habilitada)\n"
+                      "  entrada (texto da definição)\n"
+                      "  cliente_endereco (texto da definição)\n"
+                      "  config_dispositivo (NOT NULL de data_hora_criado)\n"
+                      "Índices criados: idx_ncm_config_codigo_ncm, idx_cliente_cpf, idx_cliente_cnpj, "
+                      "idx_cliente_inscricao_estadual, idx_prod_cod_barras_id_produto, idx_prod_cod_barras_codigo_barra, "
+                      "idx_venda_codigo_dispositivo_codigo_venda, idx_venda_aberta, "
+                      "idx_venda_forma_pagamento_id_dispositivo_data_hora_criado, idx_nota_fiscal_serie_modelo_numero, "
+                      "idx_prod_complemento_item_id_prod_complemento, idx_conta_pagar_receber_id_cliente, "
+                      "idx_conta_pagar_receber_id_venda, idx_recebimento_pagamento_id_conta_pagar_receber, "
+                      "idx_prod_ajuste_estoque_id_entrada, idx_log_autenticacao_data_hora_criado, "
+                      "idx_prod_preco_plataforma_id_produto, idx_venda_atendimento_id_venda, "
+                      "idx_venda_ordem_pagamento_id_venda, idx_nota_fiscal_compra_data_hora_emissao, "
+                      "idx_nota_fiscal_compra_chave_acesso, idx_produto_fornecedor_cpf_cnpj_fornecedor, "
+                      "idx_entrada_data_hora, idx_entrada_item_id_entrada, idx_balanco_estoque_item_id_balanco_estoque, "
+                      "idx_cliente_endereco_id_cliente"));
         if (versao == 22) {
             // 50's add-on totals: the item's add-ons, rounded to cents.
             EXPECT_EQ(texto(d, QStringLiteral("SELECT id_venda_item, valor_total_complementos FROM venda_item ORDER BY 1")),
