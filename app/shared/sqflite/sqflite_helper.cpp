@@ -1,7 +1,5 @@
 #include "shared/sqflite/sqflite_helper.h"
 
-#include "shared/sqflite/sqflite_migracao_quelvo_cloud.h"
-
 #include <cstdio>
 #include <mutex>
 
@@ -154,12 +152,6 @@ void SQFLiteHelper::upgradePhase(const QString& phase)
         hook = upgradeState().phaseHook;
     }
     if (hook) hook(phase);
-}
-
-std::unique_ptr<SqfliteMigracaoQuelvoCloud>& SQFLiteHelper::migracaoQuelvoCloud()
-{
-    static std::unique_ptr<SqfliteMigracaoQuelvoCloud> sqfliteMigracaoQuelvoCloud;
-    return sqfliteMigracaoQuelvoCloud;
 }
 
 bool SQFLiteHelper::isTest() { return qEnvironmentVariableIsSet("QUELVO_TEST_RUNNER"); }

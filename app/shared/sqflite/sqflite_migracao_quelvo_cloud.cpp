@@ -9,6 +9,13 @@ const QString kNilUuid = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
 }  // namespace
 
+// The helper's field for the instance an upgrade across 23 makes; kept here, where the type is whole.
+std::unique_ptr<SqfliteMigracaoQuelvoCloud>& SQFLiteHelper::migracaoQuelvoCloud()
+{
+    static std::unique_ptr<SqfliteMigracaoQuelvoCloud> sqfliteMigracaoQuelvoCloud;
+    return sqfliteMigracaoQuelvoCloud;
+}
+
 QString SqfliteMigracaoQuelvoCloud::valorConvertido(const QString& column)
 {
     // Concatenation keeps a NULL as NULL; substr keeps the last twelve characters.
