@@ -22,7 +22,7 @@ using Steps = std::map<int, Step>;
 struct Plan {
     int oldest = 1;  // files below this version are refused
     // The historical steps (up to 102), run through a nested transaction with a handle for
-    // reads; empty until they are written.
+    // reads; they may commit the pending batch and start a new one.
     std::function<void(Transaction&, Batch&, int oldVersion)> historical;
     Steps steps;  // by number, from 104
     // Lines for the upgrade log, read before any step runs (what a step will discard).
