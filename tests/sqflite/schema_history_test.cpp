@@ -330,6 +330,9 @@ TEST_F(SchemaHistoryTest, AnOldShopReachesTheCurrentSchemaWithEveryRowKeyAndAmou
         EXPECT_EQ(texto(d, QStringLiteral("SELECT ultimo_numero_nfce, serie_nfe, ultimo_numero_nfe FROM config_nfe")), QStringLiteral("120|0|0"));
         EXPECT_EQ(texto(d, QStringLiteral("SELECT id_cliente_endereco, id_cliente, logradouro, numero, id_cidade FROM cliente_endereco")),
                   chave(1) + QLatin1Char('|') + chave(1) + QStringLiteral("|Rua A|10|") + chave(2));
+        // 23's centralised base: one row, switched off, the nil device.
+        EXPECT_EQ(texto(d, QStringLiteral("SELECT id_dispositivo, ativada, codigo_dispositivo FROM base_centralizada")),
+                  QStringLiteral("00000000-0000-0000-0000-000000000000|0|1"));
         // 61 cleared every relay and nothing later sets one.
         EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM nfe_web_service WHERE proxy_api IS NOT NULL")).toInt(), 0);
         // The city without a creation time got one (in UTC, as the step writes it).
@@ -802,9 +805,12 @@ TEST_F(SchemaHistoryTest, KeyConversionRewritesIntegerKeysAndReferences)
     EXPECT_TRUE(nada.tabelas().empty());
 }
 
+// A suite of its own: five upgrades of a large file, each killed and then finished.
+class SchemaHistoryKillTest : public SchemaHistoryTest {};
+
 // Killed inside the key conversion or at any commit of the historical block, a version-1 shop of
 // 20,000 sales is the old file whole or the upgraded one; a normal open then finishes.
-TEST_F(SchemaHistoryTest, AKillInTheHistoricalBlockLeavesTheOldFileOrTheNewOne)
+TEST_F(SchemaHistoryKillTest, AKillInTheHistoricalBlockLeavesTheOldFileOrTheNewOne)
 {
     const QString pristino = pathOf(QStringLiteral("v1.db"));
     UpgradeFixture::create(pristino, 1, [](Database& d) { UpgradeFixture::fillShopV1(d, 500, 1000, 20000); });
