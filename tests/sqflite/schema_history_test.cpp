@@ -809,7 +809,8 @@ TEST_F(SchemaHistoryTest, KeyConversionRewritesIntegerKeysAndReferences)
 class SchemaHistoryKillTest : public SchemaHistoryTest {};
 
 // Killed inside the key conversion or at any commit of the historical block, a version-1 shop of
-// 20,000 sales is the old file whole or the upgraded one; a normal open then finishes.
+// 20,000 sales is the old file whole (each commit of the block stays inside the upgrade's one
+// transaction); a normal open then finishes.
 TEST_F(SchemaHistoryKillTest, AKillInTheHistoricalBlockLeavesTheOldFileOrTheNewOne)
 {
     const QString pristino = pathOf(QStringLiteral("v1.db"));
@@ -844,19 +845,18 @@ TEST_F(SchemaHistoryKillTest, AKillInTheHistoricalBlockLeavesTheOldFileOrTheNewO
         EXPECT_TRUE(chegou) << linhas.join(QLatin1Char('\n')).toStdString();
         filho.kill();
         filho.waitForFinished(10000);
-        {
-            Database d(SQFLiteHelper::getPath(), Database::OpenMode::ReadWrite);
-            EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-            EXPECT_EQ(d.userVersion(), 1);
-            EXPECT_EQ(dump(d), antes);
-        }
-        Database& d = db();
-        EXPECT_EQ(d.userVersion(), 123);
-        EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 20000);
-        EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE substr(id_venda_item, 1, 24) = '00000000-0000-0000-0000-'")).toInt(), 40000);
-        EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM prod_foto")).toInt(), 500);
-        EXPECT_EQ(esquema(d), esquemaNovo());
+        Database d(SQFLiteHelper::getPath(), Database::OpenMode::ReadWrite);
+        EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(d.userVersion(), 1);
+        EXPECT_EQ(dump(d), antes);
     }
+    // The file each kill left (the old one, as the dumps show) then opens as any old file does.
+    Database& d = db();
+    EXPECT_EQ(d.userVersion(), 123);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 20000);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE substr(id_venda_item, 1, 24) = '00000000-0000-0000-0000-'")).toInt(), 40000);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM prod_foto")).toInt(), 500);
+    EXPECT_EQ(esquema(d), esquemaNovo());
 }
 
 }  // namespace
