@@ -11,8 +11,6 @@
 namespace UpgradeSteps {
 namespace {
 
-using SeedRow = QHash<QString, QVariant>;
-
 // The web-service rows a new file is seeded with, by column: the steps take each state's
 // addresses from there, so an upgraded file and a new one hold the same addresses.
 const std::vector<SeedRow>& webServiceRows()
@@ -35,15 +33,19 @@ const std::vector<SeedRow>& webServiceRows()
     return rows;
 }
 
+}  // namespace
+
 std::vector<SeedRow> webServiceRowsOf(const char* modelo, const char* uf)
 {
     std::vector<SeedRow> out;
     for (const SeedRow& r : webServiceRows())
         if (r.value(QStringLiteral("modelo")).toString() == QLatin1String(modelo) &&
-            r.value(QStringLiteral("uf")).toString() == QLatin1String(uf))
+            (!*uf || r.value(QStringLiteral("uf")).toString() == QLatin1String(uf)))
             out.push_back(r);
     return out;
 }
+
+namespace {
 
 const char* const kCommon =
     "data_hora_criado TEXT, data_hora_deletado TEXT, data_hora_ultima_alteracao TEXT";
@@ -274,8 +276,12 @@ SchemaUpgrade::Plan plan()
 {
     SchemaUpgrade::Plan p;
     p.oldest = kOldest;
+    p.historical = [](Transaction& txn, Batch& pending, int oldVersion) { historical(txn, pending, oldVersion); };
     p.steps = recent();
     p.notices = &notices;
+    // The lookup counters of version 3: a rebuild of 54 kept them, no later definition has them.
+    p.retiredColumns = {QStringLiteral("app_config.numero_consultas_cadastro_automatico_produto_encontradas"),
+                        QStringLiteral("app_config.numero_consultas_cadastro_automatico_produto_nao_encontradas")};
     return p;
 }
 

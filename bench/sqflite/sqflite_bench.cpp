@@ -426,8 +426,41 @@ void BM_UpgradeV102_PlainInserts(benchmark::State& state)
     resetFile();
 }
 
+// The open of a version-1 file of the same shop (integer keys, a photo per product): the whole
+// history, the key conversion and the closing pass. Arguments: products, sales (customers a tenth
+// of the sales); the plain copy above is the yardstick for the larger one.
+void BM_UpgradeV1_Open(benchmark::State& state)
+{
+    const int products = static_cast<int>(state.range(0));
+    const int sales = static_cast<int>(state.range(1));
+    const QString fixture = QDir(workDir().path()).filePath(QStringLiteral("loja_v1_%1_%2.db").arg(products).arg(sales));
+    if (!QFileInfo::exists(fixture)) {
+        CreationBatch::restoreDefaults();
+        CreationBatch::setCityRowsSource({});
+        UpgradeFixture::create(fixture, 1, [&](Database& d) { UpgradeFixture::fillShopV1(d, products, sales / 10, sales); });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFile();
+        removeCopies();
+        QFile::copy(fixture, dbPath());
+        state.ResumeTiming();
+        auto db = SQFLiteHelper::getDb();
+        const bool upgraded = db->userVersion() == SQFLiteHelper::kVersion;
+        db.reset();
+        SQFLiteHelper::closeDb();
+        if (!upgraded) {
+            state.SkipWithError("not upgraded");
+            break;
+        }
+    }
+    resetFile();
+    removeCopies();
+}
+
 }  // namespace
 
+BENCHMARK(BM_UpgradeV1_Open)->Args({10000, 40000})->Args({50000, 200000})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_UpgradeV102_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpgradeV102_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateRealSchema_Helper)->Unit(benchmark::kMillisecond);

@@ -402,18 +402,19 @@ TEST_F(BackupRestoreTest, UnfitCandidateLeavesTheLiveDatabaseUntouched)
 TEST_F(BackupRestoreTest, OlderFileIsUpgradedOnReopenOrThePreviousFileComesBack)
 {
     const QString antigo = outroBanco(QStringLiteral("antigo.db"), QStringLiteral("Antiga"), kSerialLocal);
-    Database(antigo).setUserVersion(100);
+    Database(antigo).setUserVersion(-1);
     const QByteArray antes = conteudo(SQFLiteHelper::getPath());
 
-    // Without an upgrade step for the file's version the reopen fails: the live file is back.
+    // Below the oldest version an upgrade starts from the reopen fails: the live file is back.
     const QString m = mensagem([&] { restauracao.restaurarBackup(antigo); });
-    EXPECT_TRUE(m.contains(QStringLiteral("versão 100"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("versão -1"))) << m.toStdString();
     EXPECT_EQ(conteudo(SQFLiteHelper::getPath()), antes);
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM dados_empresa")), QStringLiteral("Mercado Azul"));
     EXPECT_TRUE(deletados().isEmpty());  // refused on the candidate, before the live file was touched
     EXPECT_FALSE(QFileInfo::exists(RestaurarBackupService::preparadoPath()));
     SQFLiteHelper::closeDb();
 
+    Database(antigo).setUserVersion(100);
     std::vector<std::pair<int, int>> passos;
     SQFLiteHelper::setUpgrader([&](Database&, int de, int para) { passos.emplace_back(de, para); });
     restauracao.restaurarBackup(antigo);

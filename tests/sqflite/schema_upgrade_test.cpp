@@ -266,7 +266,10 @@ TEST_F(SchemaUpgradeTest, IndexesPrintPointsAndTheDeviceSettingsRow)
 TEST_F(SchemaUpgradeTest, PendingCardTransactionsAreDroppedAndCounted)
 {
     criar(121, [](Database& d) {
-        for (int i = 0; i < 2; ++i) d.execute(QStringLiteral("INSERT INTO transacao_pendente (data_hora_criado, venda_json) VALUES ('2024-01-01', '{}')"));
+        for (int i = 0; i < 2; ++i)
+            d.execute(QStringLiteral("INSERT INTO transacao_pendente (id_transacao_pendente, data_hora_criado, venda_json, enviada_analytics, log) "
+                                     "VALUES (?, '2024-01-01', '{}', 0, '')"),
+                      {QStringLiteral("t%1").arg(i)});
     });
     Database& d = db();
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM transacao_pendente")).toInt(), 0);
@@ -429,15 +432,15 @@ TEST_F(SchemaUpgradeTest, TheOldFileIsCopiedBeforeTheUpgrade)
     SQFLiteHelper::closeDb();
     {
         Database raw(arquivo(), Database::OpenMode::ReadWrite);
-        raw.setUserVersion(101);
+        raw.setUserVersion(-1);
     }
     try {
         db();
         ADD_FAILURE() << "abriu";
     } catch (const AppException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Não é possível atualizar o banco de dados da versão 101 para a versão 123."));
+        EXPECT_EQ(e.message(), QStringLiteral("Não é possível atualizar o banco de dados da versão -1 para a versão 123."));
     }
-    EXPECT_TRUE(pasta.entryList({QStringLiteral("quelvo_db_backup_versao_101_*")}).isEmpty());
+    EXPECT_TRUE(pasta.entryList({QStringLiteral("quelvo_db_backup_versao_-1_*")}).isEmpty());
 }
 
 // Logging never disturbs the upgrade: a log folder that cannot be made.

@@ -108,13 +108,19 @@ TEST_F(SQFLiteHelperTest, FilesOfThisVersionAreCompletedAndNewerOnesLeftAlone)
 
 TEST_F(SQFLiteHelperTest, OlderFileWithoutUpgradeStepsIsRefusedAndKeepsItsVersion)
 {
-    {
+    // Below the oldest version there are no steps: refused. At 100 the steps run and fail on a
+    // file without the tables they expect. Either way the version stays.
+    for (int versao : {-1, 100}) {
+        SCOPED_TRACE(versao);
+        {
+            Database raw(SQFLiteHelper::getPath());
+            raw.setUserVersion(versao);
+        }
+        if (versao < 1) EXPECT_THROW(SQFLiteHelper::getDb(), AppException);
+        else EXPECT_THROW(SQFLiteHelper::getDb(), SqliteException);
         Database raw(SQFLiteHelper::getPath());
-        raw.setUserVersion(100);
+        EXPECT_EQ(raw.userVersion(), versao);
     }
-    EXPECT_THROW(SQFLiteHelper::getDb(), AppException);
-    Database raw(SQFLiteHelper::getPath());
-    EXPECT_EQ(raw.userVersion(), 100);
 }
 
 TEST_F(SQFLiteHelperTest, UpgraderRunsInsideTheOpenTransactionWithOldAndNewVersions)

@@ -1,5 +1,7 @@
 #include "upgrade_fixture.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
@@ -59,18 +61,26 @@ void olderWebServiceRows(Database& db, int version)
 
 QString scriptsDir() { return QStringLiteral(QUELVO_UPGRADE_FIXTURES_DIR); }
 
-void create(const QString& path, int version, const std::function<void(Database&)>& rows)
+void create(const QString& path, int version, const std::function<void(Database&)>& rows, int fromScript)
 {
     if (version < kOldestScript || version >= SQFLiteHelper::kVersion) throw std::invalid_argument("upgrade fixture version");
+    const int from = fromScript > 0 ? fromScript : version >= kRecentScript ? kRecentScript : kOldestScript;
+    if (from > version || (from != kOldestScript && from != kRecentScript)) throw std::invalid_argument("upgrade fixture script");
     QFile::remove(path);
     Database db(path);
     db.executeScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL;"));
     {
         Transaction txn(db);
-        db.executeScript(script(kOldestScript));
-        seedRows(db);
-        olderWebServiceRows(db, kOldestScript);
-        SchemaUpgrade::applySteps(db, kOldestScript, version, UpgradeSteps::recent());
+        db.executeScript(script(from));
+        if (from == kRecentScript) {
+            seedRows(db);
+            olderWebServiceRows(db, kRecentScript);
+        } else if (version > from) {
+            Batch pending;
+            UpgradeSteps::historical(txn, pending, from, std::min(version, kRecentScript));
+            pending.commit(db);
+        }
+        SchemaUpgrade::applySteps(db, std::max(from, kRecentScript), version, UpgradeSteps::recent());
         db.setUserVersion(version);
         txn.commit();
     }
@@ -91,6 +101,37 @@ void create(const QString& path, int version, const std::function<void(Database&
     }
     txn.commit();
     db.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void fillShopV1(Database& db, int products, int customers, int sales)
+{
+    const QString now = QStringLiteral("2019-03-01T12:00:00.000");
+    db.execute(QStringLiteral("INSERT INTO prod_unidade (id_prod_unidade, descricao, numero_casas_decimais) VALUES (1, 'Unidade da loja', 0)"));
+    db.execute(QStringLiteral("INSERT INTO prod_grupo (id_prod_grupo, descricao) VALUES (1, 'Grupo da loja')"));
+    db.execute(QStringLiteral("INSERT INTO prod_subgrupo (id_prod_subgrupo, id_prod_grupo, descricao) VALUES (1, 1, 'Subgrupo da loja')"));
+    const QByteArray foto("\x89PNG foto do produto", 20);
+    for (int i = 1; i <= products; ++i)
+        db.execute(QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, id_prod_grupo, "
+                                  "preco_venda, qtd_estoque, origem_mercadoria, foto) VALUES (?, ?, ?, 1, 1, 1, ?, 100, 0, ?)"),
+                   {i, now, QStringLiteral("Produto %1").arg(i), 1.0 + i % 50, foto});
+    for (int i = 1; i <= customers; ++i)
+        db.execute(QStringLiteral("INSERT INTO cliente (id_cliente, data_hora_criado, nome, cpf, logradouro, numero) VALUES (?, ?, ?, ?, 'Rua A', ?)"),
+                   {i, now, QStringLiteral("Cliente %1").arg(i), QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')), i});
+    for (int i = 1; i <= sales; ++i) {
+        db.execute(QStringLiteral("INSERT INTO venda (id_venda, data_hora_criado, valor_total_bruto_itens, valor_total_desconto_reais_itens, "
+                                  "valor_total_liquido_itens, desconto_percentual, desconto_reais, informado_desconto_percentual_ou_reais, "
+                                  "valor_total_liquido, valor_pago, valor_troco, id_cliente) VALUES (?, ?, 20, 0, 20, 0, 0, 0, 20, 20, 0, ?)"),
+                   {i, now, customers > 0 ? QVariant(1 + i % customers) : QVariant()});
+        for (int k = 0; k < 2; ++k)
+            db.execute(QStringLiteral("INSERT INTO venda_item (id_venda_item, data_hora_criado, id_venda, id_produto, descricao, unidade, "
+                                      "casas_decimais_unidade, valor_unitario, qtd, valor_total_bruto, desconto_percentual, desconto_reais, "
+                                      "informado_desconto_percentual_ou_reais, valor_total_liquido, desconto_reais_operacao, "
+                                      "valor_total_operacao, cancelado) VALUES (?, ?, ?, ?, 'Produto', 'UN', 0, 10, 1, 10, 0, 0, 0, 10, 0, 10, 0)"),
+                       {2 * i + k - 1, now, i, 1 + (2 * i + k) % std::max(products, 1)});
+        db.execute(QStringLiteral("INSERT INTO venda_forma_pagamento (id_venda_forma_pagamento, data_hora_criado, id_venda, forma_pagamento, valor) "
+                                  "VALUES (?, ?, ?, 0, 20)"),
+                   {i, now, i});
+    }
 }
 
 void fillShop(Database& db, int products, int customers, int sales)

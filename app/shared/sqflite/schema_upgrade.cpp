@@ -84,11 +84,14 @@ const ColumnInfo* find(const std::vector<ColumnInfo>& columns, const QString& na
 }
 
 // Why the file's table differs from the batch's; raises for a column only the file has.
-QStringList reasons(const QString& table, const std::vector<ColumnInfo>& file, const std::vector<ColumnInfo>& wanted)
+QStringList reasons(const QString& table, const std::vector<ColumnInfo>& file, const std::vector<ColumnInfo>& wanted,
+                    const QStringList& retired)
 {
     QStringList out;
     for (const ColumnInfo& c : file)
-        if (!find(wanted, c.name))
+        if (!find(wanted, c.name) && retired.contains(table + QLatin1Char('.') + c.name))
+            out << QStringLiteral("coluna descartada %1").arg(c.name);
+        else if (!find(wanted, c.name))
             throw AppException(QStringLiteral("A tabela %1 tem a coluna %2, que a definição desta versão não tem: "
                                               "a atualização foi interrompida para que nenhum dado se perca.")
                                    .arg(table, c.name));
@@ -105,7 +108,8 @@ QStringList reasons(const QString& table, const std::vector<ColumnInfo>& file, c
             out << QStringLiteral("sem a coluna %1").arg(c.name);
         }
     }
-    for (const ColumnInfo& c : file) fileOrder << find(wanted, c.name)->name;
+    for (const ColumnInfo& c : file)
+        if (const ColumnInfo* w = find(wanted, c.name)) fileOrder << w->name;
     if (fileOrder != wantedOrder) out.prepend(QStringLiteral("ordem das colunas"));
     if (out.isEmpty()) out << QStringLiteral("texto da definição");
     return out;
@@ -134,7 +138,7 @@ Definitions definitions()
 }
 
 void rebuild(Database& db, const QString& table, const QString& createSql, const std::vector<ColumnInfo>& file,
-             const QSet<QString>& batchIndexes)
+             const std::vector<ColumnInfo>& wanted, const QSet<QString>& batchIndexes)
 {
     // The file's own indexes of the table come back as they were (an index that names the time
     // of its creation keeps it).
@@ -148,7 +152,8 @@ void rebuild(Database& db, const QString& table, const QString& createSql, const
         sequence = db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
 
     QStringList columns;
-    for (const ColumnInfo& c : file) columns << quoted(c.name);
+    for (const ColumnInfo& c : file)
+        if (find(wanted, c.name)) columns << quoted(c.name);
     const QString old = table + QStringLiteral("_antes_da_atualizacao");
     // Renaming the old table under the legacy rules leaves every other table's reference on the
     // real name; the new table is made from the batch's own text, so it is stored as written.
@@ -208,7 +213,7 @@ void applySteps(Database& db, int from, int to, const Steps& steps)
     run(db, pending);
 }
 
-Report closingPass(Database& db, bool fillDataBase)
+Report closingPass(Database& db, bool fillDataBase, const QStringList& retiredColumns)
 {
     Report report;
     const Definitions defs = definitions();
@@ -221,8 +226,8 @@ Report closingPass(Database& db, bool fillDataBase)
         scratch.execute(createSql);
         const std::vector<ColumnInfo> wanted = columnsOf(scratch, table);
         const std::vector<ColumnInfo> file = columnsOf(db, table);
-        QStringList why = reasons(table, file, wanted);
-        rebuild(db, table, createSql, file, defs.indexes);
+        QStringList why = reasons(table, file, wanted, retiredColumns);
+        rebuild(db, table, createSql, file, wanted, defs.indexes);
         report.tablesRebuilt.emplace_back(table, why);
         SQFLiteHelper::upgradePhase(QStringLiteral("reconstruida ") + table);
     }
@@ -260,7 +265,7 @@ void upgrade(Database& db, int oldVersion, int newVersion, const Plan& plan, boo
     run(db, pending);
 
     SQFLiteHelper::upgradePhase(QStringLiteral("fechamento"));
-    log(closingPass(db, fillDataBase).text());
+    log(closingPass(db, fillDataBase, plan.retiredColumns).text());
 
     Batch closing;
     SQFLiteHelper::habilitarTriggers(closing);

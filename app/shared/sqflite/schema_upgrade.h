@@ -22,11 +22,14 @@ using Steps = std::map<int, Step>;
 struct Plan {
     int oldest = 1;  // files below this version are refused
     // The historical steps (up to 102), run through a nested transaction with a handle for
-    // reads; empty until they are written.
+    // reads; they may commit the pending batch and start a new one.
     std::function<void(Transaction&, Batch&, int oldVersion)> historical;
     Steps steps;  // by number, from 104
     // Lines for the upgrade log, read before any step runs (what a step will discard).
     std::function<QStringList(Database&, int oldVersion)> notices;
+    // Columns ("table.column") the steps leave behind and no definition of this build has: the
+    // closing pass drops them and says so, instead of stopping.
+    QStringList retiredColumns;
 };
 
 // What the closing pass did, for the upgrade log.
@@ -48,7 +51,7 @@ void applySteps(Database& db, int from, int to, const Steps& steps);
 // missing (with seed rows), rebuilds a table whose definition differs from the batch's CREATE
 // text (columns copied by name, an AUTOINCREMENT sequence kept), and fails naming a column the
 // file has and the batch lacks.
-Report closingPass(Database& db, bool fillDataBase);
+Report closingPass(Database& db, bool fillDataBase, const QStringList& retiredColumns = {});
 
 // Writes a line to the upgrade log without waiting; failures are ignored.
 void log(const QString& text);

@@ -20,6 +20,8 @@ QString operacaoVerbo(Operacao op);
 
 // The one connection of the process to "quelvo_db.db", its creation and its maintenance.
 // Instances hold nothing: the connection and its open lock belong to the process.
+class SqfliteMigracaoQuelvoCloud;
+
 class SQFLiteHelper {
 public:
     static constexpr int kVersion = 123;
@@ -54,6 +56,8 @@ public:
     static AutoVacuum getAutoVacuum(Database& db);
     // Appends every trigger of the system, in its fixed order.
     static void habilitarTriggers(Batch& batch);
+    // The key conversion an upgrade across version 23 makes, kept while that upgrade runs.
+    static std::unique_ptr<SqfliteMigracaoQuelvoCloud>& migracaoQuelvoCloud();
     // Runs the non-empty texts as one batch, skipping failures; an empty list opens nothing.
     static void executeScripts(const QStringList& scripts);
     static void executeScript();
