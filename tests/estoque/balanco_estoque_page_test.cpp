@@ -159,6 +159,7 @@ protected:
     }
 
     void fluxoCompleto(int largura, int altura);
+    void alterarGrupos(QSize tamanho);
 
     Injector injector;
     std::shared_ptr<Router> router;
@@ -285,23 +286,29 @@ TEST_F(BalancoEstoquePageTest, ANewCountHasNothingToContinueWithAndNoDelete)
 
 // The count's groups are chosen on the checklist of the module's "selecionar" route, by keyboard:
 // nothing ticked is refused, one group is kept, every group ticked means all groups again.
-TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboard)
+void BalancoEstoquePageTest::alterarGrupos(QSize tamanho)
 {
     idGrupo(*db_, QStringLiteral("Águas"));
     idGrupo(*db_, QStringLiteral("limpeza"));
-    for (const QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+    {
         const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        SCOPED_TRACE(sufixo.toStdString());
         abrirLista(tamanho.width(), tamanho.height());
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
         detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/balanco_estoque/adicionar")); }(router));
         ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }, kEspera));
         auto* editor = pagina<BalancoEstoqueCadastroPage>();
-        QPushButton* alterar = editor->listagem()->alterarGruposButton();
-        ASSERT_TRUE(alterar && alterar->isVisible());
         EXPECT_TRUE(mostra(editor, QStringLiteral("Todos os grupos selecionados")));
+        // The small layout builds its list again once laid out: the button is asked for each time.
+        auto alterar = [&] { return editor->listagem()->alterarGruposButton(); };
+        ASSERT_TRUE(waitUntil([&] { return editor->layoutGrande() == (tamanho.width() > 720) && alterar()->isVisible(); }, kEspera));
+        settle();
 
-        alterar->setFocus();
-        QTest::keyClick(alterar, Qt::Key_Space);
-        ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() != nullptr; }, kEspera));
+        alterar()->setFocus();
+        QTest::keyClick(alterar(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() != nullptr; }, kEspera))
+            << router->stackPaths().join(u' ').toStdString() << " | " << textos(top()).toStdString();
         auto* lista = pagina<ProdGrupoSelecionarPage>();
         EXPECT_EQ(router->currentPath(), QStringLiteral("/balanco_estoque/selecionar"));
         if (lista->bodyState() == QStringLiteral("loading")) shot(lista, QStringLiteral("grupos_carregando") + sufixo);
@@ -325,7 +332,8 @@ TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboard)
         EXPECT_EQ(linhas->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
         QTest::keyClick(linhas, Qt::Key_Return);
         ASSERT_TRUE(mostra(top(), QStringLiteral("Selecione ao menos um grupo.")));
-        QTest::keyClick(top(), Qt::Key_Return);
+        // The error dialog leaves by Escape.
+        QTest::keyClick(top(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }, kEspera));
         EXPECT_EQ(pagina<ProdGrupoSelecionarPage>(), lista) << "refused, the page stays";
 
@@ -353,7 +361,7 @@ TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboard)
         shot(editor, QStringLiteral("grupos_escolhidos") + sufixo);
 
         // Again: Águas comes ticked; ticking every row gives back all groups.
-        QTest::keyClick(alterar, Qt::Key_Space);
+        QTest::keyClick(alterar(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() && pagina<ProdGrupoSelecionarPage>()->bodyState() == QStringLiteral("rows"); }, kEspera));
         lista = pagina<ProdGrupoSelecionarPage>();
         linhas = lista->listView();
@@ -368,14 +376,16 @@ TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboard)
         EXPECT_TRUE(editor->listagem()->findChild<QLabel*>(QStringLiteral("grupos"))->text() == QStringLiteral("Todos os grupos selecionados"));
 
         // Left by the back action, nothing changes.
-        QTest::keyClick(alterar, Qt::Key_Space);
+        QTest::keyClick(alterar(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() && pagina<ProdGrupoSelecionarPage>()->bodyState() == QStringLiteral("rows"); }, kEspera));
         router->pop();
         ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() == editor; }, kEspera));
         EXPECT_EQ(editor->listagem()->findChild<QLabel*>(QStringLiteral("grupos"))->text(), QStringLiteral("Todos os grupos selecionados"));
-        router.reset();
     }
 }
+
+TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboardInALargeWindow) { alterarGrupos(QSize(1280, 720)); }
+TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboardInASmallWindow) { alterarGrupos(QSize(400, 480)); }
 
 // A failed read is no empty list: it says so, offers a retry and "Continuar" stays off.
 TEST_F(BalancoEstoquePageTest, AFailedUncountedLoadShowsTheErrorAndKeepsContinuarOff)

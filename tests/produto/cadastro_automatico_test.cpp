@@ -131,7 +131,7 @@ protected:
 const char* kRefri = R"({"descricao":"Refrigerante Cola 2L","unidade":"un","numero_casas_decimais":0,"grupo":"bebidas",
   "subgrupo":"REFRIGERANTES","ncm":"22021000","ex_tipi":null,"cest":"0300700","cst_pis_cofins":"04",
   "icms_fcp_uf":{"csosn":"500","p_red_bc":"12.5","p_aliq":"18","data_hora_conferencia":"2026-03-04 05:06:07"},
-  "foto":"iVBORw0KGgo="})";
+  "foto":"iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR4nGOQqziBFTEMLQkABkZXgRDDjAEAAAAASUVORK5CYII="})";
 
 }  // namespace
 
@@ -169,8 +169,9 @@ TEST_F(CadastroAutomaticoTest, RefusalsBeforeTheLookupSendNothing)
 // and the stored ones carried over (no longer main). Sent to "SP" with the token.
 TEST_F(CadastroAutomaticoTest, AnAnswerBecomesAProductThatKeepsThePagesIdentityAndPhotos)
 {
-    grupoBebidas();
+    // Stored while "Geral" is the only group, so it takes the defaults.
     const ProdutoDto antigo = salvo(QStringLiteral("Refri"), {QStringLiteral("111"), QStringLiteral("7894900011517"), QStringLiteral("222")}, 2);
+    grupoBebidas();
     auto c = controller(antigo);
     api.produto("SP", "7894900011517", kRefri);
 
@@ -210,7 +211,7 @@ TEST_F(CadastroAutomaticoTest, AnAnswerBecomesAProductThatKeepsThePagesIdentityA
 
     const auto fotos = p->fotosVisiveis();
     ASSERT_EQ(fotos.size(), 3u);
-    EXPECT_EQ(fotos[0]->foto.peek(), QByteArray::fromBase64("iVBORw0KGgo="));
+    EXPECT_EQ(fotos[0]->foto.peek(), QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR4nGOQqziBFTEMLQkABkZXgRDDjAEAAAAASUVORK5CYII="));
     int principais = 0;
     for (const auto& f : fotos) principais += f->principal.peek();
     EXPECT_EQ(principais, 1);
@@ -283,20 +284,14 @@ TEST_F(CadastroAutomaticoTest, FailuresOfTheServiceAndOfTheAnswer)
         {{F::semConteudo204}, QStringLiteral("Resposta vazia.")},
         {{F::erro500}, QStringLiteral("Erro interno no servidor.")},
         {{F::naoEncontrado404}, QStringLiteral("Não encontrado")},
-        {{F::jsonMalformado}, QString()},
-        {{F::cortarCorpo}, QString()},
-        {{F::pendurar, {}, std::chrono::milliseconds(2500)}, QString()},
+        {{F::jsonMalformado}, QStringLiteral("Resposta inválida do servidor: o conteúdo recebido não está no formato esperado.")},
+        {{F::cortarCorpo}, QStringLiteral("A resposta do servidor chegou incompleta.")},
+        {{F::pendurar, {}, std::chrono::milliseconds(2500)}, QStringLiteral("Tempo limite de conexão excedido.")},
     };
     for (const auto& k : casos) {
         api.falhar(k.roteiro);
         const QString m = erro(*c, QStringLiteral("7891234567895"));
-        if (k.mensagem.isEmpty()) {
-            EXPECT_FALSE(m.isEmpty());
-            EXPECT_FALSE(m.contains(QStringLiteral("json"), Qt::CaseInsensitive)) << m.toStdString();
-        } else {
-            EXPECT_EQ(m, k.mensagem);
-        }
-        std::printf("  %s -> %s\n", k.roteiro.corpoTexto.c_str(), m.toUtf8().constData());
+        EXPECT_EQ(m, k.mensagem) << k.roteiro.corpoTexto;
         EXPECT_FALSE(c->isLoading.peek());
         EXPECT_EQ(c->produto.peek(), antes);
         EXPECT_FALSE(c->dataUltimaVerificacao.peek().has_value());
@@ -314,7 +309,13 @@ TEST_F(CadastroAutomaticoTest, StateAndBarcodeAreOneEncodedSegmentEach)
 {
     auto c = controller();
     api.produto("SP", "AB/12?#x %", R"({"descricao":"Estranho"})");
-    auto p = aguardar(c->escanearCodigoBarras(QStringLiteral("AB/12?#x %")));
+    std::shared_ptr<ProdutoStore> p;
+    try {
+        p = aguardar(c->escanearCodigoBarras(QStringLiteral("AB/12?#x %")));
+    } catch (const AppException& e) {
+        ADD_FAILURE() << e.message().toStdString() << " target " << api.requests().back().target;
+    }
+    ASSERT_TRUE(p);
     EXPECT_EQ(p->descricao.peek(), QStringLiteral("Estranho"));
     ASSERT_EQ(api.segmentos().size(), 1u);
     EXPECT_EQ(api.segmentos()[0], (std::vector<std::string>{"produtos", "consulta", "SP", "AB/12?#x %"}));
@@ -337,6 +338,7 @@ TEST_F(CadastroAutomaticoTest, ALookedUpPhotoNeverPassesTheLimitOfSeven)
 
 // ---- the screens, from the real root view ----
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -480,7 +482,10 @@ TEST_F(CadastroAutomaticoTelasTest, TheLookupByKeyboardFromTheProductPage)
     EXPECT_FALSE(c.dataUltimaVerificacao.peek().has_value()) << "cleared with the summary";
     EXPECT_TRUE(c.formChanged);
     bool descricaoNaTela = false;
-    for (QLineEdit* e : page->findChildren<QLineEdit*>()) descricaoNaTela = descricaoNaTela || e->text() == QStringLiteral("Refrigerante Cola 2L");
+    waitUntil([&] {
+        for (QLineEdit* e : page->findChildren<QLineEdit*>()) descricaoNaTela = descricaoNaTela || e->text() == QStringLiteral("Refrigerante Cola 2L");
+        return descricaoNaTela;
+    }, 3000);
     EXPECT_TRUE(descricaoNaTela);
 
     // Again with the product's barcode: nothing differs.
@@ -509,8 +514,8 @@ TEST_F(CadastroAutomaticoTelasTest, TheLookupByKeyboardFromTheProductPage)
     auto* ops = topo<ErrorDialog>();
     ASSERT_TRUE(ops);
     EXPECT_TRUE(textos(ops).contains(QStringLiteral("Código de barras informado é invalido.")));
-    QTest::keyClick(ops, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == d; }, 5000));
+    QTest::keyClick(ops, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == d; }, 5000)) << (ModalRoute::top() ? ModalRoute::top()->objectName().toStdString() : "nada");
     EXPECT_EQ(d->campo()->text(), QStringLiteral("123"));
     QTest::keyClick(d, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }, 5000));

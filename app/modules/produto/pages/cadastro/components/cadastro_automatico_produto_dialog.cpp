@@ -85,7 +85,7 @@ CadastroAutomaticoProdutoDialog::CadastroAutomaticoProdutoDialog(QWidget* contex
     entrada_ = new InputCodigoBarrasComTeclado(campo_);
     col->addWidget(entrada_);
     corpo_->addWidget(formulario);
-    corpo_->addWidget(new LoadWidget(true, QStringLiteral("Buscando produto no servidor, aguarde...")));
+    corpo_->addWidget(new LoadWidget(true, QStringLiteral("Buscando produto no servidor, aguarde..."), true));
     auto* raiz = new QVBoxLayout(content());
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->addWidget(corpo_);
@@ -158,12 +158,15 @@ QCoro::Task<void> CadastroAutomaticoProdutoDialog::buscar()
         erro = std::current_exception();
     }
     if (!self) co_return;
-    buscando_ = false;
     if (erro) {
+        // Still busy while the error shows: a second Enter opens no second one.
         co_await ErrorDialog::show(this, erro);
-        if (self) campo_->edit()->setFocus();
+        if (!self) co_return;
+        buscando_ = false;
+        campo_->edit()->setFocus();
         co_return;
     }
+    buscando_ = false;
     closeWith(usar);
 }
 
@@ -217,6 +220,9 @@ CadastroAutomaticoResumoProduto::CadastroAutomaticoResumoProduto(QWidget* contex
     panel()->setObjectName(QStringLiteral("resumoProdutoPainel"));
     panel()->setStyleSheet(QStringLiteral("QFrame#resumoProdutoPainel { background: #F0F1F5; }"));
     iguais_ = atual && encontrado && atual->compare(*encontrado);
+    // Each lookup starts without a stale check time.
+    auto c = c_;
+    connect(this, &ModalRoute::closedWith, this, [c] { c->dataUltimaVerificacao = std::nullopt; });
 
     auto* col = new QVBoxLayout(panel());
     col->setContentsMargins(0, 0, 0, 0);
@@ -297,8 +303,7 @@ CadastroAutomaticoResumoProduto::CadastroAutomaticoResumoProduto(QWidget* contex
     botao_->setFocus();
 }
 
-// Each lookup starts without a stale check time.
-CadastroAutomaticoResumoProduto::~CadastroAutomaticoResumoProduto() { c_->dataUltimaVerificacao = std::nullopt; }
+CadastroAutomaticoResumoProduto::~CadastroAutomaticoResumoProduto() = default;
 
 QCoro::Task<std::optional<bool>> CadastroAutomaticoResumoProduto::show(QWidget* context, std::shared_ptr<ProdutoCadastroController> controller,
                                                                        std::shared_ptr<ProdutoStore> atual,
