@@ -36,6 +36,9 @@ TEST(ApiUrl, JoinsBaseVersionAndPathAndNormalises)
         {"https://h.example/ceps/", 0, "01001000", "https://h.example/ceps/01001000"},
         {"https://h.example/api/", 1, "https://outro.example/x//y", "https://outro.example/x//y"},
         {"https://h.example/api/", 1, "pedidos/com espaço", "https://h.example/api/v1/pedidos/com%20espa%C3%A7o"},
+        // An encoded segment stays one segment; a lone "%" is encoded.
+        {"https://h.example/api/", 1, "consulta/SP/AB%2f12%3F%23", "https://h.example/api/v1/consulta/SP/AB%2F12%3F%23"},
+        {"https://h.example/api/", 1, "desconto/50%/x%4", "https://h.example/api/v1/desconto/50%25/x%254"},
     };
     for (const Case& c : cases) {
         Api api;

@@ -23,6 +23,13 @@
 #include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
 #include "modules/estoque/submodules/balanco_estoque/stores/balanco_estoque_store.h"
 #include "modules/produto/components/busca/buscar_produto_text_form_field.h"
+#include "modules/produto/pages/grupo_selecionar/prod_grupo_selecionar_controller.h"
+#include "modules/produto/pages/grupo_selecionar/prod_grupo_selecionar_page.h"
+#include "shared/components/app_bar/app_bar_widget.h"
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/services/produto_service.h"
@@ -152,6 +159,7 @@ protected:
     }
 
     void fluxoCompleto(int largura, int altura);
+    void alterarGrupos(QSize tamanho);
 
     Injector injector;
     std::shared_ptr<Router> router;
@@ -275,6 +283,109 @@ TEST_F(BalancoEstoquePageTest, ANewCountHasNothingToContinueWithAndNoDelete)
         delete page;
     }
 }
+
+// The count's groups are chosen on the checklist of the module's "selecionar" route, by keyboard:
+// nothing ticked is refused, one group is kept, every group ticked means all groups again.
+void BalancoEstoquePageTest::alterarGrupos(QSize tamanho)
+{
+    idGrupo(*db_, QStringLiteral("Águas"));
+    idGrupo(*db_, QStringLiteral("limpeza"));
+    {
+        const QString sufixo = QStringLiteral("_%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        SCOPED_TRACE(sufixo.toStdString());
+        abrirLista(tamanho.width(), tamanho.height());
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        detach([](std::shared_ptr<Router> r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("/balanco_estoque/adicionar")); }(router));
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() && pagina<BalancoEstoqueCadastroPage>()->listagem(); }, kEspera));
+        auto* editor = pagina<BalancoEstoqueCadastroPage>();
+        EXPECT_TRUE(mostra(editor, QStringLiteral("Todos os grupos selecionados")));
+        // The small layout builds its list again once laid out: the button is asked for each time.
+        auto alterar = [&] { return editor->listagem()->alterarGruposButton(); };
+        ASSERT_TRUE(waitUntil([&] { return editor->layoutGrande() == (tamanho.width() > 720) && alterar()->isVisible(); }, kEspera));
+        settle();
+
+        alterar()->setFocus();
+        QTest::keyClick(alterar(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() != nullptr; }, kEspera))
+            << router->stackPaths().join(u' ').toStdString() << " | " << textos(top()).toStdString();
+        auto* lista = pagina<ProdGrupoSelecionarPage>();
+        EXPECT_EQ(router->currentPath(), QStringLiteral("/balanco_estoque/selecionar"));
+        if (lista->bodyState() == QStringLiteral("loading")) shot(lista, QStringLiteral("grupos_carregando") + sufixo);
+        ASSERT_TRUE(waitUntil([&] { return lista->bodyState() == QStringLiteral("rows"); }, kEspera));
+        settle();
+        EXPECT_EQ(lista->searchBar()->closedBar()->title(), QStringLiteral("Grupos"));
+        EXPECT_TRUE(mostra(lista, QStringLiteral("O sistema notificará caso informe um produto que não esteja em um dos grupos selecionados.\n"
+                                                 "Além disso, exibirá os produtos que possuem estoque e não foram contados.")));
+        QListView* linhas = lista->listView();
+        // "Selecionar todos", then Águas, Bebidas, Geral, limpeza; every one ticked for a count of all groups.
+        ASSERT_EQ(linhas->model()->rowCount(), 5);
+        EXPECT_EQ(linhas->model()->index(1, 0).data().toString(), QStringLiteral("Águas"));
+        EXPECT_EQ(linhas->model()->index(4, 0).data().toString(), QStringLiteral("limpeza"));
+        EXPECT_EQ(linhas->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        shot(lista, QStringLiteral("grupos_linhas") + sufixo);
+
+        // Space on "Selecionar todos" unticks every row; Enter confirms and is refused.
+        EXPECT_TRUE(linhas->hasFocus());
+        linhas->setCurrentIndex(linhas->model()->index(0, 0));
+        QTest::keyClick(linhas, Qt::Key_Space);
+        EXPECT_EQ(linhas->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        QTest::keyClick(linhas, Qt::Key_Return);
+        ASSERT_TRUE(mostra(top(), QStringLiteral("Selecione ao menos um grupo.")));
+        // The error dialog leaves by Escape.
+        QTest::keyClick(top(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }, kEspera));
+        EXPECT_EQ(pagina<ProdGrupoSelecionarPage>(), lista) << "refused, the page stays";
+
+        // A search by the accent-free word shows one row; one with no match the empty state.
+        QTest::keyClick(linhas, Qt::Key_Up);
+        lista->searchBar()->searchButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return lista->searchBar()->searchOpen(); }, kEspera));
+        QTest::keyClicks(lista->searchBar()->field(), QStringLiteral("zz"));
+        ASSERT_TRUE(waitUntil([&] { return lista->bodyState() == QStringLiteral("empty"); }, kEspera));
+        EXPECT_TRUE(mostra(lista, QStringLiteral("Nenhum grupo cadastrado.")));
+        shot(lista, QStringLiteral("grupos_vazio") + sufixo);
+        lista->searchBar()->field()->clear();
+        QTest::keyClicks(lista->searchBar()->field(), QStringLiteral("aguas"));
+        ASSERT_TRUE(waitUntil([&] { return linhas->model()->rowCount() == 2; }, kEspera));
+        shot(lista, QStringLiteral("grupos_busca") + sufixo);
+        // Down goes to the row, Space ticks it, Enter confirms.
+        QTest::keyClick(lista->searchBar()->field(), Qt::Key_Down);
+        EXPECT_TRUE(linhas->hasFocus());
+        QTest::keyClick(linhas, Qt::Key_Space);
+        EXPECT_EQ(linhas->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        QTest::keyClick(linhas, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() == editor; }, kEspera));
+        EXPECT_TRUE(mostra(editor, QStringLiteral("Águas")));
+        ASSERT_EQ(editor->listagem()->findChild<QLabel*>(QStringLiteral("grupos"))->text(), QStringLiteral("Águas"));
+        shot(editor, QStringLiteral("grupos_escolhidos") + sufixo);
+
+        // Again: Águas comes ticked; ticking every row gives back all groups.
+        QTest::keyClick(alterar(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() && pagina<ProdGrupoSelecionarPage>()->bodyState() == QStringLiteral("rows"); }, kEspera));
+        lista = pagina<ProdGrupoSelecionarPage>();
+        linhas = lista->listView();
+        EXPECT_EQ(linhas->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(linhas->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        linhas->setFocus();
+        linhas->setCurrentIndex(linhas->model()->index(0, 0));
+        QTest::keyClick(linhas, Qt::Key_Space);
+        QTest::keyClick(linhas, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() == editor; }, kEspera));
+        EXPECT_TRUE(mostra(editor, QStringLiteral("Todos os grupos selecionados")));
+        EXPECT_TRUE(editor->listagem()->findChild<QLabel*>(QStringLiteral("grupos"))->text() == QStringLiteral("Todos os grupos selecionados"));
+
+        // Left by the back action, nothing changes.
+        QTest::keyClick(alterar(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return pagina<ProdGrupoSelecionarPage>() && pagina<ProdGrupoSelecionarPage>()->bodyState() == QStringLiteral("rows"); }, kEspera));
+        router->pop();
+        ASSERT_TRUE(waitUntil([&] { return pagina<BalancoEstoqueCadastroPage>() == editor; }, kEspera));
+        EXPECT_EQ(editor->listagem()->findChild<QLabel*>(QStringLiteral("grupos"))->text(), QStringLiteral("Todos os grupos selecionados"));
+    }
+}
+
+TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboardInALargeWindow) { alterarGrupos(QSize(1280, 720)); }
+TEST_F(BalancoEstoquePageTest, AlterarChoosesTheGroupsOnTheChecklistByKeyboardInASmallWindow) { alterarGrupos(QSize(400, 480)); }
 
 // A failed read is no empty list: it says so, offers a retry and "Continuar" stays off.
 TEST_F(BalancoEstoquePageTest, AFailedUncountedLoadShowsTheErrorAndKeepsContinuarOff)

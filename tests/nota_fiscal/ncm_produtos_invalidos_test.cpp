@@ -227,6 +227,56 @@ TEST_F(EditarNcmDialogTest, KeypadLimitsValidationAndResult)
     EXPECT_FALSE(s->value.value().has_value());
 }
 
+// The CEST dialog shares the NCM dialog's builder: seven digits, and an empty field confirms "".
+TEST_F(EditarNcmDialogTest, CestDialogTakesSevenDigitsOrNoneAndAnswersEmptyNotNull)
+{
+    auto r = startTask(EditarCestDialog::show(QStringLiteral("0100100"), &host));
+    EditarCestDialog* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<EditarCestDialog*>(ModalRoute::top())) != nullptr; }));
+    EXPECT_EQ(d->regras().titulo, QStringLiteral("Digite o código do CEST"));
+    EXPECT_EQ(d->campo()->text(), QStringLiteral("0100100"));
+    for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        host.resize(tamanho);
+        settle();
+        shot(d, QStringLiteral("editar_cest_%1").arg(tamanho.width()));
+    }
+    const struct {
+        QString antes;
+        std::optional<QString> tecla;
+        QString depois;
+    } teclas[] = {
+        {"123456", QStringLiteral("00"), "123456"},
+        {"12345", QStringLiteral("00"), "1234500"},
+        {"1234567", QStringLiteral("8"), "1234567"},
+        {"1", std::nullopt, ""},
+    };
+    for (const auto& t : teclas) {
+        d->campo()->setText(t.antes);
+        d->tecla(t.tecla);
+        EXPECT_EQ(d->campo()->text(), t.depois) << t.antes.toStdString();
+    }
+    d->campo()->setText(QStringLiteral("123456"));
+    d->confirmar();
+    settle();
+    EXPECT_FALSE(r->done);
+    EXPECT_EQ(d->campo()->errorText(), QStringLiteral("CEST deve conter 7 dígitos."));
+    shot(d, QStringLiteral("editar_cest_erro"));
+    // Emptied by the keypad, Enter (the keypad holds the focus) confirms an empty code.
+    for (int i = 0; i < 6; ++i) d->tecla(std::nullopt);
+    EXPECT_EQ(d->campo()->text(), QString());
+    QTest::keyClick(d, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return r->done; }));
+    ASSERT_TRUE(r->value.value().has_value());
+    EXPECT_EQ(*r->value.value(), QString());
+
+    // Escape cancels: nothing, not "".
+    auto s = startTask(EditarCestDialog::show(std::nullopt, &host));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<EditarCestDialog*>(ModalRoute::top()) != nullptr; }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return s->done; }));
+    EXPECT_FALSE(s->value.value().has_value());
+}
+
 class NcmProdutosInvalidosPageTest : public NcmProdutosInvalidosTest {
 protected:
     void SetUp() override

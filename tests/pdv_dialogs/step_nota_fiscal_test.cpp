@@ -182,9 +182,38 @@ TEST(StepNotaFiscalPaginasTest, AMissingNcmIsAskedAndSavedOnTheNamedProduct)
     correr(editar(nullptr, std::make_exception_ptr(NoNcmException(QStringLiteral("Pão")))));
     EXPECT_EQ(salvos.size(), 1u);
     EXPECT_TRUE(rotas.empty());
-    // No dialog for a CEST: the product form.
+    // Without a CEST save: the product form.
     correr(editar(nullptr, std::make_exception_ptr(NoCestException(QStringLiteral("Pão")))));
     EXPECT_EQ(rotas, std::vector<QString>{QStringLiteral("/produto/atualizar")});
+
+    // With one, the CEST dialog with the product's CEST; an empty answer is stored as "".
+    rotas.clear();
+    std::vector<ProdutoDto> cests;
+    StepNotaFiscalPaginas::EdicaoCodigo cest;
+    cest.pedir = [&](QWidget*, std::optional<QString> atual) -> QCoro::Task<std::optional<QString>> {
+        mostrado = atual;
+        co_return resposta;
+    };
+    cest.salvar = [&cests](const ProdutoDto& p) { cests.push_back(p); };
+    auto produtosComCest = [produtos](const QStringList& ids) {
+        auto l = produtos(ids);
+        l[0].cest = QStringLiteral("0300100");
+        return l;
+    };
+    const auto comCest = StepNotaFiscalPaginas::editarProduto(abrir, [] { return QStringList{QStringLiteral("a"), QStringLiteral("b")}; },
+                                                              produtosComCest, ncm, cest);
+    resposta = QString();
+    correr(comCest(nullptr, std::make_exception_ptr(NoCestException(QStringLiteral("Pão")))));
+    EXPECT_EQ(mostrado, QStringLiteral("0300100"));
+    ASSERT_EQ(cests.size(), 1u);
+    EXPECT_EQ(cests[0].base.id, QStringLiteral("a"));
+    EXPECT_EQ(cests[0].cest, QString());
+    EXPECT_TRUE(cests[0].cest.has_value());
+    resposta.reset();
+    correr(comCest(nullptr, std::make_exception_ptr(NoCestException(QStringLiteral("Pão")))));
+    EXPECT_EQ(cests.size(), 1u) << "cancelled: nothing stored";
+    EXPECT_EQ(salvos.size(), 1u) << "a CEST never goes through the NCM save";
+    EXPECT_TRUE(rotas.empty());
 
     EXPECT_FALSE(StepNotaFiscalPaginas::produtosNcmInvalido(nullptr));
     rotas.clear();

@@ -42,6 +42,8 @@ protected:
         DbTest::SetUp();
         UiSound::setBeepErrorHandler([] {});
         view.start(std::make_shared<AppModule>());
+        // The product page's first-use tutorial was seen: these flows start on the form.
+        db().execute(QStringLiteral("UPDATE app_config SET tutorial_cadastro_automatico_produto = 1"));
         settle();
     }
     void TearDown() override

@@ -205,6 +205,8 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
     };
     ASSERT_TRUE(waitUntil([&] { return formulario() != nullptr; }));
     settle();
+    road::concluirTutorialCadastroAutomatico();
+    if (HasFatalFailure()) return;
     limparEDigitar(campo(QStringLiteral("TextForm descricao")), QStringLiteral("Café coado"));
     limparEDigitar(campo(QStringLiteral("TextForm preco venda")), QStringLiteral("450"));
     limparEDigitar(campo(QStringLiteral("TextForm estoque")), QStringLiteral("12"));

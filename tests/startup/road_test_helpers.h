@@ -12,10 +12,21 @@
 #include "component_test.h"
 #include "modules/produto/components/button_add_item_widget.h"
 #include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
+#include "modules/produto/pages/cadastro/components/tutorial_cadastro_automatico.h"
 #include "modules/produto/pages/produto_cadastro_page.h"
 #include "shared/components/dialogs/modal_route.h"
 
 namespace road {
+
+// A fresh install's first product form shows the automatic registration's tutorial once; the
+// owner finishes it with Enter.
+inline void concluirTutorialCadastroAutomatico()
+{
+    TutorialCadastroAutomatico* t = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (t = qobject_cast<TutorialCadastroAutomatico*>(ModalRoute::top())) != nullptr; }, 5000));
+    QTest::keyClick(t, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }, 5000));
+}
 
 // Clears the field and types the text one key event per character, as a keyboard would.
 inline void limparEDigitar(QLineEdit* e, const QString& texto)

@@ -55,7 +55,13 @@ void FakeHttpServer::start()
         rec.body = std::move(body);
         rec.form = std::move(form);
         rec.remoteAddr = req.remote_addr;
-        ScriptedAnswer answer = next(req.method, req.path);
+        std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder;
+        {
+            std::lock_guard lock(mutex_);
+            responder = responder_;
+        }
+        std::optional<ScriptedAnswer> proprio = responder ? responder(rec) : std::nullopt;
+        ScriptedAnswer answer = proprio ? *proprio : next(req.method, req.path);
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(std::move(rec));
@@ -139,6 +145,12 @@ ScriptedAnswer FakeHttpServer::next(const std::string& method, const std::string
         return a;
     }
     return default_;
+}
+
+void FakeHttpServer::setResponder(std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder)
+{
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
 }
 
 void FakeHttpServer::answer(const std::string& method, const std::string& path, ScriptedAnswer answer)

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +84,8 @@ public:
     bool isTls() const { return tls_; }
 
     void answer(const std::string& method, const std::string& path, ScriptedAnswer answer);
+    // Asked first for every request; an answer given wins over the scripted ones.
+    void setResponder(std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder);
     void enqueue(ScriptedAnswer answer);
     void setDefault(ScriptedAnswer answer);
 
@@ -105,6 +109,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::deque<ScriptedAnswer>> byRoute_;
     std::deque<ScriptedAnswer> queue_;
     ScriptedAnswer default_{404, "", "text/plain"};
+    std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder_;
 };
 
 }  // namespace test_support

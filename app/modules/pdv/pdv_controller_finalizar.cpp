@@ -503,7 +503,7 @@ QCoro::Task<bool> PdvController::finalizarNegociacaoStepper(bool finalizar, Enum
         p.emitir = [this, emissor, estado, modelo](bool tentar) { return pdvfEmitir(this, emissor, estado, modelo, tentar, false); };
         p.emitirOffline = [this, emissor, estado, modelo] { return pdvfEmitir(this, emissor, estado, modelo, false, true); };
     }
-    const StepNotaFiscalPaginas::Fontes fontes{fin_->configNfe, fin_->abrirPagina, fin_->produtos, fin_->salvarNcm, fin_->formularioCliente};
+    const StepNotaFiscalPaginas::Fontes fontes{fin_->configNfe, fin_->abrirPagina, fin_->produtos, fin_->salvarNcm, fin_->formularioCliente, fin_->salvarCest};
     p.trail = StepNotaFiscalPaginas::trail(
         fontes, [estado] { return estado->registro; },
         [this, vendas, estado](std::optional<VendaClienteDto> cliente) { return pdvfTrocarCliente(this, vendas, estado, std::move(cliente)); });

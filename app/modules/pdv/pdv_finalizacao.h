@@ -151,6 +151,8 @@ struct PdvFinalizacaoServicos {
     std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
     // Stores the NCM of that product.
     std::function<void(const ProdutoDto& produto)> salvarNcm;
+    // Stores the CEST of that product.
+    std::function<void(const ProdutoDto& produto)> salvarCest;
     // The recipient form of a failed note (CPF/CNPJ and address required); none when left.
     std::function<QCoro::Task<std::optional<VendaClienteDto>>(QWidget* context, std::optional<VendaClienteDto> inicial)> formularioCliente;
 };

@@ -138,6 +138,9 @@ StepNotaFiscalPaginas::Fontes fontesTrailNotaFiscal(Injector& inj)
     t.salvarNcm = [sinc = seHouver<IProdutoSincService>(inj)](const ProdutoDto& p) {
         ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), sinc).updateNcm({p});
     };
+    t.salvarCest = [sinc = seHouver<IProdutoSincService>(inj)](const ProdutoDto& p) {
+        ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), sinc).updateCest({p});
+    };
     t.formulario = [clientes = seHouver<ClienteService>(inj)](QWidget* context, std::optional<VendaClienteDto> inicial)
         -> QCoro::Task<std::optional<VendaClienteDto>> {
         PdvClienteDeliveryController::Entrada e;
@@ -188,6 +191,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
     f.abrirPagina = trail.abrir;
     f.produtos = trail.produtos;
     f.salvarNcm = trail.salvarNcm;
+    f.salvarCest = trail.salvarCest;
     f.formularioCliente = trail.formulario;
     f.limiteConsumo = [] { return PdvConfigLeitura::limiteConsumo(); };
     f.numeroAtendimento = [] { return PdvConfigLeitura::numeroAtendimento(); };

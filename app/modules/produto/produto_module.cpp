@@ -180,6 +180,19 @@ std::vector<ModuleRoute> ProdutoModule::routes() const
             return ConfiguracaoFiscalService().getFirst();
         };
         s.configPlataformas = [] { return lerConfigPlataformasProduto(); };
+        s.tutorialCadastroAutomaticoConcluido = [app] {
+            auto a = app.lock();
+            const std::optional<AppConfigDto> config = a ? a->config.appConfig() : std::nullopt;
+            // Without the settings record the tutorial is not pressed on the user.
+            return !config || config->tutorialCadastroAutomaticoProduto;
+        };
+        s.concluirTutorialCadastroAutomatico = [app] {
+            auto a = app.lock();
+            std::optional<AppConfigDto> config = a ? a->config.appConfig() : std::nullopt;
+            if (!config) return;
+            config->tutorialCadastroAutomaticoProduto = true;
+            a->updateConfig(*config);
+        };
         auto controller = std::make_shared<ProdutoCadastroController>(s);
         controller->rotaBuscaProduto = QStringLiteral("/produto/buscar");
         // The lookup lists on a copy: the bound list keeps serving the main list page.

@@ -104,8 +104,20 @@ QString normalizeUrl(const QString& url)
     if (end < 0) end = url.size();
     const qsizetype pathStart = url.indexOf(QLatin1Char('/'), scheme + 3);
     if (pathStart < 0 || pathStart > end) return url;
-    const QString encoded = QString::fromLatin1(
-        QUrl::toPercentEncoding(normalizePath(url.mid(pathStart, end - pathStart)), "/:@!$&'()*+,;=-._~%"));
+    // A "%XX" already in the path is kept (a caller's encoded segment, say a barcode holding "/");
+    // any other "%" is encoded like the rest.
+    const QString caminho = normalizePath(url.mid(pathStart, end - pathStart));
+    QString encoded;
+    qsizetype inicio = 0;
+    auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
+    for (qsizetype i = 0; i < caminho.size(); ++i) {
+        if (caminho[i] != u'%' || i + 2 >= caminho.size() || !hex(caminho[i + 1]) || !hex(caminho[i + 2])) continue;
+        encoded += QString::fromLatin1(QUrl::toPercentEncoding(caminho.mid(inicio, i - inicio), "/:@!$&'()*+,;=-._~"));
+        encoded += caminho.mid(i, 3).toUpper();
+        inicio = i + 3;
+        i += 2;
+    }
+    encoded += QString::fromLatin1(QUrl::toPercentEncoding(caminho.mid(inicio), "/:@!$&'()*+,;=-._~"));
     return url.left(pathStart) + encoded + url.mid(end);
 }
 

@@ -326,6 +326,9 @@ HttpResponse perform(const HttpRequest& request)
                               QStringLiteral("A resposta do servidor excede o tamanho máximo de %1.").arg(sizeText(t.maxBodyBytes)));
         if (t.idleTimedOut || code == CURLE_OPERATION_TIMEDOUT)
             throw HttpFailure(HttpFailure::Kind::timeout, QStringLiteral("Tempo limite de conexão excedido."));
+        // libcurl's own text is English ("transfer closed with N bytes remaining to read").
+        if (code == CURLE_PARTIAL_FILE)
+            throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("A resposta do servidor chegou incompleta."));
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
         int socketError = int(osError);
         // A failed name lookup sets no errno; it is reported as the resolver's "host not found"

@@ -10,5 +10,6 @@ nlohmann::ordered_json ProdutoApi::get(const QString& path) const
     api.version = 1;
     api.token = ApiSettings::produtoApiToken();
     api.tokenKey = QStringLiteral("token");
+    api.timeout = timeoutMs_;
     return api.get(path);
 }

@@ -352,12 +352,14 @@ std::function<QCoro::Task<void>(QWidget*)> StepNotaFiscalPaginas::dadosEmpresa(A
 
 std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> StepNotaFiscalPaginas::editarProduto(
     Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos,
-    EdicaoNcm ncm)
+    EdicaoNcm ncm, EdicaoCodigo cest)
 {
     if (!abrir || !idsVenda || !produtos) return nullptr;
     if (ncm.salvar && !ncm.pedir)
         ncm.pedir = [](QWidget* context, std::optional<QString> atual) { return EditarNcmDialog::show(context, std::move(atual)); };
-    return [abrir, idsVenda, produtos, ncm](QWidget* context, std::exception_ptr erro) -> QCoro::Task<void> {
+    if (cest.salvar && !cest.pedir)
+        cest.pedir = [](QWidget* context, std::optional<QString> atual) { return EditarCestDialog::show(std::move(atual), context); };
+    return [abrir, idsVenda, produtos, ncm, cest](QWidget* context, std::exception_ptr erro) -> QCoro::Task<void> {
         QString descricao;
         const bool semNcm = comoNota<NoNcmException>(erro) != nullptr;
         if (const auto* e = comoNota<NoNcmException>(erro)) descricao = e->descricaoProduto();
@@ -378,6 +380,14 @@ std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> StepNotaFiscalPag
             if (!codigo) co_return;
             produto->ncm = *codigo;
             ncm.salvar(*produto);
+            co_return;
+        }
+        if (!semNcm && cest.salvar) {
+            QCoro::Task<std::optional<QString>> pedindo = cest.pedir(context, produto->cest);
+            const std::optional<QString> codigo = co_await std::move(pedindo);
+            if (!codigo) co_return;
+            produto->cest = *codigo;
+            cest.salvar(*produto);
             co_return;
         }
         QCoro::Task<QVariant> abrindo = abrir(QStringLiteral("/produto/atualizar"), {{QStringLiteral("produto"), QVariant::fromValue(*produto)}});
@@ -442,7 +452,7 @@ StepNotaFiscalTrail StepNotaFiscalPaginas::trail(const Fontes& fontes, std::func
                     if (i.idProduto && !ids.contains(*i.idProduto)) ids << *i.idProduto;
                 return ids;
             },
-            fontes.produtos, {nullptr, fontes.salvarNcm});
+            fontes.produtos, {nullptr, fontes.salvarNcm}, {nullptr, fontes.salvarCest});
         t.editarCliente = editarCliente(fontes.formulario, [venda] { return venda().cliente; }, salvar);
         t.vendaTemCliente = [venda](const ClienteVendaNotaFiscalException&) { return venda().cliente.has_value(); };
     }

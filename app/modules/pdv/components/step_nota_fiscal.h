@@ -46,17 +46,18 @@ namespace StepNotaFiscalPaginas {
 using Abrir = std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)>;
 // The company data page.
 std::function<QCoro::Task<void>(QWidget*)> dadosEmpresa(Abrir abrir);
-// A missing NCM is asked with `pedir` (the NCM dialog when not given) and saved with `salvar`.
-struct EdicaoNcm {
+// A missing code is asked with `pedir` (the NCM or CEST dialog when not given) and saved with `salvar`.
+struct EdicaoCodigo {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, std::optional<QString> atual)> pedir;
     std::function<void(const ProdutoDto& produto)> salvar;
 };
+using EdicaoNcm = EdicaoCodigo;
 // The product a missing NCM or CEST names: among the sale's products (`idsVenda`, read with
-// `produtos`), the one of that description. A missing NCM goes through `ncm` when it can save;
-// otherwise, and for a missing CEST, the product form opens.
+// `produtos`), the one of that description. A missing NCM goes through `ncm`, a missing CEST
+// through `cest`, when it can save; otherwise the product form opens.
 std::function<QCoro::Task<void>(QWidget*, std::exception_ptr)> editarProduto(
     Abrir abrir, std::function<QStringList()> idsVenda, std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos,
-    EdicaoNcm ncm = {});
+    EdicaoNcm ncm = {}, EdicaoCodigo cest = {});
 // The page of the products with an invalid NCM.
 std::function<QCoro::Task<void>(QWidget*)> produtosNcmInvalido(Abrir abrir);
 // Puts that customer on the sale and saves the sale (none: saved as it is).
@@ -74,6 +75,7 @@ struct Fontes {
     std::function<std::vector<ProdutoDto>(const QStringList& ids)> produtos;
     std::function<void(const ProdutoDto& produto)> salvarNcm;
     FormularioCliente formulario;
+    std::function<void(const ProdutoDto& produto)> salvarCest;
 };
 // Every fix over one sale: `venda` reads it as it is now; `salvar` puts the chosen customer on it
 // and stores it.

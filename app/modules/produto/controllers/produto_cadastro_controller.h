@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <nlohmann/json_fwd.hpp>
 
 #include "modules/administrativo/dados_empresa/dados_empresa_dto.h"
 #include "modules/administrativo/fiscal/dtos/configuracao_fiscal_dto.h"
@@ -56,6 +57,9 @@ public:
         std::function<ConfigPlataformasProduto()> configPlataformas;
         // Whether the centralised base is active (the catalogue and menu need it).
         std::function<bool()> baseCentralizadaAtiva;
+        // The automatic registration's first-use tutorial: finished once, and marking it so.
+        std::function<bool()> tutorialCadastroAutomaticoConcluido;
+        std::function<void()> concluirTutorialCadastroAutomatico;
     };
     explicit ProdutoCadastroController(Servicos servicos);
 
@@ -168,6 +172,20 @@ public:
     // A stored code stays in the list, stamped deleted, so the save writes its removal.
     void removerProdCodBarras(const std::shared_ptr<ProdCodBarrasStore>& codigo);
     std::vector<std::shared_ptr<ProdCodBarrasStore>> codigosBarrasVivos() const;
+
+    // Automatic registration by barcode. The check time of the looked-up product's tax data,
+    // "dd/MM/yyyy HH:mm:ss"; none when the answer had none.
+    Observable<std::optional<QString>> dataUltimaVerificacao;
+    // Validates the barcode, refuses one of another product and asks the product lookup service
+    // for the company's state; the page's product is not touched.
+    QCoro::Task<std::shared_ptr<ProdutoStore>> escanearCodigoBarras(QString codigo);
+    // The answer as a new product that keeps the page product's identity, prices, stock and
+    // options, and its photos (no longer main when a photo came).
+    QCoro::Task<std::shared_ptr<ProdutoStore>> produtoFromResponse(const nlohmann::ordered_json& resposta, QString codigo);
+    // The lookup's path: state and barcode one percent-encoded segment each.
+    static QString caminhoConsulta(const QString& uf, const QString& codigo);
+    // The lookup's time-out (connection, sending, receiving), ms.
+    int tempoLimiteConsultaMs = 180000;
 
     const Servicos& servicos() const { return s_; }
 

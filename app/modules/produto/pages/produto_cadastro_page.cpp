@@ -21,7 +21,9 @@
 
 #include "modules/administrativo/fiscal/components/fiscal_search_widgets.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
+#include "modules/produto/pages/cadastro/components/cadastro_automatico_produto_dialog.h"
 #include "modules/produto/pages/cadastro/components/codigo_produto_balanca_etiquetadora_expanded.h"
+#include "modules/produto/pages/cadastro/components/tutorial_cadastro_automatico.h"
 #include "modules/produto/pages/cadastro/components/produto_codigos_barras_expanded.h"
 #include "modules/produto/pages/cadastro/components/produto_fotos_cadastro_widget.h"
 #include "modules/produto/pages/cadastro/components/produto_plataformas_venda_expanded.h"
@@ -80,6 +82,11 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
                    [this, &controller] {
                        ScaffoldFormOptions o;
                        o.onSave = [this] { return salvarComCsosn(); };
+                       auto* importar = AppBarWidget::action(int(AppIcons::Kind::cloudDownload),
+                                                             QStringLiteral("Importar produto através do código de barras"),
+                                                             QStringLiteral("Importar produto através do código de barras"));
+                       QObject::connect(importar, &QToolButton::clicked, importar, [this] { detach(importarPorCodigoBarras()); });
+                       o.actions << importar;
                        // Only on a new product, and only while the product search exists.
                        if (!controller->registroAbertura && !controller->rotaBuscaProduto.isEmpty()) {
                            auto* b = AppBarWidget::action(int(AppIcons::Kind::contentCopy), QStringLiteral("Clonar produto"),
@@ -94,8 +101,15 @@ ProdutoCadastroPage::ProdutoCadastroPage(std::shared_ptr<ProdutoCadastroControll
 {
     c_->ui = std::make_shared<PageUiWidget>(this);
     copiaConfigFiscal_ = c_->registroAbertura ? p().clone() : ProdutoStoreFactory::novo();
-    c_->onAfterLoad = [this] { atualizarTextos(); };
+    c_->onAfterLoad = [this] {
+        atualizarTextos();
+        if (!tutorialVisto_) {
+            tutorialVisto_ = true;
+            detach(mostrarTutorialCadastroAutomatico());
+        }
+    };
     clonar_ = findChild<QToolButton*>(QStringLiteral("Clonar produto"));
+    importar_ = findChild<QToolButton*>(QStringLiteral("Importar produto através do código de barras"));
 
     fotos_ = new ProdutoFotosCadastroWidget(c_);
     addWidget(fotos_);
@@ -841,4 +855,23 @@ QCoro::Task<void> ProdutoCadastroPage::clonarProduto()
     }
     atualizarTextos();
     if (clonar_) clonar_->setVisible(false);
+}
+
+QCoro::Task<void> ProdutoCadastroPage::importarPorCodigoBarras()
+{
+    QPointer<ProdutoCadastroPage> self(this);
+    auto c = c_;
+    const bool usado = co_await CadastroAutomaticoProdutoDialog::show(this, c, c->codigoBarrasPrincipal());
+    if (!self || !usado) co_return;
+    atualizarTextos();
+}
+
+QCoro::Task<void> ProdutoCadastroPage::mostrarTutorialCadastroAutomatico()
+{
+    const auto& s = c_->servicos();
+    if (!s.tutorialCadastroAutomaticoConcluido || !s.concluirTutorialCadastroAutomatico || s.tutorialCadastroAutomaticoConcluido())
+        co_return;
+    auto concluir = s.concluirTutorialCadastroAutomatico;
+    const bool concluido = co_await TutorialCadastroAutomatico::show(this, importar_);
+    if (concluido) concluir();
 }

@@ -37,6 +37,11 @@ public:
     void atualizarTextos();
     void atualizarTextosFiscais();
     QToolButton* clonarButton() const { return clonar_; }
+    QToolButton* importarButton() const { return importar_; }
+    // The automatic registration by barcode; its answer true refreshes the fields.
+    QCoro::Task<void> importarPorCodigoBarras();
+    // The first-use tutorial of that action, while it was never finished.
+    QCoro::Task<void> mostrarTutorialCadastroAutomatico();
     QWidget* fiscal() const;
     ProdutoComplementosWidget* complementos() const { return complementos_; }
     ProdutoMultissaborWidget* multissabor() const { return multissabor_; }
@@ -68,6 +73,8 @@ private:
     ProdutoStore& p() const;
 
     std::shared_ptr<ProdutoCadastroController> c_;
+    QToolButton* importar_ = nullptr;
+    bool tutorialVisto_ = false;
     // The product's own fiscal choices while a switch puts it on the default.
     std::shared_ptr<ProdutoStore> copiaConfigFiscal_;
     TextFormField* descricao_ = nullptr;

@@ -214,11 +214,24 @@ std::shared_ptr<ProdutoStore> ProdutoStore::clone() const
     return c;
 }
 
+namespace {
+// The same record held by two stores: a stored one by id, two never stored by description
+// (every store has an id of its own from the start).
+template <typename S>
+bool mesmoRegistro(const std::shared_ptr<S>& a, const std::shared_ptr<S>& b)
+{
+    if (a == b) return true;
+    if (!a || !b) return false;
+    if (a->base.dataHoraCriado || b->base.dataHoraCriado) return a->base.id == b->base.id;
+    return a->descricao.peek().value_or(QString()) == b->descricao.peek().value_or(QString());
+}
+}  // namespace
+
 bool ProdutoStore::compare(const ProdutoStore& o) const
 {
     if (&o == this) return true;
-    return descricao.peek() == o.descricao.peek() && prodUnidade.peek() == o.prodUnidade.peek() &&
-           prodGrupo.peek() == o.prodGrupo.peek() && prodSubgrupo.peek() == o.prodSubgrupo.peek() &&
+    return descricao.peek() == o.descricao.peek() && mesmoRegistro(prodUnidade.peek(), o.prodUnidade.peek()) &&
+           mesmoRegistro(prodGrupo.peek(), o.prodGrupo.peek()) && mesmoRegistro(prodSubgrupo.peek(), o.prodSubgrupo.peek()) &&
            sitTribIcms.peek() == o.sitTribIcms.peek() && pRedBcEfetIcms.peek() == o.pRedBcEfetIcms.peek() &&
            pAliqEfetIcms.peek() == o.pAliqEfetIcms.peek() && sitTribPisCofins.peek() == o.sitTribPisCofins.peek() &&
            ncm.peek() == o.ncm.peek() && exTipi.peek() == o.exTipi.peek() && cest.peek() == o.cest.peek() &&

@@ -5,32 +5,29 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "shared/components/dialogs/default_dialog.h"
+#include "shared/components/dialogs/editar_codigo_fiscal_dialog.h"
 
-class FormGroup;
-class NumericKeyboardWidget;
-class TextFormField;
-
-// Asks for an NCM code: eight digits, typed or from the keypad. It stores nothing.
-class EditarNcmDialog : public DefaultDialog {
+// Asks for an NCM code: eight digits, typed or from the keypad; required.
+class EditarNcmDialog : public EditarCodigoFiscalDialog {
     Q_OBJECT
 public:
     static constexpr int kMaximo = 8;
+    static Regras regrasNcm();
 
     EditarNcmDialog(QWidget* context, const std::optional<QString>& ncm);
 
     // The confirmed code, or nothing when cancelled or dismissed.
     static QCoro::Task<std::optional<QString>> show(QWidget* context, std::optional<QString> ncm = std::nullopt);
+};
 
-    TextFormField* campo() const { return campo_; }
-    // A keypad key: a digit, "00", or nothing for backspace.
-    void tecla(const std::optional<QString>& key);
-    void confirmar();
+// Asks for a CEST code: seven digits, or empty (which confirms "", not nothing).
+class EditarCestDialog : public EditarCodigoFiscalDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaximo = 7;
+    static Regras regrasCest();
 
-private:
-    void onKey(QKeyEvent* event);
+    EditarCestDialog(QWidget* context, const std::optional<QString>& cest);
 
-    FormGroup* form_;
-    TextFormField* campo_;
-    NumericKeyboardWidget* teclado_;
+    static QCoro::Task<std::optional<QString>> show(std::optional<QString> cest, QWidget* context);
 };

@@ -15,6 +15,10 @@
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/services/i_produto_sinc_services.h"
+#include "modules/produto/pages/grupo_selecionar/prod_grupo_selecionar_controller.h"
+#include "modules/produto/pages/grupo_selecionar/prod_grupo_selecionar_page.h"
+#include "modules/produto/produto_module.h"
+#include "modules/produto/services/i_prod_grupo_service.h"
 #include "modules/produto/services/produto_service.h"
 #include "shared/module/router.h"
 
@@ -50,10 +54,21 @@ std::shared_ptr<BalancoEstoqueCadastroController> cadastroAtual(Injector& i)
     return atual->controller;
 }
 
+// The group checklist of the count; each opening gets a fresh controller.
+QWidget* selecionarGrupos(const RouteArgs& a)
+{
+    const GrupoSelecionarDto dto = a.data.value(QStringLiteral("dto")).value<GrupoSelecionarDto>();
+    const GrupoSelecionarOnSave onSave = a.data.value(QStringLiteral("onSave")).value<GrupoSelecionarOnSave>();
+    const GrupoSelecionarOnValidate onValidate = a.data.value(QStringLiteral("onValidate")).value<GrupoSelecionarOnValidate>();
+    auto controller = std::make_shared<ProdGrupoSelecionarController>(a.injector->get<IProdGrupoService>());
+    return new ProdGrupoSelecionarPage(dto, onSave, onValidate, std::move(controller));
+}
+
 }  // namespace
 
 void BalancoEstoqueModule::binds(Injector& injector)
 {
+    bindsCatalogo(injector);
     injector.bindLazySingleton<BalancoEstoqueCadastroAtual>([] { return std::make_shared<BalancoEstoqueCadastroAtual>(); });
     injector.bindLazySingleton<IBalancoEstoqueRepositoryLocal>([] { return std::make_shared<BalancoEstoqueRepositoryLocal>(); });
     injector.bindLazySingleton<IBalancoEstoqueService>([](Injector& i) {
@@ -88,6 +103,7 @@ std::vector<ModuleRoute> BalancoEstoqueModule::routes() const
                            [](const RouteArgs& a) { return new BalancoEstoqueBuscaPage(a.injector->get<BalancoEstoqueBuscaController>()); }),
         ModuleRoute::child(QStringLiteral("adicionar"), &abrirCadastro),
         ModuleRoute::child(QStringLiteral("atualizar"), &abrirCadastro),
+        ModuleRoute::child(QStringLiteral("selecionar"), &selecionarGrupos),
         ModuleRoute::child(QStringLiteral("balanco_estoque_quebra_estoque"),
                            [](const RouteArgs& a) { return new BalancoEstoqueQuebraPage(cadastroAtual(*a.injector)); }),
         ModuleRoute::child(QStringLiteral("balanco_estoque_sem_contagem_estoque"), [](const RouteArgs& a) {

@@ -7,15 +7,12 @@
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
+#include "modules/produto/services/valores_base_produto.h"
 #include "shared/classes/background.h"
 #include "shared/classes/routing.h"
 #include "shared/components/busca/busca_rota.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
-
-namespace {
-bool preenchido(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
-}  // namespace
 
 ProdutoCadastroSimplificadoController::ProdutoCadastroSimplificadoController(Servicos servicos) : s_(std::move(servicos))
 {
@@ -27,31 +24,7 @@ QCoro::Task<void> ProdutoCadastroSimplificadoController::atribuirValoresBase(Pro
     setLoadingForm(true);
     std::exception_ptr falha;
     try {
-        auto p = produto.peek();
-        const bool unidadeBase = preenchido(base.prodUnidade->descricao);
-        const bool grupoBase = preenchido(base.prodGrupo->descricao);
-        struct Padroes {
-            std::optional<ProdUnidadeDto> unidade;
-            std::optional<ProdGrupoDto> grupo;
-        };
-        auto unidades = s_.unidade;
-        auto grupos = s_.grupo;
-        auto ler = [unidades, grupos, unidadeBase, grupoBase] {
-            return Padroes{!unidadeBase && unidades ? unidades->getUnidadePadrao() : std::nullopt,
-                           !grupoBase && grupos ? grupos->getGrupoPadrao() : std::nullopt};
-        };
-        QCoro::Task<Padroes> lendo = Background::run(ler);
-        const Padroes padroes = co_await std::move(lendo);
-        if (unidadeBase) p->setProdUnidade(ProdUnidadeStoreFactory::fromDto(*base.prodUnidade));
-        else if (padroes.unidade) p->setProdUnidade(ProdUnidadeStoreFactory::fromDto(*padroes.unidade));
-        if (grupoBase) p->setProdGrupo(ProdGrupoStoreFactory::fromDto(*base.prodGrupo));
-        else if (padroes.grupo) p->setProdGrupo(ProdGrupoStoreFactory::fromDto(*padroes.grupo));
-        if (preenchido(base.prodSubgrupo->descricao)) {
-            p->setProdSubgrupo(ProdSubgrupoStoreFactory::fromDto(*base.prodSubgrupo));
-        } else if (const auto vivos = p->prodGrupo.peek()->subgrupos(); vivos.size() == 1) {
-            p->setProdSubgrupo(vivos.front());
-        }
-        p->setOrigemMercadoria(&OrigemMercadoriaDto::lista().front());
+        co_await ValoresBaseProduto::atribuir(produto.peek(), std::move(base), s_.unidade, s_.grupo);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -71,11 +44,7 @@ void ProdutoCadastroSimplificadoController::setImagem(const std::optional<QByteA
 
 void ProdutoCadastroSimplificadoController::aplicarGrupo(std::shared_ptr<ProdGrupoStore> grupo)
 {
-    auto p = produto.peek();
-    p->setProdGrupo(grupo);
-    if (p->prodSubgrupo.peek()->idProdGrupo == grupo->base.id) return;
-    const auto vivos = grupo->subgrupos();
-    p->setProdSubgrupo(vivos.size() == 1 ? vivos.front() : ProdSubgrupoStoreFactory::novo());
+    ValoresBaseProduto::aplicarGrupo(*produto.peek(), std::move(grupo));
 }
 
 QCoro::Task<std::shared_ptr<ProdUnidadeStore>> ProdutoCadastroSimplificadoController::selecionarUnidade()

@@ -11,6 +11,7 @@
 
 #include "modules/dashboard/components/expansion_tile_default.h"
 #include "modules/produto/components/button_add_item_widget.h"
+#include "modules/produto/components/input_codigo_barras_com_teclado.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/pages/produto_secao_textos.h"
 #include "shared/components/app_theme.h"
@@ -38,47 +39,6 @@ QString semEspacos(const QString& t)
         if (!ch.isSpace()) out += ch;
     return out;
 }
-
-// The barcode field, its hint and the keypad under it.
-class InputCodigoBarrasComTeclado : public QWidget {
-public:
-    InputCodigoBarrasComTeclado(TextFormField* campo, QWidget* parent = nullptr) : QWidget(parent), campo_(campo)
-    {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        auto* dica = new QLabel(QStringLiteral("Digite/Escaneie o código de barras."));
-        QFont f = dica->font();
-        f.setPixelSize(12);
-        dica->setFont(f);
-        col->addWidget(dica);
-        col->addSpacing(15);
-        col->addWidget(campo_);
-        col->addSpacing(15);
-        NumericKeyboardOptions o;
-        o.keySize = 25;
-        o.doubleZero = true;
-        o.requestFocus = true;
-        teclado_ = new NumericKeyboardWidget([this](const std::optional<QString>& k) { tecla(k); }, o);
-        teclado_->setObjectName(QStringLiteral("Teclado codigo barras"));
-        col->addWidget(teclado_);
-    }
-    NumericKeyboardWidget* teclado() const { return teclado_; }
-
-private:
-    void tecla(const std::optional<QString>& k)
-    {
-        QLineEdit* e = campo_->edit();
-        QString t = e->text();
-        if (k) t += *k;
-        else t = t.size() < 2 ? QString() : t.left(t.size() - 1);
-        e->setText(t);
-        emit campo_->changed();
-        teclado_->redraw();
-    }
-    TextFormField* campo_;
-    NumericKeyboardWidget* teclado_;
-};
 
 class DialogoCodigoBarras : public DefaultDialog {
 public:

@@ -2,7 +2,9 @@
 
 #include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
 #include "modules/estoque/submodules/balanco_estoque/stores/balanco_estoque_store.h"
+#include "modules/produto/stores/grupo_selecionar_store.h"
 #include "modules/produto/stores/produto_store.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/classes/background.h"
 #include "utilvano/extensions/double_extension.h"
 
@@ -155,4 +157,45 @@ QString BalancoEstoqueCadastroController::toString() const
         .arg(gruposDisplay.peek())
         .arg(itensAgrupados.peek().size())
         .arg(balancoAguardandoFinalizacao.peek() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+const QString BalancoEstoqueCadastroController::kTextoGrupos =
+    QStringLiteral("O sistema notificará caso informe um produto que não esteja em um dos grupos selecionados.\n"
+                   "Além disso, exibirá os produtos que possuem estoque e não foram contados.");
+
+QCoro::Task<void> BalancoEstoqueCadastroController::carregarGrupos(Abrir abrir)
+{
+    if (!abrir) co_return;
+    GrupoSelecionarDto dto;
+    dto.titulo = QStringLiteral("Grupos");
+    dto.descricao = kTextoGrupos;
+    for (const auto& g : balanco.peek()->grupos.items())
+        if (g->selecionado.peek()) dto.selecionados.push_back(std::make_shared<GrupoSelecionarStore>(g->toProdGrupoDto(), true, true));
+    GrupoSelecionarOnSave onSave = [](GrupoSelecionarLista linhas) -> QCoro::Task<std::optional<bool>> {
+        for (const auto& l : linhas)
+            if (l->selecionado.peek()) co_return std::nullopt;
+        throw AppException(QStringLiteral("Selecione ao menos um grupo."));
+    };
+    // Every listed group ticked is the same as no choice: the count then follows new groups too.
+    GrupoSelecionarOnValidate onValidate = [](GrupoSelecionarLista escolhidos,
+                                              GrupoSelecionarLista todos) -> QCoro::Task<std::optional<GrupoSelecionarLista>> {
+        bool todosMarcados = !todos.empty();
+        for (const auto& l : todos) todosMarcados = todosMarcados && l->selecionado.peek();
+        if (todosMarcados) co_return GrupoSelecionarLista{};
+        co_return escolhidos;
+    };
+    QVariantMap args{{QStringLiteral("dto"), QVariant::fromValue(dto)},
+                     {QStringLiteral("onSave"), QVariant::fromValue(onSave)},
+                     {QStringLiteral("onValidate"), QVariant::fromValue(onValidate)}};
+    QCoro::Task<QVariant> aberta = abrir(QStringLiteral("./selecionar"), args);
+    const QVariant r = co_await std::move(aberta);
+    if (r.metaType() != QMetaType::fromType<GrupoSelecionarLista>()) co_return;
+    // Only the ticked ones: a preselected group the user unticked leaves the count.
+    std::vector<std::shared_ptr<GrupoBalancoEstoqueStore>> novos;
+    for (const auto& l : r.value<GrupoSelecionarLista>())
+        if (l->selecionado.peek())
+            novos.push_back(std::make_shared<GrupoBalancoEstoqueStore>(l->grupo.base.id.value_or(QString()),
+                                                                       l->grupo.descricao.value_or(QString()), true));
+    balanco.peek()->grupos.set(std::move(novos));
+    alteracoesPendentes = true;
 }

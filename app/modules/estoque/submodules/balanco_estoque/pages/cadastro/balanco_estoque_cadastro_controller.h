@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QVariant>
 #include <qcoro/qcorotask.h>
 
 #include "modules/estoque/submodules/balanco_estoque/dto/balanco_estoque_dto.h"
@@ -67,6 +68,12 @@ public:
     QStringList idsGrupos() const;
     QStringList idsProdutosContados() const;
     QString toString() const;
+
+    // The group checklist ("./selecionar" of this module): the count's groups preselected; a
+    // confirmed choice replaces them by its ticked groups (every group ticked: none, meaning all).
+    using Abrir = std::function<QCoro::Task<QVariant>(const QString& rota, const QVariantMap& argumentos)>;
+    QCoro::Task<void> carregarGrupos(Abrir abrir);
+    static const QString kTextoGrupos;
 
 private:
     std::shared_ptr<IBalancoEstoqueService> service_;

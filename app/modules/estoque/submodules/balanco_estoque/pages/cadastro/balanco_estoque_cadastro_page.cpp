@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -86,6 +87,13 @@ ListagemItensBalancoEstoqueWidget::ListagemItensBalancoEstoqueWidget(std::shared
     grupos_->setStyleSheet(QStringLiteral("color: #616161;"));
     h->addWidget(titulo, 0, 0);
     h->addWidget(grupos_, 1, 0);
+    // While the count is not finalised its groups can be chosen again.
+    alterarGrupos_ = new QPushButton(QStringLiteral("Alterar"));
+    alterarGrupos_->setObjectName(QStringLiteral("alterarGrupos"));
+    alterarGrupos_->setProperty("variant", "text");
+    alterarGrupos_->setCursor(Qt::PointingHandCursor);
+    connect(alterarGrupos_, &QPushButton::clicked, this, [this] { detach(alterarGrupos()); });
+    h->addWidget(alterarGrupos_, 0, 1, 2, 1, Qt::AlignVCenter);
     h->setColumnStretch(0, 1);
     col->addWidget(cab);
     auto* produtos = new QLabel(QStringLiteral("Produtos"));
@@ -134,10 +142,32 @@ ListagemItensBalancoEstoqueWidget::~ListagemItensBalancoEstoqueWidget() = defaul
 
 int ListagemItensBalancoEstoqueWidget::linhas() const { return corpo_->currentIndex() == 1 ? int(controller_->itensAdicionados.peek().size()) : 0; }
 
+QCoro::Task<void> ListagemItensBalancoEstoqueWidget::alterarGrupos()
+{
+    QPointer<ListagemItensBalancoEstoqueWidget> self(this);
+    Router* router = Router::of(this);
+    if (!router) co_return;
+    QPointer<Router> r(router);
+    auto abrir = [r](const QString& rota, const QVariantMap& args) -> QCoro::Task<QVariant> {
+        if (!r) co_return QVariant();
+        QCoro::Task<QVariant> aberta = r->push(rota, args);
+        co_return co_await std::move(aberta);
+    };
+    auto controller = controller_;
+    std::exception_ptr erro;
+    try {
+        co_await controller->carregarGrupos(abrir);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro && self) co_await ErrorDialog::show(self, erro);
+}
+
 void ListagemItensBalancoEstoqueWidget::mostrar()
 {
     grupos_->setText(controller_->gruposDisplay.peek());
     const bool pendente = controller_->balanco.peek()->status.peek() == EnumStatusBalancoEstoque::pendente;
+    alterarGrupos_->setVisible(pendente);
     balanco_widgets::limparLinhas(itens_);
     const auto itens = controller_->itensAdicionados.peek();
     for (size_t k = 0; k < itens.size(); ++k) {

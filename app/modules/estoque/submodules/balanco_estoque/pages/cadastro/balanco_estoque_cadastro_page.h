@@ -13,6 +13,7 @@ class BalancoEstoqueCadastroController;
 class BalancoEstoqueStore;
 class ButtonWidget;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -32,13 +33,16 @@ public:
     ButtonWidget* continuarButton() const { return continuar_; }
     QWidget* adicionarButton() const { return adicionar_; }
     int linhas() const;
+    QPushButton* alterarGruposButton() const { return alterarGrupos_; }
 
 private:
     void mostrar();
+    QCoro::Task<void> alterarGrupos();
 
     std::shared_ptr<BalancoEstoqueCadastroController> controller_;
     std::function<void()> continuarAcao_;
     QLabel* grupos_ = nullptr;
+    QPushButton* alterarGrupos_ = nullptr;
     QStackedWidget* corpo_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* itens_ = nullptr;

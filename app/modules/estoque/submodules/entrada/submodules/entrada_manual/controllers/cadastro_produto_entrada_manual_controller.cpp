@@ -4,6 +4,7 @@
 #include "modules/produto/services/i_prod_grupo_service.h"
 #include "modules/produto/services/prod_unidade_service.h"
 #include "modules/produto/services/produto_service.h"
+#include "modules/produto/services/valores_base_produto.h"
 #include "modules/produto/stores/prod_grupo_store.h"
 #include "modules/produto/stores/prod_unidade_store.h"
 #include "modules/produto/stores/produto_child_stores.h"
@@ -65,25 +66,8 @@ QCoro::Task<void> CadastroProdutoEntradaManualController::load(QString texto)
             if (StringExtension::isOnlyNumber(t)) novoCodigo(*p, t);
             else p->setDescricao(t);
         }
-        struct Padroes {
-            std::optional<ProdUnidadeDto> unidade;
-            std::optional<ProdGrupoDto> grupo;
-        };
-        auto unidades = unidades_;
-        auto grupos = grupos_;
-        // Both defaults are read before either is applied, the group first.
-        QCoro::Task<Padroes> lendo = Background::run([unidades, grupos] {
-            return Padroes{unidades ? unidades->getUnidadePadrao() : std::nullopt, grupos ? grupos->getGrupoPadrao() : std::nullopt};
-        });
-        const Padroes padroes = co_await std::move(lendo);
-        if (padroes.grupo) {
-            auto g = ProdGrupoStoreFactory::fromDto(*padroes.grupo);
-            p->setProdGrupo(g);
-            if (padroes.grupo->prodSubgrupos.items().size() == 1)
-                p->setProdSubgrupo(ProdSubgrupoStoreFactory::fromDto(padroes.grupo->prodSubgrupos.items().front()));
-        }
-        if (padroes.unidade) p->setProdUnidade(ProdUnidadeStoreFactory::fromDto(*padroes.unidade));
-        p->setOrigemMercadoria(&OrigemMercadoriaDto::lista().front());
+        // The same base values as "Novo produto", without a reference product.
+        co_await ValoresBaseProduto::atribuir(p, ProdutoDto::novo(), unidades_, grupos_);
     } catch (...) {
         erro = std::current_exception();
     }
@@ -96,17 +80,8 @@ QCoro::Task<bool> CadastroProdutoEntradaManualController::selecionarGrupo()
     QCoro::Task<std::shared_ptr<ProdGrupoStore>> buscando = buscas_.grupo();
     std::shared_ptr<ProdGrupoStore> grupo = co_await std::move(buscando);
     if (!grupo) co_return false;
-    auto p = produto.peek();
-    p->setProdGrupo(grupo);
-    if (p->prodSubgrupo.peek()->idProdGrupo != grupo->base.id) {
-        const auto subgrupos = grupo->subgrupos();
-        if (subgrupos.size() == 1) {
-            p->setProdSubgrupo(subgrupos.front());
-        } else {
-            p->setProdSubgrupo(ProdSubgrupoStoreFactory::novo());
-            co_await selecionarSubgrupo();
-        }
-    }
+    // The subgroup rule of "Novo produto"; with several to choose from, the lookup opens.
+    if (ValoresBaseProduto::aplicarGrupo(*produto.peek(), std::move(grupo))) co_await selecionarSubgrupo();
     co_return true;
 }
 
