@@ -27,6 +27,7 @@ struct BaseDtoFields {
 // triggers queue for synchronisation.
 struct ISincTriggerDto {
     QString idDispositivo;
+    bool operator==(const ISincTriggerDto&) const = default;
 };
 
 template <typename T>
