@@ -264,16 +264,17 @@ void BM_MilMudancasBaixadas_RawGetsEInserts(benchmark::State& state)
             const QString id = QString::fromStdString(v["id"].get<std::string>());
             txn.db().execute(QStringLiteral("INSERT INTO venda (id_venda, data_hora_criado, id_dispositivo, tipo_venda, codigo_venda, "
                                             "valor_total, data_hora_finalizada) VALUES (?, ?, ?, 1, ?, ?, ?)"),
-                             {id, QString::fromStdString(v["dataHoraCriado"].get<std::string>()),
-                              QString::fromStdString(v["idDispositivo"].get<std::string>()), v["codigoVenda"].get<int>(),
-                              v["valorTotal"].get<double>(), QString::fromStdString(v["dataHoraFinalizada"].get<std::string>())});
+                             {id, QString::fromStdString(v.value("dataHoraCriado", std::string())),
+                              QString::fromStdString(v.value("idDispositivo", std::string())), v.value("codigoVenda", 0),
+                              v.value("valorTotal", 0.0), QString::fromStdString(v.value("dataHoraFinalizada", std::string()))});
             for (const Json& i : v["vendaItens"])
                 txn.db().execute(QStringLiteral("INSERT INTO venda_item (id_venda_item, id_venda, id_produto, qtd, valor_unitario) "
                                                 "VALUES (?, ?, ?, ?, ?)"),
-                                 {QString::fromStdString(i["id"].get<std::string>()), id,
-                                  QString::fromStdString(i["idProduto"].get<std::string>()), i["qtd"].get<double>(),
-                                  i["valorUnitario"].get<double>()});
-            txn.db().execute(QStringLiteral("UPDATE base_centralizada SET ultimo_id_sincronizado = ?"), {m["id"].get<qint64>()});
+                                 {QString::fromStdString(i.value("id", std::string())), id,
+                                  QString::fromStdString(i.value("idProduto", std::string())), i.value("qtd", 0.0),
+                                  i.value("valorUnitario", 0.0)});
+            txn.db().execute(QStringLiteral("UPDATE base_centralizada SET ultimo_id_sincronizado = ?"),
+                             {qint64(m.value("id", std::int64_t(0)))});
             txn.commit();
         }
     }
@@ -281,10 +282,10 @@ void BM_MilMudancasBaixadas_RawGetsEInserts(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_RodadaMilVendasNaFila_Motor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RodadaMilVendasNaFila_PlainCurlKeptAlive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MilMudancasBaixadas_Motor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MilMudancasBaixadas_RawGetsEInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RodadaMilVendasNaFila_Motor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RodadaMilVendasNaFila_PlainCurlKeptAlive)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MilMudancasBaixadas_Motor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MilMudancasBaixadas_RawGetsEInserts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {

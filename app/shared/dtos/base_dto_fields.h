@@ -27,7 +27,6 @@ struct BaseDtoFields {
 // triggers queue for synchronisation.
 struct ISincTriggerDto {
     QString idDispositivo;
-    bool operator==(const ISincTriggerDto&) const = default;
 };
 
 template <typename T>

@@ -15,6 +15,12 @@ struct DispositivoClienteDto : ISincTriggerDto {
     std::optional<QString> nome = std::nullopt;
     int codigoDispositivo = 1;
     std::optional<int> numeroSerieNfce = std::nullopt;
-    bool operator==(const DispositivoClienteDto&) const = default;
+    // Written out: a comparison in the marker base would make every two records of the same
+    // device equal.
+    bool operator==(const DispositivoClienteDto& o) const
+    {
+        return idDispositivo == o.idDispositivo && base == o.base && nome == o.nome &&
+               codigoDispositivo == o.codigoDispositivo && numeroSerieNfce == o.numeroSerieNfce;
+    }
 };
 Q_DECLARE_METATYPE(DispositivoClienteDto)
