@@ -17,6 +17,7 @@
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/utils/versao_aplicativo.h"
+#include "modules/administrativo/sincronizacao/services/sincronizacao_service.h"
 
 AppController::AppController(std::shared_ptr<AppConfigService> appConfigService, DeviceInfoLoader deviceInfoLoader)
     : IEstadoAplicacao(appConfigService), appConfigService_(std::move(appConfigService))
@@ -78,6 +79,8 @@ QVariantMap AppController::deviceInfoAguardando(std::chrono::milliseconds limite
 
 AppController::~AppController()
 {
+    if (motorSincronizacao) motorSincronizacao->stop_sync();
+    desligarContextoBaseCentralizada();
     nfeConfigCopy_->desligar();
     if (NfeConfigLiveCopy::current() == nfeConfigCopy_) NfeConfigLiveCopy::install(nullptr);
 }
@@ -149,6 +152,11 @@ QCoro::Task<void> AppController::atualizarInformacoes()
         Logger::saveLogFile(e, Logger::currentStackTrace());
     }
     try {
+        carregarBaseCentralizada();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+    try {
         carregarConfigMesasComandas();
     } catch (const std::exception& e) {
         Logger::saveLogFile(e, Logger::currentStackTrace());
@@ -214,13 +222,14 @@ QCoro::Task<void> AppController::renomearBancoLocal()
 
 QCoro::Task<void> AppController::pararSincronizacao()
 {
-    // No synchronisation loop runs yet; the centralised-base module stops its loop here.
+    if (motorSincronizacao) motorSincronizacao->stop_sync();
     co_return;
 }
 
 QCoro::Task<void> AppController::limparDadosCloud()
 {
     BaseCentralizadaApi::setBearerToken(QString());
+    sincInfo.reiniciar();
     co_return;
 }
 

@@ -28,8 +28,11 @@
 #include "modules/release_notes/release_note.h"
 #include "shared/stores/observable.h"
 
+struct BaseCentralizadaApiInfo;
+struct BaseCentralizadaDto;
 struct ConfigDispositivoDto;
 struct NfeConfigDto;
+class SincronizacaoService;
 class AppNfeConfigCopy;
 class Transaction;
 
@@ -157,6 +160,17 @@ public:
     QString contaDigitalPainelUrl(bool registerApp = false) const;
     QCoro::Task<void> enviarLogsApi() override;
 
+    // ---- Centralised base (app_controller_base_centralizada.cpp) ----
+    // The row as saved: the store takes its values, and so do what the persistence bases and the
+    // REST clients read (from any thread).
+    void atualizarInstanciaBaseCentralizada(const BaseCentralizadaDto& row);
+    // Reads the saved row into the state; starts the synchronisation when it is active with its
+    // initial load done.
+    void carregarBaseCentralizada();
+    BaseCentralizadaApiInfo baseCentralizadaApiInfo() const;
+    // The synchronisation engine, made by the root module with this state.
+    std::shared_ptr<SincronizacaoService> motorSincronizacao;
+    std::function<std::optional<BaseCentralizadaDto>()> fonteBaseCentralizada;
 
 signals:
     // The root view answers with a fresh page stack on "/"; the store itself never reaches a
@@ -175,4 +189,7 @@ private:
     Gate dadosEmpresaGate_;
     bool enviandoLogs_ = false;
     std::shared_ptr<AppNfeConfigCopy> nfeConfigCopy_;
+    class ContextoBaseCentralizada;
+    std::shared_ptr<ContextoBaseCentralizada> contextoBase_;
+    void desligarContextoBaseCentralizada();
 };

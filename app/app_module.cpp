@@ -7,6 +7,7 @@
 
 #include "app_controller.h"
 #include "shared/api/api_context.h"
+#include "shared/module/router.h"
 #include "shared/aws/aws_settings.h"
 #include "shared/plugins/desktop_share_services.h"
 #include "shared/plugins/device_info_loader.h"
@@ -78,6 +79,12 @@
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
+#include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
+#include "modules/administrativo/sincronizacao/services/sincronizacao_service.h"
+#include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/components/snackbar/notification_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
@@ -99,6 +106,11 @@ public:
             for (auto it = info.begin(); it != info.end(); ++it) headers.push_back({it.key(), it.value().toString()});
         }
         return headers;
+    }
+    BaseCentralizadaApiInfo baseCentralizada() override
+    {
+        auto c = controller_.lock();
+        return c ? c->baseCentralizadaApiInfo() : BaseCentralizadaApiInfo{};
     }
     std::optional<std::optional<QString>> tokenApi() override
     {
@@ -302,9 +314,14 @@ void bindsAplicacao(Injector& i)
         });
         AppModule::ligarEstadoGlobal(*controller, inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
+        AppModule::ligarSincronizacao(*controller, inj);
         PontoImpressaoConfigModule::instalarDetalhesFalhaImpressao();
         return controller;
     });
+    i.bindLazySingleton<IBaseCentralizadaRepository>([] { return std::make_shared<BaseCentralizadaRepositoryLocal>(); });
+    i.bindLazySingleton<ISincronizacaoRepositoryLocal>([] { return std::make_shared<SincronizacaoRepositoryLocal>(); });
+    // The engine lives with the global state, which starts and stops it.
+    i.bindLazySingleton<SincronizacaoService>([](Injector& inj) { return inj.get<AppController>()->motorSincronizacao; });
     // The centralised-base state lives in the global state; screens take it on its own.
     i.bindLazySingleton<BaseCentralizadaStore>([](Injector& inj) {
         auto controller = inj.get<AppController>();
@@ -315,6 +332,30 @@ void bindsAplicacao(Injector& i)
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<ISincService>> AppModule::servicosSincronizacao(Injector& injector)
+{
+    auto fila = injector.get<ISincronizacaoRepositoryLocal>();
+    auto vendas = std::make_shared<VendaRepositoryLocal>();
+    // In the order of the entities' table (receivables, sales, the sale-note link).
+    return {std::make_shared<ContaPagarReceberSincService>(), std::make_shared<VendaSincService>(vendas, fila),
+            std::make_shared<VincularVendaNotaFiscalSincService>(vendas)};
+}
+
+void AppModule::ligarSincronizacao(AppController& controller, Injector& injector)
+{
+    auto repositorio = injector.get<IBaseCentralizadaRepository>();
+    controller.fonteBaseCentralizada = [repositorio] { return repositorio->getFirst(); };
+    SincronizacaoService::Dependencias d;
+    d.baseCentralizada = repositorio;
+    d.fila = injector.get<ISincronizacaoRepositoryLocal>();
+    d.sincronizacoes = std::make_shared<SincronizacaoSincService>();
+    d.servicos = servicosSincronizacao(injector);
+    d.store = &controller.baseCentralizada;
+    d.sincInfo = &controller.sincInfo;
+    d.contexto = &controller;
+    controller.motorSincronizacao = std::make_shared<SincronizacaoService>(std::move(d));
+}
 
 void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
 {

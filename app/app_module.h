@@ -2,7 +2,11 @@
 
 #include "shared/module/module.h"
 
+#include <memory>
+#include <vector>
+
 class AppController;
+class ISincService;
 
 // The composition root: what the whole process shares, and the top-level routes.
 class AppModule : public Module {
@@ -17,4 +21,8 @@ public:
     // Binds each interface of the global state (and its synchronisation progress) to the one
     // AppController bound in `injector`, lazily.
     static void ligarInterfacesEstadoGlobal(Injector& injector);
+    // The synchronisation engine of the global state, with the row's repository, the queue and
+    // the entity services.
+    static void ligarSincronizacao(AppController& controller, Injector& injector);
+    static std::vector<std::shared_ptr<ISincService>> servicosSincronizacao(Injector& injector);
 };

@@ -67,7 +67,6 @@ struct Sinc : Interface {
         return r;
     }
 };
-using SincDispositivos = Sinc<DispositivoClienteDto, IDispositivoClienteSincService>;
 using SincNfeConfig = Sinc<NfeConfigDto, INfeConfigSincService>;
 using SincInstituicoes = Sinc<InstituicaoFinanceiraDto, IInstituicaoFinanceiraSincService>;
 using SincAutorizacoes = Sinc<AutorizacaoObterXmlDto, IAutorizacaoObterXmlSincService>;
@@ -457,11 +456,10 @@ struct CopiaViva : INfeConfigLiveCopy {
 TEST_F(NfeConfigControllerTest, ACentralisedSaveIsAllOrNothing)
 {
     BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
-    auto sincDisp = std::make_shared<SincDispositivos>();
     auto sincCfg = std::make_shared<SincNfeConfig>();
     auto sincInst = std::make_shared<SincInstituicoes>();
     auto sincAut = std::make_shared<SincAutorizacoes>();
-    dispositivos = std::make_shared<DispositivoClienteService>(std::make_shared<DispositivoClienteRepositoryLocal>(), sincDisp);
+    dispositivos = std::make_shared<DispositivoClienteService>(std::make_shared<DispositivoClienteRepositoryLocal>());
     nfeConfig = std::make_shared<NfeConfigService>(nullptr, sincCfg);
     instituicoes = std::make_shared<InstituicaoFinanceiraService>(std::make_shared<InstituicaoFinanceiraRepositoryLocal>(), sincInst);
     dispositivo("disp-1", "Caixa 1", 1);
@@ -506,7 +504,6 @@ TEST_F(NfeConfigControllerTest, ACentralisedSaveIsAllOrNothing)
     EXPECT_EQ(autorizacoes->getAll().size(), 1u);
     ASSERT_TRUE(copia->copia.has_value());
     EXPECT_EQ(copia->copia->serieNfce, 7);
-    EXPECT_GT(sincDisp->chamadas, 0);
     NfeConfigLiveCopy::install(nullptr);
 
     // Without this device's row the series has no owner: refused, nothing sent.

@@ -337,6 +337,8 @@ TEST_F(NfeConfigPagesTest, NovoCertificadoDaNuvemESerieDeOutroDispositivo)
                                                     R"("senha":"1234","id_csc":"5","csc":"CSC-NUVEM","uuid":"uuid-novo","certificado_digital":")" +
                                                         pfxNuvem.toBase64().toStdString() + R"("}})"));
     BaseCentralizadaContext::install(std::make_shared<BaseAtiva>());
+    // The global state follows the saved row once it starts: the row says so too.
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1, id_dispositivo = 'disp-1'"));
     for (const auto& [id, nome, serie] : {std::tuple{"disp-1", "Caixa 1", 1}, std::tuple{"disp-2", "Caixa 2", 2}}) {
         DispositivoClienteDto d;
         d.idDispositivo = QString::fromLatin1(id);

@@ -614,7 +614,7 @@ TEST(DispositivoControllerTest, EveryWordInTheNameAndTheOwnDeviceMarked)
     } casos[] = {{"", "1,2,3,4"}, {"  ", "1,2,3,4"}, {"BALCÃO", "1,2"}, {"balcao caixa", "1"}, {"caixa  salao", "4"}, {"x", "1,4"}};
     for (const auto& k : casos) {
         QStringList ids;
-        for (const DispositivoClienteDto& x : c.where(todos, QString::fromUtf8(k.busca))) ids << x.idDispositivo.value_or(QString());
+        for (const DispositivoClienteDto& x : c.where(todos, QString::fromUtf8(k.busca))) ids << x.idDispositivo;
         EXPECT_EQ(ids.join(','), QString::fromLatin1(k.ids)) << k.busca;
     }
     EXPECT_EQ(DispositivoController::titulo(todos[1], QStringLiteral("2")), QStringLiteral("Balcao dos fundos (Meu dispositivo)"));

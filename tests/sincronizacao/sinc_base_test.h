@@ -70,6 +70,8 @@ protected:
         BaseCentralizadaContext::install(nullptr);
         ApiContext::install(nullptr);
         qunsetenv("BASE_CENTRALIZADA_API_URL");
+        // The kept connection would hold the fake's stop until its keep-alive ends.
+        HttpClient::closeKeptConnections();
         base.reset();
         InstalacaoSettings::reload();
         WorkDirTest::TearDown();

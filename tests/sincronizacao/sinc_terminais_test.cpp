@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <set>
 
@@ -9,6 +12,18 @@
 
 using namespace sinc_test;
 
+namespace {
+
+class SincTerminaisTest : public SincBaseTest {
+protected:
+    std::unique_ptr<Terminal> abrir(const char* pasta, const QString& dispositivo, const char* serial)
+    {
+        return std::make_unique<Terminal>(pathOf(QString::fromLatin1(pasta)), dispositivo, QString::fromLatin1(serial),
+                                          QString::fromStdString(base->urlNuvem()), pathOf(QStringLiteral("ca-testes.pem")));
+    }
+};
+
+}  // namespace
 
 TEST_F(SincBaseTest, TerminalAPostsAFullSaleAndTerminalBReadsTheSameText)
 {
@@ -42,4 +57,77 @@ TEST_F(SincBaseTest, TerminalAPostsAFullSaleAndTerminalBReadsTheSameText)
     EXPECT_EQ(seriais, (std::set<std::string>{"SERIAL-A", "SERIAL-B"}));
     EXPECT_EQ(dispositivos, (std::set<std::string>{kEste.toStdString(), kOutro.toStdString()}));
     EXPECT_EQ(b.comando("ler-venda venda-404"), "ERRO Resposta vazia.");
+}
+
+TEST_F(SincTerminaisTest, ACounterSaleOfTerminalAIsOnBAfterARoundOfEachWithoutEcho)
+{
+    auto a = abrir("terminal-a", kEste, "SERIAL-A");
+    auto b = abrir("terminal-b", kOutro, "SERIAL-B");
+    const std::string id = corpo(a->comando("sale 1"));
+    EXPECT_EQ(a->comando("queue"), "OK venda:" + id);
+    const std::string depoisDeA = corpo(a->comando("dump"));
+    EXPECT_EQ(a->comando("round"), "OK sincronizado");
+    EXPECT_EQ(a->comando("queue"), "OK");
+    ASSERT_TRUE(base->registro("venda", id));
+
+    EXPECT_EQ(b->comando("round"), "OK sincronizado");
+    const Json deB = Json::parse(corpo(b->comando("dump")));
+    EXPECT_EQ(deB["vendas"], Json::array({id}));
+    EXPECT_EQ(deB["estoque"], 998.0);  // the sale's two units, once
+    EXPECT_EQ(deB["cursor"], base->mudancas().back().id);
+    // Not an own change of B: nothing queued to send back.
+    EXPECT_EQ(b->comando("queue"), "OK");
+
+    // A's own change comes back to it and leaves it as it was.
+    EXPECT_EQ(a->comando("round"), "OK sincronizado");
+    Json deA = Json::parse(corpo(a->comando("dump")));
+    EXPECT_EQ(deA["vendas"], Json::parse(depoisDeA)["vendas"]);
+    EXPECT_EQ(deA["estoque"], 998.0);
+    EXPECT_EQ(a->comando("queue"), "OK");
+}
+
+// Killed at random points of its rounds, a terminal loses and doubles nothing: the base holds
+// each of A's 200 sales once, and B, killed while it downloads, has each once with its stock
+// moved once per item and its cursor at the last change.
+TEST_F(SincTerminaisTest, KilledDuringUploadOrDownloadNothingIsLostOrDoubled)
+{
+    base->postRepetidoConflita(true);
+    const quint32 semente = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << semente);
+    QRandomGenerator aleatorio(semente);
+    auto a = abrir("terminal-a", kEste, "SERIAL-A");
+    corpo(a->comando("sale 0 200"));
+    for (int k = 0; k < 3; ++k) {
+        a->enviar("round");
+        QThread::msleep(aleatorio.bounded(20, 700));
+        a->matar();
+        a = abrir("terminal-a", kEste, "SERIAL-A");
+    }
+    for (int k = 0; k < 5 && a->comando("queue") != "OK"; ++k) a->comando("round");
+    EXPECT_EQ(a->comando("queue"), "OK");
+    const Json vendas = Json::parse(corpo(a->comando("dump")))["vendas"];
+    ASSERT_EQ(vendas.size(), 200u);
+    std::map<std::string, int> postados;
+    for (const auto& m : base->mudancas())
+        if (m.nomeEntidade == "venda" && m.operacao == 0) ++postados[m.idEntidade];
+    for (const auto& v : vendas) {
+        EXPECT_TRUE(base->registro("venda", v.get<std::string>()));
+        EXPECT_EQ(postados[v.get<std::string>()], 1) << v;
+    }
+
+    auto b = abrir("terminal-b", kOutro, "SERIAL-B");
+    for (int k = 0; k < 2; ++k) {
+        b->enviar("round");
+        QThread::msleep(aleatorio.bounded(50, 1500));
+        b->matar();
+        b = abrir("terminal-b", kOutro, "SERIAL-B");
+    }
+    EXPECT_EQ(b->comando("round"), "OK sincronizado");
+    const Json deB = Json::parse(corpo(b->comando("dump")));
+    EXPECT_EQ(deB["vendas"], vendas);
+    double vendido = 0;
+    for (int n = 0; n < 200; ++n) vendido += 1 + n % 3;
+    EXPECT_EQ(deB["estoque"], 1000.0 - vendido);
+    EXPECT_EQ(deB["cursor"], base->mudancas().back().id);
+    EXPECT_EQ(b->comando("queue"), "OK");
 }

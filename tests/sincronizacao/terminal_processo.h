@@ -38,6 +38,19 @@ public:
         processo_.waitForFinished();
     }
 
+    // Sends a command without waiting for its answer.
+    void enviar(const std::string& linha)
+    {
+        processo_.write(QByteArray::fromStdString(linha + "\n"));
+        processo_.waitForBytesWritten(5000);
+    }
+    // SIGKILL: whatever it was doing stops there.
+    void matar()
+    {
+        processo_.kill();
+        processo_.waitForFinished();
+    }
+
     // The answer line to one command.
     std::string comando(const std::string& linha)
     {

@@ -17,7 +17,15 @@
 //   postar-nfe-config <id> <pkcs12 file> <password>, ler-nfe-config <id>
 //   postar-operador <id> <login> <password>, entrar-operador <id> <login> <password>
 //   postar-catalogo <id>, ler-catalogo <id>
+//   sale <n> [k]       saves k (1) counter sales numbered from n here, queued by their trigger;
+//                      answers OK and the last id
+//   round              one synchronisation run of the real engine; answers OK, the status and
+//                      the error text
+//   queue              answers OK and the queue's rows as "<entity>:<id>" separated by blanks
+//   dump               answers OK and {"vendas":[ids],"estoque":<p0's stock>,"cursor":<n>}
 //   sair
+// At start the centralised-base row is made active for this device, with an open cash register
+// and product "p0" (stock 1,000) written first.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -33,6 +41,13 @@
 #include "modules/administrativo/sincronizacao/submodules/cliente/cliente_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
+#include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/sincronizacao/repositories/sincronizacao_repository_local.h"
+#include "modules/administrativo/sincronizacao/services/sincronizacao_service.h"
+#include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_sinc_service.h"
+#include "modules/app_config/estado_aplicacao.h"
+#include "sincronizacao/sinc_loja.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "shared/api/api_context.h"
 #include "shared/module/injector.h"
@@ -164,13 +179,33 @@ int main(int argc, char** argv)
     InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), env("QUELVO_TERMINAL_CA"));
     ApiContext::install(std::make_shared<Contexto>());
     BaseCentralizadaContext::install(std::make_shared<Dispositivo>());
-    // The terminal's own database file, created as at a first start.
-    SQFLiteHelper::getDb();
+    const QString dispositivo = env("QUELVO_TERMINAL_DISPOSITIVO");
+    // The terminal's own database file, created as at a first start (kept across restarts).
+    {
+        auto db = SQFLiteHelper::getDb();
+        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE id_produto = 'p0'")).toInt() == 0) {
+            db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            sinc_test::prepararLoja(*db, {dispositivo});
+            db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1, carga_inicial = 1, id_dispositivo = ?"),
+                        {dispositivo});
+        }
+    }
     Injector injector;
     AppModule().binds(injector);
     const auto contrato = injector.get<IVendaContract>();
     VendaSincService vendas;
     const std::map<std::string, Entidade> cadastros = entidades();
+    BaseCentralizadaStore store;
+    SincronizacaoStore sincInfo;
+    SincronizacaoService::Dependencias d;
+    d.baseCentralizada = injector.get<IBaseCentralizadaRepository>();
+    d.fila = injector.get<ISincronizacaoRepositoryLocal>();
+    d.sincronizacoes = std::make_shared<SincronizacaoSincService>();
+    d.servicos = AppModule::servicosSincronizacao(injector);
+    d.store = &store;
+    d.sincInfo = &sincInfo;
+    SincronizacaoService motor(std::move(d));
 
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -195,6 +230,36 @@ int main(int argc, char** argv)
                 responder("OK " + (comando == "postar" ? it->second.postar() : it->second.ler(arg.section(QLatin1Char(' '), 1))));
             } else if (const std::optional<std::string> r = terminal_config::comando(comando, arg)) {
                 responder(*r);
+            } else if (comando == "sale") {
+                const QStringList a = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const int n = a.value(0).toInt();
+                const int k = a.size() > 1 ? a[1].toInt() : 1;
+                QString id;
+                VendaRepositoryLocal repo;
+                for (int i = 0; i < k; ++i) {
+                    VendaDto v = sinc_test::vendaBalcao(dispositivo, n + i);
+                    id = repo.save(v);
+                }
+                responder("OK " + id.toStdString());
+            } else if (comando == "round") {
+                motor.sync();
+                responder("OK " + StatusCloud::nome(store.status.peek()).toStdString() + " " +
+                          store.mensagemErro.peek().value_or(QString()).toStdString());
+            } else if (comando == "queue") {
+                std::string out = "OK";
+                for (const SincronizacaoDto& r : SincronizacaoRepositoryLocal().getFull())
+                    out += " " + r.nomeEntidade.value_or(QString()).toStdString() + ":" + r.idEntidade.value_or(QString()).toStdString();
+                responder(out);
+            } else if (comando == "dump") {
+                auto db = SQFLiteHelper::getDb();
+                nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+                for (const Row& r : db->query(QStringLiteral("SELECT id_venda FROM venda ORDER BY id_venda")))
+                    ids.push_back(r.text(u"id_venda").toStdString());
+                const nlohmann::ordered_json out{
+                    {"vendas", ids},
+                    {"estoque", db->scalar(QStringLiteral("SELECT qtd_estoque FROM produto WHERE id_produto = 'p0'")).toDouble()},
+                    {"cursor", BaseCentralizadaRepositoryLocal().getFirst()->ultimoIdSincronizado}};
+                responder("OK " + out.dump());
             } else {
                 responder("ERRO comando desconhecido");
             }

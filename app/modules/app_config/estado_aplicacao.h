@@ -21,7 +21,24 @@ struct SincronizacaoStore {
     Observable<QString> operacao;
     // Changes queued and not yet sent to the centralised base.
     Observable<int> qtdDados{0};
+
+    QString toString() const
+    {
+        return QStringLiteral("operacao: %1,\nqtdDados: %2\n    ").arg(operacao.peek()).arg(qtdDados.peek());
+    }
+    // Back to a fresh store's values.
+    void reiniciar()
+    {
+        action([&] {
+            operacao = QString();
+            qtdDados = 0;
+        });
+    }
 };
+
+namespace SincronizacaoFactory {
+inline std::unique_ptr<SincronizacaoStore> newStore() { return std::make_unique<SincronizacaoStore>(); }
+}  // namespace SincronizacaoFactory
 
 // The application as a whole: its look, settings record, version, current route and the
 // process-wide actions (reset, synchronisation stop, usage report).

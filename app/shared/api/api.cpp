@@ -290,6 +290,7 @@ HttpResponse Api::send(const QByteArray& method, const QString& url, const Json*
     // answer that each may take the time-out), so a trickling peer cannot hold a call.
     request.deadlineMs = int(std::min<qint64>(2LL * std::max(1, request.timeoutMs), std::numeric_limits<int>::max()));
     request.form = form;
+    request.reuseConnection = reuseConnection;
     if (body) request.body = encodeBody(*body);
 
     HttpHeaders headers = options.headers ? *options.headers : ApiContext::get()->deviceInfo();

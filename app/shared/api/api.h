@@ -28,6 +28,7 @@ public:
     std::optional<QString> tokenKey;         // "Chave", "key" or "token"
     std::optional<QString> bearerToken;      // "Authorization: Bearer ..."; an empty text still sends the header
     int timeout = kDefaultTimeoutMs;         // the client's time-out, ms
+    bool reuseConnection = false;            // keep the connection for the next call to the same peer
 
     nlohmann::ordered_json get(const QString& path, const ApiOptions& options = {}) const;
     nlohmann::ordered_json getAll(const QString& path, std::optional<int> timeoutMs = std::nullopt) const;

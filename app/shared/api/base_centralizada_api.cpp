@@ -39,6 +39,8 @@ Api BaseCentralizadaApi::api() const
     api.version = 1;
     api.token = ApiSettings::baseCentralizadaApiKey();
     api.tokenKey = QStringLiteral("Chave");
+    // A synchronisation round makes one call per queued row: one kept connection, one handshake.
+    api.reuseConnection = true;
     if (QString bearer = bearerToken(); !bearer.isEmpty()) api.bearerToken = bearer;
     return api;
 }
@@ -73,7 +75,7 @@ QString BaseCentralizadaApi::gerarToken(const std::optional<QString>& idDisposit
 
 QString BaseCentralizadaApi::getApiVersion() const
 {
-    const Json answer = api().get(QStringLiteral("version"));
+    const Json answer = signingInOnce([](const Api& a) { return a.get(QStringLiteral("version")); });
     if (answer.is_object()) {
         auto it = answer.find("version");
         if (it != answer.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());

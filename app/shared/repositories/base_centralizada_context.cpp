@@ -26,6 +26,12 @@ void install(std::shared_ptr<IBaseCentralizadaContext> context)
     currentBaseCentralizadaContext() = std::move(context);
 }
 
+void installIfCurrent(const std::shared_ptr<IBaseCentralizadaContext>& current, std::shared_ptr<IBaseCentralizadaContext> next)
+{
+    std::lock_guard lock(baseCentralizadaContextMutex);
+    if (currentBaseCentralizadaContext() == current) currentBaseCentralizadaContext() = std::move(next);
+}
+
 bool ativada()
 {
     auto c = get();

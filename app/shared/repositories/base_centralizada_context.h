@@ -16,6 +16,8 @@ public:
 namespace BaseCentralizadaContext {
 inline const QString kIdDispositivoPadrao = QStringLiteral("00000000-0000-0000-0000-000000000000");
 void install(std::shared_ptr<IBaseCentralizadaContext> context);  // null restores the default
+// Replaces `current` by `next` only while `current` is the installed one.
+void installIfCurrent(const std::shared_ptr<IBaseCentralizadaContext>& current, std::shared_ptr<IBaseCentralizadaContext> next);
 bool ativada();
 QString idDispositivo();
 }  // namespace BaseCentralizadaContext

@@ -72,12 +72,14 @@ public:
     }
     // Inside the caller's transaction, for a record that needs no remote call. While the
     // centralised base is active this is refused: its call would hold the caller's transaction,
-    // and so the database, across the network (use saveRemote first).
+    // and so the database, across the network (use saveRemote first). Device-stamped records
+    // never call it (their triggers queue them), so they are written here in any case.
     T saveOrUpdateInTransaction(T& record, Transaction& txn)
     {
-        if (BaseCentralizadaContext::ativada())
+        const bool ativada = BaseCentralizadaContext::ativada();
+        if (ativada && !isSincTriggerDto<T>)
             throw AppException(QStringLiteral("Com a base centralizada ativa o registro é enviado a ela antes da transação local."));
-        writeLocal(record, txn, false, record.base.isNew());
+        writeLocal(record, txn, ativada, record.base.isNew());
         return record;
     }
 

@@ -8,7 +8,8 @@
 // The company's device rows, this installation's among them.
 class IDispositivoClienteRepositoryLocal : public SingleTableRepositoryLocal<DispositivoClienteDto> {
 public:
-    // The NFC-e series set on the live devices other than `idDispositivo`, each once.
+    // The NFC-e series of the rows of devices other than `idDispositivo` (this one, as the
+    // base_centralizada row names it), deleted rows included, each once.
     virtual std::vector<int> getSeriesNfceUtilizadas(const QString& idDispositivo, Transaction* txn = nullptr) const = 0;
     virtual std::optional<DispositivoClienteDto> getByIdDispositivo(const QString& idDispositivo, Transaction* txn = nullptr) const = 0;
     virtual std::vector<DispositivoClienteDto> getBySerieNfce(int serie, Transaction* txn = nullptr) const = 0;
@@ -22,6 +23,9 @@ public:
     DispositivoClienteDto fromMap(const Row& row) const override;
 
     std::vector<int> getSeriesNfceUtilizadas(const QString& idDispositivo, Transaction* txn = nullptr) const override;
+    // Always by name, whatever order is asked.
+    std::vector<DispositivoClienteDto> getAll(const QueryOptions& options = {},
+                                              const std::function<bool(const DispositivoClienteDto&)>& test = {}) const override;
     std::optional<DispositivoClienteDto> getByIdDispositivo(const QString& idDispositivo, Transaction* txn = nullptr) const override;
     std::vector<DispositivoClienteDto> getBySerieNfce(int serie, Transaction* txn = nullptr) const override;
 };

@@ -10,6 +10,7 @@
 
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
+#include "shared/repositories/query_options.h"
 #include "shared/sqflite/sqflite_helper.h"
 
 // What a table or tab number screen changed since it opened.

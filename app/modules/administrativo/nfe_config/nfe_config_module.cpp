@@ -56,9 +56,8 @@ void NfeConfigModule::binds(Injector& injector)
     injector.bindLazySingleton<INfeConfigService>([](Injector& inj) {
         return std::make_shared<NfeConfigService>(std::make_shared<NfeConfigRepositoryLocal>(), seHouver<INfeConfigSincService>(inj));
     });
-    injector.bindLazySingleton<INfeConfigDispositivoService>([](Injector& inj) {
-        return std::make_shared<DispositivoClienteService>(std::make_shared<DispositivoClienteRepositoryLocal>(),
-                                                           seHouver<IDispositivoClienteSincService>(inj));
+    injector.bindLazySingleton<INfeConfigDispositivoService>([] {
+        return std::make_shared<DispositivoClienteService>(std::make_shared<DispositivoClienteRepositoryLocal>());
     });
     injector.bindLazySingleton<IInstituicaoFinanceiraService>([](Injector& inj) {
         return std::make_shared<InstituicaoFinanceiraService>(std::make_shared<InstituicaoFinanceiraRepositoryLocal>(),

@@ -35,7 +35,7 @@ std::optional<QString> DispositivoBuscaWidgetController::idDispositivo() const
 {
     // What the sales hold in id_dispositivo: the device's centralised-base id, not the row key.
     const auto& d = dispositivo();
-    return d ? d->idDispositivo : std::nullopt;
+    return d ? std::optional<QString>(d->idDispositivo) : std::nullopt;
 }
 
 QString DispositivoBuscaWidgetController::toString() const

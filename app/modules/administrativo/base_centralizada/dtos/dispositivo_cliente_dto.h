@@ -8,14 +8,19 @@
 #include "shared/dtos/base_dto_fields.h"
 
 // One device of the company: the fields the device lookup shows and picks by, and the NFC-e
-// series the device issues with.
-struct DispositivoClienteDto {
+// series the device issues with. Stamped with the device's id in the centralised base
+// (`idDispositivo`), and queued by its triggers.
+struct DispositivoClienteDto : ISincTriggerDto {
     BaseDtoFields base;
     std::optional<QString> nome = std::nullopt;
     int codigoDispositivo = 1;
-    // The device's id in the centralised base (the one its state holds).
-    std::optional<QString> idDispositivo = std::nullopt;
     std::optional<int> numeroSerieNfce = std::nullopt;
-    bool operator==(const DispositivoClienteDto&) const = default;
+    // Written out: a comparison in the marker base would make every two records of the same
+    // device equal.
+    bool operator==(const DispositivoClienteDto& o) const
+    {
+        return idDispositivo == o.idDispositivo && base == o.base && nome == o.nome &&
+               codigoDispositivo == o.codigoDispositivo && numeroSerieNfce == o.numeroSerieNfce;
+    }
 };
 Q_DECLARE_METATYPE(DispositivoClienteDto)

@@ -2,16 +2,9 @@
 
 #include "shared/repositories/base_centralizada_context.h"
 
-DispositivoClienteService::DispositivoClienteService(std::shared_ptr<IDispositivoClienteRepositoryLocal> repository,
-                                                     std::shared_ptr<IDispositivoClienteSincService> sinc)
-    : BaseService<DispositivoClienteDto>(repository), local_(std::move(repository)), sinc_(std::move(sinc))
+DispositivoClienteService::DispositivoClienteService(std::shared_ptr<IDispositivoClienteRepositoryLocal> repository)
+    : BaseService<DispositivoClienteDto>(repository), local_(std::move(repository))
 {
-}
-
-IDispositivoClienteSincService& DispositivoClienteService::sinc() const
-{
-    if (!sinc_) throw AppException(QStringLiteral("A sincronização dos dispositivos com a base centralizada não está disponível."));
-    return *sinc_;
 }
 
 std::vector<int> DispositivoClienteService::getSeriesNfceUtilizadas()
@@ -25,13 +18,3 @@ std::optional<DispositivoClienteDto> DispositivoClienteService::getByIdDispositi
 }
 
 std::vector<DispositivoClienteDto> DispositivoClienteService::getBySerieNfce(int serie) { return local_->getBySerieNfce(serie); }
-
-DispositivoClienteDto DispositivoClienteService::onPostBaseCentralizada(const DispositivoClienteDto& record)
-{
-    return sinc().post(record);
-}
-
-DispositivoClienteDto DispositivoClienteService::onPutBaseCentralizada(const DispositivoClienteDto& record, Transaction*)
-{
-    return sinc().put(record);
-}

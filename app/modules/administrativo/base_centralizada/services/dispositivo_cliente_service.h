@@ -7,24 +7,16 @@
 #include "modules/administrativo/nfe_config/services/nfe_config_dispositivo_service.h"
 #include "shared/repositories/base_service.h"
 
-// The devices' way to the centralised base ("dispositivoCliente").
-class IDispositivoClienteSincService {
-public:
-    virtual ~IDispositivoClienteSincService() = default;
-    virtual DispositivoClienteDto post(const DispositivoClienteDto& record) = 0;
-    virtual DispositivoClienteDto put(const DispositivoClienteDto& record) = 0;
-};
-
-// Device rows exist only with the centralised base: every write goes there first, and without
-// its client the write is refused.
+// Device rows are stamped with the device and queued by their triggers: every write is local
+// (also inside a caller's transaction with the centralised base active), and the engine sends
+// the queued row.
 class DispositivoClienteService final : public BaseService<DispositivoClienteDto>,
                                         public IDispositivoClienteService,
                                         public INfeConfigDispositivoService {
 public:
     using RemoteSave = BaseService<DispositivoClienteDto>::RemoteSave;
     explicit DispositivoClienteService(
-        std::shared_ptr<IDispositivoClienteRepositoryLocal> repository = std::make_shared<DispositivoClienteRepositoryLocal>(),
-        std::shared_ptr<IDispositivoClienteSincService> sinc = nullptr);
+        std::shared_ptr<IDispositivoClienteRepositoryLocal> repository = std::make_shared<DispositivoClienteRepositoryLocal>());
 
     std::vector<DispositivoClienteDto> getAll() const override { return BaseService::getAll(); }
     std::vector<int> getSeriesNfceUtilizadas() override;
@@ -36,11 +28,6 @@ public:
         return BaseService::saveOrUpdateInTransaction(answer, txn);
     }
 
-    DispositivoClienteDto onPostBaseCentralizada(const DispositivoClienteDto& record) override;
-    DispositivoClienteDto onPutBaseCentralizada(const DispositivoClienteDto& record, Transaction* txn) override;
-
 private:
-    IDispositivoClienteSincService& sinc() const;
     std::shared_ptr<IDispositivoClienteRepositoryLocal> local_;
-    std::shared_ptr<IDispositivoClienteSincService> sinc_;
 };

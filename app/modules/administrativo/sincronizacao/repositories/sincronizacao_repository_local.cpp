@@ -154,10 +154,12 @@ int SincronizacaoRepositoryLocal::update(const SincronizacaoDto& record)
     return n;
 }
 
-int SincronizacaoRepositoryLocal::deleteById(const QString& id)
+int SincronizacaoRepositoryLocal::deleteById(const QString& id, Transaction* txn)
 {
     try {
-        return SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM sincronizacao WHERE id_sincronizacao = ?"), {id});
+        auto shared = txn ? nullptr : SQFLiteHelper::getDb();
+        Database& db = txn ? txn->db() : *shared;
+        return db.execute(QStringLiteral("DELETE FROM sincronizacao WHERE id_sincronizacao = ?"), {id});
     } catch (const SqliteException& e) {
         SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), id, Operacao::Delete);
     }

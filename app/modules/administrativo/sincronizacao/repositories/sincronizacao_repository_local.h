@@ -28,8 +28,8 @@ public:
     virtual QString save(SincronizacaoDto& record) = 0;
     // Writes the record over its row; fails with "Nenhum registro atualizado" when none matched.
     virtual int update(const SincronizacaoDto& record) = 0;
-    // Physical delete by key.
-    virtual int deleteById(const QString& id) = 0;
+    // Physical delete by key, in `txn` when given.
+    virtual int deleteById(const QString& id, Transaction* txn = nullptr) = 0;
     // Empties the queue, in `txn` when given.
     virtual void deleteAll(Transaction* txn = nullptr) = 0;
 
@@ -58,7 +58,7 @@ public:
     std::vector<SincronizacaoDto> getByIdEntidade(const QString& idEntidade) const override;
     QString save(SincronizacaoDto& record) override;
     int update(const SincronizacaoDto& record) override;
-    int deleteById(const QString& id) override;
+    int deleteById(const QString& id, Transaction* txn = nullptr) override;
     void deleteAll(Transaction* txn = nullptr) override;
     void criarSincronizacaoInicialFotos(Transaction& txn, const QDateTime& agora) override;
     void criarSincronizacaoInicialContasReceberAvulsas(Transaction& txn, const QDateTime& agora) override;

@@ -63,7 +63,7 @@ QCoro::Task<void> TotaisPorFormaPagamentoRelController::filtrar(std::optional<QD
     std::exception_ptr erro;
     try {
         auto service = service_;
-        const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
+        const std::optional<QString> idDispositivo = dispositivo ? std::optional<QString>(dispositivo->idDispositivo) : std::nullopt;
         auto linhas = std::make_shared<std::vector<TotalPorFormaPagamentoRelDto>>();
         auto total = std::make_shared<double>(0.0);
         std::function<void()> consulta = [service, inicio, fim, idDispositivo, linhas, total] {

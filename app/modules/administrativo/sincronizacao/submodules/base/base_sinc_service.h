@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/sincronizacao/submodules/base/sinc_json.h"
+#include "shared/api/api_exception.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/repositories/json_patch_document.h"
@@ -67,6 +68,35 @@ public:
         return contract;
     }
 
+    // Every record the server holds, each in a contract stamped with this device.
+    virtual std::vector<C> getAll() { return lista(api_.get(endPoint_), endPoint_); }
+
+    // One page of the records, in the server's order.
+    virtual std::vector<C> getWithOffsetAndLimit(qint64 offset, qint64 limit)
+    {
+        const QString caminho = QStringLiteral("%1/%2/offset/%3/limit").arg(endPoint_).arg(offset).arg(limit);
+        return lista(api_.get(caminho), caminho);
+    }
+
+    // How many records the server holds ("value" of "<endPoint>/count").
+    virtual qint64 getCountData()
+    {
+        const sinc::Json answer = api_.get(endPoint_ + QStringLiteral("/count"));
+        const sinc::Json* v = answer.is_object() && answer.contains("value") ? &answer["value"] : nullptr;
+        if (!v || !v->is_number_integer() || v->get<std::int64_t>() < 0)
+            throw sinc::SincContractException(endPoint_, QStringLiteral("value"), QStringLiteral("esperado um número inteiro"));
+        return v->get<std::int64_t>();
+    }
+
+    // Deletes the whole table on the server; its empty answer (204) is the success.
+    virtual void limparTabela()
+    {
+        try {
+            api_.deleteRequest(endPoint_ + QStringLiteral("/remover/todos"));
+        } catch (const NoContentException&) {
+        }
+    }
+
     // One contract per element of the answer, in its order.
     virtual std::vector<C> updatePatch(const JsonPatchDocument& document)
     {
@@ -85,6 +115,20 @@ public:
     }
 
 protected:
+    std::vector<C> lista(const sinc::Json& answer, const QString& caminho) const
+    {
+        if (!answer.is_array())
+            throw sinc::SincContractException(endPoint_, caminho, QStringLiteral("a resposta deve ser uma lista"));
+        std::vector<C> out;
+        out.reserve(answer.size());
+        for (const sinc::Json& e : answer) {
+            C contract = createContract(std::nullopt);
+            contract.fromJson(e);
+            out.push_back(std::move(contract));
+        }
+        return out;
+    }
+
     BaseCentralizadaApi api_;
 
 private:

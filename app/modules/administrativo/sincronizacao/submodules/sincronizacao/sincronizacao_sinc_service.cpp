@@ -39,3 +39,8 @@ std::vector<SincronizacaoContract> SincronizacaoSincService::filtrar(qint64 ulti
     }
     return out;
 }
+
+void SincronizacaoSincService::sincFromCloud(const SincronizacaoContract&)
+{
+    throw AppException(QStringLiteral("Método sincFromCloud não implementado"));
+}

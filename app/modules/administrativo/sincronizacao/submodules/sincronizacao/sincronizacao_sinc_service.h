@@ -10,7 +10,10 @@ class SincronizacaoSincService final : public BaseSincService<SincronizacaoDto, 
 public:
     SincronizacaoSincService() : BaseSincService(QStringLiteral("sincronizacoes"), QStringLiteral("sincronizacao")) {}
 
-    QString descricao() const { return QStringLiteral("sincronizações"); }
+    QString descricao() const { return getDescricaoEntidade(); }
+    QString getDescricaoEntidade() const { return QStringLiteral("sincronizações"); }
+    // The change log is only read.
+    [[noreturn]] void sincFromCloud(const SincronizacaoContract& mudanca);
 
     SincronizacaoContract post(const SincronizacaoDto& record) override;
     SincronizacaoContract put(const SincronizacaoDto& record) override;

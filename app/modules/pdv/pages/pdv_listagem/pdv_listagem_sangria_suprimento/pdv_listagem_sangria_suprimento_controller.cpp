@@ -164,7 +164,7 @@ QCoro::Task<void> PdvListagemSangriaSuprimentoController::filtrar(std::optional<
     const quint64 busca = ++buscas_;
     setFiltrando(true);
     // Movements carry the device's id in the centralised base, not the row key of its local copy.
-    const std::optional<QString> idDispositivo = dispositivo ? dispositivo->idDispositivo : std::nullopt;
+    const std::optional<QString> idDispositivo = dispositivo ? std::optional<QString>(dispositivo->idDispositivo) : std::nullopt;
     const std::optional<QString> idOperador = operador ? operador->base.id : std::nullopt;
     std::optional<MovimentosLidos> lidos;
     std::exception_ptr erro;

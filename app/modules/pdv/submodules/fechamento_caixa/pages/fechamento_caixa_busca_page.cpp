@@ -88,7 +88,7 @@ void FechamentoCaixaBuscaPage::atualizar()
     for (const auto& d : todos) {
         const QString nome = d.nome.value_or(QString());
         auto* item = new QListWidgetItem(nome + QStringLiteral("  ") + (c_->meuDispositivo(d) ? QStringLiteral("(Meu Dispositivo)") : QString()));
-        item->setData(Qt::UserRole, d.idDispositivo.value_or(QString()));
+        item->setData(Qt::UserRole, d.idDispositivo);
         item->setData(Qt::UserRole + 1, nome);
         lista_->addItem(item);
     }
