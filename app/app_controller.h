@@ -173,4 +173,6 @@ private:
     Gate dadosEmpresaGate_;
     bool enviandoLogs_ = false;
     std::shared_ptr<AppNfeConfigCopy> nfeConfigCopy_;
+    // Keeps the analytics' copy of who is logged in (read by workers) in step with the session.
+    std::unique_ptr<Reaction<std::optional<std::pair<QString, QString>>>> coletaSessao_;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +65,9 @@ struct ScriptedAnswer {
 struct TlsOptions {
     const TestCa* ca = nullptr;          // signs the server certificate; sharedCa() when null
     const TestCa* clientCa = nullptr;    // when set, a client certificate from it is required
+    int port = 0;                        // 0: any free one; a fake restarted on its old port sets it
+    // Answers without waiting for the peer's delayed acknowledgement (a fake many small posts hit).
+    bool tcpNoDelay = false;
 };
 
 // A loopback HTTP or HTTPS server on a free port of 127.0.0.1 that records every request and
@@ -84,6 +89,9 @@ public:
     void answer(const std::string& method, const std::string& path, ScriptedAnswer answer);
     void enqueue(ScriptedAnswer answer);
     void setDefault(ScriptedAnswer answer);
+    // Consulted first for every request; none falls through to the scripted answers. For fakes
+    // whose answer depends on what was sent (a wrong key).
+    void setResponder(std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder);
 
     std::vector<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;       // throws when none arrived
@@ -105,6 +113,9 @@ private:
     std::map<std::pair<std::string, std::string>, std::deque<ScriptedAnswer>> byRoute_;
     std::deque<ScriptedAnswer> queue_;
     ScriptedAnswer default_{404, "", "text/plain"};
+    std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder_;
+    int wantedPort_ = 0;
+    bool noDelay_ = false;
 };
 
 }  // namespace test_support
