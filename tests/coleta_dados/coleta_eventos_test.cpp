@@ -323,7 +323,7 @@ TEST_F(ColetaEventosTest, NoSecretOrQueryValueLeavesInTheTexts)
     EXPECT_EQ(corpo["stackTrace"], "#0 abrir([omitido])\n#1 [omitido]");
     EXPECT_EQ(corpo["detalhe"]["log"], "Consulta em https://sefaz.exemplo/ws?nsu=[omitido] com [omitido]");
     for (const auto& r : coleta->recebidos()) {
-        for (const std::string segredo : {token.toStdString(), std::string("senhaDoCertificado"), std::string("CSC-0001-ABCD"),
+        for (const std::string& segredo : {token.toStdString(), std::string("senhaDoCertificado"), std::string("CSC-0001-ABCD"),
                                           std::string(test_support::FakeAnalytics::kChave)})
             EXPECT_EQ(r.pedido.body.find(segredo), std::string::npos) << segredo;
     }
