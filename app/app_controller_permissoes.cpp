@@ -211,9 +211,12 @@ QCoro::Task<void> AppController::enviarLogsApi()
         const std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
         if (!empresa) throw AppException(QStringLiteral("Dados empresa não cadastrado"));
         const std::optional<QString> cpfCnpj = empresa->cpfCnpj;
-        auto lendo = Background::run([info, cpfCnpj] {
+        std::optional<LogInfoLoader::Nfe> nfe;
+        if (const std::optional<NfeConfigDto> c = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt)
+            nfe = LogInfoLoader::Nfe{c->habilitada(), c->ultimoNumeroNfe.value_or(0)};
+        auto lendo = Background::run([info, cpfCnpj, nfe] {
             const std::shared_ptr<Database> db = SQFLiteHelper::getDb();
-            return LogInfoLoader(*db, info, cpfCnpj).fetch();
+            return LogInfoLoader(*db, info, cpfCnpj, nfe).fetch();
         });
         const nlohmann::ordered_json snapshot = co_await std::move(lendo);
         if (!self) co_return;

@@ -29,8 +29,8 @@ std::string ultimo(Database& db, const QString& tabela, const QString& filtro)
 
 }  // namespace
 
-LogInfoLoader::LogInfoLoader(Database& db, QVariantMap deviceInfo, std::optional<QString> cpfCnpj)
-    : db_(db), deviceInfo_(std::move(deviceInfo)), cpfCnpj_(std::move(cpfCnpj))
+LogInfoLoader::LogInfoLoader(Database& db, QVariantMap deviceInfo, std::optional<QString> cpfCnpj, std::optional<Nfe> nfe)
+    : db_(db), deviceInfo_(std::move(deviceInfo)), cpfCnpj_(std::move(cpfCnpj)), nfe_(nfe)
 {
 }
 
@@ -38,9 +38,7 @@ Json LogInfoLoader::fetch()
 {
     auto info = [this](const char* chave) { return deviceInfo_.value(QString::fromLatin1(chave)).toString().toStdString(); };
 
-    const QVariant nfc = db_.scalar(QStringLiteral("SELECT nfc_habilitada FROM config_nfe WHERE data_hora_deletado IS NULL ORDER BY rowid LIMIT 1"));
-    const QVariant ultimoNfe = db_.scalar(QStringLiteral("SELECT ultimo_numero_nfe FROM config_nfe WHERE data_hora_deletado IS NULL ORDER BY rowid LIMIT 1"));
-    const bool nfceHabilitado = nfc.isValid() && !nfc.isNull() && nfc.toLongLong() != 0;
+    const bool nfceHabilitado = nfe_ && nfe_->nfcHabilitada;
 
     const QVariant tipo = db_.scalar(QStringLiteral("SELECT tipo_atendimento FROM config_mesas_comandas WHERE data_hora_deletado IS NULL ORDER BY rowid LIMIT 1"));
     Json mesas = nullptr;
@@ -58,7 +56,7 @@ Json LogInfoLoader::fetch()
     m["serialDispositivo"] = info("serial");
     m["cnpj"] = cpfCnpj_.value_or(QString()).toStdString();
     m["nfceHabilitado"] = nfceHabilitado;
-    m["nfeConfigurado"] = nfceHabilitado && ultimoNfe.isValid() && ultimoNfe.toLongLong() > 0;
+    m["nfeConfigurado"] = nfceHabilitado && nfe_->ultimoNumeroNfe > 0;
     m["ifoodHabilitado"] = chave(db_, QStringLiteral("config_ifood"), QStringLiteral("ifood_habilitado"));
     m["qrCodePixHabilitado"] = chave(db_, QStringLiteral("config_pix"), QStringLiteral("caixa_habilitado"));
     m["impressoraHabilitado"] = chave(db_, QStringLiteral("impressora_config"), QStringLiteral("impressora_habilitada"));

@@ -13,8 +13,14 @@ class Database;
 // the latest delivery, PIX and table sales, and the tables or tabs registered.
 class LogInfoLoader {
 public:
-    // `deviceInfo`: the global state store's device-information map; `cpfCnpj`: the company's.
-    LogInfoLoader(Database& db, QVariantMap deviceInfo, std::optional<QString> cpfCnpj);
+    // The NF-e settings record's NFC-e switch and last NF-e number (absent read as 0).
+    struct Nfe {
+        bool nfcHabilitada = false;
+        int ultimoNumeroNfe = 0;
+    };
+    // `deviceInfo`: the global state store's device-information map; `cpfCnpj`: the company's;
+    // `nfe`: none without an NF-e settings record.
+    LogInfoLoader(Database& db, QVariantMap deviceInfo, std::optional<QString> cpfCnpj, std::optional<Nfe> nfe);
     // The fifteen keys in order, each with its default when its source has nothing.
     nlohmann::ordered_json fetch();
 
@@ -22,4 +28,5 @@ private:
     Database& db_;
     QVariantMap deviceInfo_;
     std::optional<QString> cpfCnpj_;
+    std::optional<Nfe> nfe_;
 };

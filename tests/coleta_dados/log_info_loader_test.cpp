@@ -21,11 +21,12 @@ protected:
                          "VALUES (?, ?, ?, ?, 1, 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)"),
                      {id, criado, deletada ? QVariant(criado) : QVariant(), ++codigo_, tipo});
     }
-    Json fetch() { return LogInfoLoader(db(), info, QStringLiteral("11222333000181")).fetch(); }
+    Json fetch() { return LogInfoLoader(db(), info, QStringLiteral("11222333000181"), nfe).fetch(); }
 
     QVariantMap info{{QStringLiteral("appVersion"), QStringLiteral("3.2.1")},
                      {QStringLiteral("operationalSystem"), QStringLiteral("Linux 6.1")},
                      {QStringLiteral("serial"), QStringLiteral("inst-77")}};
+    std::optional<LogInfoLoader::Nfe> nfe;
     int codigo_ = 0;
 };
 
@@ -40,6 +41,13 @@ TEST_F(LogInfoLoaderTest, AFreshInstallationGivesEveryDefaultInOrder)
               R"("qtdMesasCadastradas":null,"qtdComandasCadastradas":null})");
     info.clear();
     EXPECT_EQ(fetch()["appVersion"], "");
+
+    // NFC-e on without an NF-e issued yet; then with one.
+    nfe = LogInfoLoader::Nfe{true, 0};
+    EXPECT_EQ(fetch()["nfceHabilitado"], true);
+    EXPECT_EQ(fetch()["nfeConfigurado"], false);
+    nfe->ultimoNumeroNfe = 3;
+    EXPECT_EQ(fetch()["nfeConfigurado"], true);
 }
 
 TEST_F(LogInfoLoaderTest, LatestTimesCountDeletedRowsAndTheKindPicksTheCount)
