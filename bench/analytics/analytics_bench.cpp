@@ -39,6 +39,9 @@ struct Ambiente {
         dadorim::FontesDispositivo fontes;
         fontes.versaoProduto = [] { return QStringLiteral("3.2.1"); };
         dadorim::Coleta::definirFontes(fontes);
+        dadorim::Tempos tempos;
+        tempos.saida = std::chrono::milliseconds(200);
+        dadorim::Coleta::definirTempos(tempos);
     }
 };
 
@@ -75,16 +78,14 @@ void BM_Evento1000_Fila(benchmark::State& state)
 {
     const bool fora = state.range(0) != 0;
     prepararServico(fora);
-    for (auto _ : state) {
+    // The queue stays full after the first round: each event then also drops the oldest.
+    for (auto _ : state)
         for (int i = 0; i < kEventos; ++i) dadorim::ColetaDados::event(evento(i));
-        state.PauseTiming();
-        dadorim::Coleta::encerrar();  // drops what is left; the next round starts with an empty queue
-        state.ResumeTiming();
-    }
+    dadorim::Coleta::encerrar();
     state.SetItemsProcessed(state.iterations() * kEventos);
     state.SetLabel(fora ? "servico fora do ar" : "servico responde em 50 ms");
 }
-BENCHMARK(BM_Evento1000_Fila)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Evento1000_Fila)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The same records onto a deque under a mutex, nothing else.
 void BM_Evento1000_Baseline(benchmark::State& state)
@@ -98,13 +99,10 @@ void BM_Evento1000_Baseline(benchmark::State& state)
             if (fila.size() >= 500) fila.pop_front();
             fila.push_back(std::move(r));
         }
-        state.PauseTiming();
-        fila.clear();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kEventos);
 }
-BENCHMARK(BM_Evento1000_Baseline)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Evento1000_Baseline)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
