@@ -10,6 +10,7 @@
 #include "app_nfe_config_copy.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_dto.h"
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
+#include "shared/analytics/coleta_detalhes.h"
 #include "shared/classes/background.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/module/router.h"
@@ -29,6 +30,28 @@ AppController::AppController(std::shared_ptr<AppConfigService> appConfigService,
         return fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
     });
     NfeConfigLiveCopy::install(nfeConfigCopy_);
+    using Sessao = std::optional<std::pair<QString, QString>>;
+    const auto sessaoAtual = [this]() -> Sessao {
+        const std::optional<OperadorDto>& o = operador.value();
+        if (!o) return std::nullopt;
+        return std::make_pair(o->login, descricaoFuncaoOperador(o->funcao));
+    };
+    const auto publicar = [](const Sessao& s) {
+        if (s)
+            ColetaDetalhes::definirSessao(s->first, s->second);
+        else
+            ColetaDetalhes::definirSessao(std::nullopt, std::nullopt);
+    };
+    publicar(sessaoAtual());
+    ColetaDetalhes::definirSegredos([copia = nfeConfigCopy_] {
+        QStringList r;
+        if (const std::optional<NfeConfigDto> c = copia->nfeConfigDto()) {
+            if (c->certificadoDigital && c->certificadoDigital->senha) r << *c->certificadoDigital->senha;
+            if (c->csc) r << *c->csc;
+        }
+        return r;
+    });
+    coletaSessao_ = std::make_unique<Reaction<Sessao>>(sessaoAtual, publicar);
 }
 
 std::optional<NfeConfigDto> AppController::nfeConfigDto() const { return nfeConfigCopy_->nfeConfigDto(); }
@@ -81,6 +104,8 @@ AppController::~AppController()
 {
     if (motorSincronizacao) motorSincronizacao->stop_sync();
     desligarContextoBaseCentralizada();
+    ColetaDetalhes::definirSegredos({});
+    ColetaDetalhes::definirSessao(std::nullopt, std::nullopt);
     nfeConfigCopy_->desligar();
     if (NfeConfigLiveCopy::current() == nfeConfigCopy_) NfeConfigLiveCopy::install(nullptr);
 }

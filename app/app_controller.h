@@ -192,4 +192,6 @@ private:
     class ContextoBaseCentralizada;
     std::shared_ptr<ContextoBaseCentralizada> contextoBase_;
     void desligarContextoBaseCentralizada();
+    // Keeps the analytics' copy of who is logged in (read by workers) in step with the session.
+    std::unique_ptr<Reaction<std::optional<std::pair<QString, QString>>>> coletaSessao_;
 };

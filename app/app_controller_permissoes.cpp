@@ -1,5 +1,9 @@
 // The global state's operator session, permission and certificate checks, the marketplace
 // change records, the digital-account panel address and the usage report.
+#include "log_info_loader.h"
+#include "shared/analytics/coleta_configuracao.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 #include "app_controller.h"
 
 #include <cstdio>
@@ -182,8 +186,10 @@ struct EnvioLogsApi {
 
 QCoro::Task<void> AppController::enviarLogsApi()
 {
-    // A report already sent, or on its way, is not sent again.
+    // A report already sent, or on its way, is not sent again; an installation that switched
+    // the analytics off sends no snapshot either.
     if (logsApiEnviados || enviandoLogs_) co_return;
+    if (!ColetaConfiguracao::habilitada()) co_return;
     enviandoLogs_ = true;
     auto escrever = [this](const QString& linha) {
         const QString texto = agora().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + linha;
@@ -199,19 +205,21 @@ QCoro::Task<void> AppController::enviarLogsApi()
     QPointer<AppController> self(this);
     EnvioLogsApi envio;
     try {
-        // The snapshot: device information, company document and the NFC-e switch.
+        // The snapshot of the installation, read on a worker.
         const QVariantMap info = co_await deviceInfo();
         if (!self) co_return;
         const std::optional<DadosEmpresaDto> empresa = fontes.dadosEmpresa ? fontes.dadosEmpresa() : std::nullopt;
-        const std::optional<NfeConfigDto> nfe = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt;
-        auto texto = [](const QString& v) { return v.toStdString(); };
-        const nlohmann::ordered_json snapshot = {
-            {"appVersion", texto(info.value(QStringLiteral("appVersion")).toString())},
-            {"operationalSystem", texto(info.value(QStringLiteral("operationalSystem")).toString())},
-            {"serialDispositivo", texto(info.value(QStringLiteral("serial")).toString())},
-            {"cnpj", texto(empresa ? empresa->cpfCnpj.value_or(QString()) : QString())},
-            {"nfceHabilitado", nfe && nfe->habilitada()},
-        };
+        if (!empresa) throw AppException(QStringLiteral("Dados empresa não cadastrado"));
+        const std::optional<QString> cpfCnpj = empresa->cpfCnpj;
+        std::optional<LogInfoLoader::Nfe> nfe;
+        if (const std::optional<NfeConfigDto> c = fontes.nfeConfig ? fontes.nfeConfig() : std::nullopt)
+            nfe = LogInfoLoader::Nfe{c->habilitada(), c->ultimoNumeroNfe.value_or(0)};
+        auto lendo = Background::run([info, cpfCnpj, nfe] {
+            const std::shared_ptr<Database> db = SQFLiteHelper::getDb();
+            return LogInfoLoader(*db, info, cpfCnpj, nfe).fetch();
+        });
+        const nlohmann::ordered_json snapshot = co_await std::move(lendo);
+        if (!self) co_return;
         // Header values without line breaks or other control characters.
         HttpHeaders logInfo;
         for (const auto& [nome, valor] : ::DeviceInfoLoader::toHeaders(snapshot))

@@ -11,6 +11,7 @@
 
 #include "app_module.h"
 #include "app_widget.h"
+#include "shared/analytics/coleta_configuracao.h"
 #include "shared/components/app_locale.h"
 #include "shared/classes/background.h"
 #include "shared/module/injector.h"
@@ -130,6 +131,8 @@ void shutdown(QMainWindow& window)
     // a server that hangs does not hold the exit.
     Background::pool().waitForDone(5000);
     SQFLiteHelper::closeDb();
+    // The analytics sender gets its two seconds; what is left is dropped.
+    ColetaConfiguracao::encerrar();
 }
 
 void buildRoot(QMainWindow& window)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "coleta_gravada.h"
 #include "caixa_fixture.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -577,6 +578,33 @@ TEST_F(FechamentoCaixaServiceTest, StaleOpenSessionIsReportedAndOpeningGoesOn)
                                 "id_dispositivo) VALUES ('v2', '2026-02-01T08:00:00.000', '2026-02-01T08:00:00.000', NULL, 'disp-3'), "
                                 "('n2', '2026-02-02T08:00:00.000', '2026-02-02T08:00:00.000', '2026-02-02T09:00:00.000', 'disp-3')"));
     EXPECT_NO_THROW(falho.abrirCaixa(QStringLiteral("disp-3"), 0, agora));
+}
+
+TEST_F(FechamentoCaixaServiceTest, TheStaleOpenSessionEventCarriesTheOpenRegistersTotal)
+{
+    test_support::ColetaGravada coleta;
+    FechamentoCaixaService real(std::make_shared<FechamentoCaixaRepositoryLocal>(), {suprimentos}, [this] { return agora; }, {});
+    db().execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, id_dispositivo) "
+                                "VALUES ('velho', '2026-02-01T08:00:00.000', '2026-02-01T08:00:00.000', 'disp-9'), "
+                                "('novo', '2026-02-02T08:00:00.000', '2026-02-02T08:00:00.000', 'disp-9')"));
+    db().execute(QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = '2026-02-02T18:00:00.000' WHERE id_fechamento_caixa = 'novo'"));
+    const auto aberto = real.abrirCaixa(QStringLiteral("disp-9"), 10, agora);
+    const auto recebidos = coleta.recebidos();
+    ASSERT_EQ(recebidos.size(), 1u);
+    const auto& corpo = recebidos[0].corpo;
+    EXPECT_EQ(corpo["evento"], "Fechamento de Caixa");
+    EXPECT_EQ(corpo["erro"], "Já existe um caixa aberto para este dispositivo.");
+    EXPECT_EQ(corpo["notificar"], false);
+    std::vector<std::string> chaves;
+    for (auto it = corpo["detalhe"].begin(); it != corpo["detalhe"].end(); ++it) chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"nome", "baseCentralizadaAtivada", "ambienteServidor", "usuario", "funcaoUsuario",
+                                                "idFechamentoCaixa", "dataAbertura", "dataFechamento", "valorTotal", "idCaixaAberto",
+                                                "dataAberturaCaixaAberto"}));
+    EXPECT_EQ(corpo["detalhe"]["idFechamentoCaixa"], aberto.base.id->toStdString());
+    EXPECT_TRUE(corpo["detalhe"]["dataFechamento"].is_null());
+    EXPECT_EQ(corpo["detalhe"]["valorTotal"], 0.0);  // the open register holds no payment
+    EXPECT_EQ(corpo["detalhe"]["idCaixaAberto"], "velho");
+    EXPECT_EQ(corpo["detalhe"]["dataAberturaCaixaAberto"], "2026-02-01T08:00:00.000");
 }
 
 }  // namespace

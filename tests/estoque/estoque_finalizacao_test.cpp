@@ -19,7 +19,7 @@
 #include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
-#include "shared/analytics/coleta_dados.h"
+#include "coleta_gravada.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/utils/instalacao_settings.h"
 
@@ -28,12 +28,6 @@ using namespace finalizacao_teste;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-class EventosGravados : public IColetaDados {
-public:
-    void evento(const QString& nome, const Json& detalhes) override { eventos.emplace_back(nome, detalhes); }
-    std::vector<std::pair<QString, Json>> eventos;
-};
 
 class Dispositivo : public IBaseCentralizadaContext {
 public:
@@ -59,7 +53,7 @@ protected:
                                              notas,
                                              std::make_shared<FornecedorRepositoryLocal>(),
                                              std::make_shared<CidadeRepositoryLocal>()};
-    std::shared_ptr<EventosGravados> eventos = std::make_shared<EventosGravados>();
+    std::unique_ptr<test_support::ColetaGravada> coleta;
     FornecedorDto fornecedor;
 
     void SetUp() override
@@ -69,11 +63,11 @@ protected:
         inserirProduto(db(), kLeite);
         inserirProduto(db(), kQueijo);
         fornecedor = salvarFornecedor(QStringLiteral("Serra Azul"), QStringLiteral("12345678000199"));
-        ColetaDados::install(eventos);
+        coleta = std::make_unique<test_support::ColetaGravada>();
     }
     void TearDown() override
     {
-        ColetaDados::install(nullptr);
+        coleta.reset();
         DbTest::TearDown();
     }
 
@@ -117,9 +111,9 @@ TEST_F(FinalizacaoTest, AFirstFinalisationStoresEntryPricesAndOneAdjustmentPerIt
     EXPECT_DOUBLE_EQ(p2.real(u"preco_venda"), 2.68);
     EXPECT_DOUBLE_EQ(p2.real(u"margem"), -3.5);
 
-    ASSERT_EQ(eventos->eventos.size(), 1u);
-    EXPECT_EQ(eventos->eventos[0].first, QStringLiteral("Entrada"));
-    const Json& d = eventos->eventos[0].second;
+    ASSERT_EQ(coleta->eventos().size(), 1u);
+    EXPECT_EQ(coleta->eventos()[0].first, QStringLiteral("Entrada"));
+    const Json d = coleta->eventos()[0].second;
     EXPECT_EQ(d["quantidadeItens"], 3);
     EXPECT_EQ(d["itensCadastrado"], 3);
     EXPECT_DOUBLE_EQ(d["mediaMargem"].get<double>(), 23.25);
@@ -132,7 +126,7 @@ TEST_F(FinalizacaoTest, ARefinalisationReplacesTheStoredVersionAndReversesItsSto
 {
     EntradaDto e = entradaManual(fornecedor, {item(kLeite, 3, 12), item(kLeite, 2, 12)});
     const auto primeira = service.finalizar(linhas(), e);
-    eventos->eventos.clear();
+    coleta->limpar();
 
     EntradaDto editada = *entradas->getById(e.base.id);
     editada.itens[0].quantidade = 4;
@@ -151,7 +145,7 @@ TEST_F(FinalizacaoTest, ARefinalisationReplacesTheStoredVersionAndReversesItsSto
     EXPECT_EQ(quantidadesDe(*e.base.id), (std::vector<double>{3, 2, -3, -2}));
     EXPECT_EQ(quantidadesDe(*r.entrada.base.id), (std::vector<double>{4, 2}));
     EXPECT_DOUBLE_EQ(estoqueDe(kLeite), 6);
-    EXPECT_TRUE(eventos->eventos.empty()) << "only a first finalisation is an event";
+    EXPECT_TRUE(coleta->eventos().empty()) << "only a first finalisation is an event";
     estoqueConfereComAjustes();
 
     // And once more: only the live version's adjustments are reversed.
@@ -171,7 +165,7 @@ TEST_F(FinalizacaoTest, AnEntryWithCreationTimeButNoStoredRowIsFinalisedAsAFirst
     EXPECT_FALSE(r.idEntradaOld);
     EXPECT_EQ(r.ajustesEstoque.size(), 1u);
     EXPECT_DOUBLE_EQ(estoqueDe(kLeite), 3);
-    EXPECT_EQ(eventos->eventos.size(), 1u);
+    EXPECT_EQ(coleta->eventos().size(), 1u);
 }
 
 TEST_F(FinalizacaoTest, FailuresBeforeAnyWriteAndInsideTheTransactionLeaveEverythingAsItWas)
@@ -225,7 +219,7 @@ TEST_F(FinalizacaoTest, FailuresBeforeAnyWriteAndInsideTheTransactionLeaveEveryt
         EXPECT_DOUBLE_EQ(estoqueDe(kLeite), 3) << c.nome;
         EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT preco_custo FROM produto WHERE id_produto = 'p2'")).toDouble(), 20) << c.nome;
     }
-    EXPECT_EQ(eventos->eventos.size(), 1u);
+    EXPECT_EQ(coleta->eventos().size(), 1u);
 }
 
 TEST_F(FinalizacaoTest, TheLimitItselfIsTakenAndAStockThatWouldNotBeANumberIsRefused)
@@ -306,8 +300,8 @@ TEST_F(FinalizacaoTest, AnInvoiceEntryFindsOrBuildsItsSupplier)
             EXPECT_EQ(f.text(u"id_cidade"), QStringLiteral("c-sp")) << c.nome;
             EXPECT_EQ(f.text(u"inscricao_estadual"), QStringLiteral("111222333444")) << c.nome;
         }
-        ASSERT_EQ(eventos->eventos.size(), static_cast<size_t>(n));
-        EXPECT_EQ(eventos->eventos.back().second["idNotaFiscal"], nota.base.id->toStdString());
+        ASSERT_EQ(coleta->eventos().size(), static_cast<size_t>(n));
+        EXPECT_EQ(coleta->eventos().back().second["idNotaFiscal"], nota.base.id->toStdString());
     }
 }
 
@@ -438,7 +432,7 @@ TEST_F(FinalizacaoNuvemTest, AFailedOrMalformedAnswerWritesNothing)
         EXPECT_EQ(contar(db(), QStringLiteral("prod_ajuste_estoque")), 0) << c.answer.status;
         EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT preco_custo FROM produto WHERE id_produto = 'p1'")).toDouble(), 10);
     }
-    EXPECT_TRUE(eventos->eventos.empty());
+    EXPECT_TRUE(coleta->eventos().empty());
 }
 
 // The page keeps what it built: a retry after a local failure sends the same finalisation with

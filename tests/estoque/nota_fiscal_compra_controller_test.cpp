@@ -128,10 +128,10 @@ TEST_F(NotaFiscalCompraControllerTest, AnImportStoresTheFilesOwnBytesAndAppendsI
     ASSERT_EQ(controller->notasFiscais.items().size(), 2u);
     EXPECT_EQ(controller->notasFiscais.items()[1]->id(), *salva->base.id) << "appended at the end whatever the filter";
 
-    ASSERT_EQ(uso->recebidos.size(), 1u);
-    EXPECT_EQ(uso->recebidos[0].first, QStringLiteral("NF importada"));
-    EXPECT_EQ(uso->recebidos[0].second["chaveAcesso"], estoque_teste::kChave.toStdString());
-    EXPECT_DOUBLE_EQ(uso->recebidos[0].second["valorTotal"].get<double>(), 1500.5);
+    ASSERT_EQ(uso->eventos().size(), 1u);
+    EXPECT_EQ(uso->eventos()[0].first, QStringLiteral("NF importada"));
+    EXPECT_EQ(uso->eventos()[0].second["chaveAcesso"], estoque_teste::kChave.toStdString());
+    EXPECT_DOUBLE_EQ(uso->eventos()[0].second["valorTotal"].get<double>(), 1500.5);
 
     // The same file again: the table's duplicate rule refuses it and the list keeps one row.
     EXPECT_EQ(falhaImportando(ui.caminho), QStringLiteral("Nota fiscal já importada."));
@@ -210,7 +210,7 @@ TEST_F(NotaFiscalCompraControllerTest, RefusedFilesWriteNothing)
         EXPECT_EQ(notas->getAll({}).size(), 1u);
         EXPECT_EQ(controller->notasFiscais.items().size(), 1u);
     }
-    EXPECT_TRUE(uso->recebidos.empty());
+    EXPECT_TRUE(uso->eventos().empty());
 
     // Cancelling the choice does nothing; a company whose document is a CPF gets its CPF checked.
     EXPECT_FALSE(importar(QString()));

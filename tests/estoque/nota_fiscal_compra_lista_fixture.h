@@ -16,7 +16,7 @@
 #include "modules/administrativo/nfe_config/stores/nfe_config_store.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/controllers/nota_fiscal_compra_controller.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/stores/nota_fiscal_compra_simple_store.h"
-#include "shared/analytics/coleta_dados.h"
+#include "coleta_gravada.h"
 #include "shared/components/dialogs/loading_dialog.h"
 
 namespace lista_teste {
@@ -57,18 +57,13 @@ struct CertificadosRoteirizados final : ICertificadoDigitalApiService {
     }
 };
 
-struct EventosUso final : IColetaDados {
-    std::vector<std::pair<QString, nlohmann::ordered_json>> recebidos;
-    void evento(const QString& nome, const nlohmann::ordered_json& detalhes) override { recebidos.emplace_back(nome, detalhes); }
-};
-
 // The list's controller over a real database, the fake authority and the shared test company.
 class ListaTest : public dfe_teste::DfeTest {
 protected:
     std::shared_ptr<NotaFiscalCompraService> notasService;
     std::shared_ptr<NfeConfigService> nfe = std::make_shared<NfeConfigService>();
     std::shared_ptr<CertificadosRoteirizados> certificados = std::make_shared<CertificadosRoteirizados>();
-    std::shared_ptr<EventosUso> uso = std::make_shared<EventosUso>();
+    std::unique_ptr<test_support::ColetaGravada> uso;
     int recargasCertificado = 0;
     std::unique_ptr<NotaFiscalCompraController> controller;
 
@@ -77,13 +72,13 @@ protected:
         DfeTest::SetUp();
         empresa->nome = QStringLiteral("Empresa Teste");
         notasService = std::shared_ptr<NotaFiscalCompraService>(criar().release());
-        ColetaDados::install(uso);
+        uso = std::make_unique<test_support::ColetaGravada>();
         controller = novoController();
     }
     void TearDown() override
     {
         controller.reset();
-        ColetaDados::install(nullptr);
+        uso.reset();
         DfeTest::TearDown();
     }
     std::unique_ptr<NotaFiscalCompraController> novoController()

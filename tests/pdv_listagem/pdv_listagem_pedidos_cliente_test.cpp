@@ -59,7 +59,7 @@ protected:
         };
         s.apenasProdutosComEstoque = [this] { return estoque; };
         s.recalcularItensMultissabor = [this](VendaItemComposicaoStore&) { ++recalculos; };
-        s.coletaDados = [this](const QString& evento, const QVariantMap& detalhes) { eventos << evento + QLatin1Char(' ') + detalhes.value("idVenda").toString(); };
+        s.coletaDados = [this](const VendaDto& v) { eventos << QStringLiteral("Venda copiada ") + v.base.id.value_or(QString()); };
         controller = std::make_unique<PdvListagemPedidosClienteController>(std::move(s));
     }
     VendaStorePtr carregar()

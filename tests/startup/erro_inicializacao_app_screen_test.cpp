@@ -25,6 +25,7 @@
 #include "modules/operador/components/confirmar_email_dialog.h"
 #include "modules/primeiros_passos/submodules/apresentacao_aplicativo/apresentacao_aplicativo_page.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_page.h"
+#include "shared/analytics/coleta_configuracao.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -82,13 +83,19 @@ protected:
         conta.answer("POST", "/public/api/v1/email/confirmar_email", ScriptedAnswer(200, R"({"data":{"code":"4321"}})"));
         coleta.setDefault(ScriptedAnswer(200, "{}"));
         db();
+        const QString ca = QDir::current().filePath(QStringLiteral("coleta_ca.pem"));
+        QFile caFile(ca);
+        ASSERT_TRUE(caFile.open(QIODevice::WriteOnly));
+        caFile.write(QByteArray::fromStdString(sharedCa().certPem()));
+        caFile.close();
+        InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), ca);
         view.start(std::make_shared<AppModule>(), QSize(1100, 720));
         ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/apresentacao_aplicativo/"); }));
     }
     void TearDown() override
     {
         view.stop();
-        ColetaErros::aguardarEnvios();
+        ColetaConfiguracao::encerrar();
         qunsetenv("QUELVO_API_URL");
         qunsetenv("COLETA_DADOS_API_URL");
         UiSound::setBeepErrorHandler(nullptr);
@@ -155,7 +162,7 @@ protected:
     }
 
     FakeHttpServer conta;
-    FakeHttpServer coleta;
+    FakeHttpServer coleta{TlsOptions{}};
     RootView view;
     Injector& injector = view.injector;
     QMainWindow& window = view.window;
@@ -500,14 +507,21 @@ TEST_F(ErroScreenTest, TheFailureIsReportedOnOpeningAndAFailingCollectorChangesN
     };
     const Case cases[] = {
         {"recusa", [&] { coleta.setDefault(ScriptedAnswer(500, "falhou")); }, false},
-        {"fora do ar", [] { qputenv("COLETA_DADOS_API_URL", "http://127.0.0.1:9/"); }, true},
+        {"fora do ar", [] { qputenv("COLETA_DADOS_API_URL", "https://127.0.0.1:9/"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(Logger::logsPath()).removeRecursively();
         c.prepare();
         page = abrir(outroErro());
-        ASSERT_TRUE(ColetaErros::aguardarEnvios());
+        const auto mensagens = [] {
+            return QDir(Logger::logsPath()).entryList({QStringLiteral("*-message.txt")}, QDir::Files);
+        };
+        // An unreachable service keeps the event for later and says so once.
+        if (c.messageLogged)
+            ASSERT_TRUE(waitUntil([&] { return !mensagens().isEmpty(); }));
+        else
+            ASSERT_TRUE(ColetaErros::aguardarEnvios());
         settle();
         EXPECT_TRUE(ModalRoute::openRoutes().isEmpty());
         EXPECT_NE(page->findChild<ButtonWidget*>(QStringLiteral("Fazer Backup")), nullptr);

@@ -17,7 +17,7 @@ std::string RecordedRequest::header(const std::string& name) const
 
 FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) { start(); }
 
-FakeHttpServer::FakeHttpServer(const TlsOptions& options) : tls_(true)
+FakeHttpServer::FakeHttpServer(const TlsOptions& options) : tls_(true), wantedPort_(options.port), noDelay_(options.tcpNoDelay)
 {
     const TestCa& ca = options.ca ? *options.ca : sharedCa();
     CertifiedKey serverCert = ca.serverCertificate();
@@ -118,6 +118,7 @@ void FakeHttpServer::start()
         }
         respond(req, std::move(body), std::move(form), res);
     };
+    if (noDelay_) server_->set_tcp_nodelay(true);
     const char* all = R"(.*)";
     server_->Get(all, handler);
     server_->Post(all, postHandler);
@@ -125,7 +126,10 @@ void FakeHttpServer::start()
     server_->Patch(all, handler);
     server_->Delete(all, handler);
     server_->Options(all, handler);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (wantedPort_ > 0)
+        port_ = server_->bind_to_port("127.0.0.1", wantedPort_) ? wantedPort_ : -1;
+    else
+        port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("FakeHttpServer: no free port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::yield();

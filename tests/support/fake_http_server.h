@@ -65,6 +65,9 @@ struct ScriptedAnswer {
 struct TlsOptions {
     const TestCa* ca = nullptr;          // signs the server certificate; sharedCa() when null
     const TestCa* clientCa = nullptr;    // when set, a client certificate from it is required
+    int port = 0;                        // 0: any free one; a fake restarted on its old port sets it
+    // Answers without waiting for the peer's delayed acknowledgement (a fake many small posts hit).
+    bool tcpNoDelay = false;
 };
 
 // A loopback HTTP or HTTPS server on a free port of 127.0.0.1 that records every request and
@@ -110,6 +113,8 @@ private:
     std::deque<ScriptedAnswer> queue_;
     ScriptedAnswer default_{404, "", "text/plain"};
     std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder_;
+    int wantedPort_ = 0;
+    bool noDelay_ = false;
 };
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 
+#include "modules/coleta_dados/coleta_dados_util.h"
+#include "modules/coleta_dados/coleta_erros_util.h"
 #include "modules/nota_fiscal/conectividade_por_par.h"
 
 #include <mutex>
@@ -203,6 +205,19 @@ NotaFiscalService::FabricaWebService NotaFiscalService::fabrica(LinhaWebService 
 }
 
 
+namespace {
+// An analytics event never changes what the issuing does.
+void analytics(const std::function<void(const NotaFiscalDto&)>& evento, const NotaFiscalDto& nota)
+{
+    if (!evento) return;
+    try {
+        evento(nota);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, QString(), true);
+    }
+}
+}  // namespace
+
 NotaFiscalService::NotaFiscalService() : NotaFiscalService(Dependencias{}) {}
 
 NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
@@ -243,6 +258,24 @@ NotaFiscalService::NotaFiscalService(Dependencias d) : d_(std::move(d))
                                 NFeWebService::opcoesDaInstalacao());
     }
     if (!d_.empresa) d_.empresa = std::make_shared<DadosEmpresaService>();
+    if (!d_.aposEmitir) d_.aposEmitir = [](const NotaFiscalDto& nota) { ColetaDadosUtil::nfc(nota); };
+    if (!d_.aposLerAutorizacao) {
+        auto empresas = d_.empresa;
+        auto homologacao = d_.modoHomologacao;
+        const auto ambiente = std::make_shared<ColetaErrosUtil::AmbienteNotaProducao>(
+            ColetaErrosUtil::AmbienteNotaProducao::doSistema([empresas, homologacao]() -> std::optional<ColetaErrosUtil::AmbienteNotaProducao::Empresa> {
+                const std::optional<DadosEmpresaDto> e = empresas->getFirst();
+                if (!e) return std::nullopt;
+                ColetaErrosUtil::AmbienteNotaProducao::Empresa r;
+                r.razaoSocial = e->razaoSocial;
+                r.nome = e->nome;
+                r.cpfCnpj = e->cpfCnpj;
+                r.email = e->email;
+                r.deveMostrarDialogProducao = e->deveMostrarDialogProducao(homologacao && homologacao());
+                return r;
+            }));
+        d_.aposLerAutorizacao = [ambiente](const NotaFiscalDto& nota) { ColetaErrosUtil::notaFiscalAutorizadaProducao(nota, *ambiente); };
+    }
     if (!d_.fonteNcm)
         d_.fonteNcm = [] {
             const std::optional<AppConfigDto> c = AppConfigRepositoryLocal().getFirst();
@@ -453,10 +486,13 @@ NotaFiscalDto NotaFiscalService::emitir(NotaFiscalDto nota, const Vinculo& vincu
         validarEmissao(nota);
         linha(QStringLiteral("EMITIDA OFFLINE "), nota, false);
         nota.situacao = EnumSituacaoNotaFiscal::naoEnviada;
-        return saveOrUpdateNotaFiscal(std::move(nota), vinculo);
+        nota = saveOrUpdateNotaFiscal(std::move(nota), vinculo);
+        analytics(d_.aposEmitir, nota);
+        return nota;
     }
     nota = transmitir(std::move(nota), vinculo);
     if (nota.situacao == EnumSituacaoNotaFiscal::loteEmProcessamento) nota = consultarLoteNFe(std::move(nota), vinculo);
+    analytics(d_.aposEmitir, nota);
     return nota;
 }
 
@@ -502,6 +538,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         if (ret.infRec && ret.infRec->nRec && !ret.infRec->nRec->isEmpty()) nota.nRec = ret.infRec->nRec;
         verificaCStat(nota);
+        analytics(d_.aposLerAutorizacao, nota);
         return gravar(std::move(nota));
     } catch (const ExcNotaDenegada&) {
         gravar(nota);
@@ -587,6 +624,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinc
         conferirAutorizacao(ret, nota, tpAmbDe(config.ambiente.value_or(EnumAmbiente::producao)));
         nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
         verificaCStat(nota);
+        analytics(d_.aposLerAutorizacao, nota);
         return gravar(std::move(nota));
     } catch (const ExcLoteEmProcessamento&) {
         // Still in the authority's hands: it stays on the pending list.

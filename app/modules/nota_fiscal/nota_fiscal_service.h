@@ -92,6 +92,12 @@ public:
         // Test seam: called at the named steps of a send ("antesDeGravar", "gravada", "enviada"),
         // of a void ("inutilizada") and of a cancellation ("cancelamentoEnviado").
         std::function<void(const char* ponto)> ponto;
+        // Analytics, never waited for: the usage event of an issued note, and the check of each
+        // authorisation answer (the house company's notes in production). Default: the
+        // application's events; `modoHomologacao` is the store's flag (false when not given).
+        std::function<void(const NotaFiscalDto&)> aposEmitir;
+        std::function<void(const NotaFiscalDto&)> aposLerAutorizacao;
+        std::function<bool()> modoHomologacao;
     };
 
     NotaFiscalService();

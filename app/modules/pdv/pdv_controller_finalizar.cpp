@@ -256,9 +256,9 @@ QCoro::Task<bool> PdvController::finalizarVenda(bool finalizar)
         ok = false;
     }
     if (ok) {
-        if (fin_->ambiente.coletaVenda) {
+        if (finalizar && fin_->ambiente.coletaVenda) {
             try {
-                fin_->ambiente.coletaVenda(venda.peek()->toDto());
+                fin_->ambiente.coletaVenda(exibirProdutosEmGrid.peek(), venda.peek()->toDto());
             } catch (const std::exception& e) {
                 Logger::saveLogFile(e, Logger::currentStackTrace());
             }

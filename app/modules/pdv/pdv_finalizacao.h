@@ -128,7 +128,8 @@ struct PdvFinalizacaoAmbiente {
     std::function<bool()> emitirNFeParaPessoaJuridica;
     // Started, never awaited.
     std::function<void()> carregarDiasEmContingencia;
-    std::function<void(const VendaDto&)> coletaVenda;
+    // The "Venda" usage event of a finished sale; `emGrid`: the screen shows products as a grid.
+    std::function<void(bool emGrid, const VendaDto&)> coletaVenda;
 };
 
 struct PdvFinalizacaoServicos {

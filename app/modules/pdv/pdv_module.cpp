@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "certano/src/certificate.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
@@ -185,6 +186,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
         auto n = nfe.lock();
         return e && n && e->dadosEmpresa.peek() && e->dadosEmpresa.peek()->deveMostrarDialogProducao(n->modoHomologacao.peek());
     };
+    f.ambiente.coletaVenda = [](bool emGrid, const VendaDto& v) { ColetaDadosUtil::venda(emGrid, v); };
     if (auto vendas = std::dynamic_pointer_cast<VendaService>(f.vendas)) f.emissor = std::make_shared<PdvEmissorNotaFiscal>(vendas);
     const StepNotaFiscalPaginas::Fontes trail = fontesTrailNotaFiscal(inj);
     f.configNfe = trail.configNfe;

@@ -1,45 +1,44 @@
 #include "shared/analytics/coleta_dados.h"
 
-#include <mutex>
-
 #include <nlohmann/json.hpp>
 
+#include "dadorim/src/coleta.h"
+#include "shared/analytics/coleta_configuracao.h"
+#include "shared/analytics/coleta_detalhes.h"
 #include "shared/services/logger.h"
 
-namespace {
+namespace ColetaDados {
 
-std::mutex& trava()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<IColetaDados>& destinoAtual()
-{
-    static std::shared_ptr<IColetaDados> d;
-    return d;
-}
-
-}  // namespace
-
-void ColetaDados::install(std::shared_ptr<IColetaDados> destino)
-{
-    const std::lock_guard<std::mutex> l(trava());
-    destinoAtual() = std::move(destino);
-}
-
-void ColetaDados::enviar(const QString& nome, const nlohmann::ordered_json& detalhes) noexcept
+void enviar(const QString& nome, const nlohmann::ordered_json& proprios, const QString& idCliente) noexcept
 {
     try {
-        std::shared_ptr<IColetaDados> d;
-        {
-            const std::lock_guard<std::mutex> l(trava());
-            d = destinoAtual();
-        }
-        if (d) d->evento(nome, detalhes);
+        ColetaConfiguracao::instalar();
+        dadorim::DadosEvento dados;
+        dados.evento = nome;
+        dados.idCliente = idCliente;
+        dados.aplicativo = dadorim::EnumAplicativo::quelvoVendas;
+        dados.detalhe = ColetaDetalhes::comPadrao(proprios);
+        dadorim::ColetaDados::event(std::move(dados));
     } catch (const std::exception& e) {
         Logger::saveLogFile(e, QString(), true);
     } catch (...) {
         Logger::saveLogFile(QStringLiteral("Falha ao enviar o evento ") + nome, QString(), true);
     }
 }
+
+void enviar(const QString& nome, const nlohmann::ordered_json& proprios) noexcept
+{
+    enviar(nome, proprios, ColetaDetalhes::idCliente());
+}
+
+void realizouLogin() noexcept
+{
+    try {
+        ColetaConfiguracao::instalar();
+        dadorim::ColetaDados::realizouLogin(ColetaDetalhes::padrao(), ColetaDetalhes::idCliente());
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, QString(), true);
+    }
+}
+
+}  // namespace ColetaDados

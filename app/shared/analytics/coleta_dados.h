@@ -1,21 +1,15 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
-// Where usage events go. No analytics service is wired yet: until one is installed the events
-// are dropped; tests install a recording one.
-class IColetaDados {
-public:
-    virtual ~IColetaDados() = default;
-    // Must not wait for an answer.
-    virtual void evento(const QString& nome, const nlohmann::ordered_json& detalhes) = 0;
-};
-
+// Usage events to the maker's analytics service ("Main/Inserir"). Queued for the transport's
+// sender and never waited for; nothing when the installation has it switched off.
 namespace ColetaDados {
-void install(std::shared_ptr<IColetaDados> destino);  // null drops events again
-// Never throws: a failure of the destination goes to the message log.
-void enviar(const QString& nome, const nlohmann::ordered_json& detalhes) noexcept;
+// The default details, then `proprios` in their order; the installation's customer number.
+// Never throws: a failure goes to the message log.
+void enviar(const QString& nome, const nlohmann::ordered_json& proprios) noexcept;
+void enviar(const QString& nome, const nlohmann::ordered_json& proprios, const QString& idCliente) noexcept;
+// "Login", with the default details only.
+void realizouLogin() noexcept;
 }  // namespace ColetaDados

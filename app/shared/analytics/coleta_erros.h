@@ -3,39 +3,32 @@
 #include <optional>
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
-// An error event for the maker's analytics service.
-struct DadosErro {
-    QString evento;
-    QString idCliente = QStringLiteral("0");
-    QString produto = QStringLiteral("Quelvo Vendas");
-    nlohmann::ordered_json detalhe = nlohmann::ordered_json::object();
-    QString erro;
-    bool notificar = false;
-    std::optional<QString> stackTrace;
+#include "dadorim/src/entidades.h"
 
-    // "evento", "idCliente", "produto", "detalhe", "erro", "notificar", "stackTrace" (the text
-    // "null" when there is none).
-    nlohmann::ordered_json toMap() const;
-};
+// An error event for the maker's analytics service ("Main/Erro").
+using DadosErro = dadorim::DadosErro;
 
 namespace ColetaErros {
-// The facts of this machine that travel with every event.
-nlohmann::ordered_json deviceInfo();
-// Posts the event to "Main/Erro" and waits for the answer. An error status counts as delivered;
-// a transport failure is raised. Does nothing under the test runner (QUELVO_TEST_RUNNER).
-void event(const DadosErro& dados);
-// Hands the event to a worker and returns at once; a failed delivery becomes a message entry
-// of the log.
-void enviar(DadosErro dados);
-// Waits for the events still in flight; false when some are left after `msecs`.
+// Puts the default details before the record's own, fills the customer number and queues the
+// event for the transport's sender; returns at once. Never throws.
+void enviar(DadosErro dados) noexcept;
+// Waits until the queued events went; false when some are left after `msecs` (tests).
 bool aguardarEnvios(int msecs = 30000);
 }  // namespace ColetaErros
 
-// The failures the application reports.
+// The failures the application reports that need nothing of the feature modules.
 namespace ColetaErrosUtil {
 // The start-up error screen, once its data are read.
 void enviaErroInicializacao(const std::optional<QString>& cpfCnpj, const std::optional<QString>& email,
                             const QString& erro, int sincronizacao, const QString& stackTrace);
+// The centralised-base requests: deleting the cloud database, switching the local-network
+// replication off or on, invalidating the caches when the server changes.
+void deletarBancoClienteCloud(const QString& erro, const QString& stackTrace);
+void desabilitarReplicacaoRedeLocal(const QString& erro, const QString& stackTrace);
+void habilitarReplicacaoRedeLocal(const QString& erro, const QString& stackTrace);
+void invalidarCachesAoTrocarDeAmbiente(const QString& erro, const QString& stackTrace);
+// Accepting a marketplace order automatically failed.
+void aceitacaoAutomaticaIfood(const QString& erro, const QString& orderId, const QString& orderCodigo,
+                              const QString& stackTrace);
 }  // namespace ColetaErrosUtil

@@ -1,6 +1,9 @@
 #include "shared/services/log_redaction.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace LogRedaction {
 namespace {
@@ -33,6 +36,27 @@ QMap<QString, QString> withoutSecrets(const QMap<QString, QString>& headers)
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         if (isLoggableHeader(it.key())) kept.insert(it.key(), it.value());
     return kept;
+}
+
+QString text(const QString& input, const QStringList& secrets)
+{
+    QString out = input;
+    QStringList longestFirst = secrets;
+    std::sort(longestFirst.begin(), longestFirst.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& s : longestFirst)
+        if (s.size() >= 4) out.replace(s, kOmitido);
+    static const QRegularExpression address(QStringLiteral(R"((?:https?|wss?)://[^\s"'<>]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    qsizetype last = 0;
+    for (auto it = address.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += out.mid(last, m.capturedStart() - last);
+        result += url(m.captured());
+        last = m.capturedEnd();
+    }
+    result += out.mid(last);
+    return result;
 }
 
 QString singleLine(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 
@@ -15,6 +16,9 @@ QMap<QString, QString> withoutSecrets(const QMap<QString, QString>& headers);
 
 // The address without user information, fragment or query values ("?a=[omitido]&b").
 QString url(const QString& address);
+// A free text (an error, a trace, a running log): each of `secrets` (those of at least four
+// characters) becomes "[omitido]" and every address in it loses its query values.
+QString text(const QString& text, const QStringList& secrets);
 // CR and LF written as "\r" and "\n".
 QString singleLine(const QString& text);
 

@@ -95,6 +95,17 @@ void InstalacaoSettings::setValue(const QString& key, const QString& value)
     cached = std::move(next);
 }
 
+QStringList InstalacaoSettings::values()
+{
+    std::lock_guard lock(instalacaoMutex);
+    QStringList out;
+    for (const auto& [key, value] : currentInstalacao().items()) {
+        const QString v = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+        if (!v.trimmed().isEmpty()) out << v;
+    }
+    return out;
+}
+
 void InstalacaoSettings::reload()
 {
     std::lock_guard lock(instalacaoMutex);

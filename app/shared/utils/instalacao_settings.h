@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 // Settings of this installation that must never live in the source tree or in a log: the key of
 // the stored-password encryption, the keys of the maker's services, an extra trusted CA.
@@ -14,6 +15,8 @@ public:
     static QString filePath();
     static QString value(const QString& key, const std::function<QString()>& makeDefault = {});
     static void setValue(const QString& key, const QString& value);
+    // Every value of the file that is not empty (texts a report must never carry).
+    static QStringList values();
     // Drops what was read, so the next read sees the file again (after an outside edit).
     static void reload();
 };

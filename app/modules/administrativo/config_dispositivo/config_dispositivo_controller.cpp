@@ -1,5 +1,6 @@
 #include "modules/administrativo/config_dispositivo/config_dispositivo_controller.h"
 
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
@@ -90,5 +91,6 @@ QCoro::Task<int> ConfigDispositivoController::onConfirmLimparXmls(QString texto,
     auto notas = notas_;
     auto limpeza = Background::run([notas, progresso] { return notas->limparXmls(progresso); });
     const int limpas = co_await std::move(limpeza);
+    ColetaDadosUtil::limparXmls(limpas);  // nothing when no file went
     co_return limpas;
 }

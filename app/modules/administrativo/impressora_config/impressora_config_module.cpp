@@ -1,5 +1,6 @@
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -34,6 +35,7 @@ std::vector<ModuleRoute> ImpressoraConfigModule::routes() const
                 if (auto r = router.lock()) r->pop();
             };
         }
+        d.coletaDados = [](const ImpressoraConfigDto& salvo) { ColetaDadosUtil::impressoraConfig(salvo); };
         return new ImpressoraConfigPage(std::make_shared<ImpressoraConfigController>(std::move(d)));
     })};
 }

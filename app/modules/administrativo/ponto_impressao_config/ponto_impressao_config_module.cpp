@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
@@ -100,6 +101,7 @@ std::vector<ModuleRoute> PontoImpressaoConfigModule::routes() const
         d.configComprovantes =
             i.isBound<IConfigComprovantesService>() ? i.get<IConfigComprovantesService>() : std::make_shared<ConfigComprovantesService>();
         d.contextoVinculacao = contextoDoApp(i);
+        d.coletaDados = [](const PontoImpressaoConfigDto& salvo, int produtos) { ColetaDadosUtil::pontoImpressao(salvo, produtos); };
         d.listarProdutos = [] { return ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), nullptr).getAll(); };
         auto pagina = std::make_shared<QPointer<QWidget>>();
         d.confirmarSubstituicao = [pagina](std::vector<ProdutoDto> produtos) -> QCoro::Task<bool> {

@@ -8,6 +8,7 @@
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
+#include "shared/analytics/coleta_dados.h"
 #include "modules/app_config/app_config_service.h"
 #include "modules/operador/services/operador_service.h"
 #include "shared/api/quelvo_api.h"
@@ -151,6 +152,7 @@ QString LoginController::realizarLogin()
         *config_ = appConfigService_->saveOrUpdate(*config_);
     }
     if (estado_.sessao) estado_.sessao->operador = *operador;
+    ColetaDados::realizouLogin();
     return irParaRelatorios ? QStringLiteral("/relatorios/") : QStringLiteral("/dashboard/");
 }
 

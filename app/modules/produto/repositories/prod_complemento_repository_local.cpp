@@ -55,12 +55,8 @@ public:
         dados.notificar = true;
         dados.erro = erro;
         if (!stackTrace.isEmpty()) dados.stackTrace = stackTrace;
-        // The collector's usual details first, then the group's.
+        // The collector puts its default details first; the group's "nome" takes the place of theirs.
         Json d = Json::object();
-        d["baseCentralizadaAtivada"] = BaseCentralizadaContext::ativada();
-        d["ambienteServidor"] = nullptr;
-        d["usuario"] = nullptr;
-        d["funcaoUsuario"] = nullptr;
         d["idComplemento"] = c.base.id ? Json(c.base.id->toStdString()) : Json(nullptr);
         d["nome"] = c.nome ? Json(c.nome->toStdString()) : Json(nullptr);
         d["dataHoraDeletado"] = c.base.dataHoraDeletado ? Json(DbTime::toText(*c.base.dataHoraDeletado).toStdString()) : Json(nullptr);
@@ -72,8 +68,6 @@ public:
             item["id"] = i.base.id ? Json(i.base.id->toStdString()) : Json(nullptr);
             item["descricao"] = i.descricao ? Json(i.descricao->toStdString()) : Json(nullptr);
             item["preco"] = i.preco;
-            item["dataHoraDeletado"] =
-                i.base.dataHoraDeletado ? Json(DbTime::toText(*i.base.dataHoraDeletado).toStdString()) : Json(nullptr);
             itens.push_back(std::move(item));
         }
         d["itens"] = std::move(itens);

@@ -1,5 +1,6 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -81,6 +82,7 @@ void PdvListagemModule::binds(Injector& i)
             if (auto c = pdv.lock()) c->recalcularItensMultissabor(composicao);
         };
         s.abrirResumo = abrirResumoListagem(inj, false);
+        s.coletaDados = [](const VendaDto& copiada) { ColetaDadosUtil::vendaCopiada(copiada); };
         return std::make_shared<PdvListagemPedidosClienteController>(std::move(s));
     });
     i.bindLazySingleton<PdvListagemSangriaSuprimentoController>([](Injector& inj) {

@@ -19,23 +19,29 @@
 
 namespace {
 
-std::string textoJson(const std::optional<QDateTime>& t) { return t ? DbTime::toText(*t).toStdString() : std::string(); }
+nlohmann::ordered_json textoJson(const std::optional<QDateTime>& t)
+{
+    return t ? nlohmann::ordered_json(DbTime::toText(*t).toStdString()) : nlohmann::ordered_json(nullptr);
+}
 
-// The analytics event of a stale open session; sent without waiting.
+// The analytics event of a stale open session; sent without waiting. "valorTotal" is what the
+// register already open holds.
 void relatarCaixaAbertoAnalytics(const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo)
 {
     DadosErro dados;
     dados.evento = QStringLiteral("Fechamento de Caixa");
     dados.erro = QStringLiteral("Já existe um caixa aberto para este dispositivo.");
+    dados.notificar = false;
     dados.detalhe = {
-        {"idFechamentoCaixa", novo.base.id.value_or(QString()).toStdString()},
+        {"idFechamentoCaixa", novo.base.id ? nlohmann::ordered_json(novo.base.id->toStdString()) : nlohmann::ordered_json(nullptr)},
         {"dataAbertura", textoJson(novo.dataAbertura)},
         {"dataFechamento", textoJson(novo.dataFechamento)},
-        {"valorTotal", novo.valorTotal()},
-        {"idCaixaAberto", aberto.base.id.value_or(QString()).toStdString()},
+        {"valorTotal", aberto.valorTotal()},
+        {"idCaixaAberto", aberto.base.id ? nlohmann::ordered_json(aberto.base.id->toStdString()) : nlohmann::ordered_json(nullptr)},
         {"dataAberturaCaixaAberto", textoJson(aberto.dataAbertura)},
-        {"valorTotalCaixaAberto", aberto.valorTotal()},
     };
+    const QString pilha = Logger::currentStackTrace();
+    if (!pilha.isEmpty()) dados.stackTrace = pilha;
     ColetaErros::enviar(std::move(dados));
 }
 

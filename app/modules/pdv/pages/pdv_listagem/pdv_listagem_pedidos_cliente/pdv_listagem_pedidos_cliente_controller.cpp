@@ -273,20 +273,12 @@ VendaStorePtr PdvListagemPedidosClienteController::concluirCopia(CopiaPedido cop
     }
     if (s_.coletaDados) {
         try {
-            s_.coletaDados(QStringLiteral("Venda copiada"), detalhesVendaCopiada(venda->toDto()));
+            s_.coletaDados(venda->toDto());
         } catch (...) {
             // A usage event never stops the copy.
         }
     }
     return venda;
-}
-
-QVariantMap PdvListagemPedidosClienteController::detalhesVendaCopiada(const VendaDto& venda)
-{
-    return {{QStringLiteral("valorTotal"), DoubleExtension::toRound(venda.valorTotal, 2)},
-            {QStringLiteral("tipoVenda"), venda.tipoVenda ? EnumTipoVendaHelper::descricao(*venda.tipoVenda) : QString()},
-            {QStringLiteral("idVenda"), venda.base.id.value_or(QString())},
-            {QStringLiteral("qtdItens"), static_cast<int>(venda.vendaItens.size())}};
 }
 
 QCoro::Task<void> PdvListagemPedidosClienteController::toVendaResumo(QString idVenda)

@@ -59,7 +59,7 @@ public:
         // Opens a sale's summary without its menu; completes when it closed.
         std::function<QCoro::Task<void>(QString idVenda)> abrirResumo;
         // The usage events ("Venda copiada" with its details).
-        std::function<void(const QString& evento, const QVariantMap& detalhes)> coletaDados;
+        std::function<void(const VendaDto& copiada)> coletaDados;  // the "Venda copiada" usage event
     };
 
     explicit PdvListagemPedidosClienteController(Servicos servicos);
@@ -92,7 +92,6 @@ public:
     QString toString() const;
 
     // The details of the usage event of a copied sale.
-    static QVariantMap detalhesVendaCopiada(const VendaDto& venda);
 
 private:
     void atualizarPrecoComplemento(VendaItemComplementoItemStore& complemento);

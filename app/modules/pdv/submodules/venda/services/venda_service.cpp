@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shared/analytics/coleta_erros.h"
+#include "modules/coleta_dados/coleta_erros_util.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/services/logger.h"
 #include "shared/utils/uuid_generator.h"
@@ -11,6 +11,11 @@
 namespace {
 
 const QString kNegociacaoMin = QStringLiteral("Negociação").toLower();
+
+QString kMensagemFormasNaoCarregadas()
+{
+    return QStringLiteral("Não é possível salvar a ") + kNegociacaoMin + QStringLiteral(", pois existem formas de pagamento não carregadas.");
+}
 
 QString vsId(const std::optional<QString>& id) { return id.value_or(QString()); }
 
@@ -45,37 +50,12 @@ nlohmann::ordered_json vsTempo(const std::optional<QDateTime>& t)
 
 void VendaAnalyticsColetaErros::validacaoVenda(const VendaDto& venda, const QString& mensagem)
 {
-    DadosErro d;
-    d.evento = QStringLiteral("validacaoVenda");
-    d.erro = mensagem;
-    d.detalhe["idVenda"] = vsId(venda.base.id).toStdString();
-    d.detalhe["codigoVenda"] = venda.codigoVendaDisplay().toStdString();
-    d.detalhe["tipoVenda"] = venda.tipoVenda ? static_cast<int>(*venda.tipoVenda) : 0;
-    d.detalhe["valorTotal"] = venda.valorTotal;
-    d.detalhe["itens"] = venda.vendaItens.size();
-    ColetaErros::enviar(std::move(d));
+    ColetaErrosUtil::validacaoVenda(mensagem, Logger::currentStackTrace(), venda);
 }
 
 void VendaAnalyticsColetaErros::vendaComFormasPagamentoIndevidas(const VendaDto& salva, const VendaDto& enviada)
 {
-    auto ids = [](const VendaDto& v) {
-        nlohmann::ordered_json a = nlohmann::ordered_json::array();
-        for (const auto& p : v.pagamento.formasPagamento)
-            a.push_back({{"id", vsId(p.base.id).toStdString()},
-                         {"forma", p.formaPagamento ? static_cast<int>(*p.formaPagamento) : -1},
-                         {"valor", p.valor},
-                         {"deletado", p.base.isDeleted()}});
-        return a;
-    };
-    DadosErro d;
-    d.evento = QStringLiteral("vendaComFormasPagamentoIndevidas");
-    d.erro = QStringLiteral("Formas de pagamento não carregadas");
-    d.detalhe["idVenda"] = vsId(enviada.base.id).toStdString();
-    d.detalhe["versaoSalva"] = salva.versao;
-    d.detalhe["versaoEnviada"] = enviada.versao;
-    d.detalhe["pagamentosSalvos"] = ids(salva);
-    d.detalhe["pagamentosEnviados"] = ids(enviada);
-    ColetaErros::enviar(std::move(d));
+    ColetaErrosUtil::vendaComFormasPagamentoIndevidas(kMensagemFormasNaoCarregadas(), Logger::currentStackTrace(), enviada, salva);
 }
 
 VendaService::VendaService(Dependencias d)
@@ -300,8 +280,7 @@ void VendaService::validarVenda(const VendaDto& v)
                     if (e.base.id == p.base.id) presente = true;
                 if (!presente) {
                     analytics_->vendaComFormasPagamentoIndevidas(*salva, v);
-                    throw AppException(QStringLiteral("Não é possível salvar a ") + kNegociacaoMin +
-                                       QStringLiteral(", pois existem formas de pagamento não carregadas."));
+                    throw AppException(kMensagemFormasNaoCarregadas());
                 }
             }
         }

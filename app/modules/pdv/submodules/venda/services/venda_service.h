@@ -42,8 +42,8 @@ public:
     virtual void cancelarPedido(const QString& idCatalogoOnline) = 0;
 };
 
-// Reports to the maker's analytics. Only identifiers, numbers and counts travel: no names,
-// documents, addresses, phones or e-mails.
+// Reports to the maker's analytics: identifiers, amounts and the texts of the sale maps the
+// service reads (the customer's name among them); no document, address, phone or e-mail.
 class IVendaAnalytics {
 public:
     virtual ~IVendaAnalytics() = default;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "shared/analytics/coleta_erros.h"
+
+struct VendaDto;
+struct NotaFiscalDto;
+
+// The error events that read the features' records (the others are in shared/analytics).
+namespace ColetaErrosUtil {
+// A sale that failed validation while arriving through the synchronisation.
+void validacaoVenda(const QString& erro, const QString& stackTrace, const VendaDto& venda);
+// A delivery sale saved without payments of its stored version.
+void vendaComFormasPagamentoIndevidas(const QString& mensagem, const QString& stackTrace, const VendaDto& aSalvar,
+                                      const VendaDto& salva);
+
+// What the production-note event reads besides the note.
+struct AmbienteNotaProducao {
+    struct Empresa {
+        std::optional<QString> razaoSocial;
+        std::optional<QString> nome;
+        std::optional<QString> cpfCnpj;
+        std::optional<QString> email;
+        bool deveMostrarDialogProducao = false;  // for the store's homologation-mode flag
+    };
+    std::function<std::optional<Empresa>()> empresa;
+    std::function<QString()> nomeMaquina;                 // throws when it cannot tell
+    std::function<QStringList()> enderecosRede;           // throws when the listing fails
+    static AmbienteNotaProducao doSistema(std::function<std::optional<Empresa>()> empresa);
+};
+// Only for an authorised note of the house company outside homologation mode.
+void notaFiscalAutorizadaProducao(const NotaFiscalDto& nota, const AmbienteNotaProducao& ambiente);
+}  // namespace ColetaErrosUtil
