@@ -4,6 +4,7 @@
 
 #include "fiskaro/src/xml/xml_element.h"
 #include "fiskaro/src/xml/xml_reader.h"
+#include "fiskaro/src/xml/xml_trecho.h"
 
 using namespace fiskaro;
 
@@ -168,4 +169,31 @@ TEST(XmlReader, RefusesDoctypeEntitiesOversizeAndMalformedInput)
     ASSERT_EQ(lido.attributes().size(), 64u);
     EXPECT_EQ(lido.attributes()[63].name, QStringLiteral("a63"));
     EXPECT_EQ(lido.attribute(QStringLiteral("a7")), QStringLiteral("7"));
+}
+
+// A nested element's own bytes: the first parent of that name, its direct child only (never a
+// grandchild of the same name, nor one after the parent closed), past comments and CDATA.
+TEST(XmlTrecho, FilhoDoPrimeiroCopiaOsBytesComoVieram)
+{
+    const QByteArray prot = "<protNFe  b='2' a=\"1\"><infProt Id=\"ID1\">\n <x/><![CDATA[</protNFe>]]></infProt></protNFe>";
+    struct Caso {
+        const char* nome;
+        QByteArray documento;
+        std::optional<QByteArray> esperado;
+    };
+    const std::vector<Caso> casos{
+        {"no envelope", "<s:Env xmlns:s=\"u\"><s:Body><ret><!-- <protNFe/> --><a>1</a>" + prot + "</ret></s:Body></s:Env>", prot},
+        {"vazio", "<r><ret><protNFe/></ret></r>", QByteArray("<protNFe/>")},
+        {"neto não conta", "<r><ret><a><protNFe/></a></ret><protNFe/></r>", std::nullopt},
+        {"só o primeiro pai", "<r><ret/><ret>" + prot + "</ret></r>", std::nullopt},
+        {"sem pai", "<r>" + prot + "</r>", std::nullopt},
+        {"pai com prefixo é outro nome", "<r xmlns:n=\"u\"><n:ret>" + prot + "</n:ret></r>", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const XmlTrecho t(c.documento);
+        const std::optional<QByteArrayView> achado = t.filhoDoPrimeiro("ret", "protNFe");
+        ASSERT_EQ(achado.has_value(), c.esperado.has_value());
+        if (achado) EXPECT_EQ(achado->toByteArray(), *c.esperado);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include "modules/nota_fiscal/nota_fiscal_exceptions.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
+#include "modules/relatorios/submodules/exportar_xml/exportar_xml_service.h"
 #include "nota_fiscal_support.h"
+#include "schema_validation.h"
 #include "shared/exceptions/certificate_exceptions.h"
 #include "utilvano/connectivity/connectivity_utils.h"
 
@@ -241,6 +244,64 @@ TEST_F(NotaFiscalServiceTest, LoteNaoLocalizadoConsultaAChaveAntes)
     EXPECT_EQ(fake.recebidos().back().cStat, 217);
     EXPECT_EQ(notas().size(), 1u);
     EXPECT_EQ(ultimoNfce(), 5);
+}
+
+// The authority's protNFe (its own namespace declaration, infProt's Id, a line break and its
+// signature) is stored and exported as it came, whichever answer brought it: the send, the
+// receipt query, the query by key after a forgotten receipt.
+TEST_F(NotaFiscalServiceTest, ProtocoloGuardadoComoVeio)
+{
+    NotaFiscalService service(deps());
+    std::string visto;
+    const auto copiar = [&visto](std::string corpo) {
+        const size_t a = corpo.find("<protNFe"), b = corpo.find("</protNFe>");
+        if (a != std::string::npos && b != std::string::npos) visto = corpo.substr(a, b + 10 - a);
+        return corpo;
+    };
+    FakeSefaz::Roteiro guardar;
+    guardar.alterar = copiar;
+    FakeSefaz::Roteiro esquecido;
+    esquecido.alterar = [](std::string corpo) {
+        const size_t c = corpo.find("<cStat>104</cStat>");
+        if (c != std::string::npos) corpo.replace(c, 18, "<cStat>106</cStat>");
+        const size_t a = corpo.find("<protNFe"), b = corpo.find("</protNFe>");
+        if (a != std::string::npos && b != std::string::npos) corpo.erase(a, b + 10 - a);
+        return corpo;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<NotaFiscalDto()> emitir;
+    };
+    const std::vector<Caso> casos{
+        {"envio", [&] { fake.roteirizar(Servico::autorizacao, guardar); return service.emitir(nota_test::nfce(5)); }},
+        {"recibo", [&] { fake.roteirizar(Servico::retAutorizacao, guardar); return service.emitir(nota_test::nfce(6, 2, false)); }},
+        {"consulta", [&] {
+             fake.roteirizar(Servico::retAutorizacao, esquecido);
+             fake.roteirizar(Servico::consultaProtocolo, guardar);
+             return service.emitir(nota_test::nfce(7, 2, false));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        visto.clear();
+        const NotaFiscalDto nota = c.emitir();
+        ASSERT_EQ(nota.situacao, S::autorizada);
+        ASSERT_NE(visto.find("<Signature"), std::string::npos);
+        ASSERT_NE(visto.find(" Id=\"ID"), std::string::npos);
+        const QByteArray prot = QByteArray::fromStdString(visto);
+        const std::vector<Row> rows = db().query(QStringLiteral("SELECT xml_retornado_autorizacao FROM nota_fiscal WHERE id_nota_fiscal = ?"),
+                                                 {*nota.base.id});
+        ASSERT_EQ(rows.size(), 1u);
+        const QByteArray guardado = rows[0].value(u"xml_retornado_autorizacao").toByteArray();
+        EXPECT_TRUE(guardado.contains(prot)) << guardado.toStdString();
+        EXPECT_EQ(fiskaro::RetEnviNFe::fromElement(fiskaro::parseXml(guardado)).protNFe->infProt.nProt,
+                  QString::number(*nota.autorizacao.protocolo));
+
+        const QByteArray proc = ExportarXmlDocumentos::nfeProc(nota.autorizacao);
+        EXPECT_TRUE(proc.contains(prot));
+        EXPECT_EQ(test_support::validarXmlContraXsd(proc, test_support::esquemaNfe(QStringLiteral("procNFe_v4.00.xsd"))).join(u'\n'),
+                  QString());
+    }
 }
 
 // Offline notes are validated and stored, never sent, even with the internet at hand.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QTimeZone>
@@ -107,6 +108,26 @@ int digitoVerificador(const std::string& chave43)
     }
     const int resto = soma % 11;
     return resto < 2 ? 0 : 11 - resto;
+}
+
+// A protocol as an authority writes it: the namespace declared again, infProt with its Id and,
+// for a protocol number, the authority's signature after a line break. A rebuild from the fields
+// loses all three. The signature has the layout's shape; its values are not verifiable.
+std::string protocolo(const std::string& conteudo, const std::string& nProt)
+{
+    if (nProt.empty()) return "<protNFe versao=\"4.00\"><infProt>" + conteudo + "</infProt></protNFe>";
+    const std::string inf = "<infProt Id=\"ID" + nProt + "\">" + conteudo + "</infProt>";
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(inf), QCryptographicHash::Sha1);
+    const QByteArray resumo = hash.toBase64();
+    const std::string alg = "http://www.w3.org/2000/09/xmldsig#";
+    const std::string c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+    return "<protNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\">" + inf + "\n<Signature xmlns=\"" + alg +
+           "\"><SignedInfo><CanonicalizationMethod Algorithm=\"" + c14n + "\"/><SignatureMethod Algorithm=\"" + alg +
+           "rsa-sha1\"/><Reference URI=\"#ID" + nProt + "\"><Transforms><Transform Algorithm=\"" + alg +
+           "enveloped-signature\"/><Transform Algorithm=\"" + c14n + "\"/></Transforms><DigestMethod Algorithm=\"" + alg +
+           "sha1\"/><DigestValue>" + resumo.toStdString() + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
+           hash.repeated(8).toBase64().toStdString() + "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + hash.repeated(16).toBase64().toStdString() +
+           "</X509Certificate></X509Data></KeyInfo></Signature></protNFe>";
 }
 
 std::string zeros(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), '0') + s; }
@@ -577,10 +598,10 @@ FakeSefaz::Resposta FakeSefaz::autorizacao(const std::string& msg, std::optional
     if (cStat == 539) motivo = "Duplicidade de NF-e com diferença na Chave de Acesso [chNFe: " + chaveExistente + "]";
     if (cStat == 204) motivo = "Duplicidade de NF-e";
     if (roteiro && !roteiro->xMotivo.empty()) motivo = roteiro->xMotivo;
-    const std::string prot = "<protNFe versao=\"4.00\"><infProt>" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) +
-                             tag("chNFe", chave) + tag("dhRecbto", agora()) + (nProt.empty() ? "" : tag("nProt", nProt)) +
-                             (digVal.empty() ? "" : tag("digVal", digVal)) + tag("cStat", std::to_string(cStat)) +
-                             tag("xMotivo", motivo) + "</infProt></protNFe>";
+    const std::string prot = protocolo(tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("chNFe", chave) + tag("dhRecbto", agora()) +
+                                           (nProt.empty() ? "" : tag("nProt", nProt)) + (digVal.empty() ? "" : tag("digVal", digVal)) +
+                                           tag("cStat", std::to_string(cStat)) + tag("xMotivo", motivo),
+                                       nProt);
     if (!sincrono) {
         std::string nRec;
         {
@@ -659,9 +680,10 @@ FakeSefaz::Resposta FakeSefaz::consultaProtocolo(const std::string& msg, std::op
         if (cStat == 0) cStat = it == notas_.end() ? 217 : (!it->second.retEventoCancelamento.empty() ? 101 : it->second.cStat);
         if (it != notas_.end() && (cStat == 100 || cStat == 150 || cStat == 101 || cStat == 110 || cStat == 301 || cStat == 302)) {
             const Nota& n = it->second;
-            extra = "<protNFe versao=\"4.00\"><infProt>" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("chNFe", chave) +
-                    tag("dhRecbto", n.dhRecbto) + tag("nProt", n.nProt) + (n.digVal.empty() ? "" : tag("digVal", n.digVal)) +
-                    tag("cStat", std::to_string(n.cStat)) + tag("xMotivo", xMotivo(n.cStat)) + "</infProt></protNFe>";
+            extra = protocolo(tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("chNFe", chave) + tag("dhRecbto", n.dhRecbto) +
+                                  tag("nProt", n.nProt) + (n.digVal.empty() ? "" : tag("digVal", n.digVal)) +
+                                  tag("cStat", std::to_string(n.cStat)) + tag("xMotivo", xMotivo(n.cStat)),
+                              n.nProt);
             if (cStat == 101)
                 extra += "<procEventoNFe versao=\"1.00\">" + n.eventoCancelamento + n.retEventoCancelamento + "</procEventoNFe>";
         }

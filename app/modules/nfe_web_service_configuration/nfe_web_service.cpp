@@ -151,7 +151,11 @@ std::optional<fiskaro::XmlElement> NFeWebService::enviar(const std::optional<QSt
     bool noNamespace = false;
     if (const fiskaro::XmlElement* e = primeiro(documento, resposta, escopo, noNamespace)) {
         // An answer outside the layout's namespace is no answer of the authority.
-        if (noNamespace) return *e;
+        if (noNamespace) {
+            fiskaro::XmlElement resultado = *e;
+            resultado.setFonte(r.body);
+            return resultado;
+        }
         qWarning().noquote() << QStringLiteral("Resposta da SEFAZ com \"%1\" fora do namespace da NF-e.").arg(resposta);
         if (!obrigatoria) return std::nullopt;
         throw fiskaro::FiskaroException(QStringLiteral("Resposta da SEFAZ com o elemento \"%1\" fora do namespace da NF-e.").arg(resposta));

@@ -4,6 +4,7 @@
 #include "modules/coleta_dados/coleta_erros_util.h"
 #include "modules/nota_fiscal/conectividade_por_par.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,7 @@
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
 #include "fiskaro/src/shared/fiskaro_connection_exception.h"
 #include "fiskaro/src/xml/xml_reader.h"
+#include "fiskaro/src/xml/xml_trecho.h"
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_live_copy.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
@@ -137,6 +139,71 @@ bool cancelamentoPendente(const NotaFiscalDto& n)
 // 539 (the number is another key's) and 206 (the number was voided): the authority holds the
 // number, so it is never handed out again.
 bool numeroTomado(const QString& codigo) { return codigo == u"539" || codigo == u"206"; }
+
+// The authority's protNFe exactly as it came (signed, attributes in its order), when it can be
+// copied: unprefixed, in the NF-e namespace wherever it is placed, every prefix declared inside it,
+// and saying what was read and checked. Otherwise none, and the rebuilt one is kept.
+std::optional<QByteArray> protocoloOriginal(const QByteArray& fonte, QByteArrayView resultado, const ProtNFe& lido)
+{
+    if (fonte.isEmpty()) return std::nullopt;
+    try {
+        const XmlTrecho documento(fonte);
+        const std::optional<QByteArrayView> bruto = documento.filhoDoPrimeiro(resultado, "protNFe");
+        if (!bruto) return std::nullopt;
+        const QByteArray copia = bruto->toByteArray();
+        const XmlElement proc = parseXml(QByteArrayLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\">") + copia +
+                                         QByteArrayLiteral("</nfeProc>"));
+        const XmlElement* prot = proc.firstChild();
+        if (!prot || prot->name() != u"protNFe" || prot->attribute(QStringLiteral("xmlns")).value_or(kNFeNamespace) != kNFeNamespace)
+            return std::nullopt;
+        if (ProtNFe::fromElement(*prot).build() != lido.build()) return std::nullopt;
+        return copia;
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Protocolo da SEFAZ guardado como lido: ") + QString::fromUtf8(e.what()), QString(), true);
+        return std::nullopt;
+    }
+}
+
+// The nfeProc of the stored messages' own bytes (the signed NFe and the authority's protNFe);
+// none when a root is not the plain NF-e form the copies keep their meaning in.
+std::optional<QByteArray> procComoVeio(const QByteArray& xmlEnviado, const QByteArray& xmlRetornado)
+{
+    try {
+        const XmlTrecho enviado(xmlEnviado);
+        const XmlTrecho retornado(xmlRetornado);
+        for (const XmlTrecho* t : {&enviado, &retornado})
+            for (const XmlAttribute& a : t->atributosRaiz())
+                if (a.name.startsWith(u"xmlns:") || (a.name == u"xmlns" && a.value != kNFeNamespace)) return std::nullopt;
+        if (enviado.nomeRaiz().contains(u':') || retornado.nomeRaiz().contains(u':')) return std::nullopt;
+        const std::optional<QByteArrayView> nfe = enviado.filho("NFe");
+        const std::optional<QByteArrayView> prot = retornado.filho("protNFe");
+        if (!nfe || !prot) return std::nullopt;
+        return QByteArrayLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + nfe->toByteArray() +
+               prot->toByteArray() + QByteArrayLiteral("</nfeProc>");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The stored answer: its fields as read, with the authority's own protNFe in place of the rebuilt.
+QByteArray retornoGuardado(const RetEnviNFe& ret, const QByteArray& fonte, QByteArrayView resultado)
+{
+    XmlElement montado = ret.build();
+    const std::optional<QByteArray> original = ret.protNFe ? protocoloOriginal(fonte, resultado, *ret.protNFe) : std::nullopt;
+    if (!original) return toXmlBytes(montado);
+    std::vector<XmlElement>& filhos = montado.children();
+    const auto pos = std::find_if(filhos.begin(), filhos.end(), [](const XmlElement& f) { return f.name() == u"protNFe"; });
+    if (pos == filhos.end()) return toXmlBytes(montado);
+    std::vector<XmlElement> depois(std::make_move_iterator(pos + 1), std::make_move_iterator(filhos.end()));
+    filhos.erase(pos, filhos.end());
+    QByteArray out = toXmlBytes(montado);
+    const qsizetype fim = out.lastIndexOf("</");
+    if (fim < 0) return toXmlBytes(ret.build());
+    QString resto;
+    for (const XmlElement& f : depois) appendXml(resto, f);
+    out.insert(fim, *original + resto.toUtf8());
+    return out;
+}
 
 class ClienteNFeWebService final : public INFeWebServiceCliente {
 public:
@@ -535,7 +602,7 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         marcar("enviada");
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
         conferirAutorizacao(ret, nota, tpAmbDe(ambiente));
-        nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
+        nota.autorizacao.xmlRetornado = retornoGuardado(ret, resposta.fonte(), "retEnviNFe");
         if (ret.infRec && ret.infRec->nRec && !ret.infRec->nRec->isEmpty()) nota.nRec = ret.infRec->nRec;
         verificaCStat(nota);
         analytics(d_.aposLerAutorizacao, nota);
@@ -622,7 +689,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinc
         const XmlElement resposta = cliente->consultarRetorno(consulta.build());
         const RetEnviNFe ret = RetEnviNFe::fromElement(resposta);
         conferirAutorizacao(ret, nota, tpAmbDe(config.ambiente.value_or(EnumAmbiente::producao)));
-        nota.autorizacao.xmlRetornado = toXmlBytes(ret.build());
+        nota.autorizacao.xmlRetornado = retornoGuardado(ret, resposta.fonte(), "retConsReciNFe");
         verificaCStat(nota);
         analytics(d_.aposLerAutorizacao, nota);
         return gravar(std::move(nota));
@@ -740,7 +807,8 @@ NotaFiscalService::Consulta NotaFiscalService::consultar(const NotaFiscalDto& no
     consulta.tpAmb = QString::number(static_cast<int>(ambiente));
     consulta.xServ = QStringLiteral("CONSULTAR");
     consulta.chNFe = nota.chaveAcesso;
-    auto ret = std::make_shared<RetConsSitNFe>(RetConsSitNFe::fromElement(cliente->consultar(consulta.build())));
+    const XmlElement resposta = cliente->consultar(consulta.build());
+    auto ret = std::make_shared<RetConsSitNFe>(RetConsSitNFe::fromElement(resposta));
     try {
         conferirAmbiente(ret->tpAmb, tpAmbDe(ambiente), QStringLiteral("consulta"));
         conferirChave(ret->chNFe, nota.chaveAcesso, QStringLiteral("consulta"));
@@ -756,10 +824,10 @@ NotaFiscalService::Consulta NotaFiscalService::consultar(const NotaFiscalDto& no
     const QString motivo = ret->xMotivo.value_or(QString());
     d_.console(codigo + QStringLiteral(" - ") + motivo);
 
-    if (codigo == u"100" || codigo == u"150") return {EnumSituacaoNotaFiscal::autorizada, ret};
-    if (codigo == u"101") return {EnumSituacaoNotaFiscal::cancelada, ret};
-    if (ehDenegacao(codigo)) return {EnumSituacaoNotaFiscal::denegada, ret};
-    if (codigo == u"217" || codigo == u"613") return {EnumSituacaoNotaFiscal::naoEnviada, ret};
+    if (codigo == u"100" || codigo == u"150") return {EnumSituacaoNotaFiscal::autorizada, ret, resposta.fonte()};
+    if (codigo == u"101") return {EnumSituacaoNotaFiscal::cancelada, ret, resposta.fonte()};
+    if (ehDenegacao(codigo)) return {EnumSituacaoNotaFiscal::denegada, ret, resposta.fonte()};
+    if (codigo == u"217" || codigo == u"613") return {EnumSituacaoNotaFiscal::naoEnviada, ret, resposta.fonte()};
     if (codigo == u"656") throw ExcRejeicaoConsumoIndevido(QStringLiteral("Consumo Indevido - %1 - %2").arg(codigo, motivo), codigo);
     throw ExcRejeicao(QStringLiteral("Retorno Consulta %1 - %2 - %3").arg(Modelo::descricao(nota.modelo), codigo, motivo), codigo);
 }
@@ -778,7 +846,7 @@ NotaFiscalDto NotaFiscalService::aplicarConsulta(NotaFiscalDto nota, const Consu
         a.cUF = ret.cUF;
         a.dhRecbto = ret.dhRecbto;
         a.protNFe = ret.protNFe;
-        nota.autorizacao.xmlRetornado = toXmlBytes(RetEnviNFe(a).build());
+        nota.autorizacao.xmlRetornado = retornoGuardado(RetEnviNFe(a), consulta.fonte, "retConsSitNFe");
         nota.autorizacao.protocolo = ret.protNFe ? nfProtocoloDe(ret.protNFe->infProt.nProt).value_or(0) : 0;
         nota.cMsg = ret.protNFe ? ret.protNFe->infProt.cMsg.value_or(QString()) : QString();
         nota.xMsg = ret.protNFe ? ret.protNFe->infProt.xMsg.value_or(QString()) : QString();
@@ -1164,7 +1232,9 @@ ArquivosNotaFiscal NotaFiscalService::gerarArquivosDanfe(const QString& idNotaFi
         // The key names a file: only 44 digits may.
         const QString chave = documento.infNFe->chaveAcesso();
         if (!nfChaveValida(chave)) throw AppException(QStringLiteral("Chave de acesso inválida: ") + chave);
-        arquivos.xml = nfGravarNaPastaTemporaria(chave + QStringLiteral(".xml"), toXmlBytes(proc.build()),
+        arquivos.xml = nfGravarNaPastaTemporaria(chave + QStringLiteral(".xml"),
+                                               procComoVeio(nota->autorizacao.xmlEnviado.value_or(QByteArray()), *nota->autorizacao.xmlRetornado)
+                                                   .value_or(toXmlBytes(proc.build())),
                                                QStringLiteral("Não foi possível gravar o XML da nota fiscal."));
     }
 

@@ -120,6 +120,7 @@ public:
     struct Consulta {
         EnumSituacaoNotaFiscal situacao;
         std::shared_ptr<const fiskaro::RetConsSitNFe> retorno;
+        QByteArray fonte;  // the answer as it came, for its protNFe's own bytes
     };
     // The authority's status of the note by its key.
     Consulta consultar(const NotaFiscalDto& nota);

@@ -70,6 +70,11 @@ public:
     bool notSelfClosing() const noexcept { return notSelfClosing_; }
     void setNotSelfClosing(bool value) noexcept { notSelfClosing_ = value; }
 
+    // The whole document a reader took this element from, when it kept it, so a signed part can
+    // be copied as it came. Not part of the element's value (nor of ==).
+    const QByteArray& fonte() const noexcept { return fonte_; }
+    void setFonte(QByteArray bytes) { fonte_ = std::move(bytes); }
+
     bool operator==(const XmlElement& other) const;
 
 private:
@@ -81,6 +86,7 @@ private:
     QString text_;
     bool cdata_ = false;
     bool notSelfClosing_ = false;
+    QByteArray fonte_;
 };
 
 // The stored and sent form: no declaration, no indentation, no blank between elements. In text

@@ -212,4 +212,38 @@ std::optional<QByteArrayView> XmlTrecho::filho(QByteArrayView nome) const
     return std::nullopt;
 }
 
+std::optional<QByteArrayView> XmlTrecho::filhoDoPrimeiro(QByteArrayView pai, QByteArrayView nome) const
+{
+    const QByteArrayView b(bytes_);
+    const Leitor l{b};
+    int profundidade = 0;  // elements open before the markup at i
+    int doPai = -1;        // the parent's depth once met
+    qsizetype inicioFilho = -1;
+    qsizetype i = raiz_.inicio;
+    while ((i = l.proximoMenor(i)) >= 0 && i < raiz_.fim) {
+        bool fechou = false;
+        const qsizetype depois = l.pular(i, fechou);
+        if (depois >= 0) {
+            if (fechou) {
+                --profundidade;
+                if (inicioFilho >= 0 && profundidade == doPai + 1) return b.sliced(inicioFilho, depois - inicioFilho);
+                if (doPai >= 0 && profundidade == doPai) return std::nullopt;
+            }
+            i = depois;
+            continue;
+        }
+        const Leitor::Tag t = l.tag(i, nullptr);
+        if (doPai >= 0 && inicioFilho < 0 && profundidade == doPai + 1 && t.nome == nome) {
+            if (t.vazio) return b.sliced(i, t.fim - i);
+            inicioFilho = i;
+        } else if (doPai < 0 && t.nome == pai) {
+            if (t.vazio) return std::nullopt;
+            doPai = profundidade;
+        }
+        if (!t.vazio) ++profundidade;
+        i = t.fim;
+    }
+    return std::nullopt;
+}
+
 }  // namespace fiskaro

@@ -29,6 +29,9 @@ public:
     QByteArrayView raiz() const;
     // The first direct child of the root of exactly that name (prefix included); none without one.
     std::optional<QByteArrayView> filho(QByteArrayView nome) const;
+    // The first direct child named `nome` of the first element named `pai`, at any depth (names
+    // as written, prefix included); none without one.
+    std::optional<QByteArrayView> filhoDoPrimeiro(QByteArrayView pai, QByteArrayView nome) const;
 
 private:
     struct Marca {
