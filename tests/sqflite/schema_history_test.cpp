@@ -413,7 +413,7 @@ TEST_F(SchemaHistoryTest, AnOldShopReachesTheCurrentSchemaWithEveryRowKeyAndAmou
                       "idx_venda_ordem_pagamento_id_venda, idx_nota_fiscal_compra_data_hora_emissao, "
                       "idx_nota_fiscal_compra_chave_acesso, idx_produto_fornecedor_cpf_cnpj_fornecedor, "
                       "idx_entrada_data_hora, idx_entrada_item_id_entrada, idx_balanco_estoque_item_id_balanco_estoque, "
-                      "idx_cliente_endereco_id_cliente"));
+                      "idx_cliente_endereco_id_cliente, idx_event_ifood_id_order_polling_event_type"));
         if (versao == 22) {
             // 50's add-on totals: the item's add-ons, rounded to cents.
             EXPECT_EQ(texto(d, QStringLiteral("SELECT id_venda_item, valor_total_complementos FROM venda_item ORDER BY 1")),
