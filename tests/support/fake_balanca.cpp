@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ FakeBalanca::FakeBalanca()
     // The program opens the slave by its path; holding it here would hide its close.
     ::close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Closes are counted from the kernel's queue of them: a reopen right after a close leaves no
+    // hang-up for the loop to see when it runs late.
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0 || inotify_add_watch(inotify_, nome, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        throw std::runtime_error("inotify falhou");
     thread_ = std::thread([this] { run(); });
 }
 
@@ -43,6 +49,7 @@ FakeBalanca::~FakeBalanca()
     if (thread_.joinable()) thread_.join();
     std::lock_guard l(mutex_);
     if (master_ >= 0) ::close(master_);
+    if (inotify_ >= 0) ::close(inotify_);
 }
 
 void FakeBalanca::roteiro(std::deque<Passo> passos)
@@ -141,11 +148,30 @@ void FakeBalanca::executarPendentes()
     }
 }
 
+void FakeBalanca::contarFechamentos()
+{
+    alignas(inotify_event) char buf[4096];
+    int n = 0;
+    for (;;) {
+        const ssize_t r = ::read(inotify_, buf, sizeof buf);
+        if (r <= 0) break;
+        for (const char* p = buf; p < buf + r;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) ++n;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    if (n == 0) return;
+    std::lock_guard l(mutex_);
+    fechamentos_ += n;
+    mudou_.notify_all();
+}
+
 void FakeBalanca::run()
 {
-    bool aberto = false;
     auto ultimaTransmissao = std::chrono::steady_clock::now();
     while (!parar_) {
+        contarFechamentos();
         executarPendentes();
         int fd;
         {
@@ -160,16 +186,9 @@ void FakeBalanca::run()
         const int r = ::poll(&p, 1, 1);
         if (r > 0 && (p.revents & POLLHUP)) {
             // No slave open: the program closed the port (or never opened it yet).
-            if (aberto) {
-                std::lock_guard l(mutex_);
-                ++fechamentos_;
-                mudou_.notify_all();
-            }
-            aberto = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        aberto = true;
         std::string transmissao;
         int intervalo;
         {

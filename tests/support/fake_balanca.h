@@ -14,7 +14,7 @@ namespace test_support {
 // as its serial port; this side holds the master, both ends raw (else the line discipline eats
 // 0x03, 0x0D and 0x05 or turns CR into LF). Each request byte 0x05 plays the next step of the
 // script; with the script played out, the last step repeats. It keeps the slave closed itself,
-// so it sees the program's close (the master's hang-up).
+// so it sees the program's open (the master's hang-up ends); closes come from inotify.
 class FakeBalanca {
 public:
     struct Passo {
@@ -77,8 +77,10 @@ private:
     void tocar(const Passo& p);
     void agendar(const Passo& p);
     void executarPendentes();
+    void contarFechamentos();
 
     int master_ = -1;
+    int inotify_ = -1;
     std::string caminho_;
     std::thread thread_;
     std::atomic<bool> parar_{false};
