@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../esperar_eventos.h"
 #include "fake_produto_api.h"
 #include "modules/produto/controllers/produto_cadastro_controller.h"
 #include "modules/produto/repositories/prod_grupo_repository_local.h"
@@ -40,7 +41,7 @@ T esperar(QCoro::Task<T> tarefa)
         }
     };
     auto t = envolver();
-    while (!r && !erro) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    esperarEventos([&] { return r || erro; });
     if (erro) std::rethrow_exception(erro);
     return std::move(*r);
 }

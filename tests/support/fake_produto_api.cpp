@@ -75,7 +75,9 @@ std::optional<ScriptedAnswer> FakeProdutoApi::responder(const RecordedRequest& r
     const auto it = produtos_.find({s[3], s[4]});
     // The service answers an unknown barcode with an object without "descricao".
     const std::string corpo = it == produtos_.end() ? std::string(R"({"mensagem":"Produto não encontrado"})") : it->second;
-    return ScriptedAnswer(200, envelope_ ? R"({"data":)" + corpo + "}" : corpo);
+    // Sent as the service sends it, uncompressed: with "application/json" alone the test server
+    // brotli-compresses at its top quality, 200 ms of its own for a 200 KB photo.
+    return ScriptedAnswer(200, envelope_ ? R"({"data":)" + corpo + "}" : corpo, "application/json; charset=utf-8");
 }
 
 }  // namespace test_support
