@@ -415,6 +415,43 @@ TEST_F(OrderIFoodServiceTest, UmaGravacaoQueFalhaDeixaALinhaDeErroVivaEARetentat
     EXPECT_FALSE(pedidos->getOrderErrorByOrderId(QStringLiteral("o-f")));
 }
 
+// The event handlers extend an error row's text through updateOrderError: the same live row
+// changes its text and keeps its order; a row whose stored order this version cannot read keeps
+// that stored text, rather than an empty order in its place.
+TEST_F(OrderIFoodServiceTest, AtualizarOErroMudaSoOTextoDaMesmaLinha)
+{
+    ojson j = pedidoBase("o-u");
+    j["items"][0]["externalCode"] = "Pnada";
+    const QString anterior = importar(j);
+    ASSERT_FALSE(anterior.isEmpty());
+    IntegracoesPedidoErrorDto erro = *pedidos->getOrderErrorByOrderId(QStringLiteral("o-u"));
+    const BaseDtoFields antes = erro.base;
+    erro.error = QStringLiteral("O iFood recusou o cancelamento do pedido. Motivo:\n\"Loja fechada\"\n\nErro anterior: \"%1\"").arg(anterior);
+    pedidos->updateOrderError(erro);
+    const auto lido = pedidos->getOrderErrorByOrderId(QStringLiteral("o-u"));
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->base.id, antes.id);
+    EXPECT_EQ(lido->base.dataHoraCriado, antes.dataHoraCriado);
+    EXPECT_TRUE(lido->base.dataHoraUltimaAlteracao);
+    EXPECT_EQ(lido->error, erro.error);
+    EXPECT_EQ(lido->integrador, EnumIntegrador::iFood);
+    ASSERT_TRUE(lido->itens);
+    EXPECT_EQ(lido->itens->toJson(), ler(j).toJson());
+    EXPECT_EQ(errosVivos(), 1);
+
+    // A row stored by an older version, with an order this reader refuses.
+    pedidos->saveOrderError(ler(pedidoBase("o-v")), QStringLiteral("Produto \"X\" não encontrado."));
+    const QString guardado = QStringLiteral(R"({"id":"o-v","items":[{"name":"X","quantity":1.5}]})");
+    db().execute(QStringLiteral("UPDATE integracoes_pedido_error SET json = ? WHERE id_pedido = 'o-v'"), {guardado});
+    IntegracoesPedidoErrorDto velho = *pedidos->getOrderErrorByOrderId(QStringLiteral("o-v"));
+    EXPECT_FALSE(velho.itens);
+    velho.error = QStringLiteral("O iFood recusou o cancelamento do pedido.");
+    pedidos->updateOrderError(velho);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT json FROM integracoes_pedido_error WHERE id_pedido = 'o-v'")).toString(), guardado);
+    EXPECT_EQ(pedidos->getOrderErrorByOrderId(QStringLiteral("o-v"))->error, velho.error);
+    EXPECT_EQ(errosVivos(), 2);
+}
+
 TEST_F(OrderIFoodServiceTest, AceiteAutomaticoConfirmaEAbreMasNuncaUmAgendado)
 {
     const auto aceitar = [&](const VendaDto& v) {

@@ -92,6 +92,8 @@ protected:
         d.eventos = eventos;
         d.vendas = std::move(servicoVendas);
         d.caixas = std::make_shared<FechamentoCaixaRepositoryLocal>();
+        d.comprovantes = comprovantes;
+        d.configComprovantes = configComprovantes;
         d.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
         d.desk = [this] { return desk; };
         return std::make_shared<OrderIFoodService>(std::move(d));
@@ -213,6 +215,9 @@ protected:
     std::shared_ptr<EventIFoodRepositoryLocal> eventos;
     std::shared_ptr<OrderIFoodService> pedidos;
     std::shared_ptr<IDeliveryPedidosAbertos> desk;
+    // The receipts of the order service, none unless a test prints.
+    std::shared_ptr<IComprovanteService> comprovantes;
+    std::shared_ptr<IConfigComprovantesService> configComprovantes;
     std::optional<VendaDto> ultimaVenda;
 };
 

@@ -16,5 +16,7 @@ struct IntegracoesPedidoErrorDto {
     EnumIntegrador integrador = EnumIntegrador::iFood;
     // The order; stored as the JSON text of its toJson.
     std::shared_ptr<const IIntegracoesPedido> itens;
+    // The stored text when it could not be read into `itens`, written back as it was.
+    std::optional<QString> jsonNaoLido;
     QString error;
 };

@@ -29,7 +29,7 @@ ColumnValues IntegracoesPedidoErrorRepositoryLocal::toMap(const IntegracoesPedid
     ColumnValues m = baseToMap(r.base);
     m.push_back({QStringLiteral("id_pedido"), r.idPedido});
     m.push_back({QStringLiteral("integrador"), static_cast<int>(r.integrador)});
-    m.push_back({QStringLiteral("json"), r.itens ? QString::fromUtf8(r.itens->toJson()) : QStringLiteral("{}")});
+    m.push_back({QStringLiteral("json"), r.itens ? QString::fromUtf8(r.itens->toJson()) : r.jsonNaoLido.value_or(QStringLiteral("{}"))});
     m.push_back({QStringLiteral("error"), r.error});
     return m;
 }
@@ -41,12 +41,15 @@ IntegracoesPedidoErrorDto IntegracoesPedidoErrorRepositoryLocal::fromMap(const R
     d.idPedido = row.text(u"id_pedido");
     d.integrador = EnumIntegradorHelper::getByValue(static_cast<int>(row.integer(u"integrador"))).value_or(EnumIntegrador::iFood);
     d.error = row.text(u"error");
+    const QString json = row.text(u"json");
     try {
-        d.itens = leitor_(d.integrador, row.text(u"json").toUtf8());
+        d.itens = leitor_(d.integrador, json.toUtf8());
     } catch (const std::exception& e) {
         // The row still shows (and can be removed); its order could not be read.
         Logger::saveLogFile(e, Logger::currentStackTrace());
     }
+    // An update of the row (its error text) must not put an empty order in place of the stored one.
+    if (!d.itens) d.jsonNaoLido = json;
     return d;
 }
 
