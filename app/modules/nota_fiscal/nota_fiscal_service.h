@@ -18,7 +18,6 @@ class INfeConfigRepositoryLocal;
 class INcmConfigRepositoryLocal;
 class IDadosEmpresaService;
 class INotaFiscalInutilizacaoService;
-struct NotaFiscalInutilizacaoDto;
 struct Certificate;
 struct NFeWebServiceConfigurationDto;
 namespace fiskaro {
@@ -135,8 +134,9 @@ public:
     // the note deleted when the authority never received it (none is returned then).
     std::optional<NotaFiscalDto> tratarNotaFiscalIndefinida(NotaFiscalDto nota);
     // The start-up query of this device's online notes left undefined or in processing: each
-    // takes the state the authority knows; an unknown or unanswered one stays pending. Nothing is
-    // cancelled or voided here. Gives how many notes changed.
+    // takes the state the authority knows; an unknown or unanswered one stays pending. Voids sent
+    // before a stop are settled first; nothing is cancelled or newly voided here. Gives how many
+    // notes and voids changed.
     int reconciliarIndefinidas();
     // At start: when this device has such notes or pending voids, the pass above runs on its
     // worker (sending waits for it).
