@@ -37,11 +37,11 @@ Emit emitente()
                            QStringLiteral("110042490114"), QStringLiteral("1")});
 }
 
-Ide identificacao(const QString& modelo, int numero, bool contingencia)
+Ide identificacao(const QString& modelo, int numero, bool contingencia, int semente = 0)
 {
     Ide::Args a;
     a.cUF = QStringLiteral("35");
-    a.cNF = QStringLiteral("%1").arg(10000000 + numero * 7919 % 89999999, 8, 10, QLatin1Char('0'));
+    a.cNF = QStringLiteral("%1").arg(10000000 + (numero * 7919 + semente * 104729) % 89999999, 8, 10, QLatin1Char('0'));
     a.natOp = QStringLiteral("VENDA");
     a.mod = modelo;
     a.serie = QStringLiteral("1");
@@ -131,7 +131,7 @@ NFe nota(InfNFe inf, std::shared_ptr<const XmlSigner> signer)
 }
 
 EnviNFe nfceDe(std::shared_ptr<const XmlSigner> signer, const EnderecosNfce& enderecos, const Venda& venda, int numero,
-               bool contingencia, bool comPagamentoMisto)
+               bool contingencia, bool comPagamentoMisto, int semente = 0)
 {
     std::vector<DetPag> pagamentos;
     double troco = 0;
@@ -147,7 +147,7 @@ EnviNFe nfceDe(std::shared_ptr<const XmlSigner> signer, const EnderecosNfce& end
         pagamentos.push_back(DetPag(DetPag::Args{QStringLiteral("0"), QStringLiteral("01"), std::nullopt, venda.total, std::nullopt}));
     }
     InfNFe::Args a;
-    a.ide = identificacao(QStringLiteral("65"), numero, contingencia);
+    a.ide = identificacao(QStringLiteral("65"), numero, contingencia, semente);
     a.emitente = emitente();
     a.dest = Dest(Dest::Args{std::nullopt, QStringLiteral("12345678909"), QStringLiteral("9"), std::nullopt, std::nullopt,
                              std::nullopt, std::nullopt});
@@ -169,9 +169,9 @@ EnviNFe nfce(std::shared_ptr<const XmlSigner> signer, const EnderecosNfce& ender
     return nfceDe(std::move(signer), enderecos, itens(3), contingencia ? 2 : 1, contingencia, true);
 }
 
-EnviNFe nfceDeItens(std::shared_ptr<const XmlSigner> signer, const EnderecosNfce& enderecos, int quantos, int numero)
+EnviNFe nfceDeItens(std::shared_ptr<const XmlSigner> signer, const EnderecosNfce& enderecos, int quantos, int numero, int semente)
 {
-    return nfceDe(std::move(signer), enderecos, itens(quantos), numero, false, false);
+    return nfceDe(std::move(signer), enderecos, itens(quantos), numero, false, false, semente);
 }
 
 EnviNFe nfe(std::shared_ptr<const XmlSigner> signer)

@@ -40,8 +40,8 @@ fiskaro::InutNFe inutilizacao(std::shared_ptr<const fiskaro::XmlSigner> signer);
 // The status query of the note of key `chave`.
 fiskaro::ConsSitNFe consultaSituacao(const QString& chave);
 
-// A sale of `itens` items, for measuring.
+// A sale of `itens` items, for measuring; another `semente` gives the same number another key.
 fiskaro::EnviNFe nfceDeItens(std::shared_ptr<const fiskaro::XmlSigner> signer, const EnderecosNfce& enderecos, int itens,
-                             int numero);
+                             int numero, int semente = 0);
 
 }  // namespace amostras

@@ -23,6 +23,7 @@
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "modules/nota_fiscal/reconciliacao_notas_fiscais.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_service.h"
+#include "modules/relatorios/submodules/exportar_xml/exportar_xml_service.h"
 #include "nfe_support.h"
 #include "nota_fiscal_support.h"
 #include "schema_validation.h"
@@ -86,7 +87,8 @@ protected:
         linhas->linha = r;
     }
 
-    NotaFiscalService::Dependencias deps()
+    // `ponto`: the kill seam of the issuing and of the void service both.
+    NotaFiscalService::Dependencias deps(std::function<void(const char*)> ponto = {})
     {
         fiskaro::NFeRepositoryOpcoes o;
         o.certificadosConfiaveisExtras = QByteArray::fromStdString(fake.caPem());
@@ -111,6 +113,8 @@ protected:
         di.conectividade = conexao;
         di.opcoes = o;
         di.console = d.console;
+        di.ponto = ponto;
+        d.ponto = ponto;
         d.inutilizacoes = std::make_shared<NotaFiscalInutilizacaoService>(di);
         return d;
     }
@@ -344,48 +348,182 @@ TEST_F(NotaFiscalSefazTest, ReconciliacaoDepoisDeProcessoMorto)
     EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
 }
 
-// A child killed after the authority accepted the void: the note is still there, pending, and its
-// number covered; nothing is lost, and the second attempt, answered "already asked" (563), stores
-// the void, drops the note and the unused-numbers list no longer offers the number.
-TEST_F(NotaFiscalSefazTest, ProcessoMortoAoInutilizar)
+namespace {
+// Runs `f` in a child killed (SIGKILL) at the seam `alvo`; false when it was not killed there.
+template <typename F>
+bool morreEm(const std::string& alvo, F&& f)
 {
-    {
-        NotaFiscalService service(deps());
-        indefinida(service, 5);
-    }
-    NotaFiscalService::Dependencias d = deps();
-    d.ponto = [](const char* p) {
-        if (std::string(p) == "inutilizada") ::kill(::getpid(), SIGKILL);
-    };
-    const NotaFiscalDto nota = *porNumero(5);
     SQFLiteHelper::closeDb();
     const pid_t filho = ::fork();
     if (filho == 0) {
         try {
-            NotaFiscalService(d).tratarNotaFiscalIndefinida(nota);
+            f([alvo](const char* p) {
+                if (alvo == p) ::kill(::getpid(), SIGKILL);
+            });
         } catch (...) {
         }
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(filho, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(fake.inutilizados().size(), 1u);
-    const std::optional<NotaFiscalDto> restante = porNumero(5);
-    ASSERT_TRUE(restante);
-    EXPECT_TRUE(restante->pendente);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+}  // namespace
+
+// A child killed while a never-sent note's number is voided: with the void stored before it was
+// sent, before the authority took it, after it took it (answer lost) and once stored with the note
+// still there. Nothing is lost: each number stays covered here, and the restart settles every one
+// (sent again: 102, or 563 for the one the authority holds), its note goes, the unused-numbers
+// list offers none of them, and the note whose void was out is never sent (it would meet 206).
+TEST_F(NotaFiscalSefazTest, ProcessoMortoAoInutilizar)
+{
+    const struct {
+        const char* ponto;
+        int numero;
+        bool naSefaz;  // the authority holds the void when the child dies
+        bool pendente;  // the stored void still waits for its answer
+    } mortes[] = {
+        {"inutilizacaoGravada", 5, false, true},
+        {"inutilizacaoRespondida", 6, true, true},
+        {"inutilizada", 7, true, false},
+    };
+    for (const auto& m : mortes) {
+        SCOPED_TRACE(m.ponto);
+        {
+            NotaFiscalService service(deps());
+            indefinida(service, m.numero);
+        }
+        const NotaFiscalDto nota = *porNumero(m.numero);
+        ASSERT_TRUE(morreEm(m.ponto, [&](auto ponto) { NotaFiscalService(deps(ponto)).tratarNotaFiscalIndefinida(nota); }));
+        const std::string numero = "65/1/" + std::to_string(m.numero) + "/11222333000181";
+        EXPECT_EQ(fake.inutilizados().count(numero), m.naSefaz ? 1u : 0u);
+        ASSERT_TRUE(porNumero(m.numero)) << "the note goes only once its void is stored";
+        const std::vector<Row> inut = db().query(
+            QStringLiteral("SELECT xml_enviado, xml_retornado FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = ?"), {m.numero});
+        ASSERT_EQ(inut.size(), 1u);
+        EXPECT_FALSE(inut[0].value(u"xml_enviado").isNull());
+        EXPECT_EQ(inut[0].value(u"xml_retornado").isNull(), m.pendente);
+        numeracaoCompleta();
+    }
+
+    // The restart's pass settles every one.
+    NotaFiscalService service(deps());
+    EXPECT_EQ(service.reconciliarIndefinidas(), 5) << "two voids sent again, three notes gone";
+    std::shared_ptr<INotaFiscalInutilizacaoService> inutilizacoes = deps().inutilizacoes;
+    for (const auto& m : mortes) {
+        SCOPED_TRACE(m.ponto);
+        EXPECT_FALSE(porNumero(m.numero));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = ? AND "
+                                             "xml_retornado IS NOT NULL AND data_hora_deletado IS NULL"),
+                              {m.numero})
+                      .toInt(),
+                  1);
+    }
+    EXPECT_EQ(fake.inutilizados().size(), 3u);
+    EXPECT_EQ(inutilizacoes->numeracoesNaoUtilizadas(EnumModelo::NFCe, 1, 5, 7), std::vector<int>{});
+    // The accepted answer is kept as the authority signed it, and the distributed void carries it.
+    const std::optional<NotaFiscalInutilizacaoDto> cinco = [&]() -> std::optional<NotaFiscalInutilizacaoDto> {
+        for (const NotaFiscalInutilizacaoDto& i : inutilizacoes->getAll())
+            if (i.numeracaoInicial == 5) return i;
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(cinco && cinco->autorizacao);
+    const QByteArray distribuida = ExportarXmlDocumentos::procInutNFe(*cinco->autorizacao);
+    EXPECT_TRUE(distribuida.contains("</infInut>\n<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")) << distribuida.toStdString();
+    EXPECT_EQ(test_support::validarXmlContraXsd(distribuida, test_support::esquemaNfe(QStringLiteral("procInutNFe_v4.00.xsd"))), QStringList());
+    EXPECT_EQ(service.reconciliarIndefinidas(), 0) << "nothing left to settle";
     numeracaoCompleta();
-    NotaFiscalService::Dependencias depois = deps();
-    std::shared_ptr<INotaFiscalInutilizacaoService> inutilizacoes = depois.inutilizacoes;
-    NotaFiscalService service(depois);
-    EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(*restante); }), QStringLiteral("(sem falha)"));
+
+    // Killed with the void out again, and the operator sends that note: the void is settled first
+    // (563: the authority holds it) and the note is not sent.
+    {
+        NotaFiscalService s(deps());
+        indefinida(s, 8);
+    }
+    const NotaFiscalDto oito = *porNumero(8);
+    ASSERT_TRUE(morreEm("inutilizacaoRespondida", [&](auto ponto) { NotaFiscalService(deps(ponto)).tratarNotaFiscalIndefinida(oito); }));
+    const size_t envios = fake.quantidade(Servico::autorizacao);
+    EXPECT_EQ(falha([&] { service.transmitir(*porNumero(8)); }),
+              QStringLiteral("O número 8 da série 1 foi inutilizado na SEFAZ: a nota fiscal foi descartada."));
+    EXPECT_EQ(fake.quantidade(Servico::autorizacao), envios);
     EXPECT_EQ(fake.recebidos().back().cStat, 563);
-    EXPECT_FALSE(porNumero(5));
-    EXPECT_EQ(fake.inutilizados().size(), 1u);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = 5 AND "
-                                         "data_hora_deletado IS NULL")).toInt(), 1);
-    EXPECT_EQ(inutilizacoes->numeracoesNaoUtilizadas(EnumModelo::NFCe, 1, 5, 5), std::vector<int>{});
+    EXPECT_FALSE(porNumero(8));
+
+    // A pending void the authority refuses is dropped, and the note stays for the operator.
+    {
+        NotaFiscalService s(deps());
+        indefinida(s, 9);
+    }
+    fake.roteirizar(Servico::inutilizacao, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
+    EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(*porNumero(9)); }), QStringLiteral("Tempo de espera de resposta excedido."));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = 9")).toInt(), 1);
+    fake.roteirizar(Servico::inutilizacao, FakeSefaz::Roteiro::codigo(999));
+    service.reconciliarIndefinidas();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE numeracao_inicial = 9")).toInt(), 0);
+    EXPECT_TRUE(porNumero(9));
+    EXPECT_EQ(service.emitir(nota_test::nfce(10)).situacao, S::autorizada);
+}
+
+// Kills inside the two endings that once freed a number the authority holds: a receipt answered
+// 106 while its note is authorised there, killed before the query by key; and a 539 (the number is
+// another key's, this shop's note whose answer was lost), killed before it was handled. The
+// restart's pass drops nothing and settles both authorised notes; the 539 note ends with its number
+// kept used (its void is refused with 241), and the next note takes the next number.
+TEST_F(NotaFiscalSefazTest, ProcessoMortoNoLoteNaoLocalizadoENaDuplicidade)
+{
+    const auto porChave = [](const QString& chave) -> std::optional<NotaFiscalDto> {
+        for (const NotaFiscalDto& n : NotaFiscalRepositoryLocal().getAll())
+            if (n.chaveAcesso == chave) return n;
+        return std::nullopt;
+    };
+    FakeSefaz::Roteiro esquecido;  // the receipt's answer without its protocol, saying 106
+    esquecido.alterar = [](std::string corpo) {
+        const size_t a = corpo.find("<protNFe"), b = corpo.find("</protNFe>");
+        if (a != std::string::npos && b != std::string::npos) corpo.erase(a, b + 10 - a);
+        const size_t c = corpo.find("<cStat>104</cStat>");
+        if (c != std::string::npos) corpo.replace(c, 18, "<cStat>106</cStat>");
+        return corpo;
+    };
+    fake.roteirizar(Servico::retAutorizacao, esquecido);
+    const NotaFiscalDto lote = nota_test::nfce(5, 2, false);
+    ASSERT_TRUE(morreEm("loteNaoLocalizado", [&](auto ponto) { NotaFiscalService(deps(ponto)).emitir(lote); }));
+    ASSERT_TRUE(porChave(lote.chaveAcesso));
+    EXPECT_EQ(porChave(lote.chaveAcesso)->situacao, S::loteEmProcessamento);
+
+    QString perdida;
+    {
+        NotaFiscalService service(deps());
+        perdida = autorizadaSemResposta(service, 6).chaveAcesso;
+    }
+    const NotaFiscalDto duplicada = nota_test::nfce(6, 2, true, 1);
+    ASSERT_NE(duplicada.chaveAcesso, perdida);
+    ASSERT_TRUE(morreEm("rejeitada", [&](auto ponto) { NotaFiscalService(deps(ponto)).emitir(duplicada); }));
+    EXPECT_EQ(fake.recebidos().back().cStat, 539);
+    ASSERT_TRUE(porChave(duplicada.chaveAcesso));
+    EXPECT_EQ(fake.chavesAutorizadas().size(), 2u);
+
+    NotaFiscalService service(deps());
+    service.reconciliarIndefinidas();
+    EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
+    for (const QString& chave : {lote.chaveAcesso, perdida}) {
+        const NotaFiscalDto n = *porChave(chave);
+        EXPECT_EQ(n.situacao, S::autorizada);
+        EXPECT_FALSE(n.pendente);
+        EXPECT_GT(n.autorizacao.protocolo.value_or(0), 0);
+    }
+    const NotaFiscalDto restante = *porChave(duplicada.chaveAcesso);
+    EXPECT_EQ(restante.situacao, S::indefinida);
+    EXPECT_TRUE(restante.pendente);
+
+    EXPECT_FALSE(service.tratarNotaFiscalIndefinida(restante));
+    EXPECT_FALSE(porChave(duplicada.chaveAcesso));
+    EXPECT_EQ(fake.recebidos().back().cStat, 241);
+    EXPECT_TRUE(fake.inutilizados().empty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ultimo_numero_nfce FROM config_nfe")).toInt(), 6);
+    EXPECT_EQ(service.emitir(nota_test::nfce(7)).situacao, S::autorizada);
     numeracaoCompleta();
+    EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
 }
 
 // An offline note is never cancelled or voided; an authorised pending one is cancelled.
@@ -440,6 +578,17 @@ TEST_F(NotaFiscalSefazTest, CancelamentoSimples)
     const fiskaro::RetEnvEvento ret = fiskaro::RetEnvEvento::fromElement(fiskaro::parseXml(*gravada.cancelamento.xmlRetornado));
     ASSERT_EQ(ret.retEvento.size(), 1u);
     EXPECT_EQ(ret.retEvento[0].infEvento->cStat, QStringLiteral("135"));
+    // The authority's signed answer is kept as it came, and the exported cancellation carries it
+    // with the signed event that was sent.
+    const QByteArray proprio = QStringLiteral("<retEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID%1\">")
+                                   .arg(*gravada.cancelamento.protocolo)
+                                   .toUtf8();
+    EXPECT_TRUE(gravada.cancelamento.xmlRetornado->contains(proprio)) << gravada.cancelamento.xmlRetornado->toStdString();
+    const QByteArray distribuido = ExportarXmlDocumentos::procEventoNFe(gravada.cancelamento);
+    EXPECT_TRUE(distribuido.contains(proprio));
+    EXPECT_TRUE(distribuido.contains("</infEvento>\n<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"));
+    EXPECT_EQ(test_support::validarXmlContraXsd(distribuido, test_support::esquemaNfe(QStringLiteral("procEventoCancNFe_v1.00.xsd"))),
+              QStringList());
     EXPECT_EQ(console.value(0), QStringLiteral("Cancelando  NFC-e Série/Número 1/42. Chave de acesso: ") + nota.chaveAcesso);
     EXPECT_TRUE(console.contains(QStringLiteral("CANCELADA NFC-e Série/Número 1/42. Chave de acesso: ") + nota.chaveAcesso));
 
@@ -770,8 +919,8 @@ TEST_F(NotaFiscalSefazTest, RespostaAlheiaDoCancelamentoNaoSeAplica)
     EXPECT_EQ(porNumero(5)->situacao, S::autorizada);
 }
 
-// A void answered for another range is not stored; the next attempt, answered "already asked",
-// stores it and the pending note goes.
+// A void answered for another range is no answer: it stays pending; the next attempt, answered
+// "already asked", stores it and the pending note goes.
 TEST_F(NotaFiscalSefazTest, RespostaAlheiaDaInutilizacaoNaoSeAplica)
 {
     NotaFiscalService service(deps());
@@ -782,7 +931,8 @@ TEST_F(NotaFiscalSefazTest, RespostaAlheiaDaInutilizacaoNaoSeAplica)
     EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(nota); }),
               QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
     EXPECT_TRUE(porNumero(5));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao WHERE xml_retornado IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 1) << "kept pending, its answer unknown";
     EXPECT_EQ(falha([&] { service.tratarNotaFiscalIndefinida(nota); }), QStringLiteral("(sem falha)"));
     EXPECT_FALSE(porNumero(5));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM nota_fiscal_inutilizacao")).toInt(), 1);
@@ -805,6 +955,14 @@ TEST_F(NotaFiscalSefazTest, DuplicidadeNaRetentativaFechaPelaConsulta)
     EXPECT_FALSE(gravada.pendente);
     EXPECT_TRUE(gravada.autorizacao.protocolo && *gravada.autorizacao.protocolo > 0);
     EXPECT_EQ(chavesAutorizadasLocais(), fake.chavesAutorizadas());
+
+    // Cancelled there meanwhile: the retry's 204 closes it cancelled and says so.
+    service.cancelar(gravada);
+    db().execute(QStringLiteral("UPDATE nota_fiscal SET situacao = 9, is_pendente = 1 WHERE numero = 5"));
+    fake.roteirizar(Servico::consultaProtocolo, FakeSefaz::Roteiro::erroHttp(500, "fora do ar"));
+    EXPECT_EQ(falha([&] { service.transmitir(*porNumero(5)); }), QStringLiteral("Nota fiscal na situação \"Cancelada\" na SEFAZ não pode ser emitida."));
+    EXPECT_EQ(porNumero(5)->situacao, S::cancelada);
+    EXPECT_FALSE(porNumero(5)->pendente);
 }
 
 // A child killed once the cancellation was out, and a restart whose queries still see the note

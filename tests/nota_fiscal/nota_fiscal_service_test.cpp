@@ -394,6 +394,30 @@ TEST(NotaFiscalTextosTest, MotivoEPosicaoDoItem)
     EXPECT_EQ(NotaFiscalService::getPosicaoItem(QStringLiteral("nItem:")), -1);
 }
 
+// Without the authority's chain installed nothing is sent: the operator reads what to install,
+// and the note stays undefined and pending for the next attempt.
+TEST_F(NotaFiscalServiceTest, ServidorNaoConfiavelDizOQueInstalar)
+{
+    NotaFiscalService::Dependencias d = deps();
+    fiskaro::NFeRepositoryOpcoes semCadeia;
+    semCadeia.prazo = std::chrono::seconds(30);
+    d.webService = NotaFiscalService::fabrica([this](EnumAmbiente, EnumModelo) { return std::optional(linha()); }, semCadeia);
+    NotaFiscalService service(d);
+    try {
+        service.emitir(nota_test::nfce(5));
+        ADD_FAILURE() << "sem falha";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O certificado do servidor da SEFAZ não é reconhecido nesta instalação. Instale a cadeia de "
+                                              "certificados ICP-Brasil no arquivo indicado pela chave \"certificadosConfiaveisExtras\" "
+                                              "das configurações da instalação."));
+    }
+    EXPECT_EQ(fake.quantidade(Servico::autorizacao), 0u);
+    const std::vector<Row> rows = notas();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].integer(u"situacao"), 9);
+    EXPECT_EQ(rows[0].integer(u"is_pendente"), 1);
+}
+
 // A child killed (kill -9) at each step of a send leaves either nothing at all, or an undefined
 // pending note, the only kind the next start can query by its key; never a sent note without a row.
 TEST_F(NotaFiscalServiceTest, ProcessoMortoEmCadaPonto)

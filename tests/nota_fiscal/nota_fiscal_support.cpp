@@ -30,10 +30,10 @@ NfeConfigDto configCompleta(int ultimoNfce)
     return c;
 }
 
-NotaFiscalDto nfce(int numero, int itens, bool sincrono)
+NotaFiscalDto nfce(int numero, int itens, bool sincrono, int semente)
 {
     static const auto signer = std::make_shared<SignatureHelper>(QStringLiteral("infNFe"), assinex_test::a1(), true);
-    fiskaro::EnviNFe envi = amostras::nfceDeItens(signer, amostras::enderecosNfce(QStringLiteral("SP"), 2), itens, numero);
+    fiskaro::EnviNFe envi = amostras::nfceDeItens(signer, amostras::enderecosNfce(QStringLiteral("SP"), 2), itens, numero, semente);
     if (!sincrono) envi.indSinc = QStringLiteral("0");
     const fiskaro::InfNFe& inf = *envi.nfe.front().infNFe;
     NotaFiscalDto n;

@@ -113,21 +113,27 @@ int digitoVerificador(const std::string& chave43)
 // A protocol as an authority writes it: the namespace declared again, infProt with its Id and,
 // for a protocol number, the authority's signature after a line break. A rebuild from the fields
 // loses all three. The signature has the layout's shape; its values are not verifiable.
+// The authority's signature over the element of that Id (a stand-in: its digest is the signed
+// text's hash, its value and certificate filler), placed as the authority places it.
+std::string assinatura(const std::string& assinado, const std::string& id)
+{
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(assinado), QCryptographicHash::Sha1);
+    const QByteArray resumo = hash.toBase64();
+    const std::string alg = "http://www.w3.org/2000/09/xmldsig#";
+    const std::string c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+    return "\n<Signature xmlns=\"" + alg + "\"><SignedInfo><CanonicalizationMethod Algorithm=\"" + c14n + "\"/><SignatureMethod Algorithm=\"" +
+           alg + "rsa-sha1\"/><Reference URI=\"#" + id + "\"><Transforms><Transform Algorithm=\"" + alg +
+           "enveloped-signature\"/><Transform Algorithm=\"" + c14n + "\"/></Transforms><DigestMethod Algorithm=\"" + alg +
+           "sha1\"/><DigestValue>" + resumo.toStdString() + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
+           hash.repeated(8).toBase64().toStdString() + "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + hash.repeated(16).toBase64().toStdString() +
+           "</X509Certificate></X509Data></KeyInfo></Signature>";
+}
+
 std::string protocolo(const std::string& conteudo, const std::string& nProt)
 {
     if (nProt.empty()) return "<protNFe versao=\"4.00\"><infProt>" + conteudo + "</infProt></protNFe>";
     const std::string inf = "<infProt Id=\"ID" + nProt + "\">" + conteudo + "</infProt>";
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(inf), QCryptographicHash::Sha1);
-    const QByteArray resumo = hash.toBase64();
-    const std::string alg = "http://www.w3.org/2000/09/xmldsig#";
-    const std::string c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-    return "<protNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\">" + inf + "\n<Signature xmlns=\"" + alg +
-           "\"><SignedInfo><CanonicalizationMethod Algorithm=\"" + c14n + "\"/><SignatureMethod Algorithm=\"" + alg +
-           "rsa-sha1\"/><Reference URI=\"#ID" + nProt + "\"><Transforms><Transform Algorithm=\"" + alg +
-           "enveloped-signature\"/><Transform Algorithm=\"" + c14n + "\"/></Transforms><DigestMethod Algorithm=\"" + alg +
-           "sha1\"/><DigestValue>" + resumo.toStdString() + "</DigestValue></Reference></SignedInfo><SignatureValue>" +
-           hash.repeated(8).toBase64().toStdString() + "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + hash.repeated(16).toBase64().toStdString() +
-           "</X509Certificate></X509Data></KeyInfo></Signature></protNFe>";
+    return "<protNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\">" + inf + assinatura(inf, "ID" + nProt) + "</protNFe>";
 }
 
 std::string zeros(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), '0') + s; }
@@ -720,12 +726,19 @@ FakeSefaz::Resposta FakeSefaz::recepcaoEvento(const std::string& msg, std::optio
         }
         const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
         const std::string nProt = registrado ? "1" + cOrgao + "26" + zeros(std::to_string(++sequencia_), 10) : "";
-        retEvento = "<retEvento versao=\"1.00\"><infEvento>" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("cOrgao", cOrgao) +
-                    tag("cStat", std::to_string(cStat)) + tag("xMotivo", xMotivo(cStat)) + tag("chNFe", chave) +
-                    (registrado ? tag("tpEvento", tpEvento) + tag("xEvento", tpEvento == "110112" ? "Cancelamento por substituicao" : "Cancelamento") +
-                                      tag("nSeqEvento", "1") + tag("dhRegEvento", agora()) + tag("nProt", nProt)
-                                : tag("dhRegEvento", agora())) +
-                    "</infEvento></retEvento>";
+        const std::string conteudo =
+            tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("cOrgao", cOrgao) + tag("cStat", std::to_string(cStat)) +
+            tag("xMotivo", xMotivo(cStat)) + tag("chNFe", chave) +
+            (registrado ? tag("tpEvento", tpEvento) + tag("xEvento", tpEvento == "110112" ? "Cancelamento por substituicao" : "Cancelamento") +
+                              tag("nSeqEvento", "1") + tag("dhRegEvento", agora()) + tag("nProt", nProt)
+                        : tag("dhRegEvento", agora()));
+        // A registered event's answer is signed by the authority, in its own namespace declaration.
+        if (registrado) {
+            const std::string inf = "<infEvento Id=\"ID" + nProt + "\">" + conteudo + "</infEvento>";
+            retEvento = "<retEvento xmlns=\"" + kNfeNs + "\" versao=\"1.00\">" + inf + assinatura(inf, "ID" + nProt) + "</retEvento>";
+        } else {
+            retEvento = "<retEvento versao=\"1.00\"><infEvento>" + conteudo + "</infEvento></retEvento>";
+        }
         if (registrado && it != notas_.end()) {
             const size_t a = msg.find("<evento");
             const size_t b = msg.rfind("</evento>");
@@ -776,8 +789,12 @@ FakeSefaz::Resposta FakeSefaz::inutilizacao(const std::string& msg, std::optiona
                tag("nNFFin", t("nNFFin")) + tag("dhRecbto", agora()) + tag("nProt", nProt);
     else
         inf += tag("dhRecbto", agora());
-    return {200, "<retInutNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\"><infInut>" + inf + "</infInut></retInutNFe>", Falha::nenhuma, {},
-            cStat};
+    // An accepted void's answer is signed by the authority.
+    const std::string infInut = cStat == 102 ? "<infInut Id=\"ID" + nProt + "\">" + inf + "</infInut>" : "<infInut>" + inf + "</infInut>";
+    return {200,
+            "<retInutNFe xmlns=\"" + kNfeNs + "\" versao=\"4.00\">" + infInut + (cStat == 102 ? assinatura(infInut, "ID" + nProt) : "") +
+                "</retInutNFe>",
+            Falha::nenhuma, {}, cStat};
 }
 
 std::string FakeSefaz::docZip(const std::string& xml)

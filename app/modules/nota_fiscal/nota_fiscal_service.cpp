@@ -19,6 +19,7 @@
 #include "fiskaro/src/evento/evento.h"
 #include "modules/app_config/app_config_repository_local.h"
 #include "modules/nota_fiscal/reconciliacao_notas_fiscais.h"
+#include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_service.h"
 #include "shared/danfe/danfe.h"
 #include "shared/utils/temp_directory.h"
@@ -185,24 +186,55 @@ std::optional<QByteArray> procComoVeio(const QByteArray& xmlEnviado, const QByte
     }
 }
 
-// The stored answer: its fields as read, with the authority's own protNFe in place of the rebuilt.
-QByteArray retornoGuardado(const RetEnviNFe& ret, const QByteArray& fonte, QByteArrayView resultado)
+// The rebuilt answer with the authority's own bytes in place of its first child of that name.
+QByteArray comOriginal(XmlElement montado, const QString& nome, const std::optional<QByteArray>& original)
 {
-    XmlElement montado = ret.build();
-    const std::optional<QByteArray> original = ret.protNFe ? protocoloOriginal(fonte, resultado, *ret.protNFe) : std::nullopt;
     if (!original) return toXmlBytes(montado);
     std::vector<XmlElement>& filhos = montado.children();
-    const auto pos = std::find_if(filhos.begin(), filhos.end(), [](const XmlElement& f) { return f.name() == u"protNFe"; });
+    const auto pos = std::find_if(filhos.begin(), filhos.end(), [&nome](const XmlElement& f) { return f.name() == nome; });
     if (pos == filhos.end()) return toXmlBytes(montado);
     std::vector<XmlElement> depois(std::make_move_iterator(pos + 1), std::make_move_iterator(filhos.end()));
     filhos.erase(pos, filhos.end());
     QByteArray out = toXmlBytes(montado);
     const qsizetype fim = out.lastIndexOf("</");
-    if (fim < 0) return toXmlBytes(ret.build());
+    if (fim < 0) return {};
     QString resto;
     for (const XmlElement& f : depois) appendXml(resto, f);
     out.insert(fim, *original + resto.toUtf8());
     return out;
+}
+
+// The stored answer: its fields as read, with the authority's own protNFe in place of the rebuilt.
+QByteArray retornoGuardado(const RetEnviNFe& ret, const QByteArray& fonte, QByteArrayView resultado)
+{
+    const std::optional<QByteArray> original = ret.protNFe ? protocoloOriginal(fonte, resultado, *ret.protNFe) : std::nullopt;
+    const QByteArray out = comOriginal(ret.build(), QStringLiteral("protNFe"), original);
+    return out.isEmpty() ? toXmlBytes(ret.build()) : out;
+}
+
+// The event's answer as the authority sent it (its signature kept), under the same conditions as
+// the protNFe: unprefixed, in the NF-e namespace, meaning what was read and checked.
+QByteArray retornoEventoGuardado(const RetEnvEvento& ret, const QByteArray& fonte)
+{
+    std::optional<QByteArray> original;
+    if (!fonte.isEmpty() && !ret.retEvento.empty()) {
+        try {
+            const XmlTrecho documento(fonte);
+            if (const std::optional<QByteArrayView> bruto = documento.filhoDoPrimeiro("retEnvEvento", "retEvento")) {
+                const QByteArray copia = bruto->toByteArray();
+                const XmlElement proc = parseXml(QByteArrayLiteral("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">") + copia +
+                                                 QByteArrayLiteral("</procEventoNFe>"));
+                const XmlElement* lido = proc.firstChild();
+                if (lido && lido->name() == u"retEvento" && lido->attribute(QStringLiteral("xmlns")).value_or(kNFeNamespace) == kNFeNamespace &&
+                    RetEvento::fromElement(*lido).build() == ret.retEvento.front().build())
+                    original = copia;
+            }
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(QStringLiteral("Retorno do evento guardado como lido: ") + QString::fromUtf8(e.what()), QString(), true);
+        }
+    }
+    const QByteArray out = comOriginal(ret.build(), QStringLiteral("retEvento"), original);
+    return out.isEmpty() ? toXmlBytes(ret.build()) : out;
 }
 
 class ClienteNFeWebService final : public INFeWebServiceCliente {
@@ -567,6 +599,19 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
 {
     ReconciliacaoNotasFiscais::aguardar();
     linha(QStringLiteral("Transmitindo "), nota);
+    if (!nota.base.isNew() && !nota.offline) {
+        // A void of its number sent before a stop: settled first, and a note whose number the
+        // authority voided is never sent (it would only meet "number voided").
+        try {
+            resolverInutilizacoesPendentes();
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(QStringLiteral("Inutilizações pendentes não resolvidas: ") + textoDe(e), QString(), true);
+        }
+        if (!d_.notas->getById(nota.base.id.value_or(QString())))
+            throw AppException(QStringLiteral("O número %1 da série %2 foi inutilizado na SEFAZ: a nota fiscal foi descartada.")
+                                   .arg(nota.numero)
+                                   .arg(nota.serie));
+    }
     const bool desconhecida = nota.situacao == EnumSituacaoNotaFiscal::indefinida ||
                               nota.situacao == EnumSituacaoNotaFiscal::loteEmProcessamento;
     if (desconhecida && !nota.base.isNew()) {
@@ -612,12 +657,18 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         throw;
     } catch (const ExcRejeicao& r) {
         const std::exception_ptr rejeicao = std::current_exception();
+        marcar("rejeitada");
         // 204 on a note sent before: the authority holds this very key, so it is asked at once.
         if (!eraNova && r.codigo() == u"204") {
-            std::optional<NotaFiscalDto> fechada = fecharPorConsulta(nota);
-            if (fechada) {
-                linha(QStringLiteral("JÁ ESTAVA AUTORIZADA "), *fechada);
-                return *fechada;
+            const std::optional<NotaFiscalDto> fechada = fecharPorConsulta(nota);
+            if (fechada && situacaoFinal(fechada->situacao)) {
+                if (fechada->situacao == EnumSituacaoNotaFiscal::autorizada) {
+                    linha(QStringLiteral("JÁ ESTAVA AUTORIZADA "), *fechada);
+                    return *fechada;
+                }
+                // Settled otherwise there: said as it is, not as "Rejeição 204".
+                throw AppException(QStringLiteral("Nota fiscal na situação \"%1\" na SEFAZ não pode ser emitida.")
+                                       .arg(SituacaoNotaFiscal::descricao(*fechada->situacao)));
             }
         }
         if (numeroTomado(r.codigo())) tratarNumeroTomado(nota, r);
@@ -631,6 +682,8 @@ NotaFiscalDto NotaFiscalService::transmitir(NotaFiscalDto nota, const Vinculo& v
         gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(naoAlcancada(e) ? kSemAcesso : kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
+        // Nothing left: the operator reads what to install.
+        if (const auto* t = dynamic_cast<const FiskaroServidorNaoConfiavelException*>(&e)) throw AppException(t->message());
         throw AppException(kComunicacao);
     }
 }
@@ -640,9 +693,7 @@ std::optional<NotaFiscalDto> NotaFiscalService::fecharPorConsulta(const NotaFisc
     try {
         const Consulta consulta = consultar(nota);
         if (!situacaoFinal(consulta.situacao)) return std::nullopt;
-        NotaFiscalDto fechada = gravar(aplicarConsulta(nota, consulta));
-        if (fechada.situacao == EnumSituacaoNotaFiscal::autorizada) return fechada;
-        return std::nullopt;
+        return gravar(aplicarConsulta(nota, consulta));
     } catch (const std::exception& e) {
         Logger::saveLogFile(QStringLiteral("Consulta da nota fiscal após duplicidade sem resultado: ") + textoDe(e), QString(), true);
         return std::nullopt;
@@ -716,6 +767,7 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinc
         // A forgotten receipt says nothing of the note: it is asked by its key, and only a note
         // the authority does not know is dropped.
         const std::exception_ptr perdido = std::current_exception();
+        marcar("loteNaoLocalizado");
         std::optional<Consulta> consulta;
         try {
             consulta = consultar(nota);
@@ -746,6 +798,8 @@ NotaFiscalDto NotaFiscalService::consultarLoteNFe(NotaFiscalDto nota, const Vinc
         gravar(nota);
         if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(naoAlcancada(e) ? kSemAcesso : kTempoEsgotado);
         Logger::saveLogFile(textoDe(e), Logger::currentStackTrace(), true);
+        // Nothing left: the operator reads what to install.
+        if (const auto* t = dynamic_cast<const FiskaroServidorNaoConfiavelException*>(&e)) throw AppException(t->message());
         throw AppException(kComunicacao);
     }
 }
@@ -924,13 +978,22 @@ std::vector<NotaFiscalDto> nfIndefinidasDoDispositivo(const INotaFiscalRepositor
 
 void NotaFiscalService::iniciarReconciliacao()
 {
-    if (nfIndefinidasDoDispositivo(NotaFiscalRepositoryLocal(), BaseCentralizadaContext::idDispositivo()).empty()) return;
+    const QString dispositivo = BaseCentralizadaContext::idDispositivo();
+    if (nfIndefinidasDoDispositivo(NotaFiscalRepositoryLocal(), dispositivo).empty() &&
+        NotaFiscalInutilizacaoRepositoryLocal().pendentes(dispositivo).empty())
+        return;
     ReconciliacaoNotasFiscais::iniciar([] { NotaFiscalService().reconciliarIndefinidas(); });
 }
 
 int NotaFiscalService::reconciliarIndefinidas()
 {
     int alteradas = 0;
+    // Voids sent before a stop first: the notes they were for end with them.
+    try {
+        alteradas += resolverInutilizacoesPendentes();
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Inutilizações pendentes não resolvidas: ") + textoDe(e), QString(), true);
+    }
     for (const NotaFiscalDto& nota : nfIndefinidasDoDispositivo(*d_.notas, d_.idDispositivo())) {
         const QString descricao = Modelo::descricao(nota.modelo) +
                                   QStringLiteral(" Série/Número %1/%2. Chave de acesso: %3").arg(nota.serie).arg(nota.numero).arg(nota.chaveAcesso);
@@ -979,6 +1042,39 @@ void NotaFiscalService::inutilizarNumero(const NotaFiscalDto& nota)
     inut.dataInutilizacao = d_.agora();
     inut.idDispositivo = d_.idDispositivo();
 
+    // Recorded before it is sent: a stop from here on leaves a pending void that the next start
+    // (or the next attempt) sends again, never a number voided there and free here.
+    // A void stored already (its note left behind by a stop) is not asked again.
+    if (apagarNotasInutilizadas() > 0 && !d_.notas->getById(nota.base.id.value_or(QString()))) return;
+    try {
+        inutilizacoes().registrar(std::move(inut));
+    } catch (const ExcInutilizacaoRecusada& e) {
+        // 241: the authority holds a note of this number, and not this one (its query said so):
+        // the number is another key's, this note can never be authorised, and it goes with its
+        // number kept used.
+        if (e.codigo() != u"241") throw;
+        linha(QStringLiteral("NÚMERO JÁ UTILIZADO NA SEFAZ 241 "), nota);
+        apagarNota(nota);
+        return;
+    }
+    marcar("inutilizada");
+    apagarNotasInutilizadas();
+    if (d_.notas->getById(nota.base.id.value_or(QString()))) apagarNota(nota);
+}
+
+void NotaFiscalService::apagarNota(const NotaFiscalDto& nota)
+{
+    NotaFiscalDto apagada = nota;
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    d_.notas->deleteInTransaction(apagada, txn);
+    // The sale must not keep pointing at a note that is gone.
+    if (apagada.base.id) NotaFiscalRepositoryLocal::desvincularVendas(*apagada.base.id, txn);
+    txn.commit();
+}
+
+INotaFiscalInutilizacaoService& NotaFiscalService::inutilizacoes()
+{
     if (!d_.inutilizacoes) {
         NotaFiscalInutilizacaoService::Dependencias di;
         di.dadosEmpresa = d_.empresa;
@@ -988,22 +1084,41 @@ void NotaFiscalService::inutilizarNumero(const NotaFiscalDto& nota)
         di.conectividade = d_.conectividade;
         di.abrirCertificado = d_.abrirCertificado;
         di.console = d_.console;
+        di.ponto = d_.ponto;
         d_.inutilizacoes = std::make_shared<NotaFiscalInutilizacaoService>(di);
     }
-    inut = d_.inutilizacoes->inutilizar(std::move(inut));
-    marcar("inutilizada");
-    // The void is stored before the note goes: a stop in between leaves the number covered twice,
-    // never by nothing.
-    d_.inutilizacoes->saveOrUpdate(std::move(inut));
-    NotaFiscalDto apagada = nota;
-    {
-        auto db = SQFLiteHelper::getDb();
-        Transaction txn(*db);
-        d_.notas->deleteInTransaction(apagada, txn);
-        // The sale must not keep pointing at a note that is gone.
-        if (apagada.base.id) NotaFiscalRepositoryLocal::desvincularVendas(*apagada.base.id, txn);
-        txn.commit();
+    return *d_.inutilizacoes;
+}
+
+int NotaFiscalService::apagarNotasInutilizadas()
+{
+    // The authority voids no number it holds a note for, and authorises none it voided: a live
+    // online note of this device, not settled, whose number a stored void covers (same model,
+    // series and environment) never reached it and never will, and goes.
+    auto db = SQFLiteHelper::getDb();
+    const std::vector<Row> ids = db->query(
+        QStringLiteral("SELECT n.id_nota_fiscal FROM nota_fiscal n WHERE n.data_hora_deletado IS NULL AND n.situacao IN (0, 9) AND "
+                       "COALESCE(n.is_offline, 0) = 0 AND n.id_dispositivo = ? AND EXISTS (SELECT 1 FROM nota_fiscal_inutilizacao i "
+                       "WHERE i.data_hora_deletado IS NULL AND i.serie = n.serie AND i.modelo = CAST(n.modelo AS INTEGER) AND "
+                       "n.numero BETWEEN i.numeracao_inicial AND i.numeracao_final AND "
+                       "NOT (i.xml_enviado IS NOT NULL AND i.xml_retornado IS NULL) AND (i.xml_enviado IS NULL OR "
+                       "instr(CAST(i.xml_enviado AS TEXT), '<tpAmb>' || (2 - COALESCE(n.is_ambiente_producao, 0)) || '</tpAmb>') > 0))"),
+        {d_.idDispositivo()});
+    int apagadas = 0;
+    for (const Row& r : ids) {
+        const std::optional<NotaFiscalDto> nota = d_.notas->getById(r.text(u"id_nota_fiscal"));
+        if (!nota) continue;
+        apagarNota(*nota);
+        linha(QStringLiteral("NÚMERO INUTILIZADO, NOTA DESCARTADA "), *nota);
+        ++apagadas;
     }
+    return apagadas;
+}
+
+int NotaFiscalService::resolverInutilizacoesPendentes()
+{
+    const size_t feitas = inutilizacoes().resolverPendentes(d_.idDispositivo()).size();
+    return static_cast<int>(feitas) + apagarNotasInutilizadas();
 }
 
 std::optional<NotaFiscalDto> NotaFiscalService::tratarNotaFiscalIndefinida(NotaFiscalDto nota)
@@ -1134,7 +1249,7 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
                 throw RespostaAlheia(QStringLiteral("Resposta da SEFAZ desconsiderada: evento %1 sequência %2, esperado %3 sequência 1.")
                                          .arg(infRet->tpEvento.value_or(QString()), infRet->nSeqEvento.value_or(QString()), tipo));
             nota.cancelamento.xmlEnviado = toXmlBytes(enviado);
-            nota.cancelamento.xmlRetornado = toXmlBytes(retorno.build());
+            nota.cancelamento.xmlRetornado = retornoEventoGuardado(retorno, resposta->fonte());
             nota.cancelamento.protocolo = nfProtocoloDe(infRet ? infRet->nProt : Texto()).value_or(0);
             nota.situacao = EnumSituacaoNotaFiscal::cancelada;
             linha(QStringLiteral("CANCELADA "), nota);

@@ -89,8 +89,10 @@ public:
         std::function<QString()> idDispositivo;
         // Whether a failure is an operating-system connection error of the sockets.
         std::function<bool(const std::exception&)> falhaDeSocket;
-        // Test seam: called at the named steps of a send ("antesDeGravar", "gravada", "enviada"),
-        // of a void ("inutilizada") and of a cancellation ("cancelamentoEnviado").
+        // Test seam: called at the named steps of a send ("antesDeGravar", "gravada", "enviada",
+        // "rejeitada" before a refusal is handled, "loteNaoLocalizado" before a 106 is queried),
+        // of a void ("inutilizada", once stored; the void service's own when it is built here) and
+        // of a cancellation ("cancelamentoEnviado").
         std::function<void(const char* ponto)> ponto;
         // Analytics, never waited for: the usage event of an issued note, and the check of each
         // authorisation answer (the house company's notes in production). Default: the
@@ -132,12 +134,16 @@ public:
     // the note deleted when the authority never received it (none is returned then).
     std::optional<NotaFiscalDto> tratarNotaFiscalIndefinida(NotaFiscalDto nota);
     // The start-up query of this device's online notes left undefined or in processing: each
-    // takes the state the authority knows; an unknown or unanswered one stays pending. Nothing is
-    // cancelled or voided here. Gives how many notes changed.
+    // takes the state the authority knows; an unknown or unanswered one stays pending. Voids sent
+    // before a stop are settled first; nothing is cancelled or newly voided here. Gives how many
+    // notes and voids changed.
     int reconciliarIndefinidas();
-    // At start: when this device has such notes, the pass above runs on its worker (sending
-    // waits for it).
+    // At start: when this device has such notes or pending voids, the pass above runs on its
+    // worker (sending waits for it).
     static void iniciarReconciliacao();
+    // This device's voids sent without a stored answer are sent again (a 563 says registered), and
+    // the online notes their numbers were for go. Gives how many voids and notes were settled.
+    int resolverInutilizacoesPendentes();
 
     // "<key>.xml" (the authorised document, when there is an answer) and the DANFE PDF in the
     // temporary folder; both absent when there is no such note.
@@ -172,7 +178,7 @@ private:
     // Deletes a note the authority does not hold and unlinks its sale; the counter goes back
     // unless the authority holds the number.
     void descartarNova(const NotaFiscalDto& nota, const Vinculo& vinculo, bool manterNumero = false);
-    // The note closed by a query by key when the authority settled it authorised; none otherwise.
+    // The note closed by a query by key when the authority settled it; none otherwise.
     std::optional<NotaFiscalDto> fecharPorConsulta(const NotaFiscalDto& nota);
     // A rejection saying the number is taken: the key a 539 names is reconciled when it is ours.
     void tratarNumeroTomado(const NotaFiscalDto& nota, const fiskaro::ExcRejeicao& rejeicao);
@@ -181,5 +187,9 @@ private:
     NotaFiscalDto aplicarConsulta(NotaFiscalDto nota, const Consulta& consulta) const;
     NotaFiscalDto atualizarSituacao(const NotaFiscalDto& nota);
     void inutilizarNumero(const NotaFiscalDto& nota);
+    INotaFiscalInutilizacaoService& inutilizacoes();
+    // Deletes the note and unlinks its sale, in one transaction.
+    void apagarNota(const NotaFiscalDto& nota);
+    int apagarNotasInutilizadas();
     Dependencias d_;
 };

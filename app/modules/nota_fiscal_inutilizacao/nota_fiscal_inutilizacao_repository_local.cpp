@@ -58,3 +58,33 @@ bool NotaFiscalInutilizacaoRepositoryLocal::jaInutilizada(EnumModelo modelo, int
         {serie, Modelo::valor(modelo), final, inicial, inicial, final});
     return v.toInt() == 1;
 }
+
+namespace {
+const QString kPendente = QStringLiteral("data_hora_deletado IS NULL AND xml_enviado IS NOT NULL AND xml_retornado IS NULL");
+}
+
+std::vector<NotaFiscalInutilizacaoDto> INotaFiscalInutilizacaoRepositoryLocal::pendentes(const QString& idDispositivo) const
+{
+    QueryOptions o;
+    o.where = kPendente + QStringLiteral(" AND id_dispositivo = ?");
+    o.whereArgs = {idDispositivo};
+    return getFull(o);
+}
+
+std::optional<NotaFiscalInutilizacaoDto> INotaFiscalInutilizacaoRepositoryLocal::pendente(EnumModelo modelo, int serie, int inicial,
+                                                                                        int final) const
+{
+    QueryOptions o;
+    o.where = kPendente + QStringLiteral(" AND modelo = ? AND serie = ? AND numeracao_inicial = ? AND numeracao_final = ?");
+    o.whereArgs = {Modelo::valor(modelo), serie, inicial, final};
+    std::vector<NotaFiscalInutilizacaoDto> r = getFull(o);
+    if (r.empty()) return std::nullopt;
+    return std::move(r.front());
+}
+
+void INotaFiscalInutilizacaoRepositoryLocal::apagarPendente(const NotaFiscalInutilizacaoDto& record) const
+{
+    if (!record.base.id) return;
+    SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM nota_fiscal_inutilizacao WHERE id_nota_fiscal_inutilizacao = ? AND ") + kPendente,
+                                    {*record.base.id});
+}

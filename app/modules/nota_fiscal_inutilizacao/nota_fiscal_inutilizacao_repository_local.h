@@ -17,6 +17,13 @@ public:
     // Whether the range meets a live void of that model and series, or shares a first or last
     // number with any stored one (whatever its environment: the unique keys know none).
     virtual bool jaInutilizada(EnumModelo modelo, int serie, int inicial, int final) const = 0;
+    // Voids sent whose answer is not stored yet (the signed request without the authority's answer),
+    // of one device, or of that exact range when given.
+    std::vector<NotaFiscalInutilizacaoDto> pendentes(const QString& idDispositivo) const;
+    std::optional<NotaFiscalInutilizacaoDto> pendente(EnumModelo modelo, int serie, int inicial, int final) const;
+    // A pending void the authority refused: it never stood for a void, so its row goes for good
+    // (the range may be voided again).
+    void apagarPendente(const NotaFiscalInutilizacaoDto& record) const;
 };
 
 class NotaFiscalInutilizacaoRepositoryLocal final : public INotaFiscalInutilizacaoRepositoryLocal {

@@ -15,6 +15,9 @@
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
 #include "fiskaro/src/shared/fiskaro_connection_exception.h"
+#include "fiskaro/src/xml/xml_reader.h"
+#include "fiskaro/src/xml/xml_trecho.h"
+#include "fiskaro/src/nfe/nfe.h"
 #include "shared/repositories/base_service.h"
 #include "shared/services/logger.h"
 #include "utilvano/connectivity/connectivity_utils.h"
@@ -56,24 +59,86 @@ std::optional<QDateTime> inutDataHora(const fiskaro::Texto& texto)
 
 }  // namespace
 
-NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalInutilizacaoDto record)
+namespace {
+
+const QString kSemComunicacao = QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ.");
+
+// The answer as the authority sent it (its signature kept) when it is plain NF-e and means what
+// was read; otherwise the rebuilt one.
+QByteArray retornoGuardado(const fiskaro::RetInutNFe& ret, const QByteArray& fonte)
+{
+    try {
+        if (!fonte.isEmpty()) {
+            const fiskaro::XmlTrecho documento(fonte);
+            if (const std::optional<QByteArrayView> bruto = documento.filhoDoPrimeiro("nfeResultMsg", "retInutNFe")) {
+                const QByteArray copia = bruto->toByteArray();
+                const fiskaro::XmlTrecho proprio(copia);
+                bool simples = true;
+                for (const fiskaro::XmlAttribute& a : proprio.atributosRaiz())
+                    simples = simples && !a.name.startsWith(u"xmlns:") && (a.name != u"xmlns" || a.value == fiskaro::kNFeNamespace);
+                const fiskaro::XmlElement lido = fiskaro::parseXml(copia);
+                if (simples && lido.attribute(QStringLiteral("xmlns")) == fiskaro::kNFeNamespace &&
+                    fiskaro::RetInutNFe::fromElement(lido).build() == ret.build())
+                    return copia;
+            }
+        }
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(QStringLiteral("Retorno da inutilização guardado como lido: ") + QString::fromUtf8(e.what()), QString(), true);
+    }
+    return fiskaro::toXmlBytes(ret.build());
+}
+
+}  // namespace
+
+struct NotaFiscalInutilizacaoService::Pedido {
+    fiskaro::XmlElement enviado;
+    NFeWebServiceConfigurationDto linha;
+    Certificate certificado;
+    QString tpAmb;
+    QString mod;
+    QString descricao;
+};
+
+void NotaFiscalInutilizacaoService::marcar(const char* ponto) const
+{
+    if (d_.ponto) d_.ponto(ponto);
+}
+
+// The signed request of a new void; for a pending one, the request it stored.
+NotaFiscalInutilizacaoService::Pedido NotaFiscalInutilizacaoService::montar(const NotaFiscalInutilizacaoDto& record, bool novo)
 {
     if (!d_.conectividade->isOnline()) throw ConnectionException();
     const std::optional<NfeConfigDto> config = d_.configs->getFirst();
     if (!config) throw AppException(QStringLiteral("As configurações da nota fiscal não foram cadastradas."));
 
-    // What could not be stored afterwards is refused before the authority accepts it.
-    d_.repository->validate(record, false);
-    if (d_.repository->jaInutilizada(record.modelo, record.serie, record.numeracaoInicial, record.numeracaoFinal))
-        throw AppException(QStringLiteral("A numeração informada já foi inutilizada."));
-
-    const EnumAmbiente ambiente = config->ambiente.value_or(EnumAmbiente::producao);
+    std::optional<fiskaro::XmlElement> guardado;
+    EnumAmbiente ambiente = config->ambiente.value_or(EnumAmbiente::producao);
+    if (novo) {
+        // What could not be stored afterwards is refused before the authority accepts it.
+        d_.repository->validate(record, false);
+        if (d_.repository->jaInutilizada(record.modelo, record.serie, record.numeracaoInicial, record.numeracaoFinal))
+            throw AppException(QStringLiteral("A numeração informada já foi inutilizada."));
+    } else {
+        guardado = fiskaro::parseXml(record.autorizacao.value_or(DadosEnvioNotaFiscal{}).xmlEnviado.value_or(QByteArray()));
+        // Sent again to the environment it was meant for.
+        const fiskaro::XmlElement* inf = guardado->child(QStringLiteral("infInut"));
+        const QString tpAmb = inf ? inf->childText(QStringLiteral("tpAmb")).value_or(QString()) : QString();
+        if (tpAmb == u"1") ambiente = EnumAmbiente::producao;
+        else if (tpAmb == u"2") ambiente = EnumAmbiente::homologacao;
+    }
     const std::optional<NFeWebServiceConfigurationDto> linha = d_.webServices->getWebServiceNFe(ambiente, record.modelo);
     if (!linha) throw AppException(QStringLiteral("Serviço da SEFAZ não encontrado para a UF, o modelo e o ambiente configurados."));
 
     const std::optional<CertificadoDigitalDto>& cd = config->certificadoDigital;
     const Certificate certificado =
         d_.abrirCertificado(cd ? cd->certificadoDigitalArquivo.value_or(QByteArray()) : QByteArray(), cd ? cd->senha.value_or(QString()) : QString());
+
+    const QString faixa = record.numeracaoInicial == record.numeracaoFinal
+                              ? QString::number(record.numeracaoInicial)
+                              : QStringLiteral("%1-%2").arg(record.numeracaoInicial).arg(record.numeracaoFinal);
+    const QString descricao = Modelo::descricao(record.modelo) + QStringLiteral(" Série/Número %1/%2").arg(record.serie).arg(faixa);
+    const QString tpAmb = QString::number(static_cast<int>(ambiente));
+    if (guardado) return Pedido{std::move(*guardado), *linha, certificado, tpAmb, Modelo::codigo(record.modelo), descricao};
 
     const std::optional<DadosEmpresaDto> empresa = d_.dadosEmpresa->getFirst();
     if (!empresa) throw AppException(QStringLiteral("Os dados da empresa não foram cadastrados."));
@@ -82,7 +147,7 @@ NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalIn
     if (!uf) throw AppException(QStringLiteral("Cidade da empresa não configurada"));
 
     fiskaro::InfInut::Args a;
-    a.tpAmb = QString::number(static_cast<int>(ambiente));
+    a.tpAmb = tpAmb;
     a.cUF = QStringLiteral("%1").arg(uf->codigo(), 2, 10, QLatin1Char('0'));
     a.ano = QString::number(record.dataInutilizacao.value_or(QDateTime::currentDateTime()).date().year() - 2000);
     a.CNPJ = inutDigitos(empresa->cpfCnpj);
@@ -96,19 +161,17 @@ NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalIn
     inut.versao = linha->versao;
     inut.infInut = fiskaro::InfInut(a);
     inut.signer = std::make_shared<SignatureHelper>(QStringLiteral("infInut"), certificado, true);
-    const fiskaro::XmlElement enviado = inut.build();
+    return Pedido{inut.build(), *linha, certificado, tpAmb, a.mod.value_or(QString()), descricao};
+}
 
-    const QString faixa = record.numeracaoInicial == record.numeracaoFinal
-                              ? QString::number(record.numeracaoInicial)
-                              : QStringLiteral("%1-%2").arg(record.numeracaoInicial).arg(record.numeracaoFinal);
-    const QString descricao = Modelo::descricao(record.modelo) + QStringLiteral(" Série/Número %1/%2").arg(record.serie).arg(faixa);
-    d_.console(QStringLiteral("Inutilizando ") + descricao);
-
-    const NFeWebService ws(certificado, *linha, d_.opcoes ? *d_.opcoes : NFeWebService::opcoesDaInstalacao());
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::enviar(NotaFiscalInutilizacaoDto record, const Pedido& p)
+{
+    d_.console(QStringLiteral("Inutilizando ") + p.descricao);
+    const NFeWebService ws(p.certificado, p.linha, d_.opcoes ? *d_.opcoes : NFeWebService::opcoesDaInstalacao());
     std::optional<fiskaro::XmlElement> resposta;
     // The transport's own texts go to the log; the operator reads the issuing ones.
     try {
-        resposta = ws.inutilizar(enviado);
+        resposta = ws.inutilizar(p.enviado);
     } catch (const fiskaro::FiskaroSocketException& e) {
         Logger::saveLogFile(QStringLiteral("Inutilização sem resposta: ") + e.message(), QString(), true);
         throw AppException(QStringLiteral("Tempo de espera de resposta excedido."));
@@ -119,34 +182,35 @@ NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalIn
         throw;
     } catch (const std::exception& e) {
         Logger::saveLogFile(QStringLiteral("Inutilização sem resposta: ") + QString::fromUtf8(e.what()), QString(), true);
-        throw AppException(QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
+        throw AppException(kSemComunicacao);
     }
+    marcar("inutilizacaoRespondida");
     const fiskaro::RetInutNFe ret = fiskaro::RetInutNFe::fromElement(*resposta);
     if (!ret.infInut) throw AppException(QStringLiteral("Resposta da SEFAZ sem o resultado da inutilização."));
     const fiskaro::ret::InfInut& inf = *ret.infInut;
-    // 563: this very range was asked before (an answer lost on the way): it stands registered.
-    const bool jaPedida = inf.cStat == QStringLiteral("563");
+    // 563: this very range was asked before (an answer lost on the way): it stands registered; so
+    // does a single number the authority says is voided already (256).
+    const bool jaPedida = inf.cStat == QStringLiteral("563") ||
+                          (inf.cStat == QStringLiteral("256") && record.numeracaoInicial == record.numeracaoFinal);
     if (inf.cStat != QStringLiteral("102") && !jaPedida)
-        throw AppException(inf.cStat.value_or(QString()) + QStringLiteral(": ") + inf.xMotivo.value_or(QString()));
-    if (!jaPedida) {
-        // The answer must be for the range asked, in this environment.
-        const auto numero = [](const fiskaro::Texto& t) { return t ? t->trimmed().toInt() : -1; };
-        const bool mesma = inf.tpAmb.value_or(QString()).trimmed() == a.tpAmb && inf.mod.value_or(QString()).trimmed() == a.mod &&
-                           numero(inf.serie) == record.serie && numero(inf.nNFIni) == record.numeracaoInicial &&
-                           numero(inf.nNFFin) == record.numeracaoFinal;
-        if (!mesma) {
-            Logger::saveLogFile(QStringLiteral("Resposta da SEFAZ desconsiderada: inutilização de outra faixa (%1 %2 %3-%4, tpAmb %5).")
-                                    .arg(inf.mod.value_or(QString()), inf.serie.value_or(QString()), inf.nNFIni.value_or(QString()),
-                                         inf.nNFFin.value_or(QString()), inf.tpAmb.value_or(QString())),
-                                QString(), true);
-            throw AppException(QStringLiteral("Não foi possível realizar uma comunicação estável com o servidor da SEFAZ."));
-        }
+        throw ExcInutilizacaoRecusada(inf.cStat.value_or(QString()), inf.xMotivo.value_or(QString()));
+    // The answer must be for the range asked, in this environment.
+    const auto numero = [](const fiskaro::Texto& t) { return t ? t->trimmed().toInt() : -1; };
+    const bool mesma = inf.tpAmb.value_or(QString()).trimmed() == p.tpAmb &&
+                       (jaPedida || (inf.mod.value_or(QString()).trimmed() == p.mod && numero(inf.serie) == record.serie &&
+                                     numero(inf.nNFIni) == record.numeracaoInicial && numero(inf.nNFFin) == record.numeracaoFinal));
+    if (!mesma) {
+        Logger::saveLogFile(QStringLiteral("Resposta da SEFAZ desconsiderada: inutilização de outra faixa (%1 %2 %3-%4, tpAmb %5).")
+                                .arg(inf.mod.value_or(QString()), inf.serie.value_or(QString()), inf.nNFIni.value_or(QString()),
+                                     inf.nNFFin.value_or(QString()), inf.tpAmb.value_or(QString())),
+                            QString(), true);
+        throw AppException(kSemComunicacao);
     }
 
     record.dataRecebimento = inutDataHora(inf.dhRecbto);
     DadosEnvioNotaFiscal autorizacao;
-    autorizacao.xmlEnviado = fiskaro::toXmlBytes(enviado);
-    autorizacao.xmlRetornado = fiskaro::toXmlBytes(ret.build());
+    autorizacao.xmlEnviado = fiskaro::toXmlBytes(p.enviado);
+    autorizacao.xmlRetornado = retornoGuardado(ret, resposta->fonte());
     if (!inf.nProt) {
         autorizacao.protocolo = 0;
     } else {
@@ -155,8 +219,72 @@ NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalIn
         if (ok) autorizacao.protocolo = n;
     }
     record.autorizacao = autorizacao;
-    d_.console(QStringLiteral("INUTILIZADA ") + descricao);
+    d_.console(QStringLiteral("INUTILIZADA ") + p.descricao);
     return record;
+}
+
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::inutilizar(NotaFiscalInutilizacaoDto record)
+{
+    const Pedido p = montar(record, true);
+    return enviar(std::move(record), p);
+}
+
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::concluir(NotaFiscalInutilizacaoDto pendente, const Pedido& p)
+{
+    NotaFiscalInutilizacaoDto aceita;
+    try {
+        aceita = enviar(pendente, p);
+    } catch (const ExcInutilizacaoRecusada&) {
+        d_.repository->apagarPendente(pendente);
+        throw;
+    }
+    return base_->saveOrUpdate(aceita);
+}
+
+NotaFiscalInutilizacaoDto NotaFiscalInutilizacaoService::registrar(NotaFiscalInutilizacaoDto record)
+{
+    if (std::optional<NotaFiscalInutilizacaoDto> pendente =
+            d_.repository->pendente(record.modelo, record.serie, record.numeracaoInicial, record.numeracaoFinal)) {
+        const Pedido p = montar(*pendente, false);
+        return concluir(std::move(*pendente), p);
+    }
+    const Pedido p = montar(record, true);
+    DadosEnvioNotaFiscal pedido;
+    pedido.xmlEnviado = fiskaro::toXmlBytes(p.enviado);
+    record.autorizacao = pedido;
+    record.dataRecebimento.reset();
+    record = base_->saveOrUpdate(record);
+    marcar("inutilizacaoGravada");
+    return concluir(std::move(record), p);
+}
+
+std::vector<NotaFiscalInutilizacaoDto> NotaFiscalInutilizacaoService::resolverPendentes(const QString& idDispositivo)
+{
+    std::vector<NotaFiscalInutilizacaoDto> registradas;
+    for (NotaFiscalInutilizacaoDto& pendente : d_.repository->pendentes(idDispositivo)) {
+        const QString faixa = QStringLiteral("%1 série %2 de %3 a %4")
+                                  .arg(Modelo::descricao(pendente.modelo))
+                                  .arg(pendente.serie)
+                                  .arg(pendente.numeracaoInicial)
+                                  .arg(pendente.numeracaoFinal);
+        try {
+            const Pedido p = montar(pendente, false);
+            registradas.push_back(concluir(pendente, p));
+        } catch (const ConnectionException&) {
+            Logger::saveLogFile(QStringLiteral("Sem internet: inutilizações pendentes mantidas."), QString(), true);
+            break;
+        } catch (const ExcInutilizacaoRecusada& e) {
+            Logger::saveLogFile(QStringLiteral("Inutilização pendente recusada pela SEFAZ, descartada: ") + faixa + QStringLiteral(" - ") +
+                                    e.message(),
+                                QString(), true);
+        } catch (const std::exception& e) {
+            const auto* a = dynamic_cast<const AppException*>(&e);
+            Logger::saveLogFile(QStringLiteral("Inutilização pendente sem resposta, mantida: ") + faixa + QStringLiteral(" - ") +
+                                    (a ? a->message() : QString::fromUtf8(e.what())),
+                                QString(), true);
+        }
+    }
+    return registradas;
 }
 
 std::vector<int> NotaFiscalInutilizacaoService::numeracoesNaoUtilizadas(EnumModelo modelo, int serie, int inicial, int final)

@@ -39,10 +39,8 @@ QCoro::Task<void> NotaFiscalInutilizacaoCadastroController::save()
         s.setDataInutilizacao(QDateTime::currentDateTime());
         const NotaFiscalInutilizacaoDto pedido = s.toDto();
         auto service = service_;
-        QCoro::Task<NotaFiscalInutilizacaoDto> envio = Background::run([service, pedido] {
-            NotaFiscalInutilizacaoDto aceita = service->inutilizar(pedido);
-            return service->saveOrUpdate(aceita);
-        });
+        // Recorded before it is sent, so a stop never leaves a range voided there and free here.
+        QCoro::Task<NotaFiscalInutilizacaoDto> envio = Background::run([service, pedido] { return service->registrar(pedido); });
         const NotaFiscalInutilizacaoDto guardada = co_await std::move(envio);
         notaInutilizada_ = NotaFiscalInutilizacaoStoreFactory::fromDto(guardada);
         formChanged = false;

@@ -254,7 +254,7 @@ NFeHttpResposta NFeRepository::post(const QString& url, const QByteArray& body, 
         // The authorities chain to ICP-Brasil roots, which the system store may lack.
         if (code == CURLE_PEER_FAILED_VERIFICATION) {
             qWarning().noquote() << QStringLiteral("Certificado do servidor não verificado: ") + detalhe;
-            throw FiskaroException(kServidorNaoConfiavel);
+            throw FiskaroServidorNaoConfiavelException(kServidorNaoConfiavel);
         }
         if (isAlertaTls(detalhe)) throw FiskaroException(QStringLiteral("Conexão segura recusada pelo servidor: ") + detalhe);
         switch (code) {

@@ -22,4 +22,10 @@ private:
     int codigo_;
 };
 
+// The authority's server certificate did not verify against the trusted roots: nothing was sent.
+class FiskaroServidorNaoConfiavelException : public FiskaroException {
+public:
+    using FiskaroException::FiskaroException;
+};
+
 }  // namespace fiskaro
