@@ -9,7 +9,8 @@ compared: a variant naming a bare or raw way of doing the work (Raw..., Sql..., 
 of ours gets a row per baseline of its case. Times are wall clock, the median when the bench ran
 repetitions.
 
-The aims come from bench/metas.tsv (program, benchmark, baseline, aim, note; tab-separated):
+The aims come from bench/metas.tsv (program, benchmark, baseline, aim, note; tab-separated; a
+benchmark named with its arguments, "Case_Variant/10/20", is that run alone, before the name alone):
 an aim "2x" is met when the ratio is at most 2, an aim "16ms" when our time is at most 16 ms; the
 line "*  *" gives the aim of the paired rows the table does not name.
 A row of ours without a baseline prints "none" when the aims table says it has none on purpose
@@ -109,12 +110,18 @@ def linhas(programa, medidos, tabela_metas=None):
     # The baselines the aims table names for this program's cases.
     nomeadas = {b for (p, _), (b, _, _) in tabela_metas.items() if p == programa and b and b != "-"}
 
-    def linha(nome, sufixo, s, nomeBase, sb):
+    def meta_de(nome, args):
+        """The aims table's line of one run: with its arguments first, then the name alone."""
+        if args and (programa, f"{nome}/{args}") in tabela_metas:
+            return tabela_metas[(programa, f"{nome}/{args}")]
+        return tabela_metas.get((programa, nome), ("", "", ""))
+
+    def linha(nome, sufixo, s, nomeBase, sb, args=""):
         if isinstance(s, tuple):
-            linha(nome, sufixo + " [primeira]", s[0], nomeBase, sb)
-            linha(nome, sufixo + " [aquecida]", s[1], nomeBase, sb)
+            linha(nome, sufixo + " [primeira]", s[0], nomeBase, sb, args)
+            linha(nome, sufixo + " [aquecida]", s[1], nomeBase, sb, args)
             return
-        base, meta, nota = tabela_metas.get((programa, nome), ("", "", ""))
+        base, meta, nota = meta_de(nome, args)
         if not meta and sb is not None:
             meta = tabela_metas.get(("*", "*"), ("", "", ""))[1]
         if sb is None:
@@ -132,18 +139,20 @@ def linhas(programa, medidos, tabela_metas=None):
         nossos = [m for m in membros if m not in bases]
         sufixo = f"/{args}" if args else ""
         for _, nome, s in nossos:
-            base_meta = tabela_metas.get((programa, nome), ("", "", ""))[0]
+            base_meta = meta_de(nome, args)[0]
             # A baseline the aims table names (when the names do not pair), with these arguments or any.
             if base_meta and base_meta != "-":
                 sb = porNome.get((base_meta, args), porNome.get((base_meta, None)))
                 if sb is not None:
-                    linha(nome, sufixo, s, base_meta, sb)
+                    linha(nome, sufixo, s, base_meta, sb, args)
                     continue
-            if not bases:
-                linha(nome, sufixo, s, None, None)
+            # "-": none on purpose, even beside a baseline of the same case.
+            if not bases or base_meta == "-":
+                linha(nome, sufixo, s, None, None, args)
+                continue
             for _, nomeBase, sb in bases:
                 sb = sb[1] if isinstance(sb, tuple) else sb
-                linha(nome, sufixo, s, nomeBase.rpartition("_")[2] if nomeBase.startswith(caso + "_") else nomeBase, sb)
+                linha(nome, sufixo, s, nomeBase.rpartition("_")[2] if nomeBase.startswith(caso + "_") else nomeBase, sb, args)
         if not nossos:
             for _, nomeBase, sb in bases:
                 if nomeBase in nomeadas:

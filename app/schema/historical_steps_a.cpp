@@ -471,12 +471,16 @@ void step23(Ctx& c)
 
 void step24(Ctx& c)
 {
+    // No index on the item's product at this version: without one the sum scans every item for
+    // every product (minutes for a shop of 10,000 products). Made for this statement and dropped.
+    c.add(QStringLiteral("CREATE INDEX idx_passo24_venda_item_id_produto ON venda_item (id_produto)"));
     c.add(QStringLiteral(
         "UPDATE prod_ajuste_estoque SET qtd_ajuste = round(qtd_ajuste + COALESCE((SELECT SUM(vi.qtd) FROM venda_item vi "
         "WHERE vi.id_produto = prod_ajuste_estoque.id_produto AND vi.cancelado = 0 AND vi.data_hora_deletado IS NULL "
         "AND substr(vi.id_venda_item, 1, 24) = '00000000-0000-0000-0000-'), 0), (SELECT u.numero_casas_decimais FROM produto p "
         "JOIN prod_unidade u ON u.id_prod_unidade = p.id_prod_unidade WHERE p.id_produto = prod_ajuste_estoque.id_produto)) "
         "WHERE substr(id_prod_ajuste_estoque, 1, 24) = '00000000-0000-0000-0000-'"));
+    c.add(QStringLiteral("DROP INDEX idx_passo24_venda_item_id_produto"));
 }
 
 void step25(Ctx& c)

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "../raw_statement.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -175,14 +176,24 @@ Tela& tela()
     return t;
 }
 
+long faltasDePagina()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 // Opening the sale page: init until every product is listed, then the window painted. The
-// longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration).
+// longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration);
+// "page_faults" the process's page faults during the opening (what a first one pays).
 void BM_AbrirTela_Page(benchmark::State& state)
 {
     catalogo();
     abrirCaixa();
     qint64 pior = 0;
+    long faltas = 0;
     for (auto _ : state) {
+        const long antes = faltasDePagina();
         std::function<void()> pendente;
         Tela t = novaTela(&pendente);
         QElapsedTimer relogio;
@@ -200,6 +211,7 @@ void BM_AbrirTela_Page(benchmark::State& state)
         t.host->repaint();
         pior = std::max(pior, std::max(gap, relogio.elapsed() - ultimo));
         state.PauseTiming();
+        faltas += faltasDePagina() - antes;
         pulso.stop();
         t.host.reset();
         t.controller.reset();
@@ -208,6 +220,7 @@ void BM_AbrirTela_Page(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ui_gap_ms"] = static_cast<double>(pior);
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faltas), benchmark::Counter::kAvgIterations);
 }
 
 // The statements the sale page's catalogue read runs (caught from SQLite's trace with their
@@ -379,6 +392,24 @@ void BM_FilterKeystroke_KeysNormalisedAtLoad(benchmark::State& state)
     state.counters["found"] = static_cast<double>(t.controller->produtosFiltrados.items().size());
 }
 
+// The same keystroke up to the screen: the filtering, then the product grid laid out and the
+// window painted with the new tiles.
+void BM_FilterKeystroke_Painted(benchmark::State& state)
+{
+    Tela& t = tela();
+    bool alterna = false;
+    for (auto _ : state) {
+        t.controller->setTextoPesquisa(alterna ? QStringLiteral("pao queijo") : QStringLiteral("queijo pao"));
+        alterna = !alterna;
+        auto f = std::move(t.pendente);
+        f();
+        QCoreApplication::processEvents();
+        t.host->repaint();
+        if (t.controller->produtosFiltrados.items().empty()) state.SkipWithError("nothing found");
+    }
+    state.counters["found"] = static_cast<double>(t.controller->produtosFiltrados.items().size());
+}
+
 // The same filter normalising every description at every keystroke.
 void BM_FilterKeystroke_NormalisingEveryKeystroke(benchmark::State& state)
 {
@@ -413,6 +444,7 @@ BENCHMARK(BM_ScanParts_ControllerEntryOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToLine_RawIndexedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Barcode_SaleScreenLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterKeystroke_KeysNormalisedAtLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystroke_Painted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -1,10 +1,13 @@
-// Opening the summary of a stored 200-item sale (the load and the first layout of the page at
-// 1280x720) against reading the same sale with VendaService.getById alone.
+// Opening the summary of a stored 200-item sale in a shown 1280x720 window, up to the page painted
+// with the sale, against reading the same sale with VendaService.getById alone. One opening per
+// repetition: the first of the process apart from the warm ones.
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QLayout>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_page.h"
@@ -70,22 +73,30 @@ void BM_ResumoAbrir200_Pagina(benchmark::State& state)
     PdvVendaResumoController::Servicos s;
     s.vendas = servico();
     auto controller = std::make_shared<PdvVendaResumoController>(std::move(s));
+    std::unique_ptr<PdvVendaResumoPage> page;
     for (auto _ : state) {
+        // The last opening's page closed outside the timing.
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
         PdvVendaResumoPage::Ambiente a;
         a.idVenda = id;
         a.carregarAoMostrar = false;
-        PdvVendaResumoPage page(controller, a);
-        page.resize(1280, 720);
+        page = std::make_unique<PdvVendaResumoPage>(controller, a);
+        page->resize(1280, 720);
+        page->show();
         bool pronto = false;
         auto abrir = [](PdvVendaResumoPage& p, bool& fim) -> QCoro::Task<void> {
             co_await p.abrir();
             fim = true;
-        }(page, pronto);
+        }(*page, pronto);
         esperarEventos([&] { return pronto; });
+        // The layout the load asked for, then the window painted with the sale.
         QCoreApplication::processEvents();
-        page.layout()->activate();
-        benchmark::DoNotOptimize(page.sizeHint());
+        page->repaint();
     }
+    page.reset();
 }
 
 void BM_ResumoAbrir200_GetById(benchmark::State& state)
@@ -97,7 +108,7 @@ void BM_ResumoAbrir200_GetById(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ResumoAbrir200_Pagina)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumoAbrir200_Pagina)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_ResumoAbrir200_GetById)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "../raw_statement.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
@@ -101,15 +102,27 @@ const int kCatalogo = [] {
     return n > 0 ? n : 50000;
 }();
 
+long faltasDePagina()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// "page_faults": the process's page faults during the read (what a first one pays).
 void BM_GetFull_Repository(benchmark::State& state)
 {
     catalogo(kCatalogo);
     ProdutoRepositoryLocal repo;
+    long faltas = 0;
     for (auto _ : state) {
+        const long antes = faltasDePagina();
         auto produtos = repo.getAll();
+        faltas += faltasDePagina() - antes;
         if (produtos.size() != size_t(kCatalogo) || produtos.back().codigosBarras.size() != 2) state.SkipWithError("wrong result");
         benchmark::DoNotOptimize(produtos);
     }
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faltas), benchmark::Counter::kAvgIterations);
 }
 
 // The same read with a test that keeps none: the records are still built with their child lists

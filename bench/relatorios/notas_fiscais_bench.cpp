@@ -1,7 +1,7 @@
 // "Notas fiscais de vendas" over the busy shop's year: 200,000 notes (their XML already purged, as
 // the clean-up leaves old ones), one every 157 seconds, every tenth an NF-e, every 25th cancelled.
-// The controller's filtering up to the swapped rows, the screen's filtering up to its list model
-// filled, and the repository read alone, each against the statements the filtering runs stepped
+// The controller's filtering up to the swapped rows, the screen's filtering up to its window
+// painted with the rows, and the repository read alone, each against the statements the filtering runs stepped
 // bare; the longest gap of a 5 ms UI-thread timer meanwhile.
 #include <benchmark/benchmark.h>
 
@@ -67,23 +67,28 @@ void BM_NotasFiscais_Filtrar(benchmark::State& state)
     state.counters["longest_gap_ms"] = static_cast<double>(maior);
 }
 
-// The screen's "Filtrar": the same filtering, then the rows handed to the frame's list.
+// The screen's "Filtrar" in a shown 1280x720 window: the same filtering, the rows handed to the
+// frame's list, then the window painted with them.
 void BM_NotasFiscais_FiltrarTela(benchmark::State& state)
 {
     abrirNotas();
     NotasFiscaisRelPage page(controlador(), std::nullopt, {});
     page.periodo().setDataHoraInicial(LojaMovimentada::inicioDoAno());
     page.periodo().setDataHoraFinal(LojaMovimentada::fimDoAno());
+    page.resize(1280, 720);
+    page.show();
+    QCoreApplication::processEvents();
     qint64 maior = 0;
     for (auto _ : state) {
         maior = std::max(maior, rodarMedindo(page.aplicarFiltros()));
+        QCoreApplication::processEvents();
+        page.repaint();
         if (page.frame()->lista()->model()->rowCount() != kNotas) state.SkipWithError("not every row");
     }
     state.counters["linhas"] = page.frame()->lista()->model()->rowCount();
     state.counters["longest_gap_ms"] = static_cast<double>(maior);
     // The filtered year as the screen shows it, for a look.
     if (const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        page.show();
         for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
             page.resize(tamanho);
             QElapsedTimer t;

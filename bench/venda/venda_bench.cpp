@@ -370,6 +370,40 @@ void BM_ListaDia_RawCount(benchmark::State& state)
     }
 }
 
+// The sale columns the list shows, through the same WHERE and order, read by their stored type,
+// with nothing joined: what the rows alone cost beside the count (a floor of the list).
+void BM_ListaDia_RawSaleColumns(benchmark::State& state)
+{
+    popularVendas();
+    sqlite3* h = SQFLiteHelper::getDb()->handle();
+    Stmt q(h, "SELECT venda.id_venda, venda.data_hora_criado, venda.data_hora_deletado, venda.data_hora_ultima_alteracao, "
+              "venda.codigo_venda, venda.codigo_dispositivo, venda.data_hora_finalizada, venda.valor_total_liquido, "
+              "venda.valor_total_liquido_recebimentos, venda.valor_total, venda.cpf_cliente, venda.cnpj_cliente, venda.nome_cliente, "
+              "venda.observacao, venda.tipo_venda, venda.delivery_status, venda.delivery_ifood_id, venda.cancelada_pelo_usuario "
+              "FROM venda WHERE venda.data_hora_criado BETWEEN ? and ? AND venda.data_hora_finalizada IS NOT NULL "
+              "AND +venda.data_hora_deletado IS NULL ORDER BY venda.data_hora_criado DESC, venda.rowid DESC");
+    const auto f = filtroDia();
+    for (auto _ : state) {
+        q.t(1, DbTime::toText(*f.inicio)).t(2, DbTime::toText(*f.fim));
+        double soma = 0;
+        int linhas = 0;
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0, k = sqlite3_column_count(q.s); c < k; ++c) {
+                switch (sqlite3_column_type(q.s, c)) {
+                case SQLITE_INTEGER: soma += double(sqlite3_column_int64(q.s, c)); break;
+                case SQLITE_FLOAT: soma += sqlite3_column_double(q.s, c); break;
+                case SQLITE_TEXT: soma += sqlite3_column_bytes(q.s, c); break;
+                default: break;
+                }
+            }
+        }
+        sqlite3_reset(q.s);
+        if (linhas != 1440) state.SkipWithError("wrong list");
+        benchmark::DoNotOptimize(soma);
+    }
+}
+
 // The list's own statements (its count and its SELECT, caught by a trace with their values)
 // stepped bare, every column touched: the difference is the mapping into rows.
 void BM_ListaDia_SameStatementsStepped(benchmark::State& state)
@@ -420,6 +454,7 @@ BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListaDia_RawSaleColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_SameStatementsStepped)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

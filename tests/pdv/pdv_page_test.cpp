@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -252,6 +254,58 @@ TEST_F(PdvPageTest, GridColumnsFollowTheWidth)
         EXPECT_EQ(c, colunas) << largura;
         EXPECT_DOUBLE_EQ(w, tile) << largura;
     }
+}
+
+// A long list reaches the view a batch at a time, so a filtering lays out and paints a bounded
+// number of tiles; scrolling to the end brings the next batch until every product is there.
+TEST_F(PdvPageTest, TheProductGridTakesALongListInBatchesAsItScrolls)
+{
+    const int lote = ProdutosListModel::kLote;
+    auto lista = [](int n) {
+        std::vector<ProdutoPtr> v;
+        for (int i = 0; i < n; ++i) {
+            auto p = std::make_shared<ProdutoDto>();
+            p->base.id = QStringLiteral("p%1").arg(i);
+            p->descricao = QStringLiteral("Produto %1").arg(i);
+            v.push_back(p);
+        }
+        return v;
+    };
+    QListView view;
+    ProdutosListModel model;
+    ProdutoDelegate delegate;
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.setUniformItemSizes(true);
+    view.setViewMode(QListView::IconMode);
+    view.setMovement(QListView::Static);
+    view.setWrapping(true);
+    view.setGridSize(QSize(150, 160));
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.resize(620, 500);
+    view.show();
+
+    model.setProdutos(lista(10));
+    settle();
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_FALSE(model.canFetchMore({}));
+
+    const int n = 2 * lote + 17;
+    model.setProdutos(lista(n));
+    settle();
+    EXPECT_EQ(model.total(), static_cast<size_t>(n));
+    EXPECT_EQ(model.rowCount(), lote);  // the shown tiles are far fewer than a batch
+    int passos = 0;
+    while (model.rowCount() < n && passos++ < 10) {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        settle();
+    }
+    EXPECT_EQ(model.rowCount(), n);
+    EXPECT_EQ(passos, 2);
+    EXPECT_EQ(model.produto(n - 1)->base.id, QStringLiteral("p%1").arg(n - 1));
+    // A new filtering starts again from one batch.
+    model.setProdutos(lista(n));
+    EXPECT_EQ(model.rowCount(), lote);
 }
 
 TEST_F(PdvPageTest, AnEmptyCatalogueOffersToRegisterAProduct)

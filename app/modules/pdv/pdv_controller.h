@@ -18,6 +18,7 @@
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/delivery/dtos/enum_delivery.h"
 #include "modules/pdv/pdv_finalizacao.h"
+#include "modules/pdv/services/chaves_catalogo.h"
 #include "modules/pdv/services/pdv_balancas.h"
 #include "modules/pdv/submodules/venda/stores/ultima_venda_store.h"
 #include "modules/pdv/submodules/venda/dtos/enum_tipo_venda.h"
@@ -393,7 +394,7 @@ private:
     // UI thread only takes it over.
     struct Catalogo {
         std::vector<ProdutoPtr> produtos;
-        std::vector<QString> chaves;
+        ChavesCatalogo chaves;
         // A code's products; one almost always, held without an allocation of its own.
         QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras;
         // The groups of the products, sorted by description, without "Todos".
@@ -422,7 +423,7 @@ private:
     IPdvMenuUi* menuUi_ = nullptr;
     std::vector<ProdutoPtr> produtos_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
-    std::vector<QString> chaves_;
+    ChavesCatalogo chaves_;
     QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras_;
     std::unique_ptr<IPdvTimer> debounceTimer_;
     bool carregando_ = false;

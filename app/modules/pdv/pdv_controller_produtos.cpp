@@ -66,13 +66,15 @@ PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoPtr> l
 
     Catalogo c;
     c.produtos.reserve(lista.size());
-    c.chaves.reserve(lista.size());
+    std::size_t bytes = 0;
+    for (const QString& k : chaves) bytes += static_cast<std::size_t>(k.size()) + 1;
+    c.chaves.reservar(lista.size(), bytes);
     c.porCodigoBarras.reserve(static_cast<qsizetype>(lista.size() * 2));
     QSet<QString> vistos;
     for (size_t k : ordem) {
         const int pos = static_cast<int>(c.produtos.size());
         c.produtos.push_back(std::move(lista[k]));
-        c.chaves.push_back(std::move(chaves[k]));
+        c.chaves.adicionar(chaves[k]);
         const ProdutoDto& p = *c.produtos.back();
         for (const ProdCodBarrasDto& cb : p.codigosBarras) {
             if (!cb.codigoBarra || cb.base.dataHoraDeletado) continue;
@@ -125,17 +127,9 @@ void PdvController::aplicarFiltro()
         QStringList palavras;
         for (const QString& w : texto.split(QLatin1Char(' ')))
             if (!w.trimmed().isEmpty()) palavras << w.toLower();
-        for (size_t i = 0; i < produtos_.size(); ++i) {
-            if (idGrupo && produtos_[i]->prodGrupo->base.id != idGrupo) continue;
-            const QString& chave = chaves_[i];
-            bool todas = true;
-            for (const QString& w : palavras)
-                if (!chave.contains(w)) {
-                    todas = false;
-                    break;
-                }
-            if (todas) out.push_back(produtos_[i]);
-        }
+        chaves_.procurar(palavras, [&](size_t i) {
+            if (!idGrupo || produtos_[i]->prodGrupo->base.id == idGrupo) out.push_back(produtos_[i]);
+        });
     } else if (idGrupo) {
         for (const ProdutoPtr& p : produtos_)
             if (p->prodGrupo->base.id == idGrupo) out.push_back(p);

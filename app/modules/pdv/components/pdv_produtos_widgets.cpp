@@ -293,7 +293,19 @@ void ProdutosListModel::setProdutos(std::vector<ProdutoPtr> produtos)
 {
     beginResetModel();
     produtos_ = std::move(produtos);
+    mostrados_ = std::min(produtos_.size(), static_cast<std::size_t>(kLote));
     endResetModel();
+}
+
+bool ProdutosListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && mostrados_ < produtos_.size(); }
+
+void ProdutosListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent)) return;
+    const std::size_t ate = std::min(produtos_.size(), mostrados_ + static_cast<std::size_t>(kLote));
+    beginInsertRows({}, static_cast<int>(mostrados_), static_cast<int>(ate) - 1);
+    mostrados_ = ate;
+    endInsertRows();
 }
 
 QSet<QString> ProdutosListModel::setQuantidades(QHash<QString, double> quantidades)
@@ -311,7 +323,7 @@ QSet<QString> ProdutosListModel::setQuantidades(QHash<QString, double> quantidad
 
 int ProdutosListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(produtos_.size());
+    return parent.isValid() ? 0 : static_cast<int>(mostrados_);
 }
 
 QVariant ProdutosListModel::data(const QModelIndex& index, int role) const
@@ -465,7 +477,7 @@ void ProdutosView::ajustarGrade()
     }
     if (multissabores_) {
         // The multi-flavour section is as tall as its tiles, up to a cap; the products follow it.
-        const int n = model_->rowCount();
+        const int n = static_cast<int>(model_->total());
         const int colunas = grade ? colunasParaLargura(largura).first : 1;
         const int linhas = (n + colunas - 1) / colunas;
         const int altura = linhas * (grade ? delegate_->tamanho.height() : 66) + 2 * frameWidth() + 2;

@@ -66,16 +66,24 @@ private:
 class ProdutosListModel : public QAbstractListModel {
 public:
     enum Papel { ProdutoRole = Qt::UserRole + 1, QuantidadeRole };
+    // The rows the view is given at a time: a filtering lays out and paints this many, whatever
+    // the catalogue's size; the view asks for more as its end comes into sight.
+    static constexpr int kLote = 240;
     explicit ProdutosListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setProdutos(std::vector<ProdutoPtr> produtos);
     // Quantity of each product in the open sale, by product id; gives the ids whose quantity changed.
     QSet<QString> setQuantidades(QHash<QString, double> quantidades);
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role) const override;
     const ProdutoPtr& produto(int row) const { return produtos_[static_cast<size_t>(row)]; }
+    // Every product of the list, also those not handed to the view yet.
+    std::size_t total() const { return produtos_.size(); }
 
 private:
     std::vector<ProdutoPtr> produtos_;
+    std::size_t mostrados_ = 0;
     QHash<QString, double> quantidades_;
 };
 
