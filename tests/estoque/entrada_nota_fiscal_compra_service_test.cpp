@@ -434,6 +434,7 @@ TEST_F(EntradaNotaNuvemTest, RegisteringAProductFromTheInvoiceGoesToTheServerFir
     ProdutoDto comoServidor = p;
     comoServidor.base.dataHoraCriado = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
     comoServidor.descricao = QStringLiteral("Queijo minas");
+    comoServidor.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
     const std::string criado = DbTime::toText(QDateTime(QDate(2026, 3, 1), QTime(8, 0))).toStdString();
     const Json resposta = {{"data",
                             {{"produto", ProdutoContract(comoServidor, QStringLiteral("outro")).toJson()},

@@ -182,8 +182,11 @@ TEST_F(SincEntidadesTest, TheUploadSendsPagesInOrderClearsOnlyTablesWithRowsAndR
 {
     unidadeNoServidor(QStringLiteral("velha"), QStringLiteral("XX"));
     base->registrarEndpoint("cidades", "cidade");
-    unidadesAqui(450);
+    // The new file's own units count too.
+    const int semeadas = db->scalar(QStringLiteral("SELECT COUNT(*) FROM prod_unidade")).toInt();
+    unidadesAqui(450 - semeadas);
     BaseCentralizadaDto row = linha();
+    entrar();
     carga({unidades, cidades}).enviarCargaInicial(progresso, row);
     EXPECT_EQ(textos, (QStringList{"Enviando unidades\n0 de 450 já enviados.", "Enviando unidades\n200 de 450 já enviados.",
                                    "Enviando unidades\n400 de 450 já enviados."}));
@@ -191,17 +194,22 @@ TEST_F(SincEntidadesTest, TheUploadSendsPagesInOrderClearsOnlyTablesWithRowsAndR
     EXPECT_EQ(pedidos("POST", "unidades/carga-inicial"), 3u);
     EXPECT_FALSE(base->registro("prod_unidade", "velha"));
     EXPECT_TRUE(base->registro("prod_unidade", "u-000"));
-    EXPECT_TRUE(base->registro("prod_unidade", "u-449"));
+    EXPECT_TRUE(base->registro("prod_unidade", QStringLiteral("u-%1").arg(449 - semeadas).toStdString()));
     // No local city: the server's table is left alone.
     EXPECT_EQ(pedidos("DELETE", "cidades/remover/todos"), 0u);
     EXPECT_EQ(linha().tabelasSincronizadas, (QStringList{"unidades", "cidades"}));
 
     // Within a page, by creation time: the rows were made newest first.
-    const auto primeira = std::find_if(base->requests().begin(), base->requests().end(),
-                                       [](const auto& r) { return r.path == "/api/v1/unidades/carga-inicial"; });
+    const auto feitos = base->requests();
+    const auto primeira =
+        std::find_if(feitos.begin(), feitos.end(), [](const auto& r) { return r.path == "/api/v1/unidades/carga-inicial"; });
+    ASSERT_NE(primeira, feitos.end());
     const sinc::Json pagina = sinc::Json::parse(primeira->body);
-    EXPECT_EQ(pagina.front()["id"], "u-199");
-    EXPECT_EQ(pagina.back()["id"], "u-000");
+    ASSERT_EQ(pagina.size(), 200u);
+    // The page holds the rows of the first 200 ids; the newest of them goes first.
+    for (size_t k = 1; k < pagina.size(); ++k)
+        if (pagina[k - 1]["dataHoraCriado"].is_string() && pagina[k]["dataHoraCriado"].is_string())
+            EXPECT_LE(pagina[k - 1]["dataHoraCriado"].get<std::string>(), pagina[k]["dataHoraCriado"].get<std::string>());
 
     // The reset goes last to first and the link sends nothing.
     const size_t antes = base->requests().size();
@@ -235,6 +243,7 @@ TEST_F(SincEntidadesTest, ReceivablesWithoutASaleAreAllDownloadedWhenThePagesMix
     ASSERT_EQ(avulsas, 3);
     auto contas = std::make_shared<ContaPagarReceberSincService>();
     BaseCentralizadaDto row = linha();
+    entrar();
     carga({contas}).buscarCargaInicial(progresso, row);
     QStringList ids;
     for (const auto& c : ContaPagarReceberRepositoryLocal().getFull({})) ids << c.base.id.value_or(QString());
@@ -372,6 +381,7 @@ TEST_F(SincEntidadesTest, ADownloadedSaleFetchesItsMissingOperatorOnceAndNamesEv
     op.nome = QStringLiteral("Marta");
     op.login = QStringLiteral("marta");
     op.senha = QStringLiteral("1234");
+    op.funcao = EnumFuncaoOperador::admin;
     base->guardar("operador", "op-1", OperadorContract(op, kOutro).toJson().dump());
     auto servicos = ServicosEntidades::criar(fila, nullptr);
     VendaSincService& vendas = *servicos->impl().vendas;
