@@ -409,3 +409,35 @@ TEST_F(SincEntidadesTest, ADownloadedSaleFetchesItsMissingOperatorOnceAndNamesEv
     EXPECT_EQ(falha([&] { vendas.antesDeSalvar(v); }),
               QStringLiteral("Venda ainda está na fila de sincronização para ser enviada para o Cloud."));
 }
+
+TEST_F(SincEntidadesTest, ADownloadedPageOfSalesStoresThoseWithOnlyReceivablesFirstThenSettledOnesThenTheRest)
+{
+    base->registrarEndpoint("vendas", "venda");
+    // Codes 7 (no receivables), 3 (receivables and settlements), 5 (receivables only), in that order on the server.
+    const struct {
+        const char* id;
+        int codigo;
+        bool contas, acertos;
+    } vendas[] = {{"a-7", 7, false, false}, {"b-3", 3, true, true}, {"c-5", 5, true, false}};
+    int n = 0;
+    for (const auto& c : vendas) {
+        VendaDto v = venda_completa::venda(kOutro, ++n);
+        v.codigoVenda = c.codigo;
+        if (!c.contas) v.contasPagarReceber.clear();
+        if (!c.acertos) v.recebimentosPagamentos.clear();
+        v.base.id = QString::fromLatin1(c.id);
+        for (auto& conta : v.contasPagarReceber) conta.idVenda = v.base.id;
+        for (auto& r : v.recebimentosPagamentos) r.idVenda = v.base.id;
+        base->guardar("venda", c.id, VendaContract(v, kOutro).toJson().dump());
+    }
+    auto servicos = ServicosEntidades::criar(fila, nullptr);
+    BaseCentralizadaDto row = linha();
+    entrar();
+    carga({servicos->impl().vendas}).buscarCargaInicial(progresso, row);
+    QStringList ordem;
+    for (const Row& r : db->query(QStringLiteral("SELECT id_venda FROM venda WHERE id_venda IN ('a-7','b-3','c-5') ORDER BY rowid")))
+        ordem << r.text(u"id_venda");
+    EXPECT_EQ(ordem, (QStringList{"c-5", "b-3", "a-7"}));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber WHERE id_venda IN ('b-3','c-5')")).toInt(), 2);
+    EXPECT_EQ(textos, (QStringList{"Sincronizando vendas\n0 de 3 baixados"}));
+}
