@@ -441,3 +441,40 @@ TEST_F(SincEntidadesTest, ADownloadedPageOfSalesStoresThoseWithOnlyReceivablesFi
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber WHERE id_venda IN ('b-3','c-5')")).toInt(), 2);
     EXPECT_EQ(textos, (QStringList{"Sincronizando vendas\n0 de 3 baixados"}));
 }
+
+TEST_F(SincEntidadesTest, ADownloadedProductFirstFetchesItsMissingUnitGroupAndSubgroup)
+{
+    base->registrarEndpoint("grupos", "prod_grupo");
+    base->guardar("prod_unidade", "unidade-1", UnidadeContract(cadastros_completos::unidade(), kOutro).toJson().dump());
+    ProdGrupoDto grupo = cadastros_completos::grupo();
+    grupo.prodSubgrupos[0].complementos.reset();
+    base->guardar("prod_grupo", "grupo-1", GrupoContract(grupo, kOutro).toJson().dump());
+    auto servicos = ServicosEntidades::criar(fila, nullptr);
+    ProdutoSincService& produtos = *servicos->impl().produtos;
+    ProdutoDto p;
+    p.base.id = QStringLiteral("novo");
+    p.prodUnidade->base.id = QStringLiteral("unidade-1");
+    p.prodGrupo->base.id = QStringLiteral("grupo-1");
+    p.prodSubgrupo->base.id = QStringLiteral("subgrupo-1");
+    entrar();
+    produtos.antesDeSalvar(p);
+    EXPECT_EQ(pedidos("GET", "unidades/unidade-1"), 1u);
+    EXPECT_EQ(pedidos("GET", "grupos/grupo-1"), 1u);
+    EXPECT_TRUE(ProdUnidadeRepositoryLocal().getById(QStringLiteral("unidade-1")));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM prod_subgrupo WHERE id_prod_subgrupo = 'subgrupo-1'")).toInt(), 1);
+    // Nothing made up here reaches the queue.
+    EXPECT_EQ(naFila(), 0u);
+
+    // The group is here but not the subgroup: the group again, as an update.
+    db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db->execute(QStringLiteral("DELETE FROM prod_subgrupo WHERE id_prod_subgrupo = 'subgrupo-1'"));
+    db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    produtos.antesDeSalvar(p);
+    EXPECT_EQ(pedidos("GET", "unidades/unidade-1"), 1u);
+    EXPECT_EQ(pedidos("GET", "grupos/grupo-1"), 2u);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM prod_subgrupo WHERE id_prod_subgrupo = 'subgrupo-1'")).toInt(), 1);
+
+    ProdutoDto semUnidade = p;
+    semUnidade.prodUnidade->base.id.reset();
+    EXPECT_FALSE(falha([&] { produtos.antesDeSalvar(semUnidade); }).isEmpty());
+}
