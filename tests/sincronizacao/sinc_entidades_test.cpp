@@ -478,3 +478,28 @@ TEST_F(SincEntidadesTest, ADownloadedProductFirstFetchesItsMissingUnitGroupAndSu
     semUnidade.prodUnidade->base.id.reset();
     EXPECT_FALSE(falha([&] { produtos.antesDeSalvar(semUnidade); }).isEmpty());
 }
+
+TEST_F(SincEntidadesTest, TheLastScreenToListenTakesTheSalesStreamAndAFailingListenerKeepsReceiving)
+{
+    auto servicos = ServicosEntidades::criar(fila, nullptr);
+    VendaSincService& vendas = *servicos->impl().vendas;
+    QStringList primeira, segunda, painel;
+    int falhas = 0;
+    vendas.listenSaved([&](const VendaDto& v) { primeira << v.base.id.value_or(QString()); });
+    vendas.listenManySaved([&](const VendaDto& v) {
+        painel << v.base.id.value_or(QString());
+        if (++falhas == 1) throw AppException(QStringLiteral("Painel indisponível."));
+    });
+    VendaDto v;
+    v.base.id = QStringLiteral("v1");
+    vendas.depoisDeSalvar(v);
+    vendas.listenSaved([&](const VendaDto& x) { segunda << x.base.id.value_or(QString()); });
+    v.base.id = QStringLiteral("v2");
+    vendas.depoisDeSalvar(v);
+    vendas.disposeListenSaved();
+    v.base.id = QStringLiteral("v3");
+    vendas.depoisDeSalvar(v);
+    EXPECT_EQ(primeira, QStringList{"v1"});
+    EXPECT_EQ(segunda, QStringList{"v2"});
+    EXPECT_EQ(painel, (QStringList{"v1", "v2", "v3"}));
+}
