@@ -2,7 +2,6 @@
 
 #include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/entidades_sinc_services.h"
-#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
 
