@@ -6,6 +6,8 @@
 #include "modules/administrativo/sincronizacao/services/carga_inicial_sinc.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
+#include "modules/administrativo/ponto_impressao_config/services/i_ponto_impressao_config_service.h"
+#include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
 #include "shared/module/injector.h"
 #include "sinc_motor_support.h"
@@ -502,4 +504,26 @@ TEST_F(SincEntidadesTest, TheLastScreenToListenTakesTheSalesStreamAndAFailingLis
     EXPECT_EQ(primeira, QStringList{"v1"});
     EXPECT_EQ(segunda, QStringList{"v2"});
     EXPECT_EQ(painel, (QStringList{"v1", "v2", "v3"}));
+}
+
+TEST_F(SincEntidadesTest, ServerOperationsPutIdsInPathsAsOneEncodedSegmentAndAnEmptyAnswerIsNoSale)
+{
+    Injector injector;
+    ServicosEntidades::ligar(injector, ServicosEntidades::criar(fila, nullptr));
+    entrar();
+    // The kitchen display's unlink: a PUT without a body.
+    base->falhar({std::nullopt, "PUT", "PontoImpressaoConfig/desvincular-monitor-kds/a/b", false, FalhaFake::status(204)});
+    EXPECT_EQ(falha([&] { injector.get<IPontoImpressaoConfigSincService>()->desvincularMonitorKds(QStringLiteral("a/b")); }), QString());
+    const auto feitos = base->requests();
+    ASSERT_FALSE(feitos.empty());
+    EXPECT_EQ(feitos.back().target, "/api/v1/PontoImpressaoConfig/desvincular-monitor-kds/a%2Fb");
+    EXPECT_TRUE(feitos.back().body.empty());
+    EXPECT_EQ(feitos.back().header("Content-Length"), "0");
+
+    // No open sale on that table: the server answers without content.
+    base->registrarEndpoint("vendas", "venda");
+    std::optional<VendaDto> aberta;
+    EXPECT_EQ(falha([&] { aberta = injector.get<IVendaSincConsulta>()->getByIdMesa(QStringLiteral("mesa-9")); }), QString());
+    EXPECT_FALSE(aberta);
+    EXPECT_EQ(pedidos("GET", "vendas/atendimento-da-mesa/mesa-9"), 1u);
 }
