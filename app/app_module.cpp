@@ -169,7 +169,7 @@ void bindsAplicacao(Injector& i)
     // Bound before anything reads the company: the service is required from the start.
     i.bindLazySingleton<IDadosEmpresaRepositoryLocal>([] { return std::make_shared<DadosEmpresaRepositoryLocal>(); });
     i.bindLazySingleton<IDadosEmpresaService>([](Injector& inj) {
-        // No synchronisation service yet: with the centralised base active every save is refused.
+        // With the centralised base active, saves go to the server through the sync service.
         return std::make_shared<DadosEmpresaService>(
             inj.get<IDadosEmpresaRepositoryLocal>(),
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
@@ -188,8 +188,7 @@ void bindsAplicacao(Injector& i)
         [](Injector& inj) { return std::make_shared<ConfigComprovantesService>(inj.get<IConfigComprovantesRepositoryLocal>()); });
     i.bindLazySingleton<IImpressoraConfigService>(
         [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
-    // Print points: the synchronisation binds their sync service; until then an active
-    // centralised base refuses their writes.
+    // Print points, with their sync service bound above.
     i.bindLazySingleton<IPontoImpressaoConfigService>([](Injector& inj) {
         auto produtos = std::make_shared<ProdutoService>(
             std::make_shared<ProdutoRepositoryLocal>(), inj.isBound<IProdutoSincService>() ? inj.get<IProdutoSincService>() : nullptr);
@@ -213,8 +212,7 @@ void bindsAplicacao(Injector& i)
         });
     });
     // The marketplace settings: read by the catalogue's change records and the marketplace
-    // screens; the synchronisation binds the row's sync service, until then an active
-    // centralised base refuses its saves.
+    // screens; its sync service is bound above.
     i.bindLazySingleton<IConfiguracaoIFoodRepositoryLocal>([] { return std::make_shared<ConfiguracaoIFoodRepositoryLocal>(); });
     i.bindLazySingleton<IConfiguracaoIFoodService>([](Injector& inj) {
         return std::make_shared<ConfiguracaoIFoodService>(inj.get<IConfiguracaoIFoodRepositoryLocal>(),
@@ -248,8 +246,7 @@ void bindsAplicacao(Injector& i)
         };
         return std::make_shared<OrderIFoodService>(std::move(d));
     });
-    // Tables and tabs: the synchronisation binds the sync services; until then an active
-    // centralised base refuses their writes.
+    // Tables and tabs, with their sync services bound above.
     i.bindLazySingleton<IConfigMesasComandasRepositoryLocal>([] { return std::make_shared<ConfigMesasComandasRepositoryLocal>(); });
     i.bindLazySingleton<IConfigMesasComandasService>([](Injector& inj) {
         return std::make_shared<ConfigMesasComandasService>(inj.get<IConfigMesasComandasRepositoryLocal>(),
@@ -274,8 +271,7 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<ComandaConfigService>(inj.get<IComandaConfigRepositoryLocal>(),
                                                       seLigadoNaRaiz<IComandaConfigSincService>(inj));
     });
-    // The synchronisation binds the sync services when it exists; until then an active
-    // centralised base refuses operator and permission saves, and nothing is sent.
+    // Operators and permissions, with their sync services bound above.
     i.bindLazySingleton<IOperadorService>([](Injector& inj) {
         return std::make_shared<OperadorService>(
             nullptr, inj.isBound<IOperadorSincService>() ? inj.get<IOperadorSincService>() : nullptr);
