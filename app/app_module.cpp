@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include "app_controller.h"
 #include "shared/api/api_context.h"
@@ -85,6 +86,8 @@
 #include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/ganchos_sinc.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/components/snackbar/notification_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
@@ -149,6 +152,11 @@ std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
 {
+    // The entity sync services, made once: the modules' sync interfaces first, since the
+    // services below check whether they are bound.
+    auto entidades = ServicosEntidades::criar(std::make_shared<SincronizacaoRepositoryLocal>(), std::make_shared<GanchosSinc>());
+    i.bindInstance<ServicosEntidades>(entidades);
+    ServicosEntidades::ligar(i, entidades);
     // How a sale travels to the centralised base: the item transfers and the closing of several
     // attendances send it in this form.
     i.bindLazySingleton<IVendaContract>([] { return std::make_shared<VendaContractJson>(); });
@@ -161,7 +169,7 @@ void bindsAplicacao(Injector& i)
     // Bound before anything reads the company: the service is required from the start.
     i.bindLazySingleton<IDadosEmpresaRepositoryLocal>([] { return std::make_shared<DadosEmpresaRepositoryLocal>(); });
     i.bindLazySingleton<IDadosEmpresaService>([](Injector& inj) {
-        // No synchronisation service yet: with the centralised base active every save is refused.
+        // With the centralised base active, saves go to the server through the sync service.
         return std::make_shared<DadosEmpresaService>(
             inj.get<IDadosEmpresaRepositoryLocal>(),
             inj.isBound<IDadosEmpresaSincService>() ? inj.get<IDadosEmpresaSincService>() : nullptr);
@@ -180,8 +188,7 @@ void bindsAplicacao(Injector& i)
         [](Injector& inj) { return std::make_shared<ConfigComprovantesService>(inj.get<IConfigComprovantesRepositoryLocal>()); });
     i.bindLazySingleton<IImpressoraConfigService>(
         [] { return std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()); });
-    // Print points: the synchronisation binds their sync service; until then an active
-    // centralised base refuses their writes.
+    // Print points, with their sync service bound above.
     i.bindLazySingleton<IPontoImpressaoConfigService>([](Injector& inj) {
         auto produtos = std::make_shared<ProdutoService>(
             std::make_shared<ProdutoRepositoryLocal>(), inj.isBound<IProdutoSincService>() ? inj.get<IProdutoSincService>() : nullptr);
@@ -205,8 +212,7 @@ void bindsAplicacao(Injector& i)
         });
     });
     // The marketplace settings: read by the catalogue's change records and the marketplace
-    // screens; the synchronisation binds the row's sync service, until then an active
-    // centralised base refuses its saves.
+    // screens; its sync service is bound above.
     i.bindLazySingleton<IConfiguracaoIFoodRepositoryLocal>([] { return std::make_shared<ConfiguracaoIFoodRepositoryLocal>(); });
     i.bindLazySingleton<IConfiguracaoIFoodService>([](Injector& inj) {
         return std::make_shared<ConfiguracaoIFoodService>(inj.get<IConfiguracaoIFoodRepositoryLocal>(),
@@ -240,8 +246,7 @@ void bindsAplicacao(Injector& i)
         };
         return std::make_shared<OrderIFoodService>(std::move(d));
     });
-    // Tables and tabs: the synchronisation binds the sync services; until then an active
-    // centralised base refuses their writes.
+    // Tables and tabs, with their sync services bound above.
     i.bindLazySingleton<IConfigMesasComandasRepositoryLocal>([] { return std::make_shared<ConfigMesasComandasRepositoryLocal>(); });
     i.bindLazySingleton<IConfigMesasComandasService>([](Injector& inj) {
         return std::make_shared<ConfigMesasComandasService>(inj.get<IConfigMesasComandasRepositoryLocal>(),
@@ -266,8 +271,7 @@ void bindsAplicacao(Injector& i)
         return std::make_shared<ComandaConfigService>(inj.get<IComandaConfigRepositoryLocal>(),
                                                       seLigadoNaRaiz<IComandaConfigSincService>(inj));
     });
-    // The synchronisation binds the sync services when it exists; until then an active
-    // centralised base refuses operator and permission saves, and nothing is sent.
+    // Operators and permissions, with their sync services bound above.
     i.bindLazySingleton<IOperadorService>([](Injector& inj) {
         return std::make_shared<OperadorService>(
             nullptr, inj.isBound<IOperadorSincService>() ? inj.get<IOperadorSincService>() : nullptr);
@@ -335,12 +339,35 @@ void bindsAplicacao(Injector& i)
 
 std::vector<std::shared_ptr<ISincService>> AppModule::servicosSincronizacao(Injector& injector)
 {
-    auto fila = injector.get<ISincronizacaoRepositoryLocal>();
-    auto vendas = std::make_shared<VendaRepositoryLocal>();
-    // In the order of the entities' table (receivables, sales, the sale-note link).
-    return {std::make_shared<ContaPagarReceberSincService>(), std::make_shared<VendaSincService>(vendas, fila),
-            std::make_shared<VincularVendaNotaFiscalSincService>(vendas)};
+    // In the order of the entities' table.
+    return injector.get<ServicosEntidades>()->lista();
 }
+
+namespace {
+// The hooks run on the engine's thread; the global state is touched on its own.
+void ligarGanchosSincronizacao(AppController& controller, GanchosSinc& g)
+{
+    QPointer<AppController> app(&controller);
+    g.naTela = [app](std::function<void()> f) {
+        if (app) QMetaObject::invokeMethod(app.data(), std::move(f), Qt::QueuedConnection);
+    };
+    g.configMesasComandas = [app](const ConfigMesasComandasDto& config) {
+        if (app) QMetaObject::invokeMethod(app.data(), [app, config] { if (app) app->setConfigMesasComandasDto(config); }, Qt::QueuedConnection);
+    };
+    g.recarregarConfigNfe = [app] {
+        if (!app) return;
+        QMetaObject::invokeMethod(app.data(), [app] {
+            if (!app) return;
+            app->carregarConfigNfe();
+            app->atualizarInstanciaCertificadoDigital();
+        }, Qt::QueuedConnection);
+    };
+    // A poller start waits on the UI thread's clock.
+    g.adiar = [app](std::chrono::milliseconds atraso, std::function<void()> f) {
+        if (app) QMetaObject::invokeMethod(app.data(), [app, atraso, f] { if (app) QTimer::singleShot(atraso, app.data(), f); }, Qt::QueuedConnection);
+    };
+}
+}  // namespace
 
 void AppModule::ligarSincronizacao(AppController& controller, Injector& injector)
 {
@@ -355,6 +382,7 @@ void AppModule::ligarSincronizacao(AppController& controller, Injector& injector
     d.sincInfo = &controller.sincInfo;
     d.contexto = &controller;
     controller.motorSincronizacao = std::make_shared<SincronizacaoService>(std::move(d));
+    ligarGanchosSincronizacao(controller, *injector.get<ServicosEntidades>()->ganchos());
 }
 
 void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)

@@ -15,6 +15,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/utils/instalacao_settings.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 
 using namespace entrada_nota_teste;
 using estoque_teste::falha;
@@ -414,6 +415,47 @@ TEST_F(EntradaNotaNuvemTest, AFactorAnswerWithoutLinkWritesNothing)
     EXPECT_EQ(falha([&] { service.salvarFatorConversao(item, l); }), QStringLiteral("Erro ao atualizar produto."));
     EXPECT_FALSE(falha([&] { service.salvarFatorConversao(item, l); }).isEmpty());
     EXPECT_EQ(contar(QStringLiteral("produto_fornecedor")), 0);
+}
+
+TEST_F(EntradaNotaNuvemTest, RegisteringAProductFromTheInvoiceGoesToTheServerFirstAndStoresItsCopies)
+{
+    const auto unidade = ProdUnidadeRepositoryLocal().getAll().front();
+    const auto grupo = ProdGrupoService(std::make_shared<ProdGrupoRepositoryLocal>(), nullptr).getGrupoPadrao();
+    ASSERT_TRUE(grupo);
+    Det d = det("1", "QJ", "7891000000031", "2", "UN", "2", "10");
+    d.xProd = QStringLiteral("Queijo");
+    const EntradaItemDto item = itemDe(d, 6);
+    ProdutoDto p = service.criarProdutoDaNota(item);
+    p.base.id = QStringLiteral("queijo");
+    p.prodUnidade = unidade;
+    p.prodGrupo = *grupo;
+    p.prodSubgrupo = grupo->prodSubgrupos.front();
+    ativar();
+    ProdutoDto comoServidor = p;
+    comoServidor.base.dataHoraCriado = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+    comoServidor.descricao = QStringLiteral("Queijo minas");
+    comoServidor.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+    const std::string criado = DbTime::toText(QDateTime(QDate(2026, 3, 1), QTime(8, 0))).toStdString();
+    const Json resposta = {{"data",
+                            {{"produto", ProdutoContract(comoServidor, QStringLiteral("outro")).toJson()},
+                             {"produtoFornecedor", {{"id", "pf-servidor"}, {"dataHoraCriado", criado}, {"cpfCnpjForncedor", kFornecedor.toStdString()},
+                                                    {"idProduto", "queijo"}, {"unidadeNota", "UN"}, {"quantidadeProduto", 3.0},
+                                                    {"codigoProdutoFornecedor", "QJ"}}}}}};
+    server.answer("POST", "/api/v1/produtofornecedor/cadastrar", test_support::ScriptedAnswer(200, R"({"data": {"produto": null}})"));
+    server.answer("POST", "/api/v1/produtofornecedor/cadastrar", test_support::ScriptedAnswer(200, resposta.dump()));
+    EXPECT_EQ(falha([&] { service.cadastrarProduto(item, p); }), QStringLiteral("Não foi possível obter o retorno da nuvem."));
+    EXPECT_EQ(contar(QStringLiteral("produto"), QStringLiteral("id_produto = 'queijo'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("produto_fornecedor")), 0);
+    const Json enviado = Json::parse(server.lastRequest().body);
+    ASSERT_TRUE(enviado.contains("produto") && enviado.contains("produtoFornecedor"));
+    EXPECT_EQ(enviado["produto"]["id"], "queijo");
+    EXPECT_EQ(enviado["produtoFornecedor"]["idProduto"], "queijo");
+
+    const ProdutoVinculadoNota r = service.cadastrarProduto(item, p);
+    EXPECT_EQ(r.produto.descricao, QStringLiteral("Queijo minas"));
+    EXPECT_EQ(r.produtoFornecedor.base.id, QStringLiteral("pf-servidor"));
+    EXPECT_TRUE(links->getById(QStringLiteral("pf-servidor")));
+    EXPECT_EQ(contar(QStringLiteral("produto"), QStringLiteral("id_produto = 'queijo'")), 1);
 }
 
 }  // namespace

@@ -328,6 +328,26 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::entidade(const std::string&
         return out + "]";
     };
     if (metodo == "GET" && resto.empty()) return {200, embrulhar(lista(0, guardados.size()))};
+    // A device's whole table at once: stored as sent, without entries in the change feed.
+    if (metodo == "POST" && resto == "carga-inicial") {
+        const Json body = Json::parse(corpo, nullptr, false);
+        if (!body.is_array()) return {400, erro("O corpo deve ser uma lista JSON.")};
+        for (const Json& e : body) {
+            const auto id = e.is_object() ? texto(e, "id") : std::nullopt;
+            if (!id || id->empty()) return {400, Json{{"errors", {{"id", {"O campo id é obrigatório."}}}}}.dump()};
+            guardados[*id] = e.dump();
+        }
+        return {204, {}};
+    }
+    // Receivables made by hand: those without "idVenda".
+    if (metodo == "GET" && resto == "count-sem-venda") {
+        size_t n = 0;
+        for (const auto& [id, texto] : guardados) {
+            const Json r = Json::parse(texto, nullptr, false);
+            if (r.is_object() && (!r.contains("idVenda") || r["idVenda"].is_null())) ++n;
+        }
+        return {200, embrulhar(Json{{"value", n}}.dump())};
+    }
     if (metodo == "GET" && resto == "count") return {200, embrulhar(Json{{"value", guardados.size()}}.dump())};
     if (metodo == "DELETE" && resto == "remover/todos") {
         guardados.clear();

@@ -300,7 +300,9 @@ HttpResponse perform(const HttpRequest& request)
     } else if (request.body) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->constData());
-    } else if (method == "POST") {
+    } else if (method != "GET" && method != "HEAD") {
+        // An empty body announced as such: a bodiless PUT or DELETE otherwise goes without a
+        // length, and the server waits for a body that never comes.
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
     }

@@ -337,9 +337,14 @@ ProdutoVinculadoNota EntradaNotaFiscalCompraService::cadastrarProduto(const Entr
     const bool importadaDireta = view && view->origemMercadoria() == 1;
     produto.origemMercadoria = OrigemMercadoriaDto::getByCodigo(importadaDireta ? 2 : 0);
     ProdutoFornecedorDto vinculo = montarProdutoFornecedor(item, produto);
-    // The centralised base takes a product only in its own product form, which this device
-    // does not send yet: nothing is stored rather than a product the other devices never see.
-    if (ativada) throw AppException(QStringLiteral("Cadastro de produto pela nota fiscal indisponível com a base centralizada ativa."));
+    // With the centralised base the server registers both first; its copies are stored here.
+    if (ativada) {
+        if (produto.base.isNew()) produto.base.generateInitialFields();
+        if (vinculo.base.isNew()) vinculo.base.generateInitialFields();
+        IProdutoFornecedorSincService::Cadastro c = sinc_->cadastrarProdutoFornecedor(produto, vinculo);
+        produto = std::move(c.produto);
+        vinculo = std::move(c.produtoFornecedor);
+    }
 
     {
         auto db = SQFLiteHelper::getDb();

@@ -79,3 +79,28 @@ void ProdutoFornecedorSincService::desvincularProdutoFornecedor(const std::optio
     body["idProdutoFornecedor"] = idJson(idProdutoFornecedor);
     BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint) + QStringLiteral("/desvincular"), body);
 }
+
+IProdutoFornecedorSincService::Cadastro ProdutoFornecedorSincService::cadastrarProdutoFornecedor(const ProdutoDto& produto,
+                                                                                                const ProdutoFornecedorDto& link)
+{
+    Json body = Json::object();
+    body["produto"] = ProdutoContract(produto, BaseCentralizadaContext::idDispositivo()).toJson();
+    body["produtoFornecedor"] = createContract(link).toJson();
+    const Json r = BaseCentralizadaApi().post(QString::fromLatin1(kEndpoint) + QStringLiteral("/cadastrar"), body);
+    if (!r.is_object()) semRetorno();
+    const auto p = r.find("produto");
+    const auto l = r.find("produtoFornecedor");
+    if (p == r.end() || !p->is_object() || l == r.end() || !l->is_object()) semRetorno();
+    std::optional<ProdutoDto> lidoProduto;
+    std::optional<ProdutoFornecedorDto> lidoLink;
+    try {
+        ProdutoContract c;
+        c.fromJson(*p);
+        lidoProduto = c.record;
+        lidoLink = ProdutoFornecedorContract::daNuvem(*l).record;
+    } catch (const AppException&) {
+        semRetorno();
+    }
+    if (!lidoProduto || !lidoLink) semRetorno();
+    return {std::move(*lidoProduto), std::move(*lidoLink)};
+}

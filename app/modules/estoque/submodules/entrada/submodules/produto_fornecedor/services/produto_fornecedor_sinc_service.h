@@ -5,6 +5,7 @@
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 #include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/dtos/produto_fornecedor_dto.h"
 #include "modules/produto/dtos/prod_cod_barras_dto.h"
+#include "modules/produto/dtos/produto_dto.h"
 
 // Supplier product links at the centralised base (endpoint "produtofornecedor").
 class IProdutoFornecedorSincService {
@@ -25,6 +26,13 @@ public:
     // POST ".../desvincular"; the answer is not read.
     virtual void desvincularProdutoFornecedor(const std::optional<QString>& idCodigoBarras, const QString& idProduto,
                                               const std::optional<QString>& idProdutoFornecedor) = 0;
+
+    struct Cadastro {
+        ProdutoDto produto;
+        ProdutoFornecedorDto produtoFornecedor;
+    };
+    // POST ".../cadastrar": a new product with its link, registered by the base; its copies.
+    virtual Cadastro cadastrarProdutoFornecedor(const ProdutoDto& produto, const ProdutoFornecedorDto& link) = 0;
 };
 
 class ProdutoFornecedorSincService final : public IProdutoFornecedorSincService {
@@ -36,4 +44,5 @@ public:
                                       const ProdutoFornecedorDto& link) override;
     void desvincularProdutoFornecedor(const std::optional<QString>& idCodigoBarras, const QString& idProduto,
                                       const std::optional<QString>& idProdutoFornecedor) override;
+    Cadastro cadastrarProdutoFornecedor(const ProdutoDto& produto, const ProdutoFornecedorDto& link) override;
 };

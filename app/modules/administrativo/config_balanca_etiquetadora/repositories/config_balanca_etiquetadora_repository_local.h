@@ -1,0 +1,15 @@
+#pragma once
+
+#include "modules/administrativo/config_balanca_etiquetadora/dtos/config_balanca_etiquetadora_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The label scale's settings row.
+class IConfigBalancaEtiquetadoraRepositoryLocal : public SingleTableRepositoryLocal<ConfigBalancaEtiquetadoraDto> {};
+
+class ConfigBalancaEtiquetadoraRepositoryLocal final : public IConfigBalancaEtiquetadoraRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("config_balanca_etiquetadora"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const ConfigBalancaEtiquetadoraDto& record) const override;
+    ConfigBalancaEtiquetadoraDto fromMap(const Row& row) const override;
+};

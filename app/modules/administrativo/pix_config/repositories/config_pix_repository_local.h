@@ -1,0 +1,15 @@
+#pragma once
+
+#include "modules/administrativo/pix_config/dtos/pix_config_dto.h"
+#include "shared/repositories/single_table_repository_local.h"
+
+// The PIX settings row.
+class IPixConfigRepositoryLocal : public SingleTableRepositoryLocal<PixConfigDto> {};
+
+class PixConfigRepositoryLocal final : public IPixConfigRepositoryLocal {
+public:
+    QString getTableName() const override { return QStringLiteral("config_pix"); }
+    void create(Batch& batch) const override;
+    ColumnValues toMap(const PixConfigDto& record) const override;
+    PixConfigDto fromMap(const Row& row) const override;
+};

@@ -1,0 +1,40 @@
+#include "modules/busca_preco/repositories/busca_preco_repository_local.h"
+
+#include "modules/busca_preco/repositories/busca_preco_schema.h"
+#include "shared/sqflite/table_schema.h"
+
+void BuscaPrecoConfigRepositoryLocal::create(Batch& batch) const { buscaPrecoConfigTable().create(batch); }
+
+ColumnValues BuscaPrecoConfigRepositoryLocal::toMap(const BuscaPrecoConfigDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("senha"), r.senha});
+    return m;
+}
+
+BuscaPrecoConfigDto BuscaPrecoConfigRepositoryLocal::fromMap(const Row& row) const
+{
+    BuscaPrecoConfigDto d;
+    d.base = baseFromMap(row);
+    d.senha = row.text(u"senha");
+    return d;
+}
+
+void BuscaPrecoVinculacaoRepositoryLocal::create(Batch& batch) const { buscaPrecoVinculacaoTable().create(batch); }
+
+ColumnValues BuscaPrecoVinculacaoRepositoryLocal::toMap(const BuscaPrecoVinculacaoDto& r) const
+{
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("busca_preco_id_vinculacao"), r.idVinculacao});
+    m.push_back({QStringLiteral("nome_dispositivo"), r.nomeDispositivo});
+    return m;
+}
+
+BuscaPrecoVinculacaoDto BuscaPrecoVinculacaoRepositoryLocal::fromMap(const Row& row) const
+{
+    BuscaPrecoVinculacaoDto d;
+    d.base = baseFromMap(row);
+    d.idVinculacao = row.text(u"busca_preco_id_vinculacao");
+    d.nomeDispositivo = row.text(u"nome_dispositivo");
+    return d;
+}
