@@ -84,6 +84,7 @@
 #include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/sincronizacao/sincronizacao_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/components/snackbar/notification_service.h"
@@ -106,6 +107,18 @@ public:
             for (auto it = info.begin(); it != info.end(); ++it) headers.push_back({it.key(), it.value().toString()});
         }
         return headers;
+    }
+    // The clients sign in with it (the centralised base, payment orders). Read from the record:
+    // they call from workers, where the global state's copy is not to be touched.
+    std::optional<DadosEmpresaApi> dadosEmpresa() override
+    {
+        auto c = controller_.lock();
+        const std::optional<DadosEmpresaDto> empresa = c ? c->dadosEmpresaGravados() : std::nullopt;
+        if (!empresa) return std::nullopt;
+        QString digitos;
+        for (const QChar ch : empresa->cpfCnpj.value_or(QString()))
+            if (ch.isDigit()) digitos += ch;
+        return DadosEmpresaApi{empresa->nome.value_or(QString()), digitos};
     }
     BaseCentralizadaApiInfo baseCentralizada() override
     {
@@ -337,9 +350,15 @@ std::vector<std::shared_ptr<ISincService>> AppModule::servicosSincronizacao(Inje
 {
     auto fila = injector.get<ISincronizacaoRepositoryLocal>();
     auto vendas = std::make_shared<VendaRepositoryLocal>();
-    // In the order of the entities' table (receivables, sales, the sale-note link).
-    return {std::make_shared<ContaPagarReceberSincService>(), std::make_shared<VendaSincService>(vendas, fila),
-            std::make_shared<VincularVendaNotaFiscalSincService>(vendas)};
+    // The one list of the engine, in the order of the entities' table: the first service whose
+    // entity name matches takes a queue row or change, and the initial loads walk it in this
+    // order. Each entity's service goes in at its place.
+    std::vector<std::shared_ptr<ISincService>> servicos;
+    servicos.push_back(std::make_shared<VendaAtendimentoSincService>());
+    servicos.push_back(std::make_shared<ContaPagarReceberSincService>());
+    servicos.push_back(std::make_shared<VendaSincService>(vendas, fila));
+    servicos.push_back(std::make_shared<VincularVendaNotaFiscalSincService>(vendas));
+    return servicos;
 }
 
 void AppModule::ligarSincronizacao(AppController& controller, Injector& injector)

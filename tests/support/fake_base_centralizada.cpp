@@ -201,6 +201,9 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
         res.status = r.status;
         if (!r.corpo.empty()) res.set_content(r.corpo, "application/json; charset=utf-8");
     };
+    // Each answer leaves at once: without it the answer's second write waits for the client's
+    // delayed acknowledgement, some 40 ms a request on loopback.
+    server.set_tcp_nodelay(true);
     const char* all = R"(.*)";
     server.Get(all, handler);
     server.Post(all, handler);
