@@ -110,6 +110,18 @@ public:
         }
         return headers;
     }
+    // The clients sign in with it (the centralised base, payment orders). Read from the record:
+    // they call from workers, where the global state's copy is not to be touched.
+    std::optional<DadosEmpresaApi> dadosEmpresa() override
+    {
+        auto c = controller_.lock();
+        const std::optional<DadosEmpresaDto> empresa = c ? c->dadosEmpresaGravados() : std::nullopt;
+        if (!empresa) return std::nullopt;
+        QString digitos;
+        for (const QChar ch : empresa->cpfCnpj.value_or(QString()))
+            if (ch.isDigit()) digitos += ch;
+        return DadosEmpresaApi{empresa->nome.value_or(QString()), digitos};
+    }
     BaseCentralizadaApiInfo baseCentralizada() override
     {
         auto c = controller_.lock();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -245,8 +246,60 @@ void BM_MilMudancasBaixadas_Motor(benchmark::State& state)
     if (BaseCentralizadaRepositoryLocal().getFirst()->ultimoIdSincronizado != ultimo) state.SkipWithError("cursor");
 }
 
+// The columns a stored sale, item and payment of these sales need, from their JSON keys.
+constexpr const char* kChavesVenda[] = {"id", "dataHoraCriado", "codigo", "codigoDispositivo", "idDispositivo", "tipoVenda",
+                                        "dataHoraFinalizada", "valorTotalBrutoItens", "valorTotalComplementosItens",
+                                        "valorTotalDescontoReaisItens", "valorTotalLiquidoItens", "descontoPercentual",
+                                        "descontoReais", "informadoDescontoPercentualOuReais", "valorTotalLiquido",
+                                        "valorTotalLiquidoRecebimentos", "valorTotal", "valorPago", "valorTroco"};
+constexpr const char* kChavesItem[] = {"id", "dataHoraCriado", "idProduto", "descricao", "unidade", "casasDecimaisUnidade",
+                                       "valorUnitario", "qtd", "valorTotalBruto", "descontoPercentual", "descontoReais",
+                                       "informadoDescontoPercentualOuReais", "valorTotalLiquido", "descontoReaisOperacao",
+                                       "taxaEntregaReaisOperacao", "valorTotalOperacao", "cancelado"};
+constexpr const char* kChavesPagamento[] = {"id", "dataHoraCriado", "formaPagamento", "valor", "valorVenda", "idDispositivo"};
+
+// "valorTotal" -> "valor_total", "id" -> the table's key column, the sale's "codigo" -> "codigo_venda".
+QString coluna(const char* chave, const QString& chaveDaTabela)
+{
+    if (std::string(chave) == "id") return chaveDaTabela;
+    if (std::string(chave) == "codigo") return QStringLiteral("codigo_venda");
+    QString out;
+    for (const char* p = chave; *p; ++p) {
+        if (*p >= 'A' && *p <= 'Z') out += QLatin1Char('_') + QChar(*p - 'A' + 'a');
+        else out += QLatin1Char(*p);
+    }
+    return out;
+}
+
+template <size_t N>
+QString insertDe(const char* tabela, const char* chave, const char* const (&chaves)[N], const char* pai = nullptr)
+{
+    QStringList cols;
+    if (pai) cols << QString::fromLatin1(pai);
+    for (const char* k : chaves) cols << coluna(k, QString::fromLatin1(chave));
+    // A key the JSON leaves out (the record's default) is stored as 0.
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (IFNULL(?, 0)%3)")
+        .arg(QLatin1String(tabela), cols.join(u','), QStringLiteral(",IFNULL(?, 0)").repeated(cols.size() - 1));
+}
+
+QVariant valorDe(const Json& j, const char* chave)
+{
+    const auto it = j.find(chave);
+    // A child without a key gets one, as the repository gives it.
+    if ((it == j.end() || it->is_null()) && std::string(chave) == "id") return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (it == j.end() || it->is_null()) return {};
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_number_integer()) return qint64(it->get<std::int64_t>());
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
 void BM_MilMudancasBaixadas_RawGetsEInserts(benchmark::State& state)
 {
+    const QString insertVenda = insertDe("venda", "id_venda", kChavesVenda);
+    const QString insertItem = insertDe("venda_item", "id_venda_item", kChavesItem, "id_venda");
+    const QString insertPagamento = insertDe("venda_forma_pagamento", "id_venda_forma_pagamento", kChavesPagamento, "id_venda");
     Ambiente& a = ambiente();
     const qint64 ultimo = mudancasDoOutro();
     a.base->limiteFiltrar(1000);
@@ -262,17 +315,19 @@ void BM_MilMudancasBaixadas_RawGetsEInserts(benchmark::State& state)
             const Json v = Json::parse(c.enviar(raiz + "vendas/" + m["idEntidade"].get<std::string>(), nullptr))["data"];
             Transaction txn(*db);
             const QString id = QString::fromStdString(v["id"].get<std::string>());
-            txn.db().execute(QStringLiteral("INSERT INTO venda (id_venda, data_hora_criado, id_dispositivo, tipo_venda, codigo_venda, "
-                                            "valor_total, data_hora_finalizada) VALUES (?, ?, ?, 1, ?, ?, ?)"),
-                             {id, QString::fromStdString(v.value("dataHoraCriado", std::string())),
-                              QString::fromStdString(v.value("idDispositivo", std::string())), v.value("codigoVenda", 0),
-                              v.value("valorTotal", 0.0), QString::fromStdString(v.value("dataHoraFinalizada", std::string()))});
-            for (const Json& i : v["vendaItens"])
-                txn.db().execute(QStringLiteral("INSERT INTO venda_item (id_venda_item, id_venda, id_produto, qtd, valor_unitario) "
-                                                "VALUES (?, ?, ?, ?, ?)"),
-                                 {QString::fromStdString(i.value("id", std::string())), id,
-                                  QString::fromStdString(i.value("idProduto", std::string())), i.value("qtd", 0.0),
-                                  i.value("valorUnitario", 0.0)});
+            QVariantList args;
+            for (const char* k : kChavesVenda) args << valorDe(v, k);
+            txn.db().execute(insertVenda, args);
+            for (const Json& i : v["vendaItens"]) {
+                QVariantList a{id};
+                for (const char* k : kChavesItem) a << valorDe(i, k);
+                txn.db().execute(insertItem, a);
+            }
+            for (const Json& f : v["vendaFormasPagamentos"]) {
+                QVariantList a{id};
+                for (const char* k : kChavesPagamento) a << valorDe(f, k);
+                txn.db().execute(insertPagamento, a);
+            }
             txn.db().execute(QStringLiteral("UPDATE base_centralizada SET ultimo_id_sincronizado = ?"),
                              {qint64(m.value("id", std::int64_t(0)))});
             txn.commit();

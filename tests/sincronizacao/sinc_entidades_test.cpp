@@ -88,7 +88,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
                                "NotasFiscaisInutilizacoes", "PixConfig", "ConfiguracoesIFood", "operadores",
                                "PermissoesOperadores", "sangrias", "suprimentos", "LogAutenticacao", "prodFotos",
                                "produtofornecedor", "NfeConfigs", "dfeconfig", "ComposicoesItens", "configMesasComandas",
-                               "comandaConfig", "mesaConfig", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",
+                               "comandaConfig", "mesaConfig", "vendaAtendimento", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",
                                "vendas", "vincularVendaNotaFiscal", "notaFiscalCompra", "entrada", "AjusteEstoque",
                                "OrdemPagamentoConfig", "OrdemPagamentoConfigPos", "balancoEstoque", "autorizacaoObterXml",
                                "configBalancaEtiquetadora", "PesavioVinculacao", "BuscaPrecoConfig", "BuscaPrecoVinculacao"};

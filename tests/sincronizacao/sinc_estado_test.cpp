@@ -3,6 +3,7 @@
 #include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 #include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "modules/administrativo/base_centralizada/stores/dispositivo_cliente_store.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "sqflite/db_test.h"
 
@@ -168,4 +169,43 @@ TEST(BaseCentralizadaStoreTest, InitialStatusDisplayAndCopies)
               StatusCloud::icone(EnumStatusCloud::sincronizandoBaixandoDados));
 
     EXPECT_EQ(SincronizacaoFactory::newStore()->toString(), QStringLiteral("operacao: ,\nqtdDados: 0\n    "));
+}
+
+// The identification screen's round: a saved row into the store, renamed there, written back over
+// the same row; the name reads back normalised by the repository.
+TEST_F(BaseCentralizadaRegistroTest, DeviceStoreEditsARowAndWritesItBackUnderItsIdentity)
+{
+    DispositivoClienteRepositoryLocal repo;
+    DispositivoClienteDto d;
+    d.idDispositivo = QStringLiteral("este");
+    d.nome = QStringLiteral("Dispositivo 3");
+    d.codigoDispositivo = 3;
+    d.numeroSerieNfce = 4;
+    repo.save(d);
+
+    DispositivoClienteStore store;
+    const std::optional<QString> idNovo = store.base.id;
+    store.fromDto(std::nullopt);
+    EXPECT_EQ(store.base.id, idNovo);
+    EXPECT_EQ(store.toString(), QStringLiteral("codigoDispositivo: null,\nnome: ,\nidDispositivo: null,\nnumeroSerieNfce: null"));
+
+    store.fromDto(repo.getById(*d.base.id));
+    EXPECT_EQ(store.base.id, d.base.id);
+    EXPECT_EQ(store.nome.peek(), QStringLiteral("Dispositivo 03"));
+    auto copia = store.clone();
+    store.setNome(QStringLiteral("Caixa 2"));
+    // The copy is apart: its values and common fields stay as they were.
+    EXPECT_EQ(copia->nome.peek(), QStringLiteral("Dispositivo 03"));
+    EXPECT_EQ(copia->base.id, d.base.id);
+    EXPECT_EQ(copia->base.dataHoraCriado, store.base.dataHoraCriado);
+
+    DispositivoClienteDto editado = store.toDto();
+    repo.update(editado);
+    const std::optional<DispositivoClienteDto> lido = repo.getById(*d.base.id);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->nome, QStringLiteral("Caixa 2"));
+    EXPECT_EQ(lido->idDispositivo, QStringLiteral("este"));
+    EXPECT_EQ(lido->codigoDispositivo, 3);
+    EXPECT_EQ(lido->numeroSerieNfce, 4);
+    EXPECT_EQ(store.toString(), QStringLiteral("codigoDispositivo: 3,\nnome: Caixa 2,\nidDispositivo: este,\nnumeroSerieNfce: 4"));
 }

@@ -1,5 +1,11 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
+#include "app_module.h"
+#include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_base_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_sinc_service.h"
+#include "shared/module/injector.h"
 #include "sinc_motor_support.h"
 
 using namespace sinc_test;
@@ -8,6 +14,17 @@ using test_support::FalhaFake;
 namespace {
 
 class SincMotorTest : public SincMotorBaseTest {};
+
+// The engine with the root module's list of services.
+class SincMotorComposicaoTest : public SincMotorBaseTest {
+protected:
+    std::vector<std::shared_ptr<ISincService>> servicos() override
+    {
+        Injector injector;
+        injector.bindLazySingleton<ISincronizacaoRepositoryLocal>([this]() -> std::shared_ptr<ISincronizacaoRepositoryLocal> { return fila; });
+        return AppModule::servicosSincronizacao(injector);
+    }
+};
 
 class SincMotorRedeLocalTest : public SincMotorBaseTest {
 protected:
@@ -320,4 +337,58 @@ TEST_F(SincMotorRedeLocalTest, TheLocalServerMustBeAtLeastVersionTwo)
         }
     }
     for (const auto& r : base->requests()) EXPECT_EQ(r.header("Host"), "127.0.0.1:5185");
+}
+
+// The root module's list answers each sale-family name, in the entities' order; another device
+// closing its table reaches this device's copy of the attendance through it.
+TEST_F(SincMotorComposicaoTest, TheRootListAppliesAnAttendanceClosedOnAnotherDevice)
+{
+    const std::set<QString> familia{QStringLiteral("venda_atendimento"), QStringLiteral("conta_pagar_receber"), QStringLiteral("venda"),
+                                    QStringLiteral("vincular_venda_nota_fiscal")};
+    std::vector<std::string> nomes;
+    ISincService* atendimento = nullptr;
+    for (const auto& s : motor->servicos()) {
+        if (!familia.count(s->getNomeEntidade())) continue;
+        if (s->getNomeEntidade() == QStringLiteral("venda_atendimento")) atendimento = s.get();
+        nomes.push_back((s->getNomeEntidade() + u' ' + s->endPoint()).toStdString());
+    }
+    EXPECT_EQ(nomes, (std::vector<std::string>{"venda_atendimento vendaAtendimento", "conta_pagar_receber contaPagarReceber",
+                                               "venda vendas", "vincular_venda_nota_fiscal vincularVendaNotaFiscal"}));
+    ASSERT_TRUE(atendimento);
+    EXPECT_EQ(motor->getSincServiceFromNomeEntidade(QStringLiteral("venda_atendimento")), atendimento);
+    EXPECT_EQ(sincInfo.operacao.peek(), QStringLiteral("venda com atendimento"));
+    EXPECT_FALSE(motor->getSincServiceFromNomeEntidade(QStringLiteral("fechamento_caixa_totais")));
+
+    // The other device's open table, known here as it was opened.
+    db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    inserir(*db, QStringLiteral("venda"),
+            {{QStringLiteral("id_venda"), QStringLiteral("mesa-7")}, {QStringLiteral("id_dispositivo"), kOutro},
+             {QStringLiteral("tipo_venda"), 3}, {QStringLiteral("data_hora_finalizada"), QVariant()}});
+    inserir(*db, QStringLiteral("venda_atendimento"),
+            {{QStringLiteral("id_venda_atendimento"), QStringLiteral("atendimento-7")}, {QStringLiteral("id_venda"), QStringLiteral("mesa-7")},
+             {QStringLiteral("identificador"), QStringLiteral("7")}, {QStringLiteral("em_fechamento"), 0}, {QStringLiteral("versao"), 1},
+             {QStringLiteral("data_hora_criado"), QStringLiteral("2024-03-05T14:00:00.000")}});
+    db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+
+    // Closed there: the base holds the new copy and lists the change.
+    instalarDispositivo(kOutro);
+    VendaAtendimentoDto fechado;
+    fechado.base.id = QStringLiteral("atendimento-7");
+    fechado.base.dataHoraCriado = QDateTime(QDate(2024, 3, 5), QTime(14, 0));
+    fechado.idVenda = QStringLiteral("mesa-7");
+    fechado.identificador = QStringLiteral("7");
+    fechado.emFechamento = true;
+    fechado.versao = 2;
+    VendaAtendimentoBaseSincService().put(fechado);
+    instalarDispositivo(kEste);
+    ASSERT_EQ(base->mudancas().back().nomeEntidade, "venda_atendimento");
+
+    motor->sync();
+    EXPECT_EQ(store.status.peek(), EnumStatusCloud::sincronizado) << store.mensagemErro.peek().value_or(QString()).toStdString();
+    const Row r = db->query(QStringLiteral("SELECT em_fechamento, versao, identificador FROM venda_atendimento WHERE id_venda_atendimento = "
+                                           "'atendimento-7'")).at(0);
+    EXPECT_EQ(r.integer(u"em_fechamento"), 1);
+    EXPECT_EQ(r.integer(u"versao"), 2);
+    EXPECT_EQ(linha().ultimoIdSincronizado, base->mudancas().back().id);
+    EXPECT_EQ(naFila(), 0u);
 }

@@ -32,19 +32,20 @@ TEST_F(SincBaseTest, TerminalAPostsAFullSaleAndTerminalBReadsTheSameText)
     Terminal a(pathOf(QStringLiteral("terminal-a")), kEste, QStringLiteral("SERIAL-A"), url, ca);
     Terminal b(pathOf(QStringLiteral("terminal-b")), kOutro, QStringLiteral("SERIAL-B"), url, ca);
 
-    const std::string enviado = corpo(a.comando("postar-venda 1"));
-    ASSERT_FALSE(enviado.empty());
+    const Json deA = Json::parse(corpo(a.comando("postar-venda 1")));
+    ASSERT_TRUE(deA.contains("json"));
     // The base keeps A's text as it was sent.
-    EXPECT_EQ(base->registro("venda", "venda-1"), enviado);
+    EXPECT_EQ(base->registro("venda", "venda-1"), deA["json"].dump());
 
-    const std::string lido = corpo(b.comando("ler-venda venda-1"));
-    Json deA = Json::parse(enviado);
-    Json deB = Json::parse(lido);
-    // The attendance number stays with the device that issued it; all else is A's.
-    EXPECT_EQ(deA["numeroAtendimento"], 12);
-    EXPECT_TRUE(deB["numeroAtendimento"].is_null());
-    deB["numeroAtendimento"] = deA["numeroAtendimento"];
-    EXPECT_EQ(deB.dump(), deA.dump());
+    const Json deB = Json::parse(corpo(b.comando("ler-venda venda-1")));
+    // The attendance number stays with the device that issued it, and the two flags do not
+    // travel; all else is A's.
+    EXPECT_EQ(deA["registro"]["numeroAtendimento"], 12);
+    EXPECT_EQ(deA["json"]["numeroAtendimento"], 12);
+    EXPECT_EQ(deB["registro"], Json::parse(R"({"numeroAtendimento":null,"podeSerImpressa":false,"podeSerCompartilhada":false})"));
+    Json jsonDeB = deB["json"];
+    jsonDeB["numeroAtendimento"] = deA["json"]["numeroAtendimento"];
+    EXPECT_EQ(jsonDeB.dump(), deA["json"].dump());
 
     // Each terminal has its own database file and signs in as itself.
     for (const char* pasta : {"terminal-a/databases", "terminal-b/databases"})
@@ -78,8 +79,18 @@ TEST_F(SincTerminaisTest, ACounterSaleOfTerminalAIsOnBAfterARoundOfEachWithoutEc
     // Not an own change of B: nothing queued to send back.
     EXPECT_EQ(b->comando("queue"), "OK");
 
+    // A total of a cash register travels inside its closing: its queued row goes without a request.
+    EXPECT_EQ(a->comando("totais total-1"), "OK");
+    EXPECT_EQ(a->comando("queue"), "OK fechamento_caixa_forma_pagamento:total-1");
+    const size_t antes = base->requests().size();
+
     // A's own change comes back to it and leaves it as it was.
     EXPECT_EQ(a->comando("round"), "OK sincronizado");
+    EXPECT_EQ(a->comando("queue"), "OK");
+    // Nothing was sent in that round: only the change list and A's sale coming back were read.
+    const auto pedidos = base->requests();
+    for (size_t k = antes; k < pedidos.size(); ++k)
+        if (pedidos[k].path != "/api/v1/usuarios/autenticar") EXPECT_EQ(pedidos[k].method, "GET") << pedidos[k].path;
     Json deA = Json::parse(corpo(a->comando("dump")));
     EXPECT_EQ(deA["vendas"], Json::parse(depoisDeA)["vendas"]);
     EXPECT_EQ(deA["estoque"], 998.0);

@@ -201,6 +201,12 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
         res.status = r.status;
         if (!r.corpo.empty()) res.set_content(r.corpo, "application/json; charset=utf-8");
     };
+    // Each answer leaves at once: without it the answer's second write waits for the client's
+    // delayed acknowledgement, some 40 ms a request on loopback.
+    server.set_tcp_nodelay(true);
+    // A client keeps its connection as a real server lets it (the library's default closes it
+    // after five requests).
+    server.set_keep_alive_max_count(100000);
     const char* all = R"(.*)";
     server.Get(all, handler);
     server.Post(all, handler);

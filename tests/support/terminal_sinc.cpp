@@ -1,15 +1,18 @@
 // One terminal of a company for the synchronisation tests: its own folder and database file (the
 // working directory it is started in), the test keys, its own machine serial and device id, the
-// root module's services, no windows. Driven by one command per line on stdin; each answer is
-// one line on stdout, "OK ..." or "ERRO <message>".
+// root module started as the program starts it (its global state, API context, engine and
+// services), no windows. Driven by one command per line on stdin; each answer is one line on
+// stdout, "OK ..." or "ERRO <message>".
 //
 // Environment: QUELVO_TERMINAL_DISPOSITIVO (this device's id), QUELVO_TERMINAL_SERIAL,
 // QUELVO_TERMINAL_CHAVE_CRIPTOGRAFIA, QUELVO_TERMINAL_CHAVE_BASE, QUELVO_TERMINAL_CA (a PEM file),
 // BASE_CENTRALIZADA_API_URL (the cloud face of the centralised base).
 //
 // Commands:
-//   postar-venda <n>   posts the full test sale number n; answers OK and the JSON text sent
-//   ler-venda <id>     fetches the sale; answers OK and the record read, written back as JSON
+//   postar-venda <n>   posts the full test sale number n through the engine's sale service;
+//                      answers OK and {"json": the text sent, "registro": what the record holds
+//                      that does not travel}
+//   ler-venda <id>     fetches the sale; answers OK and the same form for the record read
 //   postar <entidade>  posts the full test record of a catalogue, stock, customer or cash entity
 //                      (its endpoint: "produtos", "clientes", "sangrias", ...); answers OK and the text sent
 //   ler <entidade> <id>  fetches it; answers OK and {"json": the record written back by its
@@ -19,13 +22,15 @@
 //   postar-catalogo <id>, ler-catalogo <id>
 //   sale <n> [k]       saves k (1) counter sales numbered from n here, queued by their trigger;
 //                      answers OK and the last id
+//   totais <id>        writes a total per form of payment of this device's open cash register,
+//                      queued by its trigger; answers OK
 //   round              one synchronisation run of the real engine; answers OK, the status and
 //                      the error text
 //   queue              answers OK and the queue's rows as "<entity>:<id>" separated by blanks
 //   dump               answers OK and {"vendas":[ids],"estoque":<p0's stock>,"cursor":<n>}
 //   sair
-// At start the centralised-base row is made active for this device, with an open cash register
-// and product "p0" (stock 1,000) written first.
+// At start the centralised-base row is made active for this device, with the company, an open cash
+// register and product "p0" (stock 1,000) written first.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -33,8 +38,12 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
+#include "app_controller.h"
 #include "app_module.h"
 #include "modules/administrativo/sincronizacao/submodules/base/base_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/caixa/caixa_contracts.h"
@@ -61,29 +70,26 @@ namespace {
 
 QString env(const char* nome) { return qEnvironmentVariable(nome); }
 
-class Dispositivo : public IBaseCentralizadaContext {
+// The root's API context, but for this terminal's machine serial.
+class SerialDoTerminal : public IApiContext {
 public:
-    bool ativada() const override { return true; }
-    QString idDispositivo() const override { return env("QUELVO_TERMINAL_DISPOSITIVO"); }
-};
-
-class Contexto : public IApiContext {
-public:
+    explicit SerialDoTerminal(std::shared_ptr<IApiContext> raiz) : raiz_(std::move(raiz)) {}
     HttpHeaders deviceInfo() override
     {
-        return {{QStringLiteral("serialDispositivo"), env("QUELVO_TERMINAL_SERIAL")},
-                {QStringLiteral("appVersion"), QStringLiteral("1.0.0")}};
+        HttpHeaders h;
+        for (const auto& [k, v] : raiz_->deviceInfo())
+            if (k != QLatin1String("serialDispositivo")) h.push_back({k, v});
+        h.push_back({QStringLiteral("serialDispositivo"), env("QUELVO_TERMINAL_SERIAL")});
+        return h;
     }
-    std::optional<DadosEmpresaApi> dadosEmpresa() override
-    {
-        return DadosEmpresaApi{QStringLiteral("Padaria Teste"), QStringLiteral("11222333000181")};
-    }
-    BaseCentralizadaApiInfo baseCentralizada() override
-    {
-        BaseCentralizadaApiInfo i;
-        i.idDispositivo = env("QUELVO_TERMINAL_DISPOSITIVO");
-        return i;
-    }
+    std::optional<DadosEmpresaApi> dadosEmpresa() override { return raiz_->dadosEmpresa(); }
+    std::optional<qint64> idCliente() override { return raiz_->idCliente(); }
+    BaseCentralizadaApiInfo baseCentralizada() override { return raiz_->baseCentralizada(); }
+    std::optional<std::optional<QString>> tokenApi() override { return raiz_->tokenApi(); }
+    void salvarTokenApi(const QString& stored) override { raiz_->salvarTokenApi(stored); }
+
+private:
+    std::shared_ptr<IApiContext> raiz_;
 };
 
 using Json = nlohmann::ordered_json;
@@ -169,6 +175,18 @@ void responder(const std::string& linha)
     std::fflush(stdout);
 }
 
+// The sale as this terminal holds it: its contract's JSON and what does not travel.
+std::string vendaComRegistro(const IVendaContract& contrato, const VendaDto& v, const std::optional<QString>& idDispositivo)
+{
+    const auto opcional = [](const std::optional<bool>& b) { return b ? Json(*b) : Json(); };
+    Json j = Json::object();
+    j["json"] = contrato.toJson(v, idDispositivo);
+    j["registro"] = Json{{"numeroAtendimento", v.numeroAtendimento ? Json(*v.numeroAtendimento) : Json()},
+                         {"podeSerImpressa", opcional(v.podeSerImpressa)},
+                         {"podeSerCompartilhada", opcional(v.podeSerCompartilhada)}};
+    return j.dump();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,8 +195,6 @@ int main(int argc, char** argv)
     InstalacaoSettings::setValue(QStringLiteral("chaveCriptografia"), env("QUELVO_TERMINAL_CHAVE_CRIPTOGRAFIA"));
     InstalacaoSettings::setValue(QStringLiteral("baseCentralizadaApiKey"), env("QUELVO_TERMINAL_CHAVE_BASE"));
     InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), env("QUELVO_TERMINAL_CA"));
-    ApiContext::install(std::make_shared<Contexto>());
-    BaseCentralizadaContext::install(std::make_shared<Dispositivo>());
     const QString dispositivo = env("QUELVO_TERMINAL_DISPOSITIVO");
     // The terminal's own database file, created as at a first start (kept across restarts).
     {
@@ -186,26 +202,39 @@ int main(int argc, char** argv)
         if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE id_produto = 'p0'")).toInt() == 0) {
             db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
             sinc_test::prepararLoja(*db, {dispositivo});
+            sinc_test::inserir(*db, QStringLiteral("dados_empresa"),
+                               {{QStringLiteral("id_dados_empresa"), QStringLiteral("empresa-1")},
+                                {QStringLiteral("nome"), QStringLiteral("Padaria Teste")},
+                                {QStringLiteral("cpf_cnpj"), QStringLiteral("11222333000181")}});
             db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
             db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1, carga_inicial = 1, id_dispositivo = ?"),
                         {dispositivo});
         }
     }
+    // The root module as the program starts it: the global state with its API context and engine,
+    // fed from the centralised-base row.
     Injector injector;
-    AppModule().binds(injector);
+    AppModule raiz;
+    raiz.start(injector, "root");
+    const auto controller = injector.get<AppController>();
+    // The device information is read on a worker at start; requests wait for it.
+    QElapsedTimer espera;
+    espera.start();
+    while (!controller->deviceInfoGate().isOpen() && !controller->deviceInfoGate().isFailed() && espera.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    controller->carregarBaseCentralizada();
+    ApiContext::install(std::make_shared<SerialDoTerminal>(ApiContext::get()));
+    const std::shared_ptr<SincronizacaoService> motor = controller->motorSincronizacao;
+    const BaseCentralizadaStore& store = controller->baseCentralizada;
     const auto contrato = injector.get<IVendaContract>();
-    VendaSincService vendas;
+    VendaSincService* vendas = dynamic_cast<VendaSincService*>(motor->getSincServiceFromNomeEntidade(QStringLiteral("venda")));
+    if (!vendas) {
+        responder("ERRO o motor não tem o serviço de vendas");
+        return 1;
+    }
     const std::map<std::string, Entidade> cadastros = entidades();
-    BaseCentralizadaStore store;
-    SincronizacaoStore sincInfo;
-    SincronizacaoService::Dependencias d;
-    d.baseCentralizada = injector.get<IBaseCentralizadaRepository>();
-    d.fila = injector.get<ISincronizacaoRepositoryLocal>();
-    d.sincronizacoes = std::make_shared<SincronizacaoSincService>();
-    d.servicos = AppModule::servicosSincronizacao(injector);
-    d.store = &store;
-    d.sincInfo = &sincInfo;
-    SincronizacaoService motor(std::move(d));
 
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -215,14 +244,17 @@ int main(int argc, char** argv)
         try {
             if (comando == "sair") break;
             if (comando == "postar-venda") {
-                const VendaDto v = venda_completa::venda(env("QUELVO_TERMINAL_DISPOSITIVO"), arg.toInt());
-                const std::string texto = contrato->toJson(v, env("QUELVO_TERMINAL_DISPOSITIVO")).dump();
-                vendas.post(v);
+                // Posted as it is built, through the engine's sale service: it gathers every key
+                // of the contracts, not a sale the counter's rules would store (store credit for an
+                // attendance, a settlement without its receivable's amount).
+                const VendaDto v = venda_completa::venda(dispositivo, arg.toInt());
+                const std::string texto = vendaComRegistro(*contrato, v, dispositivo);
+                vendas->post(v);
                 responder("OK " + texto);
             } else if (comando == "ler-venda") {
-                const std::optional<VendaContract> lida = vendas.getById(arg);
+                const std::optional<VendaContract> lida = vendas->getById(arg);
                 if (!lida || !lida->record) throw AppException(QStringLiteral("Venda não encontrada"));
-                responder("OK " + contrato->toJson(*lida->record, lida->idDispositivo).dump());
+                responder("OK " + vendaComRegistro(*contrato, *lida->record, lida->idDispositivo));
             } else if (comando == "postar" || comando == "ler") {
                 const QString nome = arg.section(QLatin1Char(' '), 0, 0);
                 const auto it = cadastros.find(nome.toStdString());
@@ -241,8 +273,16 @@ int main(int argc, char** argv)
                     id = repo.save(v);
                 }
                 responder("OK " + id.toStdString());
+            } else if (comando == "totais") {
+                sinc_test::inserir(*SQFLiteHelper::getDb(), QStringLiteral("fechamento_caixa_forma_pagamento"),
+                                   {{QStringLiteral("id_fechamento_caixa_forma_pagamento"), arg},
+                                    {QStringLiteral("id_fechamento_caixa"), QStringLiteral("caixa-") + dispositivo},
+                                    {QStringLiteral("forma_pagamento"), 1},
+                                    {QStringLiteral("valor"), 25.0},
+                                    {QStringLiteral("id_dispositivo"), dispositivo}});
+                responder("OK");
             } else if (comando == "round") {
-                motor.sync();
+                motor->sync();
                 responder("OK " + StatusCloud::nome(store.status.peek()).toStdString() + " " +
                           store.mensagemErro.peek().value_or(QString()).toStdString());
             } else if (comando == "queue") {

@@ -226,14 +226,13 @@ std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;
     // The engine's order. Not yet here: delivery fees, the online catalogue's settings, the
-    // digital account and the weighing app's settings (no repository of their rows yet), and
-    // the attendances (their repository is no entity repository).
+    // digital account and the weighing app's settings (no repository of their rows yet).
     return {e.cidades,      e.configuracaoFiscal, e.financeiro,    e.fechamentos, e.clientes,         e.empresa,
             e.instituicoes, e.fornecedores,       e.unidades,      e.grupos,      e.complementos,     e.complementoItens,
             e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.pix,
             e.ifood,        e.operadores,         e.permissoes,    e.sangrias,    e.suprimentos,      e.logs,
             e.fotos,        e.produtosFornecedor, e.nfe,           e.dfe,         e.composicoes,      e.mesasComandas,
-            e.comandas,     e.mesas,              e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
+            e.comandas,     e.mesas,  e.atendimentos,            e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
             e.vinculos,     e.notasCompra,        e.entradas,      e.ajustes,     e.ordemPagamento,   e.ordemPagamentoPos,
             e.balancos,     e.autorizacoes,       e.balanca,       e.pesavioVinculacao, e.buscaPreco, e.buscaPrecoVinculacao};
 }

@@ -3,6 +3,7 @@
 #include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/entidades_sinc_services.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
 
 struct ServicosEntidadesImpl {
@@ -40,6 +41,7 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<ComandaConfigSincService> comandas = std::make_shared<ComandaConfigSincService>();
     std::shared_ptr<MesaConfigSincService> mesas;
     std::shared_ptr<TaxaServicoSincService> taxasServico = std::make_shared<TaxaServicoSincService>();
+    std::shared_ptr<VendaAtendimentoSincService> atendimentos = std::make_shared<VendaAtendimentoSincService>();
     std::shared_ptr<ContaPagarReceberSincService> contas = std::make_shared<ContaPagarReceberSincService>();
     std::shared_ptr<VendaItemTransferenciaSincService> transferencias = std::make_shared<VendaItemTransferenciaSincService>();
     std::shared_ptr<VendaSincService> vendas;
