@@ -11,6 +11,7 @@
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
 #include "shared/module/injector.h"
 #include "sinc_motor_support.h"
+#include "venda_completa.h"
 
 using namespace sinc_test;
 using test_support::FalhaFake;
