@@ -30,6 +30,35 @@ protected:
         porta = livre.serverPort();
         livre.close();
     }
+    // Every address of the authority at that port.
+    NotaFiscalService::Dependencias deps()
+    {
+        const QString url = QStringLiteral("https://127.0.0.1:%1/ws").arg(porta);
+        fiskaro::NFeRepositoryOpcoes o;
+        o.certificadosConfiaveisExtras = QByteArray::fromStdString(fake.caPem());
+        o.prazo = std::chrono::seconds(10);
+        NotaFiscalService::Dependencias d;
+        d.configs = configs;
+        d.conectividade = std::make_shared<Online>();
+        d.webService = NotaFiscalService::fabrica(
+            [url](EnumAmbiente, EnumModelo) {
+                NFeWebServiceConfigurationDto r;
+                r.modelo = EnumModelo::NFCe;
+                r.uf = QStringLiteral("SP");
+                r.ambiente = EnumAmbiente::homologacao;
+                r.versao = QStringLiteral("4.00");
+                r.enderecoNfeAutorizacao = url;
+                r.enderecoNfeRetAutorizacao = url;
+                r.enderecoNfeConsulta = url;
+                r.enderecoNfeRecepcaoEvento = url;
+                return std::optional(r);
+            },
+            o);
+        d.esperar = [](std::chrono::milliseconds) {};
+        d.console = [](const QString&) {};
+        d.idDispositivo = [] { return QStringLiteral("disp-1"); };
+        return d;
+    }
     std::shared_ptr<NfeConfigRepositoryLocal> configs = std::make_shared<NfeConfigRepositoryLocal>();
     test_support::FakeSefaz fake;
     quint16 porta = 0;
@@ -39,30 +68,7 @@ protected:
 
 TEST_F(NotaFiscalSemAcessoTest, ARefusedConnectionSaysTheAuthorityWasNotReached)
 {
-    const QString url = QStringLiteral("https://127.0.0.1:%1/ws").arg(porta);
-    fiskaro::NFeRepositoryOpcoes o;
-    o.certificadosConfiaveisExtras = QByteArray::fromStdString(fake.caPem());
-    o.prazo = std::chrono::seconds(10);
-    NotaFiscalService::Dependencias d;
-    d.configs = configs;
-    d.conectividade = std::make_shared<Online>();
-    d.webService = NotaFiscalService::fabrica(
-        [url](EnumAmbiente, EnumModelo) {
-            NFeWebServiceConfigurationDto r;
-            r.modelo = EnumModelo::NFCe;
-            r.uf = QStringLiteral("SP");
-            r.ambiente = EnumAmbiente::homologacao;
-            r.versao = QStringLiteral("4.00");
-            r.enderecoNfeAutorizacao = url;
-            r.enderecoNfeRetAutorizacao = url;
-            r.enderecoNfeConsulta = url;
-            return std::optional(r);
-        },
-        o);
-    d.esperar = [](std::chrono::milliseconds) {};
-    d.console = [](const QString&) {};
-    d.idDispositivo = [] { return QStringLiteral("disp-1"); };
-    NotaFiscalService service(d);
+    NotaFiscalService service(deps());
     QString erro;
     try {
         service.emitir(nota_test::nfce(5));
@@ -73,4 +79,28 @@ TEST_F(NotaFiscalSemAcessoTest, ARefusedConnectionSaysTheAuthorityWasNotReached)
     const auto pendentes = db().query(QStringLiteral("SELECT is_pendente FROM nota_fiscal WHERE data_hora_deletado IS NULL"));
     ASSERT_EQ(pendentes.size(), 1u);
     EXPECT_EQ(pendentes.front().value(u"is_pendente").toInt(), 1);
+}
+
+// A cancellation that cannot reach the authority, nor its query after it, says the same, not the
+// transport's own words; the note waits, undefined and pending.
+TEST_F(NotaFiscalSemAcessoTest, ARefusedCancellationSaysTheAuthorityWasNotReached)
+{
+    NotaFiscalService service(deps());
+    NotaFiscalDto n = nota_test::nfce(8);
+    n.situacao = EnumSituacaoNotaFiscal::autorizada;
+    n.chaveAcesso = QStringLiteral("35260111222333000181650010000000081000000086");
+    n.autorizacao.protocolo = 135260000000008LL;
+    n = service.saveOrUpdateNotaFiscal(n);
+    QString erro;
+    try {
+        service.cancelar(n);
+    } catch (const AppException& e) {
+        erro = e.message();
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(erro, QStringLiteral("Não foi possível conectar ao servidor da SEFAZ."));
+    const auto linha = db().query(QStringLiteral("SELECT situacao, is_pendente FROM nota_fiscal WHERE numero = 8"));
+    ASSERT_EQ(linha.size(), 1u);
+    EXPECT_EQ(linha.front().value(u"is_pendente").toInt(), 1);
 }
