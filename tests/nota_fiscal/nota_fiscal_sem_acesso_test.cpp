@@ -4,6 +4,7 @@
 
 #include "db_test.h"
 #include "fake_sefaz.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "nota_fiscal_support.h"
@@ -12,6 +13,20 @@ namespace {
 
 struct Online : IConectividade {
     bool isOnline() override { return true; }
+};
+
+// The test certificate's company, in SP.
+struct Empresa : IDadosEmpresaService {
+    std::optional<DadosEmpresaDto> getFirst() override
+    {
+        DadosEmpresaDto e;
+        e.cpfCnpj = QStringLiteral("11.222.333/0001-81");
+        CidadeDto c;
+        c.codigoCidade = 3550308;
+        c.siglaEstado = QStringLiteral("SP");
+        e.endereco.cidade = c;
+        return e;
+    }
 };
 
 // An authority whose port refuses the connection: nothing was sent, so the operator is told the
@@ -40,6 +55,7 @@ protected:
         NotaFiscalService::Dependencias d;
         d.configs = configs;
         d.conectividade = std::make_shared<Online>();
+        d.empresa = std::make_shared<Empresa>();
         d.webService = NotaFiscalService::fabrica(
             [url](EnumAmbiente, EnumModelo) {
                 NFeWebServiceConfigurationDto r;

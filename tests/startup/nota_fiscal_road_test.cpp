@@ -674,9 +674,11 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
     // "Filtrar": the first load settles the note whose answer was lost, sending the offline one.
     if (auto* lateral = pendentesPage->filtros()->sidePanel()) lateral->filtrarButton()->click();
     else pendentesPage->filtros()->drawerPanel()->filtrar();
+    // The offline note sent first, then the one whose answer was lost cancelled by substitution.
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<NotaFiscalDto> n = NotaFiscalLeitura::getById(*contingencia->base.id);
-        return n && n->situacao == EnumSituacaoNotaFiscal::autorizada;
+        const std::optional<NotaFiscalDto> i = NotaFiscalLeitura::getById(*indefinida->base.id);
+        return n && n->situacao == EnumSituacaoNotaFiscal::autorizada && i && i->situacao == EnumSituacaoNotaFiscal::cancelada;
     }, 15000)) << textos(router().currentPage()).join('|').toStdString();
     fotos(QStringLiteral("nota_road_pendentes"));
     EXPECT_EQ(fake.chavesAutorizadas().count(contingencia->chaveAcesso.toStdString()), 1u);
