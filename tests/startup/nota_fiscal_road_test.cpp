@@ -71,9 +71,9 @@
 
 namespace {
 
-// A company of São Paulo with its CNPJ, state registration and NF-e settings in homologation,
-// its state's row at the fake authority, the printer on the sink; a counter sale through the
-// real root view issues its NFC-e and prints the DANFE.
+// A new shop of São Paulo driven through the real root view: its company and NF-e settings
+// entered on their pages (homologation), its state's shipped row pointed at the fake authority,
+// the printer on the sink. Whether the authority is reached is asked of the fake itself.
 class NotaFiscalRoadTest : public DbTest {
 protected:
     void SetUp() override
