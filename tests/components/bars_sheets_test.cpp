@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,10 +180,11 @@ TEST_F(BarsSheetsTest, ConfirmationSheetsAnswerTrueOnlyForTheirDestructiveChoice
 
 TEST_F(BarsSheetsTest, SaveOnTheUnsavedChangesSheetRunsTheSaveUnderProgressAndAnswersFalse)
 {
-    QObject gate;
+    // A signal without the private tag: QCoro binds that tag from a null pointer.
+    QAction gate;
     bool saved = false, discarded = false, cancelled = false;
     FormConfirmationWidget sheet{[&]() -> QCoro::Task<void> {
-                                     co_await qCoro(&gate, &QObject::objectNameChanged);
+                                     co_await qCoro(&gate, &QAction::triggered);
                                      saved = true;
                                  },
                                  [&] { discarded = true; }, [&] { cancelled = true; }};
@@ -192,7 +194,7 @@ TEST_F(BarsSheetsTest, SaveOnTheUnsavedChangesSheetRunsTheSaveUnderProgressAndAn
     button(QStringLiteral("Salvar"))->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoadingDialog*>(top()) != nullptr; }));
     EXPECT_EQ(qobject_cast<LoadingDialog*>(top())->messageShown(), QStringLiteral("Salvando..."));
-    gate.setObjectName(QStringLiteral("go"));
+    gate.trigger();
     ASSERT_TRUE(waitUntil([&] { return out->done; }));
     EXPECT_TRUE(saved);
     EXPECT_FALSE(*out->value);

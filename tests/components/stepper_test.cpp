@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QPushButton>
+#include <QTest>
 
 #include <qcoro/qcorosignal.h>
 
@@ -134,11 +136,12 @@ TEST_F(StepperTest, ErrorTextLosesExceptionPrefixesAndTheTimeoutWord)
 TEST_F(StepperTest, PrintingStepOffersThePrinterSettingsAndDisablesThemWhileRunning)
 {
     int attempts = 0;
-    QObject gate;
+    // A signal without the private tag: QCoro binds that tag from a null pointer.
+    QAction gate;
     auto printing = std::make_shared<StepImpressora>([&]() -> QCoro::Task<void> {
         ++attempts;
         if (attempts == 1) throw AppException(QStringLiteral("Impressora desconectada."));
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_await qCoro(&gate, &QAction::triggered);
     });
     auto out = startTask(StepperLoadingDialog::show(&host, {printing}, {}, false));
     ASSERT_TRUE(waitUntil([&] { return dialog() && printing->statusError(); }));
@@ -152,9 +155,61 @@ TEST_F(StepperTest, PrintingStepOffersThePrinterSettingsAndDisablesThemWhileRunn
     EXPECT_FALSE(config->isEnabled());
     EXPECT_FALSE(dialog()->closeButton()->isEnabled());
     EXPECT_EQ(dialog()->labelShown(0), QStringLiteral("Imprimindo comprovante..."));
-    gate.setObjectName(QStringLiteral("go"));
+    gate.trigger();
     ASSERT_TRUE(waitUntil([&] { return printing->statusSuccess(); }));
     EXPECT_EQ(dialog()->labelShown(0), QStringLiteral("Comprovante impresso"));
     dialog()->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return out->done; }));
+}
+
+// The run starts once the dialog is drawn: an Enter before that (the key that finished the sale
+// pressed twice) neither closes the dialog nor retries, and the step runs once.
+TEST_F(StepperTest, AnEnterBeforeTheRunStartsNeitherClosesNorRetries)
+{
+    QAction gate;
+    int runs = 0;
+    auto salvar = std::make_shared<StepStore>(
+        QStringLiteral("Salvar"), QStringLiteral("Salvando..."),
+        [&](StepStore&, bool) -> QCoro::Task<void> {
+            ++runs;
+            co_await qCoro(&gate, &QAction::triggered);
+        },
+        std::nullopt, true);
+    auto out = startTask(StepperLoadingDialog::show(&host, {salvar}, {}, true));
+    ASSERT_TRUE(dialog());
+    EXPECT_FALSE(dialog()->closeButton()->isEnabled());
+    EXPECT_FALSE(dialog()->retryButton()->isEnabled());
+    QTest::keyClick(dialog(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return salvar->statusLoading(); }));
+    EXPECT_FALSE(out->done);
+    gate.trigger();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }, 3000));
+    EXPECT_TRUE(salvar->statusSuccess());
+    EXPECT_EQ(runs, 1);
+}
+
+// The controller goes (its dialog closed) while a step runs: the step ends, nothing after it runs,
+// and the steps no longer point at the controller.
+TEST(StepperControllerTest, AControllerGoneWhileAStepRunsIsLeftAloneByTheRun)
+{
+    QAction gate;
+    int segundos = 0;
+    auto primeiro = std::make_shared<StepStore>(QStringLiteral("Salvar"), QStringLiteral("Salvando..."),
+                                                [&gate](StepStore&, bool) -> QCoro::Task<void> { co_await qCoro(&gate, &QAction::triggered); });
+    auto segundo = std::make_shared<StepStore>(QStringLiteral("Imprimir"), QStringLiteral("Imprimindo..."),
+                                               [&segundos](StepStore&, bool) -> QCoro::Task<void> {
+                                                   ++segundos;
+                                                   co_return;
+                                               });
+    auto controller = std::make_unique<StepperLoadingController>(true, std::vector<std::shared_ptr<StepStore>>{primeiro, segundo});
+    auto run = startTask(controller->init());
+    ASSERT_TRUE(primeiro->statusLoading());
+    controller.reset();
+    EXPECT_EQ(primeiro->controller, nullptr);
+    EXPECT_EQ(segundo->controller, nullptr);
+    gate.trigger();
+    ASSERT_TRUE(waitUntil([&] { return run->done; }));
+    EXPECT_TRUE(primeiro->statusSuccess());
+    EXPECT_EQ(segundos, 0);
+    EXPECT_EQ(segundo->status(), EnumStepStatus::pending);
 }

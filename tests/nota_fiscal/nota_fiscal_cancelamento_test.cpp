@@ -636,7 +636,7 @@ TEST_F(NotaFiscalSefazTest, CadaFinalDoCancelamento)
     const NotaFiscalDto nota = service.emitir(nota_test::nfce(30));
     fake.roteirizar(Servico::recepcaoEvento, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
     fake.roteirizar(Servico::consultaProtocolo, FakeSefaz::Roteiro::comFalha(FakeSefaz::Falha::fecharSemResposta));
-    EXPECT_NE(falha([&] { service.cancelar(nota); }), QStringLiteral("(sem falha)"));
+    EXPECT_EQ(falha([&] { service.cancelar(nota); }), QStringLiteral("Tempo de espera de resposta excedido."));
     EXPECT_EQ(porNumero(30)->situacao, S::indefinida);
     EXPECT_TRUE(porNumero(30)->pendente);
 }

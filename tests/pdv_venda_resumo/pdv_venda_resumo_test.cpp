@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -710,4 +711,29 @@ TEST_F(PdvVendaResumoTest, ExportaDanfe)
     EXPECT_EQ(mensagem([&] { aguardar(c.exportarDanfeNotaFiscal()); }), QStringLiteral("Nenhuma nota fiscal emitida para esta venda."));
     EXPECT_FALSE(c.loading.isLoading.peek());
     EXPECT_EQ(c.loading.message.peek(), QStringLiteral("Aguarde..."));
+
+    // Without a hook: the PDF made from the stored note goes to the viewer (or "Salvar como"),
+    // once the loading panel is gone.
+    PdvVendaResumoController::Servicos r;
+    r.vendas = servico;
+    r.notas = notas;
+    QStringList abertos;
+    bool carregando = true;
+    PdvVendaResumoController* dono = nullptr;
+    r.abrirPdf = [&](QString arquivo, QString nome) -> QCoro::Task<void> {
+        abertos << arquivo << nome;
+        carregando = dono->loading.isLoading.peek();
+        co_return;
+    };
+    PdvVendaResumoController real(std::move(r));
+    dono = &real;
+    aguardar(real.load(*v.base.id));
+    aguardar(real.exportarDanfeNotaFiscal());
+    ASSERT_EQ(abertos.size(), 2);
+    QFile pdf(abertos[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << abertos[0].toStdString();
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+    EXPECT_TRUE(abertos[1].startsWith(QStringLiteral("NFC-e "))) << abertos[1].toStdString();
+    EXPECT_TRUE(abertos[1].endsWith(QStringLiteral(".pdf")));
+    EXPECT_FALSE(carregando);
 }

@@ -15,6 +15,7 @@
 #include "pesolino/src/serial/serial_plugin.h"
 #include "shared/plugins/share_plugin.h"
 #include "shared/utils/restart_app_utils.h"
+#include "shell/app_entry.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(RestartAppUtils, DisposesEveryScreenAndBuildsANewRoot)
     EXPECT_TRUE(old.isNull());
     ASSERT_NE(window.centralWidget(), nullptr);
     EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("rootView"));
+    // As the program does on quitting: the root's services go with the window, not at exit.
+    app_entry::shutdown(window);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ inline NotaFiscalCompraDto notaFiscalCompra()
     n.serie = 1;
     n.numero = 1234;
     n.dataHoraEmissao = em(0, 0);
-    n.xmlCompactado = QByteArray("PK\x03\x04 zip", 10);
+    n.xmlCompactado = QByteArrayLiteral("PK\x03\x04 zip");
     n.situacao = EnumSituacaoNotaFiscalCompra::entradaRealizada;
     n.valorTotal = 1520.75;
     n.manifestacaoRealizada = true;

@@ -45,9 +45,10 @@ TEST_F(ErrorTranslationTest, UniqueViolationNamesTheKeyColumnAndLogsTheContext)
     ItemDto b{{}, QStringLiteral("7891"), QStringLiteral("Leite"), 2};
     EXPECT_EQ(messageOf([&] { itens.save(b); }), QStringLiteral("Já existe um dado cadastrado, chave (codigo)."));
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], QStringLiteral("Falha ao salvar um registro de item com o identificador %1. \n"
-                                        "Já existe um dado cadastrado, chave (codigo).")
-                             .arg(*b.base.id));
+    // The id the refused insert had taken is in the log; the record is given back without it.
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Falha ao salvar um registro de item com o identificador "))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].endsWith(QStringLiteral(". \nJá existe um dado cadastrado, chave (codigo)."))) << logged[0].toStdString();
+    EXPECT_FALSE(b.base.id.has_value());
     EXPECT_FALSE(b.base.dataHoraCriado.has_value());
 }
 

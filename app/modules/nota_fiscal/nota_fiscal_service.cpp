@@ -1287,6 +1287,8 @@ NotaFiscalDto NotaFiscalService::cancelar(NotaFiscalDto nota)
             linha(QStringLiteral("CANCELADA "), depois);
             return depois;
         }
+        // The transport's own text is not the operator's: the same words as a failed send.
+        if (d_.falhaDeSocket && d_.falhaDeSocket(e)) throw AppException(naoAlcancada(e) ? kSemAcesso : kTempoEsgotado);
         std::rethrow_exception(primeira);
     }
 }

@@ -220,7 +220,9 @@ bool Router::resolvesIn(std::vector<ModuleRoute> routes, const QString& path)
     if (!path.startsWith(QLatin1Char('/'))) return false;
     QString rest = path.mid(1);
     bool enteredRootModuleHere = false;
-    // The same walk as opening, with the modules made only to read their route tables.
+    // The same walk as opening, with the modules made only to read their route tables. They live
+    // to the end of the walk: the factories of their routes may use them.
+    std::vector<std::shared_ptr<Module>> lidos;
     for (;;) {
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QString head = slash < 0 ? rest : rest.left(slash);
@@ -237,14 +239,16 @@ bool Router::resolvesIn(std::vector<ModuleRoute> routes, const QString& path)
             }
         }
         if (found) {
-            routes = found->module()->routes();
+            lidos.push_back(found->module());
+            routes = lidos.back()->routes();
             rest = slash < 0 ? QString() : rest.mid(slash + 1);
             enteredRootModuleHere = false;
             continue;
         }
         if (!rootModule || enteredRootModuleHere) return false;
         enteredRootModuleHere = true;
-        routes = rootModule->module()->routes();
+        lidos.push_back(rootModule->module());
+        routes = lidos.back()->routes();
     }
 }
 

@@ -37,7 +37,8 @@ StepperNegociacaoDialog::StepperNegociacaoDialog(QWidget* context, std::vector<s
     setObjectName(QStringLiteral("stepperNegociacaoDialog"));
     reacao_ = std::make_unique<Reaction<QString>>(
         [c = &controller()] {
-            QString sig = QString::number(quintptr(c->stepCurrent())) + QString::number(c->operacaoFinalizada());
+            QString sig = QString::number(quintptr(c->stepCurrent())) + QString::number(c->operacaoFinalizada()) +
+                          QString::number(c->iniciado());
             for (const auto& s : c->steps()) sig += QString::number(int(s->status()));
             return sig;
         },
@@ -61,7 +62,7 @@ void StepperNegociacaoDialog::atualizar()
     StepperLoadingController& c = controller();
     StepStore* atual = c.stepCurrent.peek();
     const Botao modo = politica_ ? politica_(atual) : Botao::normal;
-    const bool rodando = atual && atual->status.peek() == EnumStepStatus::loading;
+    const bool rodando = !c.iniciado.peek() || (atual && atual->status.peek() == EnumStepStatus::loading);
     b->setText(c.textButtonDisplay());
     // Hidden inside its space, so the bar keeps its layout while a note step is current.
     b->setVisible(modo != Botao::oculto);

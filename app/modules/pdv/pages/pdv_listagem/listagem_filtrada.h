@@ -59,14 +59,15 @@ private:
     void posicionarRodape();
 
     Opcoes op_;
-    FiltrosHost* host_;
-    QStackedWidget* corpo_;
-    QWidget* listaArea_;
-    QListView* lista_;
-    NenhumRegistroWidget* vazio_;
-    QWidget* rodape_;
-    QLabel* valor_;
-    ExportarButtonWidget* exportar_;
-    LoadWidget* buscando_;
-    LoadWidget* gerando_;
+    // Null until made: the event filter sees the children's events while the constructor runs.
+    FiltrosHost* host_ = nullptr;
+    QStackedWidget* corpo_ = nullptr;
+    QWidget* listaArea_ = nullptr;
+    QListView* lista_ = nullptr;
+    NenhumRegistroWidget* vazio_ = nullptr;
+    QWidget* rodape_ = nullptr;
+    QLabel* valor_ = nullptr;
+    ExportarButtonWidget* exportar_ = nullptr;
+    LoadWidget* buscando_ = nullptr;
+    LoadWidget* gerando_ = nullptr;
 };

@@ -16,6 +16,12 @@ StepperLoadingController::StepperLoadingController(bool autoClose, std::vector<s
     for (auto& s : steps_) s->controller = this;
 }
 
+StepperLoadingController::~StepperLoadingController()
+{
+    for (auto& s : steps_)
+        if (s->controller == this) s->controller = nullptr;
+}
+
 QString StepperLoadingController::textButtonDisplay() const
 {
     StepStore* current = stepCurrent();
@@ -27,10 +33,13 @@ QString StepperLoadingController::textButtonDisplay() const
 QCoro::Task<void> StepperLoadingController::init(bool tentarNovamente)
 {
     QPointer<StepperLoadingController> self(this);
+    iniciado = true;
     // Keeps the steps alive for the run even if the dialog goes first.
     const auto steps = steps_;
     for (const auto& step : steps) {
         if (step->statusSuccess()) continue;
+        // Closed while the last step ran: the steps go on living, this controller does not.
+        if (!self) co_return;
         setStepCurrent(step.get());
         step->setStatus(EnumStepStatus::loading);
         std::exception_ptr error;

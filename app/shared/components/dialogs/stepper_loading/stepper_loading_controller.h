@@ -13,10 +13,15 @@ class StepperLoadingController : public QObject {
     Q_OBJECT
 public:
     StepperLoadingController(bool autoClose, std::vector<std::shared_ptr<StepStore>> steps);
+    // The steps may outlive it (a page opened from a step answers later): they forget it.
+    ~StepperLoadingController() override;
 
     const std::vector<std::shared_ptr<StepStore>>& steps() const { return steps_; }
     Observable<StepStore*> stepCurrent;
     Observable<bool> operacaoFinalizada{false};
+    // A run has begun. The dialog starts it once drawn; until then its buttons wait, so an Enter
+    // that follows the one which opened it cannot close it before anything ran.
+    Observable<bool> iniciado{false};
     const bool autoClose;
 
     // "VOLTAR" while the first step has failed (nothing was done yet), else "OK".

@@ -288,7 +288,8 @@ StepperLoadingDialog::StepperLoadingDialog(QWidget* context, std::vector<std::sh
 
     reaction_ = std::make_unique<Reaction<QString>>(
         [c = controller_.get()] {
-            QString sig = QString::number(quintptr(c->stepCurrent())) + QString::number(c->operacaoFinalizada());
+            QString sig = QString::number(quintptr(c->stepCurrent())) + QString::number(c->operacaoFinalizada()) +
+                          QString::number(c->iniciado());
             for (const auto& s : c->steps())
                 sig += QString::number(int(s->status())) + s->labelLoading() + s->messageError() +
                        QString::number(s->showMore());
@@ -306,7 +307,7 @@ StepperLoadingDialog::~StepperLoadingDialog() = default;
 void StepperLoadingDialog::refresh()
 {
     StepStore* current = controller_->stepCurrent();
-    const bool running = current && current->statusLoading();
+    const bool running = !controller_->iniciado() || (current && current->statusLoading());
     for (const auto& b : blocks_) {
         StepStore& s = *b->step;
         const EnumStepStatus st = s.status();

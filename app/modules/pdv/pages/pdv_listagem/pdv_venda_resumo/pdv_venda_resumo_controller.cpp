@@ -1,5 +1,6 @@
 #include "modules/pdv/pages/pdv_listagem/pdv_venda_resumo/pdv_venda_resumo_controller.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -14,6 +15,8 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "shared/plugins/share_services.h"
+#include "shared/utils/export_utils.h"
 #include "utilvano/connectivity/connectivity_utils.h"
 
 namespace {
@@ -598,32 +601,38 @@ QCoro::Task<void> PdvVendaResumoController::cancelarNFe()
     co_await std::move(carga);
 }
 
-QCoro::Task<void> PdvVendaResumoController::exportarDanfeNotaFiscal()
-{
-    auto carga = loading.run([this](LoadingStore& l) -> QCoro::Task<void> {
-        l.setMessage(QStringLiteral("Exportando DANFE..."));
-        const VendaDto v = venda.peek();
-        if (!preenchido(v.idNotaFiscal)) throw AppException(QStringLiteral("Nenhuma nota fiscal emitida para esta venda."));
-        std::optional<NotaFiscalDto> nota = s_.notas ? s_.notas->getById(*v.idNotaFiscal) : std::nullopt;
-        if (!nota) throw AppException(QStringLiteral("DANFE não encontrada."));
-        if (s_.exportarDanfe) s_.exportarDanfe(*nota, v.observacao, v.numeroAtendimento);
-        else s_.notas->exportarDanfe(*nota, v.observacao, v.numeroAtendimento);
-        co_return;
-    });
-    co_await std::move(carga);
-}
+QCoro::Task<void> PdvVendaResumoController::exportarDanfeNotaFiscal() { return exportarDanfe(false); }
 
-QCoro::Task<void> PdvVendaResumoController::exportarDanfeNotaFiscalSubstituta()
+QCoro::Task<void> PdvVendaResumoController::exportarDanfeNotaFiscalSubstituta() { return exportarDanfe(true); }
+
+QCoro::Task<void> PdvVendaResumoController::exportarDanfe(bool substituta)
 {
-    auto carga = loading.run([this](LoadingStore& l) -> QCoro::Task<void> {
+    // Made under the loading panel; opened after it, so a "Salvar como" is not held under it.
+    auto pdf = std::make_shared<std::optional<ArquivosNotaFiscal>>();
+    auto carga = loading.run([this, substituta, pdf](LoadingStore& l) -> QCoro::Task<void> {
         l.setMessage(QStringLiteral("Exportando DANFE..."));
         const VendaDto v = venda.peek();
         if (!preenchido(v.idNotaFiscal)) throw AppException(QStringLiteral("Nenhuma nota fiscal emitida para esta venda."));
-        std::optional<NotaFiscalDto> nota = s_.notas ? s_.notas->getByIdNotaFiscalReferenciada(*v.idNotaFiscal) : std::nullopt;
+        std::optional<NotaFiscalDto> nota;
+        if (s_.notas) nota = substituta ? s_.notas->getByIdNotaFiscalReferenciada(*v.idNotaFiscal) : s_.notas->getById(*v.idNotaFiscal);
         if (!nota) throw AppException(QStringLiteral("DANFE não encontrada."));
-        if (s_.exportarDanfe) s_.exportarDanfe(*nota, v.observacao, v.numeroAtendimento);
-        else s_.notas->exportarDanfe(*nota, v.observacao, v.numeroAtendimento);
+        if (s_.exportarDanfe) {
+            s_.exportarDanfe(*nota, v.observacao, v.numeroAtendimento);
+            co_return;
+        }
+        *pdf = s_.notas->gerarArquivosDanfe(nota->base.id.value_or(QString()), v.observacao, v.numeroAtendimento);
+        if (!(*pdf)->pdf) throw AppException(QStringLiteral("Não foi possível carregar o PDF da DANFE."));
         co_return;
     });
     co_await std::move(carga);
+    if (!*pdf) co_return;
+    const QString arquivo = *(*pdf)->pdf;
+    const QString nome = QFileInfo(arquivo).fileName();
+    if (s_.abrirPdf) {
+        QCoro::Task<void> abrindo = s_.abrirPdf(arquivo, nome);
+        co_await std::move(abrindo);
+    } else {
+        QCoro::Task<void> abrindo = PdfUtils::abrir(arquivo, nome, defaultShareServices());
+        co_await std::move(abrindo);
+    }
 }

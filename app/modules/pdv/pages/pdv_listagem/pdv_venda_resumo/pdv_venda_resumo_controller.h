@@ -117,6 +117,9 @@ public:
         // The DANFE opened in the PDF viewer; the note service's own export when unset.
         std::function<void(const NotaFiscalDto& nota, const std::optional<QString>& observacao, std::optional<int> numeroAtendimento)>
             exportarDanfe;
+        // Opens a PDF made here: the system's viewer, or "Salvar como" and where the file lies
+        // when there is none. PdfUtils::abrir with the process-wide services when unset.
+        std::function<QCoro::Task<void>(QString arquivo, QString nome)> abrirPdf;
         // Prints the DANFE of an NFC-e issued here, as the finishing's automatic prints would;
         // unset: nothing prints.
         std::function<QCoro::Task<void>(NotaFiscalDto nota, VendaDto venda)> imprimirNotaEmitida;
@@ -190,6 +193,7 @@ public:
     QString mensagemAmbiente(bool notaProducao) const;
 
 private:
+    QCoro::Task<void> exportarDanfe(bool substituta);
     bool homologacao() const { return s_.modoHomologacao && s_.modoHomologacao(); }
     std::shared_ptr<StepStore> passoNFe(IPdvVendaResumoUi& ui, bool consulta);
     QCoro::Task<void> editarClienteNFe(IPdvVendaResumoUi& ui);
