@@ -529,7 +529,9 @@ TEST_F(PdvPageTest, AWeighedItemTakesTheScalesWeightOrTheTypedOne)
     cfg.habilitada = true;
     cfg.modeloBalanca = EnumModeloBalanca::toledo;
     cfg.porta = QString::fromStdString(balanca.caminho());
-    cfg.sleep = 100;
+    // Each request plays the next answer: a look before a loaded machine delivered one would read
+    // again and take the next answer for this item. Half a second is room enough.
+    cfg.sleep = 500;
     BalancaCheckoutConfigService().saveOrUpdate(cfg);
     abrir();
 
