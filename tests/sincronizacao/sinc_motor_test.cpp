@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app_module.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/ganchos_sinc.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
 #include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_base_sinc_service.h"
 #include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_sinc_service.h"
 #include "shared/module/injector.h"
@@ -22,6 +24,8 @@ protected:
     {
         Injector injector;
         injector.bindLazySingleton<ISincronizacaoRepositoryLocal>([this]() -> std::shared_ptr<ISincronizacaoRepositoryLocal> { return fila; });
+        // As the root module binds them: the entity services made once over this queue.
+        injector.bindInstance<ServicosEntidades>(ServicosEntidades::criar(fila, std::make_shared<GanchosSinc>()));
         return AppModule::servicosSincronizacao(injector);
     }
 };
