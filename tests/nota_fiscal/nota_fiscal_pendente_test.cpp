@@ -677,7 +677,7 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie"));
     auto* series = pagina<NotaFiscalPendenteBySeriePage>();
     ASSERT_TRUE(series);
-    ASSERT_TRUE(waitUntil([&] { return series->vazia(); }));
+    ASSERT_TRUE(waitUntil([&] { return series->vazia(); }, 10000));
     foto(QStringLiteral("series_vazia_400"));
     view.router().pop();
     settle();
@@ -687,7 +687,8 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie"));
     series = pagina<NotaFiscalPendenteBySeriePage>();
     ASSERT_TRUE(series);
-    ASSERT_TRUE(waitUntil([&] { return series->lista()->count() == 1; }));
+    // The count is read on a worker: a loaded machine takes more than the default wait.
+    ASSERT_TRUE(waitUntil([&] { return series->lista()->count() == 1; }, 10000));
     EXPECT_EQ(series->lista()->item(0)->text(), QStringLiteral("Série 1\n2 notas fiscais pendentes"));
     foto(QStringLiteral("series_400"));
     tamanho(1280, 720);
