@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFileDialog>
 #include <QListView>
 #include <QMenu>
@@ -43,6 +44,8 @@
 #include "modules/administrativo/nfe_config/components/campo_texto_form_field.h"
 #include "modules/pdv/components/stepper_negociacao_dialog.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/administrativo/impressora_config/components/impressora_conexao_widgets.h"
+#include "modules/administrativo/impressora_config/pages/impressora_config_page.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
@@ -112,7 +115,10 @@ protected:
         linha->enderecoNfeInutilizacao = QString::fromStdString(fake.url(Servico::inutilizacao));
         linha->transmissaoSincrona = true;
         linhas.update(*linha);
-
+    }
+    // The printer on the sink as its page stores it, for the tests that are not about that page.
+    void impressoraComoLinha()
+    {
         ImpressoraConfigDto impressora;
         impressora.impressoraHabilitada = true;
         impressora.tipoComunicacaoImpressora = EnumPrinterType::network;
@@ -121,6 +127,52 @@ protected:
         impressora.tamanhoBobinaImpressora = 80;
         impressora.configuracao = EnumPrinterMode::desabilitado;
         ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).saveOrUpdate(impressora);
+    }
+    // The printer through its page, by keyboard: printing on, network, the sink's server and
+    // port, the 80 mm roll.
+    void configurarImpressora()
+    {
+        auto aberta = startTask(router().push(QStringLiteral("/configuracoes/impressora_config/")));
+        ImpressoraConfigPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = pagina<ImpressoraConfigPage>()) && page->habilitar && page->habilitar->isVisible(); }, 5000))
+            << router().currentPath().toStdString();
+        view.window.activateWindow();
+        const auto teclar = [](QWidget* w, Qt::Key k) {
+            w->setFocus();
+            QTest::keyClick(w, k);
+            settle();
+        };
+        teclar(page->habilitar, Qt::Key_Space);
+        ASSERT_TRUE(page->habilitar->isChecked());
+        teclar(page->rede, Qt::Key_Space);
+        ImpressoraConfiguracaoRedeWidget* rede = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (rede = page->campoRede()) != nullptr; }));
+        rede->servidor()->edit()->setFocus();
+        QTest::keyClicks(rede->servidor()->edit(), QStringLiteral("127.0.0.1"));
+        rede->porta()->edit()->setFocus();
+        QTest::keyClicks(rede->porta()->edit(), QString::number(sink.port()));
+        QComboBox* bobina = page->bobina->combo();
+        const int oitenta = bobina->findData(static_cast<int>(EnumTamanhoBobinaImpressora::bobina80MM));
+        ASSERT_GE(oitenta, 0);
+        for (int i = 0; i < bobina->count() && bobina->currentIndex() != oitenta; ++i) teclar(bobina, Qt::Key_Down);
+        ASSERT_EQ(bobina->currentIndex(), oitenta);
+        settle();
+        view.window.grab().save(workDir() + QStringLiteral("/nota_road_impressora.png"));
+        page->salvarButton()->click();
+        QStringList vistos;
+        ASSERT_TRUE(waitUntil([&] {
+            if (ModalRoute* topo = ModalRoute::top())
+                for (const QString& t : textos(topo))
+                    if (!vistos.contains(t)) vistos << t;
+            return aberta->done;
+        }, 8000)) << vistos.join('|').toStdString();
+        const std::optional<ImpressoraConfigDto> linha = ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).getFirst();
+        ASSERT_TRUE(linha.has_value());
+        EXPECT_TRUE(linha->impressoraHabilitada);
+        EXPECT_EQ(linha->tipoComunicacaoImpressora, EnumPrinterType::network);
+        EXPECT_EQ(linha->ipComunicacao, QStringLiteral("127.0.0.1:%1").arg(sink.port()));
+        EXPECT_EQ(linha->numeroColunas, 48);
+        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }));
     }
     // The company and its NF-e settings as their pages store them, for the tests that are not
     // about those pages.
@@ -506,6 +558,8 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
     if (HasFatalFailure()) return;
     configurarNotaFiscal();
     if (HasFatalFailure()) return;
+    configurarImpressora();
+    if (HasFatalFailure()) return;
     cadastrarProduto(true);
     if (HasFatalFailure()) return;
 
@@ -692,6 +746,7 @@ TEST_F(NotaFiscalRoadTest, CounterSaleIssuesTheNfceAndPrintsItsDanfe)
 TEST_F(NotaFiscalRoadTest, EditarProdutoOpensAboveThePanelAndTheNoteIsRetried)
 {
     empresaENfeComoLinhas();
+    impressoraComoLinha();
     view.start(std::make_shared<AppModule>());
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
         << router().stackPaths().join(QLatin1Char(',')).toStdString();
