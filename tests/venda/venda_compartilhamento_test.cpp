@@ -68,7 +68,7 @@ class VendaCompartilhamentoTest : public test_support::WorkDirTest {
 protected:
     std::shared_ptr<ComprovantesEmArquivo> pdf = std::make_shared<ComprovantesEmArquivo>();
     ShareGravador share;
-    VendaCompartilhamento servico{{pdf, nullptr, &share, [] { return true; }}};
+    VendaCompartilhamento servico{{pdf, nullptr, &share}};
 
     static VendaDto venda(EnumTipoVenda tipo, bool itemCancelado = false)
     {
@@ -117,14 +117,6 @@ TEST_F(VendaCompartilhamentoTest, FileSetAndNames)
     EXPECT_EQ(QFileInfo(share.arquivos[0]).fileName(), QStringLiteral("Negociação 001.5.zip"));
     EXPECT_TRUE(QFile::exists(QDir(QStringLiteral("temp")).filePath(QStringLiteral("Carne 06-03-2026 19-05-09.pdf"))));
     EXPECT_TRUE(QFile::exists(QDir(QStringLiteral("temp")).filePath(QStringLiteral("Conferencia 06-03-2026 19-05-09.pdf"))));
-
-    // Reprint needs the note.
-    try {
-        esperar(servico.reimprimirVenda(venda(EnumTipoVenda::negociacao)));
-        ADD_FAILURE();
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Nota fiscal não encontrada."));
-    }
 }
 
 TEST(UltimaVendaStoreTest, PanelStateAndReset)

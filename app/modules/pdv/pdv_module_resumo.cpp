@@ -48,10 +48,6 @@ public:
         const std::optional<NotaFiscalDto> n = notas_->getByIdNotaFiscalReferenciada(id);
         return n ? n->base.id : std::nullopt;
     }
-    void imprimirDanfe(const QString&, bool, std::optional<int>, const std::optional<QString>&) override
-    {
-        throw AppException(QStringLiteral("Impressão da DANFE indisponível."));
-    }
 
 private:
     std::shared_ptr<NotaFiscalService> notas_;

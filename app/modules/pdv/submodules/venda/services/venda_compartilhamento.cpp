@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -23,17 +22,9 @@ QString vcRenomear(const QString& caminho, const QString& nome, const QString& q
     return destino;
 }
 
-bool vcLogoPadrao()
-{
-    return ConfigComprovantesService().getConfig().habilitadoLogoEmpresa;
-}
-
 }  // namespace
 
-VendaCompartilhamento::VendaCompartilhamento(Dependencias d) : d_(std::move(d))
-{
-    if (!d_.imprimirLogo) d_.imprimirLogo = &vcLogoPadrao;
-}
+VendaCompartilhamento::VendaCompartilhamento(Dependencias d) : d_(std::move(d)) {}
 
 IVendaComprovantesPdf& VendaCompartilhamento::comprovantes()
 {
@@ -103,13 +94,3 @@ QCoro::Task<std::optional<SharePluginResponse>> VendaCompartilhamento::compartil
     co_return co_await std::move(compartilhando);
 }
 
-QCoro::Task<void> VendaCompartilhamento::reimprimirVenda(VendaDto venda)
-{
-    auto imprimindo = Background::run([this, venda] {
-        const bool logo = d_.imprimirLogo();
-        if (!venda.idNotaFiscal || !d_.danfe || !d_.danfe->notaExiste(*venda.idNotaFiscal))
-            throw AppException(QStringLiteral("Nota fiscal não encontrada."));
-        d_.danfe->imprimirDanfe(*venda.idNotaFiscal, logo, venda.numeroAtendimento, venda.observacao);
-    });
-    co_await std::move(imprimindo);
-}

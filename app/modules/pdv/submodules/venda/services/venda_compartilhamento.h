@@ -22,7 +22,7 @@ public:
     virtual QString carne(const DadosEmpresaDto& empresa, const VendaDto& venda, const std::vector<ContaPagarReceberDto>& contas) = 0;
 };
 
-// The fiscal note of a sale as sharing and reprinting use it. Called on a worker.
+// The fiscal note of a sale as sharing uses it. Called on a worker.
 class IVendaDanfe {
 public:
     virtual ~IVendaDanfe() = default;
@@ -32,20 +32,16 @@ public:
                                       std::optional<int> numeroAtendimento) = 0;
     // The most recent note that references this one (authorised, cancelled or in processing).
     virtual std::optional<QString> notaQueReferencia(const QString& idNotaFiscal) = 0;
-    // The note's DANFE on the receipt printer; printer failures are raised.
-    virtual void imprimirDanfe(const QString& idNotaFiscal, bool imprimirLogo, std::optional<int> numeroAtendimento,
-                               const std::optional<QString>& observacao) = 0;
 };
 
-// Sharing a sale's documents as files and printing its note again. Awaited on the UI thread:
-// the files are written and the note printed on a worker, the share questions are awaited.
+// Sharing a sale's documents as files (reprints go through the receipt service). Awaited on the
+// UI thread: the files are written on a worker, the share questions are awaited.
 class VendaCompartilhamento {
 public:
     struct Dependencias {
         std::shared_ptr<IVendaComprovantesPdf> comprovantes;  // none: sharing receipts is refused
-        std::shared_ptr<IVendaDanfe> danfe;                   // none: notes cannot be shared or reprinted
+        std::shared_ptr<IVendaDanfe> danfe;                   // none: notes cannot be shared
         SharePlugin* share = nullptr;                         // none: the process's share facility
-        std::function<bool()> imprimirLogo;                   // the receipt setting; default: read from the database
     };
     explicit VendaCompartilhamento(Dependencias d);
 
@@ -54,7 +50,6 @@ public:
                                                                                std::vector<ContaPagarReceberDto> contas, VendaDto venda);
     QCoro::Task<std::optional<SharePluginResponse>> compartilharNFCeOuRecebimento(VendaDto venda, DadosEmpresaDto empresa,
                                                                                   std::vector<ContaPagarReceberDto> contas);
-    QCoro::Task<void> reimprimirVenda(VendaDto venda);
 
     // The files of a share, before they are handed over (for the callers that need them).
     QStringList generateFiles(const VendaDto& venda, const DadosEmpresaDto& empresa, const std::vector<ContaPagarReceberDto>& contas,
