@@ -1,7 +1,9 @@
 // One checkout-scale reading through the library against a bare exchange with the same fake on
 // the same pseudo-terminal pair; and a reading with the protocol's own waits.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,9 +57,20 @@ double lerUmaVez(const BalancaConfig& c, const AmbienteLeituraBalanca& amb)
     return peso.value_or(0);
 }
 
+// QSerialPort takes a lock file in /run/lock at every open and removes it at close, with an
+// fdatasync: on a disk (some containers) that is about 1.5 ms a reading, on the tmpfs a desktop
+// system mounts there next to nothing. The row says which one it measured.
+const char* pastaDeTravas()
+{
+    struct statfs fs {};
+    if (statfs("/run/lock", &fs) != 0) return "travas: /run/lock ausente";
+    return fs.f_type == 0x01021994 ? "travas em tmpfs" : "travas em disco (fdatasync por abertura)";
+}
+
 // The library's reading, the 400 ms wait after configuring injected to 0 and a 5 ms sleep.
 void BM_LerPeso_Pesolino(benchmark::State& state)
 {
+    state.SetLabel(pastaDeTravas());
     AmbienteLeituraBalanca amb;
     amb.esperar = [](int ms) { return LeituraBalanca::esperarTimer(ms == LeituraBalanca::kEsperaConfiguracao ? 0 : ms); };
     const BalancaConfig c = config(5);
@@ -84,8 +97,17 @@ void BM_LerPeso_RawExchange(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         int n = 0;
         ioctl(fd, FIONREAD, &n);
+        // On a loaded machine the fake's thread may answer after the pause: wait for the whole
+        // frame rather than fail the row (the library would retry, which its row would show).
         char buf[64];
-        const ssize_t r = ::read(fd, buf, sizeof buf);
+        ssize_t r = 0;
+        for (int espera = 0; espera < 100 && r < 7; ++espera) {
+            pollfd p{fd, POLLIN, 0};
+            if (r > 0 || n < 1) ::poll(&p, 1, 1);
+            const ssize_t lido = ::read(fd, buf + r, sizeof buf - static_cast<size_t>(r));
+            if (lido > 0) r += lido;
+            n = static_cast<int>(r);
+        }
         tcflush(fd, TCIOFLUSH);
         ::close(fd);
         if (n < 1 || r < 7) state.SkipWithError("troca falhou");
