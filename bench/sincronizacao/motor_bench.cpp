@@ -21,6 +21,7 @@
 #include "shared/api/api_context.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/db_time.h"
 #include "shared/utils/instalacao_settings.h"
 #include "sincronizacao/sinc_loja.h"
 #include "test_pki.h"
@@ -199,6 +200,34 @@ void BM_RodadaMilVendasNaFila_PlainCurlKeptAlive(benchmark::State& state)
         for (const std::string& corpo : a.corpos) benchmark::DoNotOptimize(c.enviar(url, &corpo).size());
 }
 
+// The same POSTs, each followed by the local work the crash rule asks of every sent row: the
+// state row's progress and the queue row's removal committed together (synchronous FULL, so one
+// fsync a row). The engine's own reads of the queue and the sales are what is left between them.
+void BM_RodadaMilVendasNaFila_PlainCurlEFilaCommitada(benchmark::State& state)
+{
+    Ambiente& a = ambiente();
+    CurlNu c(a);
+    const std::string url = a.base->urlNuvem() + "v1/vendas";
+    auto db = SQFLiteHelper::getDb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        enfileirarMinhas();
+        std::vector<QVariant> fila;
+        for (const auto& linha : db->query(QStringLiteral("SELECT id_sincronizacao FROM sincronizacao ORDER BY rowid")))
+            fila.push_back(linha.value(QStringLiteral("id_sincronizacao")));
+        state.ResumeTiming();
+        for (size_t i = 0; i < fila.size() && i < a.corpos.size(); ++i) {
+            benchmark::DoNotOptimize(c.enviar(url, &a.corpos[i]).size());
+            Transaction txn(*db);
+            txn.db().execute(QStringLiteral("UPDATE base_centralizada SET data_ultima_sincronizacao = ?, mensagem_erro = NULL, "
+                                            "data_hora_ultima_alteracao = ?"),
+                             {DbTime::nowText(), DbTime::nowText()});
+            txn.db().execute(QStringLiteral("DELETE FROM sincronizacao WHERE id_sincronizacao = ?"), {fila[i]});
+            txn.commit();
+        }
+    }
+}
+
 // The other device's 1,000 sales, on the server once.
 qint64 mudancasDoOutro()
 {
@@ -339,6 +368,7 @@ void BM_MilMudancasBaixadas_RawGetsEInserts(benchmark::State& state)
 
 BENCHMARK(BM_RodadaMilVendasNaFila_Motor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RodadaMilVendasNaFila_PlainCurlKeptAlive)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RodadaMilVendasNaFila_PlainCurlEFilaCommitada)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MilMudancasBaixadas_Motor)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MilMudancasBaixadas_RawGetsEInserts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
