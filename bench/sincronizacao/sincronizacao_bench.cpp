@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "modules/administrativo/sincronizacao/repositories/sincronizacao_repository_local.h"
 #include "modules/administrativo/sincronizacao/repositories/sincronizacao_schema.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/creation_batch.h"
+#include "shared/sqflite/table_schema.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "sincronizacao/venda_completa.h"
 
@@ -124,8 +126,46 @@ void notas(benchmark::State& state, bool comTriggers)
 void BM_DezMilNotas_ComTriggers(benchmark::State& state) { notas(state, true); }
 void BM_DezMilNotas_RawSemTriggers(benchmark::State& state) { notas(state, false); }
 
+// A downloaded delivery asks whether any of its rows is still queued: 1,000 deliveries against
+// 10,000 queued rows (one in ten of the deliveries has one), by the queue's index on the entity
+// id against the same lookups with that index dropped.
+void conflitos(benchmark::State& state, bool comIndice)
+{
+    auto db = SQFLiteHelper::getDb();
+    db->execute(QStringLiteral("DELETE FROM sincronizacao"));
+    {
+        Transaction txn(*db);
+        for (int i = 0; i < 10000; ++i) {
+            const bool venda = i % 100 == 0;
+            txn.db().execute(QStringLiteral("INSERT INTO sincronizacao (nome_entidade, id_entidade, operacao, data_hora) "
+                                            "VALUES (?, ?, 'update', '2026-12-17T10:00:00.000')"),
+                             {venda ? QStringLiteral("venda") : QStringLiteral("produto"),
+                              venda ? QStringLiteral("entrega-%1").arg(i / 10) : QStringLiteral("produto-%1").arg(i)});
+        }
+        txn.commit();
+    }
+    if (!comIndice) db->execute(QStringLiteral("DROP INDEX idx_sincronizacao_id_entidade"));
+    SincronizacaoRepositoryLocal fila;
+    for (auto _ : state) {
+        int presas = 0;
+        for (int e = 0; e < 1000; ++e) presas += fila.getByIdEntidade(QStringLiteral("entrega-%1").arg(e)).empty() ? 0 : 1;
+        if (presas != 100) state.SkipWithError("contagem errada");
+    }
+    if (!comIndice) {
+        Batch batch;
+        for (const QString& indice : sincronizacaoTable().indexes) batch.add(indice);
+        batch.commit(*db);
+    }
+    db->execute(QStringLiteral("DELETE FROM sincronizacao"));
+}
+
+void BM_ConflitoMilEntregas_Indice(benchmark::State& state) { conflitos(state, true); }
+void BM_ConflitoMilEntregas_RawSemIndice(benchmark::State& state) { conflitos(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_ConflitoMilEntregas_Indice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConflitoMilEntregas_RawSemIndice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MilVendas_Contrato)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MilVendas_PlainOrderedJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DezMilNotas_ComTriggers)->Unit(benchmark::kMillisecond);

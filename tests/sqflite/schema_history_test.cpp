@@ -406,7 +406,7 @@ TEST_F(SchemaHistoryTest, AnOldShopReachesTheCurrentSchemaWithEveryRowKeyAndAmou
                       "idx_cliente_inscricao_estadual, idx_prod_cod_barras_id_produto, idx_prod_cod_barras_codigo_barra, "
                       "idx_venda_codigo_dispositivo_codigo_venda, idx_venda_aberta, "
                       "idx_venda_forma_pagamento_id_dispositivo_data_hora_criado, idx_nota_fiscal_serie_modelo_numero, "
-                      "idx_prod_complemento_item_id_prod_complemento, idx_conta_pagar_receber_id_cliente, "
+                      "idx_sincronizacao_id_entidade, idx_prod_complemento_item_id_prod_complemento, idx_conta_pagar_receber_id_cliente, "
                       "idx_conta_pagar_receber_id_venda, idx_recebimento_pagamento_id_conta_pagar_receber, "
                       "idx_prod_ajuste_estoque_id_entrada, idx_log_autenticacao_data_hora_criado, "
                       "idx_prod_preco_plataforma_id_produto, idx_venda_atendimento_id_venda, "

@@ -41,7 +41,8 @@ const schema::Table& sincronizacaoTable()
             {QStringLiteral("data_hora"), QStringLiteral("TEXT"), {}},
         },
         {},
-        {},
+        // A downloaded sale asks whether any of its rows is still queued (the conflict rule).
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sincronizacao_id_entidade ON sincronizacao (id_entidade)")},
         {},
     };
     return table;
