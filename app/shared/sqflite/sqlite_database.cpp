@@ -150,6 +150,10 @@ Database::Database(const QString& path, OpenMode mode) : path_(path)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    // Statement journals and sorts stay in memory: a statement whose triggers write two tables
+    // otherwise writes its journal to a file under /var/tmp, which tripled bulk writes with the
+    // change queue active.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 Database::~Database()
