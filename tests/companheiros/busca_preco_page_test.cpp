@@ -12,6 +12,7 @@
 #include "modules/busca_preco/controllers/busca_preco_controller.h"
 #include "modules/busca_preco/pages/busca_preco_page.h"
 #include "modules/companheiros/dispositivos_vinculados_card.h"
+#include "modules/companheiros/i_companheiros_sinc_services.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "root_view.h"
 #include "shared/components/form/senha_form_field_widget.h"
@@ -96,6 +97,10 @@ protected:
 TEST_F(BuscaPrecoPaginaTest, ThePasswordIsCheckedSavedEncryptedAndShownHiddenOnReopening)
 {
     EXPECT_TRUE(DashboardModule::rotaExiste(QStringLiteral("/configuracoes/busca_preco_config")));
+    // With the cloud on, the saves reach it through the synchronisation's services.
+    EXPECT_TRUE(view.injector.isBound<IBuscaPrecoVinculacaoSincService>());
+    EXPECT_TRUE(view.injector.isBound<IBuscaPrecoConfigSincService>());
+    EXPECT_TRUE(view.injector.isBound<IPesavioVinculacaoSincService>());
     BuscaPrecoPage* p = abrir();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->senha->text(), QString());
