@@ -10,6 +10,10 @@
 #include "modules/administrativo/ponto_impressao_config/dtos/ponto_impressao_config_dto.h"
 #include "modules/coleta_dados/coleta_dados_util.h"
 #include "modules/coleta_dados/coleta_erros_util.h"
+#include "modules/estoque/submodules/balanco_estoque/dto/balanco_estoque_dto.h"
+#include "modules/estoque/submodules/estoque_finalizacao/dtos/estoque_finalizacao_entrada_dto.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
+#include "modules/produto/dtos/prod_complemento_dto.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "modules/nota_fiscal/enum_situacao_nota_fiscal.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
@@ -239,6 +243,159 @@ TEST_F(ColetaEventosTest, ErrorEventsWithoutRecordsAndTheirNames)
         EXPECT_EQ(corpo["erro"], "falhou");
         EXPECT_EQ(corpo["notificar"], false);
         EXPECT_EQ(corpo["detalhe"].dump(), std::string("{") + kPadrao + c.proprios + "}");
+    }
+}
+
+TEST_F(ColetaEventosTest, StockAndPurchaseEventsWithNothingToAverageSendZeros)
+{
+    const QDateTime criado(QDate(2026, 5, 6), QTime(8, 30));
+    BalancoEstoqueDto balanco;
+    balanco.base.dataHoraCriado = criado;
+    balanco.status = EnumStatusBalancoEstoque::finalizado;
+    for (const auto& [contado, anterior] : {std::pair{5.0, 2.0}, {1.0, 4.0}, {3.0, 3.0}}) {
+        BalancoEstoqueItemDto i;
+        i.qtdEstoque = contado;
+        i.estoqueAnterior = anterior;
+        balanco.itens.push_back(i);
+    }
+    BalancoEstoqueItemDto apagado;
+    apagado.qtdEstoque = 900;
+    apagado.base.dataHoraDeletado = criado;
+    balanco.itens.push_back(apagado);
+    BalancoEstoqueDto soApagados = balanco;
+    soApagados.status = EnumStatusBalancoEstoque::pendente;
+    soApagados.base.dataHoraCriado.reset();
+    for (auto& i : soApagados.itens) i.base.dataHoraDeletado = criado;
+
+    // Two items: one linked automatically, one created during the entry; neither has an
+    // invoice line, so both count as without barcode.
+    EstoqueFinalizacaoEntradaDto entrada;
+    entrada.entrada.base.id = QStringLiteral("e-1");
+    entrada.entrada.tipoEntrada = EnumTipoEntrada::manual;
+    EntradaItemDto vinculado;
+    vinculado.analytics.vinculadoAutomaticamente = true;
+    entrada.entrada.itens = {vinculado, EntradaItemDto{}};
+    entrada.produtosGerenciaCusto = {ProdutoGerenciaCustoDto{QStringLiteral("p"), 1, 2, 30.0},
+                                     ProdutoGerenciaCustoDto{QStringLiteral("q"), 1, 2, 45.56}};
+    EstoqueFinalizacaoEntradaDto semCustos = entrada;
+    semCustos.produtosGerenciaCusto.clear();
+    EstoqueFinalizacaoEntradaDto vazia;
+    vazia.entrada.base.id = QStringLiteral("e-2");
+
+    NotaFiscalCompraDto compra;
+    compra.chaveAcesso = QStringLiteral("35260512345678000199550010000001231000001234");
+    compra.valorTotal = 10.006;
+    compra.dataHoraEmissao = criado;
+
+    const struct {
+        const char* nome;
+        std::function<void()> enviar;
+        const char* evento;
+        std::string detalhe;  // after the defaults
+    } casos[] = {
+        {"menu fiscal", [] { ColetaDadosUtil::menuFiscalPAFNFCe(QStringLiteral("Mesas abertas")); }, "Menu fiscal PAF-NFC-e",
+         R"("registro":"Mesas abertas")"},
+        {"pulou", [] { ColetaDadosUtil::balancoEstoqueSemContagemPularOuContinuar(true, false, true, false); },
+         "Balanco estoque - Pulou sem contagem", R"("zerouTodos":false,"editouAlgumItem":true,"editouTodosItensManualmente":false)"},
+        {"continuou", [] { ColetaDadosUtil::balancoEstoqueSemContagemPularOuContinuar(false, true, false, true); },
+         "Balanco estoque - Continuou sem contagem", R"("zerouTodos":true,"editouAlgumItem":false,"editouTodosItensManualmente":true)"},
+        {"zerou", [] { ColetaDadosUtil::balancoEstoqueZerarTodos(QStringLiteral("Bebidas, Doces"), 14); }, "Balanco estoque - Zerou todos",
+         R"("quantidadeItens":14,"grupos":"Bebidas, Doces")"},
+        {"finalizou", [&] { ColetaDadosUtil::balancoEstoqueFinalizarOuSalvar(balanco); }, "Balanco estoque - Finalizou",
+         R"("maiorQuebra":3.0,"menorQuebra":-3.0,"mediaQuebra":0.0,"quantidadeItens":3,"dataHoraCriado":"2026-05-06T08:30:00.000","grupos":")" +
+             balanco.gruposDisplay().toStdString() + "\""},
+        {"só itens apagados", [&] { ColetaDadosUtil::balancoEstoqueFinalizarOuSalvar(soApagados); }, "Balanco estoque - Salvou",
+         R"("maiorQuebra":0.0,"menorQuebra":0.0,"mediaQuebra":0.0,"quantidadeItens":0,"dataHoraCriado":null,"grupos":")" +
+             soApagados.gruposDisplay().toStdString() + "\""},
+        {"entrada", [&] { ColetaDadosUtil::finalizacaoEntrada(entrada, entrada.entrada); }, "Entrada",
+         R"("quantidadeItens":2,"itensCadastrado":1,"itensVinculadoAutomaticamente":1,"itensVinculadoManualmente":0,"itensSemCodigoBarras":2,)"
+         R"("mediaMargem":37.78,"tipoEntrada":")" + descricaoTipoEntrada(EnumTipoEntrada::manual).toStdString() + R"(","idEntrada":"e-1","idNotaFiscal":null)"},
+        {"entrada sem custos", [&] { ColetaDadosUtil::finalizacaoEntrada(semCustos, semCustos.entrada); }, "Entrada",
+         R"("quantidadeItens":2,"itensCadastrado":1,"itensVinculadoAutomaticamente":1,"itensVinculadoManualmente":0,"itensSemCodigoBarras":2,)"
+         R"("mediaMargem":0.0,"tipoEntrada":")" + descricaoTipoEntrada(EnumTipoEntrada::manual).toStdString() + R"(","idEntrada":"e-1","idNotaFiscal":null)"},
+        {"entrada sem itens", [&] { ColetaDadosUtil::finalizacaoEntrada(vazia, vazia.entrada); }, "Entrada",
+         R"("quantidadeItens":0,"itensCadastrado":0,"itensVinculadoAutomaticamente":0,"itensVinculadoManualmente":0,"itensSemCodigoBarras":0,)"
+         R"("mediaMargem":0.0,"tipoEntrada":")" + descricaoTipoEntrada(EnumTipoEntrada::manual).toStdString() + R"(","idEntrada":"e-2","idNotaFiscal":null)"},
+        {"consulta", [] { ColetaDadosUtil::consultaDFe(7); }, "Consulta DFe", R"("quantidadeNotas":7)"},
+        {"importada", [&] { ColetaDadosUtil::notaFiscalCompraImportada(compra); }, "NF importada",
+         R"("chaveAcesso":"35260512345678000199550010000001231000001234","valorTotal":10.01,"dataEmissao":")" +
+             criado.toString(Qt::ISODateWithMs).toStdString() + "\""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Json corpo = unico(c.enviar);
+        EXPECT_EQ(corpo["evento"], c.evento);
+        EXPECT_EQ(corpo["detalhe"].dump(), std::string("{") + kPadrao + "," + c.detalhe + "}");
+    }
+}
+
+TEST_F(ColetaEventosTest, ErrorEventsOfComplementsDfeAndTheOpenRegister)
+{
+    const QDateTime apagadoEm(QDate(2026, 5, 6), QTime(9, 0));
+    ProdComplementoDto complemento;
+    complemento.base.id = QStringLiteral("c-1");
+    complemento.base.dataHoraDeletado = apagadoEm;
+    complemento.nome = QStringLiteral("Bordas");
+    complemento.limiteMinimo = 1;
+    complemento.limiteMaximo = 2;
+    ProdComplementoItemDto item;
+    item.base.id = QStringLiteral("i-1");
+    item.descricao = QStringLiteral("Catupiry");
+    item.preco = 4.5;
+    complemento.itens = {item};
+    ProdComplementoDto vivo = complemento;
+    vivo.base.dataHoraDeletado.reset();
+    vivo.itens = {};
+
+    FechamentoCaixaDto aberto;
+    aberto.base.id = QStringLiteral("f-aberto");
+    aberto.dataAbertura = QDateTime(QDate(2026, 5, 5), QTime(7, 0));
+    FechamentoCaixaFormaPagamentoDto dinheiro;
+    dinheiro.valor = 50;
+    FechamentoCaixaFormaPagamentoDto pix;
+    pix.formaPagamento = EnumFormaPagamento::pix;
+    pix.valor = 25.5;
+    aberto.fechamentoCaixaFormaPagamentos = {dinheiro, pix};
+    FechamentoCaixaDto novo;
+    novo.base.id = QStringLiteral("f-novo");
+    novo.dataAbertura = QDateTime(QDate(2026, 5, 6), QTime(7, 0));
+
+    const struct {
+        const char* nome;
+        std::function<void()> enviar;
+        const char* evento;
+        const char* erro;
+        bool notificar;
+        std::string proprios;
+    } casos[] = {
+        {"complemento apagado", [&] { ColetaErrosUtil::validaComplemento(complemento, QStringLiteral("inválido"), QString()); },
+         "Sincronização Complemento", "inválido", true,
+         R"("idComplemento":"c-1","dataHoraDeletado":"2026-05-06T09:00:00.000","limiteMinimo":1.0,"limiteMaximo":2.0,)"
+         R"("itens":[{"id":"i-1","descricao":"Catupiry","preco":4.5}])"},
+        {"complemento vivo", [&] { ColetaErrosUtil::validaComplemento(vivo, QStringLiteral("inválido"), QString()); },
+         "Sincronização Complemento", "inválido", true,
+         R"("idComplemento":"c-1","dataHoraDeletado":null,"limiteMinimo":1.0,"limiteMaximo":2.0,"itens":[])"},
+        {"consulta", [] { ColetaErrosUtil::consultaDfe(QStringLiteral("falhou"), QStringLiteral("passo 1"), QString()); },
+         "Consulta DFe", "falhou", false, R"("log":"passo 1")"},
+        {"manifestação", [] { ColetaErrosUtil::manifestacaoDfe(QStringLiteral("999"), QStringLiteral("3526"), EnumTipoManifestacao::cienciaOperacao); },
+         "Manifestação DFe", "cStat não tratado em Manifestação DFe", false,
+         R"("chaveAcesso":"3526","tipoManifestacao":"Ciencia da Operacao","cStat":"999")"},
+        {"caixa", [&] { ColetaErrosUtil::fechamentoCaixa(aberto, novo, QString()); }, "Fechamento de Caixa",
+         "Já existe um caixa aberto para este dispositivo.", false,
+         R"("idFechamentoCaixa":"f-novo","dataAbertura":"2026-05-06T07:00:00.000","dataFechamento":null,"valorTotal":75.5,)"
+         R"("idCaixaAberto":"f-aberto","dataAberturaCaixaAberto":"2026-05-05T07:00:00.000")"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Json corpo = unico(c.enviar);
+        EXPECT_EQ(corpo["evento"], c.evento);
+        EXPECT_EQ(corpo["erro"], c.erro);
+        EXPECT_EQ(corpo["notificar"], c.notificar);
+        EXPECT_EQ(corpo["idCliente"], "4711");
+        // The complement's "nome" takes the default's place, as a key written over keeps its position.
+        std::string padrao = kPadrao;
+        if (std::string(c.evento) == "Sincronização Complemento") padrao.replace(0, 16, R"("nome":"Bordas")");
+        EXPECT_EQ(corpo["detalhe"].dump(), std::string("{") + padrao + "," + c.proprios + "}");
     }
 }
 

@@ -61,9 +61,7 @@ public:
     void limpar()
     {
         dadorim::Coleta::aguardar(std::chrono::seconds(20));
-        fake.desligar();
         fake.limparHistorico();
-        fake.religar();
     }
 
     dadorim::PermitirSobTeste permitir;

@@ -1,5 +1,6 @@
 #include "fake_analytics.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace test_support {
@@ -29,14 +30,20 @@ void FakeAnalytics::desligar()
     std::vector<RecordedRequest> feitos = server_->requests();
     server_.reset();
     std::lock_guard lock(mutex_);
+    feitos.erase(feitos.begin(), feitos.begin() + std::ptrdiff_t(std::min(pulados_, feitos.size())));
+    pulados_ = 0;
     anteriores_.insert(anteriores_.end(), feitos.begin(), feitos.end());
 }
 
 void FakeAnalytics::limparHistorico()
 {
+    // While listening, what the server recorded so far is skipped rather than restarting it:
+    // a restart breaks the sender's kept connection, which then waits out its retry.
+    const size_t feitos = server_ ? server_->requests().size() : 0;
     std::lock_guard lock(mutex_);
     anteriores_.clear();
     status_.clear();
+    pulados_ = feitos;
 }
 
 std::string FakeAnalytics::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_) + kBase; }
@@ -88,7 +95,12 @@ std::vector<FakeAnalytics::Recebido> FakeAnalytics::recebidos() const
     }
     if (server_) {
         std::vector<RecordedRequest> atuais = server_->requests();
-        pedidos.insert(pedidos.end(), atuais.begin(), atuais.end());
+        size_t pulados;
+        {
+            std::lock_guard lock(mutex_);
+            pulados = std::min(pulados_, atuais.size());
+        }
+        pedidos.insert(pedidos.end(), atuais.begin() + std::ptrdiff_t(pulados), atuais.end());
     }
     std::vector<Recebido> r;
     for (size_t i = 0; i < pedidos.size(); ++i) {

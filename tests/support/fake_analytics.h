@@ -45,7 +45,7 @@ public:
     // Stops listening (connections are refused) and starts again on the same port.
     void desligar();
     void religar();
-    void limparHistorico();   // forgets what arrived so far (while stopped)
+    void limparHistorico();   // forgets what arrived so far
 
     std::vector<Recebido> recebidos() const;
     std::vector<Recebido> validos() const;   // those answered 200
@@ -60,6 +60,7 @@ private:
     std::deque<Falha> falhas_;
     std::vector<int> status_;   // per request of every server so far
     std::vector<RecordedRequest> anteriores_;   // of servers already stopped
+    size_t pulados_ = 0;   // requests of the running server that were forgotten
     std::chrono::milliseconds lentidao_{1500};
 };
 

@@ -6,6 +6,10 @@
 
 #include "fiskaro/src/nfe/enum_modelo.h"
 #include "modules/delivery/dtos/enum_delivery.h"
+#include "modules/estoque/submodules/nota_fiscal_compra/dtos/nota_fiscal_compra_dto.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
+#include "modules/produto/dtos/prod_complemento_dto.h"
+#include "shared/sqflite/db_time.h"
 #include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
 #include "modules/nota_fiscal/enum_situacao_nota_fiscal.h"
 #include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
@@ -181,6 +185,80 @@ void notaFiscalAutorizadaProducao(const NotaFiscalDto& nota, const AmbienteNotaP
     // Not a trace: the details, one entry per line, without indentation.
     dados.stackTrace = QString::fromStdString(ColetaDetalhes::comPadrao(d).dump(0));
     dados.detalhe = std::move(d);
+    ColetaErros::enviar(std::move(dados));
+}
+
+namespace {
+
+Json hora(const std::optional<QDateTime>& t) { return t ? Json(DbTime::toText(*t).toStdString()) : Json(nullptr); }
+
+}  // namespace
+
+void validaComplemento(const ProdComplementoDto& c, const QString& erro, const QString& stackTrace)
+{
+    DadosErro dados;
+    dados.evento = QStringLiteral("Sincronização Complemento");
+    dados.notificar = true;
+    dados.erro = erro;
+    dados.stackTrace = pilha(stackTrace);
+    Json d = Json::object();
+    d["idComplemento"] = textoOuNulo(c.base.id);
+    d["nome"] = textoOuNulo(c.nome);
+    d["dataHoraDeletado"] = hora(c.base.dataHoraDeletado);
+    d["limiteMinimo"] = c.limiteMinimo;
+    d["limiteMaximo"] = c.limiteMaximo;
+    Json itens = Json::array();
+    for (const ProdComplementoItemDto& i : c.itens) {
+        Json item = Json::object();
+        item["id"] = textoOuNulo(i.base.id);
+        item["descricao"] = textoOuNulo(i.descricao);
+        item["preco"] = i.preco;
+        itens.push_back(std::move(item));
+    }
+    d["itens"] = std::move(itens);
+    dados.detalhe = std::move(d);
+    ColetaErros::enviar(std::move(dados));
+}
+
+void consultaDfe(const QString& erro, const QString& log, const QString& stackTrace)
+{
+    DadosErro dados;
+    dados.evento = QStringLiteral("Consulta DFe");
+    dados.detalhe["log"] = log.toStdString();
+    dados.erro = erro;
+    dados.notificar = false;
+    dados.stackTrace = pilha(stackTrace);
+    ColetaErros::enviar(std::move(dados));
+}
+
+void manifestacaoDfe(const QString& cStat, const QString& chaveAcesso, EnumTipoManifestacao tipo)
+{
+    DadosErro dados;
+    dados.evento = QStringLiteral("Manifestação DFe");
+    dados.detalhe["chaveAcesso"] = chaveAcesso.toStdString();
+    dados.detalhe["tipoManifestacao"] = descricaoTipoManifestacao(tipo).toStdString();
+    dados.detalhe["cStat"] = cStat.toStdString();
+    dados.erro = QStringLiteral("cStat não tratado em Manifestação DFe");
+    dados.notificar = false;
+    dados.stackTrace = pilha(Logger::currentStackTrace());
+    ColetaErros::enviar(std::move(dados));
+}
+
+void fechamentoCaixa(const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo, const QString& stackTrace)
+{
+    DadosErro dados;
+    dados.evento = QStringLiteral("Fechamento de Caixa");
+    dados.erro = QStringLiteral("Já existe um caixa aberto para este dispositivo.");
+    dados.notificar = false;
+    Json d = Json::object();
+    d["idFechamentoCaixa"] = textoOuNulo(novo.base.id);
+    d["dataAbertura"] = hora(novo.dataAbertura);
+    d["dataFechamento"] = hora(novo.dataFechamento);
+    d["valorTotal"] = aberto.valorTotal();  // what the register already open holds
+    d["idCaixaAberto"] = textoOuNulo(aberto.base.id);
+    d["dataAberturaCaixaAberto"] = hora(aberto.dataAbertura);
+    dados.detalhe = std::move(d);
+    dados.stackTrace = pilha(stackTrace);
     ColetaErros::enviar(std::move(dados));
 }
 

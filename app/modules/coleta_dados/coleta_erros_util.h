@@ -10,6 +10,9 @@
 
 struct VendaDto;
 struct NotaFiscalDto;
+struct ProdComplementoDto;
+struct FechamentoCaixaDto;
+enum class EnumTipoManifestacao;
 
 // The error events that read the features' records (the others are in shared/analytics).
 namespace ColetaErrosUtil {
@@ -35,4 +38,12 @@ struct AmbienteNotaProducao {
 };
 // Only for an authorised note of the house company outside homologation mode.
 void notaFiscalAutorizadaProducao(const NotaFiscalDto& nota, const AmbienteNotaProducao& ambiente);
+// A product complement that failed validation while arriving through the synchronisation.
+void validaComplemento(const ProdComplementoDto& complemento, const QString& erro, const QString& stackTrace);
+// The DF-e query failed; `log` is its running log (redacted before it goes).
+void consultaDfe(const QString& erro, const QString& log, const QString& stackTrace);
+// A manifestation answer whose status none of the handled ones is.
+void manifestacaoDfe(const QString& cStat, const QString& chaveAcesso, EnumTipoManifestacao tipo);
+// A register opened while this device still has one without closing time.
+void fechamentoCaixa(const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo, const QString& stackTrace);
 }  // namespace ColetaErrosUtil

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "modules/coleta_dados/coleta_dados_util.h"
+#include "modules/companheiros/vinculacao_companheiro.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
@@ -36,40 +37,6 @@ std::shared_ptr<PontoImpressaoConfigService> servicoPontos(Injector& i)
         i.isBound<IPontoImpressaoConfigSincService>() ? i.get<IPontoImpressaoConfigSincService>() : nullptr, std::move(produtos));
 }
 
-std::function<ContextoVinculacaoMonitorKds()> contextoDoApp(Injector& i)
-{
-    std::weak_ptr<IEstadoAplicacao> app;
-    std::weak_ptr<IEmpresaAtual> empresa;
-    std::weak_ptr<BaseCentralizadaStore> base;
-    if (i.isBound<IEstadoAplicacao>()) {
-        app = i.get<IEstadoAplicacao>();
-        empresa = i.get<IEmpresaAtual>();
-        base = i.get<BaseCentralizadaStore>();
-    }
-    return [app, empresa, base] {
-        ContextoVinculacaoMonitorKds c;
-        c.baseCentralizadaAtiva = BaseCentralizadaContext::ativada();
-        c.nomeAplicativo = CustomizacaoApp::padrao().appName;
-        if (auto a = app.lock()) {
-            auto b = base.lock();
-            auto emp = empresa.lock();
-            c.baseCentralizadaAtiva = c.baseCentralizadaAtiva || (b && b->ativada.peek());
-            c.nomeAplicativo = a->customizacaoApp.peek().appName;
-            if (const auto& e = emp ? emp->dadosEmpresa.peek() : std::optional<DadosEmpresaDto>()) {
-                c.possuiEmpresa = true;
-                c.nomeEmpresa = e->nome.value_or(QString());
-                c.cpfCnpjEmpresa = e->cpfCnpj.value_or(QString());
-            }
-        }
-        auto api = ApiContext::get();
-        c.idCliente = api->idCliente().value_or(0);
-        const BaseCentralizadaApiInfo base = api->baseCentralizada();
-        c.redeLocal = !base.ambienteNuvem;
-        c.ipServidorLocal = base.ipServidorLocal;
-        return c;
-    };
-}
-
 template <typename T>
 std::optional<T> argumento(const RouteArgs& a, const QString& chave)
 {
@@ -100,7 +67,7 @@ std::vector<ModuleRoute> PontoImpressaoConfigModule::routes() const
         d.comprovantes = i.isBound<IComprovanteService>() ? i.get<IComprovanteService>() : nullptr;
         d.configComprovantes =
             i.isBound<IConfigComprovantesService>() ? i.get<IConfigComprovantesService>() : std::make_shared<ConfigComprovantesService>();
-        d.contextoVinculacao = contextoDoApp(i);
+        d.contextoVinculacao = contextoVinculacaoDoApp(i);
         d.coletaDados = [](const PontoImpressaoConfigDto& salvo, int produtos) { ColetaDadosUtil::pontoImpressao(salvo, produtos); };
         d.listarProdutos = [] { return ProdutoService(std::make_shared<ProdutoRepositoryLocal>(), nullptr).getAll(); };
         auto pagina = std::make_shared<QPointer<QWidget>>();

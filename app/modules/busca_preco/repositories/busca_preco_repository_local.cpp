@@ -1,14 +1,27 @@
 #include "modules/busca_preco/repositories/busca_preco_repository_local.h"
 
+#include "modules/busca_preco/busca_preco_encrypter_aes.h"
 #include "modules/busca_preco/repositories/busca_preco_schema.h"
 #include "shared/sqflite/table_schema.h"
+
+BuscaPrecoConfigRepositoryLocal::BuscaPrecoConfigRepositoryLocal(std::shared_ptr<const BuscaPrecoEncrypterAes> encrypter)
+    : encrypter_(std::move(encrypter))
+{
+}
+
+// Made on first use: the installation's key is read (or made) only when a row is.
+const BuscaPrecoEncrypterAes& BuscaPrecoConfigRepositoryLocal::encrypter() const
+{
+    if (!encrypter_) encrypter_ = std::make_shared<BuscaPrecoEncrypterAes>();
+    return *encrypter_;
+}
 
 void BuscaPrecoConfigRepositoryLocal::create(Batch& batch) const { buscaPrecoConfigTable().create(batch); }
 
 ColumnValues BuscaPrecoConfigRepositoryLocal::toMap(const BuscaPrecoConfigDto& r) const
 {
     ColumnValues m = baseToMap(r.base);
-    m.push_back({QStringLiteral("senha"), r.senha});
+    m.push_back({QStringLiteral("senha"), encrypter().encrypt(r.senha)});
     return m;
 }
 
@@ -16,7 +29,7 @@ BuscaPrecoConfigDto BuscaPrecoConfigRepositoryLocal::fromMap(const Row& row) con
 {
     BuscaPrecoConfigDto d;
     d.base = baseFromMap(row);
-    d.senha = row.text(u"senha");
+    d.senha = encrypter().decrypt(row.text(u"senha"));
     return d;
 }
 

@@ -1,17 +1,28 @@
 #pragma once
 
+#include <memory>
+
 #include "modules/busca_preco/dtos/busca_preco_dtos.h"
 #include "shared/repositories/single_table_repository_local.h"
 
-// The price-check app's settings row; the password is kept as the record holds it.
+class BuscaPrecoEncrypterAes;
+
+// The price-check app's settings row; the column holds the password encrypted as the app reads
+// it, the record the clear text. A stored text that does not decrypt fails the read.
 class IBuscaPrecoConfigRepositoryLocal : public SingleTableRepositoryLocal<BuscaPrecoConfigDto> {};
 
 class BuscaPrecoConfigRepositoryLocal final : public IBuscaPrecoConfigRepositoryLocal {
 public:
+    // The installation's key when none is given.
+    explicit BuscaPrecoConfigRepositoryLocal(std::shared_ptr<const BuscaPrecoEncrypterAes> encrypter = nullptr);
     QString getTableName() const override { return QStringLiteral("busca_preco_config"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const BuscaPrecoConfigDto& record) const override;
     BuscaPrecoConfigDto fromMap(const Row& row) const override;
+
+private:
+    const BuscaPrecoEncrypterAes& encrypter() const;
+    mutable std::shared_ptr<const BuscaPrecoEncrypterAes> encrypter_;
 };
 
 // The linked price-check devices.

@@ -5,7 +5,7 @@
 
 #include "modules/produto/repositories/prod_complemento_item_schema.h"
 #include "modules/produto/repositories/prod_complemento_schema.h"
-#include "shared/analytics/coleta_erros.h"
+#include "modules/coleta_dados/coleta_erros_util.h"
 #include "shared/services/logger.h"
 
 namespace {
@@ -49,30 +49,7 @@ class ComplementoColetaErros final : public IComplementoAnalytics {
 public:
     void validaComplemento(const ProdComplementoDto& c, const QString& erro, const QString& stackTrace) override
     {
-        using Json = nlohmann::ordered_json;
-        DadosErro dados;
-        dados.evento = QStringLiteral("Sincronização Complemento");
-        dados.notificar = true;
-        dados.erro = erro;
-        if (!stackTrace.isEmpty()) dados.stackTrace = stackTrace;
-        // The collector puts its default details first; the group's "nome" takes the place of theirs.
-        Json d = Json::object();
-        d["idComplemento"] = c.base.id ? Json(c.base.id->toStdString()) : Json(nullptr);
-        d["nome"] = c.nome ? Json(c.nome->toStdString()) : Json(nullptr);
-        d["dataHoraDeletado"] = c.base.dataHoraDeletado ? Json(DbTime::toText(*c.base.dataHoraDeletado).toStdString()) : Json(nullptr);
-        d["limiteMinimo"] = c.limiteMinimo;
-        d["limiteMaximo"] = c.limiteMaximo;
-        Json itens = Json::array();
-        for (const ProdComplementoItemDto& i : c.itens) {
-            Json item = Json::object();
-            item["id"] = i.base.id ? Json(i.base.id->toStdString()) : Json(nullptr);
-            item["descricao"] = i.descricao ? Json(i.descricao->toStdString()) : Json(nullptr);
-            item["preco"] = i.preco;
-            itens.push_back(std::move(item));
-        }
-        d["itens"] = std::move(itens);
-        dados.detalhe = std::move(d);
-        ColetaErros::enviar(std::move(dados));
+        ColetaErrosUtil::validaComplemento(c, erro, stackTrace);
     }
 };
 

@@ -10,7 +10,7 @@
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "shared/reports/pdf/receipt/receipt_caixa.h"
-#include "shared/analytics/coleta_erros.h"
+#include "modules/coleta_dados/coleta_erros_util.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
 #include "shared/utils/export_utils.h"
@@ -19,30 +19,10 @@
 
 namespace {
 
-nlohmann::ordered_json textoJson(const std::optional<QDateTime>& t)
-{
-    return t ? nlohmann::ordered_json(DbTime::toText(*t).toStdString()) : nlohmann::ordered_json(nullptr);
-}
-
-// The analytics event of a stale open session; sent without waiting. "valorTotal" is what the
-// register already open holds.
+// The analytics event of a stale open session; sent without waiting.
 void relatarCaixaAbertoAnalytics(const FechamentoCaixaDto& aberto, const FechamentoCaixaDto& novo)
 {
-    DadosErro dados;
-    dados.evento = QStringLiteral("Fechamento de Caixa");
-    dados.erro = QStringLiteral("Já existe um caixa aberto para este dispositivo.");
-    dados.notificar = false;
-    dados.detalhe = {
-        {"idFechamentoCaixa", novo.base.id ? nlohmann::ordered_json(novo.base.id->toStdString()) : nlohmann::ordered_json(nullptr)},
-        {"dataAbertura", textoJson(novo.dataAbertura)},
-        {"dataFechamento", textoJson(novo.dataFechamento)},
-        {"valorTotal", aberto.valorTotal()},
-        {"idCaixaAberto", aberto.base.id ? nlohmann::ordered_json(aberto.base.id->toStdString()) : nlohmann::ordered_json(nullptr)},
-        {"dataAberturaCaixaAberto", textoJson(aberto.dataAbertura)},
-    };
-    const QString pilha = Logger::currentStackTrace();
-    if (!pilha.isEmpty()) dados.stackTrace = pilha;
-    ColetaErros::enviar(std::move(dados));
+    ColetaErrosUtil::fechamentoCaixa(aberto, novo, Logger::currentStackTrace());
 }
 
 // An open session's period runs to 999 days from now, so post-dated movements already count.

@@ -17,6 +17,7 @@
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
 #include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_base_sinc_service.h"
 #include "modules/cidade/i_cidade_sinc_service.h"
+#include "modules/companheiros/i_companheiros_sinc_services.h"
 #include "modules/cliente/services/i_cliente_sinc_service.h"
 #include "modules/fornecedor/services/i_fornecedor_sinc_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
@@ -265,6 +266,9 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IMesaConfigSincService>(i, e.mesas);
     ligarPostPut<ITaxaServicoSincService>(i, e.taxasServico);
     ligarPostPut<IAutorizacaoObterXmlSincService>(i, e.autorizacoes);
+    ligarPostPut<IBuscaPrecoVinculacaoSincService>(i, e.buscaPrecoVinculacao);
+    ligarPostPut<IBuscaPrecoConfigSincService>(i, e.buscaPreco);
+    ligarPostPut<IPesavioVinculacaoSincService>(i, e.pesavioVinculacao);
     ligarUm<IVendaSincService, VendaSinc>(i, e.vendas);
     ligarUm<IVendaSincConsulta, ConsultaVendaSinc>(i, e.vendas);
     ligarUm<IMesaConfigSincConsulta, ConsultaMesaSinc>(i, e.mesas);

@@ -11,7 +11,7 @@
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/services/produto_service.h"
 #include "modules/produto/utils/filter_produto_by_text.h"
-#include "shared/analytics/coleta_dados.h"
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
@@ -24,30 +24,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The usage event of a save; the figures are those of the live items (all 0 without any).
-void enviarEvento(const BalancoEstoqueDto& b)
-{
-    double maior = 0, menor = 0, soma = 0;
-    int n = 0;
-    for (const BalancoEstoqueItemDto& i : b.itens) {
-        if (i.base.isDeleted()) continue;
-        const double q = i.qtdEstoque - i.estoqueAnterior;
-        maior = n == 0 ? q : std::max(maior, q);
-        menor = n == 0 ? q : std::min(menor, q);
-        soma += q;
-        ++n;
-    }
-    Json d = Json::object();
-    d["maiorQuebra"] = DoubleExtension::toRound(maior, 2);
-    d["menorQuebra"] = DoubleExtension::toRound(menor, 2);
-    d["mediaQuebra"] = DoubleExtension::toRound(n ? soma / n : 0, 2);
-    d["quantidadeItens"] = n;
-    d["dataHoraCriado"] = b.base.dataHoraCriado ? Json(DbTime::toText(*b.base.dataHoraCriado).toStdString()) : Json(nullptr);
-    d["grupos"] = b.gruposDisplay().toStdString();
-    const bool finalizou = b.status == EnumStatusBalancoEstoque::finalizado;
-    ColetaDados::enviar(QStringLiteral("Balanco estoque - ") + (finalizou ? QStringLiteral("Finalizou") : QStringLiteral("Salvou")), d);
-}
 
 // Validation before anything is sent or written, so the server never takes a count refused here.
 void validarAntesDeEnviar(const BalancoEstoqueRepositoryLocal* repo, const BalancoEstoqueDto& b)
@@ -147,7 +123,7 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueService::filtrar(const std::optiona
 BalancoEstoqueDto BalancoEstoqueService::saveOrUpdate(const BalancoEstoqueDto& balanco)
 {
     BalancoEstoqueDto r = balanco.status == EnumStatusBalancoEstoque::pendente ? salvarPendente(balanco) : finalizar(balanco);
-    enviarEvento(r);
+    ColetaDadosUtil::balancoEstoqueFinalizarOuSalvar(r);
     return r;
 }
 

@@ -21,7 +21,7 @@
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
-#include "shared/analytics/coleta_dados.h"
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "shared/api/base_centralizada_api.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -44,31 +44,6 @@ QString ou(const std::optional<QString>& a, const QString& b = QString()) { retu
 
 // The usage event of a first finalisation; the counts come from the entry as the page built it,
 // which carries how each item was linked.
-Json detalhesEntrada(const EstoqueFinalizacaoEntradaDto& f, const EntradaDto& local)
-{
-    int cadastrados = 0, automaticos = 0, manuais = 0, semCodigo = 0;
-    for (const EntradaItemDto& i : local.itens) {
-        if (!i.analytics.vinculado()) ++cadastrados;
-        if (i.analytics.vinculadoAutomaticamente) ++automaticos;
-        if (i.analytics.vinculadoManualmente) ++manuais;
-        if (i.notaFiscalCompraProduto && i.notaFiscalCompraProduto->eanTrib().isEmpty()) ++semCodigo;
-    }
-    double soma = 0;
-    for (const ProdutoGerenciaCustoDto& p : f.produtosGerenciaCusto) soma += p.margem;
-    const double media = f.produtosGerenciaCusto.empty() ? 0 : soma / static_cast<double>(f.produtosGerenciaCusto.size());
-    Json d = Json::object();
-    d["quantidadeItens"] = local.itens.size();
-    d["itensCadastrado"] = cadastrados;
-    d["itensVinculadoAutomaticamente"] = automaticos;
-    d["itensVinculadoManualmente"] = manuais;
-    d["itensSemCodigoBarras"] = semCodigo;
-    d["mediaMargem"] = DoubleExtension::toRound(media, 2);
-    d["tipoEntrada"] = descricaoTipoEntrada(f.entrada.tipoEntrada).toStdString();
-    d["idEntrada"] = f.entrada.base.id.value_or(QString()).toStdString();
-    d["idNotaFiscal"] = f.entrada.notaFiscalCompra ? Json(f.entrada.notaFiscalCompra->base.id.value_or(QString()).toStdString()) : Json(nullptr);
-    return d;
-}
-
 // The server's answer in place of the local build; nothing of it is written yet.
 void aplicarResposta(EstoqueFinalizacaoEntradaDto& f, const Json& resposta)
 {
@@ -274,6 +249,6 @@ EstoqueFinalizacaoEntradaDto EstoqueFinalizacaoEntradaService::executar(const Es
         txn.commit();
         f.ajustesEstoque = std::move(gravados);
     }
-    if (!preparada.entradaOld) ColetaDados::enviar(QStringLiteral("Entrada"), detalhesEntrada(f, preparada.finalizacao.entrada));
+    if (!preparada.entradaOld) ColetaDadosUtil::finalizacaoEntrada(f, preparada.finalizacao.entrada);
     return f;
 }

@@ -13,7 +13,7 @@
 #include "modules/administrativo/nfe_config/stores/nfe_config_store.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/stores/nota_fiscal_compra_simple_store.h"
-#include "shared/analytics/coleta_dados.h"
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "shared/certificado/certificado_digital_utils.h"
 #include "shared/classes/background.h"
 #include "shared/components/dialogs/loading_dialog.h"
@@ -340,11 +340,7 @@ QCoro::Task<std::optional<NotaFiscalCompraSimpleDto>> NotaFiscalCompraController
     }
     if (!atualizada) notasFiscais.add(linha);
 
-    nlohmann::ordered_json detalhes = nlohmann::ordered_json::object();
-    detalhes["chaveAcesso"] = salva.chaveAcesso.toStdString();
-    detalhes["valorTotal"] = DoubleExtension::toRound(salva.valorTotal, 2);
-    detalhes["dataEmissao"] = salva.dataHoraEmissao.toString(Qt::ISODateWithMs).toStdString();
-    ColetaDados::enviar(QStringLiteral("NF importada"), detalhes);
+    ColetaDadosUtil::notaFiscalCompraImportada(salva);
     co_return linha->toDto();
 }
 

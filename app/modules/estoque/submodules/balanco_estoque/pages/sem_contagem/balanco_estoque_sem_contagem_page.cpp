@@ -20,7 +20,7 @@
 #include "modules/produto/stores/prod_grupo_store.h"
 #include "modules/produto/stores/prod_unidade_store.h"
 #include "modules/produto/stores/produto_store.h"
-#include "shared/analytics/coleta_dados.h"
+#include "modules/coleta_dados/coleta_dados_util.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/informar_quantidade_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -277,8 +277,7 @@ QCoro::Task<void> BalancoEstoqueSemContagemPage::zerarTodos()
     for (const auto& p : lista) cadastro_->adicionarProduto(p, 0);
     controller_->produtos.set({});
     zerouTodos_ = true;
-    nlohmann::ordered_json d = {{"quantidadeItens", lista.size()}, {"grupos", cadastro_->gruposDisplay.peek().toStdString()}};
-    ColetaDados::enviar(QStringLiteral("Balanco estoque - Zerou todos"), d);
+    ColetaDadosUtil::balancoEstoqueZerarTodos(cadastro_->gruposDisplay.peek(), int(lista.size()));
 }
 
 QCoro::Task<void> BalancoEstoqueSemContagemPage::proximoPasso(bool pular)
@@ -291,11 +290,8 @@ QCoro::Task<void> BalancoEstoqueSemContagemPage::proximoPasso(bool pular)
         QCoro::Task<QVariant> aberta = router->push(QStringLiteral("./balanco_estoque_quebra_estoque"));
         const QVariant resultado = co_await std::move(aberta);
         if (!self) co_return;
-        nlohmann::ordered_json d = {{"zerouTodos", zerouTodos_}, {"editouAlgumItem", editouAlgumItem_},
-                                    {"editouTodosItensManualmente", editouTodosItensManualmente_}};
-        ColetaDados::enviar(QStringLiteral("Balanco estoque - ") + (pular ? QStringLiteral("Pulou") : QStringLiteral("Continuou")) +
-                                QStringLiteral(" sem contagem"),
-                            d);
+        ColetaDadosUtil::balancoEstoqueSemContagemPularOuContinuar(editouAlgumItem_, editouTodosItensManualmente_, pular,
+                                                                   zerouTodos_);
         if (resultado.isValid()) router->pop(resultado);
         else if (controller_->produtos.items().empty()) router->pop();
         co_return;
