@@ -13,7 +13,7 @@ constexpr int kIcone = 36;
 constexpr int kMargem = 12;
 }  // namespace
 
-IconActionButton::IconActionButton(const QString& titulo, const QString& subtitulo, const QString& icone, std::function<void()> acao,
+IconActionButton::IconActionButton(const QString& titulo, const QString& subtitulo, const QIcon& icone, std::function<void()> acao,
                                    const QColor& corIcone, const QColor& corBorda, QWidget* parent)
     : QPushButton(parent), titulo_(titulo.toUpper()), subtitulo_(subtitulo), icone_(icone), corIcone_(corIcone), corBorda_(corBorda)
 {
@@ -22,7 +22,9 @@ IconActionButton::IconActionButton(const QString& titulo, const QString& subtitu
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(64);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy politica(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    politica.setHeightForWidth(true);
+    setSizePolicy(politica);
     connect(this, &QPushButton::clicked, this, [this, acao = std::move(acao)] {
         if (acao) {
             acao();
@@ -32,6 +34,12 @@ IconActionButton::IconActionButton(const QString& titulo, const QString& subtitu
     });
 }
 
+QIcon IconActionButton::iconeOu(const QString& nome, int reserva, const QColor& cor)
+{
+    const QIcon i = AppIcons::named(nome, cor);
+    return i.isNull() ? AppIcons::icon(static_cast<AppIcons::Kind>(reserva), cor) : i;
+}
+
 QSize IconActionButton::sizeHint() const
 {
     QFont negrito = font();
@@ -39,6 +47,20 @@ QSize IconActionButton::sizeHint() const
     const int largura = kMargem * 3 + kIcone + std::max(QFontMetrics(negrito).horizontalAdvance(titulo_),
                                                         QFontMetrics(font()).horizontalAdvance(subtitulo_));
     return {std::min(largura, 460), 64};
+}
+
+QSize IconActionButton::minimumSizeHint() const
+{
+    return {kMargem * 3 + kIcone + 120, 64};
+}
+
+int IconActionButton::heightForWidth(int largura) const
+{
+    QFont negrito = font();
+    negrito.setBold(true);
+    const int texto = std::max(40, largura - (kMargem * 3 + kIcone));
+    const int sub = QFontMetrics(font()).boundingRect(QRect(0, 0, texto, 1000), Qt::TextWordWrap, subtitulo_).height();
+    return std::max(64, 16 + QFontMetrics(negrito).height() + 2 + sub);
 }
 
 void IconActionButton::paintEvent(QPaintEvent*)
@@ -54,9 +76,8 @@ void IconActionButton::paintEvent(QPaintEvent*)
     p.fillPath(caminho, fundo);
     p.setPen(QPen(corBorda_, hasFocus() ? 2.5 : 1.2));
     p.drawPath(caminho);
-    const QIcon icon = AppIcons::named(icone_, corIcone_);
     const QRect areaIcone(kMargem, (height() - kIcone) / 2, kIcone, kIcone);
-    icon.paint(&p, areaIcone);
+    icone_.paint(&p, areaIcone);
     const int x = areaIcone.right() + kMargem;
     const QRect textos(x, 8, width() - x - kMargem, height() - 16);
     QFont negrito = font();

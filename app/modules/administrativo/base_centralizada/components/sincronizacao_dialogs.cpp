@@ -20,6 +20,7 @@ const QColor kTema(0x19, 0x76, 0xD2);
 
 struct Entrada {
     QString titulo, subtitulo, icone;
+    AppIcons::Kind reserva;
     QColor cor;
     // None: closes the dialog without an answer; else what the entry does with its dialog.
     std::function<void(DefaultDialog&)> acao;
@@ -36,7 +37,8 @@ QCoro::Task<bool> escolha(QWidget* context, const QString& titulo, const QString
     col->addWidget(dialogTextLabel(texto));
     std::vector<IconActionButton*> botoes;
     for (const Entrada& e : entradas) {
-        auto* b = new IconActionButton(e.titulo, e.subtitulo, e.icone, {}, e.cor, e.cor, conteudo);
+        auto* b = new IconActionButton(e.titulo, e.subtitulo, IconActionButton::iconeOu(e.icone, int(e.reserva), e.cor), {}, e.cor,
+                                       e.cor, conteudo);
         if (!e.key.isEmpty()) b->setObjectName(e.key);
         col->addWidget(b);
         botoes.push_back(b);
@@ -44,7 +46,8 @@ QCoro::Task<bool> escolha(QWidget* context, const QString& titulo, const QString
     DefaultDialog::Options o;
     o.title = titulo;
     o.showCancelButton = false;
-    o.width = 520;
+    // Narrow windows keep the whole dialog in view.
+    o.width = context && context->window() ? std::min(520, context->window()->width() - 24) : 520;
     o.requestFocus = true;
     auto* d = new DefaultDialog(context, conteudo, o);
     d->setObjectName(nome);
@@ -73,7 +76,8 @@ QCoro::Task<void> AjudaSincronizacaoCloudDialog::show(QWidget* context)
     auto* col = new QVBoxLayout(conteudo);
     col->setSpacing(10);
     auto* icone = new QLabel(conteudo);
-    icone->setPixmap(AppIcons::named(QStringLiteral("help_outline"), QColor(0x42, 0x42, 0x42)).pixmap(50, 50));
+    icone->setPixmap(IconActionButton::iconeOu(QStringLiteral("help_outline"), int(AppIcons::Kind::info), QColor(0x42, 0x42, 0x42))
+                         .pixmap(50, 50));
     icone->setAlignment(Qt::AlignCenter);
     col->addWidget(icone);
     auto* titulo = new QLabel(QStringLiteral("Sincronização"), conteudo);
@@ -105,9 +109,9 @@ QCoro::Task<bool> EnviarDadosCloudConfirmDialog::show(QWidget* context)
                    QStringLiteral("* Os dados serão sincronizados entre os dispositivos da sua empresa.\n* Algumas funcionalidades "
                                   "exigirão acesso a internet."),
                    {{QStringLiteral("ENVIAR PARA NUVEM"), QStringLiteral("Os dados deste dispositivo serão enviados para a nuvem"),
-                     QStringLiteral("arrow_forward"), kVerde, [](DefaultDialog& d) { d.closeWith(true); },
+                     QStringLiteral("arrow_forward"), AppIcons::Kind::check, kVerde, [](DefaultDialog& d) { d.closeWith(true); },
                      QStringLiteral("btn habilitar/desabilitar cloud")},
-                    {QStringLiteral("CANCELAR"), QStringLiteral("Continuar com dados atuais"), QStringLiteral("arrow_back"), kCinza, {}, {}}},
+                    {QStringLiteral("CANCELAR"), QStringLiteral("Continuar com dados atuais"), QStringLiteral("arrow_back"), AppIcons::Kind::back, kCinza, {}, {}}},
                    QStringLiteral("EnviarDadosCloudConfirmDialog"));
 }
 
@@ -117,15 +121,15 @@ QCoro::Task<bool> BaixarDadosCloudConfirmDialog::show(QWidget* context, std::fun
         context, QStringLiteral("Habilitando sincronização"),
         QStringLiteral("* Sua empresa já possui dados sincronizados na nuvem.\n* Os dados locais serão APAGADOS e serão baixados os "
                        "dados da nuvem."),
-        {{QStringLiteral("FAZER BACKUP"), QStringLiteral("Salvar o banco de dados deste dispositivo"), QStringLiteral("save"), kTema,
+        {{QStringLiteral("FAZER BACKUP"), QStringLiteral("Salvar o banco de dados deste dispositivo"), QStringLiteral("save"), AppIcons::Kind::backup, kTema,
           [backup](DefaultDialog& d) {
               // The choice stays open whatever the backup ends in.
               if (backup) detach(backup(&d));
           },
           QStringLiteral("btn fazer backup")},
          {QStringLiteral("BAIXAR DA NUVEM"), QStringLiteral("Substituir dados locais por dados da nuvem"), QStringLiteral("arrow_forward"),
-          kVerde, [](DefaultDialog& d) { d.closeWith(true); }, QStringLiteral("btn habilitar/desabilitar cloud")},
-         {QStringLiteral("CANCELAR"), QStringLiteral("Continuar com dados atuais"), QStringLiteral("arrow_back"), kCinza, {}, {}}},
+          AppIcons::Kind::cloudDownload, kVerde, [](DefaultDialog& d) { d.closeWith(true); }, QStringLiteral("btn habilitar/desabilitar cloud")},
+         {QStringLiteral("CANCELAR"), QStringLiteral("Continuar com dados atuais"), QStringLiteral("arrow_back"), AppIcons::Kind::back, kCinza, {}, {}}},
         QStringLiteral("BaixarDadosCloudConfirmDialog"));
 }
 
@@ -135,10 +139,10 @@ QCoro::Task<bool> DesabilitarSincronizacaoCloudConfirmDialog::show(QWidget* cont
                    QStringLiteral("* Caso hajam outros dispositivos, eles continuarão sincronizando.\n* Se a sincronização for "
                                   "reativada no futuro, os dados registrados com a sincronização desativada serão perdidos."),
                    {{QStringLiteral("DESABILITAR"), QStringLiteral("Desabilitar a sincronização em nuvem neste dispositivo"),
-                     QStringLiteral("backspace"), kVermelho, [](DefaultDialog& d) { d.closeWith(true); },
+                     QStringLiteral("backspace"), AppIcons::Kind::close, kVermelho, [](DefaultDialog& d) { d.closeWith(true); },
                      QStringLiteral("btn habilitar/desabilitar cloud")},
                     {QStringLiteral("CANCELAR"), QStringLiteral("Continuar com a sincronização de dados em nuvem neste dispositivo"),
-                     QStringLiteral("arrow_back"), kCinza, {}, {}}},
+                     QStringLiteral("arrow_back"), AppIcons::Kind::back, kCinza, {}, {}}},
                    QStringLiteral("DesabilitarSincronizacaoCloudConfirmDialog"));
 }
 
@@ -149,7 +153,7 @@ QCoro::Task<void> SincronizacaoHabilitadaSuccessDialog::show(QWidget* context)
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(12);
     auto* icone = new QLabel(conteudo);
-    icone->setPixmap(AppIcons::named(QStringLiteral("check_circle"), kVerde).pixmap(30, 30));
+    icone->setPixmap(AppIcons::icon(AppIcons::Kind::checkCircle, kVerde).pixmap(30, 30));
     linha->addWidget(icone, 0, Qt::AlignTop);
     linha->addWidget(dialogTextLabel(QStringLiteral("A sincronização com a nuvem foi habilitada com sucesso.\nAs vendas e fotos de "
                                                     "produtos serão enviadas em segundo plano.")),

@@ -11,6 +11,7 @@
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "shared/components/widgets/app_icons.h"
+#include "shared/components/widgets/icon_action_button.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ QString textoCor(const QColor& c) { return c.name(QColor::HexRgb); }
 QString rgba(const QColor& c, double alfa)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alfa);
+}
+
+// The status's own icon where the icon set has it, else the nearest one it draws here.
+QIcon iconeStatus(const QString& nome, const QColor& cor)
+{
+    AppIcons::Kind reserva = AppIcons::Kind::pending;
+    if (nome == QLatin1String("sync")) reserva = AppIcons::Kind::history;
+    else if (nome == QLatin1String("cloud_done") || nome == QLatin1String("check_circle")) reserva = AppIcons::Kind::checkCircle;
+    else if (nome == QLatin1String("cloud_off")) reserva = AppIcons::Kind::errorOutline;
+    else if (nome == QLatin1String("info_outline")) reserva = AppIcons::Kind::info;
+    return IconActionButton::iconeOu(nome, int(reserva), cor);
 }
 
 QString formatado(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
@@ -126,7 +138,7 @@ void StatusSincronizacaoCloudIcon::paintEvent(QPaintEvent*)
     const QColor cor = cor_.value_or(StatusCloud::getColor(status_));
     const bool gira = sincronizando(status_);
     const QString nome = gira ? QStringLiteral("sync") : (customIcon_.isEmpty() ? StatusCloud::icone(status_) : customIcon_);
-    const QPixmap pm = AppIcons::named(nome, cor).pixmap(kTamanhoIcone, kTamanhoIcone);
+    const QPixmap pm = iconeStatus(nome, cor).pixmap(kTamanhoIcone, kTamanhoIcone);
     p.translate(width() / 2.0, height() / 2.0);
     if (gira) {
         // Mirrored left to right, then turned clockwise.
@@ -220,7 +232,7 @@ DadosPendentesEnvioCloudCard::DadosPendentesEnvioCloudCard(int quantidade, QWidg
     linha->setContentsMargins(14, 8, 14, 8);
     linha->setSpacing(12);
     auto* icone = new QLabel(this);
-    icone->setPixmap(AppIcons::named(QStringLiteral("info_outline"), cinza).pixmap(24, 24));
+    icone->setPixmap(iconeStatus(QStringLiteral("info_outline"), cinza).pixmap(24, 24));
     linha->addWidget(icone);
     auto* t = new QLabel(texto(quantidade), this);
     t->setObjectName(QStringLiteral("textoPendentes"));

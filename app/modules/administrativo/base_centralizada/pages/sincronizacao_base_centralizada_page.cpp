@@ -20,6 +20,7 @@
 #include "shared/components/scaffolds/page_body.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/icon_action_button.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ QLabel* rotulo(const QString& text, QWidget* parent, const QString& style = QStr
 }
 
 // A list tile: icon, title, subtitle and an arrow; Enter and Space press it.
-QPushButton* tile(const QString& titulo, const QString& icone, const QString& chave, QWidget* parent)
+QPushButton* tile(const QString& titulo, const QString& icone, AppIcons::Kind reserva, const QString& chave, QWidget* parent)
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(chave);
@@ -42,13 +43,12 @@ QPushButton* tile(const QString& titulo, const QString& icone, const QString& ch
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(56);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; border-radius: 8px; }"
-                                    "QPushButton:hover { background: #f5f5f5; } QPushButton:focus { background: #e3f2fd; }"
-                                    "QPushButton:disabled QLabel { color: #9e9e9e; }"));
+                                    "QPushButton:hover { background: #f5f5f5; } QPushButton:focus { background: #e3f2fd; }"));
     auto* linha = new QHBoxLayout(b);
     linha->setContentsMargins(12, 6, 12, 6);
     linha->setSpacing(16);
     auto* i = new QLabel(b);
-    i->setPixmap(AppIcons::named(icone, QColor(0x61, 0x61, 0x61)).pixmap(24, 24));
+    i->setPixmap(IconActionButton::iconeOu(icone, int(reserva), QColor(0x61, 0x61, 0x61)).pixmap(24, 24));
     i->setAttribute(Qt::WA_TransparentForMouseEvents);
     linha->addWidget(i);
     auto* col = new QVBoxLayout;
@@ -59,7 +59,8 @@ QPushButton* tile(const QString& titulo, const QString& icone, const QString& ch
     col->addWidget(sub);
     linha->addLayout(col, 1);
     auto* seta = new QLabel(b);
-    seta->setPixmap(AppIcons::named(QStringLiteral("arrow_forward_ios"), QColor(0x9e, 0x9e, 0x9e)).pixmap(16, 16));
+    seta->setText(QStringLiteral("›"));
+    seta->setStyleSheet(QStringLiteral("color: #9e9e9e; font-size: 22px;"));
     seta->setAttribute(Qt::WA_TransparentForMouseEvents);
     linha->addWidget(seta);
     return b;
@@ -118,13 +119,15 @@ SincronizacaoBaseCentralizadaPage::SincronizacaoBaseCentralizadaPage(std::shared
     linhaSwitch->addLayout(textos, 1);
     c->addLayout(linhaSwitch);
 
-    identificacao_ = tile(QStringLiteral("Identificação"), QStringLiteral("devices"), QStringLiteral("tile identificacao"), cartao);
+    identificacao_ = tile(QStringLiteral("Identificação"), QStringLiteral("point_of_sale"), AppIcons::Kind::info, QStringLiteral("tile identificacao"),
+                           cartao);
     c->addWidget(identificacao_);
     auto* divisor = new QFrame(cartao);
     divisor->setFrameShape(QFrame::HLine);
     divisor->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
     c->addWidget(divisor);
-    ambiente_ = tile(QStringLiteral("Ambiente do servidor"), QStringLiteral("dns"), QStringLiteral("tile ambiente servidor"), cartao);
+    ambiente_ = tile(QStringLiteral("Ambiente do servidor"), QStringLiteral("storage"), AppIcons::Kind::history,
+                    QStringLiteral("tile ambiente servidor"), cartao);
     c->addWidget(ambiente_);
     statusHost_ = new QVBoxLayout;
     statusHost_->setContentsMargins(8, 4, 8, 4);
