@@ -16,6 +16,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
@@ -284,6 +285,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             return static_cast<int>(op->funcao);
         };
         amb.rotaExiste = [router](const QString& path) { return router->resolves(path); };
+        if (inj.isBound<BaseCentralizadaStore>()) amb.baseCentralizada = inj.get<BaseCentralizadaStore>().get();
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
         amb.abrirRelatorioFiltrado = [router](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
             // The report filters at once on the preset it was given.
