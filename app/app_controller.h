@@ -171,6 +171,8 @@ public:
     // The synchronisation engine, made by the root module with this state.
     std::shared_ptr<SincronizacaoService> motorSincronizacao;
     std::function<std::optional<BaseCentralizadaDto>()> fonteBaseCentralizada;
+    // The centralised-base service's start of synchronisation, not awaited (its failure is logged).
+    std::function<void()> iniciarSincronizacao;
 
 signals:
     // The root view answers with a fresh page stack on "/"; the store itself never reaches a

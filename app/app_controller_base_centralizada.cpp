@@ -59,7 +59,11 @@ void AppController::carregarBaseCentralizada()
     const std::optional<BaseCentralizadaDto> row = fonteBaseCentralizada();
     if (!row) return;
     atualizarInstanciaBaseCentralizada(*row);
-    if (row->ativada && row->cargaInicial && motorSincronizacao) motorSincronizacao->start_sync();
+    if (!row->ativada || !row->cargaInicial) return;
+    // The service's start re-registers the device once per installation (network), so it runs
+    // off this thread; without it the engine starts alone.
+    if (iniciarSincronizacao) iniciarSincronizacao();
+    else if (motorSincronizacao) motorSincronizacao->start_sync();
 }
 
 BaseCentralizadaApiInfo AppController::baseCentralizadaApiInfo() const

@@ -331,6 +331,7 @@ void bindsAplicacao(Injector& i)
         AppModule::ligarEstadoGlobal(*controller, inj);
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         AppModule::ligarSincronizacao(*controller, inj);
+        AppModule::ligarInicioSincronizacao(*controller, inj);
         PontoImpressaoConfigModule::instalarDetalhesFalhaImpressao();
         return controller;
     });
@@ -343,6 +344,7 @@ void bindsAplicacao(Injector& i)
         auto controller = inj.get<AppController>();
         return std::shared_ptr<BaseCentralizadaStore>(controller, &controller->baseCentralizada);
     });
+    AppModule::bindBaseCentralizada(i);
     // The modules see the one global state through the interfaces of their records.
     AppModule::ligarInterfacesEstadoGlobal(i);
 }

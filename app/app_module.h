@@ -25,4 +25,9 @@ public:
     // the entity services.
     static void ligarSincronizacao(AppController& controller, Injector& injector);
     static std::vector<std::shared_ptr<ISincService>> servicosSincronizacao(Injector& injector);
+    // The centralised-base service (IBaseCentralizadaService) over the global state, and the
+    // global state's start of synchronisation through it (app_module_base_centralizada.cpp).
+    static void bindBaseCentralizada(Injector& injector);
+    static void ligarInicioSincronizacao(AppController& controller, Injector& injector);
+    static void bindEstadoBaseCentralizada(Injector& injector);
 };

@@ -16,6 +16,8 @@
 #include "component_test.h"
 #include "shared/dtos/customizacao_app.h"
 #include "shared/components/app_theme.h"
+#include "modules/administrativo/base_centralizada/components/status_sincronizacao_cloud.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/dashboard/dashboard_controller.h"
 #include "modules/dashboard/dashboard_dialogs.h"
 #include "modules/dashboard/dashboard_page.h"
@@ -715,4 +717,73 @@ TEST(DashboardPageTest, CardDeContasAReceberAbreORelatorioFiltrado)
     EXPECT_EQ(filtradas[0].first, QStringLiteral("/relatorios/contas_receber"));
     EXPECT_TRUE(filtradas[0].second.isEmpty());
     EXPECT_TRUE(abertas.isEmpty());
+}
+
+// The synchronisation icon follows the store; the cloud card shows only on an error; pressing while
+// disabled opens the settings for an administrator and refuses anyone else.
+TEST(DashboardPageTest, IconeECardDaSincronizacaoSeguemABaseCentralizada)
+{
+    AppTheme::apply(CustomizacaoApp::padrao());
+    Tela tela;
+    BaseCentralizadaStore base;
+    std::optional<int> funcao;
+    QStringList abertos;
+    DashboardPageAmbiente a;
+    a.nomeAplicativo = [] { return QStringLiteral("Tarmelo"); };
+    a.operadorNome = [] { return std::optional<QString>(); };
+    a.isAdmin = [&] { return !funcao; };
+    a.funcaoOperador = [&] { return funcao; };
+    a.rotaExiste = [](const QString&) { return false; };
+    a.abrir = [&](const QString& p) -> QCoro::Task<void> {
+        abertos << p;
+        co_return;
+    };
+    a.baseCentralizada = &base;
+    QWidget janela;
+    janela.resize(900, 650);
+    auto* page = new DashboardPage(tela.m, a, &janela);
+    page->resize(janela.size());
+    janela.show();
+    QApplication::processEvents();
+
+    auto* icone = page->findChild<StatusSincronizacaoCloudIcon*>("statusSincronizacaoCloudIcon");
+    ASSERT_TRUE(icone);
+    EXPECT_TRUE(icone->isVisible());
+    EXPECT_EQ(icone->status(), EnumStatusCloud::desabilitado);
+    EXPECT_FALSE(page->findChild<QWidget*>("dashboardCardSincronizacao"));
+
+    icone->click();
+    ASSERT_TRUE(waitUntil([&] { return abertos.size() == 1; }));
+    EXPECT_EQ(abertos.front(), QStringLiteral("/configuracoes/base_centralizada"));
+
+    funcao = 2;
+    icone->click();
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<ErrorDialog*>(ModalRoute::top()) != nullptr; }));
+    EXPECT_TRUE(textos(ModalRoute::top(), "dialogContent")
+                    .contains("Apenas usuários administradores podem acessar o menu de sincronização."));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(abertos.size(), 1);
+
+    base.ativada = true;
+    base.status = EnumStatusCloud::sincronizado;
+    base.mensagemErro = std::optional<QString>(QStringLiteral("Sem conexão com o servidor."));
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>("dashboardCardSincronizacao") != nullptr; }));
+    EXPECT_EQ(icone->status(), EnumStatusCloud::erro);
+    EXPECT_TRUE(page->findChild<QWidget*>("dashboardCardSincronizacao")->isVisible());
+    janela.grab().save(QStringLiteral("/tmp/dashboard_sinc_erro.png"));
+
+    // Any other status opens the status dialog.
+    icone->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    EXPECT_EQ(abertos.size(), 1);
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+
+    base.mensagemErro = std::optional<QString>();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = page->findChild<QWidget*>("dashboardCardSincronizacao");
+        return c == nullptr;
+    }));
+    EXPECT_EQ(icone->status(), EnumStatusCloud::sincronizado);
 }

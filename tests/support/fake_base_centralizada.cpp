@@ -193,6 +193,12 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
                 res.set_content(falha->body, falha->contentType.c_str());
             return;
         }
+        // A server's root answers anything: what the connection test of a local address asks.
+        if (req.path == "/") {
+            res.status = 200;
+            res.set_content("OK", "text/plain");
+            return;
+        }
         if (req.path.rfind(kPrefixo, 0) != 0) {
             res.status = 404;
             return;
@@ -227,8 +233,9 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
 std::string FakeBaseCentralizada::emitirToken(const std::string& dispositivo)
 {
     const Json cab{{"alg", "HS256"}, {"typ", "JWT"}};
-    const Json carga{{"nameid", dispositivo},
-                     {"unique_name", opcoes_.cpfCnpj},
+    const Json carga{{"nameid", empresa_.id},
+                     {"unique_name", empresa_.idUsuario},
+                     {"dispositivo", dispositivo},
                      {"exp", std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch()).count() + 3600},
                      {"jti", std::to_string(emitidos_ + 1)}};
@@ -276,6 +283,7 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::atender(const std::string& 
         return {200, Json{{"accessToken", emitirToken(texto(body, "dispositivo").value_or(""))}}.dump()};
     }
     if (opcoes_.chave.empty() || cabecalho(headers, "Chave") != opcoes_.chave) return {403, {}};
+    if (auto r = semToken(metodo, caminho, corpo)) return *r;
     const std::string autorizacao = cabecalho(headers, "Authorization");
     if (autorizacao.rfind("Bearer ", 0) != 0 || !tokens_.count(autorizacao.substr(7))) return {401, {}};
 
@@ -310,6 +318,7 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::atender(const std::string& 
         return {200, embrulhar(lista.dump())};
     }
     if (metodo == "POST" && caminho == "vincularVendaNotaFiscal") return vincular(corpo);
+    if (auto r = empresas(metodo, caminho, corpo)) return *r;
 
     const size_t barra = caminho.find('/');
     const std::string endPoint = caminho.substr(0, barra);
@@ -461,6 +470,150 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::vincular(const std::string&
         anotar("venda", *idVenda, texto(body, "idDispositivo"), 1);
     }
     return {200, embrulhar("{}")};
+}
+
+DispositivoFake& FakeBaseCentralizada::novoDispositivo(const std::string& serial, const std::string& nome)
+{
+    DispositivoFake d;
+    d.codigo = int(dispositivos_.size()) + 1;
+    d.id = "dispositivo-" + std::to_string(d.codigo) + "-0000-4000-8000-000000000000";
+    d.serial = serial;
+    d.nome = nome;
+    dispositivos_.push_back(d);
+    return dispositivos_.back();
+}
+
+std::optional<FakeBaseCentralizada::Resposta> FakeBaseCentralizada::semToken(const std::string& metodo, const std::string& caminho,
+                                                                             const std::string& corpo)
+{
+    if (metodo == "GET" && caminho.rfind("empresas/cpfCnpj/", 0) == 0) {
+        if (empresa_.cadastrada && caminho.substr(17) == opcoes_.cpfCnpj) return Resposta{204, {}};
+        return Resposta{404, {}};
+    }
+    if (metodo == "GET" && caminho == "empresas/pode-cadastrar")
+        return Resposta{200, embrulhar(Json{{"podeCadastrar", !empresa_.cadastrada}}.dump())};
+    if (metodo == "POST" && caminho == "empresas") {
+        const Json body = Json::parse(corpo, nullptr, false);
+        if (!body.is_object()) return Resposta{400, erro("Requisição inválida.")};
+        const auto senha = texto(body, "senha");
+        if (!senha || senha != texto(body, "senhaConfirmacao")) return Resposta{400, erro("As senhas não conferem.")};
+        if (empresa_.cadastrada) return Resposta{409, erro("Empresa já cadastrada.")};
+        empresa_.cadastrada = true;
+        if (auto id = texto(body, "idEmpresa")) empresa_.id = *id;
+        empresa_.email = texto(body, "email").value_or("");
+        opcoes_.cpfCnpj = texto(body, "cpfCnpj").value_or("");
+        opcoes_.senhaEsperada = *senha;
+        const DispositivoFake d = novoDispositivo(texto(body, "dispositivoSerial").value_or(""), texto(body, "dispositivoNome").value_or(""));
+        const Json r{{"dispositivo", {{"id", d.id}, {"codigo", d.codigo}}},
+                     {"usuario", {{"id", empresa_.idUsuario}}},
+                     {"empresa", {{"id", empresa_.id}}},
+                     {"auth", {{"accessToken", emitirToken(d.id)}}}};
+        return Resposta{200, embrulhar(r.dump())};
+    }
+    return std::nullopt;
+}
+
+std::optional<FakeBaseCentralizada::Resposta> FakeBaseCentralizada::empresas(const std::string& metodo, const std::string& caminho,
+                                                                             const std::string& corpo)
+{
+    const Json body = Json::parse(corpo, nullptr, false);
+    if (metodo == "GET" && caminho == "empresas/invalidar-caches") {
+        ++empresa_.cachesInvalidados;
+        return Resposta{204, {}};
+    }
+    if (metodo == "POST" && (caminho == "replicacao/habilitar-replicacao" || caminho == "replicacao/desabilitar-replicacao")) {
+        empresa_.replicacao = caminho == "replicacao/habilitar-replicacao";
+        return Resposta{204, {}};
+    }
+    if (metodo == "POST" && caminho == "empresas/deletar_banco_cliente") {
+        ++empresa_.bancosDeletados;
+        return Resposta{204, {}};
+    }
+    if (metodo == "POST" && caminho == "Usuarios/alterar-senha") {
+        if (!body.is_object() || texto(body, "senha") != opcoes_.senhaEsperada) return Resposta{400, erro("Senha atual inválida.")};
+        opcoes_.cpfCnpj = texto(body, "cpfCnpj").value_or(opcoes_.cpfCnpj);
+        opcoes_.senhaEsperada = texto(body, "senhaNova").value_or("");
+        return Resposta{200, embrulhar("{}")};
+    }
+    const std::string pre = "empresas/";
+    if (caminho.rfind("empresas/dispositivo-inicial/", 0) == 0 && metodo == "GET") {
+        const std::string quem = caminho.substr(29);
+        if (!empresa_.cargaInicial && (!empresa_.enviando || *empresa_.enviando == quem)) {
+            empresa_.enviando = quem;
+            return Resposta{204, {}};
+        }
+        return Resposta{200, embrulhar(Json{{"idDispositivo", empresa_.enviando.value_or("")}}.dump())};
+    }
+    if (caminho == "empresas/carga-inicial/" + empresa_.id + "/concluir" && metodo == "POST") {
+        empresa_.cargaInicial = true;
+        empresa_.enviando.reset();
+        ++empresa_.conclusoes;
+        return Resposta{204, {}};
+    }
+    if (caminho == "empresas/" + empresa_.id + "/ativar" && metodo == "POST") {
+        empresa_.ativa = true;
+        return Resposta{204, {}};
+    }
+    if (caminho == "empresas/" + empresa_.id && metodo == "GET") {
+        if (!empresa_.cadastrada) return Resposta{404, {}};
+        return Resposta{200, embrulhar(Json{{"id", empresa_.id}, {"cargaInicial", empresa_.cargaInicial}}.dump())};
+    }
+    if (caminho.rfind(pre, 0) == 0) return Resposta{404, {}};
+    if (metodo == "GET" && caminho.rfind("dispositivos/serial/", 0) == 0) {
+        const std::string serial = caminho.substr(20);
+        for (const DispositivoFake& d : dispositivos_)
+            if (!serial.empty() && d.serial == serial) return Resposta{200, embrulhar(Json{{"id", d.id}, {"codigo", d.codigo}}.dump())};
+        return Resposta{204, {}};
+    }
+    if (caminho == "dispositivos" && (metodo == "POST" || metodo == "PUT")) {
+        if (!body.is_object()) return Resposta{400, erro("Requisição inválida.")};
+        if (metodo == "POST") {
+            const DispositivoFake d = novoDispositivo(texto(body, "serial").value_or(""), texto(body, "nome").value_or(""));
+            return Resposta{200, embrulhar(Json{{"id", d.id}, {"codigo", d.codigo}}.dump())};
+        }
+        const auto id = texto(body, "id");
+        for (DispositivoFake& d : dispositivos_)
+            if (id && d.id == *id) {
+                d.nome = texto(body, "nome").value_or(d.nome);
+                d.ativo = body.value("Ativo", false);
+                ++d.atualizacoes;
+                return Resposta{200, embrulhar(Json{{"id", d.id}, {"codigo", d.codigo}}.dump())};
+            }
+        return Resposta{404, {}};
+    }
+    return std::nullopt;
+}
+
+void FakeBaseCentralizada::cadastrarEmpresa(bool cargaInicial)
+{
+    std::lock_guard lock(mutex_);
+    empresa_.cadastrada = true;
+    empresa_.ativa = true;
+    empresa_.cargaInicial = cargaInicial;
+}
+
+DispositivoFake FakeBaseCentralizada::cadastrarDispositivo(const std::string& serial)
+{
+    std::lock_guard lock(mutex_);
+    return novoDispositivo(serial, "Dispositivo");
+}
+
+EmpresaFake FakeBaseCentralizada::empresa() const
+{
+    std::lock_guard lock(mutex_);
+    return empresa_;
+}
+
+std::vector<DispositivoFake> FakeBaseCentralizada::dispositivos() const
+{
+    std::lock_guard lock(mutex_);
+    return dispositivos_;
+}
+
+std::string FakeBaseCentralizada::senhaAtual() const
+{
+    std::lock_guard lock(mutex_);
+    return opcoes_.senhaEsperada;
 }
 
 void FakeBaseCentralizada::registrarEndpoint(const std::string& endPoint, const std::string& nomeEntidade)

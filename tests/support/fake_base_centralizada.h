@@ -55,6 +55,30 @@ struct FalhaFake {
 // Sign-in: POST "usuarios/autenticar" {"cpfCnpj","senha","dispositivo"} gives {"accessToken"}
 // (a JWT with "nameid" and "unique_name") when "senha" is the expected encrypted text. Every
 // other call needs the header "Chave" (403) and a live bearer token (401).
+// The company's registration as the base keeps it.
+struct EmpresaFake {
+    bool cadastrada = false;
+    std::string id = "empresa-1";
+    std::string idUsuario = "usuario-1";
+    std::string email;
+    bool ativa = false;
+    bool cargaInicial = false;             // some device's upload was concluded
+    std::optional<std::string> enviando;   // the device uploading now
+    bool replicacao = false;
+    int bancosDeletados = 0;
+    int cachesInvalidados = 0;
+    int conclusoes = 0;
+};
+
+struct DispositivoFake {
+    std::string id;
+    int codigo = 0;
+    std::string serial;
+    std::string nome;
+    bool ativo = true;
+    int atualizacoes = 0;
+};
+
 class FakeBaseCentralizada {
 public:
     struct Opcoes {
@@ -87,6 +111,18 @@ public:
     void versaoServidor(std::optional<std::string> versao);
     void falhar(FalhaFake falha);
 
+    // The company and its devices: "empresas" (registration, activation, "cargaInicial", the
+    // uploading device at "empresas/dispositivo-inicial/<id>": 204 only to the first asker until
+    // it concludes), "dispositivos" (by serial, codes 1, 2, ...), cache invalidation,
+    // replication, database deletion and the password change (then only the new one signs in).
+    // "empresas/cpfCnpj/<d>", POST "empresas" and "empresas/pode-cadastrar" need no bearer.
+    // Tokens carry the company id as "nameid" and the user id as "unique_name".
+    void cadastrarEmpresa(bool cargaInicial);
+    DispositivoFake cadastrarDispositivo(const std::string& serial);
+    EmpresaFake empresa() const;
+    std::vector<DispositivoFake> dispositivos() const;
+    std::string senhaAtual() const;
+
     // State.
     std::optional<std::string> registro(const std::string& nomeEntidade, const std::string& id) const;
     void guardar(const std::string& nomeEntidade, const std::string& id, const std::string& texto);
@@ -103,6 +139,9 @@ private:
                       const std::string& corpo);
     Resposta patch(const std::string& nome, const std::string& corpo);
     Resposta vincular(const std::string& corpo);
+    std::optional<Resposta> empresas(const std::string& metodo, const std::string& caminho, const std::string& corpo);
+    std::optional<Resposta> semToken(const std::string& metodo, const std::string& caminho, const std::string& corpo);
+    DispositivoFake& novoDispositivo(const std::string& serial, const std::string& nome);
     void anotar(const std::string& nome, const std::string& id, const std::optional<std::string>& dispositivo, int op);
     std::string embrulhar(const std::string& corpo) const;
     std::string emitirToken(const std::string& dispositivo);
@@ -128,6 +167,8 @@ private:
     bool conflitoPost_ = false;
     size_t limite_ = 500;
     std::optional<std::string> versao_ = std::string("2.0.0");
+    EmpresaFake empresa_;
+    std::vector<DispositivoFake> dispositivos_;
 };
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
+#include "modules/administrativo/base_centralizada/base_centralizada_module.h"
+
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
@@ -105,5 +107,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); }),
             ModuleRoute::nested(QStringLiteral("balanca_checkout_config"),
-                                [] { return std::make_shared<BalancaCheckoutConfigModule>(); })};
+                                [] { return std::make_shared<BalancaCheckoutConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); })};
 }

@@ -15,6 +15,9 @@
 #include "modules/release_notes/release_note_widget.h"
 #include "shared/exceptions/app_exception.h"
 #include "modules/dashboard/dashboard_page.h"
+#include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
+#include "shared/repositories/base_centralizada_context.h"
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
 #include "shared/plugins/auto_update_plugin.h"
@@ -100,8 +103,10 @@ struct EstadoDashboard {
 // The dashboard's view of the global state; steps of subsystems not built keep the default hooks.
 class DashboardAmbienteApp : public IDashboardAmbiente {
 public:
-    DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig)
-        : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)) {}
+    DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig,
+                         std::shared_ptr<IBaseCentralizadaService> baseCentralizada = nullptr)
+        : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)),
+          baseCentralizada_(std::move(baseCentralizada)) {}
 
     QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await estado_.sessao->verificaOperadorLogado(); }
     void irParaLogin() override
@@ -147,6 +152,37 @@ public:
     QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
     QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }
     QCoro::Task<void> registrarVersaoMinima() override { return guardarVersaoMinima(estado_.app); }
+    void verificarServicoSincronizacao() override
+    {
+        // Idempotent: the engine keeps one timer, the re-registration runs once per installation.
+        if (!baseCentralizada_ || !BaseCentralizadaContext::ativada()) return;
+        auto servico = baseCentralizada_;
+        (void)Background::start([servico] {
+            try {
+                servico->start_sync();
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+        });
+    }
+    bool precisaAtualizarSenhaCloud() override
+    {
+        if (!baseCentralizada_ || !BaseCentralizadaContext::ativada()) return false;
+        const auto& empresa = estado_.empresa->dadosEmpresa.peek();
+        return empresa && empresa->cpfCnpjAntigo.has_value();
+    }
+    void atualizaSenhaCloud() override
+    {
+        // Not awaited: a failure goes to the log and the change is tried at the next load.
+        auto servico = baseCentralizada_;
+        (void)Background::start([servico] {
+            try {
+                servico->atualizaSenhaQuelvoCloud();
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+        });
+    }
     void enviarLogsApi() override
     {
         estado_.app->enviarLogsApi().then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
@@ -156,6 +192,7 @@ private:
     EstadoDashboard estado_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<INfeConfigService> nfeConfig_;
+    std::shared_ptr<IBaseCentralizadaService> baseCentralizada_;
 };
 
 std::shared_ptr<INfeConfigService> nfeConfigDe(Injector& inj)
@@ -180,7 +217,9 @@ void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
     i.bindLazySingleton<IDashboardAmbiente>(
-        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj)); });
+        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(
+            EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj),
+            inj.isBound<IBaseCentralizadaService>() ? inj.get<IBaseCentralizadaService>() : nullptr); });
     i.bindLazySingleton<DashboardController>([](Injector& inj) { return std::make_shared<DashboardController>(inj.get<IDashboardAmbiente>()); });
     i.bindLazySingleton<TotalVendasHojeCardController>(
         [](Injector& inj) { return std::make_shared<TotalVendasHojeCardController>(inj.get<IDashboardService>()); });
@@ -246,6 +285,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             return static_cast<int>(op->funcao);
         };
         amb.rotaExiste = [router](const QString& path) { return router->resolves(path); };
+        if (inj.isBound<BaseCentralizadaStore>()) amb.baseCentralizada = inj.get<BaseCentralizadaStore>().get();
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
         amb.abrirRelatorioFiltrado = [router](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {
             // The report filters at once on the preset it was given.

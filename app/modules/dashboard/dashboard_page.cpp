@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "modules/administrativo/base_centralizada/components/status_sincronizacao_cloud.h"
+#include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/dashboard/aviso_config_nfce_pendente_controller.h"
 #include "modules/dashboard/certificado_digital_disponivel.h"
 #include "modules/dashboard/components/atualizacao_aplicativo.h"
@@ -142,6 +144,11 @@ DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente amb
     corpoLayout->setContentsMargins(0, 15, 0, 35);
     corpoLayout->setSpacing(15);
     montarCards(corpoLayout);
+    sincCardHost_ = new QWidget(corpo);
+    auto* sincLayout = new QVBoxLayout(sincCardHost_);
+    sincLayout->setContentsMargins(15, 0, 15, 0);
+    sincCardHost_->hide();
+    corpoLayout->addWidget(sincCardHost_);
     montarGrade(corpoLayout);
     montarAvisoConfigNFCePendente(corpoLayout);
     montarAlertas(corpoLayout);
@@ -156,13 +163,67 @@ DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente amb
     inscricoes_.push_back(m_.alertas->mudou.ouvir([this] { atualizarAlertas(); }));
     if (m_.avisoConfigNFCePendente)
         inscricoes_.push_back(m_.avisoConfigNFCePendente->mudou.ouvir([this] { atualizarAvisoConfigNFCePendente(); }));
+    if (amb_.baseCentralizada) {
+        BaseCentralizadaStore* b = amb_.baseCentralizada;
+        sincReaction_ = std::make_unique<Reaction<QString>>(
+            [b] {
+                return QStringLiteral("%1|%2").arg(int(b->displayStatusCloud.value())).arg(b->displayStatus.value().value_or(QString()));
+            },
+            [this](const QString&) { atualizarSincronizacao(); });
+    }
+    atualizarSincronizacao();
     atualizarAppBar();
     atualizarCards();
     atualizarAlertas();
     atualizarAvisoConfigNFCePendente();
 }
 
-DashboardPage::~DashboardPage() { inscricoes_.clear(); }
+DashboardPage::~DashboardPage()
+{
+    inscricoes_.clear();
+    sincReaction_.reset();
+}
+
+void DashboardPage::atualizarSincronizacao()
+{
+    if (!amb_.baseCentralizada) return;
+    const BaseCentralizadaStore& b = *amb_.baseCentralizada;
+    const EnumStatusCloud status = b.displayStatusCloud.peek();
+    sincIcone_->setStatus(status);
+    sincIcone_->show();
+    if (sincCard_) {
+        // Gone at once for the layout; deleted later, as its own press may be running.
+        sincCard_->hide();
+        sincCard_->setObjectName(QString());
+        sincCard_->deleteLater();
+    }
+    sincCard_ = nullptr;
+    if (status == EnumStatusCloud::erro) {
+        QPointer<DashboardPage> self(this);
+        sincCard_ = new StatusSincronizacaoCloudCard(
+            status, [self] { if (self) logarFalha(self->onPressedSincronizacao()); }, QString(),
+            b.displayStatus.peek().value_or(QString()), nullptr, sincCardHost_);
+        sincCard_->setObjectName(QStringLiteral("dashboardCardSincronizacao"));
+        sincCardHost_->layout()->addWidget(sincCard_);
+    }
+    sincCardHost_->setVisible(sincCard_ != nullptr);
+}
+
+QCoro::Task<void> DashboardPage::onPressedSincronizacao()
+{
+    if (!amb_.baseCentralizada) co_return;
+    QPointer<DashboardPage> self(this);
+    if (amb_.baseCentralizada->status.peek() == EnumStatusCloud::desabilitado) {
+        const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
+        if (!admin) {
+            co_await ErrorDialog::show(this, QStringLiteral("Apenas usuários administradores podem acessar o menu de sincronização."));
+            co_return;
+        }
+        co_await toRoute(QStringLiteral("/configuracoes/base_centralizada"));
+        co_return;
+    }
+    co_await StatusSincronizacaoCloudDialog::show(this, *amb_.baseCentralizada);
+}
 
 void DashboardPage::montarAppBar(QBoxLayout* layout)
 {
@@ -197,6 +258,11 @@ void DashboardPage::montarAppBar(QBoxLayout* layout)
     olho_->hide();
     connect(olho_, &QToolButton::clicked, this, [this] { m_.controller->setHideValoresDashboard(); });
     linha->addWidget(olho_);
+    sincIcone_ = new StatusSincronizacaoCloudIcon(EnumStatusCloud::desabilitado, std::nullopt, QString(),
+                                                  [this] { logarFalha(onPressedSincronizacao()); }, appBar_);
+    sincIcone_->setObjectName(QStringLiteral("statusSincronizacaoCloudIcon"));
+    sincIcone_->hide();
+    linha->addWidget(sincIcone_);
     v->addLayout(linha);
 
     faixaOperador_ = new QWidget(appBar_);

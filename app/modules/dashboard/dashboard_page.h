@@ -11,6 +11,10 @@
 
 #include "modules/dashboard/components/atualizacao_aplicativo.h"
 #include "modules/dashboard/dashboard_controller.h"
+#include "shared/stores/observable.h"
+
+class BaseCentralizadaStore;
+class StatusSincronizacaoCloudIcon;
 
 class AvisoConfigNFCePendenteController;
 class CertificadoDigitalDisponivelController;
@@ -61,9 +65,12 @@ struct DashboardPageAmbiente {
     std::function<void()> criarConfiguracaoInnerPrinter;
     // The running version's release notes, once per version.
     std::function<QCoro::Task<void>(QWidget* context)> exibirNovidades;
+    // The centralised base's store (the status icon and the cloud-error card); none hides both.
+    BaseCentralizadaStore* baseCentralizada = nullptr;
 };
 
 // The home screen: app bar, value cards, module grid and alerts.
+
 class DashboardPage : public QWidget {
 public:
     DashboardPage(DashboardManager manager, DashboardPageAmbiente ambiente, QWidget* parent = nullptr);
@@ -82,6 +89,9 @@ public:
     QCoro::Task<void> getUpdate();
     AtualizacaoAplicativo::Ganchos ganchosAtualizacao() const;
     void refazer();
+    // The synchronisation icon and the cloud-error card: settings when disabled (administrators),
+    // else the status dialog.
+    QCoro::Task<void> onPressedSincronizacao();
 
     // True once the first refresh of `iniciar` has ended (its figures, or their errors, are on
     // the cards); the page is repainted then.
@@ -110,6 +120,7 @@ private:
     void atualizarCards();
     void atualizarAlertas();
     void agendarVerificacoes();
+    void atualizarSincronizacao();
 
     DashboardManager m_;
     DashboardPageAmbiente amb_;
@@ -122,6 +133,10 @@ private:
     QToolButton* olho_ = nullptr;
     QWidget* faixaOperador_ = nullptr;
     QPushButton* operador_ = nullptr;
+    StatusSincronizacaoCloudIcon* sincIcone_ = nullptr;
+    QWidget* sincCardHost_ = nullptr;
+    QWidget* sincCard_ = nullptr;
+    std::unique_ptr<Reaction<QString>> sincReaction_;
 
     QWidget* cardsArea_ = nullptr;
     QWidget* cardsGrade_ = nullptr;

@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
 #include "modules/administrativo/ncm_config/ncm_config_data_loader.h"
+#include "shared/components/dialogs/loading_dialog.h"
 #include "modules/app_config/app_config_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "shared/classes/background.h"
@@ -105,4 +107,28 @@ QString PrimeirosPassosController::primeiraTela() const
     if (!possuiEmpresa_) return route().module(QStringLiteral("apresentacao_aplicativo")).to();
     if (possuiOperador_) return route().module(QStringLiteral("operador")).page(QStringLiteral("login")).to();
     return route().module(QStringLiteral("dashboard")).to();
+}
+
+bool PrimeirosPassosController::cargaInicialInterrompida() const
+{
+    if (!baseCentralizada) return false;
+    try {
+        const std::optional<BaseCentralizadaDto> row = baseCentralizada->getFirst();
+        return row && row->sincronizando;
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+        return false;
+    }
+}
+
+QCoro::Task<void> PrimeirosPassosController::retornarSincronizacaoInicial(LoadingDialogController& progresso)
+{
+    auto servico = baseCentralizada;
+    LoadingDialogController* c = &progresso;
+    QCoro::Task<void> t = Background::run([servico, c] {
+        const std::optional<BaseCentralizadaDto> row = servico->getFirst();
+        if (!row || !row->sincronizando) return;
+        servico->realizarSincronizacaoInicial([c](const QString& m) { c->setMessage(m); }, *row);
+    });
+    co_await std::move(t);
 }

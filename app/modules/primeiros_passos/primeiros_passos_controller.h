@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,9 @@
 #include "shared/stores/observable.h"
 
 // The housekeeping of every start and the choice of the first screen.
+class IBaseCentralizadaService;
+class LoadingDialogController;
+
 class PrimeirosPassosController {
 public:
     // Without a company service the company is looked up in its table; without an operators'
@@ -35,6 +39,13 @@ public:
     QFuture<void> cargaNcm() const { return cargaNcm_; }
     const std::optional<AppConfigDto>& appConfig() const { return appConfig_; }
     QString toString() const { return QStringLiteral("status: ") + status.value(); }
+
+    // An initial load left running (the stored row still says so) is resumed this long after the
+    // start, inside a cancellable progress dialog.
+    std::shared_ptr<IBaseCentralizadaService> baseCentralizada;
+    std::chrono::milliseconds atrasoRetomada{2000};
+    bool cargaInicialInterrompida() const;
+    QCoro::Task<void> retornarSincronizacaoInicial(LoadingDialogController& progresso);
 
 private:
     std::shared_ptr<AppConfigService> appConfigService_;

@@ -1,5 +1,6 @@
 #include "modules/primeiros_passos/primeiros_passos_module.h"
 
+#include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
 #include "modules/primeiros_passos/primeiros_passos_page.h"
 #include "shared/module/router.h"
 #include "modules/primeiros_passos/submodules/erro_inicializacao_app/erro_inicializacao_app_module.h"
@@ -8,10 +9,12 @@ void PrimeirosPassosModule::binds(Injector& i)
 {
     i.bindLazySingleton<PrimeirosPassosController>(
         [](Injector& inj) {
-            return std::make_shared<PrimeirosPassosController>(
+            auto c = std::make_shared<PrimeirosPassosController>(
                 inj.get<IAppConfigService>(),
                 inj.isBound<IDadosEmpresaService>() ? inj.get<IDadosEmpresaService>() : nullptr,
                 inj.get<IOperadorService>());
+            if (inj.isBound<IBaseCentralizadaService>()) c->baseCentralizada = inj.get<IBaseCentralizadaService>();
+            return c;
         });
 }
 

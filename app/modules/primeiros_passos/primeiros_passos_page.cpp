@@ -1,5 +1,11 @@
 #include "modules/primeiros_passos/primeiros_passos_page.h"
 
+#include <QPromise>
+#include <QTimer>
+
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -69,6 +75,31 @@ QCoro::Task<void> PrimeirosPassosPage::runInitTasks()
     }
     if (!self || !router) co_return;
     if (!erro) {
+        if (controller->cargaInicialInterrompida()) {
+            auto pronto = std::make_shared<QPromise<void>>();
+            pronto->start();
+            QFuture<void> espera = pronto->future();
+            QTimer::singleShot(controller->atrasoRetomada, [pronto] { pronto->finish(); });
+            co_await espera;
+            if (!self) co_return;
+            std::exception_ptr falha;
+            try {
+                std::function<QCoro::Task<void>(LoadingDialogController&)> op = [controller](LoadingDialogController& c) {
+                    return controller->retornarSincronizacaoInicial(c);
+                };
+                QCoro::Task<void> retomada =
+                    LoadingDialog::inProgress<void>(this, QStringLiteral("Ativando sincronização com a nuvem..."), op, true);
+                co_await std::move(retomada);
+            } catch (...) {
+                // The row tells what is left: a cancelled load is off, a failed one resumes next time.
+                falha = std::current_exception();
+            }
+            if (falha && self) {
+                QCoro::Task<void> aviso = ErrorDialog::show(self, falha);
+                co_await std::move(aviso);
+            }
+            if (!self || !router) co_return;
+        }
         router->navigate(controller->primeiraTela());
         co_return;
     }

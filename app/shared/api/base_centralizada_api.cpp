@@ -17,9 +17,10 @@ void BaseCentralizadaApi::setBearerToken(const QString& token) { bearer.set(toke
 
 QString BaseCentralizadaApi::bearerToken() { return bearer.get(); }
 
-QString BaseCentralizadaApi::urlRedeLocal()
+QString BaseCentralizadaApi::urlRedeLocal() { return urlRedeLocal(ApiContext::get()->baseCentralizada().ipServidorLocal); }
+
+QString BaseCentralizadaApi::urlRedeLocal(const std::optional<QString>& ip)
 {
-    const auto ip = ApiContext::get()->baseCentralizada().ipServidorLocal;
     const QString host = ip && !ip->trimmed().isEmpty() ? ip->trimmed() : QStringLiteral("localhost");
     return QStringLiteral("http://%1:%2/api/").arg(host, QLatin1String(kPortaServidorLocal));
 }
@@ -35,7 +36,8 @@ Api BaseCentralizadaApi::api() const
 {
     // Chosen again for every request, so a change of environment applies to the next one.
     Api api;
-    api.baseUrl = ApiContext::get()->baseCentralizada().ambienteNuvem ? ServiceUrls::baseCentralizadaApiUrl() : urlRedeLocal();
+    const BaseCentralizadaApiInfo info = alvo_ ? *alvo_ : ApiContext::get()->baseCentralizada();
+    api.baseUrl = info.ambienteNuvem ? ServiceUrls::baseCentralizadaApiUrl() : urlRedeLocal(info.ipServidorLocal);
     api.version = 1;
     api.token = ApiSettings::baseCentralizadaApiKey();
     api.tokenKey = QStringLiteral("Chave");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "shared/api/api.h"
+#include "shared/api/api_context.h"
 
 // Client of the centralised base (the maker's cloud or a server on the local network) that
 // keeps a company's shared database. Signs in with the company's CPF/CNPJ and this device; the
@@ -11,6 +12,11 @@
 class BaseCentralizadaApi {
 public:
     static constexpr const char* kPortaServidorLocal = "5185";
+
+    // Each request goes where the state says at that moment; with `alvo`, always to that server
+    // (a request started for the server being left must not reach the new one).
+    BaseCentralizadaApi() = default;
+    explicit BaseCentralizadaApi(BaseCentralizadaApiInfo alvo) : alvo_(std::move(alvo)) {}
 
     nlohmann::ordered_json get(const QString& path) const;
     nlohmann::ordered_json getAll(const QString& path) const;
@@ -28,9 +34,11 @@ public:
     QString getApiVersion() const;
 
     static QString urlRedeLocal();
+    static QString urlRedeLocal(const std::optional<QString>& ip);
     static QString baseUrlNuvem();
 
 private:
+    std::optional<BaseCentralizadaApiInfo> alvo_;
     Api api() const;
     template <typename Send>
     nlohmann::ordered_json signingInOnce(Send&& send) const;

@@ -14,13 +14,8 @@
 #include "shared/classes/background.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/exceptions/loading_dialog_cancel_exception.h"
 #include "shared/stores/observable.h"
-
-class LoadingDialogCancelException : public AppException {
-public:
-    explicit LoadingDialogCancelException(const QString& message = QStringLiteral("Ação cancelada pelo usuário."))
-        : AppException(message) {}
-};
 
 // What a long operation reports through. The operation learns of a cancellation at its next
 // progress report, or at once through the cancel callback it registered. `setMessage` may be
