@@ -1,5 +1,6 @@
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "shared/classes/background.h"
 
 ConfiguracaoIFoodController::ConfiguracaoIFoodController(std::shared_ptr<IConfiguracaoIFoodService> service,
@@ -43,6 +44,10 @@ QCoro::Task<void> ConfiguracaoIFoodController::save()
     const ConfiguracaoIFoodDto stored = co_await std::move(t);
     configuracao_ = ConfiguracaoIFoodStoreFactory::fromDto(stored);
     formChanged = false;
+    if (polling_) {
+        if (stored.iFoodHabilitado) polling_->start();
+        else polling_->stop();
+    }
     versao = versao.peek() + 1;
 }
 

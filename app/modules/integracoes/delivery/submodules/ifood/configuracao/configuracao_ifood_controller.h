@@ -11,6 +11,8 @@
 // The marketplace settings page's state: the row being edited, the merchants of the signed-in
 // account and the chosen one's status. Service calls run on the pool; the state changes here,
 // on the UI thread.
+class IPollingIFood;
+
 class ConfiguracaoIFoodController : public IFormController {
 public:
     ConfiguracaoIFoodController(std::shared_ptr<IConfiguracaoIFoodService> service, std::shared_ptr<IMerchantIFoodService> merchants);
@@ -24,6 +26,8 @@ public:
     QCoro::Task<void> carregarInfoRestaurante(std::optional<QString> merchantId);
     // The merchants the signed-in account reaches.
     QCoro::Task<void> carregarRestaurantes();
+    // The poller a save starts (integration on) or stops; none outside the root.
+    void setPolling(std::shared_ptr<IPollingIFood> polling) { polling_ = std::move(polling); }
 
     ConfiguracaoIFoodStore* configuracao() const { return configuracao_.get(); }
     // Bumped whenever the page has something new to show.
@@ -39,4 +43,5 @@ private:
     std::shared_ptr<IConfiguracaoIFoodService> service_;
     std::shared_ptr<IMerchantIFoodService> merchants_;
     std::unique_ptr<ConfiguracaoIFoodStore> configuracao_;
+    std::shared_ptr<IPollingIFood> polling_;
 };
