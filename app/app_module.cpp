@@ -45,6 +45,10 @@
 #include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
@@ -263,6 +267,19 @@ void bindsAplicacao(Injector& i)
     });
     // The catalogue's change records for the marketplace's push.
     i.bindLazySingleton<ISincronizacaoIFoodRepositoryLocal>([] { return std::make_shared<SincronizacaoIFoodRepositoryLocal>(); });
+    // The catalogue push, run from the marketplace's settings page.
+    i.bindLazySingleton<ISincronizacaoIFoodService>([](Injector& inj) {
+        SincronizacaoIFoodService::Dependencias d;
+        d.configuracao = inj.get<IConfiguracaoIFoodService>();
+        d.fila = std::make_shared<SincronizacaoIFoodRepositoryLocal>();
+        d.grupos = std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>(), seLigadoNaRaiz<IGrupoSincService>(inj));
+        auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.produtos = produtos;
+        d.produtoService = std::make_shared<ProdutoService>(produtos, seLigadoNaRaiz<IProdutoSincService>(inj));
+        d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+        d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigadoNaRaiz<IProdFotoSincService>(inj));
+        return std::make_shared<SincronizacaoIFoodService>(std::move(d));
+    });
     // The marketplace's orders: the event log (purged at every start), the import error log and
     // the order service that turns orders into delivery sales and answers the marketplace.
     i.bindLazySingleton<IEventIFoodRepositoryLocal>([] { return std::make_shared<EventIFoodRepositoryLocal>(); });

@@ -4,6 +4,7 @@
 #include "app_module.h"
 #include "modules/administrativo/base_centralizada/dtos/base_centralizada_dto.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "pedidos_ifood_fixture.h"
@@ -403,4 +404,31 @@ TEST_F(PollingIFoodTest, ComABaseCentralizadaUmDispositivoSoFazOPolling)
     EXPECT_TRUE(b->stopped());
     EXPECT_EQ(relogio->ativos(), 1);
     a->stop();
+}
+
+// The catalogue's change records for the marketplace, through the root's global state.
+TEST_F(PollingIFoodTest, AsAlteracoesDoCatalogoFicamNaFilaDoIFoodUmaVezCada)
+{
+    auto global = injector.get<ISincronizacaoIFood>();
+    SincronizacaoIFoodRepositoryLocal fila;
+    global->gerarSincronizacaoIFood(QStringLiteral("produto"), QStringLiteral("hamb"));
+    global->gerarSincronizacaoIFood(QStringLiteral("prod_grupo"), QStringLiteral("g-1"));
+    global->gerarSincronizacaoIFood(QStringLiteral("produto"), QStringLiteral("hamb"));
+    const std::vector<SincronizacaoIFoodDto> linhas = fila.getAll();
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(fila.count(), 2);
+    EXPECT_EQ(linhas[0].nomeEntidade, QStringLiteral("produto"));
+    EXPECT_EQ(linhas[1].idEntidade, QStringLiteral("g-1"));
+    EXPECT_LT(linhas[0].base.id->toLongLong(), linhas[1].base.id->toLongLong());
+    fila.deleteRow(linhas[0]);
+    try {
+        fila.deleteRow(linhas[0]);
+        ADD_FAILURE() << "a row deleted twice";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Nenhum registro foi excluído."));
+    }
+    // Integration off: nothing is queued.
+    configurar([](ConfiguracaoIFoodDto& c) { c.iFoodHabilitado = false; });
+    global->gerarSincronizacaoIFood(QStringLiteral("produto"), QStringLiteral("refri"));
+    EXPECT_EQ(fila.count(), 1);
 }
