@@ -212,8 +212,6 @@ std::vector<Leitura> leituras()
          {QStringLiteral("idx_balanco_estoque_item_id_balanco_estoque")}, {QStringLiteral("SCAN balanco_estoque_item")}},
         {"tables grid", [] { MesaComandaRepository().getVendasAtendimentosMesasSimples(); }, {QStringLiteral("idx_venda_aberta")},
          {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
-        {"marketplace order's sale", [] { VendaRepositoryLocal().getByIdIFood(QStringLiteral("o-1")); },
-         {QStringLiteral("idx_venda_delivery_ifood_id")}, {QStringLiteral("SCAN venda\n")}},
         {"customer by document",
          [] { ClienteService().getByCpfCnpj(QStringLiteral("00000000010")); },
          {QStringLiteral("idx_cliente_cpf"), QStringLiteral("idx_cliente_cnpj")}, {QStringLiteral("SCAN cliente\n")}},

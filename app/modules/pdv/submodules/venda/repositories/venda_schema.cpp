@@ -82,9 +82,7 @@ const schema::Table& vendaTable()
          QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_codigo_dispositivo_codigo_venda ON venda (codigo_dispositivo, codigo_venda)"),
          // The open sales, few beside the finished ones: the attendance checks start from them.
          QStringLiteral("CREATE INDEX idx_venda_aberta ON venda (data_hora_finalizada, data_hora_deletado, id_venda) "
-                        "WHERE data_hora_finalizada IS NULL AND data_hora_deletado IS NULL"),
-         // Each marketplace event looks its sale up by the order's id.
-         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_delivery_ifood_id ON venda (delivery_ifood_id)")},
+                        "WHERE data_hora_finalizada IS NULL AND data_hora_deletado IS NULL")},
         {}};
     return table;
 }

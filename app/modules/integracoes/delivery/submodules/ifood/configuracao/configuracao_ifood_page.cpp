@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
@@ -50,16 +49,17 @@ ConfiguracaoIFoodPage::ConfiguracaoIFoodPage(std::shared_ptr<ConfiguracaoIFoodCo
     tileLayout_ = new QVBoxLayout(tileHost_);
     tileLayout_->setContentsMargins(0, 0, 0, 0);
     col->addWidget(tileHost_);
-    auto* acoes = new QHBoxLayout;
+    // One under the other: side by side they do not fit a narrow window.
+    auto* acoes = new QVBoxLayout;
+    acoes->setSpacing(8);
     sincronizar_ = new QPushButton(QStringLiteral("Sincronizar cardápio"), corpo);
     sincronizar_->setObjectName(QStringLiteral("Btn sincronizar cardapio iFood"));
     sincronizar_->setAutoDefault(true);
     limpar_ = new QPushButton(QStringLiteral("Limpar cardápio no iFood"), corpo);
     limpar_->setObjectName(QStringLiteral("Btn limpar cardapio iFood"));
     limpar_->setAutoDefault(true);
-    acoes->addWidget(sincronizar_);
-    acoes->addWidget(limpar_);
-    acoes->addStretch(1);
+    acoes->addWidget(sincronizar_, 0, Qt::AlignLeft);
+    acoes->addWidget(limpar_, 0, Qt::AlignLeft);
     col->addLayout(acoes);
     addWidget(corpo);
     connect(sincronizar_, &QPushButton::clicked, this, [this] {
