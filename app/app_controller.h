@@ -34,6 +34,7 @@ struct ConfigDispositivoDto;
 struct NfeConfigDto;
 class SincronizacaoService;
 class AppNfeConfigCopy;
+class PollingIFoodService;
 class Transaction;
 
 // The global state of the process: what many screens and services share for the whole run. The
@@ -170,6 +171,8 @@ public:
     BaseCentralizadaApiInfo baseCentralizadaApiInfo() const;
     // The synchronisation engine, made by the root module with this state.
     std::shared_ptr<SincronizacaoService> motorSincronizacao;
+    // The marketplace's event poller, made by the root module with this state.
+    std::shared_ptr<PollingIFoodService> pollingIFood;
     std::function<std::optional<BaseCentralizadaDto>()> fonteBaseCentralizada;
     // The centralised-base service's start of synchronisation, not awaited (its failure is logged).
     std::function<void()> iniciarSincronizacao;

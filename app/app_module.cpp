@@ -44,7 +44,14 @@
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/cidade/cidade_repository_local.h"
 #include "modules/cliente/services/cliente_service.h"
@@ -161,6 +168,34 @@ std::shared_ptr<I> exigidoNaRaiz(Injector& injector, const char* descricao)
     return injector.get<I>();
 }
 
+// The marketplace poller of the global state: the order service and the desk's features are
+// looked up when used (the desk, its sound and its notice only while bound).
+std::shared_ptr<PollingIFoodService> criarPollingIFood(AppController& controller, Injector& inj)
+{
+    Injector* raiz = &inj;
+    QPointer<AppController> app(&controller);
+    PollingIFoodService::Dependencias d;
+    d.configuracao = inj.get<IConfiguracaoIFoodService>();
+    d.baseCentralizada = [app]() -> std::optional<BaseCentralizadaDto> {
+        if (!app || !app->fonteBaseCentralizada) return std::nullopt;
+        return app->fonteBaseCentralizada();
+    };
+    d.vendas = std::make_shared<VendaRepositoryLocal>();
+    d.pedidos = [raiz] { return raiz->get<IOrderIFoodService>(); };
+    d.eventos = inj.get<IEventIFoodRepositoryLocal>();
+    d.desk = [raiz] { return seLigadoNaRaiz<IDeliveryDeskPolling>(*raiz); };
+    d.aviso = [raiz] { return seLigadoNaRaiz<IAvisoSonoroDelivery>(*raiz); };
+    d.notificacao = [raiz] { return seLigadoNaRaiz<INotificacaoNovosPedidos>(*raiz); };
+    d.operadorAtendente = [app] { return app && app->operadorAtendente(); };
+    d.console = [app](const QString& linha) {
+        if (app && app->console) app->console(linha);
+        else qInfo().noquote() << linha;
+    };
+    if (auto fabrica = seLigadoNaRaiz<IFabricaTemporizadorPolling>(inj))
+        d.temporizador = [fabrica](std::chrono::milliseconds periodo, std::function<void()> tick) { return fabrica->criar(periodo, std::move(tick)); };
+    return std::make_shared<PollingIFoodService>(std::move(d));
+}
+
 // One registration function per subsystem, in the root module's order.
 void bindsAplicacao(Injector& i)
 {
@@ -229,6 +264,21 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IConfiguracaoIFoodService>([](Injector& inj) {
         return std::make_shared<ConfiguracaoIFoodService>(inj.get<IConfiguracaoIFoodRepositoryLocal>(),
                                                           seLigadoNaRaiz<IConfiguracaoIFoodSincService>(inj));
+    });
+    // The catalogue's change records for the marketplace's push.
+    i.bindLazySingleton<ISincronizacaoIFoodRepositoryLocal>([] { return std::make_shared<SincronizacaoIFoodRepositoryLocal>(); });
+    // The catalogue push, run from the marketplace's settings page.
+    i.bindLazySingleton<ISincronizacaoIFoodService>([](Injector& inj) {
+        SincronizacaoIFoodService::Dependencias d;
+        d.configuracao = inj.get<IConfiguracaoIFoodService>();
+        d.fila = std::make_shared<SincronizacaoIFoodRepositoryLocal>();
+        d.grupos = std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>(), seLigadoNaRaiz<IGrupoSincService>(inj));
+        auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.produtos = produtos;
+        d.produtoService = std::make_shared<ProdutoService>(produtos, seLigadoNaRaiz<IProdutoSincService>(inj));
+        d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+        d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigadoNaRaiz<IProdFotoSincService>(inj));
+        return std::make_shared<SincronizacaoIFoodService>(std::move(d));
     });
     // The marketplace's orders: the event log (purged at every start), the import error log and
     // the order service that turns orders into delivery sales and answers the marketplace.
@@ -332,11 +382,17 @@ void bindsAplicacao(Injector& i)
         ApiContext::install(std::make_shared<AppApiContext>(controller, config));
         AppModule::ligarSincronizacao(*controller, inj);
         AppModule::ligarInicioSincronizacao(*controller, inj);
+        controller->pollingIFood = criarPollingIFood(*controller, inj);
         PontoImpressaoConfigModule::instalarDetalhesFalhaImpressao();
         return controller;
     });
     i.bindLazySingleton<IBaseCentralizadaRepository>([] { return std::make_shared<BaseCentralizadaRepositoryLocal>(); });
     i.bindLazySingleton<ISincronizacaoRepositoryLocal>([] { return std::make_shared<SincronizacaoRepositoryLocal>(); });
+    // The marketplace poller lives with the global state.
+    i.bindLazySingleton<IPollingIFood>([](Injector& inj) {
+        auto controller = inj.get<AppController>();
+        return std::shared_ptr<IPollingIFood>(controller, controller->pollingIFood.get());
+    });
     // The engine lives with the global state, which starts and stops it.
     i.bindLazySingleton<SincronizacaoService>([](Injector& inj) { return inj.get<AppController>()->motorSincronizacao; });
     // The centralised-base state lives in the global state; screens take it on its own.
@@ -376,6 +432,15 @@ void ligarGanchosSincronizacao(AppController& controller, GanchosSinc& g)
             app->atualizarInstanciaCertificadoDigital();
         }, Qt::QueuedConnection);
     };
+    g.iniciarPollerIFood = [app] {
+        if (app) QMetaObject::invokeMethod(app.data(), [app] { if (app && app->pollingIFood) app->pollingIFood->start(); }, Qt::QueuedConnection);
+    };
+    g.pararPollerIFood = [app] {
+        if (app) QMetaObject::invokeMethod(app.data(), [app] { if (app && app->pollingIFood) app->pollingIFood->stop(); }, Qt::QueuedConnection);
+    };
+    AppController* estado = &controller;
+    // Read by the sales' sync on its thread: a flag of a poller that lives with the process.
+    g.pollerIFoodRodando = [estado] { return estado->pollingIFood && !estado->pollingIFood->stopped(); };
     // A poller start waits on the UI thread's clock.
     g.adiar = [app](std::chrono::milliseconds atraso, std::function<void()> f) {
         if (app) QMetaObject::invokeMethod(app.data(), [app, atraso, f] { if (app) QTimer::singleShot(atraso, app.data(), f); }, Qt::QueuedConnection);

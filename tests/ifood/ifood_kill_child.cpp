@@ -3,10 +3,12 @@
 // and reports each pair on stdout after it was stored. With "pedidos" as second argument it
 // imports the orders "k-0", "k-1", ... (every odd one first fails on an unknown product, leaves
 // its error row and is then retried as the desk does), confirms each and opens its sale. It goes
-// on until killed.
+// on until killed. With "polling" (and "aceitar" to accept orders by themselves) it polls the
+// marketplace's events again and again and prints "POLL" after each poll.
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/config_taxa_servico/services/taxa_servico_service.h"
 #include "modules/cidade/cidade_repository_local.h"
@@ -14,6 +16,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
@@ -24,6 +27,45 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 
 namespace {
+
+std::shared_ptr<OrderIFoodService> servicoPedidos(std::shared_ptr<ConfiguracaoIFoodService> service, std::shared_ptr<VendaService> vendas)
+{
+    OrderIFoodService::Dependencias d;
+    d.configuracao = service;
+    auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+    d.produtos = produtos;
+    d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+    d.composicoes = std::make_shared<ProdComposicaoItemRepositoryLocal>(produtos);
+    d.erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
+    d.cidades = std::make_shared<CidadeRepositoryLocal>();
+    d.clientes = std::make_shared<ClienteService>();
+    d.taxas = std::make_shared<TaxaServicoService>(std::make_shared<TaxaServicoRepositoryLocal>(), nullptr);
+    d.eventos = std::make_shared<EventIFoodRepositoryLocal>();
+    d.vendas = std::move(vendas);
+    d.caixas = std::make_shared<FechamentoCaixaRepositoryLocal>();
+    return std::make_shared<OrderIFoodService>(std::move(d));
+}
+
+int polling(std::shared_ptr<ConfiguracaoIFoodService> service)
+{
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    std::shared_ptr<IOrderIFoodService> pedidos = servicoPedidos(service, std::make_shared<VendaService>(std::move(dv)));
+    PollingIFoodService::Dependencias d;
+    d.configuracao = service;
+    d.vendas = std::make_shared<VendaRepositoryLocal>();
+    d.pedidos = [pedidos] { return pedidos; };
+    d.eventos = std::make_shared<EventIFoodRepositoryLocal>();
+    d.console = [](const QString&) {};
+    PollingIFoodService poller(std::move(d));
+    for (;;) {
+        QCoro::waitFor(poller.sync());
+        std::printf("POLL\n");
+        std::fflush(stdout);
+    }
+}
 
 int importarPedidos(std::shared_ptr<ConfiguracaoIFoodService> service)
 {
@@ -84,6 +126,7 @@ int main(int argc, char** argv)
     ApiIFoodCredenciais::definirPelaEmpresa(QStringLiteral("11222333000181"));
     auto service = std::make_shared<ConfiguracaoIFoodService>();
     if (argc >= 3 && QByteArray(argv[2]) == "pedidos") return importarPedidos(service);
+    if (argc >= 3 && QByteArray(argv[2]) == "polling") return polling(service);
     ApiIFood api(service);
     for (;;) {
         try {

@@ -103,4 +103,59 @@ TEST_F(PedidosKillTest, AChildKilledWhileImportingLeavesWholeSalesAndNoSaleBesid
     }
 }
 
+// A poller killed at random moments (after an order's fetch, after its sale's commit, during the
+// acknowledgement) and started again: each placed order is one live sale, every event is
+// acknowledged, no error row; with automatic acceptance every sale ends confirmed, also one
+// killed between its save and its confirmation.
+TEST_F(PedidosKillTest, APollerKilledAnywhereTakesEachOrderOnce)
+{
+    for (const bool aceitar : {false, true}) {
+        SCOPED_TRACE(aceitar);
+        config.aceitarPedidoAutomaticamente = aceitar;
+        config = service->saveOrUpdate(config);
+        SQFLiteHelper::closeDb();
+        std::vector<std::pair<std::string, std::string>> colocados;  // order, event
+        auto rodar = [&](int polls, int atrasoMaximoUs) {
+            QProcess filho;
+            filho.setWorkingDirectory(workDir());
+            filho.start(QStringLiteral(IFOOD_KILL_CHILD), {QString::fromStdString(fake->baseUrl()), QStringLiteral("polling")});
+            ASSERT_TRUE(filho.waitForStarted(10000));
+            int feitos = 0;
+            while (feitos < polls && filho.waitForReadyRead(20000))
+                while (filho.canReadLine()) feitos += filho.readLine().startsWith("POLL");
+            if (atrasoMaximoUs > 0) QThread::usleep(QRandomGenerator::global()->bounded(atrasoMaximoUs));
+            filho.kill();
+            filho.waitForFinished(10000);
+        };
+        for (int rodada = 0; rodada < 4; ++rodada) {
+            for (int i = 0; i < 3; ++i) {
+                const std::string id = "q-" + std::to_string(aceitar) + "-" + std::to_string(rodada) + "-" + std::to_string(i);
+                colocados.push_back({id, fake->fazerPedido(id, pedidoBase(id).dump())});
+            }
+            // Killed inside its first poll, at a random point of it.
+            rodar(0, 150000 + 100000 * rodada);
+        }
+        // Started again for two whole polls.
+        rodar(2, 0);
+        SQFLiteHelper::closeDb();
+        EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        for (const auto& [id, ev] : colocados) {
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE delivery_ifood_id = ? AND data_hora_deletado IS NULL"),
+                             {QString::fromStdString(id)}),
+                      1)
+                << id;
+            EXPECT_GE(fake->acks(ev), 1u) << id;
+            if (aceitar) {
+                EXPECT_EQ(fake->estadoPedido(id), "CONFIRMED") << id;
+                EXPECT_EQ(vendas->getByIdIFood(QString::fromStdString(id))->delivery->status, EnumDeliveryPedidoStatus::aberto) << id;
+            }
+        }
+        // None of the orders' events waits (the confirmations' own events are not asked for).
+        const std::vector<std::string> pendentes = fake->eventosPendentes();
+        for (const auto& [id, ev] : colocados) EXPECT_EQ(std::count(pendentes.begin(), pendentes.end(), ev), 0) << id;
+        EXPECT_EQ(errosVivos(), 0);
+        SQFLiteHelper::closeDb();
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 
 #include "app_module.h"
+#include "fake_ifood_catalogo.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "ifood_fixture.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
@@ -309,6 +311,59 @@ TEST_F(IFoodRotaTest, FromTheSettingsHubTheStoreSignsInPicksItsMerchantAndSaves)
     EXPECT_TRUE(row->iFoodHabilitado);
     EXPECT_EQ(row->merchantId, QStringLiteral("m-1"));
     EXPECT_TRUE(fake->accessTokenValido(row->accessToken->toStdString()));
+}
+
+// The page's catalogue actions, through the root's push, by keyboard alone.
+TEST_F(IFoodRotaTest, TheMenuIsPushedAndClearedFromTheSettingsPageByKeyboard)
+{
+    test_support::FakeCatalogoIFood catalogo(*fake);
+    catalogo.addCatalogo("m-1", "cat-1");
+    ConfiguracaoIFoodDto row = linhaConectada();
+    row.catalogId = QStringLiteral("cat-1");
+    service->saveOrUpdate(row);
+    const QString grupo = db().scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo LIMIT 1")).toString();
+    SincronizacaoIFoodDto linha;
+    linha.nomeEntidade = QStringLiteral("prod_grupo");
+    linha.idEntidade = grupo;
+    SincronizacaoIFoodRepositoryLocal().save(linha);
+
+    startTask(view.router().push(QStringLiteral("/configuracoes/configuracao_ifood/")));
+    ConfiguracaoIFoodPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = dynamic_cast<ConfiguracaoIFoodPage*>(view.router().currentPage())) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->sincronizarButton()->isEnabled(); }, 5000));
+    shots(&view.window, QStringLiteral("ifood_pagina_cardapio"));
+    // The two actions are in the page's tab order.
+    page->sincronizarButton()->setFocus();
+    EXPECT_TRUE(page->sincronizarButton()->hasFocus());
+    QTest::keyClick(page->sincronizarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    EXPECT_TRUE(ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogContent"))->text().contains(QStringLiteral("Sincronizar todas")));
+    shots(&view.window, QStringLiteral("ifood_sincronizar_confirmacao"));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] {
+        auto* t = ModalRoute::top();
+        auto* l = t ? t->findChild<QLabel*>(QStringLiteral("dialogContent")) : nullptr;
+        return l && l->text() == QStringLiteral("Sincronização realizada com sucesso.");
+    }, 10000));
+    shots(&view.window, QStringLiteral("ifood_sincronizar_sucesso"));
+    EXPECT_EQ(catalogo.categorias("m-1").size(), 1u);
+    EXPECT_EQ(SincronizacaoIFoodRepositoryLocal().count(), 0);
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+
+    // Cleared: the category goes and the group loses its id.
+    page->limparButton()->setFocus();
+    QTest::keyClick(page->limparButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] {
+        auto* t = ModalRoute::top();
+        auto* l = t ? t->findChild<QLabel*>(QStringLiteral("dialogContent")) : nullptr;
+        return l && l->text() == QStringLiteral("Cardápio excluído.");
+    }, 10000)) << erroMostrado().toStdString();
+    EXPECT_TRUE(catalogo.categorias("m-1").empty());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT id_prod_grupo_ifood FROM prod_grupo WHERE id_prod_grupo = ?"), {grupo}).isNull());
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Return);
 }
 
 }  // namespace

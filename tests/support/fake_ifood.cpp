@@ -1,5 +1,6 @@
 #include "fake_ifood.h"
 
+#include <algorithm>
 #include <regex>
 #include <stdexcept>
 
@@ -88,6 +89,24 @@ std::string statusPadrao()
         .dump();
 }
 
+std::string merchantDoPedido(const std::string& json)
+{
+    const ojson j = ojson::parse(json, nullptr, false);
+    if (j.is_object() && j.contains("merchant") && j["merchant"].is_object() && j["merchant"].contains("id") && j["merchant"]["id"].is_string())
+        return j["merchant"]["id"].get<std::string>();
+    return "m-1";
+}
+
+const char* fullCodeDe(const std::string& code)
+{
+    static const std::map<std::string, const char*> m = {
+        {"PLC", "PLACED"}, {"CFM", "CONFIRMED"}, {"RTP", "READY_TO_PICKUP"}, {"RTD", "READY_TO_DELIVER"}, {"DCL", "DISPATCHED"},
+        {"CAN", "CANCELLED"}, {"CARF", "CANCELLATION_REQUEST_FAILED"}, {"HSD", "HANDSHAKE_DISPUTE"},
+        {"CCR", "CONSUMER_CANCELLATION_REQUESTED"}, {"CCA", "CONSUMER_CANCELLATION_ACCEPTED"}, {"CCD", "CONSUMER_CANCELLATION_DENIED"}};
+    const auto it = m.find(code);
+    return it == m.end() ? "UNKNOWN" : it->second;
+}
+
 }  // namespace
 
 FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
@@ -108,6 +127,7 @@ FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
         if (req.path == "/authentication/v1.0/oauth/token" && req.method == "POST") return token(req, res);
         if (!autorizado(req, res)) return;
         if (req.path.rfind("/merchant/v1.0/merchants", 0) == 0 && req.method == "GET") return merchants(req, res);
+        if (eventos(req, res)) return;
         if (pedidos(req, res)) return;
         std::vector<std::tuple<std::string, std::string, Handler>> rotas;
         {
@@ -398,10 +418,13 @@ bool FakeIFood::pedidos(const httplib::Request& req, httplib::Response& res)
             it->second.second = "CANCELLATION_REQUESTED";
         } else if (verbo == "confirm") {
             if (it->second.second == "PLACED") it->second.second = "CONFIRMED";
+            novoEvento("CFM", m[1].str(), merchantDoPedido(it->second.first), {});
         } else if (verbo == "readyToPickup") {
             it->second.second = "READY_TO_PICKUP";
+            novoEvento("RTP", m[1].str(), merchantDoPedido(it->second.first), {});
         } else {
             it->second.second = "DISPATCHED";
+            novoEvento("DCL", m[1].str(), merchantDoPedido(it->second.first), {});
         }
         res.status = 202;
         return true;
@@ -419,6 +442,172 @@ bool FakeIFood::pedidos(const httplib::Request& req, httplib::Response& res)
         const ojson corpo = ojson::parse(req.body, nullptr, false);
         const std::string motivo = corpo.is_object() && corpo.contains("reason") && corpo["reason"].is_string() ? corpo["reason"].get<std::string>() : "";
         it->second = (m[2].str() == "accept" ? "ACCEPTED: " : "REJECTED: ") + motivo;
+        res.status = 202;
+        return true;
+    }
+    return false;
+}
+
+// Called with the mutex held.
+std::string FakeIFood::novoEvento(const std::string& code, const std::string& orderId, const std::string& merchantId,
+                                  const std::string& metadata)
+{
+    Evento e;
+    e.id = "ev-" + std::to_string(++sequencia_);
+    e.code = code;
+    e.fullCode = fullCodeDe(code);
+    e.orderId = orderId;
+    e.merchantId = merchantId;
+    e.createdAt = "2026-12-17T10:00:00.000Z";
+    e.metadata = metadata;
+    eventos_.push_back(e);
+    eventosVistos_[e.id] = e;
+    return e.id;
+}
+
+std::string FakeIFood::fazerPedido(const std::string& id, const std::string& json, const std::string& merchantId)
+{
+    std::lock_guard lock(mutex_);
+    pedidos_[id] = {json, "PLACED"};
+    return novoEvento("PLC", id, merchantId, {});
+}
+
+std::string FakeIFood::addEvento(const std::string& code, const std::string& orderId, const std::string& merchantId,
+                                 const std::string& metadata)
+{
+    std::lock_guard lock(mutex_);
+    return novoEvento(code, orderId, merchantId, metadata);
+}
+
+std::string FakeIFood::cancelarPedido(const std::string& orderId)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = pedidos_.find(orderId);
+    if (it != pedidos_.end()) it->second.second = "CANCELLED";
+    return novoEvento("CAN", orderId, it == pedidos_.end() ? "m-1" : merchantDoPedido(it->second.first), {});
+}
+
+std::string FakeIFood::recusarCancelamento(const std::string& orderId, const std::string& motivo)
+{
+    return addEvento("CARF", orderId, "m-1", ojson{{"CANCEL_REASON", motivo}}.dump());
+}
+
+std::string FakeIFood::clientePedeCancelamento(const std::string& orderId, const std::string& disputeId, const std::string& mensagem)
+{
+    std::lock_guard lock(mutex_);
+    disputas_[disputeId] = {};
+    return novoEvento("HSD", orderId, "m-1",
+                      ojson{{"disputeId", disputeId},
+                            {"message", mensagem},
+                            {"acceptCancellationReasons", ojson::array({ojson{{"code", "1"}, {"description", "Pedido atrasado"}}})}}
+                          .dump());
+}
+
+std::string FakeIFood::cancelamentoAceito(const std::string& orderId)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = pedidos_.find(orderId);
+    if (it != pedidos_.end()) it->second.second = "CANCELLED";
+    return novoEvento("CCA", orderId, "m-1", {});
+}
+
+std::string FakeIFood::cancelamentoNegado(const std::string& orderId) { return addEvento("CCD", orderId); }
+
+void FakeIFood::repetirEvento(const std::string& eventId)
+{
+    std::lock_guard lock(mutex_);
+    for (const Evento& e : eventos_)
+        if (e.id == eventId) {
+            const Evento copia = e;
+            eventos_.push_back(copia);
+            return;
+        }
+}
+
+void FakeIFood::reenviarEvento(const std::string& eventId)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = eventosVistos_.find(eventId);
+    if (it != eventosVistos_.end()) eventos_.push_back(it->second);
+}
+
+void FakeIFood::setIgnorarFiltro(bool ignorar)
+{
+    std::lock_guard lock(mutex_);
+    ignorarFiltro_ = ignorar;
+}
+
+void FakeIFood::setPaginaPolling(size_t maximo)
+{
+    std::lock_guard lock(mutex_);
+    paginaPolling_ = maximo;
+}
+
+size_t FakeIFood::acks(const std::string& eventId) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = acks_.find(eventId);
+    return it == acks_.end() ? 0 : it->second;
+}
+
+std::vector<std::string> FakeIFood::eventosPendentes() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (const Evento& e : eventos_) ids.push_back(e.id);
+    return ids;
+}
+
+bool FakeIFood::eventos(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.method == "GET" && req.path == "/order/v1.0/events:polling") {
+        if (req.get_param_value("types") != "HSD,PLC,CARF,CAN,CCR,CCA,CCD") {
+            responder(res, 400, erro("BadRequest", "Invalid types"));
+            return true;
+        }
+        if (!req.has_header("x-polling-merchants")) {
+            responder(res, 400, erro("BadRequest", "x-polling-merchants is required"));
+            return true;
+        }
+        std::set<std::string> merchants;
+        {
+            const std::string lista = req.get_header_value("x-polling-merchants");
+            size_t i = 0;
+            while (i <= lista.size()) {
+                const size_t fim = std::min(lista.find(',', i), lista.size());
+                merchants.insert(lista.substr(i, fim - i));
+                i = fim + 1;
+            }
+        }
+        static const std::set<std::string> pedidosNoFiltro = {"HSD", "PLC", "CARF", "CAN", "CCR", "CCA", "CCD"};
+        std::lock_guard lock(mutex_);
+        ojson lista = ojson::array();
+        for (const Evento& e : eventos_) {
+            if (lista.size() >= paginaPolling_) break;
+            if (!merchants.count(e.merchantId)) continue;
+            if (!ignorarFiltro_ && !pedidosNoFiltro.count(e.code)) continue;
+            ojson o{{"id", e.id}, {"code", e.code}, {"fullCode", e.fullCode}, {"orderId", e.orderId}, {"merchantId", e.merchantId},
+                    {"createdAt", e.createdAt}};
+            o["metadata"] = e.metadata.empty() ? ojson::object() : ojson::parse(e.metadata);
+            lista.push_back(std::move(o));
+        }
+        if (lista.empty()) res.status = 204;
+        else responder(res, 200, lista.dump());
+        return true;
+    }
+    if (req.method == "POST" && req.path == "/order/v1.0/events/acknowledgment") {
+        const ojson corpo = ojson::parse(req.body, nullptr, false);
+        if (!corpo.is_array()) {
+            responder(res, 400, erro("BadRequest", "A list is expected"));
+            return true;
+        }
+        std::lock_guard lock(mutex_);
+        for (const ojson& o : corpo) {
+            if (!o.is_object() || !o.contains("id") || !o["id"].is_string()) continue;
+            const std::string id = o["id"].get<std::string>();
+            ++acks_[id];
+            eventos_.erase(std::remove_if(eventos_.begin(), eventos_.end(), [&](const Evento& e) { return e.id == id; }), eventos_.end());
+        }
         res.status = 202;
         return true;
     }

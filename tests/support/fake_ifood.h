@@ -123,6 +123,30 @@ public:
     // "ACCEPTED: <reason>" or "REJECTED: <reason>"; empty while open.
     std::string resolucaoDisputa(const std::string& disputeId) const;
 
+    // Events. Placing an order stores it and adds its PLC event. The polling GET answers the
+    // unacknowledged events of the merchants named in "x-polling-merchants" whose code the exact
+    // types filter asks for (every code once told to ignore the filter), at most a page per
+    // answer, 204 when none; the acknowledgement (202) removes the ids and counts them. The
+    // order actions add their CFM, RTP and DCL events. Each returns the new event's id.
+    std::string fazerPedido(const std::string& id, const std::string& json, const std::string& merchantId = "m-1");
+    std::string addEvento(const std::string& code, const std::string& orderId, const std::string& merchantId = "m-1",
+                          const std::string& metadata = {});
+    // iFood cancels (CAN); refuses a cancellation (CARF with "CANCEL_REASON"); the customer asks
+    // (HSD with "disputeId", "message", "acceptCancellationReasons", and the dispute opened);
+    // the request accepted (CCA) or denied (CCD).
+    std::string cancelarPedido(const std::string& orderId);
+    std::string recusarCancelamento(const std::string& orderId, const std::string& motivo);
+    std::string clientePedeCancelamento(const std::string& orderId, const std::string& disputeId, const std::string& mensagem);
+    std::string cancelamentoAceito(const std::string& orderId);
+    std::string cancelamentoNegado(const std::string& orderId);
+    // The event twice in the next answers; an acknowledged one sent again.
+    void repetirEvento(const std::string& eventId);
+    void reenviarEvento(const std::string& eventId);
+    void setIgnorarFiltro(bool ignorar);
+    void setPaginaPolling(size_t maximo);
+    size_t acks(const std::string& eventId) const;
+    std::vector<std::string> eventosPendentes() const;
+
     // Scripted failures of one route (method and exact path), used once each, in order.
     void roteirizar(const std::string& method, const std::string& path, Roteiro r);
     // A route of a later marketplace part, after the bearer check.
@@ -152,6 +176,8 @@ private:
     void token(const httplib::Request& req, httplib::Response& res);
     void merchants(const httplib::Request& req, httplib::Response& res);
     bool pedidos(const httplib::Request& req, httplib::Response& res);
+    bool eventos(const httplib::Request& req, httplib::Response& res);
+    std::string novoEvento(const std::string& code, const std::string& orderId, const std::string& merchantId, const std::string& metadata);
     Tokens novoPar(bool novoRefresh, const std::string& refreshAntigo);
     std::string gerar(const std::string& prefixo);
     std::chrono::seconds agora() const { return relogio_; }
@@ -173,6 +199,14 @@ private:
     std::vector<Merchant> merchants_;
     std::map<std::string, std::pair<std::string, std::string>> pedidos_;  // id -> (json, state)
     std::map<std::string, std::string> disputas_;                          // id -> resolution
+    struct Evento {
+        std::string id, code, fullCode, orderId, merchantId, createdAt, metadata;
+    };
+    std::vector<Evento> eventos_;  // unacknowledged, in order
+    std::map<std::string, Evento> eventosVistos_;
+    std::map<std::string, size_t> acks_;
+    bool ignorarFiltro_ = false;
+    size_t paginaPolling_ = 100;
     std::map<std::pair<std::string, std::string>, std::deque<Roteiro>> roteiros_;
     std::vector<std::tuple<std::string, std::string, Handler>> rotas_;
     std::chrono::seconds relogio_{0};

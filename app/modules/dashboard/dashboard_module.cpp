@@ -18,6 +18,7 @@
 #include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "shared/repositories/base_centralizada_context.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "shared/classes/background.h"
 #include "shared/module/router.h"
 #include "shared/plugins/auto_update_plugin.h"
@@ -92,11 +93,13 @@ struct EstadoDashboard {
     std::shared_ptr<INfeConfigAtual> nfe;
     std::shared_ptr<IEstadoAplicacao> app;
     std::shared_ptr<IConfigMesasComandasAtual> mesas;
+    // The marketplace poller, when the root made one.
+    std::shared_ptr<IPollingIFood> pollingIFood;
 
     static EstadoDashboard de(Injector& inj)
     {
         return {inj.get<ISessaoOperador>(), inj.get<IEmpresaAtual>(), inj.get<INfeConfigAtual>(), inj.get<IEstadoAplicacao>(),
-                inj.get<IConfigMesasComandasAtual>()};
+                inj.get<IConfigMesasComandasAtual>(), inj.isBound<IPollingIFood>() ? inj.get<IPollingIFood>() : nullptr};
     }
 };
 
@@ -148,6 +151,10 @@ public:
         if (!c) return;
         c->hideValoresDashboard = valor;
         estado_.app->updateConfig(*c);
+    }
+    void iniciarPollers() override
+    {
+        if (estado_.pollingIFood) estado_.pollingIFood->start();
     }
     QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
     QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }

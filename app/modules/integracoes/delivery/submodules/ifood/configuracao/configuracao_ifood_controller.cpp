@@ -1,5 +1,7 @@
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "shared/classes/background.h"
 
 ConfiguracaoIFoodController::ConfiguracaoIFoodController(std::shared_ptr<IConfiguracaoIFoodService> service,
@@ -43,6 +45,10 @@ QCoro::Task<void> ConfiguracaoIFoodController::save()
     const ConfiguracaoIFoodDto stored = co_await std::move(t);
     configuracao_ = ConfiguracaoIFoodStoreFactory::fromDto(stored);
     formChanged = false;
+    if (polling_) {
+        if (stored.iFoodHabilitado) polling_->start();
+        else polling_->stop();
+    }
     versao = versao.peek() + 1;
 }
 
@@ -96,4 +102,20 @@ QCoro::Task<void> ConfiguracaoIFoodController::carregarInfoRestaurante(std::opti
     }
     carregandoInformacoesRestaurante = false;
     versao = versao.peek() + 1;
+}
+
+QCoro::Task<void> ConfiguracaoIFoodController::sincronizarApi()
+{
+    if (!catalogo_) throw AppException(QStringLiteral("Configuração do iFood não carregada."));
+    auto catalogo = catalogo_;
+    QCoro::Task<void> t = Background::run([catalogo] { catalogo->sincronizar(); });
+    co_await std::move(t);
+}
+
+QCoro::Task<void> ConfiguracaoIFoodController::limparBaseApi()
+{
+    if (!catalogo_) throw AppException(QStringLiteral("Configuração do iFood não carregada."));
+    auto catalogo = catalogo_;
+    QCoro::Task<void> t = Background::run([catalogo] { catalogo->limparBase(); });
+    co_await std::move(t);
 }

@@ -11,6 +11,9 @@
 // The marketplace settings page's state: the row being edited, the merchants of the signed-in
 // account and the chosen one's status. Service calls run on the pool; the state changes here,
 // on the UI thread.
+class IPollingIFood;
+class ISincronizacaoIFoodService;
+
 class ConfiguracaoIFoodController : public IFormController {
 public:
     ConfiguracaoIFoodController(std::shared_ptr<IConfiguracaoIFoodService> service, std::shared_ptr<IMerchantIFoodService> merchants);
@@ -24,6 +27,14 @@ public:
     QCoro::Task<void> carregarInfoRestaurante(std::optional<QString> merchantId);
     // The merchants the signed-in account reaches.
     QCoro::Task<void> carregarRestaurantes();
+    // The poller a save starts (integration on) or stops; none outside the root.
+    void setPolling(std::shared_ptr<IPollingIFood> polling) { polling_ = std::move(polling); }
+    // The catalogue push the page's actions run; none outside the root.
+    void setCatalogo(std::shared_ptr<ISincronizacaoIFoodService> catalogo) { catalogo_ = std::move(catalogo); }
+    bool temCatalogo() const { return catalogo_ != nullptr; }
+    // The queued catalogue records pushed, or the merchant's catalogue cleared (on the pool).
+    QCoro::Task<void> sincronizarApi();
+    QCoro::Task<void> limparBaseApi();
 
     ConfiguracaoIFoodStore* configuracao() const { return configuracao_.get(); }
     // Bumped whenever the page has something new to show.
@@ -39,4 +50,6 @@ private:
     std::shared_ptr<IConfiguracaoIFoodService> service_;
     std::shared_ptr<IMerchantIFoodService> merchants_;
     std::unique_ptr<ConfiguracaoIFoodStore> configuracao_;
+    std::shared_ptr<IPollingIFood> polling_;
+    std::shared_ptr<ISincronizacaoIFoodService> catalogo_;
 };

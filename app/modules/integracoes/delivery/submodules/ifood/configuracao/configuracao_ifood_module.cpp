@@ -2,6 +2,8 @@
 
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_page.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 
 void ConfiguracaoIFoodModule::binds(Injector& injector)
@@ -17,7 +19,10 @@ void ConfiguracaoIFoodModule::binds(Injector& injector)
     injector.bindLazySingleton<IMerchantIFoodService>(
         [](Injector& i) { return std::make_shared<MerchantIFoodService>(i.get<IConfiguracaoIFoodService>()); });
     injector.bindFactory<ConfiguracaoIFoodController>([](Injector& i) {
-        return std::make_shared<ConfiguracaoIFoodController>(i.get<IConfiguracaoIFoodService>(), i.get<IMerchantIFoodService>());
+        auto c = std::make_shared<ConfiguracaoIFoodController>(i.get<IConfiguracaoIFoodService>(), i.get<IMerchantIFoodService>());
+        if (i.isBound<IPollingIFood>()) c->setPolling(i.get<IPollingIFood>());
+        if (i.isBound<ISincronizacaoIFoodService>()) c->setCatalogo(i.get<ISincronizacaoIFoodService>());
+        return c;
     });
 }
 

@@ -9,6 +9,7 @@
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
+#include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 
 ConfiguracaoIFoodPage::ConfiguracaoIFoodPage(std::shared_ptr<ConfiguracaoIFoodController> controller, QWidget* parent)
@@ -48,7 +49,27 @@ ConfiguracaoIFoodPage::ConfiguracaoIFoodPage(std::shared_ptr<ConfiguracaoIFoodCo
     tileLayout_ = new QVBoxLayout(tileHost_);
     tileLayout_->setContentsMargins(0, 0, 0, 0);
     col->addWidget(tileHost_);
+    // One under the other: side by side they do not fit a narrow window.
+    auto* acoes = new QVBoxLayout;
+    acoes->setSpacing(8);
+    sincronizar_ = new QPushButton(QStringLiteral("Sincronizar cardápio"), corpo);
+    sincronizar_->setObjectName(QStringLiteral("Btn sincronizar cardapio iFood"));
+    sincronizar_->setAutoDefault(true);
+    limpar_ = new QPushButton(QStringLiteral("Limpar cardápio no iFood"), corpo);
+    limpar_->setObjectName(QStringLiteral("Btn limpar cardapio iFood"));
+    limpar_->setAutoDefault(true);
+    acoes->addWidget(sincronizar_, 0, Qt::AlignLeft);
+    acoes->addWidget(limpar_, 0, Qt::AlignLeft);
+    col->addLayout(acoes);
     addWidget(corpo);
+    connect(sincronizar_, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> t = sincronizarCardapio();
+        detach(std::move(t));
+    });
+    connect(limpar_, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> t = limparCardapio();
+        detach(std::move(t));
+    });
 
     connect(habilitado_, &QCheckBox::toggled, this, [this](bool on) {
         if (preenchendo_ || !controller_->configuracao()) return;
@@ -91,6 +112,12 @@ void ConfiguracaoIFoodPage::atualizar()
     conectar_->setText(conectado ? QStringLiteral("CONECTAR NOVAMENTE") : QStringLiteral("CONECTAR AO IFOOD"));
     conectar_->setEnabled(s != nullptr);
     const bool mostraLoja = s && s->configurado.peek();
+    // Only for a stored row that is switched on and signed in: the push reads the stored one.
+    const bool catalogo = mostraLoja && controller_->temCatalogo() && !controller_->formChanged;
+    sincronizar_->setVisible(controller_->temCatalogo());
+    limpar_->setVisible(controller_->temCatalogo());
+    sincronizar_->setEnabled(catalogo);
+    limpar_->setEnabled(catalogo);
     lojaRotulo_->setVisible(mostraLoja);
     loja_->setVisible(mostraLoja);
     loja_->clear();
@@ -144,4 +171,46 @@ QCoro::Task<void> ConfiguracaoIFoodPage::escolherLoja(int index)
     c->formChanged = true;
     QCoro::Task<void> t = c->carregarInfoRestaurante(c->configuracao()->merchantId.peek());
     co_await std::move(t);
+}
+
+QCoro::Task<void> ConfiguracaoIFoodPage::sincronizarCardapio()
+{
+    QPointer<ConfiguracaoIFoodPage> self(this);
+    std::shared_ptr<ConfiguracaoIFoodController> c = controller_;
+    QCoro::Task<bool> pergunta =
+        ConfirmDialog::confirm(this, QStringLiteral("iFood"), QStringLiteral("Sincronizar todas as informações com o iFood"), QStringLiteral("SINCRONIZAR"));
+    const bool sim = co_await std::move(pergunta);
+    if (!self || !sim) co_return;
+    try {
+        std::function<QCoro::Task<void>(LoadingDialogController&)> operacao = [c](LoadingDialogController&) { return c->sincronizarApi(); };
+        QCoro::Task<void> t = LoadingDialog::inProgress<void>(this, QStringLiteral("Sincronizando com o iFood..."), operacao);
+        co_await std::move(t);
+    } catch (...) {
+        if (self) detach(ErrorDialog::show(this, std::current_exception()));
+        co_return;
+    }
+    if (!self) co_return;
+    QCoro::Task<void> ok = SuccessDialog::ok(this, QStringLiteral("Sincronização realizada com sucesso."));
+    co_await std::move(ok);
+}
+
+QCoro::Task<void> ConfiguracaoIFoodPage::limparCardapio()
+{
+    QPointer<ConfiguracaoIFoodPage> self(this);
+    std::shared_ptr<ConfiguracaoIFoodController> c = controller_;
+    QCoro::Task<bool> pergunta =
+        ConfirmDialog::confirm(this, QStringLiteral("iFood"), QStringLiteral("Limpar todos os dados no iFood?"), QStringLiteral("LIMPAR"));
+    const bool sim = co_await std::move(pergunta);
+    if (!self || !sim) co_return;
+    try {
+        std::function<QCoro::Task<void>(LoadingDialogController&)> operacao = [c](LoadingDialogController&) { return c->limparBaseApi(); };
+        QCoro::Task<void> t = LoadingDialog::inProgress<void>(this, QStringLiteral("Limpando cardápio no iFood..."), operacao);
+        co_await std::move(t);
+    } catch (...) {
+        if (self) detach(ErrorDialog::show(this, std::current_exception()));
+        co_return;
+    }
+    if (!self) co_return;
+    QCoro::Task<void> ok = SuccessDialog::ok(this, QStringLiteral("Cardápio excluído."));
+    co_await std::move(ok);
 }

@@ -24,12 +24,16 @@ public:
     QComboBox* lojaCombo() const { return loja_; }
     QLabel* situacaoLabel() const { return situacao_; }
     MerchantDetailWidget* merchantTile() const { return tile_; }
+    QPushButton* sincronizarButton() const { return sincronizar_; }
+    QPushButton* limparButton() const { return limpar_; }
 
     QCoro::Task<void> conectar();
 
 private:
     void atualizar();
     QCoro::Task<void> escolherLoja(int index);
+    QCoro::Task<void> sincronizarCardapio();
+    QCoro::Task<void> limparCardapio();
 
     std::shared_ptr<ConfiguracaoIFoodController> controller_;
     QCheckBox* habilitado_ = nullptr;
@@ -42,6 +46,8 @@ private:
     QWidget* tileHost_ = nullptr;
     QVBoxLayout* tileLayout_ = nullptr;
     MerchantDetailWidget* tile_ = nullptr;
+    QPushButton* sincronizar_ = nullptr;
+    QPushButton* limpar_ = nullptr;
     bool preenchendo_ = false;
     std::unique_ptr<Reaction<int>> reacao_;
 };

@@ -1,0 +1,356 @@
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+
+#include <QThread>
+
+#include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/catalogo_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
+#include "modules/produto/repositories/prod_complemento_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/produto_service.h"
+#include "utilvano/exceptions/app_exception.h"
+
+namespace {
+
+bool temId(const std::optional<QString>& id) { return id && !id->trimmed().isEmpty(); }
+
+ApiIFoodRequest pedido(ApiIFoodMethod metodo, const QString& path, IFoodPares variaveis = {}, std::optional<QByteArray> corpo = std::nullopt)
+{
+    ApiIFoodRequest r;
+    r.method = metodo;
+    r.path = path;
+    r.pathVariables = std::move(variaveis);
+    r.data = std::move(corpo);
+    return r;
+}
+
+const QString kBase = QStringLiteral("/catalog/v2.0/merchants/:merchant_id");
+
+}  // namespace
+
+SincronizacaoIFoodService::SincronizacaoIFoodService(Dependencias d) : d_(std::move(d))
+{
+    if (!d_.configuracao || !d_.fila || !d_.grupos || !d_.produtos || !d_.produtoService || !d_.complementos || !d_.fotos)
+        throw ArgumentError(QStringLiteral("dependencias"), QStringLiteral("Must not be null"));
+    if (!d_.esperar) d_.esperar = [](std::chrono::milliseconds ms) { QThread::msleep(static_cast<unsigned long>(ms.count())); };
+    api_ = std::make_unique<ApiIFood>(d_.configuracao);
+}
+
+SincronizacaoIFoodService::~SincronizacaoIFoodService() = default;
+
+int SincronizacaoIFoodService::quantidadeItensParaSincronizar() { return d_.fila->count(); }
+
+ConfiguracaoIFoodDto SincronizacaoIFoodService::config()
+{
+    const std::optional<ConfiguracaoIFoodDto> c = d_.configuracao->getFirst();
+    if (!c) throw AppException(QStringLiteral("Configuração do iFood não realizada."));
+    return *c;
+}
+
+QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
+{
+    const ConfiguracaoIFoodDto c = config();
+    r.pathVariables.prepend({QStringLiteral(":catalog_id"), c.catalogId.value_or(QString())});
+    r.pathVariables.prepend({QStringLiteral(":merchant_id"), c.merchantId.value_or(QString())});
+    return api_->execute(r);
+}
+
+// ---- the push ----
+
+void SincronizacaoIFoodService::sincronizar(int tentativa) { sincronizarUmaVez(tentativa, 0); }
+
+void SincronizacaoIFoodService::sincronizarUmaVez(int tentativa, int recuperacoes)
+{
+    const std::vector<SincronizacaoIFoodDto> linhas = d_.fila->getAll();
+    try {
+        if (linhas.empty()) return;
+        QString versao = QString::fromUtf8(executar(pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/catalog/version")))).trimmed();
+        if (versao.size() >= 2 && versao.startsWith(QLatin1Char('"')) && versao.endsWith(QLatin1Char('"'))) versao = versao.mid(1, versao.size() - 2);
+        if (versao != QStringLiteral("v2")) throw ApiIFoodCatalogOutdatedVersion();
+        std::vector<SincronizacaoIFoodDto> grupos, produtos;
+        for (const SincronizacaoIFoodDto& l : linhas) {
+            if (l.nomeEntidade == QStringLiteral("prod_grupo")) grupos.push_back(l);
+            else if (l.nomeEntidade == QStringLiteral("produto")) produtos.push_back(l);
+        }
+        sincronizarGrupos(grupos);
+        // Multi-flavour subgroups ("prod_subgrupo") are not pushed yet: their rows stay queued.
+        sincronizarProdutos(produtos);
+    } catch (const ApiIFoodCatalogNotFoundException&) {
+        // Bounded: a marketplace that keeps losing the catalogue ends the push with that error.
+        if (recuperacoes >= kMaximoRecuperacoesCatalogo) throw;
+        atualizarCatalogId();
+        sincronizarUmaVez(1, recuperacoes + 1);
+    } catch (const ApiIFoodCatalogOutdatedVersion&) {
+        if (recuperacoes >= kMaximoRecuperacoesCatalogo) throw;
+        ApiIFoodRequest r = pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/version/upgrade"));
+        r.queryString = {{QStringLiteral("cleanMigration"), QStringLiteral("true")}};
+        (void)executar(r);
+        d_.esperar(std::chrono::seconds(10));
+        atualizarCatalogId();
+        limparBase();
+        sincronizarUmaVez(1, recuperacoes + 1);
+    } catch (const ApiIFoodTimeoutException&) {
+        if (tentativa >= 3) throw;
+        sincronizarUmaVez(tentativa + 1, recuperacoes);
+    } catch (const ApiIFoodNotFoundException&) {
+        // The next push rebuilds the whole catalogue from the requeued products.
+        limparBase();
+        throw;
+    }
+}
+
+void SincronizacaoIFoodService::atualizarCatalogId()
+{
+    std::optional<ConfiguracaoIFoodDto> c = d_.configuracao->getFirst();
+    if (!c) return;
+    if (!temId(c->merchantId)) throw AppException(QStringLiteral("É necessário identificar a loja primeiro."));
+    const std::vector<QString> catalogos = CatalogoIFood::catalogos(api_->execute(pedido(
+        ApiIFoodMethod::Get, QStringLiteral("/catalog/v2.0/merchants/:merchantId/catalogs"), {{QStringLiteral(":merchantId"), *c->merchantId}})));
+    if (catalogos.empty()) throw AppException(QStringLiteral("Nenhum catálogo foi encontrado."));
+    c->catalogId = catalogos.front();
+    d_.configuracao->saveOrUpdate(*c);
+}
+
+void SincronizacaoIFoodService::sincronizarGrupos(const std::vector<SincronizacaoIFoodDto>& linhas)
+{
+    for (const SincronizacaoIFoodDto& l : linhas) {
+        if (const std::optional<ProdGrupoDto> grupo = d_.grupos->getById(l.idEntidade, true)) syncCategoria(*grupo);
+        d_.fila->deleteRow(l);
+    }
+}
+
+void SincronizacaoIFoodService::sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas)
+{
+    for (const SincronizacaoIFoodDto& l : linhas) {
+        if (std::optional<ProdutoDto> p = d_.produtos->getById(l.idEntidade, true)) {
+            // The iFood price reads live platform prices only.
+            auto& precos = p->precosPlataforma.items();
+            precos.erase(std::remove_if(precos.begin(), precos.end(), [](const auto& x) { return x.base.isDeleted(); }), precos.end());
+            syncProduto(*p);
+            const std::optional<ProdutoDto> depois = d_.produtos->getById(l.idEntidade, true);
+            if (depois && !depois->base.isDeleted() && temId(depois->idProdutoIFood)) {
+                const QString idSubgrupo = depois->prodSubgrupo->base.id.value_or(QString());
+                for (const ProdComplementoDto& c : d_.complementos->getByIdSubgrupo(idSubgrupo, true)) {
+                    syncOption(c);
+                    const std::optional<ProdComplementoDto> atual = d_.complementos->getById(c.base.id, true);
+                    if (!atual || atual->base.isDeleted()) continue;
+                    for (const ProdComplementoItemDto& item : d_.complementos->itens().getAllByIdComplemento(*c.base.id))
+                        if (!item.base.isDeleted() && temId(item.idProdComplementoItemIFood)) linkOptionGroupWithOptionItem(*atual, item);
+                    linkOptionGroupWithProduto(*atual, *depois);
+                }
+            }
+        }
+        d_.fila->deleteRow(l);
+    }
+}
+
+// ---- entities ----
+
+void SincronizacaoIFoodService::syncCategoria(ProdGrupoDto grupo)
+{
+    const bool excluido = grupo.base.isDeleted();
+    const bool id = temId(grupo.idProdGrupoIFood);
+    const QByteArray corpo = CatalogoIFood::categoria(grupo);
+    try {
+        if (!excluido && !id) {
+            const QByteArray r = executar(pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/catalogs/:catalog_id/categories"), {}, corpo));
+            grupo.idProdGrupoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("da categoria"));
+        } else if (!excluido) {
+            executar(pedido(ApiIFoodMethod::Patch, kBase + QStringLiteral("/catalogs/:catalog_id/categories/:category_id"),
+                            {{QStringLiteral(":category_id"), *grupo.idProdGrupoIFood}}, corpo));
+        } else if (id) {
+            executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/catalogs/:catalog_id/categories/:category_id"),
+                            {{QStringLiteral(":category_id"), *grupo.idProdGrupoIFood}}));
+            grupo.idProdGrupoIFood.reset();
+        }
+    } catch (const ApiIFoodException& e) {
+        if (e.statusCode() != 409) throw;
+        throw ApiIFoodException(QStringLiteral("Categoria \"%1\" já foi cadastrada no iFood.\nVerifique se não possui uma categoria com a mesma "
+                                               "descrição no iFood.")
+                                    .arg(grupo.descricao.value_or(QString()).left(100)),
+                                e.response());
+    }
+    d_.grupos->updateIdIFood(grupo);
+}
+
+void SincronizacaoIFoodService::excluirItemDaCategoria(const QString& idCategoria, const QString& idProduto)
+{
+    if (idCategoria.trimmed().isEmpty()) return;
+    try {
+        executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
+                        {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), idProduto}}));
+    } catch (const ApiIFoodException& e) {
+        if (e.statusCode() != 404) throw;
+    }
+}
+
+void SincronizacaoIFoodService::excluirProduto(const QString& idProduto)
+{
+    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), idProduto}}));
+}
+
+void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
+{
+    // The category first, once: the group is read as stored, so a second product of it finds the id.
+    std::optional<ProdGrupoDto> grupo = d_.grupos->getById(p.prodGrupo->base.id, true);
+    if (grupo && !temId(grupo->idProdGrupoIFood) && !grupo->base.isDeleted()) {
+        syncCategoria(*grupo);
+        grupo = d_.grupos->getById(p.prodGrupo->base.id, true);
+    }
+    const QString idCategoria = grupo ? grupo->idProdGrupoIFood.value_or(QString()) : QString();
+    const bool id = temId(p.idProdutoIFood);
+    const bool excluido = p.base.isDeleted();
+    if (id && (excluido || !p.vendidoNoIFood)) {
+        excluirItemDaCategoria(idCategoria, *p.idProdutoIFood);
+        excluirProduto(*p.idProdutoIFood);
+        p.idProdutoIFood.reset();
+        d_.produtoService->updateIdIFood(p);
+        return;
+    }
+    if (excluido || !p.vendidoNoIFood) return;
+    const std::optional<ProdFotoDto> foto = d_.fotos->getFotoPrincipalByIdProduto(p.base.id.value_or(QString()));
+    if (!id) {
+        const QByteArray r = executar(pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {}, CatalogoIFood::produto(p, foto)));
+        p.idProdutoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do produto"));
+        // Stored before the next request: an interrupted push never creates it twice.
+        d_.produtoService->updateIdIFood(p);
+    } else {
+        executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), *p.idProdutoIFood}},
+                        CatalogoIFood::produto(p, foto)));
+    }
+    executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
+                    {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}}, CatalogoIFood::item(p)));
+}
+
+void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
+{
+    const bool id = temId(c.idProdComplementoIFood);
+    const bool excluido = c.base.isDeleted();
+    if (id && excluido) {
+        try {
+            executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
+                            {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}));
+        } catch (const ApiIFoodException& e) {
+            if (e.statusCode() != 404) throw;
+        }
+        c.idProdComplementoIFood.reset();
+    } else if (!id && !excluido) {
+        const QByteArray r = executar(pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/optionGroups"), {}, CatalogoIFood::complemento(c)));
+        c.idProdComplementoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do complemento"));
+    } else if (id) {
+        executar(pedido(ApiIFoodMethod::Patch, kBase + QStringLiteral("/optionGroups/:option_group_id"),
+                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}, CatalogoIFood::complemento(c)));
+    }
+    d_.complementos->updateIdIFood(c);
+    syncItensComplemento(c);
+}
+
+void SincronizacaoIFoodService::syncItensComplemento(const ProdComplementoDto& c)
+{
+    for (ProdComplementoItemDto item : c.itens.items()) {
+        const ProdutoDto produto = CatalogoIFood::produtoDeItemComplemento(item);
+        const bool id = temId(item.idProdComplementoItemIFood);
+        const bool excluido = item.base.isDeleted();
+        if (id && excluido) {
+            excluirProduto(*item.idProdComplementoItemIFood);
+            item.idProdComplementoItemIFood.reset();
+        } else if (!id && !excluido) {
+            const QByteArray r = executar(
+                pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {}, CatalogoIFood::produto(produto, std::nullopt, true)));
+            item.idProdComplementoItemIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do item do complemento"));
+        } else if (id) {
+            executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"),
+                            {{QStringLiteral(":product_id"), *item.idProdComplementoItemIFood}}, CatalogoIFood::produto(produto, std::nullopt, true)));
+        }
+        d_.complementos->itens().updateIdIFood(item);
+    }
+}
+
+void SincronizacaoIFoodService::linkOptionGroupWithProduto(const ProdComplementoDto& c, const ProdutoDto& p)
+{
+    const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
+                             {QStringLiteral(":product_id"), p.idProdutoIFood.value_or(QString())}};
+    const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id");
+    const QByteArray corpo = CatalogoIFood::vinculo(c);
+    try {
+        executar(pedido(ApiIFoodMethod::Delete, path, vars, corpo));
+    } catch (const ApiIFoodException& e) {
+        if (e.statusCode() == 404) return;
+        throw;
+    }
+    executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
+}
+
+void SincronizacaoIFoodService::linkOptionGroupWithOptionItem(const ProdComplementoDto& c, const ProdComplementoItemDto& item)
+{
+    const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
+                             {QStringLiteral(":product_id"), item.idProdComplementoItemIFood.value_or(QString())}};
+    const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id/option");
+    const QByteArray corpo = CatalogoIFood::itemComplemento(item);
+    try {
+        executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
+    } catch (const ApiIFoodException& e) {
+        if (e.statusCode() != 409) throw;
+        // Once: a second conflict fails instead of repeating.
+        executar(pedido(ApiIFoodMethod::Patch, path, vars, corpo));
+    }
+}
+
+// ---- clearing ----
+
+void SincronizacaoIFoodService::limparBase() { limparBaseUmaVez(0); }
+
+void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
+{
+    try {
+        // 1. Products, a page of 200 at a time until none is left.
+        for (;;) {
+            ApiIFoodRequest r = pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/products"));
+            r.queryString = {{QStringLiteral("limit"), QStringLiteral("200")}, {QStringLiteral("page"), QStringLiteral("1")}};
+            const CatalogoIFood::Pagina pagina = CatalogoIFood::paginaDeProdutos(executar(r));
+            if (pagina.count <= 0 || pagina.ids.empty()) break;
+            for (const QString& id : pagina.ids) excluirProduto(id);
+        }
+        d_.produtos->removerTodosIdIFood();
+        // 2. The pizza ids (the pizzas themselves are not pushed yet).
+        d_.produtos->removerTodosIdPizzaIFood();
+        // 3. Add-on items.
+        d_.complementos->itens().removerTodosIdIFood();
+        // 4. Categories.
+        {
+            ApiIFoodRequest r = pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/catalogs/:catalog_id/categories"));
+            r.queryString = {{QStringLiteral("include_items"), QStringLiteral("false")}};
+            for (const QString& id : CatalogoIFood::ids(executar(r))) {
+                try {
+                    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id"), {{QStringLiteral(":category_id"), id}}));
+                } catch (const ApiIFoodException& e) {
+                    if (e.statusCode() != 404) throw;
+                }
+            }
+            d_.grupos->removerTodosIdIFood();
+        }
+        // 5. Option groups.
+        {
+            ApiIFoodRequest r = pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/optionGroups"));
+            r.queryString = {{QStringLiteral("includeOptions"), QStringLiteral("false")}};
+            for (const QString& id : CatalogoIFood::ids(executar(r))) {
+                try {
+                    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
+                                    {{QStringLiteral(":option_group_id"), id}}));
+                } catch (const ApiIFoodException& e) {
+                    if (e.statusCode() != 404) throw;
+                }
+            }
+            d_.complementos->removerTodosIdIFood();
+        }
+        // 6. Every product sold there queued again.
+        d_.produtos->recarregarProdutosParaSincronizacaoIFood();
+    } catch (const ApiIFoodCatalogNotFoundException&) {
+        if (recuperacoes >= kMaximoRecuperacoesCatalogo) throw;
+        atualizarCatalogId();
+        limparBaseUmaVez(recuperacoes + 1);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+class ApiIFood;
+class IConfiguracaoIFoodService;
+class ProdComplementoRepositoryLocal;
+class ProdFotoService;
+class ProdGrupoService;
+class ProdutoRepositoryLocal;
+class ProdutoService;
+class SincronizacaoIFoodRepositoryLocal;
+struct ApiIFoodRequest;
+struct ConfiguracaoIFoodDto;
+struct ProdComplementoDto;
+struct ProdComplementoItemDto;
+struct ProdGrupoDto;
+struct ProdutoDto;
+struct SincronizacaoIFoodDto;
+
+// The catalogue push: the queued change records worked off in order (groups as categories,
+// then products with their add-ons), each record deleted right after its entity, and the
+// clearing of the merchant's catalogue. Blocking: run it on the pool, one at a time.
+class ISincronizacaoIFoodService {
+public:
+    virtual ~ISincronizacaoIFoodService() = default;
+    virtual void sincronizar(int tentativa = 1) = 0;
+    virtual void limparBase() = 0;
+    virtual int quantidadeItensParaSincronizar() = 0;
+};
+
+class SincronizacaoIFoodService final : public ISincronizacaoIFoodService {
+public:
+    struct Dependencias {
+        std::shared_ptr<IConfiguracaoIFoodService> configuracao;
+        std::shared_ptr<SincronizacaoIFoodRepositoryLocal> fila;
+        std::shared_ptr<ProdGrupoService> grupos;
+        std::shared_ptr<ProdutoRepositoryLocal> produtos;
+        std::shared_ptr<ProdutoService> produtoService;
+        std::shared_ptr<ProdComplementoRepositoryLocal> complementos;
+        std::shared_ptr<ProdFotoService> fotos;
+        // The pause after a catalogue upgrade; a thread sleep when empty.
+        std::function<void(std::chrono::milliseconds)> esperar;
+    };
+    explicit SincronizacaoIFoodService(Dependencias d);
+    ~SincronizacaoIFoodService() override;
+
+    void sincronizar(int tentativa = 1) override;
+    void limparBase() override;
+    int quantidadeItensParaSincronizar() override;
+
+    // The catalogue-not-found recovery restarts a push or a clearing at most this many times.
+    static constexpr int kMaximoRecuperacoesCatalogo = 3;
+
+private:
+    void sincronizarUmaVez(int tentativa, int recuperacoes);
+    void limparBaseUmaVez(int recuperacoes);
+    void atualizarCatalogId();
+    void sincronizarGrupos(const std::vector<SincronizacaoIFoodDto>& linhas);
+    void sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas);
+
+    // Entity requests.
+    void syncCategoria(ProdGrupoDto grupo);
+    void syncProduto(ProdutoDto produto);
+    void syncOption(ProdComplementoDto complemento);
+    void syncItensComplemento(const ProdComplementoDto& complemento);
+    void linkOptionGroupWithProduto(const ProdComplementoDto& complemento, const ProdutoDto& produto);
+    void linkOptionGroupWithOptionItem(const ProdComplementoDto& complemento, const ProdComplementoItemDto& item);
+    void excluirItemDaCategoria(const QString& idCategoria, const QString& idProduto);
+    void excluirProduto(const QString& idProduto);
+
+    QByteArray executar(ApiIFoodRequest request);
+    ConfiguracaoIFoodDto config();
+
+    Dependencias d_;
+    std::unique_ptr<ApiIFood> api_;
+};

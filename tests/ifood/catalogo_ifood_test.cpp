@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "fake_ifood_catalogo.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/catalogo_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/produto_service.h"
+#include "pedidos_ifood_fixture.h"
+
+using test_support::FakeCatalogoIFood;
+using test_support::FakeIFood;
+
+namespace {
+
+const std::string kLoja = "/catalog/v2.0/merchants/m-1";
+
+}  // namespace
+
+// The push against the fake catalogue, over the order fixture's catalogue: "hamb" in the seed
+// subgroup, whose add-ons are "g-adic" (Bacon) and "g-borda" (Borda catupiry).
+class CatalogoIFoodTest : public PedidosIFoodFixture {
+protected:
+    void SetUp() override
+    {
+        PedidosIFoodFixture::SetUp();
+        catalogo = std::make_unique<FakeCatalogoIFood>(*fake);
+        catalogo->addCatalogo("m-1", "cat-1");
+        config.catalogId = QStringLiteral("cat-1");
+        config = service->saveOrUpdate(config);
+        SincronizacaoIFoodService::Dependencias d;
+        d.configuracao = service;
+        d.fila = fila;
+        d.grupos = std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>());
+        auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.produtos = produtos;
+        d.produtoService = std::make_shared<ProdutoService>(produtos);
+        d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+        d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>());
+        d.esperar = [this](std::chrono::milliseconds ms) { esperas.push_back(ms); };
+        push = std::make_shared<SincronizacaoIFoodService>(std::move(d));
+        db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+    }
+    void vender(const QString& id, bool vendido = true)
+    {
+        db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = ?, data_hora_ultima_alteracao = ? WHERE id_produto = ?"),
+                     {vendido ? 1 : 0, DbTime::nowText(), id});
+        enfileirar(QStringLiteral("produto"), id);
+    }
+    void enfileirar(const QString& nome, const QString& id)
+    {
+        SincronizacaoIFoodDto s;
+        s.nomeEntidade = nome;
+        s.idEntidade = id;
+        if (fila->podeSalvarSincronizacao(s)) fila->save(s);
+    }
+    QString sincronizar()
+    {
+        try {
+            push->sincronizar();
+        } catch (const AppException& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QString coluna(const QString& sql) { return db().scalar(sql).toString(); }
+    size_t pedidosAoCatalogo() const
+    {
+        size_t n = 0;
+        for (const auto& r : fake->requests()) n += r.path.rfind("/catalog/", 0) == 0;
+        return n;
+    }
+
+    std::unique_ptr<FakeCatalogoIFood> catalogo;
+    std::shared_ptr<SincronizacaoIFoodRepositoryLocal> fila = std::make_shared<SincronizacaoIFoodRepositoryLocal>();
+    std::shared_ptr<SincronizacaoIFoodService> push;
+    std::vector<std::chrono::milliseconds> esperas;
+};
+
+TEST_F(CatalogoIFoodTest, UmProdutoVaiComACategoriaOsComplementosEOsVinculosEOsIdsFicamGuardados)
+{
+    // An empty queue asks nothing, not even the version.
+    EXPECT_EQ(sincronizar(), QString());
+    EXPECT_EQ(pedidosAoCatalogo(), 0u);
+
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    const auto categorias = catalogo->categorias("m-1");
+    ASSERT_EQ(categorias.size(), 1u);
+    const QString idGrupo = coluna(QStringLiteral("SELECT id_prod_grupo FROM produto WHERE id_produto = 'hamb'"));
+    EXPECT_EQ(categorias.begin()->second.externalCode, idGrupo.toStdString());
+    EXPECT_EQ(coluna(QStringLiteral("SELECT id_prod_grupo_ifood FROM prod_grupo WHERE id_prod_grupo = '%1'").arg(idGrupo)),
+              QString::fromStdString(categorias.begin()->first));
+    // The product and the two add-on items as products, each with its external code.
+    std::set<std::string> codigos;
+    for (const auto& [id, p] : catalogo->produtos("m-1")) codigos.insert(p.externalCode);
+    EXPECT_EQ(codigos, (std::set<std::string>{"Phamb", "Cci-bacon", "Cci-borda"}));
+    const QString idProduto = coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'"));
+    EXPECT_TRUE(catalogo->produtos("m-1").count(idProduto.toStdString()));
+    EXPECT_EQ(catalogo->itens("m-1").size(), 1u);
+    EXPECT_EQ(catalogo->gruposDeOpcoes("m-1").size(), 2u);
+    EXPECT_EQ(catalogo->vinculos("m-1").size(), 2u);
+    EXPECT_EQ(catalogo->opcoes("m-1").size(), 2u);
+    EXPECT_FALSE(coluna(QStringLiteral("SELECT id_prod_complemento_item_ifood FROM prod_complemento_item WHERE id_prod_complemento_item = 'ci-bacon'"))
+                     .isEmpty());
+
+    // Pushed again: updated in place, nothing created twice; the option known already is patched.
+    enfileirar(QStringLiteral("produto"), QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(catalogo->produtos("m-1").size(), 3u);
+    EXPECT_EQ(catalogo->categorias("m-1").size(), 1u);
+    EXPECT_EQ(catalogo->gruposDeOpcoes("m-1").size(), 2u);
+    EXPECT_GE(fake->contar("PUT", kLoja + "/products/" + idProduto.toStdString()), 1u);
+
+    // Switched off: its item and product go, and so does its id.
+    vender(QStringLiteral("hamb"), false);
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_FALSE(catalogo->produtos("m-1").count(idProduto.toStdString()));
+    EXPECT_TRUE(catalogo->itens("m-1").empty());
+    EXPECT_EQ(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")), QString());
+}
+
+TEST_F(CatalogoIFoodTest, RecuperacoesDoCatalogoDaVersaoEDoTempoLimite)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        QString erro;
+    };
+    const std::string versao = kLoja + "/catalog/version";
+    const std::vector<Caso> casos = {
+        {"stored catalogue unknown: the first listed is taken",
+         [&] {
+             config.catalogId = QStringLiteral("velho");
+             config = service->saveOrUpdate(config);
+         },
+         {}},
+        {"the catalogue keeps being lost: bounded",
+         [&] {
+             for (int i = 0; i < 4; ++i) fake->roteirizar("GET", versao, {FakeIFood::Falha::naoEncontrado404, "NotFound", "catalog not found"});
+         },
+         QStringLiteral("Catálogo não encontrado")},
+        {"no catalogue at all",
+         [&] {
+             config.catalogId = QStringLiteral("velho");
+             config = service->saveOrUpdate(config);
+             catalogo->removerCatalogos("m-1");
+         },
+         QStringLiteral("Nenhum catálogo foi encontrado.")},
+        {"outdated version: upgraded, waited, cleared, pushed", [&] { catalogo->setVersao("m-1", "v1"); }, {}},
+        {"two time-outs then success",
+         [&] {
+             fake->roteirizar("GET", versao, {FakeIFood::Falha::erro500});
+             fake->roteirizar("GET", versao, {FakeIFood::Falha::gateway504});
+         },
+         {}},
+        {"three time-outs",
+         [&] {
+             for (int i = 0; i < 3; ++i) fake->roteirizar("GET", versao, {FakeIFood::Falha::erro500});
+         },
+         QStringLiteral("Tempo limite de resposta foi excedido.")},
+        {"NotFound: cleared, then the error",
+         [&] { fake->roteirizar("POST", kLoja + "/products", {FakeIFood::Falha::naoEncontrado404, "NotFound", "Resource not found"}); },
+         QStringLiteral("Erro ao sincronizar os dados do iFood. Tente sincronizar novamente.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        config.catalogId = QStringLiteral("cat-1");
+        config = service->saveOrUpdate(config);
+        catalogo->addCatalogo("m-1", "cat-1");
+        esperas.clear();
+        vender(QStringLiteral("hamb"));
+        c.preparar();
+        EXPECT_EQ(sincronizar(), c.erro);
+        if (std::string(c.nome).rfind("outdated", 0) == 0) EXPECT_EQ(esperas, std::vector<std::chrono::milliseconds>{std::chrono::seconds(10)});
+        if (c.erro.isEmpty()) {
+            EXPECT_EQ(fila->count(), 0);
+            EXPECT_FALSE(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")).isEmpty());
+            EXPECT_EQ(service->getFirst()->catalogId, QStringLiteral("cat-1"));
+        } else {
+            // The row stays for the next push.
+            EXPECT_EQ(fila->count(), 1);
+        }
+        // The next case starts from nothing on either side.
+        config.catalogId = QStringLiteral("cat-1");
+        config = service->saveOrUpdate(config);
+        catalogo->addCatalogo("m-1", "cat-1");
+        push->limparBase();
+        db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+        catalogo->removerCatalogos("m-1");
+    }
+    EXPECT_EQ(catalogo->upgrades(), 1);
+}
+
+TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAntes)
+{
+    vender(QStringLiteral("hamb"));
+    fake->roteirizar("POST", kLoja + "/products", {FakeIFood::Falha::corpo, {}, {}, "{\"name\":\"x\"}", 201});
+    EXPECT_EQ(sincronizar(), QStringLiteral("O iFood não devolveu o identificador do produto."));
+    EXPECT_EQ(fila->count(), 1);
+    // The category made before it stays, with its id.
+    EXPECT_EQ(catalogo->categorias("m-1").size(), 1u);
+    EXPECT_FALSE(coluna(QStringLiteral("SELECT g.id_prod_grupo_ifood FROM prod_grupo g JOIN produto p ON p.id_prod_grupo = g.id_prod_grupo "
+                                       "WHERE p.id_produto = 'hamb'"))
+                     .isEmpty());
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(catalogo->categorias("m-1").size(), 1u);
+}
+
+TEST_F(CatalogoIFoodTest, UmaCategoriaDeMesmoNomeNoIFoodEAsOpcoesJaVinculadas)
+{
+    const QString idGrupo = coluna(QStringLiteral("SELECT id_prod_grupo FROM produto WHERE id_produto = 'hamb'"));
+    const QString nome = coluna(QStringLiteral("SELECT descricao FROM prod_grupo WHERE id_prod_grupo = '%1'").arg(idGrupo));
+    fake->roteirizar("POST", kLoja + "/catalogs/cat-1/categories", {FakeIFood::Falha::conflito409});
+    enfileirar(QStringLiteral("prod_grupo"), idGrupo);
+    EXPECT_EQ(sincronizar(), QStringLiteral("Categoria \"%1\" já foi cadastrada no iFood.\nVerifique se não possui uma categoria com a "
+                                            "mesma descrição no iFood.")
+                                 .arg(nome));
+    EXPECT_EQ(fila->count(), 1);
+    db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+
+    // An option already in its group is patched once; a second conflict fails instead of looping.
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    const std::string grupo = coluna(QStringLiteral("SELECT id_prod_complemento_ifood FROM prod_complemento WHERE id_prod_complemento = 'g-adic'")).toStdString();
+    const std::string item = coluna(QStringLiteral("SELECT id_prod_complemento_item_ifood FROM prod_complemento_item WHERE id_prod_complemento_item = 'ci-bacon'")).toStdString();
+    const std::string opcao = kLoja + "/optionGroups/" + grupo + "/products/" + item + "/option";
+    EXPECT_EQ(fake->contar("PATCH", opcao), 0u);
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fake->contar("PATCH", opcao), 1u);
+    vender(QStringLiteral("hamb"));
+    fake->roteirizar("PATCH", opcao, {FakeIFood::Falha::conflito409});
+    EXPECT_NE(sincronizar(), QString());
+    EXPECT_EQ(fake->contar("PATCH", opcao), 2u);
+}
+
+TEST_F(CatalogoIFoodTest, LimparABaseApagaOsProdutosEmPaginasEEnfileiraOsVendidos)
+{
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    catalogo->addProdutos("m-1", 447);
+    vender(QStringLiteral("refri"));
+    db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+    push->limparBase();
+    EXPECT_TRUE(catalogo->produtos("m-1").empty());
+    EXPECT_TRUE(catalogo->categorias("m-1").empty());
+    EXPECT_TRUE(catalogo->gruposDeOpcoes("m-1").empty());
+    // 450 products: three pages of at most 200, then the empty answer.
+    EXPECT_EQ(fake->contar("GET", kLoja + "/products"), 4u);
+    for (const auto& r : fake->requests())
+        if (r.path == kLoja + "/products" && r.method == "GET") {
+            EXPECT_EQ(r.query.find("limit")->second, "200");
+            EXPECT_EQ(r.query.find("page")->second, "1");
+        }
+    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM produto WHERE id_produto_ifood IS NOT NULL")), QStringLiteral("0"));
+    EXPECT_EQ(coluna(QStringLiteral("SELECT COUNT(*) FROM prod_complemento_item WHERE id_prod_complemento_item_ifood IS NOT NULL")),
+              QStringLiteral("0"));
+    // The two products sold there are queued again, once each.
+    EXPECT_EQ(push->quantidadeItensParaSincronizar(), 2);
+}
