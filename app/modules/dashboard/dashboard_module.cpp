@@ -1,5 +1,7 @@
 #include "modules/dashboard/dashboard_module.h"
 
+#include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
+
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
@@ -100,8 +102,15 @@ struct EstadoDashboard {
 // The dashboard's view of the global state; steps of subsystems not built keep the default hooks.
 class DashboardAmbienteApp : public IDashboardAmbiente {
 public:
-    DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig)
-        : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)) {}
+    DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig,
+                         std::shared_ptr<IPollerCatalogoOnline> catalogo = nullptr)
+        : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)), catalogo_(std::move(catalogo)) {}
+
+    // The poller checks its own settings and election; a second start does nothing.
+    void iniciarPollers() override
+    {
+        if (catalogo_) catalogo_->start();
+    }
 
     QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await estado_.sessao->verificaOperadorLogado(); }
     void irParaLogin() override
@@ -156,6 +165,7 @@ private:
     EstadoDashboard estado_;
     std::shared_ptr<Router> router_;
     std::shared_ptr<INfeConfigService> nfeConfig_;
+    std::shared_ptr<IPollerCatalogoOnline> catalogo_;
 };
 
 std::shared_ptr<INfeConfigService> nfeConfigDe(Injector& inj)
@@ -180,7 +190,10 @@ void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
     i.bindLazySingleton<IDashboardAmbiente>(
-        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj)); });
+        [](Injector& inj) {
+            return std::make_shared<DashboardAmbienteApp>(EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj),
+                                                          inj.isBound<IPollerCatalogoOnline>() ? inj.get<IPollerCatalogoOnline>() : nullptr);
+        });
     i.bindLazySingleton<DashboardController>([](Injector& inj) { return std::make_shared<DashboardController>(inj.get<IDashboardAmbiente>()); });
     i.bindLazySingleton<TotalVendasHojeCardController>(
         [](Injector& inj) { return std::make_shared<TotalVendasHojeCardController>(inj.get<IDashboardService>()); });
