@@ -18,6 +18,7 @@
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/api_exception.h"
+#include "shared/services/logger.h"
 
 using namespace catalogo_test;
 using Json = nlohmann::ordered_json;
@@ -74,6 +75,10 @@ protected:
         p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
         p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
         ProdutoRepositoryLocal().save(p);
+        // The catalogue publishes the local add-on groups: the order names them by their ids.
+        db->execute(QStringLiteral("INSERT INTO prod_complemento (id_prod_complemento, nome, id_prod_subgrupo, tipo_complemento) "
+                                   "VALUES ('g-adic', 'Adicionais', ?, 1)"),
+                    {sub});
         servico->saveOrUpdate(habilitado(QStringLiteral("loja")));
 
         VendaService::Dependencias dv;
@@ -173,7 +178,9 @@ TEST_F(PedidoCatalogoOnlineTest, AFetchTakesEachOrderInOnceKeepsTheBadOnesAndMov
     colocar(pedido(12, ""));
 
     const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
-    ASSERT_EQ(importados.size(), 2u);
+    QStringList motivos;
+    for (const auto& r : errosVivos()) motivos << r.idPedido + QStringLiteral(": ") + r.error;
+    ASSERT_EQ(importados.size(), 2u) << motivos.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(vendasLocais(), 2);
     EXPECT_EQ(recebidos.size(), 2);
     EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 12);
@@ -243,13 +250,15 @@ TEST_F(PedidoCatalogoOnlineTest, FaultsOfTheFetchTakeNothingInAndKeepThePointer)
         EXPECT_EQ(vendasLocais(), 0);
         EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 0);
     }
-    // The cancel: only the key and the account token (empty, still sent).
+    // The cancel: only the key and the account token.
+    db->execute(QStringLiteral("INSERT INTO config_conta_digital (id_config_conta_digital, habilitado, token, catalogo_formas_pagamento) "
+                               "VALUES ('cd', 1, 'tok-1', '[]')"));
     pedidos->cancelarPedido(QStringLiteral("20/x"));
     const auto dels = catalogo->requests("DELETE", "pedidos/");
     ASSERT_EQ(dels.size(), 1u);
     EXPECT_EQ(dels[0].path, "/v1/pedidos/20/x");
     EXPECT_NE(dels[0].target.find("20%2Fx"), std::string::npos);
-    EXPECT_TRUE(dels[0].headers.count("contaDigitalToken"));
+    EXPECT_EQ(dels[0].header("contaDigitalToken"), "tok-1");
     EXPECT_TRUE(dels[0].header("cnpj").empty());
 }
 
@@ -277,7 +286,7 @@ TEST_F(PedidoCatalogoOnlineTest, ThePollerTicksAfterItsPeriodDropsBusyTicksAndLo
     // A failing run goes to the message log; the next tick runs normally.
     catalogo->falhar("GET", "integracoes/", test_support::ScriptedAnswer(500, R"({"message":"fora do ar"})"));
     ASSERT_TRUE(spy.wait(5000));
-    QFile log(QDir(workDir()).filePath(QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+    QFile log(QDir(Logger::logsPath()).filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                                        QStringLiteral("-message.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());

@@ -245,7 +245,7 @@ ImportarPedidoCatalogoDto ImportarPedidoCatalogoDto::fromJsonText(const QByteArr
     }
     if (const JsonPedidoCatalogo* f = objeto(o, "FormaEntrega")) p.formaEntrega = FormaEntrega{inteiro(*f, "Codigo"), texto(*f, "Nome")};
     if (const JsonPedidoCatalogo* f = objeto(o, "FormaPagamento")) {
-        FormaPagamento fp{inteiro(*f, "Codigo"), texto(*f, "Nome"), std::nullopt};
+        FormaPagamentoPedido fp{inteiro(*f, "Codigo"), texto(*f, "Nome"), std::nullopt};
         if (auto it = f->find("Transacao"); it != f->end()) {
             if (!it->is_object()) tipoErrado("Transacao");
             const JsonPedidoCatalogo& t = *it;

@@ -70,7 +70,7 @@ struct Transacao {
     std::optional<QString> pixEndToEndId, cartaoNsu, cartaoCodigoAutorizacao, cartaoTBand, nomeInstituicaoFinanceira,
         cnpjInstituicaoFinanceira;
 };
-struct FormaPagamento {
+struct FormaPagamentoPedido {
     std::optional<qint64> codigo;
     std::optional<QString> nome;
     std::optional<Transacao> transacao;
@@ -88,7 +88,7 @@ public:
     std::optional<std::vector<pedido_catalogo::Itens>> itens;
     std::optional<pedido_catalogo::Cliente> cliente;
     std::optional<pedido_catalogo::FormaEntrega> formaEntrega;
-    std::optional<pedido_catalogo::FormaPagamento> formaPagamento;
+    std::optional<pedido_catalogo::FormaPagamentoPedido> formaPagamento;
     std::optional<bool> cobrancaAntecipada;
     double total = 0;
     double troco = 0;

@@ -39,7 +39,7 @@ std::optional<QDateTime> dataDoPedido(const QString& texto)
     return d;
 }
 
-EnumDeliveryFormaPagamentoEntrega formaPagamento(const std::optional<pedido_catalogo::FormaPagamento>& f)
+EnumDeliveryFormaPagamentoEntrega formaPagamento(const std::optional<pedido_catalogo::FormaPagamentoPedido>& f)
 {
     if (f && f->codigo == 0) return EnumDeliveryFormaPagamentoEntrega::cartao;
     if (f && f->codigo == 2) return EnumDeliveryFormaPagamentoEntrega::pix;
