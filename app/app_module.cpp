@@ -274,9 +274,10 @@ void bindsAplicacao(Injector& i)
         d.aviso = seLigadoNaRaiz<IAvisoSonoro>(inj);
         return std::make_shared<PedidoCatalogoOnlineMenuDigitalService>(std::move(d));
     });
-    i.bindLazySingleton<IPedidoCatalogoOnline>([](Injector& inj) {
-        return std::static_pointer_cast<IPedidoCatalogoOnline>(inj.get<PedidoCatalogoOnlineMenuDigitalService>());
-    });
+    // The sale service cancels through this; the intake needs the sale service, so the cancel
+    // stands alone to keep the graph acyclic.
+    i.bindLazySingleton<IPedidoCatalogoOnline>(
+        [](Injector&) { return std::static_pointer_cast<IPedidoCatalogoOnline>(std::make_shared<CancelamentoPedidoCatalogoOnline>()); });
     i.bindLazySingleton<IPollerCatalogoOnline>([](Injector& inj) {
         auto config = inj.get<IConfiguracaoCatalogoService>();
         auto poller = std::make_shared<PollingCatalogoOnlineService>(config, inj.get<PedidoCatalogoOnlineMenuDigitalService>());

@@ -221,6 +221,8 @@ TEST_F(PedidoCatalogoOnlineTest, AFetchTakesEachOrderInOnceKeepsTheBadOnesAndMov
     catalogo->proximaRespostaPedidos(Json::array({Json{{"Pedido", pedido(10).dump()}}}).dump());
     EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
 
+    // Older orders sent again never move the pointer back.
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 12);
     // Nothing new: 204.
     EXPECT_THROW(pedidos->obterNovosPedidos(), NoContentException);
 }
@@ -279,7 +281,9 @@ TEST_F(PedidoCatalogoOnlineTest, ThePollerTicksAfterItsPeriodDropsBusyTicksAndLo
     QTest::qWait(60);
     EXPECT_TRUE(catalogo->requests("GET", "integracoes/").empty());
     ASSERT_TRUE(spy.wait(5000));
-    EXPECT_EQ(notificados.size(), 1u);
+    QStringList motivos;
+    for (const auto& r : errosVivos()) motivos << r.idPedido + QStringLiteral(": ") + r.error;
+    EXPECT_EQ(notificados.size(), 1u) << motivos.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(recarregou, 1);
     EXPECT_EQ(vendasLocais(), 1);
 

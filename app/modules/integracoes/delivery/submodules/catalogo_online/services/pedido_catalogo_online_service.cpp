@@ -1,5 +1,8 @@
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +80,35 @@ std::vector<ComplementoItemPtr> subItens(const std::optional<std::vector<SubIten
     return out;
 }
 
+// The sale is built with the observable stores, whose computed values are read on the UI
+// thread only; a worker hands that step over and waits, bounded so a UI thread that is itself
+// waiting (closing) fails the order instead of hanging both.
+VendaDto naInterface(std::function<VendaDto()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return f();
+    struct Estado {
+        QSemaphore pronto;
+        std::optional<VendaDto> valor;
+        std::exception_ptr erro;
+    };
+    auto estado = std::make_shared<Estado>();
+    QMetaObject::invokeMethod(
+        app,
+        [estado, f = std::move(f)] {
+            try {
+                estado->valor = f();
+            } catch (...) {
+                estado->erro = std::current_exception();
+            }
+            estado->pronto.release();
+        },
+        Qt::QueuedConnection);
+    if (!estado->pronto.tryAcquire(1, 30000)) throw AppException(QStringLiteral("A montagem do pedido não terminou a tempo."));
+    if (estado->erro) std::rethrow_exception(estado->erro);
+    return std::move(*estado->valor);
+}
+
 }  // namespace pedido_catalogo_importacao
 using namespace pedido_catalogo_importacao;
 
@@ -101,6 +133,14 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
 
     std::vector<VendaDto> importados;
     bool algumDelivery = false;
+    // The pointer only moves forward: an older order sent again must not make the next fetch
+    // ask for everything after it once more.
+    qint64 ponteiro = config->ultimoIdPedidoImportado;
+    const auto avancar = [&](qint64 id) {
+        if (id <= ponteiro) return;
+        d_.configuracao->salvarUltimoIdPedidoImportado(id);
+        ponteiro = id;
+    };
     for (const JsonNovosPedidos& e : resposta) {
         if (!e.is_object() || !e.contains("Pedido") || e["Pedido"].is_null()) continue;
         const QByteArray texto = e["Pedido"].is_string() ? QByteArray::fromStdString(e["Pedido"].get<std::string>())
@@ -116,7 +156,7 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
             Logger::saveLogFile(erro, Logger::currentStackTrace());
             registrarErro(std::make_shared<PedidoCatalogoIlegivel>(texto), QString::number(*id), std::nullopt,
                           EnumIntegrador::catalogoOnline, QString::fromUtf8(erro.what()));
-            d_.configuracao->salvarUltimoIdPedidoImportado(*id);
+            avancar(*id);
             continue;
         }
         std::optional<VendaDto> venda;
@@ -127,7 +167,7 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
             venda = convertePedidoParaMesasComandas(*pedido);
         }
         if (venda) importados.push_back(*venda);
-        d_.configuracao->salvarUltimoIdPedidoImportado(pedido->id);
+        avancar(pedido->id);
     }
     if (d_.atualizarDeliveriesAguardando) d_.atualizarDeliveriesAguardando();
     if (config->avisoSonoro && algumDelivery && d_.aviso) d_.aviso->play(config->avisoSonoroContinuo, EnumIntegrador::catalogoOnline);
@@ -158,7 +198,7 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoPa
 {
     const QString idPedido = QString::number(pedido.id);
     try {
-        VendaDto venda = transformarDelivery(pedido);
+        VendaDto venda = naInterface([this, pedido] { return transformarDelivery(pedido); });
         auto erros = d_.erros;
         std::optional<VendaDto> salva = d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido](Transaction& txn) {
             // The order's error rows go with the sale: a failed save leaves them live.
@@ -315,6 +355,11 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
 }
 
 void PedidoCatalogoOnlineMenuDigitalService::cancelarPedido(const QString& idCatalogoOnline)
+{
+    CancelamentoPedidoCatalogoOnline().cancelarPedido(idCatalogoOnline);
+}
+
+void CancelamentoPedidoCatalogoOnline::cancelarPedido(const QString& idCatalogoOnline)
 {
     if (idCatalogoOnline.isEmpty()) return;
     QString token;

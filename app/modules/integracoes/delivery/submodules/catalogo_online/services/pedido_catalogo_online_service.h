@@ -18,6 +18,13 @@ class ICidadeRepositoryLocal;
 class IClienteService;
 class ProdutoRepositoryLocal;
 
+// The cancel of a catalogue order alone: needs nothing the intake needs.
+class CancelamentoPedidoCatalogoOnline final : public IPedidoCatalogoOnline {
+public:
+    // DELETE "pedidos/<id>" with the digital account's token (empty when there is none).
+    void cancelarPedido(const QString& idCatalogoOnline) override;
+};
+
 // The orders of the online catalogue and the digital menu: fetched after the last one taken in,
 // each made a delivery sale through the one intake of outside orders, failures kept in the
 // import error log. Plain and blocking: callers run it off the UI thread.
