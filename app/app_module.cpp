@@ -32,6 +32,7 @@
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_service.h"
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_module.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/app_config/app_config_service.h"
@@ -41,6 +42,11 @@
 #include "modules/administrativo/paf/paf_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/polling_catalogo_online_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/sincronizacao_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
@@ -86,6 +92,7 @@
 #include "modules/produto/services/produto_service.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/pdv/pdv_module.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
 #include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
 #include "modules/administrativo/sincronizacao/services/sincronizacao_service.h"
@@ -279,6 +286,62 @@ void bindsAplicacao(Injector& i)
         d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
         d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigadoNaRaiz<IProdFotoSincService>(inj));
         return std::make_shared<SincronizacaoIFoodService>(std::move(d));
+    });
+    // The online catalogue's and digital menu's settings: the poller and the order import save
+    // through this one service.
+    i.bindLazySingleton<IConfiguracaoCatalogoRepositoryLocal>([] { return std::make_shared<ConfiguracaoCatalogoRepositoryLocal>(); });
+    i.bindLazySingleton<IConfiguracaoCatalogoService>([](Injector& inj) {
+        ConfiguracaoCatalogoService::Dependencias d;
+        d.repository = inj.get<IConfiguracaoCatalogoRepositoryLocal>();
+        d.sinc = seLigadoNaRaiz<ICatalogoOnlineSincService>(inj);
+        d.produtos = std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>(), seLigadoNaRaiz<IProdutoSincService>(inj));
+        std::weak_ptr<IDadosEmpresaService> empresas = seLigadoNaRaiz<IDadosEmpresaService>(inj);
+        d.dadosEmpresa = [empresas]() -> std::optional<DadosEmpresaDto> {
+            auto e = empresas.lock();
+            return e ? e->getFirst() : std::nullopt;
+        };
+        d.aviso = seLigadoNaRaiz<IAvisoSonoro>(inj);
+        return std::make_shared<ConfiguracaoCatalogoService>(std::move(d));
+    });
+    // The one way in of outside orders, the catalogue's order import and its poller.
+    i.bindLazySingleton<IEntradaPedidoDelivery>([](Injector& inj) {
+        std::weak_ptr<IDadosEmpresaService> empresas = seLigadoNaRaiz<IDadosEmpresaService>(inj);
+        return std::make_shared<EntradaPedidoDelivery>(PdvModule::criarVendaService(inj), std::make_shared<VendaRepositoryLocal>(),
+                                                       [empresas]() -> QString {
+                                                           auto e = empresas.lock();
+                                                           const auto d = e ? e->getFirst() : std::nullopt;
+                                                           return d ? d->cpfCnpj.value_or(QString()) : QString();
+                                                       });
+    });
+    i.bindLazySingleton<PedidoCatalogoOnlineMenuDigitalService>([](Injector& inj) {
+        PedidoCatalogoOnlineMenuDigitalService::Dependencias d;
+        d.configuracao = inj.get<IConfiguracaoCatalogoService>();
+        d.produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.cidades = std::make_shared<CidadeRepositoryLocal>();
+        d.clientes = seLigadoNaRaiz<IClienteService>(inj);
+        d.erros = inj.get<IIntegracoesPedidoErrorRepositoryLocal>();
+        d.entrada = inj.get<IEntradaPedidoDelivery>();
+        d.aviso = seLigadoNaRaiz<IAvisoSonoro>(inj);
+        return std::make_shared<PedidoCatalogoOnlineMenuDigitalService>(std::move(d));
+    });
+    // The sale service cancels through this; the intake needs the sale service, so the cancel
+    // stands alone to keep the graph acyclic.
+    i.bindLazySingleton<IPedidoCatalogoOnline>(
+        [](Injector&) { return std::static_pointer_cast<IPedidoCatalogoOnline>(std::make_shared<CancelamentoPedidoCatalogoOnline>()); });
+    i.bindLazySingleton<IPollerCatalogoOnline>([](Injector& inj) {
+        auto config = inj.get<IConfiguracaoCatalogoService>();
+        auto poller = std::make_shared<PollingCatalogoOnlineService>(config, inj.get<PedidoCatalogoOnlineMenuDigitalService>());
+        if (QCoreApplication::instance()) poller->moveToThread(QCoreApplication::instance()->thread());
+        if (auto s = std::dynamic_pointer_cast<ConfiguracaoCatalogoService>(config)) s->setPoller(poller);
+        // The downloaded settings start and stop it too.
+        if (inj.isBound<ServicosEntidades>()) {
+            std::weak_ptr<PollingCatalogoOnlineService> fraco = poller;
+            auto g = inj.get<ServicosEntidades>()->ganchos();
+            g->iniciarPollerCatalogo = [fraco] { if (auto p = fraco.lock()) p->start(); };
+            g->pararPollerCatalogo = [fraco] { if (auto p = fraco.lock()) p->stop(); };
+            g->pollerCatalogoRodando = [fraco] { auto p = fraco.lock(); return p && p->running(); };
+        }
+        return std::static_pointer_cast<IPollerCatalogoOnline>(poller);
     });
     // The marketplace's orders: the event log (purged at every start), the import error log and
     // the order service that turns orders into delivery sales and answers the marketplace.

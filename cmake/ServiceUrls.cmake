@@ -17,6 +17,8 @@ set(IFOOD_API_URL "https://merchant-api.ifood.com.br" CACHE STRING "Marketplace 
 set(IFOOD_PORTAL_HOST "portal.ifood.com.br" CACHE STRING "Marketplace portal host")
 # A host, not an address: each shop's digital menu is https://<its subdomain>.<host>/.
 set(MENU_DIGITAL_HOST "menu.quelvo.com.br" CACHE STRING "Digital-menu host")
+# A host, not an address: each shop's online catalogue is https://<its subdomain>.<host>/.
+set(CATALOGO_ONLINE_HOST "catalogo.quelvo.com.br" CACHE STRING "Online-catalogue host")
 
 # PAF-NFC-e (companies in SC): the namespace of the signed fiscal-menu files and the developer's
 # registration as the registers carry it. Their release values come from the maintainers; without
@@ -33,7 +35,7 @@ set(PAF_NFCE_DESENVOLVEDORA_TELEFONE "" CACHE STRING "PAF-NFC-e developer teleph
 set(_service_url_definitions)
 foreach(_name QUELVO_API_URL BASE_CENTRALIZADA_API_URL CATALOGO_ONLINE_API_URL ORDEM_PAGAMENTO_URL
               WEBSOCKET_PAGAMENTO_URL PORTAL_URL CONTA_DIGITAL_URL VINCULACAO_API_URL CONSULTA_CEP_API_URL
-              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST IFOOD_API_URL IFOOD_PORTAL_HOST
+              PRODUTO_API_URL COLETA_DADOS_API_URL HISTORICO_VERSOES_API_URL MENU_DIGITAL_HOST CATALOGO_ONLINE_HOST IFOOD_API_URL IFOOD_PORTAL_HOST
               PAF_NFCE_NAMESPACE PAF_NFCE_DESENVOLVEDORA_CNPJ PAF_NFCE_DESENVOLVEDORA_IE PAF_NFCE_DESENVOLVEDORA_IM
               PAF_NFCE_DESENVOLVEDORA_RAZAO_SOCIAL PAF_NFCE_DESENVOLVEDORA_ENDERECO PAF_NFCE_DESENVOLVEDORA_CONTATO
               PAF_NFCE_DESENVOLVEDORA_TELEFONE)

@@ -86,7 +86,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
     const QStringList ordem = {"cidades", "configuracoesfiscais", "financeiroconfigs", "FechamentosCaixas", "clientes",
                                "dadosempresas", "instituicaoFinanceira", "fornecedores", "unidades", "grupos", "Complementos",
                                "ComplementosItens", "DispositivosCliente", "PontoImpressaoConfig", "produtos", "NotasFiscais",
-                               "NotasFiscaisInutilizacoes", "PixConfig", "ConfiguracoesIFood", "operadores",
+                               "NotasFiscaisInutilizacoes", "PixConfig", "ConfiguracoesIFood", "ConfiguracoesCatalogo", "operadores",
                                "PermissoesOperadores", "sangrias", "suprimentos", "LogAutenticacao", "prodFotos",
                                "produtofornecedor", "NfeConfigs", "dfeconfig", "ComposicoesItens", "configMesasComandas",
                                "comandaConfig", "mesaConfig", "vendaAtendimento", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",

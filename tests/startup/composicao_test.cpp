@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
+#include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 #include "app_module.h"
 #include "db_test.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -332,4 +335,29 @@ TEST_F(ComposicaoTest, SendingChecksTheAuthorityThatTheCallNeeds)
         erro = mensagem(e);
     }
     EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+}
+
+// The online catalogue's settings, poller and order intake come from the root; the sale
+// service's cancel of a catalogue order reaches the catalogue service, not a stand-in.
+TEST_F(ComposicaoTest, TheOnlineCatalogueIsWiredFromTheRoot)
+{
+    iniciar();
+    EXPECT_TRUE(view.injector.get<IConfiguracaoCatalogoService>());
+    EXPECT_TRUE(view.injector.get<IEntradaPedidoDelivery>());
+    EXPECT_FALSE(view.injector.get<IPollerCatalogoOnline>()->running());
+    BindingScope& pdv = entrar(QStringLiteral("/pdv"));
+    (void)pdv;
+    qputenv("CATALOGO_ONLINE_API_URL", "http://127.0.0.1:9/");
+    VendaDto v;
+    v.delivery = VendaDelivery{};
+    v.delivery->idCatalogoOnline = QStringLiteral("5");
+    QString erro;
+    try {
+        view.injector.get<IVendaService>()->cancelarPedidoCatalogoOnline(v);
+    } catch (const std::exception& e) {
+        erro = mensagem(e);
+    }
+    qunsetenv("CATALOGO_ONLINE_API_URL");
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(textoDeSubstituto(erro)) << erro.toStdString();
 }

@@ -1,5 +1,7 @@
 #include "modules/dashboard/dashboard_module.h"
 
+#include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
+
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
@@ -107,9 +109,10 @@ struct EstadoDashboard {
 class DashboardAmbienteApp : public IDashboardAmbiente {
 public:
     DashboardAmbienteApp(EstadoDashboard estado, std::shared_ptr<Router> router, std::shared_ptr<INfeConfigService> nfeConfig,
-                         std::shared_ptr<IBaseCentralizadaService> baseCentralizada = nullptr)
+                         std::shared_ptr<IBaseCentralizadaService> baseCentralizada = nullptr,
+                         std::shared_ptr<IPollerCatalogoOnline> catalogo = nullptr)
         : estado_(std::move(estado)), router_(std::move(router)), nfeConfig_(std::move(nfeConfig)),
-          baseCentralizada_(std::move(baseCentralizada)) {}
+          baseCentralizada_(std::move(baseCentralizada)), catalogo_(std::move(catalogo)) {}
 
     QCoro::Task<bool> verificaOperadorLogado() override { co_return co_await estado_.sessao->verificaOperadorLogado(); }
     void irParaLogin() override
@@ -155,6 +158,8 @@ public:
     void iniciarPollers() override
     {
         if (estado_.pollingIFood) estado_.pollingIFood->start();
+        // The catalogue's poller checks its own settings and election; a second start does nothing.
+        if (catalogo_) catalogo_->start();
     }
     QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
     QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }
@@ -200,6 +205,7 @@ private:
     std::shared_ptr<Router> router_;
     std::shared_ptr<INfeConfigService> nfeConfig_;
     std::shared_ptr<IBaseCentralizadaService> baseCentralizada_;
+    std::shared_ptr<IPollerCatalogoOnline> catalogo_;
 };
 
 std::shared_ptr<INfeConfigService> nfeConfigDe(Injector& inj)
@@ -224,9 +230,12 @@ void DashboardModule::binds(Injector& i)
 {
     i.bindLazySingleton<IDashboardService>([] { return std::make_shared<DashboardService>(); });
     i.bindLazySingleton<IDashboardAmbiente>(
-        [](Injector& inj) { return std::make_shared<DashboardAmbienteApp>(
-            EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj),
-            inj.isBound<IBaseCentralizadaService>() ? inj.get<IBaseCentralizadaService>() : nullptr); });
+        [](Injector& inj) {
+            return std::make_shared<DashboardAmbienteApp>(
+                EstadoDashboard::de(inj), inj.get<Router>(), nfeConfigDe(inj),
+                inj.isBound<IBaseCentralizadaService>() ? inj.get<IBaseCentralizadaService>() : nullptr,
+                inj.isBound<IPollerCatalogoOnline>() ? inj.get<IPollerCatalogoOnline>() : nullptr);
+        });
     i.bindLazySingleton<DashboardController>([](Injector& inj) { return std::make_shared<DashboardController>(inj.get<IDashboardAmbiente>()); });
     i.bindLazySingleton<TotalVendasHojeCardController>(
         [](Injector& inj) { return std::make_shared<TotalVendasHojeCardController>(inj.get<IDashboardService>()); });

@@ -1,5 +1,6 @@
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -39,6 +40,9 @@ void MesasComandasModule::binds(Injector& i)
         d.comandaConfigService = seLigadoMesas<IComandaConfigService>(inj);
         d.comprovantes = seLigadoMesas<IComprovanteService>(inj);
         d.configComprovantes = seLigadoMesas<IConfigComprovantesService>(inj);
+        // The digital menu's failed orders, counted on the tables screen.
+        if (auto erros = seLigadoMesas<IIntegracoesPedidoErrorRepositoryLocal>(inj))
+            d.contarPedidosComErro = [erros] { return erros->contar({EnumIntegrador::menuDigital}); };
         std::weak_ptr<IConfigMesasComandasAtual> mesas = seLigadoMesas<IConfigMesasComandasAtual>(inj);
         std::weak_ptr<ISessaoOperador> sessao = seLigadoMesas<ISessaoOperador>(inj);
         d.configMesasComandas = [mesas]() -> std::optional<ConfigMesasComandasDto> {

@@ -273,6 +273,8 @@ std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
         std::move(notas));
     // The sale's note is cancelled by the same service that issued it.
     d.notas = std::make_shared<VendaNotaFiscalPeloServico>(d.fiscal->notas);
+    // The online catalogue's cancel, bound by the root module.
+    d.catalogo = seHouver<IPedidoCatalogoOnline>(inj);
     return std::make_shared<VendaService>(std::move(d));
 }
 

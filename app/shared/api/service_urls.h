@@ -21,6 +21,7 @@ inline QString produtoApiUrl() { return value("PRODUTO_API_URL"); }
 inline QString coletaDadosApiUrl() { return value("COLETA_DADOS_API_URL"); }
 inline QString historicoVersoesApiUrl() { return value("HISTORICO_VERSOES_API_URL"); }
 inline QString menuDigitalHost() { return value("MENU_DIGITAL_HOST"); }
+inline QString catalogoOnlineHost() { return value("CATALOGO_ONLINE_HOST"); }
 inline QString ifoodApiUrl() { return value("IFOOD_API_URL"); }
 // A host: the marketplace's sign-in page is opened only there.
 inline QString ifoodPortalHost() { return value("IFOOD_PORTAL_HOST"); }

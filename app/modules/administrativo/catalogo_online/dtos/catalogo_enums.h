@@ -24,6 +24,8 @@ enum class EnumDiaAtendimento : int {
 
 namespace OpcaoEntrega {
 QString descricao(EnumOpcaoEntrega o);
+QString explicacao(EnumOpcaoEntrega o);
+std::vector<EnumOpcaoEntrega> values();
 // Outside the list: written to the message log, then ErroEnumException ("Erro ao converter valores.").
 EnumOpcaoEntrega getByValue(std::optional<qint64> value);
 }  // namespace OpcaoEntrega
@@ -36,5 +38,6 @@ EnumCatalogoFormaPagamento getByCodigo(qint64 codigo);
 
 namespace DiaAtendimento {
 QString descricao(EnumDiaAtendimento d);
+std::vector<EnumDiaAtendimento> values();
 std::optional<EnumDiaAtendimento> getByValue(std::optional<qint64> value);
 }  // namespace DiaAtendimento

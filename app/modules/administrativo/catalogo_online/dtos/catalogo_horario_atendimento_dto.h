@@ -15,5 +15,6 @@ struct CatalogoHorarioAtendimentoDto {
     std::optional<EnumDiaAtendimento> diaDaSemana;
     utilvano::TimeOfDayWithTimeZone inicio{0, 0, 0};
     utilvano::TimeOfDayWithTimeZone fim{0, 0, 0};
+    void setParentId(const QString& id) { idConfiguracaoCatalogo = id; }
     bool operator==(const CatalogoHorarioAtendimentoDto&) const = default;
 };

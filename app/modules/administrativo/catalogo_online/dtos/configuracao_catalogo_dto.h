@@ -35,5 +35,15 @@ struct ConfiguracaoCatalogoDto {
     bool pedidosMenuDigitalHabilitado = false;
     EnumOpcaoEntrega opcaoEntrega = EnumOpcaoEntrega::ambas;
     std::vector<EnumCatalogoFormaPagamento> formasPagamentoEntregaRetirada;
+
+    // Both channels at once; the system only ever switches them off this way (the centralised
+    // base switched off on the polling device).
+    void habilitar(bool valor)
+    {
+        habilitado = valor;
+        menuDigitalHabilitado = valor;
+    }
+    // Either channel on.
+    bool algumCanalHabilitado() const { return habilitado || menuDigitalHabilitado; }
     bool operator==(const ConfiguracaoCatalogoDto&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
+#include "modules/administrativo/catalogo_online/utils/validator_subdominio.h"
 #include "modules/administrativo/config_mesas_comandas/numero_config_gravacao.h"
 #include "modules/administrativo/config_mesas_comandas/utils/qr_code_mesas_comandas_utils.h"
 #include "shared/classes/background.h"
@@ -54,6 +55,8 @@ public:
         if (!c || !c->menuDigitalHabilitado) throw AppException(QStringLiteral("Habilite o Menu Digital para gerar os QR Codes."));
         if (c->subdominio.value_or(QString()).trimmed().isEmpty())
             throw AppException(QStringLiteral("Informe o subdomínio do Menu Digital para gerar os QR Codes."));
+        // The address is built from it: the subdomain rules hold here too.
+        if (const auto erro = ValidatorSubdominio::validate(c->subdominio->trimmed().toLower())) throw AppException(*erro);
         if (numerosAtivos().empty())
             throw AppException(QStringLiteral("Cadastre pelo menos uma %1 para gerar o QR Code.").arg(nomeEntidade()));
     }
@@ -62,7 +65,7 @@ public:
     {
         conferirQRCodes();
         std::vector<QRCodeContent> out;
-        const QString subdominio = *configuracaoCatalogoDto.peek()->subdominio;
+        const QString subdominio = configuracaoCatalogoDto.peek()->subdominio->trimmed().toLower();
         for (qint64 n : numerosAtivos())
             if (n >= inicial && n <= final) out.push_back({subdominio, n, isMesa()});
         if (out.empty()) throw AppException(QStringLiteral("Nenhuma %1 encontrada nessa faixa de numeração.").arg(nomeEntidade()));

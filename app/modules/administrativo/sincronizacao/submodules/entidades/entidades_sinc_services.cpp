@@ -179,6 +179,12 @@ void ConfiguracaoIFoodSincService::depoisDeSalvar(const ConfiguracaoIFoodDto& co
                    ganchos_ ? ganchos_->pararPollerIFood : nullptr, kAtrasoPoller);
 }
 
+void CatalogoOnlineSincService::depoisDeSalvar(const ConfiguracaoCatalogoDto& config)
+{
+    pollerConforme(config.idDispositivoPolling, ganchos_, ganchos_ ? ganchos_->iniciarPollerCatalogo : nullptr,
+                   ganchos_ ? ganchos_->pararPollerCatalogo : nullptr, kAtrasoPoller);
+}
+
 void ConfigMesasComandasSincService::depoisDeSalvar(const ConfigMesasComandasDto& config)
 {
     try {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "modules/administrativo/autorizacao_obter_xml/autorizacao_obter_xml_repository_local.h"
+#include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
 #include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 #include "modules/administrativo/config_balanca_etiquetadora/repositories/config_balanca_etiquetadora_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/repositories/config_mesas_comandas_repository_local.h"
@@ -196,6 +197,9 @@ QUELVO_SINC_SERVICE(NfeConfigSincServiceBase, NfeConfigDto, NfeConfigContract, I
                     "NfeConfigs", "certificado digital", 200);
 QUELVO_SINC_SERVICE(ConfiguracaoIFoodSincServiceBase, ConfiguracaoIFoodDto, ConfiguracaoIFoodContract, IConfiguracaoIFoodRepositoryLocal,
                     ConfiguracaoIFoodRepositoryLocal, "ConfiguracoesIFood", "configurações do IFood", 200);
+QUELVO_SINC_SERVICE(CatalogoOnlineSincServiceBase, ConfiguracaoCatalogoDto, ConfigCatalogoContract,
+                    IConfiguracaoCatalogoRepositoryLocal, ConfiguracaoCatalogoRepositoryLocal, "ConfiguracoesCatalogo",
+                    "configurações do Catálogo Online e Menu Digital", 200);
 QUELVO_SINC_SERVICE(ConfigMesasComandasSincServiceBase, ConfigMesasComandasDto, ConfigMesasComandasContract,
                     ConfigMesasComandasRepositoryLocal, ConfigMesasComandasRepositoryLocal, "configMesasComandas",
                     "configuração das mesas e comandas", 200);
@@ -274,6 +278,21 @@ public:
     {
     }
     void depoisDeSalvar(const ConfiguracaoIFoodDto& config) override;
+
+private:
+    std::shared_ptr<GanchosSinc> ganchos_;
+};
+
+// The catalogue settings name the one device that polls its orders.
+class CatalogoOnlineSincService final : public CatalogoOnlineSincServiceBase {
+public:
+    static constexpr std::chrono::seconds kAtrasoPoller{5};
+    explicit CatalogoOnlineSincService(std::shared_ptr<IConfiguracaoCatalogoRepositoryLocal> r = nullptr,
+                                       std::shared_ptr<GanchosSinc> g = nullptr)
+        : CatalogoOnlineSincServiceBase(std::move(r)), ganchos_(std::move(g))
+    {
+    }
+    void depoisDeSalvar(const ConfiguracaoCatalogoDto& config) override;
 
 private:
     std::shared_ptr<GanchosSinc> ganchos_;

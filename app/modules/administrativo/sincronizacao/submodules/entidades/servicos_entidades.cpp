@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/autorizacao_obter_xml/services/autorizacao_obter_xml_service.h"
+#include "modules/administrativo/catalogo_online/services/i_catalogo_online_sinc_service.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
@@ -203,6 +204,7 @@ std::shared_ptr<ServicosEntidades> ServicosEntidades::criar(std::shared_ptr<ISin
     if (!ganchos) ganchos = std::make_shared<GanchosSinc>();
     e.ganchos = ganchos;
     e.ifood = std::make_shared<ConfiguracaoIFoodSincService>(nullptr, ganchos);
+    e.catalogo = std::make_shared<CatalogoOnlineSincService>(nullptr, ganchos);
     e.nfe = std::make_shared<NfeConfigSincService>(nullptr, ganchos);
     e.mesasComandas = std::make_shared<ConfigMesasComandasSincService>(nullptr, ganchos);
     e.mesas = std::make_shared<MesaConfigSincService>(nullptr, ganchos);
@@ -226,12 +228,11 @@ std::shared_ptr<GanchosSinc> ServicosEntidades::ganchos() const { return impl_->
 std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;
-    // The engine's order. Not yet here: delivery fees, the online catalogue's settings, the
-    // digital account and the weighing app's settings (no repository of their rows yet).
+    // The engine's order. Not yet here: delivery fees, the digital account and the weighing app's settings (no repository of their rows yet).
     return {e.cidades,      e.configuracaoFiscal, e.financeiro,    e.fechamentos, e.clientes,         e.empresa,
             e.instituicoes, e.fornecedores,       e.unidades,      e.grupos,      e.complementos,     e.complementoItens,
             e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.pix,
-            e.ifood,        e.operadores,         e.permissoes,    e.sangrias,    e.suprimentos,      e.logs,
+            e.ifood,        e.catalogo,           e.operadores,         e.permissoes,    e.sangrias,    e.suprimentos,      e.logs,
             e.fotos,        e.produtosFornecedor, e.nfe,           e.dfe,         e.composicoes,      e.mesasComandas,
             e.comandas,     e.mesas,  e.atendimentos,            e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
             e.vinculos,     e.notasCompra,        e.entradas,      e.ajustes,     e.ordemPagamento,   e.ordemPagamentoPos,
@@ -255,6 +256,7 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarUm<IPontoImpressaoConfigSincService, PontoImpressaoSinc>(i, e.pontos);
     ligarUm<IProdutoSincService, ComPatch<IProdutoSincService, ProdutoSincService>>(i, e.produtos);
     ligarPostPut<IConfiguracaoIFoodSincService>(i, e.ifood);
+    ligarPostPut<ICatalogoOnlineSincService>(i, e.catalogo);
     ligarPostPut<IOperadorSincService>(i, e.operadores);
     ligarPostPut<IPermissoesSincService>(i, e.permissoes);
     ligarPostPut<IProdFotoSincService>(i, e.fotos);

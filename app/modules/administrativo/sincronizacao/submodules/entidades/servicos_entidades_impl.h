@@ -27,6 +27,7 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<NotaFiscalInutilizacaoSincService> inutilizacoes = std::make_shared<NotaFiscalInutilizacaoSincService>();
     std::shared_ptr<PixConfigSincService> pix = std::make_shared<PixConfigSincService>();
     std::shared_ptr<ConfiguracaoIFoodSincService> ifood;
+    std::shared_ptr<CatalogoOnlineSincService> catalogo;
     std::shared_ptr<OperadorSincService> operadores = std::make_shared<OperadorSincService>();
     std::shared_ptr<PermissoesSincService> permissoes = std::make_shared<PermissoesSincService>();
     std::shared_ptr<SangriaSincService> sangrias = std::make_shared<SangriaSincService>();

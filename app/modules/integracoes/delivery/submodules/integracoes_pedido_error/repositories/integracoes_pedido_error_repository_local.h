@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QStringList>
+
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/dtos/integracoes_pedido_error_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
@@ -11,6 +13,21 @@ public:
     virtual int deleteByIdPedido(const QString& idPedido, Transaction* txn = nullptr) = 0;
     // The first live row of the order and origin, or none.
     virtual std::optional<IntegracoesPedidoErrorDto> getByIdPedido(const QString& idPedido, EnumIntegrador integrador) const = 0;
+    // Live rows of the origins; an empty list counts every origin.
+    int contar(const std::vector<EnumIntegrador>& integradores = {}) const
+    {
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM integracoes_pedido_error WHERE data_hora_deletado IS NULL");
+        QVariantList args;
+        if (!integradores.empty()) {
+            QStringList marcas;
+            for (EnumIntegrador i : integradores) {
+                marcas << QStringLiteral("?");
+                args << static_cast<int>(i);
+            }
+            sql += QStringLiteral(" AND integrador IN (") + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return SQFLiteHelper::getDb()->scalar(sql, args).toInt();
+    }
 };
 
 // The import error log. A row's JSON is read back into the origin's order (the marketplace's

@@ -1,0 +1,371 @@
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
+#include "modules/administrativo/catalogo_online/utils/validator_subdominio.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "modules/cidade/endereco/endereco_store.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_item_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/api/api_exception.h"
+#include "shared/api/catalogo_online_api.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/services/logger.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "utilvano/utils/uf.h"
+
+using JsonNovosPedidos = nlohmann::ordered_json;
+using namespace pedido_catalogo;
+
+namespace pedido_catalogo_importacao {
+
+QString segmentoPedido(const QString& t) { return QString::fromLatin1(QUrl::toPercentEncoding(t)); }
+bool textoBranco(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
+
+std::optional<QDateTime> dataDoPedido(const QString& texto)
+{
+    const QDateTime d = QDateTime::fromString(texto, Qt::ISODateWithMs);
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+EnumDeliveryFormaPagamentoEntrega formaPagamento(const std::optional<pedido_catalogo::FormaPagamentoPedido>& f)
+{
+    if (f && f->codigo == 0) return EnumDeliveryFormaPagamentoEntrega::cartao;
+    if (f && f->codigo == 2) return EnumDeliveryFormaPagamentoEntrega::pix;
+    return EnumDeliveryFormaPagamentoEntrega::dinheiro;
+}
+
+EnumDeliveryTipoEntrega tipoEntrega(const std::optional<FormaEntrega>& f)
+{
+    return f && f->codigo == 0 ? EnumDeliveryTipoEntrega::entregaNoEndereco : EnumDeliveryTipoEntrega::retiradaNoLocal;
+}
+
+ComplementoItemPtr complemento(const ComplementoItens& item, const std::optional<Complemento>& grupo, const QString& idVendaItem)
+{
+    VendaItemComplementoItemStore::Campos c;
+    c.descricao = item.nome;
+    c.preco = item.valor;
+    c.idComplemento = grupo ? grupo->id : std::nullopt;
+    c.descricaoComplemento = grupo ? grupo->nome : std::nullopt;
+    c.limiteMinimo = grupo ? grupo->quantidadeMinima : 0;
+    c.limiteMaximo = grupo ? grupo->quantidadeMaxima : 0;
+    c.selecionado = true;
+    c.base = std::make_shared<BaseStoreFields>();
+    auto s = std::make_shared<VendaItemComplementoItemStore>(std::move(c));
+    s->idVendaItem = idVendaItem;
+    return s;
+}
+
+std::vector<ComplementoItemPtr> subItens(const std::optional<std::vector<SubItens>>& lista, const QString& idVendaItem)
+{
+    std::vector<ComplementoItemPtr> out;
+    if (!lista) return out;
+    for (const SubItens& s : *lista)
+        if (s.itens)
+            for (const ComplementoItens& i : *s.itens) out.push_back(complemento(i, s.complemento, idVendaItem));
+    return out;
+}
+
+// The sale is built with the observable stores, whose computed values are read on the UI
+// thread only; a worker hands that step over and waits, bounded so a UI thread that is itself
+// waiting (closing) fails the order instead of hanging both.
+VendaDto naInterface(std::function<VendaDto()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return f();
+    struct Estado {
+        QSemaphore pronto;
+        std::optional<VendaDto> valor;
+        std::exception_ptr erro;
+    };
+    auto estado = std::make_shared<Estado>();
+    QMetaObject::invokeMethod(
+        app,
+        [estado, f = std::move(f)] {
+            try {
+                estado->valor = f();
+            } catch (...) {
+                estado->erro = std::current_exception();
+            }
+            estado->pronto.release();
+        },
+        Qt::QueuedConnection);
+    if (!estado->pronto.tryAcquire(1, 30000)) throw AppException(QStringLiteral("A montagem do pedido não terminou a tempo."));
+    if (estado->erro) std::rethrow_exception(estado->erro);
+    return std::move(*estado->valor);
+}
+
+}  // namespace pedido_catalogo_importacao
+using namespace pedido_catalogo_importacao;
+
+PedidoCatalogoOnlineMenuDigitalService::PedidoCatalogoOnlineMenuDigitalService(Dependencias d) : d_(std::move(d)) {}
+
+std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos()
+{
+    const std::optional<ConfiguracaoCatalogoDto> config = d_.configuracao->getFirst();
+    if (!config) throw AppException(QStringLiteral("Catálogo Online não configurado."));
+    const QString sub = ValidatorSubdominio::paraEndereco(config->subdominio.value_or(QString()));
+    const JsonNovosPedidos resposta = CatalogoOnlineApi().getAll(QStringLiteral("integracoes/novosPedidos/") + segmentoPedido(sub) +
+                                                     QStringLiteral("/ultimoPedidoImportado/") +
+                                                     QString::number(config->ultimoIdPedidoImportado));
+    if (!resposta.is_array()) throw AppException(QStringLiteral("Resposta inválida do Catálogo Online."));
+    // Bounds first: nothing of an oversized answer is taken in, the pointer stays.
+    if (resposta.size() > static_cast<size_t>(kMaximoPedidos))
+        throw AppException(QStringLiteral("A resposta do Catálogo Online tem mais de %1 pedidos.").arg(kMaximoPedidos));
+    qint64 bytes = 0;
+    for (const JsonNovosPedidos& e : resposta)
+        if (e.is_object() && e.contains("Pedido") && e["Pedido"].is_string()) bytes += static_cast<qint64>(e["Pedido"].get_ref<const std::string&>().size());
+    if (bytes > kMaximoBytes) throw AppException(QStringLiteral("A resposta do Catálogo Online passa de 5 MB."));
+
+    std::vector<VendaDto> importados;
+    bool algumDelivery = false;
+    // The pointer only moves forward: an older order sent again must not make the next fetch
+    // ask for everything after it once more.
+    qint64 ponteiro = config->ultimoIdPedidoImportado;
+    const auto avancar = [&](qint64 id) {
+        if (id <= ponteiro) return;
+        d_.configuracao->salvarUltimoIdPedidoImportado(id);
+        ponteiro = id;
+    };
+    for (const JsonNovosPedidos& e : resposta) {
+        if (!e.is_object() || !e.contains("Pedido") || e["Pedido"].is_null()) continue;
+        const QByteArray texto = e["Pedido"].is_string() ? QByteArray::fromStdString(e["Pedido"].get<std::string>())
+                                                         : QByteArray::fromStdString(e["Pedido"].dump());
+        std::optional<ImportarPedidoCatalogoDto> pedido;
+        try {
+            pedido = ImportarPedidoCatalogoDto::fromJsonText(texto);
+        } catch (const std::exception& erro) {
+            // One unreadable order must not block the later ones: with a readable "Id" it is
+            // kept as it came and passed; without one the fetch stops here.
+            const std::optional<qint64> id = ImportarPedidoCatalogoDto::lerId(texto);
+            if (!id) throw;
+            Logger::saveLogFile(erro, Logger::currentStackTrace());
+            registrarErro(std::make_shared<PedidoCatalogoIlegivel>(texto), QString::number(*id), std::nullopt,
+                          EnumIntegrador::catalogoOnline, QString::fromUtf8(erro.what()));
+            avancar(*id);
+            continue;
+        }
+        std::optional<VendaDto> venda;
+        if (!pedido->mesaComanda) {
+            algumDelivery = true;
+            venda = convertePedidoParaDelivery(*pedido);
+        } else {
+            venda = convertePedidoParaMesasComandas(*pedido);
+        }
+        if (venda) importados.push_back(*venda);
+        avancar(pedido->id);
+    }
+    if (d_.atualizarDeliveriesAguardando) d_.atualizarDeliveriesAguardando();
+    if (config->avisoSonoro && algumDelivery && d_.aviso) d_.aviso->play(config->avisoSonoroContinuo, EnumIntegrador::catalogoOnline);
+    return importados;
+}
+
+void PedidoCatalogoOnlineMenuDigitalService::registrarErro(const std::shared_ptr<const IIntegracoesPedido>& pedido, const QString& idPedido,
+                                                           const std::optional<QDateTime>& criado, EnumIntegrador integrador,
+                                                           const QString& erro)
+{
+    try {
+        IntegracoesPedidoErrorDto row;
+        row.base.dataHoraCriado = criado;
+        row.idPedido = idPedido.isEmpty() ? QStringLiteral("Não especificado") : idPedido;
+        row.integrador = integrador;
+        row.itens = pedido;
+        row.error = erro;
+        // Without a creation time the repository stamps it now.
+        d_.erros->save(row);
+    } catch (const std::exception& e) {
+        // A live row of the same order (the log's own guard) is only logged.
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+}
+
+std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoParaDelivery(const ImportarPedidoCatalogoDto& pedido,
+                                                                                         bool tentarNovamente)
+{
+    const QString idPedido = QString::number(pedido.id);
+    try {
+        VendaDto venda = naInterface([this, pedido] { return transformarDelivery(pedido); });
+        auto erros = d_.erros;
+        std::optional<VendaDto> salva = d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido](Transaction& txn) {
+            // The order's error rows go with the sale: a failed save leaves them live.
+            if (erros) erros->deleteByIdPedido(idPedido, &txn);
+        });
+        if (!salva)
+            Logger::saveLogFile(QStringLiteral("Pedido do Catálogo Online duplicado: %1").arg(idPedido), QString(), true);
+        return salva;
+    } catch (const LockedException&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (tentarNovamente) throw;
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+        registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(pedido), idPedido, dataDoPedido(pedido.dataHoraCriadoTz),
+                      EnumIntegrador::catalogoOnline, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoParaMesasComandas(const ImportarPedidoCatalogoDto& pedido,
+                                                                                              bool tentarNovamente)
+{
+    // The table and tab road is not part of this intake yet: the order is kept for a retry.
+    const QString erro = QStringLiteral("Pedidos do Menu Digital para mesas e comandas ainda não são importados por esta versão.");
+    if (tentarNovamente) throw AppException(erro);
+    registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(pedido), QString::number(pedido.id), dataDoPedido(pedido.dataHoraCriadoTz),
+                  EnumIntegrador::menuDigital, erro);
+    return std::nullopt;
+}
+
+VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const ImportarPedidoCatalogoDto& pedido) const
+{
+    const std::optional<Cliente>& cli = pedido.cliente;
+    const std::optional<QString> documento = cli ? cli->cpfCnpj : std::nullopt;
+    QString digitos;
+    for (QChar c : documento.value_or(QString()))
+        if (c.isDigit()) digitos += c;
+    const bool cpf = digitos.size() == 11;
+    std::optional<ClienteDto> registrado;
+    if (documento && d_.clientes) registrado = d_.clientes->getByCpfCnpj(documento);
+
+    // The address of the order, its city looked up here.
+    EnderecoDto endereco;
+    if (cli) {
+        std::optional<CidadeDto> cidade;
+        const std::optional<QString> uf = cli->uf ? std::optional<QString>(cli->uf->toUpper()) : std::nullopt;
+        if (d_.cidades) {
+            if (cli->codigoCidade) cidade = d_.cidades->getByCodigoCidade(static_cast<int>(*cli->codigoCidade));
+            else cidade = d_.cidades->getByDescription(cli->cidade.value_or(QString()), uf);
+        }
+        if (!cidade) {
+            CidadeDto c;
+            c.descricao = cli->cidade.value_or(QString());
+            if (cli->codigoCidade) c.codigoCidade = static_cast<int>(*cli->codigoCidade);
+            if (const auto estado = utilvano::UF::getBySigla(uf)) c.siglaEstado = estado->sigla();
+            cidade = c;
+        }
+        endereco.logradouro = cli->logradouro;
+        endereco.numero = cli->numero;
+        endereco.complemento = cli->complemento;
+        endereco.bairro = cli->bairro;
+        endereco.cep = cli->cep;
+        endereco.pontoReferencia = cli->pontoReferencia;
+        endereco.cidade = cidade;
+    }
+    const EnumDeliveryTipoEntrega tipo = tipoEntrega(pedido.formaEntrega);
+    const bool noEndereco = tipo == EnumDeliveryTipoEntrega::entregaNoEndereco;
+
+    std::shared_ptr<VendaClienteStore> cliente;
+    if (registrado) {
+        cliente = VendaClienteStoreFactory::fromClienteDto(*registrado, std::nullopt);
+        if (noEndereco) {
+            auto store = std::make_shared<EnderecoStore>();
+            store->fromDto(endereco);
+            cliente->setEndereco(store, cliente->idEnderecoSelecionado.peek());
+        }
+    } else if (cli) {
+        VendaClienteDto c;
+        c.nomeCliente = textoBranco(cli->nome) ? QStringLiteral("Cliente não informado") : *cli->nome;
+        c.foneCliente = cli->telefone;
+        if (cpf && !textoBranco(documento)) c.cpfCliente = documento;
+        if (!cpf && !textoBranco(documento)) c.cnpjCliente = documento;
+        if (noEndereco) c.endereco = endereco;
+        cliente = VendaClienteStoreFactory::fromDto(c);
+    }
+
+    const std::optional<QDateTime> criado = dataDoPedido(pedido.dataHoraCriadoTz);
+    VendaDeliveryStore::Campos cd;
+    cd.tipoEntrega = tipo;
+    cd.idCatalogoOnline = QString::number(pedido.id);
+    cd.codigoCatalogoOnline = pedido.codigo;
+    const bool antecipada = pedido.cobrancaAntecipada.value_or(false);
+    const EnumDeliveryFormaPagamentoEntrega forma = formaPagamento(pedido.formaPagamento);
+    cd.pagamento = std::make_shared<VendaDeliveryPagamentoStore>(
+        pedido.troco, antecipada ? EnumDeliveryMomentoCobranca::cobrancaAntecipada : EnumDeliveryMomentoCobranca::cobrancaNaEntrega, forma);
+    if (pedido.taxaDelivery) {
+        if (!pedido.taxaDelivery->nome) throw AppException(QStringLiteral("Taxa de entrega do pedido sem nome."));
+        cd.taxaEntrega = std::make_shared<VendaDeliveryTaxaEntregaStore>(pedido.taxaDelivery->nome, pedido.taxaDelivery->valor);
+    }
+    auto delivery = std::make_shared<VendaDeliveryStore>(EnumDeliveryPedidoStatus::aguardandoConfirmacao,
+                                                         criado.value_or(QDateTime::currentDateTime()), std::move(cd));
+    VendaStore::Campos cv;
+    cv.base = BaseStoreFields();
+    cv.tipoVenda = EnumTipoVenda::delivery;
+    cv.cliente = cliente;
+    cv.delivery = delivery;
+    cv.observacao = pedido.observacao;
+    cv.idDispositivo = BaseCentralizadaContext::idDispositivo();
+    VendaStore venda(false, 1, std::move(cv));
+    const QString idVenda = venda.base.peek().id.value_or(QString());
+
+    // A customer who paid online: one payment of the total, and the sale is finished.
+    if (antecipada) {
+        if (!pedido.formaPagamento) throw AppException(QStringLiteral("Forma de pagamento não informada."));
+        VendaFormaPagamentoStore::Campos p;
+        p.base = std::make_shared<BaseStoreFields>();
+        p.idVenda = idVenda;
+        p.idDispositivo = BaseCentralizadaContext::idDispositivo();
+        p.formaPagamento = EnumDeliveryHelper::toEnumFormaPagamento(forma);
+        p.valor = pedido.total;
+        p.valorVenda = pedido.total;
+        if (const auto& t = pedido.formaPagamento->transacao) {
+            p.nomeInstituicaoFinanceira = t->nomeInstituicaoFinanceira;
+            p.cnpjInstituicaoFinanceira = t->cnpjInstituicaoFinanceira;
+            if (forma == EnumDeliveryFormaPagamentoEntrega::cartao) {
+                bool ok = false;
+                const int marca = t->cartaoTBand.value_or(QString()).toInt(&ok);
+                p.bandeiraCartao = EnumBandeiraCartaoHelper::getByValue(ok ? marca : 99);
+            }
+        }
+        venda.setPagamento(std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{std::make_shared<VendaFormaPagamentoStore>(std::move(p))}));
+        venda.setDataHoraFinalizada(QDateTime::currentDateTime());
+    } else {
+        venda.setPagamento(std::make_shared<VendaPagamentoStore>());
+    }
+
+    if (pedido.itens) {
+        for (const Itens& item : *pedido.itens) {
+            if (!item.produto || !item.produto->id) continue;
+            const std::optional<ProdutoDto> produto = d_.produtos->getById(*item.produto->id, true);
+            if (!produto) continue;  // not in this catalogue: left out
+            if (item.produto->tipoProdutoComposicao == 2)
+                throw AppException(QStringLiteral("Produtos multissabor do Catálogo Online ainda não são importados por esta versão: \"%1\".")
+                                       .arg(produto->descricao.value_or(QString())));
+            VendaItemPtr vendaItem = VendaItemStoreFactory::novo(*produto, item.quantidade, idVenda);
+            const QString idItem = vendaItem->base.peek().id.value_or(QString());
+            vendaItem->setValorUnitario(item.produto->preco);
+            vendaItem->setComplementoItens(subItens(item.subItens, idItem));
+            vendaItem->setObservacao(item.observacao);
+            venda.adicionarItem(vendaItem);
+        }
+    }
+    return venda.toDto();
+}
+
+void PedidoCatalogoOnlineMenuDigitalService::cancelarPedido(const QString& idCatalogoOnline)
+{
+    CancelamentoPedidoCatalogoOnline().cancelarPedido(idCatalogoOnline);
+}
+
+void CancelamentoPedidoCatalogoOnline::cancelarPedido(const QString& idCatalogoOnline)
+{
+    if (idCatalogoOnline.isEmpty()) return;
+    QString token;
+    const auto rows = SQFLiteHelper::getDb()->query(QStringLiteral("SELECT token FROM config_conta_digital LIMIT 1"));
+    if (!rows.empty()) token = rows.front().optText(u"token").value_or(QString());
+    // Only the key and the account token travel; an empty token is still sent.
+    CatalogoOnlineApi().deleteRequest(QStringLiteral("pedidos/") + segmentoPedido(idCatalogoOnline), nullptr,
+                                      HttpHeaders{{QStringLiteral("contaDigitalToken"), token}});
+}

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogo_fixture.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/polling_catalogo_online_service.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/api/api_exception.h"
+#include "shared/services/logger.h"
+
+using namespace catalogo_test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString erro(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+Json pedido(long long id, const std::string& nome = "Ana")
+{
+    return Json{{"Codigo", "C" + std::to_string(id)},
+                {"DataHoraCriadoTz", "2026-12-17T10:00:00-03:00"},
+                {"Status", "Novo"},
+                {"Itens", Json::array({Json{{"IdCarrinhoItem", "c1"},
+                                            {"Produto", Json{{"Id", "hamb"}, {"Nome", "X"}, {"Preco", 20}, {"TipoProdutoComposicao", 1}}},
+                                            {"Quantidade", 2},
+                                            {"Observacao", "sem cebola"},
+                                            {"Total", 42},
+                                            {"SubItens", Json::array({Json{{"Complemento", Json{{"Id", "g-adic"}, {"Nome", "Adicionais"},
+                                                                                               {"QuantidadeMinima", 0}, {"QuantidadeMaxima", 3}}},
+                                                                           {"Itens", Json::array({Json{{"Id", "x"}, {"Nome", "Bacon"}, {"Valor", 1}}})}}})}}})},
+                {"Cliente", Json{{"Nome", nome}, {"Telefone", "48999990000"}, {"CpfCnpj", "12345678909"}, {"Logradouro", "Rua A"},
+                                 {"Numero", "10"}, {"Bairro", "Centro"}, {"Cidade", "Lugar Nenhum"}, {"CodigoCidade", 9999999}, {"Uf", "sc"}}},
+                {"FormaEntrega", Json{{"Codigo", 0}, {"Nome", "Entrega"}}},
+                {"FormaPagamento", Json{{"Codigo", 1}, {"Nome", "Dinheiro"}}},
+                {"CobrancaAntecipada", false},
+                {"Total", 49},
+                {"Troco", 51},
+                {"Id", id},
+                {"TaxaDelivery", Json{{"Nome", "Centro"}, {"Valor", 7}}}};
+}
+
+class PedidoCatalogoOnlineTest : public CatalogoFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogoFixture::SetUp();
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QStringLiteral("hamb");
+        p.descricao = QStringLiteral("X-Burguer");
+        p.precoVenda = 20;
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1")).toString();
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        ProdutoRepositoryLocal().save(p);
+        // The catalogue publishes the local add-on groups: the order names them by their ids.
+        db->execute(QStringLiteral("INSERT INTO prod_complemento (id_prod_complemento, nome, id_prod_subgrupo, tipo_complemento) "
+                                   "VALUES ('g-adic', 'Adicionais', ?, 1)"),
+                    {sub});
+        servico->saveOrUpdate(habilitado(QStringLiteral("loja")));
+
+        VendaService::Dependencias dv;
+        dv.repository = std::make_shared<VendaRepositoryLocal>();
+        dv.contas = std::make_shared<ContaPagarReceberService>();
+        dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+        vendas = std::make_shared<VendaService>(std::move(dv));
+        entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [] { return kCnpj; });
+        entrada->pedidoRecebido([this](const VendaDto& v) { recebidos << v.base.id.value_or(QString()); });
+        PedidoCatalogoOnlineMenuDigitalService::Dependencias d;
+        d.configuracao = servico;
+        d.produtos = std::make_shared<ProdutoRepositoryLocal>();
+        d.cidades = std::make_shared<CidadeRepositoryLocal>();
+        d.erros = erros;
+        d.entrada = entrada;
+        d.aviso = aviso;
+        pedidos = std::make_shared<PedidoCatalogoOnlineMenuDigitalService>(std::move(d));
+    }
+    void colocar(const Json& p) { catalogo->colocarPedido("loja", p["Id"].get<long long>(), p.dump()); }
+    qint64 vendasLocais() { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE data_hora_deletado IS NULL")).toLongLong(); }
+    std::vector<IntegracoesPedidoErrorDto> errosVivos() { return erros->getAll(); }
+
+    std::shared_ptr<VendaService> vendas;
+    std::shared_ptr<EntradaPedidoDelivery> entrada;
+    std::shared_ptr<IntegracoesPedidoErrorRepositoryLocal> erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
+    std::shared_ptr<PedidoCatalogoOnlineMenuDigitalService> pedidos;
+    QStringList recebidos;
+};
+
+}  // namespace
+
+TEST(ImportarPedidoCatalogoDtoTest, ValueKindsAndTheFormWrittenBack)
+{
+    const struct {
+        const char* caso;
+        std::function<void(Json&)> mudar;
+        QString erro;
+    } casos[] = {
+        {"Id as digits", [](Json& j) { j["Id"] = "1234"; }, QString()},
+        {"Id not a number", [](Json& j) { j["Id"] = "12a"; }, QStringLiteral("Pedido do Catálogo Online inválido: \"Id\" ausente ou não numérico.")},
+        {"no Id", [](Json& j) { j.erase("Id"); }, QStringLiteral("Pedido do Catálogo Online inválido: \"Id\" ausente ou não numérico.")},
+        {"Total null", [](Json& j) { j["Total"] = nullptr; }, QStringLiteral("Valor inválido.")},
+        {"item price missing", [](Json& j) { j["Itens"][0]["Produto"].erase("Preco"); }, QStringLiteral("Valor inválido.")},
+        {"name of the wrong kind", [](Json& j) { j["Cliente"]["Nome"] = 5; },
+         QStringLiteral("Pedido do Catálogo Online inválido: o campo \"Nome\" tem um tipo inesperado.")},
+        {"Transacao null", [](Json& j) { j["FormaPagamento"]["Transacao"] = nullptr; },
+         QStringLiteral("Pedido do Catálogo Online inválido: o campo \"Transacao\" tem um tipo inesperado.")},
+        {"bad date", [](Json& j) { j["DataHoraCriadoTz"] = "ontem"; },
+         QStringLiteral("Pedido do Catálogo Online inválido: data \"ontem\" inválida.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Json j = pedido(1234);
+        c.mudar(j);
+        EXPECT_EQ(erro([&] { ImportarPedidoCatalogoDto::fromJsonText(QByteArray::fromStdString(j.dump())); }), c.erro);
+    }
+
+    Json j = pedido(7);
+    j.erase("Troco");
+    j["Itens"][0]["Produto"]["TipoProdutoComposicao"] = "2";
+    j["FormaPagamento"]["Transacao"] = Json{{"CartaoNsu", "nsu"}, {"CartaoTBand", "02"}, {"CartaoTid", "t"}, {"CartaoBandeira", "Visa"}};
+    const auto p = ImportarPedidoCatalogoDto::fromJsonText(QByteArray::fromStdString(j.dump()));
+    EXPECT_EQ(p.troco, 0);
+    EXPECT_EQ(p.itens->at(0).produto->tipoProdutoComposicao, 2);
+    EXPECT_EQ(p.descricao(), QStringLiteral("Ana"));
+    EXPECT_EQ(p.qtdItens(), 1);
+    const Json escrito = Json::parse(p.toJson().toStdString());
+    std::vector<std::string> chaves;
+    for (auto it = escrito.begin(); it != escrito.end(); ++it) chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"Codigo", "DataHoraCriadoTz", "Status", "Itens", "Cliente", "FormaEntrega", "FormaPagamento",
+                                                "CobrancaAntecipada", "Total", "Troco", "Id", "Observacao", "TaxaDelivery"}));
+    EXPECT_NE(p.toJson().indexOf("\"Total\":49.0"), -1);
+    EXPECT_EQ(p.toJson().indexOf("CartaoTid"), -1);
+    EXPECT_EQ(p.toJson().indexOf("CartaoBandeira"), -1);
+    // Read back it is the same order, the local time included.
+    const auto volta = ImportarPedidoCatalogoDto::fromJsonText(p.toJson());
+    EXPECT_EQ(volta.toJson(), p.toJson());
+    EXPECT_EQ(volta.dataHoraCriadoTz, QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime().toString(
+                                          QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+
+    Json menu = pedido(8);
+    menu.erase("Itens");
+    menu["MesaComanda"] = Json{{"Numero", 12}, {"IsMesa", true}};
+    const auto m = ImportarPedidoCatalogoDto::fromJsonText(QByteArray::fromStdString(menu.dump()));
+    EXPECT_FALSE(m.itens);
+    EXPECT_EQ(m.descricao(), QStringLiteral("Mesa 12"));
+    menu["MesaComanda"].erase("IsMesa");
+    EXPECT_EQ(ImportarPedidoCatalogoDto::fromJsonText(QByteArray::fromStdString(menu.dump())).descricao(), QStringLiteral("Comanda 12"));
+}
+
+TEST_F(PedidoCatalogoOnlineTest, AFetchTakesEachOrderInOnceKeepsTheBadOnesAndMovesThePointer)
+{
+    colocar(pedido(10));
+    Json ilegivel = pedido(11);
+    ilegivel["Total"] = "muito";
+    catalogo->colocarPedido("loja", 11, ilegivel.dump());
+    colocar(pedido(12, ""));
+
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    QStringList motivos;
+    for (const auto& r : errosVivos()) motivos << r.idPedido + QStringLiteral(": ") + r.error;
+    ASSERT_EQ(importados.size(), 2u) << motivos.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(vendasLocais(), 2);
+    EXPECT_EQ(recebidos.size(), 2);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 12);
+
+    const VendaDto& v = importados[0];
+    ASSERT_TRUE(v.delivery);
+    EXPECT_EQ(v.delivery->status, EnumDeliveryPedidoStatus::aguardandoConfirmacao);
+    EXPECT_EQ(v.delivery->idCatalogoOnline, QStringLiteral("10"));
+    EXPECT_EQ(v.delivery->codigoCatalogoOnline, QStringLiteral("C10"));
+    EXPECT_EQ(v.delivery->tipoEntrega, EnumDeliveryTipoEntrega::entregaNoEndereco);
+    ASSERT_TRUE(v.delivery->taxaEntrega);
+    EXPECT_EQ(v.delivery->taxaEntrega->nome, QStringLiteral("Centro"));
+    EXPECT_EQ(v.base.id, EntradaPedidoDelivery::idVendaDerivado(EnumIntegrador::catalogoOnline, kCnpj, QStringLiteral("10")));
+    ASSERT_EQ(v.vendaItens.size(), 1);
+    EXPECT_EQ(v.vendaItens[0].valorUnitario, 20);
+    ASSERT_TRUE(v.cliente);
+    EXPECT_EQ(v.cliente->cpfCliente, QStringLiteral("12345678909"));
+    // A city not in the table: the order's name, code and state, no id.
+    ASSERT_TRUE(v.cliente->endereco && v.cliente->endereco->cidade);
+    EXPECT_FALSE(v.cliente->endereco->cidade->base.id);
+    EXPECT_EQ(v.cliente->endereco->cidade->siglaEstado, QStringLiteral("SC"));
+    EXPECT_EQ(importados[1].cliente->nomeCliente, QStringLiteral("Cliente não informado"));
+
+    // The unreadable one is an error row holding its raw text; later orders were not blocked.
+    const auto rows = errosVivos();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].idPedido, QStringLiteral("11"));
+    EXPECT_EQ(rows[0].integrador, EnumIntegrador::catalogoOnline);
+    EXPECT_EQ(rows[0].error, QStringLiteral("Valor inválido."));
+
+    // The same orders again (the pointer passed them, the service sends them anyway): nothing twice.
+    catalogo->proximaRespostaPedidos(Json::array({Json{{"Pedido", pedido(10).dump()}}, Json{{"Sem", 1}}, Json{{"Pedido", pedido(10).dump()}}}).dump());
+    EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
+    EXPECT_EQ(vendasLocais(), 2);
+    EXPECT_EQ(errosVivos().size(), 1u);
+    // A deleted sale of an order never comes back.
+    db->execute(QStringLiteral("UPDATE venda SET data_hora_deletado = '2026-12-17T12:00:00.000'"));
+    catalogo->proximaRespostaPedidos(Json::array({Json{{"Pedido", pedido(10).dump()}}}).dump());
+    EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
+
+    // Older orders sent again never move the pointer back.
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 12);
+    // Nothing new: 204.
+    EXPECT_THROW(pedidos->obterNovosPedidos(), NoContentException);
+}
+
+TEST_F(PedidoCatalogoOnlineTest, FaultsOfTheFetchTakeNothingInAndKeepThePointer)
+{
+    colocar(pedido(20));
+    const struct {
+        const char* caso;
+        std::function<void()> roteiro;
+    } casos[] = {
+        {"500", [this] { catalogo->falhar("GET", "integracoes/", test_support::ScriptedAnswer(500, R"({"message":"x"})")); }},
+        {"426", [this] { catalogo->falhar("GET", "integracoes/", test_support::ScriptedAnswer(426, R"({"message":"x"})")); }},
+        {"dropped body", [this] { catalogo->falhar("GET", "integracoes/", test_support::ScriptedAnswer(200, "[{\"Pedido\": \"x\"}]").dropped()); }},
+        {"no readable Id", [this] { catalogo->proximaRespostaPedidos(R"([{"Pedido": "{\"Total\": 1}"}])"); }},
+        {"over 500 orders", [this] {
+             Json l = Json::array();
+             for (int i = 0; i < 501; ++i) l.push_back(Json{{"Pedido", pedido(100 + i).dump()}});
+             catalogo->proximaRespostaPedidos(l.dump());
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        c.roteiro();
+        const QString e = erro([&] { pedidos->obterNovosPedidos(); });
+        EXPECT_FALSE(e.isEmpty());
+        EXPECT_EQ(vendasLocais(), 0);
+        EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 0);
+    }
+    // The cancel: only the key and the account token.
+    db->execute(QStringLiteral("INSERT INTO config_conta_digital (id_config_conta_digital, habilitado, token, catalogo_formas_pagamento) "
+                               "VALUES ('cd', 1, 'tok-1', '[]')"));
+    pedidos->cancelarPedido(QStringLiteral("20/x"));
+    const auto dels = catalogo->requests("DELETE", "pedidos/");
+    ASSERT_EQ(dels.size(), 1u);
+    EXPECT_EQ(dels[0].path, "/v1/pedidos/20/x");
+    EXPECT_NE(dels[0].target.find("20%2Fx"), std::string::npos);
+    EXPECT_EQ(dels[0].header("contaDigitalToken"), "tok-1");
+    EXPECT_TRUE(dels[0].header("cnpj").empty());
+}
+
+TEST_F(PedidoCatalogoOnlineTest, ThePollerTicksAfterItsPeriodDropsBusyTicksAndLogsFailures)
+{
+    colocar(pedido(30));
+    int recarregou = 0;
+    std::vector<VendaDto> notificados;
+    PollingCatalogoOnlineService::Ganchos g;
+    g.recarregarDelivery = [&] { ++recarregou; };
+    g.notificarNovosPedidos = [&](const std::vector<VendaDto>& v) { notificados = v; };
+    PollingCatalogoOnlineService poller(servico, pedidos, g, std::chrono::milliseconds(150));
+    QSignalSpy spy(&poller, &PollingCatalogoOnlineService::sincronizado);
+    poller.start();
+    poller.start();  // a second start makes no second timer
+    EXPECT_TRUE(poller.running());
+    // Held for a moment: no fetch before the first period.
+    QTest::qWait(60);
+    EXPECT_TRUE(catalogo->requests("GET", "integracoes/").empty());
+    ASSERT_TRUE(spy.wait(5000));
+    QStringList motivos;
+    for (const auto& r : errosVivos()) motivos << r.idPedido + QStringLiteral(": ") + r.error;
+    EXPECT_EQ(notificados.size(), 1u) << motivos.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(recarregou, 1);
+    EXPECT_EQ(vendasLocais(), 1);
+
+    // A failing run goes to the message log; the next tick runs normally.
+    catalogo->falhar("GET", "integracoes/", test_support::ScriptedAnswer(500, R"({"message":"fora do ar"})"));
+    ASSERT_TRUE(spy.wait(5000));
+    QFile log(QDir(Logger::logsPath()).filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                       QStringLiteral("-message.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(texto.isEmpty());
+    // The key never reaches a log.
+    EXPECT_EQ(texto.indexOf(QString::fromStdString(catalogo->chave())), -1);
+    ASSERT_TRUE(spy.wait(5000));
+
+    poller.stop();
+    EXPECT_FALSE(poller.running());
+
+    // Both channels off: a start ends stopped, nothing fetched.
+    ConfiguracaoCatalogoDto off = *repo->getFirst();
+    off.habilitado = false;
+    servico->saveOrUpdate(off);
+    const auto antes = catalogo->requests("GET", "integracoes/").size();
+    poller.start();
+    QTest::qWait(400);
+    EXPECT_FALSE(poller.running());
+    EXPECT_EQ(catalogo->requests("GET", "integracoes/").size(), antes);
+}
