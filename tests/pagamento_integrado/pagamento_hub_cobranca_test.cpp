@@ -384,4 +384,55 @@ TEST_F(CobrancaNaTelaTest, AnApprovalOfAnotherAmountIsRefused)
     EXPECT_NE(fake->invocacoes[0].json.indexOf(QStringLiteral("\"tipoParcelamento\":null,\"numeroParcelas\":1")), -1);
 }
 
+TEST_F(CobrancaNaTelaTest, ACancelledPaymentIsReversedOnceOnItsTerminal)
+{
+    const auto row = PagamentoIntegradoPOSService().getAll().front();
+    fake->aoInvocar = [](test_support::FakePagamentoHub& f, const test_support::InvocacaoHub& inv) {
+        if (inv.target != QLatin1String("SolicitarExclusaoPagamento")) return;
+        QJsonObject o = QJsonDocument::fromJson(inv.json.toUtf8()).object();
+        o.insert(QStringLiteral("dataHoraCancelada"), QStringLiteral("2026-12-17T12:00:00"));
+        f.enviarEvento(inv.userId, QStringLiteral("PagamentoExcluido"), QJsonDocument(o).toJson());
+    };
+    VendaFormaPagamentoTransacaoDto t;
+    t.idTransacao = QStringLiteral("tx-9");
+    t.codigoAutorizacao = QStringLiteral("AUT9");
+    t.nsuTransacao = QStringLiteral("N9");
+    t.parcela = 2;
+    t.tipoParcelamento = posquin::EnumTipoParcelamentoPos::parceladoLojista;
+    t.modeloPos = posquin::EnumModeloPOS::stone;
+    t.idConfigPagamentoIntegradoPos = row.base.id;
+    VendaFormaPagamentoDto dto;
+    dto.base.id = QStringLiteral("pagamento-3");
+    dto.formaPagamento = EnumFormaPagamento::cartaoCredito;
+    dto.bandeiraCartao = EnumBandeiraCartao::visa;
+    dto.valor = 50;
+    dto.transacao = t;
+    FormaPagamentoPtr pagamento = VendaFormaPagamentoStoreFactory::fromDto(dto);
+    auto c = cobranca();
+    auto o = startTask(c->cancelarTransacao(&host, pagamento));
+    ASSERT_TRUE(waitUntil([o] { return o->done; }, 6000));
+    ASSERT_FALSE(o->error) << mensagemCobranca(o->error).toStdString();
+    EXPECT_TRUE(pagamento->transacao.peek()->cancelada());
+    EXPECT_FALSE(pagamento->transacaoAtiva());
+    ASSERT_EQ(invocacoes(QStringLiteral("SolicitarExclusaoPagamento")), 1);
+    const QJsonObject enviado = QJsonDocument::fromJson(fake->invocacoes[0].json.toUtf8()).object();
+    EXPECT_EQ(enviado.value(QStringLiteral("nomeAdquirente")).toString(), QStringLiteral("Stone"));
+    EXPECT_EQ(enviado.value(QStringLiteral("bandeiraCartao")).toInt(), 1);
+    EXPECT_EQ(enviado.value(QStringLiteral("tipoParcelamento")).toInt(), 2);
+    EXPECT_EQ(enviado.value(QStringLiteral("valor")).toDouble(), 50);
+
+    // Its terminal unpaired since: refused before anything is sent.
+    PagamentoIntegradoPOSService servico;
+    auto r = row;
+    servico.deleteRecord(r);
+    t.base.id = QStringLiteral("outra-transacao");
+    dto.transacao = t;
+    FormaPagamentoPtr outro = VendaFormaPagamentoStoreFactory::fromDto(dto);
+    auto semPos = startTask(c->cancelarTransacao(&host, outro));
+    ASSERT_TRUE(waitUntil([semPos] { return semPos->done; }, 6000));
+    EXPECT_EQ(mensagemCobranca(semPos->error),
+              QStringLiteral("O aplicativo que realizou a transação \"AUT9\" não está mais vinculado com este dispositivo."));
+    EXPECT_EQ(invocacoes(QStringLiteral("SolicitarExclusaoPagamento")), 1);
+}
+
 }  // namespace

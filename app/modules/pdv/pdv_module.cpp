@@ -165,7 +165,7 @@ StepNotaFiscalPaginas::Fontes fontesTrailNotaFiscal(Injector& inj)
 namespace {
 
 // Card and PIX charges on the terminals paired with this device, each over a hub of its own.
-std::shared_ptr<IPdvCobrancaPos> cobrancaPos(Injector& inj)
+std::shared_ptr<PdvPagamentoIntegradoTransacao> cobrancaPos(Injector& inj)
 {
     PdvPagamentoIntegradoTransacao::Dependencias d;
     d.pos = std::make_shared<PagamentoIntegradoPOSService>();
@@ -365,6 +365,10 @@ void PdvModule::binds(Injector& i)
             };
             a.voltarAosAtendimentos = [router] { voltarAosAtendimentosPdv(router.lock()); };
         }
+        auto cobranca = cobrancaPos(inj);
+        a.cancelarTransacaoPos = [cobranca](QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento) {
+            return cobranca->cancelarTransacao(context, std::move(pagamento));
+        };
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
     bindResumoVenda(i);

@@ -11,6 +11,7 @@
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/dtos/enum_pos_valores.h"
 
 bool PdvPagamentoIntegradoTransacao::temAplicativosVinculados() { return d_.pos && !d_.pos->getAll().empty(); }
 
@@ -94,4 +95,46 @@ QCoro::Task<void> PdvPagamentoIntegradoTransacao::cobrar(std::shared_ptr<VendaFo
         pagamento->bandeiraCartao = bandeira ? bandeira : std::optional<EnumBandeiraCartao>(EnumBandeiraCartao::outros);
     }
     pagamento->cnpjInstituicaoFinanceira = transacao.cnpjInstituicaoFinanceira;
+}
+
+QCoro::Task<void> PdvPagamentoIntegradoTransacao::cancelarTransacao(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)
+{
+    auto servico = d_.pos;
+    auto novoHub = d_.novoHub;
+    const TemposCobrancaHub tempos = d_.tempos;
+    const std::shared_ptr<VendaFormaPagamentoTransacaoStore> t = pagamento->transacao.peek();
+    if (!t || t->cancelada()) co_return;
+    if (!t->idConfigPagamentoIntegradoPos) {
+        if (pagamento->formaPagamento.peek() == EnumFormaPagamento::pix) co_return;
+        throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+    }
+    const QString idPos = *t->idConfigPagamentoIntegradoPos;
+    QCoro::Task<std::optional<PagamentoIntegradoPOSDto>> lendo = Background::run([servico, idPos] { return servico->getById(idPos); });
+    const std::optional<PagamentoIntegradoPOSDto> pos = co_await std::move(lendo);
+    if (!pos)
+        throw AppException(QStringLiteral("O aplicativo que realizou a transação \"%1\" não está mais vinculado com este dispositivo.")
+                               .arg(t->codigoAutorizacao));
+    if (!t->modeloPos) throw AppException(QStringLiteral("Transação sem adquirente: não é possível cancelá-la."));
+    TransacaoHubDto envio;
+    envio.id = t->idTransacao;
+    envio.codigoAutorizacao = t->codigoAutorizacao;
+    envio.codigoTransacao = t->codigoTransacao;
+    envio.valor = pagamento->valor.peek();
+    envio.nsu = t->nsuTransacao;
+    if (t->tipoParcelamento) envio.tipoParcelamento = TipoParcelamentoPos::getByValue(EnumPosValores::valor(*t->tipoParcelamento));
+    envio.parcelas = t->parcela;
+    envio.nomeAdquirente = EnumPosValores::descricao(*t->modeloPos);
+    envio.bandeiraCartao = int(pagamento->bandeiraCartao.peek().value_or(EnumBandeiraCartao::outros));
+    envio.codigoExterno = t->base.id.value_or(QString());
+    envio.dataHoraCriado = pagamento->base && pagamento->base->dataHoraCriado ? *pagamento->base->dataHoraCriado : QDateTime::currentDateTime();
+    envio.cnpjInstituicaoFinanceira = pagamento->cnpjInstituicaoFinanceira.peek().value_or(QString());
+    envio.tipo = FormaPagamentoPos::getByValue(FormaPagamento::value(pagamento->formaPagamento.peek()));
+    envio.serialDispositivo = t->serialDispositivo;
+    std::shared_ptr<PagamentoHub> hub = co_await novoHub();
+    PagamentoHubCancelamentoTransacaoService cancelamento(hub, tempos);
+    const TransacaoHubDto excluida = co_await cancelamento.cancelarTransacao(*pos, envio);
+    if (!excluida.dataHoraCancelada) throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+    t->setCancelada(*excluida.dataHoraCancelada);
+    pagamento->transacao.setValue(t->clone());
+    (void)context;
 }

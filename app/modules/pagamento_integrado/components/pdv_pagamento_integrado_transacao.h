@@ -27,6 +27,9 @@ public:
 
     bool temAplicativosVinculados() override;
     QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> pagamento, int i, int n) override;
+    // Reverses the payment's card transaction on the terminal that charged it and stamps it
+    // cancelled; a PIX transaction taken without a terminal is left as it is.
+    QCoro::Task<void> cancelarTransacao(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento);
 
 private:
     Dependencias d_;
