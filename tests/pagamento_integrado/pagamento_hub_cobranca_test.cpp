@@ -117,6 +117,13 @@ TEST_F(CobrancaHubTest, AnApprovalAfterStatusMessagesIsTheResult)
             f.enviarEvento(inv.userId, QStringLiteral("Aviso"), R"({"mensagem":"Cartão com chip","titulo":"Atenção","codigo":"x"})");
         });
         QTimer::singleShot(550, &f, [&f, inv] {
+            // Approvals for another payment, terminal or connection are not this one's.
+            for (const auto& [chave, valor] : {std::pair{"codigoExterno", "outro-pagamento"}, std::pair{"serialPOS", "POS-OUTRO"},
+                                                std::pair{"origemConexaoId", "group_outra"}}) {
+                QJsonObject o = QJsonDocument::fromJson(aprovacao(inv.json, QStringLiteral("ALHEIA"))).object();
+                o.insert(QLatin1String(chave), QString::fromLatin1(valor));
+                f.enviarEvento(inv.userId, QStringLiteral("PagamentoEfetuado"), QJsonDocument(o).toJson(QJsonDocument::Compact));
+            }
             f.enviarEvento(inv.userId, QStringLiteral("PagamentoEfetuado"), aprovacao(inv.json));
             f.enviarEvento(inv.userId, QStringLiteral("PagamentoEfetuado"), aprovacao(inv.json, QStringLiteral("SEGUNDA")));
         });

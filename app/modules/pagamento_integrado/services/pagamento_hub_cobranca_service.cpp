@@ -110,7 +110,13 @@ QCoro::Task<TransacaoHubDto> PagamentoHubCobrancaService::cobrar(DialogoCobranca
         if (aviso) aviso(a.mensagem, a.titulo);
         if (d->setOnCancel) d->setOnCancel(abortar);
     }));
-    inscricoes.push_back(QObject::connect(h, &PagamentoHub::onPagamentoEfetuado, h, [resultado](const TransacaoHubDto& t) mutable {
+    // Only an approval of this payment, on this terminal, for this connection ends the wait;
+    // others (another sale's, a late one for another connection) are ignored.
+    const QString userId = hub->userId();
+    inscricoes.push_back(QObject::connect(h, &PagamentoHub::onPagamentoEfetuado, h, [resultado, pedido, serial, userId](const TransacaoHubDto& t) mutable {
+        if (t.codigoExterno != pedido.codigoExterno) return;
+        if (t.serialPOS && *t.serialPOS != serial) return;
+        if (t.origemConexaoId && *t.origemConexaoId != userId) return;
         resultado.concluir(t);
     }));
 
