@@ -24,6 +24,7 @@
 #include "modules/app_config/configuration_manager.h"
 #include "modules/operador/dtos/operador_dto.h"
 #include "modules/operador/dtos/permissoes_dto.h"
+#include "modules/pagamento_integrado/cliente_hub_atual.h"
 #include "modules/pagamento_integrado/dtos/cliente_hub_dto.h"
 #include "modules/release_notes/release_note.h"
 #include "shared/stores/observable.h"
@@ -45,7 +46,8 @@ class AppController : public QObject,
                       public INfeConfigAtual,
                       public IEstadoAplicacao,
                       public IConfigMesasComandasAtual,
-                      public ISincronizacaoIFood {
+                      public ISincronizacaoIFood,
+                      public IClienteHubAtual {
     Q_OBJECT
 public:
     using DeviceInfoLoader = std::function<QVariantMap()>;
@@ -128,6 +130,8 @@ public:
         std::function<void()> purgarEventosIFood;
         // The release note built in; nothing when it cannot be read.
         std::function<std::optional<ReleaseNote>()> novidadesDaVersao;
+        // The payment settings row's device name and serial, the row made when missing (blocking).
+        std::function<std::pair<QString, QString>(const BaseCentralizadaDto& base)> configPagamentoIntegrado;
     } fontes;
     // A line for the console, preceded by the local date and time.
     std::function<void(const QString&)> console;
@@ -155,7 +159,11 @@ public:
 
     QCoro::Task<void> limpaInformacoesOperador(bool limparOperadorLogado = false) override;
     void _removerSessaoUsuario();
-    std::optional<QString> atualizarConexaoIdCliente(const QString& conexaoId);
+    std::optional<QString> atualizarConexaoIdCliente(const QString& conexaoId) override;
+    QCoro::Task<void> carregarClienteWebsocket() override;
+    std::optional<ClienteHubDto> clienteHubAtual() const override { return clienteHub; }
+    void limparConexaoIdCliente(const QString& conexaoId) override;
+    void atualizarNomeClienteHub(const QString& nome) override;
     void gerarSincronizacaoIFood(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn = nullptr) override;
     // The digital-account panel; with `registerApp` its registration address for this company.
     QString contaDigitalPainelUrl(bool registerApp = false) const;

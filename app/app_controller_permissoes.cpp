@@ -12,6 +12,7 @@
 
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/operador/utils/permissoes_operador_utils.h"
+#include "shared/api/api_context.h"
 #include "shared/api/service_urls.h"
 #include "shared/classes/background.h"
 #include "shared/exceptions/certificate_exceptions.h"
@@ -155,6 +156,44 @@ std::optional<QString> AppController::atualizarConexaoIdCliente(const QString& c
     if (!clienteHub) return std::nullopt;
     clienteHub->conexaoId = conexaoId;
     return conexaoId;
+}
+
+void AppController::limparConexaoIdCliente(const QString& conexaoId)
+{
+    // A pairing ending beside a running charge must not wipe the charge's connection id.
+    if (clienteHub && clienteHub->conexaoId == conexaoId) clienteHub->conexaoId = QString();
+}
+
+void AppController::atualizarNomeClienteHub(const QString& nome)
+{
+    if (clienteHub) clienteHub->nome = nome;
+}
+
+QCoro::Task<void> AppController::carregarClienteWebsocket()
+{
+    if (clienteHub) {
+        const std::optional<DadosEmpresaDto> e = carregarDadosEmpresa();
+        if (clienteHub && e) clienteHub->empresa = e->nome.value_or(QString());
+        co_return;
+    }
+    std::optional<DadosEmpresaDto> empresa = dadosEmpresa.peek();
+    if (!empresa) empresa = carregarDadosEmpresa();
+    std::pair<QString, QString> config;
+    if (auto fonte = fontes.configPagamentoIntegrado) {
+        const BaseCentralizadaDto base = baseCentralizada.toDto();
+        QCoro::Task<std::pair<QString, QString>> lendo = Background::run([fonte, base] { return fonte(base); });
+        config = co_await std::move(lendo);
+    }
+    if (clienteHub) co_return;  // another start made it meanwhile
+    ClienteHubDto c;
+    c.idCliente = ApiContext::get()->idCliente();
+    c.conexaoId = QString();
+    c.nome = config.first;
+    c.cpfCnpj = empresa ? empresa->cpfCnpj.value_or(QString()) : QString();
+    c.empresa = empresa ? empresa->nome.value_or(QString()) : QString();
+    c.serial = config.second;
+    c.pdv = PDVHubDto{1, QStringLiteral("Tarmelo"), versaoAplicativo};
+    clienteHub = std::move(c);
 }
 
 void AppController::gerarSincronizacaoIFood(const QString& nomeEntidade, const QString& idEntidade, Transaction* txn)

@@ -91,6 +91,7 @@
 #include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
 #include "modules/produto/services/produto_service.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
+#include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
@@ -560,6 +561,11 @@ void AppModule::ligarEstadoGlobal(AppController& controller, Injector& injector)
         }
     };
     f.sincronizacaoIFood = SincronizacaoIFood::ligar(injector);
+    f.configPagamentoIntegrado = [](const BaseCentralizadaDto& base) {
+        PagamentoIntegradoConfigService config;
+        const PagamentoIntegradoConfigDto row = config.getOuCriar(base);
+        return std::pair<QString, QString>(row.nomeDispositivo, row.serialDispositivo);
+    };
     f.purgarEventosIFood = nullptr;
     if (auto eventos = seLigadoNaRaiz<IEventIFoodRepositoryLocal>(injector))
         f.purgarEventosIFood = [eventos] { eventos->deleteOldestsEventsIFood(); };
@@ -584,6 +590,7 @@ void AppModule::ligarInterfacesEstadoGlobal(Injector& injector)
     bindParteDoEstadoGlobal<IEstadoAplicacao>(injector);
     bindParteDoEstadoGlobal<IConfigMesasComandasAtual>(injector);
     bindParteDoEstadoGlobal<ISincronizacaoIFood>(injector);
+    bindParteDoEstadoGlobal<IClienteHubAtual>(injector);
     injector.bindLazySingleton<SincronizacaoStore>([](Injector& inj) {
         auto controller = inj.get<AppController>();
         return std::shared_ptr<SincronizacaoStore>(controller, &controller->sincInfo);

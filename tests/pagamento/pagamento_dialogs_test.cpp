@@ -170,6 +170,7 @@ struct TerminalTeste : IDispositivoPOSVinculado {
     QString nomeDispositivo() const override { return nome; }
     QString serialDispositivo() const override { return nome + QStringLiteral("-serial"); }
     bool possuiPix() const override { return pix; }
+    bool deletado() const override { return false; }
     QString nome;
     bool pix;
 };

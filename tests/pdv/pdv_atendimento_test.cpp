@@ -698,6 +698,7 @@ public:
     QString nomeDispositivo() const override { return QStringLiteral("Ignorar"); }
     QString serialDispositivo() const override { return {}; }
     bool possuiPix() const override { return false; }
+    bool deletado() const override { return false; }
 };
 }  // namespace
 

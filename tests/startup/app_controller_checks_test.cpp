@@ -631,6 +631,30 @@ TEST_F(AppControllerChecksTest, HubConnectionIdIsKeptOnlyWithAHubIdentity)
     EXPECT_EQ(controller->atualizarConexaoIdCliente(QStringLiteral("c-2")), QStringLiteral("c-2"));
     EXPECT_EQ(controller->clienteHub->conexaoId, QStringLiteral("c-2"));
     EXPECT_FALSE(run(controller->posAtivado()));
+    // A hub that ends clears the id only while it is still its own.
+    controller->limparConexaoIdCliente(QStringLiteral("c-1"));
+    EXPECT_EQ(controller->clienteHub->conexaoId, QStringLiteral("c-2"));
+    controller->limparConexaoIdCliente(QStringLiteral("c-2"));
+    EXPECT_EQ(controller->clienteHub->conexaoId, QString());
+}
+
+TEST_F(AppControllerChecksTest, TheHubIdentityIsBuiltOnceFromTheCompanyAndThePaymentRow)
+{
+    int leituras = 0;
+    controller->fontes.configPagamentoIntegrado = [&leituras](const BaseCentralizadaDto&) {
+        ++leituras;
+        return std::pair<QString, QString>(QStringLiteral("Caixa"), QStringLiteral("serial-1"));
+    };
+    run(controller->carregarClienteWebsocket());
+    ASSERT_TRUE(controller->clienteHub);
+    EXPECT_EQ(controller->clienteHub->nome, QStringLiteral("Caixa"));
+    EXPECT_EQ(controller->clienteHub->serial, QStringLiteral("serial-1"));
+    EXPECT_EQ(controller->clienteHub->conexaoId, QString());
+    ASSERT_TRUE(controller->clienteHub->pdv);
+    EXPECT_EQ(controller->clienteHub->pdv->codigo, 1);
+    EXPECT_EQ(controller->clienteHub->pdv->nome, QStringLiteral("Tarmelo"));
+    run(controller->carregarClienteWebsocket());
+    EXPECT_EQ(leituras, 1);
 }
 
 TEST_F(AppControllerChecksTest, MarketplaceChangeRecordsOnlyWithTheIntegrationOnAndSignedIn)

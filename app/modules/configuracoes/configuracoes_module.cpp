@@ -7,6 +7,7 @@
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/balanca_checkout_config/balanca_checkout_config_module.h"
+#include "modules/pagamento_integrado/pagamento_integrado_pos_module.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
@@ -108,5 +109,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); }),
             ModuleRoute::nested(QStringLiteral("balanca_checkout_config"),
                                 [] { return std::make_shared<BalancaCheckoutConfigModule>(); }),
-            ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); })};
+            ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); }),
+            ModuleRoute::nested(QStringLiteral("pagamento_integrado_config"),
+                                [] { return std::make_shared<PagamentoIntegradoPOSModule>(); })};
 }

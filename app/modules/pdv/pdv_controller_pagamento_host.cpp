@@ -115,18 +115,22 @@ QCoro::Task<bool> PdvPagamentoHost::alterarDescontoVenda(QWidget* context)
     co_return aplicado;
 }
 
-QCoro::Task<void> PdvPagamentoHost::cancelarTransacoesPOS(QWidget*, std::shared_ptr<VendaFormaPagamentoStore> pagamento)
+QCoro::Task<void> PdvPagamentoHost::cancelarTransacoesPOS(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)
 {
-    // Card terminals are reached only through the payment hub, which this device has not linked:
-    // an active transaction cannot be reversed from here.
+    // Card terminals are reached through the payment hub, one transaction at a time.
     std::vector<std::shared_ptr<VendaFormaPagamentoStore>> lista;
     if (pagamento) lista.push_back(pagamento);
     else if (const auto& pg = c_->venda.peek()->pagamento()) lista = pg->formasPagamentos();
+    auto cancelar = amb_.cancelarTransacaoPos;
     for (const auto& p : lista) {
-        if (p->serialOrdemPagamentoAplicativo.peek() || !p->transacaoAtiva() || p->formaPagamento.peek() == EnumFormaPagamento::pix) continue;
-        throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+        if (p->serialOrdemPagamentoAplicativo.peek() || !p->transacaoAtiva()) continue;
+        if (!cancelar) {
+            // A PIX taken without a terminal has nothing to reverse.
+            if (p->formaPagamento.peek() == EnumFormaPagamento::pix) continue;
+            throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+        }
+        co_await cancelar(context, p);
     }
-    co_return;
 }
 
 QCoro::Task<bool> PdvPagamentoHost::showDialogQrCodePix(QWidget*)

@@ -24,6 +24,9 @@ public:
         std::function<void()> voltarAoCaixa;
         // Leaves the sale screen after an attendance was finished.
         std::function<void()> voltarAosAtendimentos;
+        // Reverses one payment's card transaction on the terminal that charged it; without it an
+        // active transaction cannot be reversed from here.
+        std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)> cancelarTransacaoPos;
     };
 
     PdvPagamentoHost(std::shared_ptr<PdvController> controller, Ambiente ambiente);

@@ -1,5 +1,6 @@
 #include "modules/pdv/pdv_module.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "modules/coleta_dados/coleta_dados_util.h"
@@ -37,6 +38,10 @@
 #include "modules/pdv/pdv_module_desconto.h"
 #include "modules/pdv/pdv_module_menu.h"
 #include "modules/pdv/pdv_module_resumo.h"
+#include "modules/pagamento_integrado/cliente_hub_atual.h"
+#include "modules/pagamento_integrado/components/pdv_pagamento_integrado_transacao.h"
+#include "modules/pagamento_integrado/pagamento_hub_fabrica.h"
+#include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
 #include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
@@ -159,6 +164,27 @@ StepNotaFiscalPaginas::Fontes fontesTrailNotaFiscal(Injector& inj)
 
 namespace {
 
+// Card and PIX charges on the terminals paired with this device, each over a hub of its own.
+std::shared_ptr<PdvPagamentoIntegradoTransacao> cobrancaPos(Injector& inj)
+{
+    PdvPagamentoIntegradoTransacao::Dependencias d;
+    d.pos = std::make_shared<PagamentoIntegradoPOSService>();
+    const PagamentoHubFabrica fabrica = PagamentoHubFabrica::ligar(inj, std::make_shared<PagamentoIntegradoConfigService>());
+    d.novoHub = [fabrica] { return PagamentoHub::novo(fabrica.dependencias); };
+    std::weak_ptr<IClienteHubAtual> cliente = fabrica.dependencias.cliente;
+    d.cliente = [cliente]() -> std::optional<ClienteHubDto> {
+        auto c = cliente.lock();
+        return c ? c->clienteHubAtual() : std::nullopt;
+    };
+    d.contexto = []() -> QWidget* {
+        if (QWidget* w = QApplication::activeWindow()) return w;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible()) return t;
+        return nullptr;
+    };
+    return std::make_shared<PdvPagamentoIntegradoTransacao>(std::move(d));
+}
+
 // What finishing reads of the application: the logged operator, the environment and the
 // printer of this device.
 PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
@@ -201,6 +227,7 @@ PdvFinalizacaoServicos servicosFinalizacao(Injector& inj)
     if (auto comprovantes = seHouver<IComprovanteService>(inj))
         f.comprovantes = std::make_shared<PdvComprovantesAutomaticos>(std::move(comprovantes), std::make_shared<NotaFiscalImpressaoLeituraLocal>(),
                                                                       std::make_shared<NfeConfigImpressaoLeituraLocal>(seHouver<INfeConfigService>(inj)));
+    f.cobranca = cobrancaPos(inj);
     f.gaveta = std::make_shared<PdvGavetaImpressora>([] {
         return ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).getFirst();
     });
@@ -340,6 +367,10 @@ void PdvModule::binds(Injector& i)
             };
             a.voltarAosAtendimentos = [router] { voltarAosAtendimentosPdv(router.lock()); };
         }
+        auto cobranca = cobrancaPos(inj);
+        a.cancelarTransacaoPos = [cobranca](QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento) {
+            return cobranca->cancelarTransacao(context, std::move(pagamento));
+        };
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
     bindResumoVenda(i);

@@ -9,4 +9,6 @@ public:
     virtual QString nomeDispositivo() const = 0;
     virtual QString serialDispositivo() const = 0;
     virtual bool possuiPix() const = 0;
+    // A paired device soft-deleted here; a device just announced is never deleted.
+    virtual bool deletado() const = 0;
 };

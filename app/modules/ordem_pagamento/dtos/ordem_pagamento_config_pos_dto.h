@@ -24,6 +24,7 @@ struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
     QString serialDispositivo() const override { return serial; }
     // The app record says nothing of Pix: it is never offered for a Pix charge.
     bool possuiPix() const override { return false; }
+    bool deletado() const override { return base.isDeleted(); }
 
     // What "IGNORAR" answers: no order is sent.
     static OrdemPagamentoConfigPosDto ignorar()

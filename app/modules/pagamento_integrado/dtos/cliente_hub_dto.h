@@ -4,6 +4,13 @@
 
 #include <QString>
 
+// The point-of-sale program that connects to the hub; "codigo" is always 1.
+struct PDVHubDto {
+    int codigo = 1;
+    QString nome = QStringLiteral("Tarmelo");
+    QString versao;
+};
+
 // This terminal's identity at the payment hub, as the global state builds and keeps it.
 struct ClienteHubDto {
     std::optional<qint64> idCliente;
@@ -12,4 +19,5 @@ struct ClienteHubDto {
     QString cpfCnpj;
     QString empresa;
     QString serial;
+    std::optional<PDVHubDto> pdv;
 };
