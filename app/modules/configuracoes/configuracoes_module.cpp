@@ -5,6 +5,7 @@
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/balanca_checkout_config/balanca_checkout_config_module.h"
+#include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_module.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
@@ -103,5 +104,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); }),
             ModuleRoute::nested(QStringLiteral("balanca_checkout_config"),
-                                [] { return std::make_shared<BalancaCheckoutConfigModule>(); })};
+                                [] { return std::make_shared<BalancaCheckoutConfigModule>(); }),
+            ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
+                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); })};
 }
