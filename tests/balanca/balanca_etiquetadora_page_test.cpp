@@ -225,25 +225,28 @@ TEST_F(BalancaEtiquetadoraPaginaTest, TheExplanationAndTheNoProductQuestionClose
     tecla(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
 
-    // No product yet: "Exportar" asks, and "VOLTAR" writes nothing.
+    // No product yet: "Exportar" asks, and "VOLTAR" (or Esc) writes nothing; at 400 wide the two
+    // answers stand one over the other.
     p->habilitar->check()->click();
     settle();
-    ASSERT_TRUE(tabAte(p->exportarButton));
-    tecla(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
-    settle();
-    const QString pergunta = textos(ModalRoute::top());
-    EXPECT_TRUE(pergunta.contains(QStringLiteral("Ops!")) && pergunta.contains(QStringLiteral("Nenhum produto selecionado.")) &&
-                pergunta.contains(QStringLiteral("SELECIONAR PRODUTOS")) && pergunta.contains(QStringLiteral("VOLTAR")))
-        << pergunta.toStdString();
     for (QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
         view.window.resize(tamanho);
         settle();
+        p->exportarButton->setFocus();
+        tecla(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+        settle();
+        const QString pergunta = textos(ModalRoute::top());
+        EXPECT_TRUE(pergunta.contains(QStringLiteral("Ops!")) && pergunta.contains(QStringLiteral("Nenhum produto selecionado.")) &&
+                    pergunta.contains(QStringLiteral("SELECIONAR PRODUTOS")) && pergunta.contains(QStringLiteral("VOLTAR")))
+            << pergunta.toStdString();
+        for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+            if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
         view.shot(QStringLiteral("balanca_etiquetadora_sem_produtos_%1").arg(tamanho.width()), workDir());
+        tecla(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+        settle();
     }
-    tecla(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
-    settle();
     EXPECT_FALSE(p->balanca().balancaEtiquetadoraConfigStore.peek()->gerandoArquivo.peek());
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("temp/CADTXT.TXT"))));
 }

@@ -356,8 +356,18 @@ QCoro::Task<void> ConfigBalancaEtiquetadoraPage::exportar()
     try {
         bool seguir = true;
         if (c->produtos.items().empty()) {
-            const bool selecionar = co_await ConfirmDialog::confirm(this, QStringLiteral("Ops!"), QStringLiteral("Nenhum produto selecionado."),
-                                                                    QStringLiteral("SELECIONAR PRODUTOS"), QStringLiteral("VOLTAR"));
+            DefaultDialog::Options o;
+            o.title = QStringLiteral("Ops!");
+            o.key = QStringLiteral("semProdutos");
+            o.isConfirmation = true;
+            o.textCancelButton = QStringLiteral("VOLTAR");
+            // The two long labels one over the other where they do not fit side by side.
+            o.forceActionsInline = window() && window()->width() < 480;
+            o.actions = {DialogAction::text(QStringLiteral("SELECIONAR PRODUTOS"), [](DefaultDialog& d) { d.closeWith(true); },
+                                            QStringLiteral("btn selecionar produtos"))};
+            auto* pergunta = new DefaultDialog(this, dialogTextLabel(QStringLiteral("Nenhum produto selecionado.")), std::move(o));
+            const QVariant resposta = co_await pergunta->showAndWait();
+            const bool selecionar = resposta.toBool();
             if (self && selecionar) co_await c->selecionarProdutosParaExportacao();
             seguir = self && selecionar && !c->produtos.items().empty();
         }
