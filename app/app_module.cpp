@@ -26,6 +26,7 @@
 #include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
+#include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_bindings.h"
 #include "modules/administrativo/config_taxa_servico/services/taxa_servico_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
@@ -212,6 +213,8 @@ void bindsAplicacao(Injector& i)
     auto entidades = ServicosEntidades::criar(std::make_shared<SincronizacaoRepositoryLocal>(), std::make_shared<GanchosSinc>());
     i.bindInstance<ServicosEntidades>(entidades);
     ServicosEntidades::ligar(i, entidades);
+    // The label scale: its settings (read by the sale screen) and its products and files.
+    ConfigBalancaEtiquetadoraBindings::ligar(i);
     // How a sale travels to the centralised base: the item transfers and the closing of several
     // attendances send it in this form.
     i.bindLazySingleton<IVendaContract>([] { return std::make_shared<VendaContractJson>(); });

@@ -61,6 +61,11 @@ class BalancaEtiquetadoraFake : public IConfigBalancaEtiquetadoraService {
 public:
     std::optional<ConfigBalancaEtiquetadoraDto> config;
     std::optional<ConfigBalancaEtiquetadoraDto> getFirst() override { return config; }
+    // The sale screen reads the settings only.
+    ConfigBalancaEtiquetadoraDto saveOrUpdate(ConfigBalancaEtiquetadoraDto c) override { return c; }
+    std::vector<ProdutoDto> getProdutosBalancaEtiquetadora() override { return {}; }
+    QString exportarProdutos(const std::vector<ProdutoDto>&, EnumModeloBalancaEtiquetadora, std::optional<int>) override { return {}; }
+    void salvarProdutosBalancaEtiquetadora(const std::vector<ProdutoDto>&) override {}
 };
 
 // Timers that fire only when the test says so.

@@ -8,6 +8,7 @@
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/balanca_checkout_config/balanca_checkout_config_module.h"
 #include "modules/pagamento_integrado/pagamento_integrado_pos_module.h"
+#include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_module.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
@@ -111,5 +112,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
                                 [] { return std::make_shared<BalancaCheckoutConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); }),
             ModuleRoute::nested(QStringLiteral("pagamento_integrado_config"),
-                                [] { return std::make_shared<PagamentoIntegradoPOSModule>(); })};
+                                [] { return std::make_shared<PagamentoIntegradoPOSModule>(); }),
+            ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
+                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); })};
 }

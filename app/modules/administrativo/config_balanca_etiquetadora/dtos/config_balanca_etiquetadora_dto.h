@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -18,6 +19,18 @@ inline std::optional<EnumModoUtilizacaoBalancaEtiquetadora> getByValue(std::opti
     if (value == 1) return EnumModoUtilizacaoBalancaEtiquetadora::Valor;
     return std::nullopt;
 }
+inline int value(EnumModoUtilizacaoBalancaEtiquetadora m) { return static_cast<int>(m); }
+inline QString displayText(EnumModoUtilizacaoBalancaEtiquetadora m)
+{
+    return m == EnumModoUtilizacaoBalancaEtiquetadora::Peso ? QStringLiteral("Peso do produto (KG)")
+                                                            : QStringLiteral("Valor do produto (R$)");
+}
+// "EnumModoUtilizacaoBalancaEtiquetadora.Peso".
+inline QString toString(EnumModoUtilizacaoBalancaEtiquetadora m)
+{
+    return QStringLiteral("EnumModoUtilizacaoBalancaEtiquetadora.") +
+           (m == EnumModoUtilizacaoBalancaEtiquetadora::Peso ? QStringLiteral("Peso") : QStringLiteral("Valor"));
+}
 }  // namespace ModoUtilizacaoBalancaEtiquetadora
 
 namespace ModeloBalancaEtiquetadora {
@@ -25,6 +38,30 @@ inline std::optional<EnumModeloBalancaEtiquetadora> getByValue(std::optional<qin
 {
     if (value && *value >= 0 && *value <= 4) return static_cast<EnumModeloBalancaEtiquetadora>(*value);
     return std::nullopt;
+}
+inline int value(EnumModeloBalancaEtiquetadora m) { return static_cast<int>(m); }
+// In declaration order.
+inline std::vector<EnumModeloBalancaEtiquetadora> values()
+{
+    using M = EnumModeloBalancaEtiquetadora;
+    return {M::toledo, M::upx, M::elgin, M::filizola, M::urano};
+}
+inline QString displayText(EnumModeloBalancaEtiquetadora m)
+{
+    switch (m) {
+    case EnumModeloBalancaEtiquetadora::toledo: return QStringLiteral("Toledo");
+    case EnumModeloBalancaEtiquetadora::upx: return QStringLiteral("UPX");
+    case EnumModeloBalancaEtiquetadora::elgin: return QStringLiteral("Elgin");
+    case EnumModeloBalancaEtiquetadora::filizola: return QStringLiteral("Filizola");
+    case EnumModeloBalancaEtiquetadora::urano: return QStringLiteral("Urano");
+    }
+    return QString();
+}
+// "EnumModeloBalancaEtiquetadora.toledo".
+inline QString toString(EnumModeloBalancaEtiquetadora m)
+{
+    static const char* const nomes[] = {"toledo", "upx", "elgin", "filizola", "urano"};
+    return QStringLiteral("EnumModeloBalancaEtiquetadora.") + QLatin1String(nomes[value(m)]);
 }
 }  // namespace ModeloBalancaEtiquetadora
 

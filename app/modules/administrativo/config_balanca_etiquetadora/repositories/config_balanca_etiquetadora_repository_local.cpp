@@ -1,6 +1,7 @@
 #include "modules/administrativo/config_balanca_etiquetadora/repositories/config_balanca_etiquetadora_repository_local.h"
 
 #include "modules/administrativo/config_balanca_etiquetadora/repositories/config_balanca_etiquetadora_schema.h"
+#include "shared/exceptions/app_exception.h"
 #include "shared/sqflite/table_schema.h"
 
 void ConfigBalancaEtiquetadoraRepositoryLocal::create(Batch& batch) const { configBalancaEtiquetadoraTable().create(batch); }
@@ -21,10 +22,12 @@ ConfigBalancaEtiquetadoraDto ConfigBalancaEtiquetadoraRepositoryLocal::fromMap(c
     d.base = baseFromMap(row);
     d.casasDecimais = int(row.integer(u"casas_decimais"));
     d.habilitadoBalancaEtiquetadora = row.integer(u"habilitado_balanca_etiquetadora") == 1;
-    d.modoUtilizacao = ModoUtilizacaoBalancaEtiquetadora::getByValue(row.integer(u"modo_utilizacao"))
-                           .value_or(EnumModoUtilizacaoBalancaEtiquetadora::Peso);
-    const qint64 modelo = row.integer(u"modelo_balanca_etiquetadora");
-    d.modeloBalancaEtiquetadora = modelo >= 0 && modelo <= 4 ? static_cast<EnumModeloBalancaEtiquetadora>(modelo)
-                                                             : EnumModeloBalancaEtiquetadora::toledo;
+    // A value this version does not know is refused rather than read as another setting.
+    const auto modo = ModoUtilizacaoBalancaEtiquetadora::getByValue(row.integer(u"modo_utilizacao", -1));
+    if (!modo) throw AppException(QStringLiteral("Modo de utilização desconhecido nas configurações da balança etiquetadora."));
+    const auto modelo = ModeloBalancaEtiquetadora::getByValue(row.integer(u"modelo_balanca_etiquetadora", -1));
+    if (!modelo) throw AppException(QStringLiteral("Modelo de balança desconhecido nas configurações da balança etiquetadora."));
+    d.modoUtilizacao = *modo;
+    d.modeloBalancaEtiquetadora = *modelo;
     return d;
 }

@@ -7,6 +7,7 @@
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
+#include "modules/administrativo/config_balanca_etiquetadora/services/i_config_balanca_etiquetadora_sinc_service.h"
 #include "modules/administrativo/config_taxa_servico/services/i_taxa_servico_sinc_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/dfe_config/services/dfe_config_service.h"
@@ -267,6 +268,7 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IComandaConfigSincService>(i, e.comandas);
     ligarPostPut<IMesaConfigSincService>(i, e.mesas);
     ligarPostPut<ITaxaServicoSincService>(i, e.taxasServico);
+    ligarPostPut<IConfigBalancaEtiquetadoraSincService>(i, e.balanca);
     ligarPostPut<IAutorizacaoObterXmlSincService>(i, e.autorizacoes);
     ligarPostPut<IBuscaPrecoVinculacaoSincService>(i, e.buscaPrecoVinculacao);
     ligarPostPut<IBuscaPrecoConfigSincService>(i, e.buscaPreco);
