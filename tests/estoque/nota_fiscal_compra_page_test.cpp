@@ -376,7 +376,7 @@ TEST_F(NotaFiscalCompraPageTest, TheFetchAsksForACertificateThenShowsTheAuthorit
 
     // A usable certificate: the query runs; the authority's refusal comes with its details.
     instalarCertificado(agora.addDays(30), a1.bytes, a1.password);
-    sefaz.roteirizar(dfe_teste::Servico::distribuicaoDFe, FakeSefaz::Roteiro::dfe({656, 0, 0, {}}));
+    sefaz.roteirizar(dfe_teste::Servico::distribuicaoDFe, dfe_teste::FakeSefaz::Roteiro::dfe({656, 0, 0, {}}));
     auto consulta = startTask(page->importarSefaz());
     DefaultDialog* erro = dialogo();
     ASSERT_TRUE(erro);

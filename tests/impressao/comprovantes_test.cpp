@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "component_test.h"
+#include "cupomaro/src/comprovante_interface.h"
 #include "db_test.h"
 #include "escpos_decoder.h"
 #include "imprilo/src/exceptions/printer_exception.h"

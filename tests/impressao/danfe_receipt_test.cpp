@@ -18,6 +18,8 @@
 #include "shared/sqflite/sqflite_helper.h"
 #include "tcp_sink.h"
 
+using test_support::TcpSink;
+
 namespace {
 
 class EmpresaDanfe : public IDadosEmpresaService {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db_test.h"
+#include "fiskaro/src/nfe/envi_nfe.h"
 #include "modules/administrativo/ncm_config/ncm_config_service.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/produto/services/produto_service.h"

@@ -8,6 +8,7 @@
 
 #include "db_test.h"
 #include "fake_sefaz.h"
+#include "fiskaro/src/nfe/envi_nfe.h"
 #include "fiskaro/src/retorno/ret_envi_nfe.h"
 #include "fiskaro/src/xml/xml_reader.h"
 #include "modules/administrativo/ncm_config/ncm_config_repository_local.h"

@@ -29,6 +29,7 @@
 #include "shared/components/widgets/button_widget.h"
 #include "shared/components/widgets/exportar_button_widget.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/reports/pdf/report/pdf_report.h"
 #include "tela_relatorio_host.h"
 #include "utilvano/extensions/double_extension.h"
 

@@ -24,6 +24,7 @@
 #include "shared/components/filtros/filtros_widget.h"
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/exportar_button_widget.h"
 #include "shared/exceptions/app_exception.h"
 #include "utilvano/extensions/double_extension.h"
 

@@ -39,6 +39,7 @@
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/busca/busca_widget.h"
 #include "shared/components/list/default_list.h"
+#include "shared/components/widgets/button_widget.h"
 #include "shared/components/widgets/drop_down_button_widget.h"
 #include "shared/components/dialogs/editar_ncm_dialog.h"
 #include "modules/administrativo/nfe_config/components/campo_texto_form_field.h"

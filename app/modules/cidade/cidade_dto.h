@@ -13,4 +13,3 @@ struct CidadeDto {
     std::optional<QString> descricao;
     std::optional<QString> siglaEstado;
 };
-Q_DECLARE_METATYPE(CidadeDto)

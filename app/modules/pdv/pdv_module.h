@@ -10,9 +10,6 @@
 
 class VendaService;
 
-// Route arguments that carry a sale's customer (the sale's own type is declared with it).
-Q_DECLARE_METATYPE(std::shared_ptr<VendaClienteStore>)
-
 // The sale screen at "/pdv/": its bindings and routes. The controller is one instance while the
 // sale screen is open, shared by every page and dialog of the module.
 class PdvModule : public Module {

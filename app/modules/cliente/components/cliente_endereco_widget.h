@@ -10,8 +10,6 @@
 #include "modules/cidade/cidade_dto.h"
 #include "modules/cliente/stores/cliente_endereco_store.h"
 
-Q_DECLARE_METATYPE(std::shared_ptr<ClienteEnderecoStore>)
-
 class DefaultDialog;
 class EnderecoController;
 class EnderecoStore;

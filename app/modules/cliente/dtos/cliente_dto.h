@@ -36,5 +36,3 @@ struct ClienteDto {
     // The customer has a CPF (its digits); the CNPJ is not looked at.
     bool isCpfOrCnpj() const;
 };
-Q_DECLARE_METATYPE(ClienteDto)
-Q_DECLARE_METATYPE(ClienteSimplesDto)

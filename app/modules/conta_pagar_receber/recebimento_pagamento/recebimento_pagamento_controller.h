@@ -22,7 +22,6 @@ struct RecebimentoPagamentoParent {
 };
 
 using RecebimentosEscolhidos = std::vector<RecebimentoPagamentoDto>;
-Q_DECLARE_METATYPE(RecebimentosEscolhidos)
 
 // "Recebimentos": a customer's open instalments, the ones the sale already settles chosen.
 class RecebimentoPagamentoController {

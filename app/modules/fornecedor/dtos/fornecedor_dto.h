@@ -21,4 +21,3 @@ struct FornecedorDto {
     // Of the address the supplier keeps street, number, postal code, complement, district and city.
     std::optional<EnderecoDto> endereco = std::nullopt;
 };
-Q_DECLARE_METATYPE(FornecedorDto)

@@ -28,4 +28,3 @@ struct OperadorDto {
     bool logado = false;
     bool operator==(const OperadorDto&) const = default;
 };
-Q_DECLARE_METATYPE(OperadorDto)

@@ -16,7 +16,6 @@ struct BandeiraCartaoDto {
     QString descricao;
     int codigo = 0;
 };
-Q_DECLARE_METATYPE(BandeiraCartaoDto)
 
 // The 28 brands, searched without accents or case; nothing comes from the database.
 class BandeiraCartaoController : public IDefaultListController<BandeiraCartaoDto> {

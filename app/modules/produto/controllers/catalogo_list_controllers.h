@@ -123,4 +123,3 @@ protected:
 private:
     std::shared_ptr<ProdutoService> service_;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<ProdutoBuscaController>)

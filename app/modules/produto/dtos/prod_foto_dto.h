@@ -15,4 +15,3 @@ struct ProdFotoDto {
     bool principal = false;
     std::optional<QByteArray> foto;  // none once deleted
 };
-Q_DECLARE_METATYPE(ProdFotoDto)

@@ -30,7 +30,6 @@ struct ProdSubgrupoDto {
     // Same group and name, whatever the ids.
     bool operator==(const ProdSubgrupoDto& o) const { return idProdGrupo == o.idProdGrupo && descricao == o.descricao; }
 };
-Q_DECLARE_METATYPE(ProdSubgrupoDto)
 
 inline size_t qHash(const ProdSubgrupoDto& s, size_t seed = 0)
 {
@@ -55,6 +54,5 @@ struct ProdGrupoDto {
         return nomes.join(QStringLiteral(", "));
     }
 };
-Q_DECLARE_METATYPE(ProdGrupoDto)
 
 inline size_t qHash(const ProdGrupoDto& g, size_t seed = 0) { return qHash(g.descricao.value_or(QString()), seed); }

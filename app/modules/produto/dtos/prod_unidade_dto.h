@@ -26,6 +26,5 @@ struct ProdUnidadeDto {
         return QString::number(n) + QStringLiteral(" casas decimais");
     }
 };
-Q_DECLARE_METATYPE(ProdUnidadeDto)
 
 inline size_t qHash(const ProdUnidadeDto& u, size_t seed = 0) { return qHash(u.descricao.value_or(QString()), seed); }

@@ -92,7 +92,6 @@ struct ProdutoDto {
     // Whether the product is offered on the platform (its flag).
     bool ofereceNaPlataforma(EnumPlataformaVenda plataforma) const;
 };
-Q_DECLARE_METATYPE(ProdutoDto)
 
 // Raised by the automatic registration by barcode when the lookup knows no product.
 class CadastroAutomaticoProdutoNaoEncontradoException : public AppException {

@@ -10,7 +10,6 @@
 // Stock adjustments. Inserting one (or changing its quantity) moves the product's stock by
 // trigger; deleting one moves nothing: it is undone by inserting its reverse.
 class IProdAjusteEstoqueRepositoryLocal : public SingleTableRepositoryLocal<ProdAjusteEstoqueDto> {};
-Q_DECLARE_METATYPE(std::shared_ptr<IProdAjusteEstoqueRepositoryLocal>)
 
 class ProdAjusteEstoqueRepositoryLocal final : public IProdAjusteEstoqueRepositoryLocal {
 public:

@@ -31,4 +31,3 @@ public:
 protected:
     static AppException indisponivel() { return AppException(QStringLiteral("Cadastro de grupos indisponível.")); }
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdGrupoService>)

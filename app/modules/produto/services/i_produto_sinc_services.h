@@ -20,7 +20,6 @@ public:
     virtual ProdutoDto put(const ProdutoDto& produto) = 0;
     virtual std::vector<ProdutoDto> updatePatch(const JsonPatchDocument& document) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdutoSincService>)
 
 class IProdFotoSincService {
 public:
@@ -28,7 +27,6 @@ public:
     virtual ProdFotoDto post(const ProdFotoDto& foto) = 0;
     virtual ProdFotoDto put(const ProdFotoDto& foto) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdFotoSincService>)
 
 class IGrupoSincService {
 public:
@@ -38,7 +36,6 @@ public:
     // PATCH to "grupos"; the answer is not used.
     virtual void updatePatch(const JsonPatchDocument& document) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IGrupoSincService>)
 
 // "Complementos": add-on groups with their items.
 class IComplementoSincService {
@@ -47,7 +44,6 @@ public:
     virtual ProdComplementoDto post(const ProdComplementoDto& complemento) = 0;
     virtual ProdComplementoDto put(const ProdComplementoDto& complemento) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IComplementoSincService>)
 
 // "ComplementosItens": one add-on item, as the sale screen adds it.
 class IComplementoItemSincService {
@@ -57,7 +53,6 @@ public:
     virtual std::optional<ProdComplementoItemDto> post(const ProdComplementoItemDto& item) = 0;
     virtual std::vector<ProdComplementoItemDto> updatePatch(const JsonPatchDocument& document) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IComplementoItemSincService>)
 
 // "ComposicoesItens": the flavour links of multi-flavour products.
 class IProdComposicaoItemSincService {
@@ -67,4 +62,3 @@ public:
     virtual ProdComposicaoItemDto put(const ProdComposicaoItemDto& item) = 0;
     virtual std::vector<ProdComposicaoItemDto> updatePatch(const JsonPatchDocument& document) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdComposicaoItemSincService>)

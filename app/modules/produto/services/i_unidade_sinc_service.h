@@ -13,4 +13,3 @@ public:
     virtual ProdUnidadeDto post(const ProdUnidadeDto& unidade) = 0;
     virtual ProdUnidadeDto put(const ProdUnidadeDto& unidade) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IUnidadeSincService>)

@@ -13,7 +13,6 @@ class IProdAjusteEstoqueService : public BaseService<ProdAjusteEstoqueDto> {
 public:
     using BaseService<ProdAjusteEstoqueDto>::BaseService;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdAjusteEstoqueService>)
 
 class ProdAjusteEstoqueService final : public IProdAjusteEstoqueService {
 public:

@@ -17,7 +17,6 @@ public:
     // Live groups with their live items.
     virtual std::vector<ProdComplementoDto> getByIdSubgrupo(const QString& idSubgrupo) const = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdComplementoService>)
 
 // Add-on groups with their items, written through to the centralised base ("Complementos")
 // while it is active; without that synchronisation service the write is refused then.
@@ -63,4 +62,3 @@ private:
     std::shared_ptr<ProdComplementoItemRepositoryLocal> itens_;
     std::shared_ptr<IComplementoItemSincService> sinc_;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<ProdComplementoItemService>)

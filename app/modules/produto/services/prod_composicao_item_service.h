@@ -54,4 +54,3 @@ private:
     std::shared_ptr<ProdComposicaoItemRepositoryLocal> links_;
     std::shared_ptr<IProdComposicaoItemSincService> sinc_;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<ProdComposicaoItemService>)

@@ -35,4 +35,3 @@ public:
 private:
     std::shared_ptr<IProdComplementoService> complementos_;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<ProdComposicaoService>)

@@ -17,7 +17,6 @@ public:
     // The first active unit of that name (case ignored), else a new unsaved unit of that name.
     virtual ProdUnidadeDto getUnidadeFromResponse(const QString& descricao, std::optional<int> numeroCasasDecimais) const = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IProdUnidadeService>)
 
 // Units, written through to the centralised base while it is active. Without a synchronisation
 // service the save is refused then: a unit must never be stored only here.

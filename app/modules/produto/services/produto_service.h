@@ -57,4 +57,3 @@ private:
     std::shared_ptr<ProdutoRepositoryLocal> produtos_;
     std::shared_ptr<IProdutoSincService> sinc_;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<ProdutoService>)

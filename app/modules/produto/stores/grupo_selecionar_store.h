@@ -42,8 +42,3 @@ using GrupoSelecionarOnSave = std::function<QCoro::Task<std::optional<bool>>(Gru
 // Given the chosen rows and every row; a list answered is what the page returns.
 using GrupoSelecionarOnValidate =
     std::function<QCoro::Task<std::optional<GrupoSelecionarLista>>(GrupoSelecionarLista escolhidos, GrupoSelecionarLista todos)>;
-
-Q_DECLARE_METATYPE(GrupoSelecionarDto)
-Q_DECLARE_METATYPE(GrupoSelecionarLista)
-Q_DECLARE_METATYPE(GrupoSelecionarOnSave)
-Q_DECLARE_METATYPE(GrupoSelecionarOnValidate)

@@ -27,7 +27,6 @@ struct CropImageArgs {
     // Told how many files were chosen, before they are read; raises to refuse them.
     std::function<void(int)> onImagensSelecionadas;
 };
-Q_DECLARE_METATYPE(CropImageArgs)
 
 // "Imagem": picks picture files, crops each with a free, circular or fixed-ratio frame and
 // closes with the pictures reduced for storage (none when left, cancelled or failed).

@@ -10,4 +10,3 @@ struct AutorizacaoObterXmlDto {
     BaseDtoFields base;
     QString cpfCnpj;
 };
-Q_DECLARE_METATYPE(AutorizacaoObterXmlDto)

@@ -23,4 +23,3 @@ struct DispositivoClienteDto : ISincTriggerDto {
                codigoDispositivo == o.codigoDispositivo && numeroSerieNfce == o.numeroSerieNfce;
     }
 };
-Q_DECLARE_METATYPE(DispositivoClienteDto)

@@ -19,4 +19,3 @@ struct TaxaServicoDto {
 
     bool operator==(const TaxaServicoDto&) const = default;
 };
-Q_DECLARE_METATYPE(TaxaServicoDto)

@@ -18,7 +18,6 @@ struct FinanceiroConfigDto {
     // Whole days after the due date without charges.
     int carencia = 0;
 };
-Q_DECLARE_METATYPE(FinanceiroConfigDto)
 
 // The record as the centralised base exchanges it, with the device that changed it.
 struct FinanceiroConfigContract {

@@ -15,4 +15,3 @@ struct InstituicaoFinanceiraDto {
     // The one the card data of a payment preselects.
     bool padrao = false;
 };
-Q_DECLARE_METATYPE(InstituicaoFinanceiraDto)

@@ -32,4 +32,3 @@ struct PontoImpressaoConfigDto {
 
     bool operator==(const PontoImpressaoConfigDto&) const = default;
 };
-Q_DECLARE_METATYPE(PontoImpressaoConfigDto)

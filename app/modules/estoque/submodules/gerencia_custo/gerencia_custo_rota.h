@@ -8,8 +8,6 @@
 #include "modules/estoque/submodules/entrada/stores/entrada_store.h"
 #include "modules/estoque/submodules/estoque_finalizacao/dtos/estoque_finalizacao_entrada_dto.h"
 
-Q_DECLARE_METATYPE(std::shared_ptr<EntradaStore>)
-
 // How an entry page opens the cost management page mounted at "/gerencia_custo" and reads what
 // it closes with.
 namespace GerenciaCustoRota {

@@ -14,9 +14,6 @@ class LoadWidget;
 class QLabel;
 class QPushButton;
 
-// What a failed start shows: the failure, and the ways out that need no working start-up.
-Q_DECLARE_METATYPE(std::exception_ptr)
-
 // A text cut to a few lines, with the link that shows it whole and the one that cuts it again.
 class TextoVerMais : public QWidget {
     Q_OBJECT

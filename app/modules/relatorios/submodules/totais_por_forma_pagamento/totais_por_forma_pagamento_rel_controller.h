@@ -32,7 +32,6 @@ struct OperacoesPorFormaPagamentoArgs {
     QVariantMap toMap() const;
     static OperacoesPorFormaPagamentoArgs fromMap(const QVariantMap& map);
 };
-Q_DECLARE_METATYPE(TotalPorFormaPagamentoRelDto)
 
 // "Totais por forma de pagamento": the eight forms of payment with their operations of a period,
 // and their PDF in the receipt layout.

@@ -68,7 +68,6 @@ struct BalancoEstoqueDto {
     // The groups' descriptions joined by ", ", or "Todos os grupos selecionados".
     QString gruposDisplay() const;
 };
-Q_DECLARE_METATYPE(BalancoEstoqueDto)
 
 namespace GruposBalancoEstoqueJson {
 // `[{"id": ..., "descricao": ...}]` in list order.

@@ -35,7 +35,6 @@ public:
                                                    const std::optional<ProdutoDto>& produto,
                                                    const std::vector<EnumStatusBalancoEstoque>& status) const = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IBalancoEstoqueRepositoryLocal>)
 
 // Stock counts with their items; reads bring the full product records (deleted ones included).
 class BalancoEstoqueRepositoryLocal final : public IBalancoEstoqueRepositoryLocal {

@@ -40,7 +40,6 @@ public:
     // Soft delete of the count and its items; the lock refuses it for a finalised count.
     virtual void deleteRecord(const BalancoEstoqueDto& balanco) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IBalancoEstoqueService>)
 
 // Finalising replaces each counted product's stock with the counted quantity through one
 // adjustment per product, written in the same transaction as the count. With the centralised

@@ -27,7 +27,6 @@ public:
     // Blocking network call: never on the UI thread, never inside a transaction.
     virtual BalancoEstoqueFinalizado finalizar(const BalancoEstoqueDto& balanco) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IBalancoEstoqueSincService>)
 
 // POST "balancoEstoque/finalizar" through the centralised-base client (one new sign-in on 401);
 // REST failures pass unchanged. The returned items get the sent items' full products.

@@ -101,7 +101,6 @@ public:
     // The order of itensAgrupados: true when a goes before b.
     static bool antes(double a, double b);
 };
-Q_DECLARE_METATYPE(std::shared_ptr<BalancoEstoqueStore>)
 
 struct BalancoEstoqueItemStoreFactory {
     static std::shared_ptr<BalancoEstoqueItemStore> fromDto(const BalancoEstoqueItemDto& dto);

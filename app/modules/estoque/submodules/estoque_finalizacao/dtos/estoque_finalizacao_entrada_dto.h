@@ -20,4 +20,3 @@ struct EstoqueFinalizacaoEntradaDto {
     std::optional<FornecedorDto> fornecedor;
     std::optional<QString> idEntradaOld;
 };
-Q_DECLARE_METATYPE(EstoqueFinalizacaoEntradaDto)

@@ -226,9 +226,6 @@ private:
     std::unique_ptr<IVendaTimer> hashTimer_;
 };
 
-// Route arguments carry a sale by this type.
-Q_DECLARE_METATYPE(std::shared_ptr<VendaStore>)
-
 using VendaStorePtr = std::shared_ptr<VendaStore>;
 
 namespace VendaStoreFactory {

@@ -27,9 +27,6 @@ struct ProdutoSelecionarDto {
     // The row's price as money ("R$ 1.234,56").
     QString preco(const ProdutoDto& produto) const;
 };
-Q_DECLARE_METATYPE(ProdutoSelecionarDto)
 
 // The caller's check of the confirmed rows: false keeps the page open, an error is shown.
 using ProdutoSelecionarOnSave = std::function<QCoro::Task<std::optional<bool>>(ProdutoSelecionarLista)>;
-Q_DECLARE_METATYPE(ProdutoSelecionarOnSave)
-Q_DECLARE_METATYPE(ProdutoSelecionarLista)

@@ -45,7 +45,6 @@ public:
     virtual ProdutoVinculadoNota cadastrarProduto(const EntradaItemDto& item, ProdutoDto produto) = 0;
     virtual ProdutoFornecedorDto salvarFatorConversao(const EntradaItemDto& item, ProdutoFornecedorDto produtoFornecedor) = 0;
 };
-Q_DECLARE_METATYPE(std::shared_ptr<IEntradaNotaFiscalCompraService>)
 
 class EntradaNotaFiscalCompraService final : public IEntradaNotaFiscalCompraService {
 public:

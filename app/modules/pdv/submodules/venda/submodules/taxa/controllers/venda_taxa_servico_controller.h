@@ -17,7 +17,6 @@ class VendaTaxaServicoStore;
 using VendaTaxaServicoPtr = std::shared_ptr<VendaTaxaServicoStore>;
 // The sale's own list of fees: writing into it moves the sale's totals at once.
 using ListaTaxasServicoVenda = std::shared_ptr<ObservableList<VendaTaxaServicoPtr>>;
-Q_DECLARE_METATYPE(ListaTaxasServicoVenda)
 
 // The fee page of an open sale: it edits clones and hands them back only on "Salvar".
 class VendaTaxaServicoController : public IFormController {
