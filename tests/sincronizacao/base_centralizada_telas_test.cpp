@@ -7,12 +7,16 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "base_centralizada_fixture.h"
 #include "components/component_test.h"
 #include "modules/administrativo/base_centralizada/components/status_sincronizacao_cloud.h"
+#include "modules/administrativo/base_centralizada/controllers/ambiente_servidor_cloud_controller.h"
 #include "modules/administrativo/base_centralizada/controllers/sincronizacao_base_centralizada_controller.h"
+#include "modules/administrativo/base_centralizada/pages/ambiente_servidor_cloud_page.h"
 #include "modules/administrativo/base_centralizada/pages/sincronizacao_base_centralizada_page.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -387,3 +391,93 @@ TEST_F(BaseCentralizadaWidgetsTest, ThePageIsDrivenByKeyboardFromTheSwitchToTheC
 }
 
 }  // namespace
+
+namespace {
+
+QPushButton* botaoDoDialogo(const QString& texto)
+{
+    ModalRoute* top = ModalRoute::top();
+    if (!top) return nullptr;
+    for (auto* b : top->findChildren<QPushButton*>())
+        if (b->text().compare(texto, Qt::CaseInsensitive) == 0 && b->isVisible()) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// The environment page: an empty address is refused at the field, a switch between cloud and local
+// network is refused while synchronising, a change of environment asks first and only a yes stores it.
+TEST_F(BaseCentralizadaTelasTest, TheEnvironmentPageRefusesAsksAndStoresOnlyAfterYes)
+{
+    base->cadastrarEmpresa(true);
+    BaseCentralizadaApi().gerarToken();
+    std::shared_ptr<IBaseCentralizadaService> s(servico.get(), [](IBaseCentralizadaService*) {});
+    auto c = std::make_shared<AmbienteServidorCloudController>(s, &estado);
+    c->load();
+    QWidget janela;
+    auto* page = new AmbienteServidorCloudPage(c, &janela);
+    auto* l = new QVBoxLayout(&janela);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(page);
+    janela.resize(400, 480);
+    janela.show();
+    settle();
+    EXPECT_TRUE(page->nuvemButton()->isChecked());
+    EXPECT_FALSE(page->ipField()->isEnabled());
+
+    // Local network by keyboard, no address: the field says so and nothing is stored.
+    page->redeLocalButton()->setFocus();
+    QTest::keyClick(page->redeLocalButton(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(c->ambiente.peek(), EnumAmbienteServidorCloud::redeLocalComReplicacao);
+    EXPECT_TRUE(page->ipField()->isEnabled());
+    EXPECT_FALSE(page->testarButton()->isEnabled());
+    page->salvarButton()->click();
+    settle();
+    bool campoObrigatorio = false;
+    for (auto* r : page->findChildren<QLabel*>())
+        campoObrigatorio = campoObrigatorio || (r->isVisible() && r->text() == QStringLiteral("Campo obrigatório"));
+    EXPECT_TRUE(campoObrigatorio);
+    EXPECT_EQ(catalogoDesligado, 0);
+    const QString pasta = qEnvironmentVariable("SINC_TELAS_DIR");
+    if (!pasta.isEmpty()) {
+        for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+            janela.resize(tamanho);
+            settle();
+            janela.grab().save(QStringLiteral("%1/ambiente_%2x%3.png").arg(pasta).arg(tamanho.width()).arg(tamanho.height()));
+        }
+        janela.resize(400, 480);
+    }
+
+    // Synchronising: a switch to the local network shows the notice and stores nothing.
+    QTest::keyClicks(page->ipField(), QStringLiteral("192.168.0.10"));
+    EXPECT_TRUE(page->testarButton()->isEnabled());
+    estado.ativada = true;
+    page->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() != nullptr; }));
+    EXPECT_TRUE(ModalRoute::top()->findChild<QLabel*>(QStringLiteral("dialogContent"))->text().startsWith(
+        QStringLiteral("Para alterar o ambiente do servidor é necessário desabilitar a sincronização")));
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(catalogoDesligado, 0);
+    estado.ativada = false;
+
+    // From a local network back to the cloud: asked; "CANCELAR" stores nothing, "CONFIRMAR" stores.
+    estado.ambienteServidorCloud = EnumAmbienteServidorCloud::redeLocal;
+    page->nuvemButton()->setFocus();
+    QTest::keyClick(page->nuvemButton(), Qt::Key_Space);
+    settle();
+    for (const QString& botao : {QStringLiteral("CANCELAR"), QStringLiteral("CONFIRMAR")}) {
+        page->salvarButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return botaoDoDialogo(botao) != nullptr; }));
+        if (botao == QStringLiteral("CONFIRMAR") && !pasta.isEmpty())
+            janela.grab().save(QStringLiteral("%1/ambiente_confirmacao_400x480.png").arg(pasta));
+        botaoDoDialogo(botao)->click();
+        ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }, 10000));
+        settle();
+        EXPECT_EQ(catalogoDesligado, botao == QStringLiteral("CANCELAR") ? 0 : 1) << botao.toStdString();
+    }
+    EXPECT_EQ(linha().ambienteServidorCloud, EnumAmbienteServidorCloud::nuvem);
+    EXPECT_TRUE(contexto->info.ambienteNuvem);  // the state was told
+    EXPECT_FALSE(c->changed);
+}

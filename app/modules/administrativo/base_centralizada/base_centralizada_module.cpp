@@ -5,6 +5,7 @@
 
 #include "modules/administrativo/base_centralizada/controllers/identificacao_base_centralizada_controller.h"
 #include "modules/administrativo/base_centralizada/controllers/sincronizacao_base_centralizada_controller.h"
+#include "modules/administrativo/base_centralizada/pages/ambiente_servidor_cloud_page.h"
 #include "modules/administrativo/base_centralizada/pages/identificacao_base_centralizada_page.h"
 #include "modules/administrativo/base_centralizada/services/dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/pages/sincronizacao_base_centralizada_page.h"
@@ -134,5 +135,12 @@ std::vector<ModuleRoute> BaseCentralizadaModule::routes() const
                 auto c = std::make_shared<IdentificacaoBaseCentralizadaController>(std::make_shared<DispositivoClienteService>());
                 c->load(origem->dispositivoCliente, origem->serial.value_or(QString()));
                 return new IdentificacaoBaseCentralizadaPage(c);
+            }),
+            ModuleRoute::child(QStringLiteral("/ambiente_servidor_cloud"), [](const RouteArgs& a) {
+                // Edits a copy of the application's state; the service stores it.
+                auto c = std::make_shared<AmbienteServidorCloudController>(a.injector->get<IBaseCentralizadaService>(),
+                                                                           a.injector->get<BaseCentralizadaStore>().get());
+                c->load();
+                return new AmbienteServidorCloudPage(c);
             })};
 }
