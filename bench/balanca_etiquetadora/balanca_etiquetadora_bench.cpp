@@ -1,6 +1,5 @@
 // The label scale's product file: formatting and writing 50,000 products against one bare write
-// of the same bytes, and the read of the scale's products against a narrow SELECT of the five
-// columns the file uses.
+// of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,10 +9,6 @@
 
 #include "modules/administrativo/config_balanca_etiquetadora/services/arquivo_balanca_etiquetadora.h"
 #include "modules/produto/dtos/produto_dto.h"
-#include "modules/produto/services/produto_service.h"
-#include "shared/sqflite/creation_batch.h"
-#include "shared/sqflite/db_time.h"
-#include "shared/sqflite/sqflite_helper.h"
 
 namespace A = ArquivoBalancaEtiquetadora;
 
@@ -52,6 +47,12 @@ void BM_Exportar50000_Ours(benchmark::State& state)
     }
 }
 
+// The records alone, to tell the formatting from the writing.
+void BM_SoRegistros50000(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(A::conteudo(produtos(), EnumModeloBalancaEtiquetadora::toledo, 6).size());
+}
+
 void BM_Exportar50000_RawWrite(benchmark::State& state)
 {
     const QByteArray bytes = A::conteudo(produtos(), EnumModeloBalancaEtiquetadora::toledo, 6);
@@ -64,73 +65,18 @@ void BM_Exportar50000_RawWrite(benchmark::State& state)
     }
 }
 
-std::shared_ptr<Database> openDb()
-{
-    static bool ready = false;
-    auto db = SQFLiteHelper::getDb();
-    if (ready) return db;
-    ready = true;
-    const QString agora = DbTime::nowText();
-    Transaction txn(*db);
-    Database& d = txn.db();
-    for (int p = 0; p < kProdutos; ++p)
-        d.execute(QStringLiteral("INSERT INTO produto (id_produto, data_hora_criado, descricao, id_prod_unidade, id_prod_subgrupo, "
-                                 "id_prod_grupo, origem_mercadoria, codigo_produto, preco_venda, "
-                                 "codigo_produto_balanca_etiquetadora_habilitado, codigo_produto_balanca_etiquetadora) VALUES (?, ?, ?, "
-                                 "(SELECT id_prod_unidade FROM prod_unidade LIMIT 1), (SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1), "
-                                 "(SELECT id_prod_grupo FROM prod_grupo LIMIT 1), 0, ?, ?, 1, ?)"),
-                  {QStringLiteral("p%1").arg(p), agora, QStringLiteral("Produto %1").arg(p), p + 1, 1 + (p % 500) / 10.0, p + 1});
-    txn.commit();
-    return db;
-}
-
-void BM_LerProdutos50000_Ours(benchmark::State& state)
-{
-    openDb();
-    ProdutoService servico(std::make_shared<ProdutoRepositoryLocal>());
-    for (auto _ : state) benchmark::DoNotOptimize(servico.getProdutosBalancaEtiquetadora().size());
-}
-
-void BM_LerProdutos50000_SqlCinco(benchmark::State& state)
-{
-    auto db = openDb();
-    for (auto _ : state) {
-        std::vector<ProdutoDto> out;
-        out.reserve(kProdutos);
-        for (const Row& r : db->query(QStringLiteral(
-                 "SELECT produto.descricao, produto.preco_venda, produto.codigo_produto_balanca_etiquetadora, "
-                 "produto.codigo_produto_balanca_etiquetadora_habilitado, prod_unidade.numero_casas_decimais FROM produto "
-                 "JOIN prod_unidade ON prod_unidade.id_prod_unidade = produto.id_prod_unidade WHERE produto.data_hora_deletado IS NULL "
-                 "AND produto.codigo_produto_balanca_etiquetadora_habilitado = 1 AND produto.codigo_produto_balanca_etiquetadora IS NOT NULL"))) {
-            ProdutoDto p;
-            p.descricao = r.text(0);
-            p.precoVenda = r.real(1);
-            p.codigoProdutoBalancaEtiquetadora = int(r.integer(2));
-            p.codigoProdutoBalancaEtiquetadoraHabilitado = r.integer(3) == 1;
-            p.prodUnidade->numeroCasasDecimais = int(r.integer(4));
-            out.push_back(std::move(p));
-        }
-        benchmark::DoNotOptimize(out.size());
-    }
-}
-
 }  // namespace
 
 BENCHMARK(BM_Exportar50000_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exportar50000_RawWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LerProdutos50000_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LerProdutos50000_SqlCinco)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoRegistros50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QDir::setCurrent(workDir().path());
-    QDir().mkpath(QStringLiteral("databases"));
-    CreationBatch::setCityRowsSource({});
     ::benchmark::Initialize(&argc, argv);
-    openDb();
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
-    SQFLiteHelper::closeDb();
     return 0;
 }
