@@ -84,7 +84,9 @@ void BM_MilVendas_PlainOrderedJson(benchmark::State& state)
 
 // 10,000 notes of this device inserted, each updated twice, in one transaction; with the queue
 // active every write adds its queue row.
-void notas(benchmark::State& state, bool comTriggers)
+// filaExplicita: no triggers, the same queue rows written by statements of their own (the same
+// work the triggers do, without them).
+void notas(benchmark::State& state, bool comTriggers, bool filaExplicita = false)
 {
     auto db = SQFLiteHelper::getDb();
     db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -107,6 +109,10 @@ void notas(benchmark::State& state, bool comTriggers)
     }
     const QString insert = QStringLiteral("INSERT INTO nota_fiscal (%1) VALUES (?%2)")
                                .arg(colunas.join(u','), QStringLiteral(",?").repeated(colunas.size() - 1));
+    const QString fila = QStringLiteral("INSERT INTO sincronizacao (nome_entidade, id_entidade, operacao, data_hora) "
+                                        "SELECT 'nota_fiscal', ?1, ?2, datetime('now', 'localtime') WHERE EXISTS (SELECT 1 "
+                                        "FROM base_centralizada WHERE ativada = 1 AND carga_inicial = 1 AND id_dispositivo = '%1')")
+                             .arg(kDisp);
     int rodada = 0;
     for (auto _ : state) {
         ++rodada;
@@ -116,8 +122,11 @@ void notas(benchmark::State& state, bool comTriggers)
             QVariantList args{id, kDisp};
             for (bool inteira : inteiras) args << (inteira ? QVariant(i) : QVariant(id));
             txn.db().execute(insert, args);
+            if (filaExplicita) txn.db().execute(fila, {id, QStringLiteral("insert")});
             txn.db().execute(QStringLiteral("UPDATE nota_fiscal SET numero = 1 WHERE id_nota_fiscal = ?"), {id});
+            if (filaExplicita) txn.db().execute(fila, {id, QStringLiteral("update")});
             txn.db().execute(QStringLiteral("UPDATE nota_fiscal SET numero = 2 WHERE id_nota_fiscal = ?"), {id});
+            if (filaExplicita) txn.db().execute(fila, {id, QStringLiteral("update")});
         }
         txn.rollback();
     }
@@ -125,6 +134,7 @@ void notas(benchmark::State& state, bool comTriggers)
 
 void BM_DezMilNotas_ComTriggers(benchmark::State& state) { notas(state, true); }
 void BM_DezMilNotas_RawSemTriggers(benchmark::State& state) { notas(state, false); }
+void BM_DezMilNotas_RawFilaExplicita(benchmark::State& state) { notas(state, false, true); }
 
 // A downloaded delivery asks whether any of its rows is still queued: 1,000 deliveries against
 // 10,000 queued rows (one in ten of the deliveries has one), by the queue's index on the entity
@@ -170,6 +180,7 @@ BENCHMARK(BM_MilVendas_Contrato)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MilVendas_PlainOrderedJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DezMilNotas_ComTriggers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DezMilNotas_RawSemTriggers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DezMilNotas_RawFilaExplicita)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -28,6 +28,7 @@ struct Estado {
     bool rodando = false;                // a sender thread exists
     int geracao = 0;                     // of the current sender; one left behind never touches `rodando`
     bool saindo = false;
+    bool ocioso = false;                 // the sender waits for an item (not in a retry's pause)
     Clock::time_point prazo;
     std::thread sender;
     int descartados = 0;                 // since the process started
@@ -81,7 +82,9 @@ void executarSender(int geracao)
         Tempos tempos;
         {
             std::unique_lock lock(e.mutex);
+            e.ocioso = true;
             e.haTrabalho.wait(lock, [&] { return e.saindo || !e.fila.empty(); });
+            e.ocioso = false;
             if (geracao != e.geracao || e.fila.empty() || (e.saindo && (emQueda || Clock::now() >= e.prazo))) break;
             item = std::move(e.fila.front());
             e.fila.pop_front();
@@ -207,7 +210,9 @@ void enfileirar(const QString& caminho, std::unique_ptr<BaseEntity> registro)
         static std::once_flag naSaida;
         std::call_once(naSaida, [] { std::atexit(encerrarNaSaida); });
     }
-    e.haTrabalho.notify_one();
+    // A sender pausing between retries is woken only by the exit: waking it for every event of an
+    // outage cost each caller a context switch.
+    if (e.ocioso) e.haTrabalho.notify_one();
 }
 
 bool aguardar(std::chrono::milliseconds limite)
