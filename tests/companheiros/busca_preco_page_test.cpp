@@ -11,7 +11,7 @@
 #include "modules/busca_preco/busca_preco_encrypter_aes.h"
 #include "modules/busca_preco/controllers/busca_preco_controller.h"
 #include "modules/busca_preco/pages/busca_preco_page.h"
-#include "modules/companheiros/dispositivos_vinculados_card.h"
+#include "modules/companheiros/dispositivos_vinculados_card_widget.h"
 #include "modules/companheiros/i_companheiros_sinc_services.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "root_view.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "modules/busca_preco/controllers/busca_preco_controller.h"
-#include "modules/companheiros/dispositivos_vinculados_card.h"
+#include "modules/companheiros/dispositivos_vinculados_card_widget.h"
 #include "modules/companheiros/vinculacao_dispositivo_dialog.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/default_dialog.h"

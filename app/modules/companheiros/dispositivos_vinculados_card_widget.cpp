@@ -1,4 +1,4 @@
-#include "modules/companheiros/dispositivos_vinculados_card.h"
+#include "modules/companheiros/dispositivos_vinculados_card_widget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
