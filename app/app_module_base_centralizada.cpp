@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 #include "app_controller.h"
 #include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
 #include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
@@ -115,8 +116,11 @@ void AppModule::bindEstadoBaseCentralizada(Injector& i)
             if (!row) throw AppException(QStringLiteral("Configuração da sincronização com a nuvem não encontrada."));
             if (app) app->atualizarInstanciaBaseCentralizada(*row);
         };
-        // The catalogue's order poller is not built yet: nothing polls.
-        e->pararPollingCatalogo = [] {};
+        std::weak_ptr<IPollerCatalogoOnline> poller;
+        if (inj.isBound<IPollerCatalogoOnline>()) poller = inj.get<IPollerCatalogoOnline>();
+        e->pararPollingCatalogo = [poller] {
+            if (auto p = poller.lock()) p->stop();
+        };
         return e;
     });
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "modules/administrativo/base_centralizada/services/estado_base_centralizada_app.h"
 #include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
 #include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
@@ -344,6 +345,10 @@ TEST_F(ComposicaoTest, TheOnlineCatalogueIsWiredFromTheRoot)
     iniciar();
     EXPECT_TRUE(view.injector.get<IConfiguracaoCatalogoService>());
     EXPECT_TRUE(view.injector.get<IEntradaPedidoDelivery>());
+    EXPECT_FALSE(view.injector.get<IPollerCatalogoOnline>()->running());
+    // Turning synchronisation off from its page stops this very poller.
+    view.injector.get<IPollerCatalogoOnline>()->start();
+    view.injector.get<EstadoBaseCentralizadaApp>()->pararPollingCatalogo();
     EXPECT_FALSE(view.injector.get<IPollerCatalogoOnline>()->running());
     BindingScope& pdv = entrar(QStringLiteral("/pdv"));
     (void)pdv;
