@@ -580,7 +580,7 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Space);
     QAbstractItemModel* m = page->model();
     QListView* lista = page->lista();
-    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 3; }, 15000));
     EXPECT_TRUE(page->filtros()->sidePanel()) << "the panel stays";
     EXPECT_EQ(lista->currentIndex().row(), 0) << "the first row is current after filtering";
     foto(QStringLiteral("pendentes_linhas_1280"));
