@@ -572,15 +572,20 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     tamanho(1280, 720);
     ASSERT_TRUE(page->filtros()->sidePanel());
     // "Mostrar todas", then "Filtrar", by keyboard.
-    auto* todas = page->filtros()->sidePanel()->findChild<QRadioButton*>();
+    QRadioButton* todas = nullptr;
+    for (QRadioButton* r : page->filtros()->sidePanel()->findChildren<QRadioButton*>())
+        if (r->text() == QStringLiteral("Mostrar todas")) todas = r;
     ASSERT_TRUE(todas);
     todas->setFocus();
     QTest::keyClick(todas, Qt::Key_Space);
+    ASSERT_TRUE(todas->isChecked()) << "Space ticks \"Mostrar todas\"";
     page->filtros()->sidePanel()->filtrarButton()->setFocus();
     QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Space);
     QAbstractItemModel* m = page->model();
     QListView* lista = page->lista();
-    ASSERT_TRUE(waitUntil([&] { return m->rowCount() == 3; }, 15000));
+    const bool tres = waitUntil([&] { return m->rowCount() == 3; }, 15000);
+    ASSERT_TRUE(tres) << "rows " << m->rowCount() << ", body \"" << page->textoCorpo().toStdString() << "\", panel validation "
+                      << page->filtros()->sidePanel()->validationFailed();
     EXPECT_TRUE(page->filtros()->sidePanel()) << "the panel stays";
     EXPECT_EQ(lista->currentIndex().row(), 0) << "the first row is current after filtering";
     foto(QStringLiteral("pendentes_linhas_1280"));
