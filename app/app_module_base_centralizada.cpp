@@ -7,6 +7,7 @@
 #include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 #include "app_controller.h"
 #include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
 #include "modules/administrativo/base_centralizada/services/dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/services/estado_base_centralizada_app.h"
@@ -18,7 +19,6 @@
 #include "shared/api/api_context.h"
 #include "shared/classes/background.h"
 #include "shared/services/logger.h"
-#include "shared/sqflite/sqflite_helper.h"
 
 namespace {
 
@@ -82,11 +82,16 @@ void AppModule::bindBaseCentralizada(Injector& i)
         };
         d.serialMaquina = serialDaMaquina;
         d.deviceInfo = [app] { return app ? app->deviceInfoAguardando(std::chrono::seconds(10)) : QVariantMap(); };
-        d.desligarCatalogo = [] {
-            // The catalogue's own service is not built yet: its two switches are cleared here.
-            SQFLiteHelper::getDb()->execute(QStringLiteral(
-                "UPDATE config_catalogo SET catalogo_habilitado = 0, menu_digital_habilitado = 0 "
-                "WHERE catalogo_habilitado <> 0 OR menu_digital_habilitado <> 0"));
+        // Resolved when called: the catalogue's service reaches the synchronisation, which needs this one.
+        Injector* raiz = &inj;
+        d.desligarCatalogo = [raiz] {
+            if (!raiz->isBound<IConfiguracaoCatalogoService>()) return;
+            try {
+                desligarCanaisCatalogo(*raiz->get<IConfiguracaoCatalogoService>());
+            } catch (const std::exception& e) {
+                // The environment is already stored; the channels stay as they were, in the log.
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
         };
         d.semEsperar = [](std::function<void()> f) { (void)Background::start(std::move(f)); };
         return std::make_shared<BaseCentralizadaService>(std::move(d));

@@ -256,3 +256,24 @@ TEST_F(ConfiguracaoCatalogoServiceTest, PaymentMethodsCountPixAndTheDigitalAccou
     fechado.bloquearPedidosForaDoHorario = false;
     EXPECT_FALSE(ConfiguracaoCatalogoService::exibirMensagemLojaFechadaCatalogoOnline(fechado));
 }
+
+// Switching the cloud base off or changing its server turns both channels off through the save:
+// the registration goes with them, and a second call finds nothing to do.
+TEST_F(ConfiguracaoCatalogoServiceTest, TurningTheChannelsOffReleasesTheSubdomainOnce)
+{
+    ConfiguracaoCatalogoDto h = habilitado(QStringLiteral("Loja"));
+    h.menuDigitalHabilitado = true;
+    salvar(h);
+    ASSERT_EQ(catalogo->dono("loja"), kCnpj.toStdString());
+    const auto antes = passos().size();
+
+    desligarCanaisCatalogo(*servico);
+    const ConfiguracaoCatalogoDto salvo = *repo->getFirst();
+    EXPECT_FALSE(salvo.habilitado);
+    EXPECT_FALSE(salvo.menuDigitalHabilitado);
+    EXPECT_EQ(passos().mid(antes), QStringList{QStringLiteral("DELETE /v1/domains/loja")});
+    EXPECT_TRUE(catalogo->subdominios().empty());
+
+    desligarCanaisCatalogo(*servico);
+    EXPECT_EQ(passos().size(), antes + 1);
+}

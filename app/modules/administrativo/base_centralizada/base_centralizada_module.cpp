@@ -14,6 +14,7 @@
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/backup/backup_controller.h"
@@ -22,7 +23,6 @@
 #include "shared/plugins/plugin_manager.h"
 #include "shared/plugins/share_services.h"
 #include "shared/services/logger.h"
-#include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqflite_ponto_de_restauracao.h"
 
 namespace {
@@ -107,9 +107,10 @@ void BaseCentralizadaModule::binds(Injector& injector)
             if (app && app->pararPollingCatalogo) app->pararPollingCatalogo();
         };
         e.lerCatalogo = [] { return ConfiguracaoCatalogoRepositoryLocal().getFirst(); };
-        e.desligarCatalogo = [] {
-            // The catalogue's own service is not built yet: its two switches are cleared here.
-            SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE config_catalogo SET catalogo_habilitado = 0, menu_digital_habilitado = 0"));
+        std::shared_ptr<IConfiguracaoCatalogoService> catalogo =
+            inj.isBound<IConfiguracaoCatalogoService>() ? inj.get<IConfiguracaoCatalogoService>() : nullptr;
+        e.desligarCatalogo = [catalogo] {
+            if (catalogo) desligarCanaisCatalogo(*catalogo);
         };
         e.registrarEstado = [](const QString& estado) { Logger::saveBaseCentralizadaHabilitadaDesabilitada(estado); };
         e.restaurarPonto = [] { SQFlitePontoDeRestauracao::restaurar(); };

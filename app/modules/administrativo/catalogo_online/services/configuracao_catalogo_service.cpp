@@ -303,3 +303,11 @@ ConfiguracaoCatalogoDto ConfiguracaoCatalogoService::onPutBaseCentralizada(const
     }
     return comIdsDaNuvem(enviado, sinc().put(enviado));
 }
+
+void desligarCanaisCatalogo(IConfiguracaoCatalogoService& servico)
+{
+    std::optional<ConfiguracaoCatalogoDto> c = servico.getFirst();
+    if (!c || !c->algumCanalHabilitado()) return;
+    c->habilitar(false);
+    servico.saveOrUpdate(std::move(*c));
+}

@@ -108,3 +108,7 @@ private:
     Dependencias d_;
     std::weak_ptr<IPollerCatalogoOnline> pollerFraco_;
 };
+
+// Turns the online catalogue and the digital menu off through the service's save (subdomain
+// released, alert silenced, poller stopped); nothing happens when both are already off.
+void desligarCanaisCatalogo(IConfiguracaoCatalogoService& servico);
