@@ -15,7 +15,8 @@ namespace sinc_test {
 // One terminal process with its own folder, serial and device id.
 class Terminal {
 public:
-    Terminal(const QString& pasta, const QString& dispositivo, const QString& serial, const QString& url, const QString& ca)
+    Terminal(const QString& pasta, const QString& dispositivo, const QString& serial, const QString& url, const QString& ca,
+             const QProcessEnvironment& extra = {})
     {
         for (const char* sub : {"databases", "logs", "temp"}) QDir().mkpath(pasta + QLatin1Char('/') + QLatin1String(sub));
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -26,6 +27,7 @@ public:
         e.insert(QStringLiteral("QUELVO_TERMINAL_CA"), ca);
         e.insert(QStringLiteral("BASE_CENTRALIZADA_API_URL"), url);
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& k : extra.keys()) e.insert(k, extra.value(k));
         processo_.setProcessEnvironment(e);
         processo_.setWorkingDirectory(pasta);
         processo_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -49,6 +51,14 @@ public:
     {
         processo_.kill();
         processo_.waitForFinished();
+    }
+
+    // The next line the program prints, whatever it is; empty when none comes in time.
+    std::string linha(int ms = 30000)
+    {
+        while (!processo_.canReadLine())
+            if (!processo_.waitForReadyRead(ms)) return {};
+        return processo_.readLine().trimmed().toStdString();
     }
 
     // The answer line to one command.

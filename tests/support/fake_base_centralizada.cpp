@@ -124,7 +124,7 @@ FakeBaseCentralizada::FakeBaseCentralizada(Opcoes opcoes) : opcoes_(std::move(op
              {"operadores", "operador"}, {"PermissoesOperadores", "permissoes_operadores"},
              {"LogAutenticacao", "log_autenticacao"}, {"NfeConfigs", "config_nfe"}, {"dfeconfig", "config_dfe"},
              {"configMesasComandas", "config_mesas_comandas"}, {"comandaConfig", "comanda_config"},
-             {"mesaConfig", "mesa_config"}, {"taxaServico", "taxa_servico"},
+             {"mesaConfig", "mesa_config"}, {"taxaServico", "taxa_servico"}, {"VendaItensTransferencia", "venda_item_transferencia"},
              {"OrdemPagamentoConfig", "config_ordem_pagamento"}, {"OrdemPagamentoConfigPos", "config_ordem_pagamento_pos"},
              {"configContaDigital", "config_conta_digital"}, {"autorizacaoObterXml", "autorizacao_obter_xml"},
              {"configBalancaEtiquetadora", "config_balanca_etiquetadora"}, {"PesavioConfig", "config_pesavio"},

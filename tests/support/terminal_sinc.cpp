@@ -28,9 +28,19 @@
 //                      the error text
 //   queue              answers OK and the queue's rows as "<entity>:<id>" separated by blanks
 //   dump               answers OK and {"vendas":[ids],"estoque":<p0's stock>,"cursor":<n>}
+//   ativar             activates synchronisation as the settings page does (the company found or
+//                      registered, then the initial load), printing "PASSO <text>" for each
+//                      progress text; answers OK
+//   retomar            what start-up does with an initial load left running; answers OK and
+//                      "retomada" or "nada"
+//   estado             answers OK and {"ativada","sincronizando","cargaInicial","unidades":[ids],
+//                      "integridade": the integrity check, "chavesEstrangeiras": [child->parent of each violation]}; the units
+//                      listed are the tests' own ("u-...")
 //   sair
 // At start the centralised-base row is made active for this device, with the company, an open cash
-// register and product "p0" (stock 1,000) written first.
+// register and product "p0" (stock 1,000) written first. With QUELVO_TERMINAL_NOVO=1 the row stays
+// as a new installation has it, and the unit "u-local" is written instead (data of before a
+// download).
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -39,6 +49,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 #include <nlohmann/json.hpp>
@@ -51,6 +62,7 @@
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "modules/administrativo/base_centralizada/repositories/base_centralizada_repository_local.h"
+#include "modules/administrativo/base_centralizada/services/base_centralizada_service.h"
 #include "modules/administrativo/base_centralizada/stores/base_centralizada_store.h"
 #include "modules/administrativo/sincronizacao/repositories/sincronizacao_repository_local.h"
 #include "modules/administrativo/sincronizacao/services/sincronizacao_service.h"
@@ -199,16 +211,28 @@ int main(int argc, char** argv)
     // The terminal's own database file, created as at a first start (kept across restarts).
     {
         auto db = SQFLiteHelper::getDb();
-        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE id_produto = 'p0'")).toInt() == 0) {
+        const bool novo = env("QUELVO_TERMINAL_NOVO") == QLatin1String("1");
+        // A new installation's first start is marked by a file: a download replaces every table.
+        QFile marca(QStringLiteral("terminal-iniciado"));
+        const bool primeiro = novo ? !marca.exists()
+                                   : db->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE id_produto = 'p0'")).toInt() == 0;
+        if (novo && primeiro) (void)marca.open(QIODevice::WriteOnly);
+        if (primeiro) {
             db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-            sinc_test::prepararLoja(*db, {dispositivo});
+            if (!novo) sinc_test::prepararLoja(*db, {dispositivo});
             sinc_test::inserir(*db, QStringLiteral("dados_empresa"),
                                {{QStringLiteral("id_dados_empresa"), QStringLiteral("empresa-1")},
                                 {QStringLiteral("nome"), QStringLiteral("Padaria Teste")},
                                 {QStringLiteral("cpf_cnpj"), QStringLiteral("11222333000181")}});
             db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-            db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1, carga_inicial = 1, id_dispositivo = ?"),
-                        {dispositivo});
+            if (novo) {
+                db->execute(QStringLiteral("UPDATE dados_empresa SET email = 'padaria@example.com'"));
+                sinc_test::inserir(*db, QStringLiteral("prod_unidade"),
+                                   {{QStringLiteral("id_prod_unidade"), QStringLiteral("u-local")}, {QStringLiteral("descricao"), QStringLiteral("LOCAL")}});
+            } else {
+                db->execute(QStringLiteral("UPDATE base_centralizada SET ativada = 1, carga_inicial = 1, id_dispositivo = ?"),
+                            {dispositivo});
+            }
         }
     }
     // The root module as the program starts it: the global state with its API context and engine,
@@ -299,6 +323,42 @@ int main(int argc, char** argv)
                     {"vendas", ids},
                     {"estoque", db->scalar(QStringLiteral("SELECT qtd_estoque FROM produto WHERE id_produto = 'p0'")).toDouble()},
                     {"cursor", BaseCentralizadaRepositoryLocal().getFirst()->ultimoIdSincronizado}};
+                responder("OK " + out.dump());
+            } else if (comando == "ativar") {
+                const auto servico = injector.get<IBaseCentralizadaService>();
+                servico->invalidarCachesEmpresa();
+                const QVariantMap info{{QStringLiteral("accessFrom"), QStringLiteral("CAIXA-01")},
+                                       {QStringLiteral("serial"), env("QUELVO_TERMINAL_SERIAL")}};
+                const BaseCentralizadaDto row = servico->empresaCadastrada(QStringLiteral("11222333000181"))
+                                                    ? servico->buscarCadastroNoCloud(info)
+                                                    : servico->cadastrarBaseCentralizada(info);
+                servico->realizarSincronizacaoInicial([](const QString& t) { responder("PASSO " + t.simplified().toStdString()); }, row);
+                responder("OK");
+            } else if (comando == "retomar") {
+                const auto servico = injector.get<IBaseCentralizadaService>();
+                const std::optional<BaseCentralizadaDto> row = servico->getFirst();
+                if (!row || !row->sincronizando) {
+                    responder("OK nada");
+                } else {
+                    servico->realizarSincronizacaoInicial([](const QString&) {}, *row);
+                    responder("OK retomada");
+                }
+            } else if (comando == "estado") {
+                auto db = SQFLiteHelper::getDb();
+                const BaseCentralizadaDto row = *BaseCentralizadaRepositoryLocal().getFirst();
+                nlohmann::ordered_json unidades = nlohmann::ordered_json::array();
+                for (const Row& r : db->query(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE id_prod_unidade LIKE 'u-%' ORDER BY 1")))
+                    unidades.push_back(r.text(u"id_prod_unidade").toStdString());
+                nlohmann::ordered_json violacoes = nlohmann::ordered_json::array();
+                for (const Row& r : db->query(QStringLiteral("PRAGMA foreign_key_check")))
+                    violacoes.push_back(r.text(u"table").toStdString() + "->" + r.text(u"parent").toStdString());
+                const nlohmann::ordered_json out{
+                    {"ativada", row.ativada},
+                    {"sincronizando", row.sincronizando},
+                    {"cargaInicial", row.cargaInicial},
+                    {"unidades", unidades},
+                    {"integridade", db->scalar(QStringLiteral("PRAGMA integrity_check")).toString().toStdString()},
+                    {"chavesEstrangeiras", violacoes}};
                 responder("OK " + out.dump());
             } else {
                 responder("ERRO comando desconhecido");

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include "cadastros_completos.h"
+#include "modules/administrativo/sincronizacao/submodules/empresa/empresa_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
+#include "sinc_base_test.h"
+#include "terminal_processo.h"
+
+using namespace sinc_test;
+
+namespace {
+
+constexpr int kUnidades = 300;
+
+class SincCargaInicialKillTest : public SincBaseTest {
+protected:
+    void SetUp() override
+    {
+        SincBaseTest::SetUp();
+        // The company's data, sent by another device that has concluded its upload.
+        base->cadastrarEmpresa(true);
+        DadosEmpresaDto empresa;
+        empresa.base.id = QStringLiteral("empresa-srv");
+        empresa.base.dataHoraCriado = QDateTime::currentDateTime();
+        empresa.nome = QStringLiteral("Padaria Teste");
+        empresa.cpfCnpj = kCpfCnpj;
+        empresa.email = QStringLiteral("padaria@example.com");
+        base->guardar("dados_empresa", "empresa-srv", DadosEmpresaContract(empresa, kOutro).toJson().dump());
+        for (int k = 0; k < kUnidades; ++k) {
+            ProdUnidadeDto u = cadastros_completos::unidade();
+            u.base.id = QStringLiteral("u-srv-%1").arg(k, 3, 10, QLatin1Char('0'));
+            u.descricao = QStringLiteral("S%1").arg(k);
+            base->guardar("prod_unidade", u.base.id->toStdString(), UnidadeContract(u, kOutro).toJson().dump());
+        }
+    }
+    std::unique_ptr<Terminal> abrir()
+    {
+        QProcessEnvironment novo;
+        novo.insert(QStringLiteral("QUELVO_TERMINAL_NOVO"), QStringLiteral("1"));
+        return std::make_unique<Terminal>(pathOf(QStringLiteral("terminal")), kEste, QStringLiteral("SERIAL-A"),
+                                          QString::fromStdString(base->urlNuvem()), pathOf(QStringLiteral("ca-testes.pem")), novo);
+    }
+    static Json estado(Terminal& t) { return Json::parse(corpo(t.comando("estado"))); }
+    // What a failure's reader needs: the last requests the base answered.
+    std::string ultimosPedidos() const
+    {
+        std::string out;
+        const auto r = base->requests();
+        for (size_t i = r.size() > 6 ? r.size() - 6 : 0; i < r.size(); ++i) out += r[i].method + " " + r[i].target + "\n";
+        return out;
+    }
+    static Json unidadesDoServidor()
+    {
+        Json ids = Json::array();
+        for (int k = 0; k < kUnidades; ++k) ids.push_back(QStringLiteral("u-srv-%1").arg(k, 3, 10, QLatin1Char('0')).toStdString());
+        return ids;
+    }
+};
+
+}  // namespace
+
+// Killed anywhere in an activation by download (between progress steps, inside a page of units,
+// around the conclusion), the terminal starts again either not synchronising with its data as
+// before, or with the load marked running, which start-up's resume completes; or already done.
+// Never half of one and half of the other, and the file stays sound.
+TEST_F(SincCargaInicialKillTest, AKilledDownloadRestartsAsBeforeOrResumesToTheEnd)
+{
+    int retomadas = 0, intactas = 0;
+    for (int rodada = 0; rodada < 4; ++rodada) {
+        SCOPED_TRACE(rodada);
+        QDir(pathOf(QStringLiteral("terminal"))).removeRecursively();
+        {
+            auto t = abrir();
+            ASSERT_EQ(estado(*t)["unidades"], Json::array({"u-local"}));
+            t->enviar("ativar");
+            // The first rounds fall early (before the wipe), the later ones among the pages.
+            const int passos = rodada == 0 ? 1 : 2 + int(QRandomGenerator::global()->bounded(6));
+            int vistos = 0;
+            for (std::string l; vistos < passos && !(l = t->linha()).empty();) {
+                if (l.rfind("ERRO", 0) == 0) FAIL() << l << " " << t->linha(2000) << "\n" << ultimosPedidos();
+                if (l.rfind("OK", 0) == 0) break;
+                vistos += l.rfind("PASSO ", 0) == 0;
+            }
+            QThread::usleep(QRandomGenerator::global()->bounded(30000));
+            t->matar();
+        }
+        auto t = abrir();
+        Json e = estado(*t);
+        EXPECT_EQ(e["integridade"], "ok");
+        EXPECT_EQ(e["chavesEstrangeiras"], Json::array());
+        if (!e["sincronizando"].get<bool>() && !e["ativada"].get<bool>()) {
+            ++intactas;
+            EXPECT_EQ(e["unidades"], Json::array({"u-local"})) << "not synchronising: the data of before";
+            continue;
+        }
+        if (e["sincronizando"].get<bool>()) {
+            ++retomadas;
+            EXPECT_EQ(t->comando("retomar"), "OK retomada") << t->linha(2000) << "\n" << ultimosPedidos();
+            e = estado(*t);
+        }
+        EXPECT_TRUE(e["ativada"].get<bool>());
+        EXPECT_TRUE(e["cargaInicial"].get<bool>());
+        EXPECT_FALSE(e["sincronizando"].get<bool>());
+        EXPECT_EQ(e["unidades"], unidadesDoServidor());
+        EXPECT_EQ(e["integridade"], "ok");
+        EXPECT_EQ(e["chavesEstrangeiras"], Json::array());
+    }
+    // Not a figure to reach: what the rounds met, for the reader of a failure.
+    RecordProperty("retomadas", retomadas);
+    RecordProperty("intactas", intactas);
+}
