@@ -17,10 +17,9 @@ constexpr int kUnidades = 300;
 
 class SincCargaInicialKillTest : public SincBaseTest {
 protected:
-    void SetUp() override
+    // The company's data, sent by another device that has concluded its upload.
+    void servidorComDados()
     {
-        SincBaseTest::SetUp();
-        // The company's data, sent by another device that has concluded its upload.
         base->cadastrarEmpresa(true);
         DadosEmpresaDto empresa;
         empresa.base.id = QStringLiteral("empresa-srv");
@@ -68,6 +67,7 @@ protected:
 // Never half of one and half of the other, and the file stays sound.
 TEST_F(SincCargaInicialKillTest, AKilledDownloadRestartsAsBeforeOrResumesToTheEnd)
 {
+    servidorComDados();
     int retomadas = 0, intactas = 0;
     for (int rodada = 0; rodada < 4; ++rodada) {
         SCOPED_TRACE(rodada);
@@ -111,4 +111,41 @@ TEST_F(SincCargaInicialKillTest, AKilledDownloadRestartsAsBeforeOrResumesToTheEn
     // Not a figure to reach: what the rounds met, for the reader of a failure.
     RecordProperty("retomadas", retomadas);
     RecordProperty("intactas", intactas);
+}
+
+// The first device of a company, killed anywhere while it registers the company and sends its
+// data: started again, it is either not synchronising (and activating once more goes through) or
+// the load is marked running and the resume finishes it; the base ends holding the device's unit
+// and the company's initial load concluded, however many conclusions were posted.
+TEST_F(SincCargaInicialKillTest, AKilledUploadRestartsAndEndsSentOnce)
+{
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        iniciar();  // a base that knows no company
+        QDir(pathOf(QStringLiteral("terminal"))).removeRecursively();
+        {
+            auto t = abrir();
+            t->enviar("ativar");
+            const int passos = 1 + int(QRandomGenerator::global()->bounded(5));
+            int vistos = 0;
+            for (std::string l; vistos < passos && !(l = t->linha()).empty();) {
+                if (l.rfind("ERRO", 0) == 0) FAIL() << l << " " << t->linha(2000) << "\n" << ultimosPedidos();
+                if (l.rfind("OK", 0) == 0) break;
+                vistos += l.rfind("PASSO ", 0) == 0;
+            }
+            QThread::usleep(QRandomGenerator::global()->bounded(30000));
+            t->matar();
+        }
+        auto t = abrir();
+        Json e = estado(*t);
+        EXPECT_EQ(e["integridade"], "ok");
+        EXPECT_EQ(e["unidades"], Json::array({"u-local"}));
+        if (e["sincronizando"].get<bool>()) EXPECT_EQ(t->comando("retomar"), "OK retomada") << t->linha(2000) << "\n" << ultimosPedidos();
+        else if (!e["ativada"].get<bool>()) EXPECT_EQ(t->comando("ativar"), "OK") << t->linha(2000) << "\n" << ultimosPedidos();
+        e = estado(*t);
+        EXPECT_TRUE(e["ativada"].get<bool>() && e["cargaInicial"].get<bool>() && !e["sincronizando"].get<bool>()) << e.dump();
+        EXPECT_EQ(e["unidades"], Json::array({"u-local"}));
+        EXPECT_TRUE(base->registro("prod_unidade", "u-local"));
+        EXPECT_TRUE(base->empresa().cargaInicial);
+    }
 }
