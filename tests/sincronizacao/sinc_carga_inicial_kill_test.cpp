@@ -149,3 +149,41 @@ TEST_F(SincCargaInicialKillTest, AKilledUploadRestartsAndEndsSentOnce)
         EXPECT_TRUE(base->empresa().cargaInicial);
     }
 }
+
+// A sends the whole shop up as the company's first device; B, activated after it, downloads it:
+// every table the records live in holds the same rows on both (but for the change stamp, which
+// several of the peer's forms do not carry), and B queues only its own device and cash register.
+TEST_F(SincCargaInicialKillTest, WhatAUploadsIsWhatBDownloads)
+{
+    iniciar();
+    const QString url = QString::fromStdString(base->urlNuvem()), ca = pathOf(QStringLiteral("ca-testes.pem"));
+    QProcessEnvironment novo;
+    novo.insert(QStringLiteral("QUELVO_TERMINAL_NOVO"), QStringLiteral("1"));
+    Terminal a(pathOf(QStringLiteral("terminal-a")), kEste, QStringLiteral("SERIAL-A"), url, ca, novo);
+    Terminal b(pathOf(QStringLiteral("terminal-b")), kOutro, QStringLiteral("SERIAL-B"), url, ca, novo);
+    ASSERT_EQ(a.comando("popular"), "OK");
+    ASSERT_EQ(a.comando("ativar"), "OK") << a.linha(2000);
+    ASSERT_EQ(b.comando("ativar"), "OK") << b.linha(2000);
+    const auto tabelas = [](Terminal& t, const std::string& nomes) {
+        Json j = Json::parse(corpo(t.comando("tabelas " + nomes)));
+        for (auto& [nome, linhas] : j.items())
+            for (Json& l : linhas) l.erase("data_hora_ultima_alteracao");
+        return j;
+    };
+    const std::string nomes = "prod_unidade cliente cliente_endereco fechamento_caixa_forma_pagamento fornecedor";
+    const Json deA = tabelas(a, nomes), deB = tabelas(b, nomes);
+    for (const auto& [tabela, linhas] : deA.items()) {
+        EXPECT_FALSE(linhas.empty()) << tabela;
+        EXPECT_EQ(deB[tabela], linhas) << tabela;
+    }
+    // A's closing is on B as it was; B has its own open one besides.
+    const Json caixasA = tabelas(a, "fechamento_caixa")["fechamento_caixa"];
+    const Json caixasB = tabelas(b, "fechamento_caixa")["fechamento_caixa"];
+    for (const Json& c : caixasA) EXPECT_NE(std::find(caixasB.begin(), caixasB.end(), c), caixasB.end()) << c.dump();
+    EXPECT_EQ(caixasB.size(), caixasA.size() + 1);
+    const QStringList fila = QString::fromStdString(corpo(b.comando("queue"))).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList entidades;
+    for (const QString& f : fila) entidades << f.section(QLatin1Char(':'), 0, 0);
+    entidades.sort();
+    EXPECT_EQ(entidades, (QStringList{QStringLiteral("dispositivo_cliente"), QStringLiteral("fechamento_caixa")}));
+}

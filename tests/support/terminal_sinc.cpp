@@ -33,6 +33,9 @@
 //                      progress text; answers OK
 //   retomar            what start-up does with an initial load left running; answers OK and
 //                      "retomada" or "nada"
+//   popular            writes the full test unit, customer, cash closing and supplier here as
+//                      the screens would (queued when synchronisation is on); answers OK
+//   tabelas <t> ...    answers OK and {"<t>": [each row as column -> text, by its first column]}
 //   estado             answers OK and {"ativada","sincronizando","cargaInicial","unidades":[ids],
 //                      "integridade": the integrity check, "chavesEstrangeiras": [child->parent of each violation]}; the units
 //                      listed are the tests' own ("u-...")
@@ -70,6 +73,10 @@
 #include "modules/app_config/estado_aplicacao.h"
 #include "sincronizacao/sinc_loja.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/cliente/repositories/cliente_repository_local.h"
+#include "modules/fornecedor/repositories/fornecedor_repository_local.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
+#include "modules/produto/repositories/prod_unidade_repository_local.h"
 #include "shared/api/api_context.h"
 #include "shared/module/injector.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -343,6 +350,41 @@ int main(int argc, char** argv)
                     servico->realizarSincronizacaoInicial([](const QString&) {}, *row);
                     responder("OK retomada");
                 }
+            } else if (comando == "popular") {
+                using namespace cadastros_completos;
+                // The file lists the country's cities: the addresses take São Paulo's row.
+                const QString saoPaulo =
+                    SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT id_cidade FROM cidade WHERE codigo_cidade = 3550308")).toString();
+                ProdUnidadeDto u = unidade();
+                u.descricao = QStringLiteral("KG-T");  // a new file has its own KG
+                ProdUnidadeRepositoryLocal().save(u);
+                ClienteDto cl = cliente();
+                for (ClienteEnderecoDto& e : cl.clienteEnderecos) e.cidade->base.id = saoPaulo;
+                ClienteRepositoryLocal().save(cl);
+                FechamentoCaixaDto f = fechamento(dispositivo);
+                FechamentoCaixaRepositoryLocal().save(f);
+                FornecedorDto fo = fornecedor();
+                if (fo.endereco && fo.endereco->cidade) fo.endereco->cidade->base.id = saoPaulo;
+                FornecedorRepositoryLocal().save(fo);
+                responder("OK");
+            } else if (comando == "tabelas") {
+                auto db = SQFLiteHelper::getDb();
+                nlohmann::ordered_json out = nlohmann::ordered_json::object();
+                for (const QString& t : arg.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    // Only names of this schema's tables reach the statement.
+                    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t}).toInt() != 1)
+                        throw AppException(QStringLiteral("Tabela desconhecida"));
+                    nlohmann::ordered_json linhas = nlohmann::ordered_json::array();
+                    for (const Row& r : db->query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(t))) {
+                        nlohmann::ordered_json l = nlohmann::ordered_json::object();
+                        for (int i = 0; i < r.columns().size(); ++i)
+                            l[r.columns()[i].toStdString()] =
+                                r.value(i).isNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.value(i).toString().toStdString());
+                        linhas.push_back(l);
+                    }
+                    out[t.toStdString()] = linhas;
+                }
+                responder("OK " + out.dump());
             } else if (comando == "estado") {
                 auto db = SQFLiteHelper::getDb();
                 const BaseCentralizadaDto row = *BaseCentralizadaRepositoryLocal().getFirst();
