@@ -173,10 +173,10 @@ TEST_F(VinculacaoCompanheiroTest, AnAnswerWithoutATextIdIsRefused)
         }
         EXPECT_EQ(obtido, c.esperado);
     }
-    // An unknown code reaches the user as the REST client's Portuguese text, never the library's.
-    servidor.setDefault(ScriptedAnswer(404, R"({"message":"Código de vinculação não encontrado."})"));
+    // An unknown or used code reaches the user in words about the code, never the library's.
+    servidor.setDefault(ScriptedAnswer(404, R"({"message":"not found"})"));
     EXPECT_EQ(mensagem([&] { VinculacaoCompanheiro::vincular(AppCompanheiro::pesavio, QStringLiteral("X1"), contexto); }),
-              "Não encontrado");
+              "Código de vinculação não encontrado. Confira o código apresentado no aplicativo.");
 }
 
 // The cloud half, over a stand-in of the synchronisation's post and put that answers the

@@ -148,8 +148,7 @@ PesavioProdutoTile PesavioPage::tile(const QString& chave, const QString& titulo
     t.botao->setAutoDefault(false);
     t.botao->setMinimumHeight(56);
     t.botao->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: transparent; border: none; border-radius: 8px; }"
-                                          "QPushButton:focus { background: rgba(0,0,0,0.06); }"
-                                          "QPushButton:disabled QLabel { color: #9E9E9E; }"));
+                                          "QPushButton:focus { background: rgba(0,0,0,0.06); }"));
     auto* linha = new QHBoxLayout(t.botao);
     linha->setContentsMargins(8, 6, 4, 6);
     auto* icone = new QLabel;
@@ -159,7 +158,9 @@ PesavioProdutoTile PesavioPage::tile(const QString& chave, const QString& titulo
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto* nome = new QLabel(titulo);
+    nome->setObjectName(QStringLiteral("titulo"));
     nome->setAttribute(Qt::WA_TransparentForMouseEvents);
+    t.titulo = nome;
     t.subtitulo = new QLabel;
     t.subtitulo->setObjectName(QStringLiteral("subtitulo"));
     t.subtitulo->setProperty("role", "smallBody");
@@ -203,6 +204,9 @@ void PesavioPage::atualizarProdutos()
     if (habilitarBuffetLivre->isChecked() != c.produtoBuffetLivreHabilitado)
         habilitarBuffetLivre->setCheckedQuietly(c.produtoBuffetLivreHabilitado);
     buffetLivre.botao->setEnabled(c.produtoBuffetLivreHabilitado);
+    // The labels inside a button take its muted text colour: the title says itself whether the tile is usable.
+    for (PesavioProdutoTile* t : {&principal, &buffetLivre})
+        t->titulo->setStyleSheet(QStringLiteral("color: %1;").arg(t->botao->isEnabled() ? AppTheme::font().name() : QStringLiteral("#9E9E9E")));
 }
 
 QCoro::Task<void> PesavioPage::selecionar(bool slotPrincipal)

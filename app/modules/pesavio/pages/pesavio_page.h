@@ -19,6 +19,7 @@ class SwitchLinhaWidget;
 // clear button when a product is chosen (an arrow otherwise).
 struct PesavioProdutoTile {
     QPushButton* botao = nullptr;
+    QLabel* titulo = nullptr;
     QLabel* subtitulo = nullptr;
     QToolButton* limpar = nullptr;
     QLabel* seta = nullptr;
