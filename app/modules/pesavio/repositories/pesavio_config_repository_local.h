@@ -9,7 +9,7 @@
 class PesavioEncrypterAes;
 
 // The products of the weighing app's settings row; only ever soft-deleted.
-class PesavioProdutoRepositoryLocal final : public ChildTableRepositoryLocal<PesavioProdutoDto, PesavioConfigDto> {
+class PesavioProdutoRepositoryLocal : public ChildTableRepositoryLocal<PesavioProdutoDto, PesavioConfigDto> {
 public:
     QString getTableName() const override { return QStringLiteral("pesavio_produto"); }
     QString getParentIdColumnName() const override { return QStringLiteral("id_config_pesavio"); }
