@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
+#include "modules/busca_preco/busca_preco_encrypter_aes.h"
+#include "modules/busca_preco/services/busca_preco_services.h"
 #include "modules/pesavio/pesavio_encrypter_aes.h"
 #include "modules/pesavio/services/pesavio_config_service.h"
 #include "modules/pesavio/services/pesavio_vinculacao_service.h"
@@ -14,7 +16,7 @@ using test_support::FalhaFake;
 
 namespace {
 
-// The weighing app's settings and linked devices with the centralised base active, through the
+// The companion apps' settings and linked devices with the centralised base active, through the
 // sync services the root module binds, against the fake base.
 class SincPesavioTest : public SincMotorBaseTest {
 protected:
@@ -120,4 +122,35 @@ TEST_F(SincPesavioTest, ABindingTheCloudRefusesStoresNothingAndARefusedUnlinkLea
     EXPECT_EQ(linhas(QStringLiteral("SELECT COUNT(*) FROM pesavio_vinculacao WHERE data_hora_deletado IS NULL")), 0);
     EXPECT_FALSE(naBase("pesavio_vinculacao", *d.base.id).at("dataHoraDeletado").is_null());
     EXPECT_EQ(vinculacoes, 2);  // unlinking never calls the linking service
+}
+
+TEST_F(SincPesavioTest, ThePriceCheckAppsSettingsAndDevicesTakeTheSameWay)
+{
+    BuscaPrecoConfigService precivo(std::make_shared<BuscaPrecoConfigRepositoryLocal>(), injector.get<IBuscaPrecoConfigSincService>());
+    BuscaPrecoConfigDto c;
+    c.base.id = QStringLiteral("bp-1");
+    c.senha = QStringLiteral("4321");
+    precivo.saveOrUpdate(c);
+    EXPECT_EQ(naBase("busca_preco_config", QStringLiteral("bp-1")).at("senha"),
+              BuscaPrecoEncrypterAes().encrypt(QStringLiteral("4321")).toStdString());
+    EXPECT_EQ(precivo.getFirst()->senha, QStringLiteral("4321"));
+
+    BuscaPrecoVinculacaoService dispositivosPrecivo(
+        std::make_shared<BuscaPrecoVinculacaoRepositoryLocal>(), injector.get<IBuscaPrecoVinculacaoSincService>(),
+        [] {
+            ContextoVinculacao ctx;
+            ctx.baseCentralizadaAtiva = true;
+            ctx.possuiEmpresa = true;
+            return ctx;
+        },
+        [](const nlohmann::ordered_json&) { return nlohmann::ordered_json{{"idVinculacaoAplicativo", "bv-1"}}; });
+    BuscaPrecoVinculacaoDto d = dispositivosPrecivo.vincularBuscaPreco(QStringLiteral("x1"));
+    d.nomeDispositivo = QStringLiteral("Adega");
+    dispositivosPrecivo.saveOrUpdate(d);
+    base->falhar({std::nullopt, "PUT", "BuscaPrecoVinculacao", false, FalhaFake::status(500, R"({"message":"falhou"})")});
+    auto salvos = dispositivosPrecivo.getAll();
+    ASSERT_EQ(salvos.size(), 1u);
+    EXPECT_FALSE(falha([&] { dispositivosPrecivo.deleteRecord(salvos[0]); }).isEmpty());
+    EXPECT_EQ(linhas(QStringLiteral("SELECT COUNT(*) FROM busca_preco_vinculacao WHERE data_hora_deletado IS NULL")), 1);
+    EXPECT_EQ(naBase("busca_preco_vinculacao", *d.base.id).at("idVinculacao"), "bv-1");
 }
