@@ -4,6 +4,8 @@
 
 #include "db_test.h"
 #include "fake_http_server.h"
+#include "fake_vinculacao.h"
+#include "shared/api/vinculacao_api.h"
 #include "modules/busca_preco/busca_preco_encrypter_aes.h"
 #include "modules/busca_preco/services/busca_preco_services.h"
 #include "modules/pesavio/services/pesavio_vinculacao_service.h"
@@ -173,10 +175,10 @@ TEST_F(VinculacaoCompanheiroTest, AnAnswerWithoutATextIdIsRefused)
         }
         EXPECT_EQ(obtido, c.esperado);
     }
-    // An unknown code reaches the user as the REST client's Portuguese text, never the library's.
-    servidor.setDefault(ScriptedAnswer(404, R"({"message":"Código de vinculação não encontrado."})"));
+    // An unknown or used code reaches the user in words about the code, never the library's.
+    servidor.setDefault(ScriptedAnswer(404, R"({"message":"not found"})"));
     EXPECT_EQ(mensagem([&] { VinculacaoCompanheiro::vincular(AppCompanheiro::pesavio, QStringLiteral("X1"), contexto); }),
-              "Não encontrado");
+              "Código de vinculação não encontrado. Confira o código apresentado no aplicativo.");
 }
 
 // The cloud half, over a stand-in of the synchronisation's post and put that answers the
@@ -250,3 +252,104 @@ TEST_F(VinculacaoCompanheiroTest, ThePasswordColumnHoldsWhatOpensslMakesAndAnUnr
 }
 
 }  // namespace
+
+namespace {
+
+// The linking call against the faithful fake of the linking service, through the real client.
+class FakeVinculacaoTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        InstalacaoSettings::reload();
+        const QString caPath = pathOf(QStringLiteral("ca.pem"));
+        QFile ca(caPath);
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(QByteArray::fromStdString(test_support::sharedCa().certPem()));
+        ca.close();
+        InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), caPath);
+        InstalacaoSettings::setValue(QStringLiteral("vinculacaoApiKey"), QStringLiteral("chave-vinc"));
+        qputenv("VINCULACAO_API_URL", QByteArray::fromStdString(servico.url()));
+        contexto.baseCentralizadaAtiva = true;
+        contexto.possuiEmpresa = true;
+        contexto.nomeEmpresa = QStringLiteral("Fulano Lanches");
+        contexto.cpfCnpjEmpresa = QStringLiteral("12345678000195");
+        contexto.nomeAplicativo = QStringLiteral("Tarmelo");
+    }
+    void TearDown() override
+    {
+        qunsetenv("VINCULACAO_API_URL");
+        InstalacaoSettings::reload();
+        DbTest::TearDown();
+    }
+    // The binding id, or the error's text.
+    std::string vincular(AppCompanheiro app, const QString& codigo, int tempoLimiteMs = Api::kDefaultTimeoutMs)
+    {
+        try {
+            const VinculacaoApi api(tempoLimiteMs);
+            return VinculacaoCompanheiro::vincular(app, codigo, contexto, [&](const Json& b) { return api.post(b); }).toStdString();
+        } catch (const std::exception& e) {
+            return std::string("erro: ") + e.what();
+        }
+    }
+    test_support::FakeVinculacao servico;
+    ContextoVinculacao contexto;
+};
+
+}  // namespace
+
+TEST_F(FakeVinculacaoTest, AShownCodeLinksOnceForItsOwnAppAndEveryOtherAnswerIsAClearError)
+{
+    using F = test_support::FakeVinculacao::Falha;
+    servico.mostrarCodigo(2, "PZ9");
+    servico.mostrarCodigo(3, "AB1");
+    const std::string naoEncontrado = "erro: Código de vinculação não encontrado. Confira o código apresentado no aplicativo.";
+    // Another app's code is unknown to this one; a code counts once.
+    EXPECT_EQ(vincular(AppCompanheiro::precivo, QStringLiteral("pz9")), naoEncontrado);
+    const std::string id = vincular(AppCompanheiro::pesavio, QStringLiteral("pz9"));
+    EXPECT_EQ(id.size(), 36u) << id;
+    EXPECT_EQ(servico.vinculacoes(), std::vector<std::string>{id});
+    EXPECT_EQ(vincular(AppCompanheiro::pesavio, QStringLiteral("pz9")), naoEncontrado);
+    servico.responderEmData(true);
+    EXPECT_EQ(vincular(AppCompanheiro::precivo, QStringLiteral("ab1")).size(), 36u);
+
+    const std::string semId = "erro: O serviço de vinculação respondeu sem o identificador da vinculação.";
+    const struct {
+        const char* nome;
+        F falha;
+        std::string esperado;  // empty: any Portuguese error
+    } casos[] = {
+        {"204", F::semConteudo, semId},
+        {"500", F::erroInterno, "erro: Erro interno no servidor."},
+        {"id numérico", F::idNumerico, semId},
+        {"JSON malformado", F::jsonMalformado, ""},
+        {"corpo interrompido", F::corpoInterrompido, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servico.mostrarCodigo(2, "K1");
+        servico.falharProxima(c.falha);
+        const std::string r = vincular(AppCompanheiro::pesavio, QStringLiteral("k1"));
+        if (!c.esperado.empty()) EXPECT_EQ(r, c.esperado);
+        EXPECT_EQ(r.rfind("erro: ", 0), 0u) << r;
+        EXPECT_EQ(r.find("parse"), std::string::npos) << r;
+    }
+    // An answer after the client's time-out is a failure too.
+    servico.falharProxima(F::depoisDoTempo, std::chrono::milliseconds(1500));
+    const std::string tarde = vincular(AppCompanheiro::pesavio, QStringLiteral("k1"), 300);
+    EXPECT_EQ(tarde.rfind("erro: ", 0), 0u) << tarde;
+
+    // The service's own checks: its key and the body's types.
+    InstalacaoSettings::setValue(QStringLiteral("vinculacaoApiKey"), QStringLiteral("outra"));
+    servico.mostrarCodigo(2, "K2");
+    EXPECT_EQ(vincular(AppCompanheiro::pesavio, QStringLiteral("k2")).rfind("erro: ", 0), 0u);
+    InstalacaoSettings::setValue(QStringLiteral("vinculacaoApiKey"), QStringLiteral("chave-vinc"));
+    Json errado = VinculacaoCompanheiro::corpo(AppCompanheiro::pesavio, QStringLiteral("k2"), contexto);
+    errado["IdCliente"] = "7";
+    EXPECT_NE(mensagem([&] { VinculacaoApi().post(errado); }), "sem falha");
+    const auto pedidos = servico.requests();
+    ASSERT_FALSE(pedidos.empty());
+    EXPECT_EQ(pedidos.back().path, "/vinc/api/v1/vinculacao-aplicativo");
+    // The code reached the service still usable: the refused calls did not spend it.
+    EXPECT_EQ(vincular(AppCompanheiro::pesavio, QStringLiteral("k2")).size(), 36u);
+}

@@ -384,7 +384,7 @@ PesavioConfigDto pesavio()
     PesavioProdutoDto p;
     p.base = base("pes-prod-1");
     p.idProdutoVendido = QStringLiteral("produto-1");
-    p.descricao = QStringLiteral("Buffet por quilo");
+    p.descricaoProduto = QStringLiteral("Buffet por quilo");
     p.produtoPrincipal = true;
     p.idPesavioConfig = QStringLiteral("pes-1");
     c.produtos = {p};
@@ -1038,7 +1038,7 @@ TEST_F(ContratoConfigTest, CompanionAppsEncryptTheirPasswordsWithTheSharedKeyAnd
     EXPECT_FALSE(cfg["produtos"][0].contains("descricao"));
     const PesavioConfigDto lido = registro<PesavioConfigContract>(cfg);
     EXPECT_EQ(lido.senha, QStringLiteral("senha-do-pesavio"));
-    EXPECT_EQ(lido.produtos.at(0).descricao, QString());
+    EXPECT_EQ(lido.produtos.at(0).descricaoProduto, QString());
     Json semProdutos = cfg;
     semProdutos.erase("produtos");
     EXPECT_TRUE(registro<PesavioConfigContract>(semProdutos).produtos.empty());

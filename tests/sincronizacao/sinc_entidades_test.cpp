@@ -92,7 +92,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
                                "comandaConfig", "mesaConfig", "vendaAtendimento", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",
                                "vendas", "vincularVendaNotaFiscal", "notaFiscalCompra", "entrada", "AjusteEstoque",
                                "OrdemPagamentoConfig", "OrdemPagamentoConfigPos", "balancoEstoque", "autorizacaoObterXml",
-                               "configBalancaEtiquetadora", "PesavioVinculacao", "BuscaPrecoConfig", "BuscaPrecoVinculacao"};
+                               "configBalancaEtiquetadora", "PesavioConfig", "PesavioVinculacao", "BuscaPrecoConfig", "BuscaPrecoVinculacao"};
     QStringList caminhos;
     for (const auto& s : lista) caminhos << s->endPoint();
     EXPECT_EQ(caminhos, ordem);
@@ -110,6 +110,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
         {"config_ponto_impressao", "PontoImpressaoConfig", "configurações do ponto de impressão", 200},
         {"prod_complemento_item", "ComplementosItens", "itens de complementos", 200},
         {"vincular_venda_nota_fiscal", "vincularVendaNotaFiscal", "vínculo da venda com nota fiscal", 200},
+        {"config_pesavio", "PesavioConfig", "configurações do Pesavio", 200},
         {"tabela_que_nao_existe", "", "", 0},
     };
     for (const auto& c : casos) {

@@ -4,7 +4,7 @@
 #include "modules/pesavio/dtos/pesavio_dtos.h"
 
 // The companion apps' records' way to the cloud ("BuscaPrecoVinculacao", "PesavioVinculacao",
-// "BuscaPrecoConfig"); the synchronisation binds them. Each answers the record as stored there.
+// "BuscaPrecoConfig", "PesavioConfig"); the synchronisation binds them. Each answers the record as stored there.
 class IBuscaPrecoVinculacaoSincService {
 public:
     virtual ~IBuscaPrecoVinculacaoSincService() = default;
@@ -24,4 +24,12 @@ public:
     virtual ~IBuscaPrecoConfigSincService() = default;
     virtual BuscaPrecoConfigDto post(const BuscaPrecoConfigDto& r) = 0;
     virtual BuscaPrecoConfigDto put(const BuscaPrecoConfigDto& r) = 0;
+};
+
+// The weighing app's settings travel with their products.
+class IPesavioConfigSincService {
+public:
+    virtual ~IPesavioConfigSincService() = default;
+    virtual PesavioConfigDto post(const PesavioConfigDto& r) = 0;
+    virtual PesavioConfigDto put(const PesavioConfigDto& r) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/api/api_exception.h"
 #include "shared/api/vinculacao_api.h"
 #include "shared/exceptions/app_exception.h"
 
@@ -46,7 +47,13 @@ QString idDaResposta(const Json& resposta)
 QString vincular(AppCompanheiro app, const QString& codigo, const ContextoVinculacao& contexto, const Post& post)
 {
     const Json b = corpo(app, codigo, contexto);
-    return idDaResposta(post ? post(b) : VinculacaoApi().post(b));
+    try {
+        return idDaResposta(post ? post(b) : VinculacaoApi().post(b));
+    } catch (const NotFoundException&) {
+        // The linking service's 404 is an unknown or used code; the client's bare "Não encontrado"
+        // tells the operator nothing.
+        throw AppException(QStringLiteral("Código de vinculação não encontrado. Confira o código apresentado no aplicativo."));
+    }
 }
 
 }  // namespace VinculacaoCompanheiro

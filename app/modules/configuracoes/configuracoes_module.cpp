@@ -26,6 +26,7 @@
 #include "modules/fornecedor/fornecedor_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_module.h"
 #include "modules/busca_preco/busca_preco_module.h"
+#include "modules/pesavio/pesavio_module.h"
 #include "modules/ncm_produtos_invalidos/ncm_produtos_invalidos_module.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_module.h"
 #include "modules/nota_fiscal_pendente/nota_fiscal_pendente_module.h"
@@ -93,6 +94,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("release_notes"), [] { return std::make_shared<ReleaseNotesModule>(); }),
             ModuleRoute::nested(QStringLiteral("impressora_config"), [] { return std::make_shared<ImpressoraConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("busca_preco_config"), [] { return std::make_shared<BuscaPrecoModule>(); }),
+            ModuleRoute::nested(QStringLiteral("pesavio_config"), [] { return std::make_shared<PesavioModule>(); }),
             ModuleRoute::nested(QStringLiteral("ponto_impressao_config"), [] { return std::make_shared<PontoImpressaoConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("config_comprovantes"), [] { return std::make_shared<ConfigComprovantesModule>(); }),
             ModuleRoute::nested(QStringLiteral("financeiro_config"), [] { return std::make_shared<FinanceiroConfigModule>(); }),

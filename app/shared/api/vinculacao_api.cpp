@@ -10,5 +10,6 @@ nlohmann::ordered_json VinculacaoApi::post(const nlohmann::ordered_json& body) c
     api.version = 1;
     api.token = ApiSettings::vinculacaoApiKey();
     api.tokenKey = QStringLiteral("Chave");
+    api.timeout = timeoutMs_;
     return api.post(QStringLiteral("vinculacao-aplicativo"), body);
 }

@@ -6,14 +6,20 @@
 
 #include "shared/dtos/base_dto_fields.h"
 
-// One product the automatic-weighing app sells (pesavio_produto). The description is shown
-// only; the table does not keep it.
+// One product the automatic-weighing app sells (pesavio_produto): the main one, sold by weight,
+// or the free-buffet one, sold by the unit. The description is read from `produto` for showing;
+// the table does not keep it.
 struct PesavioProdutoDto {
     BaseDtoFields base;
     QString idProdutoVendido;
-    QString descricao;
+    QString descricaoProduto;
     bool produtoPrincipal = false;
     QString idPesavioConfig;
+
+    void setParentId(const QString& id);
+    bool deletado() const { return base.isDeleted(); }
+    // True stamps the deletion time now, false clears it.
+    void setDeletado(bool deletado);
     bool operator==(const PesavioProdutoDto&) const = default;
 };
 

@@ -5,6 +5,7 @@
 
 #include "modules/administrativo/sincronizacao/dtos/sincronizacao_dto.h"
 #include "modules/busca_preco/busca_preco_encrypter_aes.h"
+#include "modules/pesavio/pesavio_encrypter_aes.h"
 
 namespace sinc {
 
@@ -59,6 +60,11 @@ BuscaPrecoConfigContract BuscaPrecoConfigSincService::createContract(std::option
 {
     return BuscaPrecoConfigContract(std::move(record), BaseCentralizadaContext::idDispositivo(),
                                     std::make_shared<BuscaPrecoEncrypterAes>());
+}
+
+PesavioConfigContract PesavioConfigSincService::createContract(std::optional<PesavioConfigDto> record) const
+{
+    return PesavioConfigContract(std::move(record), BaseCentralizadaContext::idDispositivo(), std::make_shared<PesavioEncrypterAes>());
 }
 
 void GrupoSincService::onSincToCloud(ProdGrupoDto& grupo)

@@ -56,6 +56,7 @@
 #include "modules/pdv/submodules/sangria/sangria_repository_local.h"
 #include "modules/pdv/submodules/suprimento/suprimento_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_filhos_repository_local.h"
+#include "modules/pesavio/repositories/pesavio_config_repository_local.h"
 #include "modules/pesavio/repositories/pesavio_vinculacao_repository_local.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/prod_complemento_repository_local.h"
@@ -177,6 +178,8 @@ QUELVO_SINC_SERVICE(AutorizacaoObterXmlSincService, AutorizacaoObterXmlDto, Auto
 QUELVO_SINC_SERVICE(ConfigBalancaEtiquetadoraSincService, ConfigBalancaEtiquetadoraDto, ConfigBalancaEtiquetadoraContract,
                     IConfigBalancaEtiquetadoraRepositoryLocal, ConfigBalancaEtiquetadoraRepositoryLocal, "configBalancaEtiquetadora",
                     "configurações da balança etiquetadora", 200);
+QUELVO_SINC_SERVICE(PesavioConfigSincServiceBase, PesavioConfigDto, PesavioConfigContract, IPesavioConfigRepositoryLocal,
+                    PesavioConfigRepositoryLocal, "PesavioConfig", "configurações do Pesavio", 200);
 QUELVO_SINC_SERVICE(PesavioVinculacaoSincService, PesavioVinculacaoDto, PesavioVinculacaoContract, IPesavioVinculacaoRepositoryLocal,
                     PesavioVinculacaoRepositoryLocal, "PesavioVinculacao", "vinculação do Pesavio", 200);
 QUELVO_SINC_SERVICE(BuscaPrecoVinculacaoSincService, BuscaPrecoVinculacaoDto, BuscaPrecoVinculacaoContract,
@@ -218,6 +221,13 @@ class BuscaPrecoConfigSincService final : public BuscaPrecoConfigSincServiceBase
 public:
     using BuscaPrecoConfigSincServiceBase::BuscaPrecoConfigSincServiceBase;
     BuscaPrecoConfigContract createContract(std::optional<BuscaPrecoConfigDto> record) const override;
+};
+
+// Its contract writes the password through the app's encrypter; the products travel inside.
+class PesavioConfigSincService final : public PesavioConfigSincServiceBase {
+public:
+    using PesavioConfigSincServiceBase::PesavioConfigSincServiceBase;
+    PesavioConfigContract createContract(std::optional<PesavioConfigDto> record) const override;
 };
 
 // A group travels with its subgroups, each with its live add-on groups.

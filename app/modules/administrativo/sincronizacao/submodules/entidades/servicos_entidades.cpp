@@ -229,7 +229,7 @@ std::shared_ptr<GanchosSinc> ServicosEntidades::ganchos() const { return impl_->
 std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;
-    // The engine's order. Not yet here: delivery fees, the digital account and the weighing app's settings (no repository of their rows yet).
+    // The engine's order. Not yet here: delivery fees and the digital account.
     return {e.cidades,      e.configuracaoFiscal, e.financeiro,    e.fechamentos, e.clientes,         e.empresa,
             e.instituicoes, e.fornecedores,       e.unidades,      e.grupos,      e.complementos,     e.complementoItens,
             e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.pix,
@@ -237,7 +237,7 @@ std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
             e.fotos,        e.produtosFornecedor, e.nfe,           e.dfe,         e.composicoes,      e.mesasComandas,
             e.comandas,     e.mesas,  e.atendimentos,            e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
             e.vinculos,     e.notasCompra,        e.entradas,      e.ajustes,     e.ordemPagamento,   e.ordemPagamentoPos,
-            e.balancos,     e.autorizacoes,       e.balanca,       e.pesavioVinculacao, e.buscaPreco, e.buscaPrecoVinculacao};
+            e.balancos,     e.autorizacoes,       e.balanca,       e.pesavioConfig, e.pesavioVinculacao, e.buscaPreco, e.buscaPrecoVinculacao};
 }
 
 void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> servicos)
@@ -273,6 +273,7 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IBuscaPrecoVinculacaoSincService>(i, e.buscaPrecoVinculacao);
     ligarPostPut<IBuscaPrecoConfigSincService>(i, e.buscaPreco);
     ligarPostPut<IPesavioVinculacaoSincService>(i, e.pesavioVinculacao);
+    ligarPostPut<IPesavioConfigSincService>(i, e.pesavioConfig);
     ligarUm<IVendaSincService, VendaSinc>(i, e.vendas);
     ligarUm<IVendaSincConsulta, ConsultaVendaSinc>(i, e.vendas);
     ligarUm<IMesaConfigSincConsulta, ConsultaMesaSinc>(i, e.mesas);

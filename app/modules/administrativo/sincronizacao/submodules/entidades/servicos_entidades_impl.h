@@ -55,6 +55,7 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<BalancoEstoqueSincEntidade> balancos = std::make_shared<BalancoEstoqueSincEntidade>();
     std::shared_ptr<AutorizacaoObterXmlSincService> autorizacoes = std::make_shared<AutorizacaoObterXmlSincService>();
     std::shared_ptr<ConfigBalancaEtiquetadoraSincService> balanca = std::make_shared<ConfigBalancaEtiquetadoraSincService>();
+    std::shared_ptr<PesavioConfigSincService> pesavioConfig = std::make_shared<PesavioConfigSincService>();
     std::shared_ptr<PesavioVinculacaoSincService> pesavioVinculacao = std::make_shared<PesavioVinculacaoSincService>();
     std::shared_ptr<BuscaPrecoConfigSincService> buscaPreco = std::make_shared<BuscaPrecoConfigSincService>();
     std::shared_ptr<BuscaPrecoVinculacaoSincService> buscaPrecoVinculacao = std::make_shared<BuscaPrecoVinculacaoSincService>();

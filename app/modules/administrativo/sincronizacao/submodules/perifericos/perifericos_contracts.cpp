@@ -137,7 +137,7 @@ void PesavioProdutoContract::fromJson(const Json& json)
     r.idProdutoVendido = in.textoObrigatorio("idProdutoVendido");
     r.produtoPrincipal = in.booleanoObrigatorio("produtoPrincipal");
     r.idPesavioConfig = in.textoObrigatorio("idPesavioConfig");
-    r.descricao = QString();  // not carried
+    r.descricaoProduto = QString();  // not carried
     idDispositivo = dispositivo;
     record = std::move(r);
 }
