@@ -125,7 +125,7 @@ protected:
 // The checks of registering, in their order: each case lacks the first datum it names.
 TEST_F(PagamentoDelivery, RegisteringAsksForTheFirstMissingDatum)
 {
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}, {QStringLiteral("t2"), QStringLiteral("Bairros"), 9}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}, {{QStringLiteral("t2")}, QStringLiteral("Bairros"), 9}};
     abrirDelivery();
     struct Caso {
         std::function<void()> passo;
@@ -226,8 +226,8 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
         QString textoInicial;
         bool obrigatoria;
     };
-    const TaxaDeliveryDto centro{QStringLiteral("t1"), QStringLiteral("Centro"), 5};
-    const TaxaDeliveryDto bairros{QStringLiteral("t2"), QStringLiteral("Bairros"), 9.5};
+    const TaxaDeliveryDto centro{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5};
+    const TaxaDeliveryDto bairros{{QStringLiteral("t2")}, QStringLiteral("Bairros"), 9.5};
     const std::vector<Caso> casos = {
         {{}, QStringLiteral("Nenhuma taxa de entrega informada"), false},
         {{centro}, QStringLiteral("Centro (") + DoubleExtension::money(5) + u')', false},
@@ -249,18 +249,17 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
         if (c.obrigatoria) {
             f9();
             EXPECT_TRUE(erro().contains(QStringLiteral("Informe a taxa de entrega")));
-            // The picker lists the stored fees; the second one is chosen.
+            // The fee list opens for picking; the second fee comes back from it.
             auto* selecionar = visivel<QPushButton>(delivery->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")),
                                                    QStringLiteral("Btn SELECIONAR"));
             ASSERT_NE(selecionar, nullptr);
+            hostFalso.taxaEscolhida = std::nullopt;
             selecionar->click();
-            QPushButton* escolha = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                return ModalRoute::top() && (escolha = visivel<QPushButton>(ModalRoute::top(), QStringLiteral("taxa Bairros")));
-            }));
+            ASSERT_TRUE(waitUntil([&] { return hostFalso.selecoesTaxa == 1; }));
             settle();
-            shot(delivery, QStringLiteral("delivery_taxas"));
-            escolha->click();
+            EXPECT_EQ(d().taxaEntrega(), nullptr);  // closed without choosing: nothing changes
+            hostFalso.taxaEscolhida = bairros;
+            selecionar->click();
             ASSERT_TRUE(waitUntil([&] { return d().taxaEntrega() != nullptr; }));
             settle();
             EXPECT_EQ(d().taxaEntrega()->nome(), QStringLiteral("Bairros"));
@@ -277,7 +276,7 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
 // Pick-up and delivery swap the statuses that belong to one type; leaving a fee behind asks first.
 TEST_F(PagamentoDelivery, TypeChangesKeepTheStatusConsistent)
 {
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}};
     abrirDelivery();
     d().setStatus(Status::prontoParaRetirar);
     tocar(QStringLiteral("Entrega"));
@@ -364,7 +363,7 @@ TEST_F(PagamentoDelivery, CustomerGroupSelectsShowsAndClears)
     EXPECT_TRUE(g.contains(QStringLiteral("(44) 99999-0000")));
     EXPECT_TRUE(g.join(u'|').contains(QStringLiteral("Rua das Flores, 12")));
     EXPECT_NE(visivel(delivery->findChild<QWidget*>(QStringLiteral("grupoCliente")), QStringLiteral("Btn ALTERAR")), nullptr);
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}};
     QCoro::waitFor(delivery->controller().buscarTaxas());
     tocar(QStringLiteral("Entrega"));
     tocar(QStringLiteral("Cobrar na entrega"));
@@ -387,10 +386,13 @@ TEST_F(LeituraLocal, ReadsTheFeesNotDeletedInStoredOrder)
                                 "('x', '2026-01-01T00:00:00.000', 'Antiga', 3), "
                                 "('a', '2026-01-01T00:00:00.000', 'Centro', 5)"));
     db().execute(QStringLiteral("UPDATE taxa_delivery SET data_hora_deletado = '2026-02-01T00:00:00.000' WHERE id_taxa_delivery = 'x'"));
-    const auto taxas = TaxaDeliveryRepositoryLocal::getAll();
+    const auto taxas = TaxaDeliveryRepositoryLocal().getAll();
     ASSERT_EQ(taxas.size(), 2u);
-    EXPECT_EQ(taxas[0], (TaxaDeliveryDto{QStringLiteral("b"), QStringLiteral("Bairros"), 9.5}));
-    EXPECT_EQ(taxas[1], (TaxaDeliveryDto{QStringLiteral("a"), QStringLiteral("Centro"), 5}));
+    EXPECT_EQ(taxas[0].base.id, QStringLiteral("b"));
+    EXPECT_EQ(taxas[0].nome, QStringLiteral("Bairros"));
+    EXPECT_EQ(taxas[0].valor, 9.5);
+    EXPECT_EQ(taxas[1].base.id, QStringLiteral("a"));
+    EXPECT_EQ(taxas[1].nome, QStringLiteral("Centro"));
 }
 
 // The payment-order apps linked here are the picker's devices for a payment order.

@@ -122,6 +122,13 @@ public:
         std::vector<TaxaDeliveryDto> copia = taxas;
         co_return copia;
     }
+    // The fee list page stands in for the route: it "returns" `taxaEscolhida`.
+    QCoro::Task<std::optional<TaxaDeliveryDto>> selecionarTaxaDelivery(QWidget*) override
+    {
+        ++selecoesTaxa;
+        std::optional<TaxaDeliveryDto> copia = taxaEscolhida;
+        co_return copia;
+    }
     std::shared_ptr<VendaStore> ultimaVenda() const override { return ultima; }
     void resetUltimaVenda() override { ultima = nullptr; }
     QCoro::Task<void> adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> v) override
@@ -155,6 +162,8 @@ public:
     int selecoesCliente = 0;
     std::shared_ptr<VendaClienteStore> clienteEscolhido;
     std::vector<TaxaDeliveryDto> taxas;
+    std::optional<TaxaDeliveryDto> taxaEscolhida;
+    int selecoesTaxa = 0;
     std::shared_ptr<VendaStore> ultima;
     std::vector<std::shared_ptr<VendaStore>> pedidosNoDelivery;
     int voltasAoDelivery = 0;
