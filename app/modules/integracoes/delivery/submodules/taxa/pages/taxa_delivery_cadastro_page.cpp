@@ -36,10 +36,7 @@ TaxaDeliveryCadastroPage::TaxaDeliveryCadastroPage(std::shared_ptr<TaxaDeliveryC
     nome = new TextFormField(no);
     addField(nome);
 
-    auto* espaco = new QWidget;
-    espaco->setFixedHeight(15);
-    addWidget(espaco);
-
+    // The frame's own spacing is the gap between the two fields.
     NumeroFormField::Options vo;
     vo.label = QStringLiteral("* Valor");
     vo.key = QStringLiteral("Valor");
