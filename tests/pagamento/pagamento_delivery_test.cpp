@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include "app_module.h"
@@ -7,12 +8,15 @@
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/module/router.h"
+#include "modules/integracoes/delivery/submodules/taxa/pages/taxa_delivery_busca_page.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
+#include "modules/integracoes/delivery/submodules/taxa/services/taxa_delivery_service.h"
 #include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "pagamento_test_support.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/widgets/button_widget.h"
 
@@ -558,6 +562,53 @@ TEST_F(DeliveryNaRota, ChargedOnDeliveryGoesBackToTheDesk)
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/delivery/"); }));
     EXPECT_EQ(hostDaRota().finalizacoes, std::vector<bool>{false});
     EXPECT_EQ(router().stackPaths(), QStringList{QStringLiteral("/delivery/")});
+}
+
+// "SELECIONAR" opens the fee list over the root view; closed without a choice nothing changes,
+// Enter on a found fee makes it the order's fee.
+TEST_F(DeliveryNaRota, TheFeeButtonOpensTheFeeListAndItsChoiceBecomesTheOrdersFee)
+{
+    TaxaDeliveryService taxas(std::make_shared<TaxaDeliveryRepositoryLocal>(), nullptr);
+    for (auto [nome, valor] : {std::pair{"Zona Sul", 8.0}, std::pair{"Área Norte", 5.5}}) {
+        TaxaDeliveryDto t{{}, QString::fromUtf8(nome), valor};
+        hostDaRota().taxas.push_back(taxas.saveOrUpdate(t));
+    }
+    ASSERT_NE(page(), nullptr);
+    tocar(QStringLiteral("Entrega"));
+    auto selecionar = [&] {
+        settle();
+        auto* b = visivel<QPushButton>(page()->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")), QStringLiteral("Btn SELECIONAR"));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    };
+    auto lista = [&]() -> TaxaDeliveryBuscaPage* {
+        auto* l = dynamic_cast<TaxaDeliveryBuscaPage*>(router().currentPage());
+        return l && l->bodyState() == QLatin1String("rows") ? l : nullptr;
+    };
+    selecionar();
+    ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; })) << router().currentPath().toStdString();
+    EXPECT_EQ(router().currentPath(), QStringLiteral("/configuracoes/taxa_delivery/buscar"));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    settle();
+    EXPECT_EQ(hostDaRota().venda()->delivery()->taxaEntrega(), nullptr);
+
+    selecionar();
+    ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
+    TaxaDeliveryBuscaPage* l = lista();
+    settle();
+    QTest::keyClicks(l->searchBar()->field(), QStringLiteral("norte"));
+    ASSERT_TRUE(waitUntil([&] { return l->listView()->model()->rowCount() == 1; }));
+    tecla(l->searchBar()->field(), Qt::Key_Down);
+    tecla(l->listView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr && hostDaRota().venda()->delivery()->taxaEntrega() != nullptr; }));
+    settle();
+    const auto& taxa = hostDaRota().venda()->delivery()->taxaEntrega();
+    EXPECT_EQ(taxa->nome(), QStringLiteral("Área Norte"));
+    EXPECT_DOUBLE_EQ(taxa->valor(), 5.5);
+    EXPECT_TRUE(textos(page()->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")))
+                    .contains(QStringLiteral("Área Norte (") + DoubleExtension::money(5.5) + u')'));
+    view.shot(QStringLiteral("delivery_taxa_escolhida"), QStringLiteral("/tmp"));
 }
 
 // Charged now: one cash payment of the total for the counter payment page; leaving it without

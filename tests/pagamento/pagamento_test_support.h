@@ -122,12 +122,16 @@ public:
         std::vector<TaxaDeliveryDto> copia = taxas;
         co_return copia;
     }
-    // The fee list page stands in for the route: it "returns" `taxaEscolhida`.
-    QCoro::Task<std::optional<TaxaDeliveryDto>> selecionarTaxaDelivery(QWidget*) override
+    // Stands in for the fee list ("returns" `taxaEscolhida`), or opens it with `padroes`.
+    QCoro::Task<std::optional<TaxaDeliveryDto>> selecionarTaxaDelivery(QWidget* c) override
     {
         ++selecoesTaxa;
-        std::optional<TaxaDeliveryDto> copia = taxaEscolhida;
-        co_return copia;
+        std::optional<TaxaDeliveryDto> escolhida = taxaEscolhida;
+        if (padroes) {
+            QCoro::Task<std::optional<TaxaDeliveryDto>> abrindo = IPagamentoHost::selecionarTaxaDelivery(c);
+            escolhida = co_await std::move(abrindo);
+        }
+        co_return escolhida;
     }
     std::shared_ptr<VendaStore> ultimaVenda() const override { return ultima; }
     void resetUltimaVenda() override { ultima = nullptr; }
