@@ -81,8 +81,8 @@ TEST_F(SincTaxaDeliveryTest, SavesAndDeletesGoToTheBaseFirstAndNothingIsQueued)
     EXPECT_EQ(naFila(), 0u);
 }
 
-// A base that drops the connection or refuses leaves the table as it was: a new fee, a change
-// and a deletion alike.
+// A base that drops the connection or refuses leaves the table as it was, with its Portuguese
+// message: a new fee, a change and a deletion alike.
 TEST_F(SincTaxaDeliveryTest, AFailingBaseLeavesTheTableUnchanged)
 {
     TaxaDeliveryDto centro = taxa(QStringLiteral("Centro"), 5);
@@ -92,11 +92,12 @@ TEST_F(SincTaxaDeliveryTest, AFailingBaseLeavesTheTableUnchanged)
         Op op;
         const char* metodo;
         test_support::ScriptedAnswer resposta;
+        const char* mensagem;
     } casos[] = {
-        {Op::nova, "POST", FalhaFake::corpoInterrompido()},
-        {Op::nova, "POST", FalhaFake::status(500, R"({"message":"erro"})")},
-        {Op::alterar, "PUT", FalhaFake::status(500, R"({"message":"erro"})")},
-        {Op::excluir, "PUT", FalhaFake::corpoInterrompido()},
+        {Op::nova, "POST", FalhaFake::corpoInterrompido(), "A resposta do servidor chegou incompleta."},
+        {Op::nova, "POST", FalhaFake::status(500, R"({"message":"erro"})"), "Erro interno no servidor."},
+        {Op::alterar, "PUT", FalhaFake::status(500, R"({"message":"erro"})"), "Erro interno no servidor."},
+        {Op::excluir, "PUT", FalhaFake::corpoInterrompido(), "A resposta do servidor chegou incompleta."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(static_cast<int>(c.op));
@@ -107,7 +108,7 @@ TEST_F(SincTaxaDeliveryTest, AFailingBaseLeavesTheTableUnchanged)
             if (c.op == Op::excluir) servico->deleteRecord(t);
             else servico->saveOrUpdate(t);
         });
-        EXPECT_FALSE(erro.isEmpty());
+        EXPECT_EQ(erro, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(linhas(), 1);
         EXPECT_EQ(linhas(QStringLiteral("data_hora_deletado IS NULL AND valor = 5")), 1);
     }
