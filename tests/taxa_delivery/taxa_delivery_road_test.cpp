@@ -17,6 +17,11 @@
 #include "modules/integracoes/delivery/submodules/taxa/pages/taxa_delivery_busca_page.h"
 #include "modules/integracoes/delivery/submodules/taxa/pages/taxa_delivery_cadastro_page.h"
 #include "modules/integracoes/delivery/submodules/taxa/taxa_delivery_module.h"
+#include "modules/pdv/pages/pdv_page.h"
+#include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "root_view.h"
 #include "shared/components/app_theme.h"
@@ -47,6 +52,7 @@ protected:
         empresa.endereco.bairro = QStringLiteral("Centro");
         empresa.endereco.cidade = CidadeDto{.base = {.id = QStringLiteral("floripa")}};
         DadosEmpresaService().saveOrUpdate(empresa);
+        FechamentoCaixaService::criar()->abrirCaixa(BaseCentralizadaContext::idDispositivo(), 0, QDateTime::currentDateTime());
     }
     void TearDown() override
     {
@@ -232,4 +238,31 @@ TEST_F(TaxaDeliveryRoadTest, TheSettingsEntryOpensTheFeesWhichAreAddedChangedDel
     ASSERT_TRUE(*escolha->value);
     EXPECT_EQ((*escolha->value)->nome, QStringLiteral("Área Norte"));
     EXPECT_DOUBLE_EQ((*escolha->value)->valor, 5.5);
+
+    // The sale screen of a delivery order picks through the same lookup.
+    detach([](Router* r) -> QCoro::Task<void> {
+        const QVariantMap args{{QStringLiteral("tipoVenda"), 2}};
+        auto aberta = r->push(QStringLiteral("/pdv/"), args);
+        co_await std::move(aberta);
+    }(&router()));
+    auto pdvPronto = [&]() -> PdvPage* {
+        auto* p = pagina<PdvPage>();
+        return p && !p->controller()->isLoading.peek() && !ModalRoute::top() ? p : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return pdvPronto() != nullptr; }, 8000)) << router().currentPath().toStdString();
+    auto pdv = pdvPronto()->controller();
+    ASSERT_TRUE(pdv->isDelivery());
+    auto pelaTela = startTask(pdv->selecionarTaxaDelivery());
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/configuracoes/taxa_delivery/buscar"); }, 3000));
+    busca = pagina<TaxaDeliveryBuscaPage>();
+    ASSERT_TRUE(waitUntil([&] { return busca->bodyState() == QLatin1String("rows"); }, 3000));
+    digitar(QApplication::focusWidget(), QStringLiteral("area"));
+    tecla(busca->searchBar()->field(), Qt::Key_Down);
+    tecla(busca->listView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pelaTela->done; }, 3000));
+    ASSERT_FALSE(pelaTela->error);
+    const auto& entrega = pdv->venda.peek()->delivery();
+    ASSERT_TRUE(entrega && entrega->taxaEntrega());
+    EXPECT_EQ(entrega->taxaEntrega()->nome(), QStringLiteral("Área Norte"));
+    EXPECT_DOUBLE_EQ(entrega->taxaEntrega()->valor(), 5.5);
 }
