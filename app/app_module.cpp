@@ -28,6 +28,7 @@
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
 #include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_bindings.h"
 #include "modules/administrativo/config_taxa_servico/services/taxa_servico_service.h"
+#include "modules/integracoes/delivery/submodules/taxa/services/taxa_delivery_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
@@ -384,6 +385,10 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<ITaxaServicoRepositoryLocal>([] { return std::make_shared<TaxaServicoRepositoryLocal>(); });
     i.bindLazySingleton<ITaxaServicoService>([](Injector& inj) {
         return std::make_shared<TaxaServicoService>(inj.get<ITaxaServicoRepositoryLocal>(), seLigadoNaRaiz<ITaxaServicoSincService>(inj));
+    });
+    i.bindLazySingleton<ITaxaDeliveryRepositoryLocal>([] { return std::make_shared<TaxaDeliveryRepositoryLocal>(); });
+    i.bindLazySingleton<ITaxaDeliveryService>([](Injector& inj) {
+        return std::make_shared<TaxaDeliveryService>(inj.get<ITaxaDeliveryRepositoryLocal>(), seLigadoNaRaiz<ITaxaDeliverySincService>(inj));
     });
     i.bindLazySingleton<IMesaConfigRepositoryLocal>([] { return std::make_shared<MesaConfigRepositoryLocal>(); });
     i.bindLazySingleton<IMesaConfigService>([](Injector& inj) {

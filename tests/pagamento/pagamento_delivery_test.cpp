@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include "app_module.h"
@@ -7,12 +8,15 @@
 #include "root_view.h"
 #include "shared/analytics/coleta_erros.h"
 #include "shared/module/router.h"
+#include "modules/integracoes/delivery/submodules/taxa/pages/taxa_delivery_busca_page.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
+#include "modules/integracoes/delivery/submodules/taxa/services/taxa_delivery_service.h"
 #include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
 #include "modules/pdv/pagamento/pdv_pagamento_delivery_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/produto/pages/numero_form_field.h"
 #include "pagamento_test_support.h"
+#include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/form/form_fields.h"
 #include "shared/components/widgets/button_widget.h"
 
@@ -125,7 +129,7 @@ protected:
 // The checks of registering, in their order: each case lacks the first datum it names.
 TEST_F(PagamentoDelivery, RegisteringAsksForTheFirstMissingDatum)
 {
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}, {QStringLiteral("t2"), QStringLiteral("Bairros"), 9}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}, {{QStringLiteral("t2")}, QStringLiteral("Bairros"), 9}};
     abrirDelivery();
     struct Caso {
         std::function<void()> passo;
@@ -226,8 +230,8 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
         QString textoInicial;
         bool obrigatoria;
     };
-    const TaxaDeliveryDto centro{QStringLiteral("t1"), QStringLiteral("Centro"), 5};
-    const TaxaDeliveryDto bairros{QStringLiteral("t2"), QStringLiteral("Bairros"), 9.5};
+    const TaxaDeliveryDto centro{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5};
+    const TaxaDeliveryDto bairros{{QStringLiteral("t2")}, QStringLiteral("Bairros"), 9.5};
     const std::vector<Caso> casos = {
         {{}, QStringLiteral("Nenhuma taxa de entrega informada"), false},
         {{centro}, QStringLiteral("Centro (") + DoubleExtension::money(5) + u')', false},
@@ -249,18 +253,17 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
         if (c.obrigatoria) {
             f9();
             EXPECT_TRUE(erro().contains(QStringLiteral("Informe a taxa de entrega")));
-            // The picker lists the stored fees; the second one is chosen.
+            // The fee list opens for picking; the second fee comes back from it.
             auto* selecionar = visivel<QPushButton>(delivery->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")),
                                                    QStringLiteral("Btn SELECIONAR"));
             ASSERT_NE(selecionar, nullptr);
+            hostFalso.taxaEscolhida = std::nullopt;
             selecionar->click();
-            QPushButton* escolha = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                return ModalRoute::top() && (escolha = visivel<QPushButton>(ModalRoute::top(), QStringLiteral("taxa Bairros")));
-            }));
+            ASSERT_TRUE(waitUntil([&] { return hostFalso.selecoesTaxa == 1; }));
             settle();
-            shot(delivery, QStringLiteral("delivery_taxas"));
-            escolha->click();
+            EXPECT_EQ(d().taxaEntrega(), nullptr);  // closed without choosing: nothing changes
+            hostFalso.taxaEscolhida = bairros;
+            selecionar->click();
             ASSERT_TRUE(waitUntil([&] { return d().taxaEntrega() != nullptr; }));
             settle();
             EXPECT_EQ(d().taxaEntrega()->nome(), QStringLiteral("Bairros"));
@@ -277,7 +280,7 @@ TEST_F(PagamentoDelivery, TheFeeGroupFollowsHowManyFeesExist)
 // Pick-up and delivery swap the statuses that belong to one type; leaving a fee behind asks first.
 TEST_F(PagamentoDelivery, TypeChangesKeepTheStatusConsistent)
 {
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}};
     abrirDelivery();
     d().setStatus(Status::prontoParaRetirar);
     tocar(QStringLiteral("Entrega"));
@@ -364,7 +367,7 @@ TEST_F(PagamentoDelivery, CustomerGroupSelectsShowsAndClears)
     EXPECT_TRUE(g.contains(QStringLiteral("(44) 99999-0000")));
     EXPECT_TRUE(g.join(u'|').contains(QStringLiteral("Rua das Flores, 12")));
     EXPECT_NE(visivel(delivery->findChild<QWidget*>(QStringLiteral("grupoCliente")), QStringLiteral("Btn ALTERAR")), nullptr);
-    hostFalso.taxas = {{QStringLiteral("t1"), QStringLiteral("Centro"), 5}};
+    hostFalso.taxas = {{{QStringLiteral("t1")}, QStringLiteral("Centro"), 5}};
     QCoro::waitFor(delivery->controller().buscarTaxas());
     tocar(QStringLiteral("Entrega"));
     tocar(QStringLiteral("Cobrar na entrega"));
@@ -387,10 +390,13 @@ TEST_F(LeituraLocal, ReadsTheFeesNotDeletedInStoredOrder)
                                 "('x', '2026-01-01T00:00:00.000', 'Antiga', 3), "
                                 "('a', '2026-01-01T00:00:00.000', 'Centro', 5)"));
     db().execute(QStringLiteral("UPDATE taxa_delivery SET data_hora_deletado = '2026-02-01T00:00:00.000' WHERE id_taxa_delivery = 'x'"));
-    const auto taxas = TaxaDeliveryRepositoryLocal::getAll();
+    const auto taxas = TaxaDeliveryRepositoryLocal().getAll();
     ASSERT_EQ(taxas.size(), 2u);
-    EXPECT_EQ(taxas[0], (TaxaDeliveryDto{QStringLiteral("b"), QStringLiteral("Bairros"), 9.5}));
-    EXPECT_EQ(taxas[1], (TaxaDeliveryDto{QStringLiteral("a"), QStringLiteral("Centro"), 5}));
+    EXPECT_EQ(taxas[0].base.id, QStringLiteral("b"));
+    EXPECT_EQ(taxas[0].nome, QStringLiteral("Bairros"));
+    EXPECT_EQ(taxas[0].valor, 9.5);
+    EXPECT_EQ(taxas[1].base.id, QStringLiteral("a"));
+    EXPECT_EQ(taxas[1].nome, QStringLiteral("Centro"));
 }
 
 // The payment-order apps linked here are the picker's devices for a payment order.
@@ -556,6 +562,53 @@ TEST_F(DeliveryNaRota, ChargedOnDeliveryGoesBackToTheDesk)
     ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/delivery/"); }));
     EXPECT_EQ(hostDaRota().finalizacoes, std::vector<bool>{false});
     EXPECT_EQ(router().stackPaths(), QStringList{QStringLiteral("/delivery/")});
+}
+
+// "SELECIONAR" opens the fee list over the root view; closed without a choice nothing changes,
+// Enter on a found fee makes it the order's fee.
+TEST_F(DeliveryNaRota, TheFeeButtonOpensTheFeeListAndItsChoiceBecomesTheOrdersFee)
+{
+    TaxaDeliveryService taxas(std::make_shared<TaxaDeliveryRepositoryLocal>(), nullptr);
+    for (auto [nome, valor] : {std::pair{"Zona Sul", 8.0}, std::pair{"Área Norte", 5.5}}) {
+        TaxaDeliveryDto t{{}, QString::fromUtf8(nome), valor};
+        hostDaRota().taxas.push_back(taxas.saveOrUpdate(t));
+    }
+    ASSERT_NE(page(), nullptr);
+    tocar(QStringLiteral("Entrega"));
+    auto selecionar = [&] {
+        settle();
+        auto* b = visivel<QPushButton>(page()->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")), QStringLiteral("Btn SELECIONAR"));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    };
+    auto lista = [&]() -> TaxaDeliveryBuscaPage* {
+        auto* l = dynamic_cast<TaxaDeliveryBuscaPage*>(router().currentPage());
+        return l && l->bodyState() == QLatin1String("rows") ? l : nullptr;
+    };
+    selecionar();
+    ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; })) << router().currentPath().toStdString();
+    EXPECT_EQ(router().currentPath(), QStringLiteral("/configuracoes/taxa_delivery/buscar"));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    settle();
+    EXPECT_EQ(hostDaRota().venda()->delivery()->taxaEntrega(), nullptr);
+
+    selecionar();
+    ASSERT_TRUE(waitUntil([&] { return lista() != nullptr; }));
+    TaxaDeliveryBuscaPage* l = lista();
+    settle();
+    QTest::keyClicks(l->searchBar()->field(), QStringLiteral("norte"));
+    ASSERT_TRUE(waitUntil([&] { return l->listView()->model()->rowCount() == 1; }));
+    tecla(l->searchBar()->field(), Qt::Key_Down);
+    tecla(l->listView(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr && hostDaRota().venda()->delivery()->taxaEntrega() != nullptr; }));
+    settle();
+    const auto& taxa = hostDaRota().venda()->delivery()->taxaEntrega();
+    EXPECT_EQ(taxa->nome(), QStringLiteral("Área Norte"));
+    EXPECT_DOUBLE_EQ(taxa->valor(), 5.5);
+    EXPECT_TRUE(textos(page()->findChild<QWidget*>(QStringLiteral("grupoTaxaEntrega")))
+                    .contains(QStringLiteral("Área Norte (") + DoubleExtension::money(5.5) + u')'));
+    view.shot(QStringLiteral("delivery_taxa_escolhida"), QStringLiteral("/tmp"));
 }
 
 // Charged now: one cash payment of the total for the counter payment page; leaving it without

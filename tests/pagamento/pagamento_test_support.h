@@ -122,6 +122,17 @@ public:
         std::vector<TaxaDeliveryDto> copia = taxas;
         co_return copia;
     }
+    // Stands in for the fee list ("returns" `taxaEscolhida`), or opens it with `padroes`.
+    QCoro::Task<std::optional<TaxaDeliveryDto>> selecionarTaxaDelivery(QWidget* c) override
+    {
+        ++selecoesTaxa;
+        std::optional<TaxaDeliveryDto> escolhida = taxaEscolhida;
+        if (padroes) {
+            QCoro::Task<std::optional<TaxaDeliveryDto>> abrindo = IPagamentoHost::selecionarTaxaDelivery(c);
+            escolhida = co_await std::move(abrindo);
+        }
+        co_return escolhida;
+    }
     std::shared_ptr<VendaStore> ultimaVenda() const override { return ultima; }
     void resetUltimaVenda() override { ultima = nullptr; }
     QCoro::Task<void> adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> v) override
@@ -155,6 +166,8 @@ public:
     int selecoesCliente = 0;
     std::shared_ptr<VendaClienteStore> clienteEscolhido;
     std::vector<TaxaDeliveryDto> taxas;
+    std::optional<TaxaDeliveryDto> taxaEscolhida;
+    int selecoesTaxa = 0;
     std::shared_ptr<VendaStore> ultima;
     std::vector<std::shared_ptr<VendaStore>> pedidosNoDelivery;
     int voltasAoDelivery = 0;

@@ -689,7 +689,7 @@ TEST_F(ClienteAtendenteTest, ChoosingAndClearingTheCustomer)
 
 TEST_F(ClienteAtendenteTest, DeliveryFeeAndStatusMenuFollowTheKindOfDelivery)
 {
-    EXPECT_EQ(falha([&] { controller->selecionarTaxaDelivery(); }),
+    EXPECT_EQ(rodar(controller->selecionarTaxaDelivery()),
               QStringLiteral("\"Taxa de entrega\" está disponível apenas para delivery."));
     ASSERT_EQ(rodar(controller->load(EnumTipoVenda::delivery, std::nullopt, nullptr, nullptr)), QString());
     auto rotulos = [this] {

@@ -230,7 +230,8 @@ inline ClienteDto cliente(const QString& id = QStringLiteral("cliente-1"))
     return c;
 }
 
-inline TaxaDeliveryDto taxaDelivery() { return {QStringLiteral("taxa-1"), QStringLiteral("Centro"), 5.0}; }
+// The contract does not send the last change, so the record carries none.
+inline TaxaDeliveryDto taxaDelivery() { return {BaseDtoFields{QStringLiteral("taxa-1"), em(4), std::nullopt, std::nullopt}, QStringLiteral("Centro"), 5.0}; }
 
 // A closed session of the device with three totals.
 inline FechamentoCaixaDto fechamento(const QString& idDispositivo, const QString& id = QStringLiteral("fechamento-1"))

@@ -124,6 +124,8 @@ TEST(ClienteCaixaContractTest, BadValuesAreRefusedAtTheirKey)
     EXPECT_EQ(lerContrato<TaxaDeliveryContract>(taxa).record->valor, 5.0);
     EXPECT_EQ(ondeFalha<TaxaDeliveryContract>(com(taxa, [](Json& j) { j.erase("nome"); })), "chave nome");
     EXPECT_EQ(ondeFalha<TaxaDeliveryContract>(com(taxa, [](Json& j) { j["valor"] = 5; })), "chave valor");
+    EXPECT_EQ(ondeFalha<TaxaDeliveryContract>(com(taxa, [](Json& j) { j["valor"] = -0.5; })), "chave valor");
+    EXPECT_EQ(lerContrato<TaxaDeliveryContract>(taxa).record->base.dataHoraCriado, cadastros_completos::taxaDelivery().base.dataHoraCriado);
 
     const Json f = FechamentoCaixaContract(cadastros_completos::fechamento(kEste), kEste).toJson();
     EXPECT_EQ(ondeFalha<FechamentoCaixaContract>(com(f, [](Json& j) { j["idDispositivo"] = nullptr; })), "chave idDispositivo");

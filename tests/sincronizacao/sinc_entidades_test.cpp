@@ -86,7 +86,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
     const QStringList ordem = {"cidades", "configuracoesfiscais", "financeiroconfigs", "FechamentosCaixas", "clientes",
                                "dadosempresas", "instituicaoFinanceira", "fornecedores", "unidades", "grupos", "Complementos",
                                "ComplementosItens", "DispositivosCliente", "PontoImpressaoConfig", "produtos", "NotasFiscais",
-                               "NotasFiscaisInutilizacoes", "PixConfig", "ConfiguracoesIFood", "ConfiguracoesCatalogo", "operadores",
+                               "NotasFiscaisInutilizacoes", "taxasdelivery", "PixConfig", "ConfiguracoesIFood", "ConfiguracoesCatalogo", "operadores",
                                "PermissoesOperadores", "sangrias", "suprimentos", "LogAutenticacao", "prodFotos",
                                "produtofornecedor", "NfeConfigs", "dfeconfig", "ComposicoesItens", "configMesasComandas",
                                "comandaConfig", "mesaConfig", "vendaAtendimento", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",
@@ -105,6 +105,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
     } casos[] = {
         {"prod_grupo", "grupos", "grupos e subgrupos", 200},
         {"entrada", "entrada", "entradas de estoque", 200},
+        {"taxa_delivery", "taxasdelivery", "taxas de delivery", 200},
         {"venda", "vendas", "vendas", 20},
         {"nota_fiscal_compra", "notaFiscalCompra", "notas fiscais de compra", 40},
         {"config_ponto_impressao", "PontoImpressaoConfig", "configurações do ponto de impressão", 200},

@@ -217,6 +217,8 @@ TEST_F(LookTest, EveryPageHoldsAtTheThreeSizes)
         {"financeiro_config", "/configuracoes/financeiro_config/", Abertura::empilhada},
         {"impressora_config", "/configuracoes/impressora_config/", Abertura::empilhada},
         {"config_dispositivo", "/configuracoes/configuracao_dispositivo/", Abertura::empilhada},
+        {"taxas_entrega", "/configuracoes/taxa_delivery/", Abertura::empilhada},
+        {"taxa_entrega_adicionar", "/configuracoes/taxa_delivery/adicionar", Abertura::empilhada},
         {"configuracao_dispositivo", "/configuracao_dispositivo/", Abertura::empilhada},
         {"dados_empresa_primeiros_passos", "/dados_empresa/", Abertura::empilhada, {{QStringLiteral("primeirosPassos"), true}}},
         {"dados_empresa", "/dados_empresa/", Abertura::empilhada},

@@ -25,6 +25,7 @@
 #include "modules/dashboard/dashboard_page.h"
 #include "modules/fornecedor/fornecedor_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_module.h"
+#include "modules/integracoes/delivery/submodules/taxa/taxa_delivery_module.h"
 #include "modules/busca_preco/busca_preco_module.h"
 #include "modules/pesavio/pesavio_module.h"
 #include "modules/ncm_produtos_invalidos/ncm_produtos_invalidos_module.h"
@@ -110,6 +111,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("ncm_produtos_invalidos"), [] { return std::make_shared<NcmProdutosInvalidosModule>(); }),
             ModuleRoute::nested(QStringLiteral("mesas_comandas_config"), [] { return std::make_shared<ConfigMesasComandasModule>(); }),
             ModuleRoute::nested(QStringLiteral("configuracao_ifood"), [] { return std::make_shared<ConfiguracaoIFoodModule>(); }),
+            ModuleRoute::nested(QStringLiteral("taxa_delivery"), [] { return std::make_shared<TaxaDeliveryModule>(); }),
             ModuleRoute::nested(QStringLiteral("balanca_checkout_config"),
                                 [] { return std::make_shared<BalancaCheckoutConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); }),

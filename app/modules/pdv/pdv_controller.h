@@ -284,7 +284,7 @@ public:
     QCoro::Task<void> statusDeliveryOptionMenu(QPoint posicao);
     QCoro::Task<ClienteDto> salvarCliente(ClienteDto cliente);
     std::optional<int> setQtdVendasCliente(std::optional<int> qtd);
-    void selecionarTaxaDelivery();
+    QCoro::Task<void> selecionarTaxaDelivery();
     // The entries of the delivery status menu, in order, by the kind of delivery.
     std::vector<std::pair<QString, EnumDeliveryPedidoStatus>> opcoesStatusDelivery() const;
     void setStatusDelivery(EnumDeliveryPedidoStatus status);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "modules/cliente/services/cliente_service.h"
+#include "modules/integracoes/delivery/submodules/taxa/taxa_delivery_module.h"
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
 #include "modules/pdv/components/pdv_finalizacao_steps.h"
 #include "modules/pdv/pdv_cliente_conversao.h"
@@ -708,10 +709,13 @@ std::optional<int> PdvController::setQtdVendasCliente(std::optional<int> qtd)
     return qtd;
 }
 
-void PdvController::selecionarTaxaDelivery()
+QCoro::Task<void> PdvController::selecionarTaxaDelivery()
 {
     if (!isDelivery()) throw AppException(QStringLiteral("\"Taxa de entrega\" está disponível apenas para delivery."));
-    throw AppException(QStringLiteral("As taxas de entrega ainda não estão disponíveis nesta tela."));
+    QCoro::Task<std::optional<TaxaDeliveryDto>> escolhendo = TaxaDeliveryModule::selecionar();
+    const std::optional<TaxaDeliveryDto> taxa = co_await std::move(escolhendo);
+    const auto& d = venda.peek()->delivery();
+    if (taxa && d) d->setTaxaEntrega(VendaDeliveryTaxaEntregaStoreFactory::fromTaxaEntregaDto(*taxa));
 }
 
 std::vector<std::pair<QString, EnumDeliveryPedidoStatus>> PdvController::opcoesStatusDelivery() const

@@ -155,9 +155,9 @@ QCoro::Task<void> PdvPagamentoDeliveryController::selecionarTaxa()
         QCoro::Task<void> lendo = buscarTaxas();
         co_await std::move(lendo);
         if (!*vivo) co_return;
-        QCoro::Task<std::optional<TaxaDeliveryDto>> escolhendo = ui_.escolherTaxa(taxas());
+        QCoro::Task<std::optional<TaxaDeliveryDto>> escolhendo = host_.selecionarTaxaDelivery(ui_.context());
         const auto taxa = co_await std::move(escolhendo);
-        if (*vivo && taxa) delivery().setTaxaEntrega(VendaDeliveryTaxaEntregaStoreFactory::fromTaxaEntrega(taxa->nome, taxa->valor));
+        if (*vivo && taxa) delivery().setTaxaEntrega(VendaDeliveryTaxaEntregaStoreFactory::fromTaxaEntregaDto(*taxa));
     } catch (...) {
         if (*vivo) detach(ui_.showError(std::current_exception()));
     }

@@ -26,8 +26,6 @@ public:
     // The status menu at `posicao` (page coordinates); none when closed without a choice.
     virtual QCoro::Task<std::optional<EnumDeliveryPedidoStatus>> escolherStatus(QPoint posicao,
                                                                                 std::vector<EnumDeliveryPedidoStatus> opcoes) = 0;
-    // The fee list for picking; none when closed without one.
-    virtual QCoro::Task<std::optional<TaxaDeliveryDto>> escolherTaxa(std::vector<TaxaDeliveryDto> taxas) = 0;
     // "Ao fazer isso o sistema irá remover a taxa de entrega.": true for "CONFIRMAR".
     virtual QCoro::Task<bool> confirmarRemocaoTaxa() = 0;
     // Validates the form (the change field's maximum) and shows its messages; true when valid.

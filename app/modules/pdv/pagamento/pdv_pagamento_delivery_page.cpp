@@ -495,38 +495,6 @@ QCoro::Task<std::optional<EnumDeliveryPedidoStatus>> PdvPagamentoDeliveryPage::e
     co_return EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(r.toInt());
 }
 
-QCoro::Task<std::optional<TaxaDeliveryDto>> PdvPagamentoDeliveryPage::escolherTaxa(std::vector<TaxaDeliveryDto> taxas)
-{
-    auto* conteudo = new QWidget;
-    auto* l = new QVBoxLayout(conteudo);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(2);
-    conteudo->setMinimumWidth(360);
-    DefaultDialog::Options o;
-    o.title = QStringLiteral("Taxas de entrega");
-    o.textCancelButton = QStringLiteral("CANCELAR");
-    o.requestFocus = true;
-    auto* d = new DefaultDialog(this, conteudo, std::move(o));
-    if (taxas.empty()) l->addWidget(textoPequenoDelivery(QStringLiteral("Nenhuma taxa de entrega informada")));
-    for (int i = 0; i < static_cast<int>(taxas.size()); ++i) {
-        const auto& t = taxas[static_cast<size_t>(i)];
-        auto* b = new QPushButton(QStringLiteral("%1 (%2)").arg(t.nome, DoubleExtension::money(t.valor)));
-        b->setObjectName(QStringLiteral("taxa ") + t.nome);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: none; font-size: 15px;"
-                                        " color: %1; background: transparent; } QPushButton:hover { background: %2; }")
-                             .arg(AppTheme::font().name(), AppTheme::primary().lighter(185).name()));
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, d, [d, i] { d->closeWith(i); });
-        l->addWidget(b);
-    }
-    const QVariant r = co_await d->showAndWait();
-    if (!r.isValid() || r.isNull()) co_return std::nullopt;
-    const int i = r.toInt();
-    if (i < 0 || i >= static_cast<int>(taxas.size())) co_return std::nullopt;
-    co_return taxas[static_cast<size_t>(i)];
-}
-
 QCoro::Task<bool> PdvPagamentoDeliveryPage::confirmarRemocaoTaxa()
 {
     const QString semTitulo;

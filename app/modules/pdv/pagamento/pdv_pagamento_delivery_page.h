@@ -31,7 +31,6 @@ public:
     // ---- IPagamentoDeliveryUi ----
     QCoro::Task<std::optional<EnumDeliveryPedidoStatus>> escolherStatus(QPoint posicao,
                                                                         std::vector<EnumDeliveryPedidoStatus> opcoes) override;
-    QCoro::Task<std::optional<TaxaDeliveryDto>> escolherTaxa(std::vector<TaxaDeliveryDto> taxas) override;
     QCoro::Task<bool> confirmarRemocaoTaxa() override;
     bool validarFormulario() override;
     QString textoTroco() const override;

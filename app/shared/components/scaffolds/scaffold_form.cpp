@@ -82,12 +82,12 @@ void ScaffoldForm::rebuildBar()
     QList<QWidget*> actions = options_.actions;
     excluir_ = nullptr;
     salvar_ = nullptr;
-    if (controller_->canDelete()) {
+    if (!options_.somenteLeitura && controller_->canDelete()) {
         excluir_ = AppBarWidget::action(int(AppIcons::Kind::remove), QStringLiteral("Excluir"), QStringLiteral("Excluir"));
         connect(excluir_, &QToolButton::clicked, this, [this] { detach(excluirAction()); });
         actions << excluir_;
     }
-    if (options_.buttonText.trimmed().isEmpty()) {
+    if (!options_.somenteLeitura && options_.buttonText.trimmed().isEmpty()) {
         salvar_ = AppBarWidget::action(int(AppIcons::Kind::check), QStringLiteral("Salvar"), QStringLiteral("Salvar"));
         connect(salvar_, &QToolButton::clicked, this, [this] { detach(salvarAction()); });
         actions << salvar_;

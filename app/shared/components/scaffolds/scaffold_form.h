@@ -44,6 +44,8 @@ struct ScaffoldFormOptions {
     QString buttonText;
     Qt::Alignment crossAxisAlignment = {};
     QMargins padding{16, 16, 16, 16};
+    // Shown only: no save and no delete action.
+    bool somenteLeitura = false;
 };
 
 // The frame of every registration and settings page: app bar with "Excluir" and "Salvar", the

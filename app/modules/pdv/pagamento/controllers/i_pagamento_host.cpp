@@ -4,6 +4,7 @@
 
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
+#include "modules/integracoes/delivery/submodules/taxa/taxa_delivery_module.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -89,9 +90,16 @@ QCoro::Task<void> IPagamentoHost::selecionarClienteDelivery(QWidget*)
 
 QCoro::Task<std::vector<TaxaDeliveryDto>> IPagamentoHost::buscarTaxasDelivery()
 {
-    auto lendo = Background::run([] { return TaxaDeliveryRepositoryLocal::getAll(); });
+    auto lendo = Background::run([] { return TaxaDeliveryRepositoryLocal().getAll(); });
     std::vector<TaxaDeliveryDto> taxas = co_await std::move(lendo);
     co_return taxas;
+}
+
+QCoro::Task<std::optional<TaxaDeliveryDto>> IPagamentoHost::selecionarTaxaDelivery(QWidget*)
+{
+    QCoro::Task<std::optional<TaxaDeliveryDto>> escolhendo = TaxaDeliveryModule::selecionar();
+    std::optional<TaxaDeliveryDto> escolhida = co_await std::move(escolhendo);
+    co_return escolhida;
 }
 
 QCoro::Task<void> IPagamentoHost::adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore>)

@@ -99,6 +99,8 @@ public:
     virtual QCoro::Task<void> selecionarClienteDelivery(QWidget* context);
     // The configured delivery fees: the local table's rows not deleted, in stored order.
     virtual QCoro::Task<std::vector<TaxaDeliveryDto>> buscarTaxasDelivery();
+    // The delivery-fee list opened for picking; the chosen fee, none when it closed without one.
+    virtual QCoro::Task<std::optional<TaxaDeliveryDto>> selecionarTaxaDelivery(QWidget* context);
     // The order that the last `finalizarVenda` saved (the last-sale panel); none without one.
     virtual std::shared_ptr<VendaStore> ultimaVenda() const { return nullptr; }
     virtual void resetUltimaVenda() {}

@@ -1,6 +1,7 @@
 #include "modules/administrativo/sincronizacao/submodules/cliente/cliente_contracts.h"
 
 #include "modules/administrativo/sincronizacao/submodules/base/sinc_json.h"
+#include "modules/administrativo/sincronizacao/submodules/base/sinc_config_json.h"
 #include "modules/administrativo/sincronizacao/submodules/produto/sinc_limites.h"
 
 using sinc::Json;
@@ -120,22 +121,20 @@ void TaxaDeliveryContract::fromJson(const Json& json)
 {
     const sinc::Leitor in(json, kNome);
     TaxaDeliveryDto r;
-    // The fee keeps no times of its own; they are read for the rules and dropped.
-    r.id = in.base().id.value_or(QString());
+    r.base = in.base();
     const std::optional<QString> dispositivo = in.idDispositivo();
     r.nome = in.textoObrigatorio("nome");
-    r.valor = sinc::noLimite(in, "valor", in.realObrigatorio("valor"));
+    r.valor = sinc::naFaixa(in, "valor", in.realObrigatorio("valor"), 0.0, NumeroExterno::kValorMaximo);
     idDispositivo = dispositivo;
     record = std::move(r);
 }
 
+// The last change is not sent: the base stamps its own.
 Json TaxaDeliveryContract::toJson() const
 {
     const TaxaDeliveryDto r = record.value_or(TaxaDeliveryDto{});
-    BaseDtoFields base;
-    base.id = r.id.isNull() ? std::nullopt : std::optional<QString>(r.id);
     sinc::Escritor out;
-    out.base(base, idDispositivo);
+    out.base(r.base, idDispositivo);
     out.texto("nome", r.nome);
     out.real("valor", r.valor);
     return out.pronto();

@@ -46,6 +46,7 @@
 #include "modules/estoque/submodules/nota_fiscal_compra/repositories/nota_fiscal_compra_repository_local.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_repository_local.h"
 #include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
@@ -135,6 +136,8 @@ QUELVO_SINC_SERVICE(NotaFiscalSincService, NotaFiscalDto, NotaFiscalContract, IN
 QUELVO_SINC_SERVICE(NotaFiscalInutilizacaoSincService, NotaFiscalInutilizacaoDto, NotaFiscalInutilizacaoContract,
                     INotaFiscalInutilizacaoRepositoryLocal, NotaFiscalInutilizacaoRepositoryLocal, "NotasFiscaisInutilizacoes",
                     "notas inutilizadas", 200);
+QUELVO_SINC_SERVICE(TaxaDeliverySincService, TaxaDeliveryDto, TaxaDeliveryContract, ITaxaDeliveryRepositoryLocal,
+                    TaxaDeliveryRepositoryLocal, "taxasdelivery", "taxas de delivery", 200);
 QUELVO_SINC_SERVICE(PixConfigSincService, PixConfigDto, PixConfigContract, IPixConfigRepositoryLocal, PixConfigRepositoryLocal,
                     "PixConfig", "configurações do pix", 200);
 QUELVO_SINC_SERVICE(OperadorSincService, OperadorDto, OperadorContract, IOperadorRepositoryLocal, OperadorRepositoryLocal,

@@ -9,6 +9,7 @@
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
 #include "modules/administrativo/config_balanca_etiquetadora/services/i_config_balanca_etiquetadora_sinc_service.h"
 #include "modules/administrativo/config_taxa_servico/services/i_taxa_servico_sinc_service.h"
+#include "modules/integracoes/delivery/submodules/taxa/services/i_taxa_delivery_sinc_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/dfe_config/services/dfe_config_service.h"
 #include "modules/administrativo/financeiro_config/services/i_financeiro_config_service.h"
@@ -229,10 +230,10 @@ std::shared_ptr<GanchosSinc> ServicosEntidades::ganchos() const { return impl_->
 std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;
-    // The engine's order. Not yet here: delivery fees and the digital account.
+    // The engine's order. Not yet here: the digital account.
     return {e.cidades,      e.configuracaoFiscal, e.financeiro,    e.fechamentos, e.clientes,         e.empresa,
             e.instituicoes, e.fornecedores,       e.unidades,      e.grupos,      e.complementos,     e.complementoItens,
-            e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.pix,
+            e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.taxasDelivery, e.pix,
             e.ifood,        e.catalogo,           e.operadores,         e.permissoes,    e.sangrias,    e.suprimentos,      e.logs,
             e.fotos,        e.produtosFornecedor, e.nfe,           e.dfe,         e.composicoes,      e.mesasComandas,
             e.comandas,     e.mesas,  e.atendimentos,            e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
@@ -268,6 +269,7 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IComandaConfigSincService>(i, e.comandas);
     ligarPostPut<IMesaConfigSincService>(i, e.mesas);
     ligarPostPut<ITaxaServicoSincService>(i, e.taxasServico);
+    ligarPostPut<ITaxaDeliverySincService>(i, e.taxasDelivery);
     ligarPostPut<IConfigBalancaEtiquetadoraSincService>(i, e.balanca);
     ligarPostPut<IAutorizacaoObterXmlSincService>(i, e.autorizacoes);
     ligarPostPut<IBuscaPrecoVinculacaoSincService>(i, e.buscaPrecoVinculacao);

@@ -25,6 +25,7 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<ProdutoSincService> produtos = std::make_shared<ProdutoSincService>();
     std::shared_ptr<NotaFiscalSincService> notas = std::make_shared<NotaFiscalSincService>();
     std::shared_ptr<NotaFiscalInutilizacaoSincService> inutilizacoes = std::make_shared<NotaFiscalInutilizacaoSincService>();
+    std::shared_ptr<TaxaDeliverySincService> taxasDelivery = std::make_shared<TaxaDeliverySincService>();
     std::shared_ptr<PixConfigSincService> pix = std::make_shared<PixConfigSincService>();
     std::shared_ptr<ConfiguracaoIFoodSincService> ifood;
     std::shared_ptr<CatalogoOnlineSincService> catalogo;

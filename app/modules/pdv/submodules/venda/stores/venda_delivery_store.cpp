@@ -1,5 +1,6 @@
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 
+#include "modules/integracoes/delivery/submodules/taxa/dtos/taxa_delivery_dto.h"
 #include "modules/pdv/submodules/venda/stores/texto_store.h"
 #include "utilvano/extensions/date_time_extension.h"
 
@@ -237,6 +238,11 @@ std::shared_ptr<VendaDeliveryTaxaEntregaStore> VendaDeliveryTaxaEntregaStoreFact
                                                                                                    double valor)
 {
     return std::make_shared<VendaDeliveryTaxaEntregaStore>(nome, valor);
+}
+
+std::shared_ptr<VendaDeliveryTaxaEntregaStore> VendaDeliveryTaxaEntregaStoreFactory::fromTaxaEntregaDto(const TaxaDeliveryDto& taxa)
+{
+    return fromTaxaEntrega(taxa.nome, taxa.valor);
 }
 
 std::shared_ptr<VendaDeliveryIFoodStore> VendaDeliveryIFoodStoreFactory::fromDto(const std::optional<VendaDeliveryIFood>& dto)

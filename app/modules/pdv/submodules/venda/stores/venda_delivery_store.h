@@ -148,6 +148,7 @@ namespace VendaDeliveryTaxaEntregaStoreFactory {
 std::shared_ptr<VendaDeliveryTaxaEntregaStore> fromDto(const std::optional<VendaDeliveryTaxaEntrega>& dto);
 // A configured fee, by its name and value.
 std::shared_ptr<VendaDeliveryTaxaEntregaStore> fromTaxaEntrega(const QString& nome, double valor);
+std::shared_ptr<VendaDeliveryTaxaEntregaStore> fromTaxaEntregaDto(const TaxaDeliveryDto& taxa);
 }  // namespace VendaDeliveryTaxaEntregaStoreFactory
 namespace VendaDeliveryIFoodStoreFactory {
 std::shared_ptr<VendaDeliveryIFoodStore> fromDto(const std::optional<VendaDeliveryIFood>& dto);

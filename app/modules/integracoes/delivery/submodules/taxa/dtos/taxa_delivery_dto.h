@@ -2,9 +2,11 @@
 
 #include <QString>
 
-// A configured delivery fee: its name and value.
+#include "shared/dtos/base_dto_fields.h"
+
+// A named fixed delivery fee, such as one per neighbourhood.
 struct TaxaDeliveryDto {
-    QString id;
+    BaseDtoFields base;
     QString nome;
     double valor = 0;
     bool operator==(const TaxaDeliveryDto&) const = default;

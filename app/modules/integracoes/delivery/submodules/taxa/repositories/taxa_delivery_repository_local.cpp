@@ -1,16 +1,30 @@
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
 
-#include "shared/sqflite/sqflite_helper.h"
-#include "shared/sqflite/sqlite_database.h"
+#include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_schema.h"
+#include "shared/sqflite/table_schema.h"
 
-std::vector<TaxaDeliveryDto> TaxaDeliveryRepositoryLocal::getAll()
+void TaxaDeliveryRepositoryLocal::create(Batch& batch) const { taxaDeliveryTable().create(batch); }
+
+ColumnValues TaxaDeliveryRepositoryLocal::toMap(const TaxaDeliveryDto& r) const
 {
-    auto db = SQFLiteHelper::getDb();
-    const auto rows = db->query(QStringLiteral("SELECT id_taxa_delivery, nome, valor FROM taxa_delivery "
-                                               "WHERE data_hora_deletado IS NULL ORDER BY rowid"));
-    std::vector<TaxaDeliveryDto> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows)
-        out.push_back(TaxaDeliveryDto{r.text(u"id_taxa_delivery"), r.text(u"nome"), r.value(u"valor").toDouble()});
-    return out;
+    ColumnValues m = baseToMap(r.base);
+    m.push_back({QStringLiteral("nome"), r.nome});
+    m.push_back({QStringLiteral("valor"), r.valor});
+    return m;
+}
+
+TaxaDeliveryDto TaxaDeliveryRepositoryLocal::fromMap(const Row& row) const
+{
+    TaxaDeliveryDto r;
+    r.base = baseFromMap(row);
+    r.nome = row.optText(u"nome").value_or(QString());
+    r.valor = row.real(u"valor");
+    return r;
+}
+
+void TaxaDeliveryRepositoryLocal::validate(const TaxaDeliveryDto& r, bool) const
+{
+    if (r.nome.trimmed().isEmpty()) throw AppException(QStringLiteral("Informe o nome para a taxa."));
+    // NaN is no amount either.
+    if (!(r.valor >= 0)) throw AppException(QStringLiteral("O valor da taxa deve ser maior ou igual a zero."));
 }
