@@ -583,7 +583,7 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     QTest::keyClick(page->filtros()->sidePanel()->filtrarButton(), Qt::Key_Space);
     QAbstractItemModel* m = page->model();
     QListView* lista = page->lista();
-    const bool tres = waitUntil([&] { return m->rowCount() == 3; }, 15000);
+    const bool tres = waitUntil([&] { return m->rowCount() == 3; }, 60000);
     ASSERT_TRUE(tres) << "rows " << m->rowCount() << ", body \"" << page->textoCorpo().toStdString() << "\", panel validation "
                       << page->filtros()->sidePanel()->validationFailed();
     EXPECT_TRUE(page->filtros()->sidePanel()) << "the panel stays";
@@ -682,7 +682,7 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie"));
     auto* series = pagina<NotaFiscalPendenteBySeriePage>();
     ASSERT_TRUE(series);
-    ASSERT_TRUE(waitUntil([&] { return series->vazia(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return series->vazia(); }, 60000));
     foto(QStringLiteral("series_vazia_400"));
     view.router().pop();
     settle();
@@ -692,8 +692,9 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     view.router().navigate(QStringLiteral("/configuracoes/nota_fiscal_pendente/by_serie"));
     series = pagina<NotaFiscalPendenteBySeriePage>();
     ASSERT_TRUE(series);
-    // The count is read on a worker: a loaded machine takes more than the default wait.
-    ASSERT_TRUE(waitUntil([&] { return series->lista()->count() == 1; }, 10000));
+    // The count is read on a worker: a machine loaded by a whole parallel test run has taken
+    // more than ten seconds for it; the wait ends as soon as the row is there.
+    ASSERT_TRUE(waitUntil([&] { return series->lista()->count() == 1; }, 60000));
     EXPECT_EQ(series->lista()->item(0)->text(), QStringLiteral("Série 1\n2 notas fiscais pendentes"));
     foto(QStringLiteral("series_400"));
     tamanho(1280, 720);
@@ -704,7 +705,7 @@ TEST_F(NotaFiscalPendentePagesTest, Series)
     QTest::keyClick(series->lista(), Qt::Key_Return);
     auto* page = pagina<NotaFiscalPendentePage>();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 2 && page->selecionarTodas()->checkState() == Qt::Checked; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 2 && page->selecionarTodas()->checkState() == Qt::Checked; }, 60000));
     for (int r = 0; r < 2; ++r) EXPECT_EQ(page->model()->index(r, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(page->opcoes()->isVisible());
     foto(QStringLiteral("pendentes_por_serie_1280"));
