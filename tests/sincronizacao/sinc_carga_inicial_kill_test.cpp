@@ -43,6 +43,20 @@ protected:
                                           QString::fromStdString(base->urlNuvem()), pathOf(QStringLiteral("ca-testes.pem")), novo);
     }
     static Json estado(Terminal& t) { return Json::parse(corpo(t.comando("estado"))); }
+    // Starts the activation and kills the terminal after `passos` progress steps and up to 30 ms
+    // more (or at once when it ended before them).
+    void ativarEMatar(Terminal& t, int passos)
+    {
+        t.enviar("ativar");
+        int vistos = 0;
+        for (std::string l; vistos < passos && !(l = t.linha()).empty();) {
+            if (l.rfind("ERRO", 0) == 0) ADD_FAILURE() << l << " " << t.linha(2000) << "\n" << ultimosPedidos();
+            if (l.rfind("OK", 0) == 0 || l.rfind("ERRO", 0) == 0) break;
+            vistos += l.rfind("PASSO ", 0) == 0;
+        }
+        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        t.matar();
+    }
     // What a failure's reader needs: the last requests the base answered.
     std::string ultimosPedidos() const
     {
@@ -75,17 +89,8 @@ TEST_F(SincCargaInicialKillTest, AKilledDownloadRestartsAsBeforeOrResumesToTheEn
         {
             auto t = abrir();
             ASSERT_EQ(estado(*t)["unidades"], Json::array({"u-local"}));
-            t->enviar("ativar");
             // The first rounds fall early (before the wipe), the later ones among the pages.
-            const int passos = rodada == 0 ? 1 : 2 + int(QRandomGenerator::global()->bounded(6));
-            int vistos = 0;
-            for (std::string l; vistos < passos && !(l = t->linha()).empty();) {
-                if (l.rfind("ERRO", 0) == 0) FAIL() << l << " " << t->linha(2000) << "\n" << ultimosPedidos();
-                if (l.rfind("OK", 0) == 0) break;
-                vistos += l.rfind("PASSO ", 0) == 0;
-            }
-            QThread::usleep(QRandomGenerator::global()->bounded(30000));
-            t->matar();
+            ativarEMatar(*t, rodada == 0 ? 1 : 2 + int(QRandomGenerator::global()->bounded(6)));
         }
         auto t = abrir();
         Json e = estado(*t);
@@ -125,16 +130,7 @@ TEST_F(SincCargaInicialKillTest, AKilledUploadRestartsAndEndsSentOnce)
         QDir(pathOf(QStringLiteral("terminal"))).removeRecursively();
         {
             auto t = abrir();
-            t->enviar("ativar");
-            const int passos = 1 + int(QRandomGenerator::global()->bounded(5));
-            int vistos = 0;
-            for (std::string l; vistos < passos && !(l = t->linha()).empty();) {
-                if (l.rfind("ERRO", 0) == 0) FAIL() << l << " " << t->linha(2000) << "\n" << ultimosPedidos();
-                if (l.rfind("OK", 0) == 0) break;
-                vistos += l.rfind("PASSO ", 0) == 0;
-            }
-            QThread::usleep(QRandomGenerator::global()->bounded(30000));
-            t->matar();
+            ativarEMatar(*t, 1 + int(QRandomGenerator::global()->bounded(5)));
         }
         auto t = abrir();
         Json e = estado(*t);
