@@ -53,10 +53,12 @@ std::optional<ScriptedAnswer> FakeContaDigital::atender(const RecordedRequest& r
         proximas_.erase(it);
         return a;
     }
-    const std::string auth = req.header("Authorization");
+    std::string auth = req.header("Authorization");
+    // A header's trailing blank does not survive the parser: "Bearer " arrives as "Bearer".
+    while (!auth.empty() && auth.back() == ' ') auth.pop_back();
     auto erro = [](int status, const std::string& msg) { return ScriptedAnswer(status, Json{{"message", msg}}.dump()); };
     if (req.method == "POST" && req.path == "/api/aplicativo/registrar") {
-        if (auth != "Bearer ") return erro(401, "Unauthorized");
+        if (auth != "Bearer") return erro(401, "Unauthorized");
         const Json body = Json::parse(req.body, nullptr, false);
         if (!body.is_object() || !body.contains("nome") || !body.contains("cpf_cnpj") || !body.contains("short_token") ||
             !body["short_token"].is_string())
@@ -69,6 +71,7 @@ std::optional<ScriptedAnswer> FakeContaDigital::atender(const RecordedRequest& r
     }
     if (req.method == "GET" && req.path == "/api/usuario/saldo") {
         const std::string prefixo = "Bearer ";
+        if (auth.size() <= prefixo.size()) return erro(401, "Unauthorized");
         const std::string token = auth.compare(0, prefixo.size(), prefixo) == 0 ? auth.substr(prefixo.size()) : std::string();
         if (token.empty() || std::find(tokens_.begin(), tokens_.end(), token) == tokens_.end()) return erro(401, "Unauthorized");
         std::string corpo = "{";
