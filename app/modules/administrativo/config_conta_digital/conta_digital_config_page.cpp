@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,6 +38,23 @@ public:
             if (c.unicode() < 128 && c.isLetterOrNumber() && t.size() < 6) t += c.toUpper();
         return utilvano::TextEditValue::caretAtEnd(t);
     }
+};
+
+// A tap outside does not close the activation, Escape does (as its cancel button).
+class EscapeCancela : public QObject {
+public:
+    explicit EscapeCancela(AtivacaoDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;
+        dialog_->dismiss();
+        return true;
+    }
+
+private:
+    AtivacaoDialog* dialog_;
 };
 
 QWidget* explicacao()
@@ -243,6 +261,7 @@ QCoro::Task<void> ContaDigitalConfigPage::ativar()
     auto* d = new AtivacaoDialog(this, std::move(o));
     d->setObjectName(QStringLiteral("ContaDigitalAtivacaoDialog"));
     d->setBarrierDismissible(false);
+    d->installEventFilter(new EscapeCancela(d));
     (void)co_await d->showAndWait();
 }
 
