@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/administrativo/pix_config/pix_config_controller.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/aws_download_dialog.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/utils/pix_payload.h"
@@ -76,7 +79,7 @@ QrCodePixWidget::QrCodePixWidget(QString payload, int quantidade, int posicao, d
     imprimir_ = new QPushButton(QStringLiteral("Imprimir QR Code"));
     imprimir_->setObjectName(QStringLiteral("btn imprimir qr code"));
     imprimir_->setProperty("variant", "text");
-    imprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    imprimir_->setIcon(AppIcons::icon(AppIcons::Kind::print, AppTheme::primary(), 20));
     imprimir_->setFocusPolicy(Qt::NoFocus);
     connect(imprimir_, &QPushButton::clicked, this, [this] { detach(impressaoQrCodePix()); });
     col->addWidget(imprimir_, 0, Qt::AlignHCenter);
@@ -100,7 +103,8 @@ QrCodePixWidget::QrCodePixWidget(QString payload, int quantidade, int posicao, d
 void QrCodePixWidget::desenharCopiado()
 {
     copiar_->setText(copiado_ ? QStringLiteral("Código copiado!") : QStringLiteral("Pix Copia e Cola"));
-    copiar_->setIcon(QIcon::fromTheme(copiado_ ? QStringLiteral("emblem-ok") : QStringLiteral("edit-copy")));
+    copiar_->setIcon(copiado_ ? AppIcons::icon(AppIcons::Kind::checkCircle, QColor(0x2e, 0x7d, 0x32), 20)
+                              : AppIcons::icon(AppIcons::Kind::contentCopy, AppTheme::primary(), 20));
     copiar_->setStyleSheet(copiado_ ? QStringLiteral("color: #2e7d32;") : QString());
 }
 
@@ -134,9 +138,11 @@ QCoro::Task<void> QrCodePixWidget::impressaoQrCodePix()
 
 namespace {
 
-DefaultDialog::Options opcoesQrCodePix()
+DefaultDialog::Options opcoesQrCodePix(QWidget* context)
 {
     DefaultDialog::Options o;
+    // A narrow window stacks the three actions rather than cutting their words.
+    o.forceActionsInline = context && context->window()->width() < 600;
     o.title = QStringLiteral("Pix");
     o.showCancelButton = false;
     o.key = QStringLiteral("QrCodePixDialog");
@@ -159,7 +165,7 @@ QWidget* caixa(QStackedWidget* paginas)
 
 QrCodePixDialog::QrCodePixDialog(QWidget* context, PixConfigDto config, std::vector<double> valores, QString transacao,
                                  std::shared_ptr<PixConfigController> controller, QrCodePixWidget::Imprimir imprimir)
-    : DefaultDialog(context, caixa(new QStackedWidget), opcoesQrCodePix()), valores_(std::move(valores)),
+    : DefaultDialog(context, caixa(new QStackedWidget), opcoesQrCodePix(context)), valores_(std::move(valores)),
       controller_(controller ? std::move(controller) : std::make_shared<PixConfigController>(nullptr, nullptr))
 {
     setBarrierDismissible(false);
@@ -239,6 +245,29 @@ void QrCodePixDialog::atualizarAcoes()
     options_.actions = acoes;
     redraw();
     for (QWidget* w : actionWidgets()) w->setFocusPolicy(Qt::NoFocus);
+}
+
+void QrCodePixDialog::beforeLayout()
+{
+    const bool estreito = parentWidget() && parentWidget()->width() < 600;
+    if (estreito != options_.forceActionsInline) {
+        options_.forceActionsInline = estreito;
+        redraw();
+        for (QWidget* w : actionWidgets()) w->setFocusPolicy(Qt::NoFocus);
+        // The new bar's height is known once it is laid out: place the panel again then.
+        QPointer<QrCodePixDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->layoutPanel();
+        });
+    }
+    DefaultDialog::beforeLayout();
+    // The frame leaves room for one row of actions; stacked ones take more of the height.
+    if (options_.forceActionsInline && !actionWidgets().isEmpty() && parentWidget()) {
+        auto* scroll = findChild<QScrollArea*>();
+        const int barra = actionWidgets().first()->parentWidget()->sizeHint().height();
+        const int limite = qMax(80, parentWidget()->height() - 48 - 40 - barra);
+        if (scroll && scroll->minimumHeight() > limite) scroll->setMinimumHeight(limite);
+    }
 }
 
 void QrCodePixDialog::keyPressEvent(QKeyEvent* event)
