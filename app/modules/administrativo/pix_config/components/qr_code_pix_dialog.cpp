@@ -170,10 +170,13 @@ QrCodePixDialog::QrCodePixDialog(QWidget* context, PixConfigDto config, std::vec
 {
     setBarrierDismissible(false);
     paginas_ = content()->findChild<QStackedWidget*>();
-    const int n = quantidade();
-    for (int i = 0; i < n; ++i)
-        paginas_->addWidget(new QrCodePixWidget(QrCodePix::payload(config, valores_[static_cast<size_t>(i)], transacao), n, i + 1,
-                                                valores_[static_cast<size_t>(i)], imprimir));
+    // The payloads now (a key that cannot be written fails the opening), the pages when shown.
+    config_ = std::move(config);
+    transacao_ = std::move(transacao);
+    imprimir_ = std::move(imprimir);
+    for (double v : valores_) payloads_ << QrCodePix::payload(config_, v, transacao_);
+    for (int i = 0; i < quantidade(); ++i) paginas_->addWidget(new QWidget);
+    pagina(0);
     controller_->setPageViewItemActive(0);
     atualizarAcoes();
 }
@@ -191,10 +194,23 @@ QCoro::Task<std::optional<bool>> QrCodePixDialog::show(QWidget* context, PixConf
 
 int QrCodePixDialog::pageActive() const { return controller_->pageActive.peek(); }
 
-QrCodePixWidget* QrCodePixDialog::pagina(int i) const { return qobject_cast<QrCodePixWidget*>(paginas_->widget(i)); }
+QrCodePixWidget* QrCodePixDialog::pagina(int i)
+{
+    if (i < 0 || i >= quantidade()) return nullptr;
+    if (auto* w = qobject_cast<QrCodePixWidget*>(paginas_->widget(i))) return w;
+    QWidget* vazio = paginas_->widget(i);
+    auto* w = new QrCodePixWidget(payloads_[i], quantidade(), i + 1, valores_[static_cast<size_t>(i)], imprimir_);
+    const int atual = paginas_->currentIndex();
+    paginas_->insertWidget(i, w);
+    paginas_->removeWidget(vazio);
+    vazio->deleteLater();
+    paginas_->setCurrentIndex(atual);
+    return w;
+}
 
 void QrCodePixDialog::irPara(int index)
 {
+    pagina(index);
     paginas_->setCurrentIndex(index);
     controller_->setPageViewItemActive(index);
     atualizarAcoes();

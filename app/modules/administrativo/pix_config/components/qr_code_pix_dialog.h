@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <QStringList>
+
 #include "modules/administrativo/pix_config/dtos/pix_config_dto.h"
 #include "shared/components/dialogs/default_dialog.h"
 
@@ -65,7 +67,8 @@ public:
 
     int pageActive() const;
     int quantidade() const { return static_cast<int>(valores_.size()); }
-    QrCodePixWidget* pagina(int i) const;
+    // Page i, built when first asked for.
+    QrCodePixWidget* pagina(int i);
     QStackedWidget* paginas() const { return paginas_; }
 
     void advancePage();
@@ -83,6 +86,10 @@ private:
     bool naUltima() const { return pageActive() + 1 == quantidade(); }
 
     std::vector<double> valores_;
+    PixConfigDto config_;
+    QString transacao_;
+    QrCodePixWidget::Imprimir imprimir_;
+    QStringList payloads_;
     std::shared_ptr<PixConfigController> controller_;
     QStackedWidget* paginas_ = nullptr;
 };
