@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "component_test.h"
@@ -158,10 +159,11 @@ protected:
         UiSound::setBeepErrorHandler(nullptr);
         PixConfigTest::TearDown();
     }
-    PixConfigPage* abrir()
+    PixConfigPage* abrir(const std::function<void(PixConfigController&)>& antes = {})
     {
         db();
         controller = std::make_shared<PixConfigController>(service, nullptr);
+        if (antes) antes(*controller);
         auto* p = new PixConfigPage(controller, &host);
         p->resize(host.size());
         p->show();
@@ -222,4 +224,23 @@ TEST_F(PixConfigPageTest, FieldsFollowTheSwitchesAndTheKeyType)
     EXPECT_EQ(salvo->tipoChave, EnumTipoChave::telefone);
     EXPECT_EQ(salvo->titularConta, QStringLiteral("Fulano"));
     EXPECT_EQ(salvo->cidade, QStringLiteral("Santos"));
+}
+
+TEST_F(PixConfigPageTest, CatalogueSwitchWaitsWhileTheDigitalAccountTakesPix)
+{
+    PixConfigPage* p = abrir([](PixConfigController& c) {
+        c.contaDigitalConfigStore->token = QStringLiteral("tok");
+        c.contaDigitalConfigStore->setHabilitado(true);
+    });
+    EXPECT_TRUE(p->avisoContaDigital()->isVisible());
+    EXPECT_EQ(p->avisoContaDigital()->text(), QStringLiteral("Habilitado na Conta Digital."));
+    p->catalogo()->click();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("PixHabilitadoContaDigitalDialog"); }));
+    EXPECT_FALSE(p->catalogo()->isChecked());
+    ModalRoute::top()->dismiss();
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    settle();
+    // The account still takes PIX: the static one stays off the catalogue.
+    EXPECT_FALSE(p->catalogo()->isChecked());
+    EXPECT_FALSE(controller->pixConfigStore->catalogoHabilitado);
 }
