@@ -9,6 +9,8 @@
 
 #include "component_test.h"
 #include "modules/administrativo/pix_config/components/qr_code_pix_dialog.h"
+#include "modules/administrativo/pix_config/components/qr_code_pix_venda_dialog.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/administrativo/pix_config/pix_config_controller.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -206,4 +208,94 @@ TEST_F(QrCodePixDialogTest, OnePaymentCopyAndPrint)
     soltar(d, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return terminou; }));
     EXPECT_EQ(resultado, std::optional<bool>(true));
+}
+
+namespace {
+
+std::shared_ptr<VendaStore> vendaComPagamentos(EnumTipoVenda tipo)
+{
+    VendaDto v;
+    v.tipoVenda = tipo;
+    auto pagamento = [](EnumFormaPagamento f, double valor, bool salvo) {
+        VendaFormaPagamentoDto p;
+        p.formaPagamento = f;
+        p.valor = valor;
+        if (salvo) p.base.dataHoraCriado = QDateTime::currentDateTime();
+        return p;
+    };
+    v.pagamento.formasPagamento = {pagamento(EnumFormaPagamento::pix, 10, false), pagamento(EnumFormaPagamento::dinheiro, 5, false),
+                                   pagamento(EnumFormaPagamento::pix, 7, true), pagamento(EnumFormaPagamento::pix, 3, false)};
+    return VendaStoreFactory::fromDto(v);
+}
+
+}  // namespace
+
+TEST_F(QrCodePixDialogTest, TheSaleAsksOnlyWhenAStaticCodeIsDue)
+{
+    int lidas = 0;
+    std::optional<PixConfigDto> cfg = config(EnumTipoChave::telefone, QStringLiteral("(11) 987654321"));
+    bool terminal = false;
+    QrCodePixVenda q;
+    q.terminalComPix = [&] { return terminal; };
+    q.pixConfig = [&] {
+        ++lidas;
+        if (!cfg) throw AppException(QStringLiteral("disco cheio"));
+        return cfg;
+    };
+    q.controller = controller;
+    // A terminal with PIX takes the payments: no dialog, the settings not even read.
+    terminal = true;
+    {
+        std::optional<bool> r;
+        detach([](QrCodePixVenda& q, QWidget* h, std::shared_ptr<VendaStore> v, std::optional<bool>& r) -> QCoro::Task<void> {
+            r = co_await q.showDialogQrCodePix(h, v);
+        }(q, &host, vendaComPagamentos(EnumTipoVenda::negociacao), r));
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
+        EXPECT_TRUE(*r);
+        EXPECT_EQ(lidas, 0);
+    }
+    terminal = false;
+    // Counter off, or no key: nothing to show.
+    for (auto mudar : std::vector<std::function<void(PixConfigDto&)>>{[](PixConfigDto& d) { d.caixaHabilitado = false; },
+                                                                      [](PixConfigDto& d) { d.chavePix.reset(); }}) {
+        cfg = config(EnumTipoChave::telefone, QStringLiteral("(11) 987654321"));
+        mudar(*cfg);
+        std::optional<bool> r;
+        detach([](QrCodePixVenda& q, QWidget* h, std::shared_ptr<VendaStore> v, std::optional<bool>& r) -> QCoro::Task<void> {
+            r = co_await q.showDialogQrCodePix(h, v);
+        }(q, &host, vendaComPagamentos(EnumTipoVenda::negociacao), r));
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
+        EXPECT_TRUE(*r);
+        EXPECT_EQ(ModalRoute::top(), nullptr);
+    }
+    // The unsaved PIX payments in order, a delivery's reference.
+    cfg = config(EnumTipoChave::telefone, QStringLiteral("(11) 987654321"));
+    {
+        std::optional<bool> r;
+        detach([](QrCodePixVenda& q, QWidget* h, std::shared_ptr<VendaStore> v, std::optional<bool>& r) -> QCoro::Task<void> {
+            r = co_await q.showDialogQrCodePix(h, v);
+        }(q, &host, vendaComPagamentos(EnumTipoVenda::delivery), r));
+        QrCodePixDialog* d = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (d = qobject_cast<QrCodePixDialog*>(ModalRoute::top())) != nullptr; }));
+        ASSERT_EQ(d->quantidade(), 2);
+        EXPECT_EQ(d->pagina(0)->payload(), QrCodePix::payload(*cfg, 10, QStringLiteral("DELIVERY")));
+        EXPECT_EQ(d->pagina(1)->payload(), QrCodePix::payload(*cfg, 3, QStringLiteral("DELIVERY")));
+        d->findChild<QPushButton*>(QStringLiteral("btn cancelar pix"))->click();
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
+        EXPECT_FALSE(*r);
+    }
+    // A failure while deciding carries its text.
+    cfg.reset();
+    std::optional<bool> r;
+    QString erro;
+    detach([](QrCodePixVenda& q, QWidget* h, std::shared_ptr<VendaStore> v, std::optional<bool>& r, QString& erro) -> QCoro::Task<void> {
+        try {
+            r = co_await q.showDialogQrCodePix(h, v);
+        } catch (const AppException& e) {
+            erro = e.message();
+            r = false;
+        }
+    }(q, &host, vendaComPagamentos(EnumTipoVenda::negociacao), r, erro));
+    ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
+    EXPECT_EQ(erro, QStringLiteral("Erro ao buscar sua chave pix. \ndisco cheio"));
 }
