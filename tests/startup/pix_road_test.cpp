@@ -21,6 +21,7 @@
 #include "modules/administrativo/pix_config/pix_config_page.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/administrativo/pix_config/repositories/config_pix_repository_local.h"
+#include "modules/configuracoes/configuracoes_page.h"
 #include "modules/pdv/pagamento/pdv_pagamento_page.h"
 #include "modules/pdv/pages/pdv_page.h"
 #include "modules/pdv/pdv_controller.h"
@@ -286,4 +287,39 @@ TEST_F(PixRoadTest, DigitalAccountPageAndItsActivationFromTheSettings)
     tecla(ativacao, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }, 3000)) << topo().toStdString();
     EXPECT_FALSE(conta->habilitar()->isChecked());
+}
+
+TEST_F(PixRoadTest, PixEntryOfTheSettingsHubAndLeavingWithUnsavedChanges)
+{
+    view.start(std::make_shared<AppModule>());
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000));
+    waitUntil([] { return ModalRoute::top() != nullptr; }, 2000);
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    settle();
+    abrir(QStringLiteral("/configuracoes/"));
+    ConfiguracoesPage* hub = nullptr;
+    QWidget* entrada = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        hub = pagina<ConfiguracoesPage>();
+        return hub && (entrada = hub->entrada(QStringLiteral("Pix"))) != nullptr;
+    }, 5000)) << router().currentPath().toStdString() << " " << topo().toStdString();
+    // The entry shows now that its route exists; Enter on it opens the page.
+    waitUntil([] { return false; }, PerformAction::kIntervalo.count() + 100);
+    entrada->setFocus();
+    tecla(entrada, Qt::Key_Return);
+    PixConfigPage* pix = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pix = pagina<PixConfigPage>()) && !pix->controller().isLoading.peek(); }, 5000))
+        << router().currentPath().toStdString();
+    settle();
+    pix->caixa()->setFocus();
+    tecla(pix->caixa(), Qt::Key_Space, QStringLiteral(" "));
+    ASSERT_TRUE(pix->controller().formChanged);
+    // Back with a change: the sheet asks; "Descartar" leaves and nothing is stored.
+    EXPECT_FALSE(router().maybePop());
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("Descartar")); }, 3000))
+        << topo().toStdString();
+    ModalRoute::top()->findChild<QPushButton*>(QStringLiteral("Descartar"))->click();
+    ASSERT_TRUE(waitUntil([&] { return pagina<ConfiguracoesPage>() != nullptr && ModalRoute::top() == nullptr; }, 3000))
+        << router().currentPath().toStdString() << " " << topo().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM config_pix")).toInt(), 0);
 }
