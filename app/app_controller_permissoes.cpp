@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/administrativo/config_conta_digital/services/conta_digital_painel.h"
 #include "modules/administrativo/nfe_config/nfe_config_dto.h"
 #include "modules/operador/utils/permissoes_operador_utils.h"
 #include "shared/api/api_context.h"
@@ -20,14 +21,6 @@
 #include "shared/services/logger.h"
 
 namespace {
-
-bool textoPreenchido(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
-
-// Base64url of the UTF-8 bytes, "=" padding kept: the panel decodes it that way.
-QString base64Url(const QString& v)
-{
-    return QString::fromLatin1(v.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-}
 
 constexpr qint64 kMsPorDia = 24LL * 60 * 60 * 1000;
 
@@ -203,17 +196,7 @@ void AppController::gerarSincronizacaoIFood(const QString& nomeEntidade, const Q
 
 QString AppController::contaDigitalPainelUrl(bool registerApp) const
 {
-    const QString base = ServiceUrls::contaDigitalUrl();
-    if (!registerApp) return base;
-    const std::optional<DadosEmpresaDto>& empresa = dadosEmpresa.value();
-    if (!empresa || !textoPreenchido(empresa->cpfCnpj))
-        throw DadosEmpresaIncompletoException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
-    QString url = base + QStringLiteral("admin/register") + QStringLiteral("?new-app=") +
-                  base64Url(customizacaoApp.value().appName) + QStringLiteral("&cpf-cnpj=") + base64Url(*empresa->cpfCnpj);
-    if (textoPreenchido(empresa->nome)) url += QStringLiteral("&nome=") + base64Url(*empresa->nome);
-    if (textoPreenchido(empresa->email)) url += QStringLiteral("&email=") + base64Url(*empresa->email);
-    if (textoPreenchido(empresa->fone)) url += QStringLiteral("&fone=") + base64Url(*empresa->fone);
-    return url;
+    return ContaDigitalPainel::url(dadosEmpresa.value(), customizacaoApp.value().appName, registerApp);
 }
 
 namespace {

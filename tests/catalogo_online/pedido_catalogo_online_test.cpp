@@ -19,6 +19,7 @@
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/api_exception.h"
 #include "shared/services/logger.h"
+#include "utilvano/utils/encrypt.h"
 
 using namespace catalogo_test;
 using Json = nlohmann::ordered_json;
@@ -252,9 +253,10 @@ TEST_F(PedidoCatalogoOnlineTest, FaultsOfTheFetchTakeNothingInAndKeepThePointer)
         EXPECT_EQ(vendasLocais(), 0);
         EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 0);
     }
-    // The cancel: only the key and the account token.
+    // The cancel: only the key and the account token (stored encrypted, sent plain).
     db->execute(QStringLiteral("INSERT INTO config_conta_digital (id_config_conta_digital, habilitado, token, catalogo_formas_pagamento) "
-                               "VALUES ('cd', 1, 'tok-1', '[]')"));
+                               "VALUES ('cd', 1, ?, '[]')"),
+                {Encrypt::encrypt(QStringLiteral("tok-1"))});
     pedidos->cancelarPedido(QStringLiteral("20/x"));
     const auto dels = catalogo->requests("DELETE", "pedidos/");
     ASSERT_EQ(dels.size(), 1u);

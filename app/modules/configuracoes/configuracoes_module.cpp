@@ -12,7 +12,9 @@
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
+#include "modules/administrativo/config_conta_digital/conta_digital_config_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
+#include "modules/administrativo/pix_config/pix_config_module.h"
 #include "modules/administrativo/fiscal/fiscal_module.h"
 #include "modules/administrativo/impressora_config/impressora_config_module.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
@@ -118,5 +120,8 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("pagamento_integrado_config"),
                                 [] { return std::make_shared<PagamentoIntegradoPOSModule>(); }),
             ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
-                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); })};
+                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); }),
+            ModuleRoute::nested(QStringLiteral("pix_config"), [] { return std::make_shared<PixConfigModule>(); }),
+            // Until the catalogue settings mount it themselves.
+            ModuleRoute::nested(QStringLiteral("conta_digital_config"), [] { return std::make_shared<ContaDigitalConfigModule>(); })};
 }

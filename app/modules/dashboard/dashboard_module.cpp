@@ -1,5 +1,7 @@
 #include "modules/dashboard/dashboard_module.h"
 
+#include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
+
 #include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
@@ -124,6 +126,16 @@ public:
         }
     }
     bool dadosEmpresaCarregados() override { return estado_.empresa->dadosEmpresa.peek().has_value(); }
+    QCoro::Task<bool> contaDigitalHabilitada() override
+    {
+        try {
+            co_return ContaDigitalConfigLeitura::habilitada();
+        } catch (const std::exception& e) {
+            // An unreadable row hides the balance card; the refresh goes on.
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
+        co_return false;
+    }
     void carregarDadosEmpresa() override
     {
         // Not awaited by the refresh: a failure only reaches the log.

@@ -133,10 +133,12 @@ QCoro::Task<void> PdvPagamentoHost::cancelarTransacoesPOS(QWidget* context, std:
     }
 }
 
-QCoro::Task<bool> PdvPagamentoHost::showDialogQrCodePix(QWidget*)
+QCoro::Task<bool> PdvPagamentoHost::showDialogQrCodePix(QWidget* context)
 {
-    // No PIX settings with a key on this device: nothing to show, finishing goes on.
-    co_return true;
+    if (!amb_.qrCodePix) co_return true;
+    auto mostrar = amb_.qrCodePix;
+    QCoro::Task<bool> t = mostrar(context, c_->venda.peek());
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<void> PdvPagamentoHost::validarVendaComCloud(QWidget*, std::shared_ptr<VendaStore>)

@@ -27,6 +27,8 @@ public:
         // Reverses one payment's card transaction on the terminal that charged it; without it an
         // active transaction cannot be reversed from here.
         std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)> cancelarTransacaoPos;
+        // The static PIX code of the sale's unsaved PIX payments; without it finishing goes on.
+        std::function<QCoro::Task<bool>(QWidget* context, std::shared_ptr<VendaStore> venda)> qrCodePix;
     };
 
     PdvPagamentoHost(std::shared_ptr<PdvController> controller, Ambiente ambiente);

@@ -7,6 +7,7 @@
 #include "certano/src/certificate.h"
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/administrativo/pix_config/pix_config_bindings.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/config_mesas_comandas/services/i_config_mesas_comandas_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -371,6 +372,7 @@ void PdvModule::binds(Injector& i)
         a.cancelarTransacaoPos = [cobranca](QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento) {
             return cobranca->cancelarTransacao(context, std::move(pagamento));
         };
+        a.qrCodePix = qrCodePixPdv(inj);
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
     bindResumoVenda(i);

@@ -9,6 +9,7 @@ Api ContaDigitalApi::api(const QString& bearer) const
     if (!api.baseUrl.endsWith(QLatin1Char('/'))) api.baseUrl += QLatin1Char('/');
     api.baseUrl += QStringLiteral("api");
     api.bearerToken = bearer;
+    api.timeout = timeoutMs;
     return api;
 }
 

@@ -9,6 +9,9 @@ public:
     nlohmann::ordered_json post(const nlohmann::ordered_json& body) const;
     nlohmann::ordered_json get(const QString& accessToken) const;
 
+    // The REST client's default; tests shorten it.
+    int timeoutMs = Api::kDefaultTimeoutMs;
+
 private:
     Api api(const QString& bearer) const;
 };

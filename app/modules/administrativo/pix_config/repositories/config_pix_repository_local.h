@@ -12,4 +12,6 @@ public:
     void create(Batch& batch) const override;
     ColumnValues toMap(const PixConfigDto& record) const override;
     PixConfigDto fromMap(const Row& row) const override;
+    // With either switch on, the key, the beneficiary's name (25) and city (15) are required.
+    void validate(const PixConfigDto& record, bool sincronizacao) const override;
 };

@@ -20,6 +20,7 @@
 #include "modules/administrativo/fiscal/repositories/configuracao_fiscal_repository_local.h"
 #include "modules/administrativo/instituicao_financeira/instituicao_financeira_repository_local.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
+#include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
 #include "modules/administrativo/pix_config/repositories/config_pix_repository_local.h"
 #include "modules/administrativo/ponto_impressao_config/repositories/ponto_impressao_config_repository_local.h"
 #include "modules/administrativo/sincronizacao/submodules/base/entidade_carga_inicial.h"
@@ -140,6 +141,8 @@ QUELVO_SINC_SERVICE(TaxaDeliverySincService, TaxaDeliveryDto, TaxaDeliveryContra
                     TaxaDeliveryRepositoryLocal, "taxasdelivery", "taxas de delivery", 200);
 QUELVO_SINC_SERVICE(PixConfigSincService, PixConfigDto, PixConfigContract, IPixConfigRepositoryLocal, PixConfigRepositoryLocal,
                     "PixConfig", "configurações do pix", 200);
+QUELVO_SINC_SERVICE(ContaDigitalConfigSincService, ContaDigitalConfigDto, ContaDigitalConfigContract, IContaDigitalConfigRepositoryLocal,
+                    ContaDigitalConfigRepositoryLocal, "configContaDigital", "configurações da Conta Digital", 200);
 QUELVO_SINC_SERVICE(OperadorSincService, OperadorDto, OperadorContract, IOperadorRepositoryLocal, OperadorRepositoryLocal,
                     "operadores", "usuários", 200);
 QUELVO_SINC_SERVICE(PermissoesSincService, PermissoesDto, PermissoesContract, IPermissoesRepositoryLocal, PermissoesRepositoryLocal,

@@ -16,6 +16,8 @@
 #include "modules/administrativo/fiscal/services/configuracao_fiscal_service.h"
 #include "modules/administrativo/instituicao_financeira/services/instituicao_financeira_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
+#include "modules/administrativo/config_conta_digital/services/conta_digital_config_service.h"
+#include "modules/administrativo/pix_config/services/pix_config_service.h"
 #include "modules/administrativo/ponto_impressao_config/services/i_ponto_impressao_config_service.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
 #include "modules/administrativo/sincronizacao/submodules/venda_atendimento/venda_atendimento_base_sinc_service.h"
@@ -250,6 +252,8 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IClienteSincService>(i, e.clientes);
     ligarPostPut<IDadosEmpresaSincService>(i, e.empresa);
     ligarPostPut<IInstituicaoFinanceiraSincService>(i, e.instituicoes);
+    ligarPostPut<IPixConfigSincService>(i, e.pix);
+    ligarPostPut<IContaDigitalConfigSincService>(i, e.contaDigital);
     ligarPostPut<IFornecedorSincService>(i, e.fornecedores);
     ligarPostPut<IUnidadeSincService>(i, e.unidades);
     ligarUm<IGrupoSincService, GrupoSinc>(i, e.grupos);

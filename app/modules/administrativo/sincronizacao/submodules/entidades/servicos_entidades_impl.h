@@ -27,6 +27,8 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<NotaFiscalInutilizacaoSincService> inutilizacoes = std::make_shared<NotaFiscalInutilizacaoSincService>();
     std::shared_ptr<TaxaDeliverySincService> taxasDelivery = std::make_shared<TaxaDeliverySincService>();
     std::shared_ptr<PixConfigSincService> pix = std::make_shared<PixConfigSincService>();
+    // Saves write through it; the engine's walk does not list it yet.
+    std::shared_ptr<ContaDigitalConfigSincService> contaDigital = std::make_shared<ContaDigitalConfigSincService>();
     std::shared_ptr<ConfiguracaoIFoodSincService> ifood;
     std::shared_ptr<CatalogoOnlineSincService> catalogo;
     std::shared_ptr<OperadorSincService> operadores = std::make_shared<OperadorSincService>();

@@ -1,5 +1,7 @@
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 
+#include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
+
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
@@ -362,9 +364,8 @@ void PedidoCatalogoOnlineMenuDigitalService::cancelarPedido(const QString& idCat
 void CancelamentoPedidoCatalogoOnline::cancelarPedido(const QString& idCatalogoOnline)
 {
     if (idCatalogoOnline.isEmpty()) return;
-    QString token;
-    const auto rows = SQFLiteHelper::getDb()->query(QStringLiteral("SELECT token FROM config_conta_digital LIMIT 1"));
-    if (!rows.empty()) token = rows.front().optText(u"token").value_or(QString());
+    // Stored encrypted: read through its repository.
+    const QString token = ContaDigitalConfigLeitura::token();
     // Only the key and the account token travel; an empty token is still sent.
     CatalogoOnlineApi().deleteRequest(QStringLiteral("pedidos/") + segmentoPedido(idCatalogoOnline), nullptr,
                                       HttpHeaders{{QStringLiteral("contaDigitalToken"), token}});
