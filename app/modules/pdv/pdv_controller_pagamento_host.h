@@ -27,6 +27,8 @@ public:
         // Reverses one payment's card transaction on the terminal that charged it; without it an
         // active transaction cannot be reversed from here.
         std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)> cancelarTransacaoPos;
+        // The sale's payment orders followed on the service; without it the page shows none.
+        std::shared_ptr<OrdemPagamentoLoadController> ordensPagamento;
     };
 
     PdvPagamentoHost(std::shared_ptr<PdvController> controller, Ambiente ambiente);
@@ -56,6 +58,7 @@ public:
     QCoro::Task<void> aposFinalizar(QWidget* context) override;
     PermissoesOperadorFonte permissoes() const override { return amb_.permissoes; }
     ISolicitarPermissaoAdmin& permissaoAdmin() override;
+    std::shared_ptr<OrdemPagamentoLoadController> ordemPagamentoLoadController() override { return amb_.ordensPagamento; }
 
 private:
     std::shared_ptr<PdvController> c_;
