@@ -6,7 +6,12 @@
 #include "modules/ordem_pagamento/controllers/ordem_pagamento_config_controller.h"
 #include "modules/ordem_pagamento/services/ordem_pagamento_config_services.h"
 #include "ordem_pagamento_test_support.h"
+#include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
+#include "shared/api/api_log.h"
 #include "shared/repositories/base_centralizada_context.h"
+
+#include <QDirIterator>
 
 using namespace ordem_teste;
 using Falha = test_support::FakeOrdemPagamento::Falha;
@@ -113,6 +118,37 @@ TEST_F(OrdemPagamentoConfigTest, UnpairingCallsTheServiceFirstAndOnlyThenDeletes
     // Unpairing is repeatable at the service.
     servico.desvincular(outra);
     EXPECT_EQ(fake->desvinculacoes(), (std::vector<long long>{31, 31}));
+}
+
+// The service's token and an order's customer never reach a log, also when calls fail.
+TEST_F(OrdemPagamentoConfigTest, NeitherTheTokenNorTheCustomerReachesALog)
+{
+    QStringList registrado;
+    auto anterior = ApiLog::setSink([&](const QString& t) { registrado.append(t); });
+    const OrdemPagamentoConfigPosDto pos = servico.vincular(QStringLiteral("AB12CD"));
+    VendaDto venda;
+    venda.valorTotal = 30;
+    VendaClienteDto cliente;
+    cliente.nomeCliente = QStringLiteral("Maria Sigilosa");
+    cliente.cpfCliente = QStringLiteral("52998224725");
+    cliente.foneCliente = QStringLiteral("(48) 99999-1234");
+    venda.cliente = cliente;
+    for (Falha f : {Falha::erro500, Falha::semId, Falha::nao401}) {
+        fake->falhar("POST", "ordemPagamento", f);
+        if (f == Falha::nao401) fake->falhar("POST", "ordemPagamento", Falha::erro500);
+        EXPECT_FALSE(falha([&] { OrdemPagamentoApiService(nullptr).enviarOrdemPagamento(venda, pos); }).isEmpty());
+    }
+    ApiLog::setSink(anterior);
+    EXPECT_GE(fake->autenticacoes(), 2);
+    QString tudo = registrado.join(QLatin1Char('\n'));
+    QDirIterator arquivos(workDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (arquivos.hasNext()) {
+        QFile f(arquivos.next());
+        if (f.fileName().endsWith(QStringLiteral(".txt")) && f.open(QIODevice::ReadOnly)) tudo += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_FALSE(registrado.isEmpty());
+    for (const char* segredo : {"op-token-", "Maria Sigilosa", "52998224725", "99999-1234"})
+        EXPECT_FALSE(tudo.contains(QLatin1String(segredo))) << segredo << "\n" << tudo.toStdString();
 }
 
 // The centralised base as the terminals' service sees it: what it was sent, what it answers.

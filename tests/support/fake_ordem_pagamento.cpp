@@ -108,6 +108,12 @@ void FakeOrdemPagamento::falhar(const std::string& metodo, const std::string& ro
     falhas_[{metodo, rota}].push_back({falha, espera});
 }
 
+void FakeOrdemPagamento::segurarResposta(const std::string& rota, std::chrono::milliseconds espera)
+{
+    std::lock_guard lock(mutex_);
+    segurar_[rota] = espera;
+}
+
 void FakeOrdemPagamento::revogarTokens()
 {
     std::lock_guard lock(mutex_);
@@ -135,6 +141,16 @@ std::optional<ScriptedAnswer> FakeOrdemPagamento::falhaDe(const std::string& met
 }
 
 std::optional<ScriptedAnswer> FakeOrdemPagamento::responder(const RecordedRequest& r)
+{
+    std::optional<ScriptedAnswer> resposta = responderAgora(r);
+    std::lock_guard lock(mutex_);
+    std::string rota = r.path.size() > kBase.size() ? r.path.substr(kBase.size()) : std::string();
+    if (rota.rfind("ordemPagamento/", 0) == 0) rota = "ordemPagamento";
+    if (const auto s = segurar_.find(rota); resposta && s != segurar_.end() && resposta->delay.count() == 0) resposta->after(s->second);
+    return resposta;
+}
+
+std::optional<ScriptedAnswer> FakeOrdemPagamento::responderAgora(const RecordedRequest& r)
 {
     if (r.path.rfind(kBase, 0) != 0) return mensagem(404, "Não encontrado");
     std::string caminho = r.path.substr(kBase.size());

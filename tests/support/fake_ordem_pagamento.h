@@ -57,6 +57,9 @@ public:
     // `rota` is the path under the base without the id ("ordemPagamento", "empresa/vincularPOS").
     void falhar(const std::string& metodo, const std::string& rota, Falha falha,
                 std::chrono::milliseconds espera = std::chrono::milliseconds(0));
+    // The route's natural answers go out only `espera` after its effect took place (a client
+    // killed while it waits has paired or unpaired at the service without hearing it).
+    void segurarResposta(const std::string& rota, std::chrono::milliseconds espera);
     // Every token given so far is refused from now on.
     void revogarTokens();
 
@@ -86,6 +89,7 @@ private:
         std::chrono::milliseconds espera;
     };
     std::optional<ScriptedAnswer> responder(const RecordedRequest& r);
+    std::optional<ScriptedAnswer> responderAgora(const RecordedRequest& r);
     std::optional<ScriptedAnswer> falhaDe(const std::string& metodo, const std::string& rota, bool& semPos, bool& posMalTipado,
                                           bool& semId);
 
@@ -97,6 +101,7 @@ private:
     std::set<std::string> tokens_;
     int autenticacoes_ = 0;
     std::map<std::pair<std::string, std::string>, std::deque<Roteiro>> falhas_;
+    std::map<std::string, std::chrono::milliseconds> segurar_;
     std::map<long long, std::string> ordens_;
     std::set<long long> retiradas_;
     std::vector<std::string> recusas_;
