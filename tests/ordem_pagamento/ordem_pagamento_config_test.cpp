@@ -8,6 +8,7 @@
 #include "ordem_pagamento_test_support.h"
 #include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
 #include "modules/pdv/submodules/venda/dtos/venda_dto.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/services/venda_ordem_pagamento_service.h"
 #include "shared/api/api_log.h"
 #include "shared/repositories/base_centralizada_context.h"
 
@@ -118,6 +119,53 @@ TEST_F(OrdemPagamentoConfigTest, UnpairingCallsTheServiceFirstAndOnlyThenDeletes
     // Unpairing is repeatable at the service.
     servico.desvincular(outra);
     EXPECT_EQ(fake->desvinculacoes(), (std::vector<long long>{31, 31}));
+}
+
+// An order's life at the service: posted for a paired terminal, read back pending, paid by the
+// terminal (one payment cancelled there), withdrawn; answers without "id" or past the time-out fail.
+TEST_F(OrdemPagamentoConfigTest, AnOrderIsPostedReadBackPaidAndWithdrawn)
+{
+    const OrdemPagamentoConfigPosDto pos = servico.vincular(QStringLiteral("AB12CD"));
+    VendaDto venda;
+    venda.valorTotal = 42.5;
+    OrdemPagamentoApiService envio(nullptr);
+    fake->falhar("POST", "ordemPagamento", Falha::semId);
+    EXPECT_EQ(falha([&] { envio.enviarOrdemPagamento(venda, pos); }),
+              QStringLiteral("Resposta inválida do serviço de ordens de pagamento: campo \"id\"."));
+    const int numero = envio.enviarOrdemPagamento(venda, pos);
+    EXPECT_TRUE(fake->recusas().empty()) << fake->recusas().front();
+
+    const VendaOrdemPagamentoService leitura(nullptr, 400);
+    const OrdemPagamentoDto pendente = leitura.buscarOrdensPagamentoApi(numero);
+    EXPECT_EQ(pendente.id, numero);
+    EXPECT_EQ(pendente.idPOS, 31);
+    EXPECT_EQ(pendente.total, 42.5);
+    EXPECT_EQ(pendente.serialPOS, QStringLiteral("SER-31"));
+    EXPECT_FALSE(pendente.dataHoraFinalizada);
+    EXPECT_TRUE(pendente.pagamentos.empty());
+
+    using F = test_support::FakeOrdemPagamento;
+    fake->pagar(numero, "[" + F::pagamentoCartao("Cartão de débito", 12.5, 1, 1, "N1", "A1", "D-1", "Stone", true) + "," +
+                            F::pagamentoCartao("Cartão de crédito", 42.5, 3, 4, "N2", "A2", "D-1", "Cielo") + "]");
+    const OrdemPagamentoDto paga = leitura.buscarOrdensPagamentoApi(numero);
+    ASSERT_TRUE(paga.dataHoraFinalizada);
+    ASSERT_EQ(paga.pagamentos.size(), 2u);
+    EXPECT_TRUE(paga.pagamentos[0].dataHoraCancelamento);
+    EXPECT_FALSE(paga.pagamentos[1].dataHoraCancelamento);
+    ASSERT_TRUE(paga.pagamentos[1].transacao);
+    EXPECT_EQ(paga.pagamentos[1].transacao->tipoParcelamento, posquin::EnumTipoParcelamentoPos::parceladoEmissor);
+    EXPECT_EQ(paga.pagamentos[1].transacao->parcelas, 4);
+    EXPECT_EQ(paga.pagamentos[1].transacao->nsu, QStringLiteral("N2"));
+
+    // Slower than the client waits: its time-out, in Portuguese.
+    fake->falhar("GET", "ordemPagamento", Falha::atrasar, std::chrono::milliseconds(1200));
+    const QString tempo = falha([&] { leitura.buscarOrdensPagamentoApi(numero); });
+    EXPECT_FALSE(tempo.isEmpty());
+    EXPECT_FALSE(tempo.contains(QStringLiteral("timeout"), Qt::CaseInsensitive)) << tempo.toStdString();
+
+    leitura.removerOrdemPagamentoApi(numero);
+    EXPECT_TRUE(fake->retirada(numero));
+    EXPECT_EQ(falha([&] { leitura.buscarOrdensPagamentoApi(numero); }), QStringLiteral("Não encontrado"));
 }
 
 // The service's token and an order's customer never reach a log, also when calls fail.
