@@ -10,6 +10,8 @@
 #include "app_module.h"
 #include "component_test.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/configuracoes/configuracoes_controller.h"
+#include "modules/configuracoes/configuracoes_page.h"
 #include "modules/ordem_pagamento/controllers/ordem_pagamento_config_controller.h"
 #include "modules/ordem_pagamento/pages/ordem_pagamento_config_page.h"
 #include "modules/ordem_pagamento/services/ordem_pagamento_config_services.h"
@@ -186,6 +188,23 @@ TEST_F(OrdemPagamentoPaginaTest, TheSettingsEntryOpensThePageThatPairsNamesAndRe
     EXPECT_TRUE(waitUntil([&] { return p->controller().possVinculados.peek().empty(); }, 5000));
     EXPECT_EQ(fake->desvinculacoes(), (std::vector<long long>{31}));
     EXPECT_EQ(terminais(), 0);
+}
+
+// The settings hub lists the entry now that its route exists.
+TEST_F(OrdemPagamentoPaginaTest, TheSettingsHubShowsTheEntry)
+{
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    startTask(view.router().push(QStringLiteral("/configuracoes/")));
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath() == QStringLiteral("/configuracoes/"); }, 5000));
+    const auto visivel = [&] {
+        auto* hub = dynamic_cast<ConfiguracoesPage*>(view.router().currentPage());
+        if (!hub) return false;
+        for (const MenuGrupo& g : hub->controller().menuGruposDisplay())
+            for (const MenuItem& i : g.items)
+                if (i.title == QStringLiteral("Ordem de Pagamento")) return g.visible && i.visible;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(visivel, 5000));
 }
 
 TEST_F(OrdemPagamentoPaginaTest, ServiceRefusalsShowInTheErrorDialogAndAddNoRow)
