@@ -12,18 +12,34 @@ using test_support::ScriptedAnswer;
 
 namespace ordem_test {
 
-const char* kPaga = R"({"data":{"id":77,"pos":{"serial":"SER-1"},"dataHoraFinalizada":"2026-03-06T18:00:00","pagamentos":[
+// The service's whole answer for order 77, its payments and finishing time as given.
+std::string ordem77(const std::string& finalizada, const std::string& pagamentos)
+{
+    return R"({"data":{"id":77,"idPOS":12,"dataHoraCriada":"2026-03-06T17:00:00","dataHoraFinalizada":)" + finalizada +
+           R"(,"titulo":"Mesa 5","subtitulo":"","nomeCliente":null,"cpfCnpjCliente":null,"enderecoCliente":null,)"
+           R"("telefoneCliente":null,"observacoes":"","itens":[],"desconto":0,"acrescimo":0,"total":50,"pagamentos":)" +
+           pagamentos + R"(,"taxas":[],"pos":{"id":12,"serial":"SER-1"}}})";
+}
+
+std::string transacao(const std::string& extra = R"("tipoParcelamento":1,)")
+{
+    return R"({"id":3,"idPagamento":1,"idTransacaoPOS":"T-9","codigoAutorizacao":"A-1","codigoTransacao":"C-1","valor":30.5,"nsu":"N-1",)" +
+           extra + R"("parcelas":3,"cnpjInstituicaoFinanceira":"123","nomeAdquirente":"Stone","bandeiraCartao":2,"serialDispositivo":"D-1"})";
+}
+
+const std::string kPaga = ordem77(R"("2026-03-06T18:00:00")", R"([
   {"formaPagamento":"Cartão de crédito","valor":30.5,"dataHoraPagamento":"2026-03-06T17:59:00","dataHoraCancelamento":"",
-   "transacao":{"idTransacaoPOS":"T-9","codigoAutorizacao":"A-1","codigoTransacao":"C-1","nsu":"N-1","tipoParcelamento":1,
-                "parcelas":3,"cnpjInstituicaoFinanceira":"123","nomeAdquirente":"Stone","bandeiraCartao":2,"serialDispositivo":"D-1"}},
+   "transacao":)" + transacao() + R"(},
   {"formaPagamento":"Pix","valor":10,"dataHoraPagamento":"2026-03-06T17:58:00","dataHoraCancelamento":"2026-03-06T17:58:30"},
   {"formaPagamento":"Dinheiro","valor":9.5,"dataHoraPagamento":"2026-03-06T17:57:00","dataHoraCancelamento":null,
-   "transacao":{"nomeAdquirente":"Desconhecida","bandeiraCartao":50}}]}})";
+   "transacao":{"idTransacaoPOS":"","codigoAutorizacao":"","valor":9.5,"nsu":"","parcelas":0,"cnpjInstituicaoFinanceira":"",
+                "nomeAdquirente":"Desconhecida","bandeiraCartao":50}}])");
 
-const char* kPendente = R"({"data":{"id":77,"pos":{"serial":"SER-1"},"dataHoraFinalizada":"","pagamentos":[]}})";
+const std::string kPendente = ordem77(R"("")", "[]");
 
-const char* kDesconhecida = R"({"data":{"id":77,"pos":{"serial":"SER-1"},"dataHoraFinalizada":"2026-03-06T18:00:00","pagamentos":[
-  {"formaPagamento":"Pix","valor":20},{"formaPagamento":"PIX","valor":30}]}})";
+const std::string kDesconhecida = ordem77(R"("2026-03-06T18:00:00")", R"([
+  {"formaPagamento":"Pix","valor":20,"dataHoraPagamento":"2026-03-06T17:58:00"},
+  {"formaPagamento":"PIX","valor":30,"dataHoraPagamento":"2026-03-06T17:59:00"}])");
 
 class OrdemPagamentoTest : public api_test::ApiTest {
 protected:
@@ -146,4 +162,64 @@ TEST_F(OrdemPagamentoTest, DeletingCancelsOnTheServiceAndSavesACounterSale)
     EXPECT_EQ(controller->status(), QStringLiteral("Excluida"));
     EXPECT_EQ(salvas, 1);
     EXPECT_EQ(atualizadas, std::vector<EnumStatusOrdemPagamento>{EnumStatusOrdemPagamento::cancelada});
+}
+
+// The instalment type comes by value (1 is "À vista"); missing or unknown, none.
+TEST_F(OrdemPagamentoTest, TheInstalmentTypeIsReadByValue)
+{
+    struct Caso {
+        std::string extra;
+        std::optional<posquin::EnumTipoParcelamentoPos> esperado;
+    };
+    using T = posquin::EnumTipoParcelamentoPos;
+    const Caso casos[] = {{R"("tipoParcelamento":1,)", T::aVista},
+                          {R"("tipoParcelamento":2,)", T::parceladoLojista},
+                          {R"("tipoParcelamento":3,)", T::parceladoEmissor},
+                          {"", std::nullopt},
+                          {R"("tipoParcelamento":0,)", std::nullopt},
+                          {R"("tipoParcelamento":9,)", std::nullopt}};
+    for (const Caso& c : casos) {
+        test_support::FakeHttpServer servidor;
+        setEnv("ORDEM_PAGAMENTO_URL", servidor.baseUrl() + "/api");
+        servidor.answer("GET", "/api/ordemPagamento/77",
+                        ScriptedAnswer(200, ordem77(R"("2026-03-06T18:00:00")",
+                                                    R"([{"formaPagamento":"Cartão de crédito","valor":30.5,"dataHoraPagamento":"2026-03-06T17:59:00","transacao":)" +
+                                                        transacao(c.extra) + "}]")));
+        ordem->status = EnumStatusOrdemPagamento::pendente;
+        const size_t antes = qtdPagamentos();
+        rodar(controller->load(venda));
+        ASSERT_FALSE(controller->hasError()) << c.extra << controller->erro().toStdString();
+        ASSERT_EQ(qtdPagamentos(), antes + 1) << c.extra;
+        EXPECT_EQ(venda->pagamento()->formasPagamentos().back()->transacao()->tipoParcelamento, c.esperado) << c.extra;
+    }
+}
+
+// A payment without its amount, or with a cancellation time that is not a time, is not read as
+// 0 or as live: the answer is refused, nothing is imported and the order stays pending.
+TEST_F(OrdemPagamentoTest, AnUnreadablePaymentImportsNothing)
+{
+    struct Caso {
+        std::string pagamento;
+        QString campo;
+    };
+    const Caso casos[] = {
+        {R"({"formaPagamento":"Dinheiro","dataHoraPagamento":"2026-03-06T17:59:00"})", QStringLiteral("valor")},
+        {R"({"formaPagamento":"Dinheiro","valor":"10","dataHoraPagamento":"2026-03-06T17:59:00"})", QStringLiteral("valor")},
+        {R"({"formaPagamento":"Dinheiro","valor":10,"dataHoraPagamento":"2026-03-06T17:59:00","dataHoraCancelamento":"ontem"})",
+         QStringLiteral("dataHoraCancelamento")},
+        {R"({"formaPagamento":"Dinheiro","valor":10})", QStringLiteral("dataHoraPagamento")},
+        {R"({"formaPagamento":"Cartão de crédito","valor":10,"dataHoraPagamento":"2026-03-06T17:59:00","transacao":{"nsu":"1"}})",
+         QStringLiteral("idTransacaoPOS")},
+    };
+    for (const Caso& c : casos) {
+        test_support::FakeHttpServer servidor;
+        setEnv("ORDEM_PAGAMENTO_URL", servidor.baseUrl() + "/api");
+        const std::string outro = R"({"formaPagamento":"Pix","valor":5,"dataHoraPagamento":"2026-03-06T17:58:00"})";
+        servidor.answer("GET", "/api/ordemPagamento/77", ScriptedAnswer(200, ordem77(R"("2026-03-06T18:00:00")", "[" + outro + "," + c.pagamento + "]")));
+        rodar(controller->load(venda));
+        EXPECT_EQ(controller->erro(), QStringLiteral("Resposta inválida do serviço de ordens de pagamento: campo \"%1\".").arg(c.campo))
+            << c.pagamento;
+        EXPECT_EQ(qtdPagamentos(), 0u) << c.pagamento;
+        EXPECT_TRUE(ordem->pendente()) << c.pagamento;
+    }
 }

@@ -198,13 +198,21 @@ protected:
 
 }  // namespace
 
+// The service's whole answer for an order, with no payments.
+std::string ordemCompleta(int id, const std::string& finalizada)
+{
+    return R"({"data":{"id":)" + std::to_string(id) + R"(,"idPOS":12,"dataHoraCriada":"2026-03-06T17:00:00","dataHoraFinalizada":)" + finalizada +
+           R"(,"titulo":"Mesa 5","subtitulo":"","observacoes":"","itens":[],"desconto":0,"acrescimo":0,"total":50,"pagamentos":[],)"
+           R"("taxas":[],"pos":{"serial":"SER-1"}}})";
+}
+
 TEST_F(VendaOrdemPagamentoServiceTest, ReadsTheOrderAfterOneNewSignIn)
 {
     server.answer("GET", "/api/ordemPagamento/77", ScriptedAnswer(401, "{}"));
     server.answer("GET", "/api/ordemPagamento/77",
-                  ScriptedAnswer(200, R"({"data":{"id":77,"pos":{"serial":"SER-1"},"dataHoraFinalizada":"2026-03-06T18:00:00","pagamentos":[]}})"));
+                  ScriptedAnswer(200, ordemCompleta(77, R"("2026-03-06T18:00:00")")));
     // Unpaid: the time comes empty.
-    server.answer("GET", "/api/ordemPagamento/78", ScriptedAnswer(200, R"({"data":{"id":78,"pos":{"serial":"SER-1"},"dataHoraFinalizada":""}})"));
+    server.answer("GET", "/api/ordemPagamento/78", ScriptedAnswer(200, ordemCompleta(78, R"("")")));
     server.answer("POST", "/api/empresa/authenticate", ScriptedAnswer(200, R"({"token":"T1"})"));
     const OrdemPagamentoDto o = VendaOrdemPagamentoService(nullptr).buscarOrdensPagamentoApi(77);
     EXPECT_EQ(o.id, 77);

@@ -7,6 +7,7 @@
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
 #include "modules/administrativo/balanca_checkout_config/balanca_checkout_config_module.h"
+#include "modules/ordem_pagamento/ordem_pagamento_config_module.h"
 #include "modules/pagamento_integrado/pagamento_integrado_pos_module.h"
 #include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_module.h"
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
@@ -119,6 +120,7 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("base_centralizada"), [] { return std::make_shared<BaseCentralizadaModule>(); }),
             ModuleRoute::nested(QStringLiteral("pagamento_integrado_config"),
                                 [] { return std::make_shared<PagamentoIntegradoPOSModule>(); }),
+            ModuleRoute::nested(QStringLiteral("ordem_pagamento_config"), [] { return std::make_shared<OrdemPagamentoConfigModule>(); }),
             ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
                                 [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); }),
             ModuleRoute::nested(QStringLiteral("pix_config"), [] { return std::make_shared<PixConfigModule>(); }),

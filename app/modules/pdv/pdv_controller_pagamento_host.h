@@ -29,6 +29,8 @@ public:
         std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<VendaFormaPagamentoStore> pagamento)> cancelarTransacaoPos;
         // The static PIX code of the sale's unsaved PIX payments; without it finishing goes on.
         std::function<QCoro::Task<bool>(QWidget* context, std::shared_ptr<VendaStore> venda)> qrCodePix;
+        // The sale's payment orders followed on the service; without it the page shows none.
+        std::shared_ptr<OrdemPagamentoLoadController> ordensPagamento;
     };
 
     PdvPagamentoHost(std::shared_ptr<PdvController> controller, Ambiente ambiente);
@@ -58,6 +60,7 @@ public:
     QCoro::Task<void> aposFinalizar(QWidget* context) override;
     PermissoesOperadorFonte permissoes() const override { return amb_.permissoes; }
     ISolicitarPermissaoAdmin& permissaoAdmin() override;
+    std::shared_ptr<OrdemPagamentoLoadController> ordemPagamentoLoadController() override { return amb_.ordensPagamento; }
 
 private:
     std::shared_ptr<PdvController> c_;

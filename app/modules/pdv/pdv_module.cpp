@@ -30,7 +30,12 @@
 #include "modules/pdv/pages/pdv_finalizacao_ui.h"
 #include "modules/pdv/pages/pdv_listagem/pdv_listagem_module.h"
 #include "modules/pdv/pages/pdv_page.h"
+#include "modules/ordem_pagamento/repositories/ordem_pagamento_config_repository_local.h"
+#include "modules/pdv/pagamento/ordem_pagamento_load_controller.h"
 #include "modules/pdv/pdv_controller.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/services/venda_ordem_pagamento_service.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
 #include "modules/pdv/pdv_controller_desconto.h"
 #include "modules/pdv/pdv_controller_pagamento_host.h"
 #include "modules/pdv/pdv_module_atendimento.h"
@@ -164,6 +169,40 @@ StepNotaFiscalPaginas::Fontes fontesTrailNotaFiscal(Injector& inj)
 }
 
 namespace {
+
+// The payment page's element for the sale's pending payment order: the service's answer, the
+// paired terminal's name by serial, the sale's saves.
+std::shared_ptr<OrdemPagamentoLoadController> ordensPagamentoPdv(Injector& inj)
+{
+    std::weak_ptr<IVendaService> vendas = inj.get<IVendaService>();
+    std::weak_ptr<PdvController> pdv = inj.get<PdvController>();
+    auto terminais = std::make_shared<OrdemPagamentoConfigPosRepository>();
+    OrdemPagamentoServicos::Ganchos g;
+    g.nomeAplicativoPorSerial = [terminais](const QString& serial) -> std::optional<QString> {
+        const auto pos = terminais->getBySerial(serial);
+        return pos ? std::optional(pos->nome) : std::nullopt;
+    };
+    g.idDispositivo = [pdv] {
+        auto c = pdv.lock();
+        return c ? c->idDispositivoAtual() : QString();
+    };
+    g.salvarVenda = [vendas](std::shared_ptr<VendaStore> venda) {
+        auto s = vendas.lock();
+        if (!s || !venda) return;
+        VendaDto dto = venda->toDto();
+        const VendaDto salva = s->saveOrUpdate(dto);
+        venda->versao = salva.versao;
+    };
+    g.atualizarVendaOrdemPagamento = [vendas](std::shared_ptr<VendaStore> venda, std::shared_ptr<VendaOrdemPagamentoStore> ordem) {
+        auto s = vendas.lock();
+        if (!s || !venda || !ordem) return;
+        VendaDto dto = venda->toDto();
+        s->atualizarVendaOrdemPagamento(dto, ordem->toDto());
+        venda->versao = dto.versao;
+    };
+    auto servico = std::make_shared<VendaOrdemPagamentoService>(std::make_shared<VendaOrdemPagamentoRepositoryLocal>());
+    return std::make_shared<OrdemPagamentoLoadController>(std::make_shared<OrdemPagamentoServicos>(servico, std::move(g)));
+}
 
 // Card and PIX charges on the terminals paired with this device, each over a hub of its own.
 std::shared_ptr<PdvPagamentoIntegradoTransacao> cobrancaPos(Injector& inj)
@@ -373,6 +412,7 @@ void PdvModule::binds(Injector& i)
             return cobranca->cancelarTransacao(context, std::move(pagamento));
         };
         a.qrCodePix = qrCodePixPdv(inj);
+        a.ordensPagamento = ordensPagamentoPdv(inj);
         return std::make_shared<PdvPagamentoHost>(inj.get<PdvController>(), std::move(a));
     });
     bindResumoVenda(i);

@@ -122,6 +122,12 @@ QCoro::Task<std::optional<VendaAtendimentoDto>> MesaComandaService::updateEmFech
                 const OrdemPagamentoConfigPosDto terminal = *pos;
                 const VendaDto vendaAtual = *venda;
                 const int numero = co_await Background::run([api, vendaAtual, terminal] { return api->enviarOrdemPagamento(vendaAtual, terminal); });
+                // The service has no lookup by sale: should the save below never happen, this line
+                // is how the order on the terminal is found and withdrawn.
+                Logger::saveLogFile(QStringLiteral("Ordem de pagamento %1 enviada ao POS \"%2\" (venda %3).")
+                                        .arg(numero)
+                                        .arg(terminal.nome, venda->base.id.value_or(QString())),
+                                    QString(), true);
                 const VendaOrdemPagamentoDto ordem =
                     VendaOrdemPagamentoDto::novo({}, numero, venda->base.id, EnumStatusOrdemPagamento::pendente, terminal.nome);
                 salva = co_await Background::run([this, vendaAtual, ordem] { return salvarComOrdem(vendaAtual, ordem); });

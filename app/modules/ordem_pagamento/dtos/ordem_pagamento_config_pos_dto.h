@@ -1,23 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include "modules/ordem_pagamento/dtos/dispositivo_pos_vinculado.h"
 #include "shared/dtos/base_dto_fields.h"
 
-// A POS app linked for payment orders (table config_ordem_pagamento_pos).
+// A POS terminal paired for payment orders (table config_ordem_pagamento_pos).
 struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
+    // Mirrors `base.id` (the row's key); kept for the pickers that name the choice by it.
     QString id;
-    int idPos = 0;  // the payment-order service's id of the POS; 0 sends no order
+    qint64 idPos = 0;  // the payment-order service's id of the POS; 0 sends no order
     QString nome;
     QString serial;
     // The row's times as the centralised base exchanges them; the key is `id`.
     BaseDtoFields base;
 
     OrdemPagamentoConfigPosDto() = default;
-    OrdemPagamentoConfigPosDto(QString id, int idPos, QString nome, QString serial)
+    OrdemPagamentoConfigPosDto(QString id, qint64 idPos, QString nome, QString serial)
         : id(std::move(id)), idPos(idPos), nome(std::move(nome)), serial(std::move(serial))
     {
+        if (!this->id.isEmpty()) base.id = this->id;
     }
 
     QString nomeDispositivo() const override { return nome; }
@@ -33,4 +36,9 @@ struct OrdemPagamentoConfigPosDto : IDispositivoPOSVinculado {
         return OrdemPagamentoConfigPosDto(texto, 0, texto, texto);
     }
     bool ignorado() const { return idPos == 0; }
+
+    bool operator==(const OrdemPagamentoConfigPosDto& o) const
+    {
+        return id == o.id && idPos == o.idPos && nome == o.nome && serial == o.serial && base == o.base;
+    }
 };

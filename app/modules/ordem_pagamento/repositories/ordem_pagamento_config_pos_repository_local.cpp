@@ -11,6 +11,6 @@ std::vector<OrdemPagamentoConfigPosDto> OrdemPagamentoConfigPosRepositoryLocal::
     std::vector<OrdemPagamentoConfigPosDto> out;
     out.reserve(rows.size());
     for (const auto& r : rows)
-        out.emplace_back(r.text(u"id_config_ordem_pagamento_pos"), r.value(u"id_pos").toInt(), r.text(u"nome"), r.text(u"serial"));
+        out.emplace_back(r.text(u"id_config_ordem_pagamento_pos"), r.integer(u"id_pos"), r.text(u"nome"), r.text(u"serial"));
     return out;
 }

@@ -15,8 +15,14 @@ public:
     OrdemPagamentoConfigDto fromMap(const Row& row) const override;
 };
 
-// The POS apps linked for payment orders; the record's `id` and `base.id` are the one key.
-class IOrdemPagamentoConfigPosRepository : public SingleTableRepositoryLocal<OrdemPagamentoConfigPosDto> {};
+// The terminals paired for payment orders; the record's `id` and `base.id` are the one key.
+class IOrdemPagamentoConfigPosRepository : public SingleTableRepositoryLocal<OrdemPagamentoConfigPosDto> {
+public:
+    // Whether a live row holds that service id (one query).
+    virtual bool existsByIdPos(qint64 idPos, Transaction* txn = nullptr) const = 0;
+    // The first live row with that serial, or none.
+    virtual std::optional<OrdemPagamentoConfigPosDto> getBySerial(const QString& serial) const = 0;
+};
 
 class OrdemPagamentoConfigPosRepository final : public IOrdemPagamentoConfigPosRepository {
 public:
@@ -24,4 +30,8 @@ public:
     void create(Batch& batch) const override;
     ColumnValues toMap(const OrdemPagamentoConfigPosDto& record) const override;
     OrdemPagamentoConfigPosDto fromMap(const Row& row) const override;
+    void validate(const OrdemPagamentoConfigPosDto& record, bool sinc) const override;
+    bool existsByIdPos(qint64 idPos, Transaction* txn = nullptr) const override;
+    std::optional<OrdemPagamentoConfigPosDto> getBySerial(const QString& serial) const override;
 };
+

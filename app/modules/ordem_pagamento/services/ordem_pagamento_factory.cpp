@@ -71,6 +71,68 @@ QDateTime lerHora(const QString& t)
     QDateTime h = QDateTime::fromString(t, Qt::ISODateWithMs);
     return h.isValid() ? h.toLocalTime() : h;
 }
+// A time the import acts on: an unreadable one fails rather than read as absent.
+QDateTime lerHoraObrigatoria(const Json& j, const char* chave)
+{
+    const QDateTime h = lerHora(lerTexto(j, chave));
+    if (!h.isValid()) respostaInvalida(chave);
+    return h;
+}
+// Null or empty text: none; any other text must be a time.
+std::optional<QDateTime> lerHoraOpcional(const Json& j, const char* chave)
+{
+    const std::optional<QString> t = lerTextoOpcional(j, chave);
+    if (!t || t->trimmed().isEmpty()) return std::nullopt;
+    const QDateTime h = lerHora(*t);
+    if (!h.isValid()) respostaInvalida(chave);
+    return h;
+}
+int lerInteiro(const Json& j, const char* chave)
+{
+    const Json& v = exigir(j, chave);
+    if (!v.is_number_integer()) respostaInvalida(chave);
+    return v.get<int>();
+}
+
+OrdemPamentoTransacaoDto transacaoDe(const Json& t)
+{
+    if (!t.is_object()) respostaInvalida("transacao");
+    OrdemPamentoTransacaoDto r;
+    r.id = lerInteiroOpcional(t, "id");
+    r.idPagamento = lerInteiroOpcional(t, "idPagamento");
+    r.idTransacaoPOS = lerTexto(t, "idTransacaoPOS");
+    r.codigoAutorizacao = lerTexto(t, "codigoAutorizacao");
+    r.codigoTransacao = lerTextoOpcional(t, "codigoTransacao");
+    r.valor = lerReal(t, "valor");
+    r.nsu = lerTexto(t, "nsu");
+    // By value, never by position: 1 is "À vista".
+    switch (lerInteiroOpcional(t, "tipoParcelamento").value_or(0)) {
+    case 1: r.tipoParcelamento = posquin::EnumTipoParcelamentoPos::aVista; break;
+    case 2: r.tipoParcelamento = posquin::EnumTipoParcelamentoPos::parceladoLojista; break;
+    case 3: r.tipoParcelamento = posquin::EnumTipoParcelamentoPos::parceladoEmissor; break;
+    default: break;
+    }
+    r.parcelas = lerInteiro(t, "parcelas");
+    r.cnpjInstituicaoFinanceira = lerTexto(t, "cnpjInstituicaoFinanceira");
+    r.nomeAdquirente = lerTexto(t, "nomeAdquirente");
+    r.bandeiraCartao = lerInteiro(t, "bandeiraCartao");
+    r.serialDispositivo = lerTextoOpcional(t, "serialDispositivo");
+    return r;
+}
+
+OrdemPagamentoPagamentoDto pagamentoDe(const Json& p)
+{
+    if (!p.is_object()) respostaInvalida("pagamentos");
+    OrdemPagamentoPagamentoDto r;
+    r.id = lerInteiroOpcional(p, "id");
+    r.idOrdemPagamento = lerInteiroOpcional(p, "idOrdemPagamento");
+    if (auto it = p.find("transacao"); it != p.end() && !it->is_null()) r.transacao = transacaoDe(*it);
+    r.formaPagamento = lerTexto(p, "formaPagamento");
+    r.valor = lerReal(p, "valor");
+    r.dataHoraPagamento = lerHoraObrigatoria(p, "dataHoraPagamento");
+    r.dataHoraCancelamento = lerHoraOpcional(p, "dataHoraCancelamento");
+    return r;
+}
 
 Json subitemJson(const OrdemPagamentoSubItemDto& s)
 {
@@ -184,7 +246,7 @@ OrdemPagamentoItemDto fromVendaItemComposicaoDto(const VendaItemComposicaoDto& c
 
 namespace OrdemPagamentoFactory {
 
-OrdemPagamentoDto fromVendaDto(int idPos, const QString& serial, const VendaDto& venda)
+OrdemPagamentoDto fromVendaDto(qint64 idPos, const QString& serial, const VendaDto& venda)
 {
     OrdemPagamentoDto o;
     std::tie(o.titulo, o.subtitulo) = titulos(venda);
@@ -265,12 +327,9 @@ OrdemPagamentoDto fromJson(const Json& j)
     o.id = lerInteiroOpcional(j, "id");
     const Json& idPos = exigir(j, "idPOS");
     if (!idPos.is_number_integer()) respostaInvalida("idPOS");
-    o.idPOS = idPos.get<int>();
-    o.dataHoraCriada = lerHora(lerTexto(j, "dataHoraCriada"));
-    if (auto t = lerTextoOpcional(j, "dataHoraFinalizada")) {
-        const QDateTime h = lerHora(*t);
-        if (h.isValid()) o.dataHoraFinalizada = h;
-    }
+    o.idPOS = idPos.get<qint64>();
+    o.dataHoraCriada = lerHoraObrigatoria(j, "dataHoraCriada");
+    o.dataHoraFinalizada = lerHoraOpcional(j, "dataHoraFinalizada");
     o.titulo = lerTexto(j, "titulo");
     o.subtitulo = lerTexto(j, "subtitulo");
     o.nomeCliente = lerTextoOpcional(j, "nomeCliente");
@@ -282,7 +341,7 @@ OrdemPagamentoDto fromJson(const Json& j)
     o.desconto = lerReal(j, "desconto");
     o.acrescimo = lerReal(j, "acrescimo");
     o.total = lerReal(j, "total");
-    lerLista(j, "pagamentos");
+    for (const Json& p : lerLista(j, "pagamentos")) o.pagamentos.push_back(pagamentoDe(p));
     for (const Json& t : lerLista(j, "taxas")) {
         if (!t.is_object()) respostaInvalida("taxas");
         o.taxas.push_back({lerInteiroOpcional(t, "id"), lerInteiroOpcional(t, "idOrdemPagamento"), lerTexto(t, "nome"), lerReal(t, "valor")});

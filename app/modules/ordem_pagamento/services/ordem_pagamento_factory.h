@@ -18,7 +18,7 @@ OrdemPagamentoItemDto fromVendaItemComposicaoDto(const VendaItemComposicaoDto& c
 namespace OrdemPagamentoFactory {
 // The order of what is left to pay on the sale, for that terminal. Amounts are the sale's own,
 // unchanged. Refuses a sale with nothing left to pay.
-OrdemPagamentoDto fromVendaDto(int idPos, const QString& serial, const VendaDto& venda);
+OrdemPagamentoDto fromVendaDto(qint64 idPos, const QString& serial, const VendaDto& venda);
 
 // The order's JSON, keys in the service's order; an order built here has no payments.
 nlohmann::ordered_json toJson(const OrdemPagamentoDto& ordem);

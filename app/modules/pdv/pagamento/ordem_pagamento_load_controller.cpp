@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotimer.h>
 
+#include "modules/ordem_pagamento/dtos/ordem_pagamento_dto.h"
 #include "modules/pdv/submodules/venda/dtos/enum_forma_pagamento.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -22,50 +22,8 @@
 #include "shared/services/logger.h"
 #include "shared/utils/numero_externo.h"
 #include "utilvano/exceptions/app_exception.h"
-#include "utilvano/utils/json_reader.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-QString textoDe(const Json& o, const char* chave)
-{
-    if (!o.is_object()) return {};
-    auto it = o.find(chave);
-    if (it == o.end() || it->is_null()) return {};
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer()) return QString::number(it->get<qint64>());
-    return {};
-}
-
-std::optional<qint64> inteiroDe(const Json& o, const char* chave)
-{
-    if (!o.is_object()) return std::nullopt;
-    auto it = o.find(chave);
-    if (it == o.end() || !it->is_number()) return std::nullopt;
-    return it->get<qint64>();
-}
-
-double numeroDe(const Json& o, const char* chave)
-{
-    if (!o.is_object()) return 0;
-    auto it = o.find(chave);
-    if (it == o.end() || !it->is_number()) return 0;
-    // An amount the sale will hold: within the keypads' ceiling.
-    const double d = it->get<double>();
-    if (!NumeroExterno::dentroDoLimite(d))
-        throw AppException(QStringLiteral("Valor inválido em %1 da ordem de pagamento.").arg(QString::fromLatin1(chave)));
-    return d;
-}
-
-std::optional<QDateTime> dataDe(const Json& o, const char* chave)
-{
-    const QString t = textoDe(o, chave);
-    if (t.trimmed().isEmpty()) return std::nullopt;
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid()) return std::nullopt;
-    return d.toLocalTime();
-}
 
 QString semException(QString texto) { return texto.remove(QStringLiteral("Exception: ")); }
 
@@ -85,7 +43,7 @@ OrdemPagamentoServicos::OrdemPagamentoServicos(std::shared_ptr<VendaOrdemPagamen
 {
 }
 
-QByteArray OrdemPagamentoServicos::buscarOrdemPagamento(int id) { return servico_->buscarOrdensPagamentoApi(id).json; }
+OrdemPagamentoDto OrdemPagamentoServicos::buscarOrdemPagamento(int id) { return servico_->buscarOrdensPagamentoApi(id); }
 
 void OrdemPagamentoServicos::removerOrdemPagamento(int id) { servico_->removerOrdemPagamentoApi(id); }
 
@@ -161,27 +119,22 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
     auto servicos = servicos_;
     const int id = pendente->idOrdemPagamento;
     auto buscar = [servicos, id] { return servicos->buscarOrdemPagamento(id); };
-    QCoro::Task<QByteArray> buscando = Background::run(buscar);
-    const QByteArray resposta = co_await std::move(buscando);
-    const Json ordem = JsonReader::parse(resposta);
-    if (ordem.is_discarded() || !ordem.is_object()) throw AppException(QStringLiteral("Resposta inválida da ordem de pagamento."));
+    QCoro::Task<OrdemPagamentoDto> buscando = Background::run(buscar);
+    const OrdemPagamentoDto ordem = co_await std::move(buscando);
 
     std::shared_ptr<VendaOrdemPagamentoStore> daVenda;
-    const auto idResposta = inteiroDe(ordem, "id");
     for (const auto& o : venda->ordensPagamento()->items())
-        if (idResposta && o->idOrdemPagamento == *idResposta) daVenda = o;
+        if (ordem.id && o->idOrdemPagamento == *ordem.id) daVenda = o;
     if (!daVenda) co_return;
 
-    const bool paga = dataDe(ordem, "dataHoraFinalizada").has_value();
-    if (!paga) {
+    if (!ordem.dataHoraFinalizada) {
         daVenda->status = EnumStatusOrdemPagamento::pendente;
         erro_ = QString();
         alterarStatus(*daVenda);
         co_return;
     }
 
-    QString serial;
-    if (auto it = ordem.find("pos"); it != ordem.end() && it->is_object()) serial = textoDe(*it, "serial");
+    const QString serial = ordem.serialPOS.value_or(QString());
     std::optional<QString> nomeApp;
     if (!serial.isEmpty()) {
         auto procurar = [servicos, serial] { return servicos->nomeAplicativoPorSerial(serial); };
@@ -193,53 +146,45 @@ QCoro::Task<void> OrdemPagamentoLoadController::carregar(std::shared_ptr<VendaSt
     // order pending and the sale as it was, so a retry can still import it whole.
     std::vector<FormaPagamentoPtr> novos;
     const QString idDispositivo = servicos_->idDispositivo();
-    if (auto it = ordem.find("pagamentos"); it != ordem.end() && it->is_array()) {
-        for (const Json& p : *it) {
-            if (dataDe(p, "dataHoraCancelamento")) continue;
-            const QString textoForma = textoDe(p, "formaPagamento");
-            const auto forma = FormaPagamento::getByDescription(textoForma);
-            if (!forma)
-                throw AppException(QStringLiteral("Forma de pagamento \"%1\" não identificada.").arg(textoForma));
-            const Json t = p.contains("transacao") ? p["transacao"] : Json();
-            const bool temTransacao = t.is_object();
-            auto pagamento = std::make_shared<VendaFormaPagamentoStore>(VendaFormaPagamentoStore::Campos{
-                .idVenda = daVenda->idVenda,
-                .idDispositivo = idDispositivo,
-                .formaPagamento = *forma,
-                .valor = numeroDe(p, "valor"),
-                .valorRecebimento = 0,
-                .valorVenda = 0,
-                .pagamentoCanceladoPeloUsuario = false,
-                .cnpjInstituicaoFinanceira = temTransacao ? std::optional(textoDe(t, "cnpjInstituicaoFinanceira")) : std::nullopt,
-                .nomeInstituicaoFinanceira = temTransacao ? std::optional(textoDe(t, "nomeAdquirente")) : std::nullopt,
-                .modificado = true,
-                .bandeiraCartao = temTransacao && inteiroDe(t, "bandeiraCartao")
-                                      ? EnumBandeiraCartaoHelper::getByValue(static_cast<int>(*inteiroDe(t, "bandeiraCartao")))
-                                      : std::nullopt,
-                .serialOrdemPagamentoAplicativo = serial.isEmpty() ? std::nullopt : std::optional(serial),
-                .nomeOrdemPagamentoAplicativo = nomeApp,
-                .fechadoEmCaixa = false,
-            });
-            if (temTransacao) {
-                auto tr = std::make_shared<VendaFormaPagamentoTransacaoStore>();
-                tr->idTransacao = textoDe(t, "idTransacaoPOS");
-                tr->codigoAutorizacao = textoDe(t, "codigoAutorizacao");
-                tr->codigoTransacao = textoDe(t, "codigoTransacao");
-                tr->nsuTransacao = textoDe(t, "nsu");
-                tr->tipoParcelamento = static_cast<posquin::EnumTipoParcelamentoPos>(
-                    std::clamp<qint64>(inteiroDe(t, "tipoParcelamento").value_or(0), 0, 2));
-                tr->parcela = static_cast<int>(inteiroDe(t, "parcelas").value_or(0));
-                tr->modeloPos = EnumPosValores::modeloByDescription(textoDe(t, "nomeAdquirente"))
-                                    .value_or(posquin::EnumModeloPOS::naoIntegrado);
-                tr->idVendaFormaPagamento = pagamento->base->id.value_or(QString());
-                tr->dataHoraTransacao = dataDe(p, "dataHoraPagamento");
-                tr->serialPagamentoIntegradoAplicativo = serial.isEmpty() ? std::nullopt : std::optional(serial);
-                const QString serialDispositivo = textoDe(t, "serialDispositivo");
-                if (!serialDispositivo.isEmpty()) tr->serialDispositivo = serialDispositivo;
-                pagamento->transacao = tr;
-            }
-            novos.push_back(std::move(pagamento));
+    for (const OrdemPagamentoPagamentoDto& p : ordem.pagamentos) {
+        if (p.dataHoraCancelamento) continue;
+        const auto forma = FormaPagamento::getByDescription(p.formaPagamento);
+        if (!forma) throw AppException(QStringLiteral("Forma de pagamento \"%1\" não identificada.").arg(p.formaPagamento));
+        if (!NumeroExterno::dentroDoLimite(p.valor))
+            throw AppException(QStringLiteral("Valor inválido em valor da ordem de pagamento."));
+        const std::optional<OrdemPamentoTransacaoDto>& t = p.transacao;
+        auto pagamento = std::make_shared<VendaFormaPagamentoStore>(VendaFormaPagamentoStore::Campos{
+            .idVenda = daVenda->idVenda,
+            .idDispositivo = idDispositivo,
+            .formaPagamento = *forma,
+            .valor = p.valor,
+            .valorRecebimento = 0,
+            .valorVenda = 0,
+            .pagamentoCanceladoPeloUsuario = false,
+            .cnpjInstituicaoFinanceira = t ? std::optional(t->cnpjInstituicaoFinanceira) : std::nullopt,
+            .nomeInstituicaoFinanceira = t ? std::optional(t->nomeAdquirente) : std::nullopt,
+            .modificado = true,
+            .bandeiraCartao = t ? EnumBandeiraCartaoHelper::getByValue(t->bandeiraCartao) : std::nullopt,
+            .serialOrdemPagamentoAplicativo = serial.isEmpty() ? std::nullopt : std::optional(serial),
+            .nomeOrdemPagamentoAplicativo = nomeApp,
+            .fechadoEmCaixa = false,
+        });
+        if (t) {
+            auto tr = std::make_shared<VendaFormaPagamentoTransacaoStore>();
+            tr->idTransacao = t->idTransacaoPOS;
+            tr->codigoAutorizacao = t->codigoAutorizacao;
+            tr->codigoTransacao = t->codigoTransacao;
+            tr->nsuTransacao = t->nsu;
+            tr->tipoParcelamento = t->tipoParcelamento;
+            tr->parcela = t->parcelas;
+            tr->modeloPos = EnumPosValores::modeloByDescription(t->nomeAdquirente).value_or(posquin::EnumModeloPOS::naoIntegrado);
+            tr->idVendaFormaPagamento = pagamento->base->id.value_or(QString());
+            tr->dataHoraTransacao = p.dataHoraPagamento;
+            tr->serialPagamentoIntegradoAplicativo = serial.isEmpty() ? std::nullopt : std::optional(serial);
+            if (t->serialDispositivo && !t->serialDispositivo->isEmpty()) tr->serialDispositivo = *t->serialDispositivo;
+            pagamento->transacao = tr;
         }
+        novos.push_back(std::move(pagamento));
     }
     action([&] {
         if (!venda->pagamento.peek()) venda->setPagamento(std::make_shared<VendaPagamentoStore>());

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QToolButton;
+struct OrdemPagamentoDto;
 class VendaOrdemPagamentoStore;
 class VendaStore;
 
@@ -22,8 +23,8 @@ class VendaStore;
 class IOrdemPagamentoServicos {
 public:
     virtual ~IOrdemPagamentoServicos() = default;
-    // GET "ordemPagamento/<id>": the order as the service answers it (JSON).
-    virtual QByteArray buscarOrdemPagamento(int idOrdemPagamento) = 0;
+    // GET "ordemPagamento/<id>": the order with its payments, read strictly.
+    virtual OrdemPagamentoDto buscarOrdemPagamento(int idOrdemPagamento) = 0;
     // DELETE "ordemPagamento/<id>".
     virtual void removerOrdemPagamento(int idOrdemPagamento) = 0;
     // The name of the payment-order app linked on this device with that serial, if any.
@@ -47,7 +48,7 @@ public:
         std::function<void(std::shared_ptr<VendaStore>, std::shared_ptr<VendaOrdemPagamentoStore>)> atualizarVendaOrdemPagamento;
     };
     OrdemPagamentoServicos(std::shared_ptr<VendaOrdemPagamentoService> servico, Ganchos ganchos);
-    QByteArray buscarOrdemPagamento(int idOrdemPagamento) override;
+    OrdemPagamentoDto buscarOrdemPagamento(int idOrdemPagamento) override;
     void removerOrdemPagamento(int idOrdemPagamento) override;
     std::optional<QString> nomeAplicativoPorSerial(const QString& serial) override;
     QString idDispositivo() const override;

@@ -8,6 +8,8 @@
 
 #include "fiskaro/src/nfe/enum_modelo.h"
 
+using fiskaro::EnumModelo;
+
 struct VendaDto;
 
 // The receipts of a sale that can be printed again, in the order the dialog lists them.

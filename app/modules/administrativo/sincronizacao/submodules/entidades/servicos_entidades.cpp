@@ -28,6 +28,7 @@
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
 #include "modules/operador/services/i_operador_sinc_service.h"
+#include "modules/ordem_pagamento/services/i_ordem_pagamento_config_pos_sinc_service.h"
 #include "modules/operador/services/i_permissoes_sinc_service.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/submodules/atendimento/services/i_venda_atendimento_sinc_service.h"
@@ -280,6 +281,7 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IBuscaPrecoConfigSincService>(i, e.buscaPreco);
     ligarPostPut<IPesavioVinculacaoSincService>(i, e.pesavioVinculacao);
     ligarPostPut<IPesavioConfigSincService>(i, e.pesavioConfig);
+    ligarPostPut<IOrdemPagamentoConfigPosSincService>(i, e.ordemPagamentoPos);
     ligarUm<IVendaSincService, VendaSinc>(i, e.vendas);
     ligarUm<IVendaSincConsulta, ConsultaVendaSinc>(i, e.vendas);
     ligarUm<IMesaConfigSincConsulta, ConsultaMesaSinc>(i, e.mesas);

@@ -62,7 +62,7 @@ void OrdemPagamentoConfigPosContract::fromJson(const Json& json)
     r.base = in.base();
     r.id = r.base.id.value_or(QString());
     const std::optional<QString> dispositivo = in.idDispositivo();
-    r.idPos = in.int32Obrigatorio("idPOS");
+    r.idPos = in.inteiroObrigatorio("idPOS");
     r.nome = in.textoObrigatorio("nome");
     r.serial = in.textoObrigatorio("serial");
     idDispositivo = dispositivo;

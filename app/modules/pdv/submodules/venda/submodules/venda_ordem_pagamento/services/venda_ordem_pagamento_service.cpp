@@ -1,6 +1,7 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/services/venda_ordem_pagamento_service.h"
 
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
+#include "modules/ordem_pagamento/services/ordem_pagamento_factory.h"
 #include "shared/api/ordem_pagamento_api.h"
 
 VendaOrdemPagamentoService::VendaOrdemPagamentoService(std::shared_ptr<VendaOrdemPagamentoRepositoryLocal> repository,
@@ -17,20 +18,8 @@ bool VendaOrdemPagamentoService::ordemPagamentoPendenteByIdVenda(const QString& 
 
 OrdemPagamentoDto VendaOrdemPagamentoService::buscarOrdensPagamentoApi(int idOrdemPagamento) const
 {
-    const auto answer = OrdemPagamentoApi(timeoutMs_).get(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento));
-    OrdemPagamentoDto dto;
-    dto.json = QByteArray::fromStdString(answer.dump());
-    if (answer.is_object()) {
-        if (auto it = answer.find("id"); it != answer.end() && it->is_number_integer()) dto.id = it->get<int>();
-        if (auto pos = answer.find("pos"); pos != answer.end() && pos->is_object())
-            if (auto it = pos->find("serial"); it != pos->end() && it->is_string())
-                dto.serialPOS = QString::fromStdString(it->get<std::string>());
-        if (auto it = answer.find("dataHoraFinalizada"); it != answer.end() && it->is_string()) {
-            const QDateTime t = QDateTime::fromString(QString::fromStdString(it->get<std::string>()), Qt::ISODateWithMs);
-            if (t.isValid()) dto.dataHoraFinalizada = t.toLocalTime();
-        }
-    }
-    return dto;
+    // Read whole and strictly: an answer the records refuse imports nothing.
+    return OrdemPagamentoFactory::fromJson(OrdemPagamentoApi(timeoutMs_).get(QStringLiteral("ordemPagamento/%1").arg(idOrdemPagamento)));
 }
 
 void VendaOrdemPagamentoService::removerOrdemPagamentoApi(int idOrdemPagamento) const

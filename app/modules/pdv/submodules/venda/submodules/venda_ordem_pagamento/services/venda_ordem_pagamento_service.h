@@ -18,7 +18,8 @@ public:
                                         int timeoutMs = kTimeoutPadraoMs);
     static constexpr int kTimeoutPadraoMs = 15000;
     bool ordemPagamentoPendenteByIdVenda(const QString& idVenda) const;
-    // GET "ordemPagamento/<id>"; failures of the client reach the caller unchanged.
+    // GET "ordemPagamento/<id>": the order with its payments; failures of the client reach the
+    // caller unchanged, an answer missing or mistyping a key fails.
     OrdemPagamentoDto buscarOrdensPagamentoApi(int idOrdemPagamento) const;
     // DELETE "ordemPagamento/<id>".
     void removerOrdemPagamentoApi(int idOrdemPagamento) const;
