@@ -4,7 +4,10 @@
 // terminal and stores the sale; stop "COBRADO" waits after the charge, "SALVANDO" inside the
 // sale's transaction.
 #include <cstdio>
+#include <atomic>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +16,7 @@
 #include "modules/pagamento_integrado/components/pdv_pagamento_integrado_transacao.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
 #include "pagamento_venda_teste.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 #include "modules/administrativo/base_centralizada/dtos/base_centralizada_dto.h"
 #include "modules/pagamento_integrado/cliente_hub_atual.h"
@@ -115,6 +119,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString codigo = QString::fromLocal8Bit(argv[2]);
+    // "COMMIT": once the terminal is named, the next commit (the terminal row's) stops inside its
+    // own transaction, before it ends.
+    static std::atomic<bool> armado{false};
+    if (argc > 3 && QByteArray(argv[3]) == "COMMIT")
+        sqlite3_commit_hook(
+            SQFLiteHelper::getDb()->handle(),
+            [](void*) -> int {
+                if (!armado) return 0;
+                relatar("COMMIT");
+                for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            },
+            nullptr);
     auto config = std::make_shared<PagamentoIntegradoConfigService>();
     auto cliente = std::make_shared<Cliente>();
     PagamentoIntegradoPOSController::Dependencias d;
@@ -134,6 +150,7 @@ int main(int argc, char** argv)
     d.nomear = [](QWidget*, PagamentoIntegradoPOSController::Dispositivos, std::shared_ptr<IDispositivoPOSVinculado>)
         -> QCoro::Task<std::optional<QString>> {
         relatar("ANUNCIADO");
+        armado = true;
         co_return QStringLiteral("Caixa 2");
     };
     auto controller = std::make_shared<PagamentoIntegradoPOSController>(std::move(d));
