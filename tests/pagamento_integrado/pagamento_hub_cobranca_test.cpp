@@ -309,6 +309,11 @@ protected:
         d.contexto = [this] { return &host; };
         d.tempos = tempos;
         d.imprimir = [this](VendaFormaPagamentoDto p) -> QCoro::Task<void> {
+            ++tentativasImpressao;
+            if (falhasImpressao > 0) {
+                --falhasImpressao;
+                throw AppException(QStringLiteral("Impressora sem papel."));
+            }
             impressos.push_back(p);
             co_return;
         };
@@ -353,6 +358,8 @@ protected:
     qint64 pendentes() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM transacao_pendente")).toLongLong(); }
     QWidget host;
     std::vector<VendaFormaPagamentoDto> impressos;
+    int falhasImpressao = 0;
+    int tentativasImpressao = 0;
 };
 
 TEST_F(CobrancaNaTelaTest, ACreditPaymentInThreeInstalmentsIsApprovedOnThePairedTerminal)
@@ -627,6 +634,42 @@ TEST_F(CobrancaNaTelaTest, EachChargeKeepsAPendingRowUntilItsSaleIsStored)
     vendaService()->saveOrUpdate(atual());
     EXPECT_EQ(pendentes(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_forma_pagamento_transacao WHERE codigo_autorizacao = 'AUT123'")).toInt(), 1);
+}
+
+// A terminal receipt that does not print leaves the charge standing: the printing-failure dialog
+// comes back after each failed reprint, and goes when a reprint prints or the operator continues.
+TEST_F(CobrancaNaTelaTest, AReceiptThatDoesNotPrintIsOfferedAgainAndTheChargeStands)
+{
+    prepararVendas(db());
+    fake->aoInvocar = [](test_support::FakePagamentoHub& f, const test_support::InvocacaoHub& inv) {
+        if (inv.target == QLatin1String("SolicitarPagamento"))
+            f.enviarEvento(inv.userId, QStringLiteral("PagamentoEfetuado"), aprovacao(inv.json));
+    };
+    const QString falha = QStringLiteral("Não foi possível realizar a impressão");
+    for (const bool continuar : {false, true}) {
+        SCOPED_TRACE(continuar);
+        tentativasImpressao = 0;
+        impressos.clear();
+        falhasImpressao = 2;
+        const VendaDto venda = vendaNoCartao();
+        FormaPagamentoPtr pagamento = VendaFormaPagamentoStoreFactory::fromDto(venda.pagamento.formasPagamento[0]);
+        auto o = startTask(cobranca()->cobrar(pagamento, 1, 1, [venda] { return venda; }));
+        ASSERT_TRUE(pressionar(falha, continuar ? QStringLiteral("CONTINUAR") : QStringLiteral("TENTAR NOVAMENTE")));
+        if (!continuar) {
+            // The reprint fails too: the dialog again; the next one prints.
+            ASSERT_TRUE(waitUntil([&] { return tentativasImpressao == 2; }, 5000));
+            ASSERT_TRUE(pressionar(falha, QStringLiteral("TENTAR NOVAMENTE")));
+        }
+        ASSERT_TRUE(waitUntil([o] { return o->done; }, 8000)) << tentativasImpressao;
+        EXPECT_FALSE(o->error) << mensagemCobranca(o->error).toStdString();
+        EXPECT_EQ(tentativasImpressao, continuar ? 1 : 3);
+        EXPECT_EQ(impressos.size(), continuar ? 0u : 1u);
+        ASSERT_TRUE(pagamento->transacaoAtiva());
+        EXPECT_EQ(pagamento->transacao.peek()->codigoAutorizacao, QStringLiteral("AUT123"));
+        settle();
+        EXPECT_TRUE(ModalRoute::openRoutes().isEmpty());
+        CobrancasPendentes::remover(CobrancasPendentes::todas()[0].id);
+    }
 }
 
 // With one terminal without Pix, a PIX payment is not sent to it.

@@ -13,12 +13,48 @@
 #include <QPushButton>
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/printer_error_dialog.h"
+#include <qcoro/qcorotimer.h>
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/components/dialogs/default_dialog.h"
 #include "utilvano/extensions/double_extension.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/dtos/enum_pos_valores.h"
 
 bool PdvPagamentoIntegradoTransacao::temAplicativosVinculados() { return d_.pos && !d_.pos->getAll().empty(); }
+
+namespace {
+
+// A terminal receipt that did not print: the printing-failure dialog again and again, until a
+// reprint prints or the operator continues. Each reprint ends before the loop goes on, 300 ms after.
+QCoro::Task<void> reimprimirAte(QWidget* contexto, std::exception_ptr erro, std::function<QCoro::Task<void>()> reimprimir)
+{
+    struct Tentativa {
+        bool iniciada = false;
+        bool terminada = false;
+        bool impresso = false;
+    };
+    const bool configuracao = PrinterErrorDialog::levaParaConfiguracao(erro);
+    QPointer<QWidget> ctx(contexto);
+    for (;;) {
+        auto t = std::make_shared<Tentativa>();
+        PrinterErrorDialog::Retry retry = [t, reimprimir]() -> QCoro::Task<void> {
+            t->iniciada = true;
+            try {
+                co_await reimprimir();
+                t->impresso = true;
+            } catch (...) {
+            }
+            t->terminada = true;
+        };
+        const std::optional<bool> continuar = co_await PrinterErrorDialog::show(ctx ? ctx.data() : nullptr, erro, retry);
+        while (t->iniciada && !t->terminada) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        // The settings' dialog has no continue: shown once.
+        if (t->impresso || (continuar && *continuar) || configuracao) co_return;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    }
+}
+
+}  // namespace
 
 QCoro::Task<void> PdvPagamentoIntegradoTransacao::cobrar(std::shared_ptr<VendaFormaPagamentoStore> pagamento, int i, int n,
                                                         std::function<VendaDto()> venda)
@@ -159,14 +195,21 @@ QCoro::Task<void> PdvPagamentoIntegradoTransacao::cobrar(std::shared_ptr<VendaFo
     }
     pagamento->cnpjInstituicaoFinanceira = transacao.cnpjInstituicaoFinanceira;
 
-    // The terminal's receipt, when the settings ask for it; a printer failure fails the step.
+    // The terminal's receipt, when the settings ask for it; the charge stands whatever the printer
+    // does, a failure offering the reprint.
     if (imprimir) {
         const VendaFormaPagamentoDto impresso = pagamento->toDto();
         std::function<QCoro::Task<bool>(LoadingDialogController&)> imprimindo = [imprimir, impresso](LoadingDialogController&) -> QCoro::Task<bool> {
             co_await imprimir(impresso);
             co_return true;
         };
-        co_await LoadingDialog::inProgress<bool>(contexto, QStringLiteral("Imprimindo comprovante..."), imprimindo, false);
+        std::exception_ptr falha;
+        try {
+            co_await LoadingDialog::inProgress<bool>(contexto, QStringLiteral("Imprimindo comprovante..."), imprimindo, false);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (falha) co_await reimprimirAte(contexto, falha, [imprimir, impresso] { return imprimir(impresso); });
     }
 }
 
