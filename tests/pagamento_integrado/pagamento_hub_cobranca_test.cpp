@@ -20,6 +20,7 @@
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "utilvano/extensions/double_extension.h"
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 using namespace pagamento_teste;
@@ -522,6 +523,10 @@ TEST_F(CobrancaNaTelaTest, TheInstalmentDialogByKeyboardInBothFrames)
         };
         teclas(QStringLiteral("2"));
         EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("Btn Cancelar Voltar"))->text(), QStringLiteral("VOLTAR"));
+        // The number page slides in, and stands after half a second.
+        auto deslizando = [d] { return d->findChild<QPropertyAnimation*>(QStringLiteral("animacaoPagina")) != nullptr; };
+        EXPECT_TRUE(deslizando());
+        ASSERT_TRUE(waitUntil([&] { return !deslizando(); }, 3000));
         teclas(QStringLiteral("12"));
         EXPECT_EQ(numero->text(), QStringLiteral("12"));
         tecla(Qt::Key_Backspace);
@@ -542,6 +547,7 @@ TEST_F(CobrancaNaTelaTest, TheInstalmentDialogByKeyboardInBothFrames)
             tecla(Qt::Key_Escape);
             EXPECT_FALSE(o->done);
             EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("Btn Cancelar Voltar"))->text(), QStringLiteral("CANCELAR"));
+                waitUntil([&] { return !deslizando(); }, 3000);
             if (!dir.isEmpty()) host.window()->grab().save(dir + QStringLiteral("/parcelamento_lista_%1.png").arg(tamanho.width()));
             teclas(QStringLiteral("3"));
         }

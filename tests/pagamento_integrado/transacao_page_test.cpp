@@ -210,6 +210,12 @@ TEST_F(TransacaoPageTest, AFailedChargeOffersARetry)
         ASSERT_TRUE(texto);
         EXPECT_EQ(texto->text(), QString::fromUtf8(c.mostrada));
         EXPECT_EQ(beeps, antes + 1);
+        // The red icon scales in and stands at its size after a second.
+        auto* icone = ModalRoute::top()->findChild<QLabel*>(QStringLiteral("iconeErroPagamento"));
+        ASSERT_TRUE(icone);
+        const qreal dpr = icone->devicePixelRatioF();
+        EXPECT_LT(icone->pixmap().width(), qRound(64 * dpr));
+        ASSERT_TRUE(waitUntil([icone, dpr] { return icone->pixmap().width() == qRound(64 * dpr); }, 3000)) << icone->pixmap().width();
         if (c.tentar) QTest::mouseClick(tentar, Qt::LeftButton);
         else QTest::mouseClick(botao(QStringLiteral("Cancelar")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([o] { return o->done; }, 5000));

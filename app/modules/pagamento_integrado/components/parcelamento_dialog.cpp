@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QEasingCurve>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -159,7 +161,21 @@ QCoro::Task<std::optional<ParcelamentoEscolhido>> ParcelamentoDialog::show(QWidg
 
     auto botoes = std::make_shared<std::pair<QPointer<QPushButton>, QPointer<QPushButton>>>();
     auto redesenhar = [e, paginas, tipoRotulo, valor, menos, mais, botoes] {
+        const bool mudou = paginas->currentIndex() != e->pagina;
         paginas->setCurrentIndex(e->pagina);
+        // A change of page slides the new one in over 500 ms with an ease curve.
+        if (mudou && paginas->isVisible()) {
+            QWidget* w = paginas->currentWidget();
+            auto* a = new QPropertyAnimation(w, "pos", w);
+            a->setObjectName(QStringLiteral("animacaoPagina"));
+            a->setDuration(500);
+            a->setStartValue(QPoint((e->pagina == 1 ? 1 : -1) * paginas->width(), 0));
+            a->setEndValue(QPoint(0, 0));
+            QEasingCurve ease(QEasingCurve::BezierSpline);
+            ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+            a->setEasingCurve(ease);
+            a->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         tipoRotulo->setText(e->tipo ? TipoParcelamentoPos::descricao(*e->tipo) : QString());
         valor->setText(QString::number(e->numero));
         menos->setEnabled(e->numero > 2);

@@ -19,6 +19,8 @@
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/ui_sound.h"
 #include "shared/components/widgets/app_icons.h"
+#include <QEasingCurve>
+#include <QVariantAnimation>
 #include "shared/module/injector.h"
 #include "shared/module/router.h"
 #include "shared/plugins/wake_lock.h"
@@ -102,8 +104,20 @@ QCoro::Task<bool> TentarPagamentoNovamenteDialog::show(QWidget* context, const Q
     auto* icone = new QLabel(conteudo);
     icone->setObjectName(QStringLiteral("iconeErroPagamento"));
     icone->setAlignment(Qt::AlignCenter);
-    AppIcons::setOn(icone, AppIcons::Kind::error, QColor(QStringLiteral("#D32F2F")), 64);
-    col->addWidget(icone);
+    // The red icon scales in over one second with an elastic curve (room kept for its overshoot).
+    icone->setFixedSize(96, 96);
+    auto* entrada = new QVariantAnimation(icone);
+    entrada->setDuration(1000);
+    entrada->setStartValue(0.0);
+    entrada->setEndValue(1.0);
+    entrada->setEasingCurve(QEasingCurve::OutElastic);
+    QObject::connect(entrada, &QVariantAnimation::valueChanged, icone, [icone](const QVariant& v) {
+        const int lado = std::max(1, qRound(64 * v.toDouble()));
+        icone->setPixmap(AppIcons::pixmap(AppIcons::Kind::error, QColor(QStringLiteral("#D32F2F")), lado, icone->devicePixelRatioF()));
+    });
+    AppIcons::setOn(icone, AppIcons::Kind::error, QColor(QStringLiteral("#D32F2F")), 1);
+    entrada->start(QAbstractAnimation::DeleteWhenStopped);
+    col->addWidget(icone, 0, Qt::AlignHCenter);
     auto* texto = dialogTextLabel(textoMostrado(mensagem));
     texto->setObjectName(QStringLiteral("mensagemErroPagamento"));
     texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
