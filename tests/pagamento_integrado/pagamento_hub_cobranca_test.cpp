@@ -523,10 +523,21 @@ TEST_F(CobrancaNaTelaTest, TheInstalmentDialogByKeyboardInBothFrames)
         };
         teclas(QStringLiteral("2"));
         EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("Btn Cancelar Voltar"))->text(), QStringLiteral("VOLTAR"));
-        // The number page slides in, and stands after half a second.
-        auto deslizando = [d] { return d->findChild<QPropertyAnimation*>(QStringLiteral("animacaoPagina")) != nullptr; };
-        EXPECT_TRUE(deslizando());
+        // The number page slid in over half a second, and stands.
+        auto deslizando = [d] {
+            for (auto* a : d->findChildren<QPropertyAnimation*>(QStringLiteral("animacaoPagina")))
+                if (a->state() != QAbstractAnimation::Stopped) return true;
+            return false;
+        };
         ASSERT_TRUE(waitUntil([&] { return !deslizando(); }, 3000));
+        {
+            auto* a = d->findChild<QPropertyAnimation*>(QStringLiteral("animacaoPagina"));
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->duration(), 500);
+            EXPECT_EQ(a->currentTime(), 500);
+            EXPECT_EQ(a->easingCurve().type(), QEasingCurve::BezierSpline);
+            EXPECT_EQ(qobject_cast<QWidget*>(a->parent())->pos(), QPoint(0, 0));
+        }
         teclas(QStringLiteral("12"));
         EXPECT_EQ(numero->text(), QStringLiteral("12"));
         tecla(Qt::Key_Backspace);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -210,12 +212,16 @@ TEST_F(TransacaoPageTest, AFailedChargeOffersARetry)
         ASSERT_TRUE(texto);
         EXPECT_EQ(texto->text(), QString::fromUtf8(c.mostrada));
         EXPECT_EQ(beeps, antes + 1);
-        // The red icon scales in and stands at its size after a second.
+        // The red icon scaled in over a second with an elastic curve, and stands at its size.
         auto* icone = ModalRoute::top()->findChild<QLabel*>(QStringLiteral("iconeErroPagamento"));
         ASSERT_TRUE(icone);
-        const qreal dpr = icone->devicePixelRatioF();
-        EXPECT_LT(icone->pixmap().width(), qRound(64 * dpr));
-        ASSERT_TRUE(waitUntil([icone, dpr] { return icone->pixmap().width() == qRound(64 * dpr); }, 3000)) << icone->pixmap().width();
+        auto* entrada = icone->findChild<QVariantAnimation*>(QStringLiteral("entradaIcone"));
+        ASSERT_TRUE(entrada);
+        EXPECT_EQ(entrada->duration(), 1000);
+        EXPECT_EQ(entrada->easingCurve().type(), QEasingCurve::OutElastic);
+        ASSERT_TRUE(waitUntil([entrada] { return entrada->state() == QAbstractAnimation::Stopped; }, 5000));
+        EXPECT_EQ(entrada->currentTime(), 1000);
+        EXPECT_EQ(icone->pixmap().width(), qRound(64 * icone->devicePixelRatioF()));
         if (c.tentar) QTest::mouseClick(tentar, Qt::LeftButton);
         else QTest::mouseClick(botao(QStringLiteral("Cancelar")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([o] { return o->done; }, 5000));

@@ -166,15 +166,19 @@ QCoro::Task<std::optional<ParcelamentoEscolhido>> ParcelamentoDialog::show(QWidg
         // A change of page slides the new one in over 500 ms with an ease curve.
         if (mudou && paginas->isVisible()) {
             QWidget* w = paginas->currentWidget();
-            auto* a = new QPropertyAnimation(w, "pos", w);
-            a->setObjectName(QStringLiteral("animacaoPagina"));
-            a->setDuration(500);
+            auto* a = w->findChild<QPropertyAnimation*>(QStringLiteral("animacaoPagina"), Qt::FindDirectChildrenOnly);
+            if (!a) {
+                a = new QPropertyAnimation(w, "pos", w);
+                a->setObjectName(QStringLiteral("animacaoPagina"));
+                a->setDuration(500);
+                QEasingCurve ease(QEasingCurve::BezierSpline);
+                ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+                a->setEasingCurve(ease);
+            }
+            a->stop();
             a->setStartValue(QPoint((e->pagina == 1 ? 1 : -1) * paginas->width(), 0));
             a->setEndValue(QPoint(0, 0));
-            QEasingCurve ease(QEasingCurve::BezierSpline);
-            ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
-            a->setEasingCurve(ease);
-            a->start(QAbstractAnimation::DeleteWhenStopped);
+            a->start();
         }
         tipoRotulo->setText(e->tipo ? TipoParcelamentoPos::descricao(*e->tipo) : QString());
         valor->setText(QString::number(e->numero));

@@ -107,6 +107,7 @@ QCoro::Task<bool> TentarPagamentoNovamenteDialog::show(QWidget* context, const Q
     // The red icon scales in over one second with an elastic curve (room kept for its overshoot).
     icone->setFixedSize(96, 96);
     auto* entrada = new QVariantAnimation(icone);
+    entrada->setObjectName(QStringLiteral("entradaIcone"));
     entrada->setDuration(1000);
     entrada->setStartValue(0.0);
     entrada->setEndValue(1.0);
@@ -116,7 +117,7 @@ QCoro::Task<bool> TentarPagamentoNovamenteDialog::show(QWidget* context, const Q
         icone->setPixmap(AppIcons::pixmap(AppIcons::Kind::error, QColor(QStringLiteral("#D32F2F")), lado, icone->devicePixelRatioF()));
     });
     AppIcons::setOn(icone, AppIcons::Kind::error, QColor(QStringLiteral("#D32F2F")), 1);
-    entrada->start(QAbstractAnimation::DeleteWhenStopped);
+    entrada->start();
     col->addWidget(icone, 0, Qt::AlignHCenter);
     auto* texto = dialogTextLabel(textoMostrado(mensagem));
     texto->setObjectName(QStringLiteral("mensagemErroPagamento"));
