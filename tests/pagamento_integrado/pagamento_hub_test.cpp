@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QSignalSpy>
 
 #include "component_test.h"
@@ -10,6 +11,8 @@
 #include "modules/pagamento_integrado/services/pagamento_hub_encrypter_aes.h"
 #include "pagamento_integrado_test_support.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/api/http_client.h"
+#include "test_pki.h"
 
 using namespace pagamento_teste;
 
@@ -274,6 +277,45 @@ TEST_F(PagamentoHubTest, PairingSendsTheIdentityAndTheCodeAndDisposes)
     EXPECT_TRUE(waitUntil([&] { return fake->conexoesAbertas() == 0; }));
     EXPECT_EQ(cliente->cliente->conexaoId, QString());
     EXPECT_EQ(desconectado.count(), 1);
+}
+
+// Over TLS (https negotiation, wss socket): trusted through the installation's extra CA, refused
+// without it, with nothing sent.
+TEST_F(PagamentoHubTest, PairingOverTlsTrustsTheInstallationsExtraCaOnly)
+{
+    fake = std::make_unique<test_support::FakePagamentoHub>(kAesKey, kAesIv, kChave, true);
+    ASSERT_TRUE(fake->url().startsWith(QStringLiteral("https://")));
+    fake->terminais[QStringLiteral("AB12CD")] = {test_support::TerminalFake::Resposta::vincular,
+                                                 posJson(QStringLiteral("Caixa 2"), QStringLiteral("POS-77")), {}};
+    const QString caPath = workDir() + QStringLiteral("/ca-hub.pem");
+    QFile ca(caPath);
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write(QByteArray::fromStdString(test_support::sharedCa().certPem()));
+    ca.close();
+    for (bool confiavel : {true, false}) {
+        SCOPED_TRACE(confiavel);
+        InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), confiavel ? caPath : QString());
+        HttpClient::closeKeptConnections();
+        auto hub = novoHub();
+        ASSERT_TRUE(hub);
+        PagamentoHubConexaoPOSService servico(hub);
+        auto o = rodar(servico.vincularPOS(QStringLiteral("AB12CD")));
+        ASSERT_TRUE(o->done);
+        if (!confiavel) {
+            EXPECT_TRUE(o->error);
+            EXPECT_FALSE(mensagemDe(o->error).isEmpty());
+            EXPECT_EQ(fake->upgrades, 1);  // only the trusted run's
+            EXPECT_EQ(fake->invocacoes.size(), 1u);
+            continue;
+        }
+        ASSERT_FALSE(o->error) << mensagemDe(o->error).toStdString() << " negociacoes " << fake->negociacoes << " upgrades " << fake->upgrades;
+        EXPECT_EQ(o->value->serial, QStringLiteral("POS-77"));
+        EXPECT_EQ(fake->upgrades, 1);
+        ASSERT_EQ(fake->invocacoes.size(), 1u);
+        EXPECT_EQ(fake->invocacoes[0].target, QStringLiteral("VincularPOS"));
+        EXPECT_TRUE(waitUntil([&] { return fake->conexoesAbertas() == 0; }));
+    }
+    InstalacaoSettings::setValue(QStringLiteral("certificadosConfiaveisExtras"), QString());
 }
 
 TEST_F(PagamentoHubTest, PairingFailuresGiveTheirTextAndDisposeTheHub)

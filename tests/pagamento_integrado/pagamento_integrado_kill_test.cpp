@@ -21,7 +21,9 @@ protected:
         SQFLiteHelper::closeDb();
         QProcess filho;
         filho.setWorkingDirectory(workDir());
-        filho.start(QStringLiteral(PAGAMENTO_KILL_CHILD), {fake->url(), QStringLiteral("AB12CD")});
+        QStringList args{fake->url(), QStringLiteral("AB12CD")};
+        if (ate == QLatin1String("COMMIT")) args << ate;
+        filho.start(QStringLiteral(PAGAMENTO_KILL_CHILD), args);
         ASSERT_TRUE(filho.waitForStarted(10000));
         QString saida;
         const bool chegou = waitUntil([&] {
@@ -71,7 +73,8 @@ protected:
 
 TEST_F(PareamentoKillTest, AKilledPairingLeavesNoRowOrOneWholeRow)
 {
-    for (const QString& ponto : {QStringLiteral("HUB"), QStringLiteral("PEDIDO"), QStringLiteral("SALVO")}) {
+    // COMMIT: inside the terminal row's own transaction, before it ends.
+    for (const QString& ponto : {QStringLiteral("HUB"), QStringLiteral("PEDIDO"), QStringLiteral("COMMIT"), QStringLiteral("SALVO")}) {
         SCOPED_TRACE(ponto.toStdString());
         db().execute(QStringLiteral("DELETE FROM config_pagamento_integrado_pos"));
         fake = std::make_unique<test_support::FakePagamentoHub>(kAesKey, kAesIv, kChave);

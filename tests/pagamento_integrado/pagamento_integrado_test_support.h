@@ -10,6 +10,7 @@
 #include "modules/pagamento_integrado/services/pagamento_hub.h"
 #include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "shared/utils/instalacao_settings.h"
+#include "pagamento_venda_teste.h"
 
 namespace pagamento_teste {
 

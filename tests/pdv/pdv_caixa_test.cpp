@@ -1210,6 +1210,60 @@ TEST_F(PdvCaixaTest, DeletingStepsOnlyWhereTheyApply)
     EXPECT_EQ(catalogo->cancelados, QStringList{QStringLiteral("pedido-9")});
 }
 
+// The card reversals after the deletion: card payments with a live terminal transaction, in
+// order, PIX, payment orders and cancelled ones skipped; a failure names the reason under the
+// fixed text, and the retry skips the ones already reversed.
+TEST_F(PdvCaixaTest, DeletingASaleReversesItsCardChargesOnTheirTerminals)
+{
+    QStringList revertidos;
+    int falhar = 1;
+    PdvCaixaServicos s;
+    s.cancelarTransacaoPos = [&](VendaFormaPagamentoDto p) -> QCoro::Task<QDateTime> {
+        if (p.transacao->codigoAutorizacao == QLatin1String("B") && falhar-- > 0) throw AppException(QStringLiteral("Sem conexão."));
+        revertidos << p.transacao->codigoAutorizacao;
+        co_return QDateTime(QDate(2026, 12, 17), QTime(12, 0));
+    };
+    controller->setCaixa(std::move(s));
+    auto venda = std::make_shared<VendaDto>();
+    venda->tipoVenda = EnumTipoVenda::negociacao;
+    auto pagamento = [&](EnumFormaPagamento forma, const QString& aut, std::optional<EnumBandeiraCartao> bandeira) -> VendaFormaPagamentoDto& {
+        VendaFormaPagamentoDto p;
+        p.formaPagamento = forma;
+        p.bandeiraCartao = bandeira;
+        VendaFormaPagamentoTransacaoDto t;
+        t.codigoAutorizacao = aut;
+        t.modeloPos = posquin::EnumModeloPOS::stone;
+        t.idConfigPagamentoIntegradoPos = QStringLiteral("pos-1");
+        p.transacao = t;
+        venda->pagamento.formasPagamento.append(p);
+        return venda->pagamento.formasPagamento.last();
+    };
+    pagamento(EnumFormaPagamento::cartaoCredito, QStringLiteral("A"), EnumBandeiraCartao::visa);
+    pagamento(EnumFormaPagamento::pix, QStringLiteral("PIX"), std::nullopt);
+    pagamento(EnumFormaPagamento::cartaoDebito, QStringLiteral("ORDEM"), std::nullopt).serialOrdemPagamentoAplicativo = QStringLiteral("S");
+    pagamento(EnumFormaPagamento::cartaoDebito, QStringLiteral("JA"), std::nullopt).transacao->base.dataHoraDeletado = QDateTime::currentDateTime();
+    pagamento(EnumFormaPagamento::cartaoDebito, QStringLiteral("B"), std::nullopt);
+    const auto passos = controller->passosExclusao(venda);
+    auto* reversao = dynamic_cast<StepCancelarTransacaoPosStore*>(passos.back().get());
+    ASSERT_TRUE(reversao);
+    EXPECT_EQ(reversao->label, QStringLiteral("Cancelar transação POS"));
+    EXPECT_TRUE(reversao->tentarNovamenteVisible);
+    EXPECT_EQ(rodar(reversao->action(*reversao, false)), QStringLiteral("Não foi possível cancelar a transação.\nSem conexão."));
+    EXPECT_EQ(revertidos, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(reversao->statusCancelamento->statusText.peek(), QStringLiteral("Parcela: 2/2 - Cartão de débito"));
+    EXPECT_EQ(rodar(reversao->action(*reversao, true)), QString());
+    EXPECT_EQ(revertidos, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(venda->pagamento.formasPagamento[0].transacao->cancelada());
+    // No terminal reference: nothing to send it to.
+    venda->pagamento.formasPagamento[0].transacao->base.dataHoraDeletado.reset();
+    venda->pagamento.formasPagamento[0].transacao->idConfigPagamentoIntegradoPos.reset();
+    const auto outra = controller->passosExclusao(venda);
+    EXPECT_EQ(rodar(outra.back()->action(*outra.back(), false)),
+              QStringLiteral("Não foi possível cancelar a transação.\nNão foi possível cancelar a transação."));
+    EXPECT_EQ(dynamic_cast<StepCancelarTransacaoPosStore*>(outra.back().get())->statusCancelamento->statusText.peek(),
+              QStringLiteral("Parcela: 1/1 - Cartão de crédito - Visa"));
+}
+
 TEST_F(PdvCaixaTest, DeletingASalePrintsItsCancellationWhenThePrinterAndTheSettingsAskForIt)
 {
     struct Empresa : IDadosEmpresaService {

@@ -222,7 +222,7 @@ class CobrancaFake : public IPdvCobrancaPos {
 public:
     bool vinculados = true;
     int cobrancas = 0;
-    QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> p, int, int) override
+    QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> p, int, int, std::function<VendaDto()>) override
     {
         ++cobrancas;
         auto t = std::make_shared<VendaFormaPagamentoTransacaoStore>();

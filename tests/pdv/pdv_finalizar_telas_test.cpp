@@ -176,9 +176,9 @@ TEST_F(PdvFinalizarTelasTest, TheAttendantIsAskedOnlyAmongSeveralOperators)
 class CobrancaFalhando : public CobrancaFake {
 public:
     std::deque<std::exception_ptr> falhas;
-    QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> p, int i, int n) override
+    QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> p, int i, int n, std::function<VendaDto()> v) override
     {
-        co_await CobrancaFake::cobrar(p, i, n);
+        co_await CobrancaFake::cobrar(p, i, n, std::move(v));
         if (falhas.empty()) co_return;
         auto f = falhas.front();
         falhas.pop_front();

@@ -11,8 +11,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QWebSocketServer>
 #include <openssl/evp.h>
+
+#include "test_pki.h"
 
 namespace test_support {
 
@@ -58,12 +64,32 @@ void responderHttp(QTcpSocket* s, int status, const QByteArray& corpo)
 
 }  // namespace
 
-FakePagamentoHub::FakePagamentoHub(QByteArray aesKey, QByteArray aesIv, QString chave)
-    : key_(std::move(aesKey)), iv_(std::move(aesIv)), chave_(std::move(chave)), tcp_(new QTcpServer(this)),
+namespace {
+
+QTcpServer* servidor(bool tls, QObject* dono)
+{
+    if (!tls) return new QTcpServer(dono);
+    const CertifiedKey cert = sharedCa().serverCertificate();
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setLocalCertificate(QSslCertificate(QByteArray::fromStdString(cert.certPem()), QSsl::Pem));
+    c.setPrivateKey(QSslKey(QByteArray::fromStdString(cert.keyPem()), QSsl::Rsa, QSsl::Pem));
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto* s = new QSslServer(dono);
+    s->setSslConfiguration(c);
+    return s;
+}
+
+}  // namespace
+
+// Over TLS the server hands over sockets already decrypted: the upgrade reads the same bytes.
+FakePagamentoHub::FakePagamentoHub(QByteArray aesKey, QByteArray aesIv, QString chave, bool tls)
+    : key_(std::move(aesKey)), iv_(std::move(aesIv)), chave_(std::move(chave)), tls_(tls), tcp_(servidor(tls, this)),
       ws_(new QWebSocketServer(QStringLiteral("fake-hub"), QWebSocketServer::NonSecureMode, this))
 {
     tcp_->listen(QHostAddress::LocalHost, 0);
-    connect(tcp_, &QTcpServer::newConnection, this, &FakePagamentoHub::aoConectarTcp);
+    // A TLS server queues a socket only once its handshake is done, and says so by this signal.
+    if (tls_) connect(tcp_, &QTcpServer::pendingConnectionAvailable, this, &FakePagamentoHub::aoConectarTcp);
+    else connect(tcp_, &QTcpServer::newConnection, this, &FakePagamentoHub::aoConectarTcp);
     connect(ws_, &QWebSocketServer::newConnection, this, &FakePagamentoHub::aoConectarWs);
 }
 
@@ -73,7 +99,10 @@ FakePagamentoHub::~FakePagamentoHub()
         if (c.socket) c.socket->abort();
 }
 
-QString FakePagamentoHub::url() const { return QStringLiteral("http://127.0.0.1:%1/pagamento").arg(tcp_->serverPort()); }
+QString FakePagamentoHub::url() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2/pagamento").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(tcp_->serverPort());
+}
 
 QString FakePagamentoHub::cifrar(const QByteArray& json) const { return QString::fromLatin1(aes(json, key_, iv_, true).toBase64()); }
 
@@ -103,6 +132,8 @@ void FakePagamentoHub::aoConectarTcp()
     while (QTcpSocket* s = tcp_->nextPendingConnection()) {
         connect(s, &QTcpSocket::readyRead, this, [this, s] { aoLerTcp(s); });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        // Over TLS the request may have come with the end of the handshake, before this.
+        if (s->bytesAvailable() > 0) aoLerTcp(s);
     }
 }
 

@@ -40,10 +40,12 @@ struct TerminalFake {
 class FakePagamentoHub : public QObject {
     Q_OBJECT
 public:
-    FakePagamentoHub(QByteArray aesKey, QByteArray aesIv, QString chave);
+    // `tls`: the negotiation and the socket over TLS with the shared test CA's server
+    // certificate (https and wss); the client then needs that CA among its extra ones.
+    FakePagamentoHub(QByteArray aesKey, QByteArray aesIv, QString chave, bool tls = false);
     ~FakePagamentoHub() override;
 
-    QString url() const;  // http://127.0.0.1:<port>/pagamento
+    QString url() const;  // http(s)://127.0.0.1:<port>/pagamento
 
     // ---- script ----
     int statusNegociacao = 200;           // 401, 503 ... answer the negotiation with that status
@@ -96,6 +98,7 @@ private:
     QByteArray key_;
     QByteArray iv_;
     QString chave_;
+    bool tls_ = false;
     QTcpServer* tcp_;
     QWebSocketServer* ws_;
     std::map<quint16, QString> usuarioPorPorta_;

@@ -29,6 +29,7 @@ struct ContaPagarReceberDto;
 struct DadosEmpresaDto;
 struct ImpressoraConfigDto;
 struct VendaDto;
+struct VendaFormaPagamentoDto;
 
 // The kind of a cash movement; withdrawals are stored negative, deposits positive.
 enum class SangriaSuprimentoType { Sangria, Suprimento };
@@ -97,6 +98,9 @@ struct PdvCaixaServicos {
     std::function<std::optional<int>(const QString& idNotaFiscal)> situacaoNotaReferenciando;
     // Cancels a payment order at the payment-order service (blocking: run off the UI thread).
     std::function<void(int idOrdemPagamento)> cancelarOrdemPagamento;
+    // Reverses the payment's card transaction on the terminal that charged it and gives the
+    // time the terminal cancelled it; none: the deletion reverses nothing.
+    std::function<QCoro::Task<QDateTime>(VendaFormaPagamentoDto pagamento)> cancelarTransacaoPos;
     // The logged operator's id (none when nobody is logged in) and whether it is an
     // administrator (true with nobody logged in).
     std::function<std::optional<QString>()> idOperador;

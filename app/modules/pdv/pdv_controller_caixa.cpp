@@ -20,6 +20,7 @@
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/comprovante/impressao_comprovante_service.h"
 #include "shared/components/dialogs/stepper_loading/step_store.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/services/logger.h"
@@ -521,7 +522,42 @@ std::vector<std::shared_ptr<StepStore>> PdvController::passosExclusao(const std:
                 co_await std::move(imprimindo);
             }));
     }
-    // Card reversals on linked terminals join here when the payment hub is set up on this screen.
+    // The card reversals on the terminals that charged them, after the deletion: PIX and payment
+    // orders never, an already cancelled one not again (a retry skips the ones done).
+    std::vector<int> aReverter;
+    for (int i = 0; i < venda->pagamento.formasPagamento.size(); ++i) {
+        const auto& p = venda->pagamento.formasPagamento[i];
+        if (p.transacaoAtiva() && p.formaPagamento != EnumFormaPagamento::pix && !p.serialOrdemPagamentoAplicativo) aReverter.push_back(i);
+    }
+    if (!aReverter.empty()) {
+        auto status = std::make_shared<StatusCancelamentoTransacaoPos>();
+        auto reverter = caixa_->cancelarTransacaoPos;
+        passos.push_back(std::make_shared<StepCancelarTransacaoPosStore>(
+            [venda, aReverter, status, reverter](StepStore&, bool) -> QCoro::Task<void> {
+                const int n = static_cast<int>(aReverter.size());
+                for (int k = 0; k < n; ++k) {
+                    auto& p = venda->pagamento.formasPagamento[aReverter[size_t(k)]];
+                    if (!p.transacaoAtiva()) continue;
+                    QString texto = QStringLiteral("Parcela: %1/%2 - %3").arg(k + 1).arg(n).arg((p.formaPagamento ? FormaPagamento::descricao(*p.formaPagamento) : QString()));
+                    const QString bandeira = p.bandeiraCartao ? BandeiraCartao::descricao(*p.bandeiraCartao) : QString();
+                    if (!bandeira.trimmed().isEmpty()) texto += QStringLiteral(" - ") + bandeira;
+                    status->setStatusText(texto);
+                    std::exception_ptr falha;
+                    try {
+                        if (!reverter || !p.transacao->idConfigPagamentoIntegradoPos || p.transacao->idConfigPagamentoIntegradoPos->trimmed().isEmpty())
+                            throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+                        QCoro::Task<QDateTime> cancelando = reverter(p);
+                        const QDateTime quando = co_await std::move(cancelando);
+                        p.transacao->base.dataHoraDeletado = quando;
+                    } catch (...) {
+                        falha = std::current_exception();
+                    }
+                    if (falha)
+                        throw AppException(QStringLiteral("Não foi possível cancelar a transação.\n") + ErrorDialog::textOf(falha));
+                }
+            },
+            status));
+    }
     return passos;
 }
 

@@ -133,13 +133,14 @@ QCoro::Task<void> pdvfImprimir(PdvController* c, std::shared_ptr<IPdvComprovante
     estado->impresso = true;
 }
 
-QCoro::Task<void> pdvfCobrar(std::shared_ptr<IPdvCobrancaPos> cobranca, FormaPagamentoPtr pagamento, int i, int n, StepStore* step)
+QCoro::Task<void> pdvfCobrar(std::shared_ptr<IPdvCobrancaPos> cobranca, FormaPagamentoPtr pagamento, int i, int n, StepStore* step,
+                             std::function<VendaDto()> venda)
 {
     if (pagamento->transacaoAtiva()) {
         step->setLabelLoading(QStringLiteral("Transação já realizada..."));
         co_return;
     }
-    auto cobrando = cobranca->cobrar(pagamento, i, n);
+    auto cobrando = cobranca->cobrar(pagamento, i, n, std::move(venda));
     co_await std::move(cobrando);
 }
 
@@ -450,7 +451,8 @@ QCoro::Task<bool> PdvController::cobrarPagamentosPos()
         if (!p->compativelComPOS() || p->transacaoAtiva()) continue;
         auto step = std::make_shared<StepStore>(
             QStringLiteral("Pagamento %1/%2 de %3").arg(i + 1).arg(n).arg(DoubleExtension::money(p->valor.peek())), QStringLiteral("Aguarde..."),
-            [cobranca, p, i, n](StepStore& s, bool) { return pdvfCobrar(cobranca, p, i + 1, n, &s); }, std::nullopt, true);
+            [cobranca, p, i, n, v](StepStore& s, bool) { return pdvfCobrar(cobranca, p, i + 1, n, &s, [v] { return v->toDto(); }); },
+            std::nullopt, true);
         steps.push_back(step);
     }
     if (steps.empty()) co_return true;

@@ -70,8 +70,9 @@ class IPdvCobrancaPos {
 public:
     virtual ~IPdvCobrancaPos() = default;
     virtual bool temAplicativosVinculados() = 0;
-    // Charges one payment (position `i` of `n`) and sets its transaction on it.
-    virtual QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> pagamento, int i, int n) = 0;
+    // Charges one payment (position `i` of `n`) and sets its transaction on it; `venda` gives the
+    // sale as it stands, kept beside the charge until the sale is stored.
+    virtual QCoro::Task<void> cobrar(std::shared_ptr<VendaFormaPagamentoStore> pagamento, int i, int n, std::function<VendaDto()> venda) = 0;
     // Asks the running charge to stop; it then fails with "Ação cancelada pelo usuário.".
     virtual void cancelar() {}
 };

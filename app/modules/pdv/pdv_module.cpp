@@ -48,6 +48,13 @@
 #include "modules/pagamento_integrado/components/pdv_pagamento_integrado_transacao.h"
 #include "modules/pagamento_integrado/pagamento_hub_fabrica.h"
 #include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/transacao_module.h"
+#include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
+#include "shared/comprovante/i_comprovante_service.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "modules/pdv/services/pdv_comprovantes_automaticos.h"
 #include "modules/pdv/services/pdv_emissor_nota_fiscal.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
@@ -222,6 +229,14 @@ std::shared_ptr<PdvPagamentoIntegradoTransacao> cobrancaPos(Injector& inj)
             if (t->isVisible()) return t;
         return nullptr;
     };
+    // The terminal's receipt after a charge, when a printer is on and the receipts settings ask.
+    if (auto comprovantes = seHouver<IComprovanteService>(inj))
+        d.imprimir = [comprovantes](VendaFormaPagamentoDto pagamento) -> QCoro::Task<void> {
+            if (!comprovantes->temImpressoraHabilitada()) co_return;
+            const ConfigComprovantesDto config = ConfigComprovantesService().getConfig();
+            if (!config.habilitadoTransacaoPOS) co_return;
+            co_await comprovantes->imprimirComprovanteTransacaoPOS(std::move(pagamento), config.habilitadoLogoEmpresa);
+        };
     return std::make_shared<PdvPagamentoIntegradoTransacao>(std::move(d));
 }
 
@@ -303,11 +318,33 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
     auto* page = new PdvPage(controller, std::move(args), std::move(amb));
     new PdvFinalizacaoUi(page, controller, std::move(fin));
     QPointer<PdvPage> p(page);
-    // After the first frame, as the page opens.
-    QTimer::singleShot(0, page, [p] {
-        if (p) detach(p->init());
+    // After the first frame, as the page opens; then the charges a killed run left unsaved.
+    std::shared_ptr<PdvPagamentoIntegradoTransacao> pendentes = cobrancaPos(inj);
+    QTimer::singleShot(0, page, [p, controller, pendentes] {
+        if (!p) return;
+        detach([](QPointer<PdvPage> p, std::shared_ptr<PdvController> c, std::shared_ptr<PdvPagamentoIntegradoTransacao> pendentes) -> QCoro::Task<void> {
+            co_await p->init();
+            if (!p || !c->isNegociacao()) co_return;
+            co_await pendentes->recuperarPendentes(p, [c, p](VendaDto venda) -> QCoro::Task<void> {
+                c->venda = VendaStoreFactory::fromDto(venda);
+                std::exception_ptr falha;
+                try {
+                    co_await c->pagamento(false, false);
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+                if (falha && p) co_await ErrorDialog::show(p, falha);
+            });
+        }(p, controller, pendentes));
     });
-    ligarCaixaPdv(inj, controller, page);
+    // A deleted sale's card charges reversed on their terminals, the cancellation time given back.
+    ligarCaixaPdv(inj, controller, page, [pendentes, p](VendaFormaPagamentoDto pagamento) -> QCoro::Task<QDateTime> {
+        FormaPagamentoPtr store = VendaFormaPagamentoStoreFactory::fromDto(pagamento);
+        co_await pendentes->cancelarTransacao(p, store);
+        const auto t = store->transacao.peek();
+        if (!t || !t->cancelada()) throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+        co_return *t->base.dataHoraDeletado;
+    });
     ligarDescontoPdv(inj, controller, page);
     ligarComplementosPdv(inj, controller, page);
     ligarMenuPdv(inj, controller, page);
@@ -442,6 +479,8 @@ std::vector<ModuleRoute> PdvModule::routes() const
         rotaCustomizacaoPdv(),
         rotaResumoVenda(),
         ModuleRoute::nested(QStringLiteral("/buscar"), [] { return std::make_shared<PdvListagemModule>(); }),
+        // A charge on the device's own card terminal; no sale flow opens it.
+        ModuleRoute::nested(QStringLiteral("/transacao"), [] { return std::make_shared<TransacaoModule>(); }),
         ModuleRoute::child(QStringLiteral("atualizar"),
                            [](const RouteArgs& a) -> QWidget* {
                                PdvPageArgs args;

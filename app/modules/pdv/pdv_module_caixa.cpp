@@ -178,10 +178,12 @@ void prepararCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& contr
     };
 }
 
-void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page)
+void ligarCaixaPdv(Injector& inj, const std::shared_ptr<PdvController>& controller, PdvPage* page,
+                   std::function<QCoro::Task<QDateTime>(VendaFormaPagamentoDto)> cancelarTransacaoPos)
 {
     std::shared_ptr<ISessaoOperador> appForte = pdv_caixa_modulo::seBound<ISessaoOperador>(inj);
     PdvCaixaServicos servicos = criarPdvCaixaServicos(appForte);
+    servicos.cancelarTransacaoPos = std::move(cancelarTransacaoPos);
     // The module's sale service, with the notes of its sales: deleting a sale cancels its NFC-e.
     if (auto vendas = pdv_caixa_modulo::seBound<IVendaService>(inj)) servicos.venda = std::move(vendas);
     auto comprovantes = pdv_caixa_modulo::seBound<IComprovanteService>(inj);

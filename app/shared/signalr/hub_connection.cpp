@@ -171,8 +171,9 @@ QCoro::Task<void> SignalRHubConnection::conectar(quint64 geracao)
 
     QNetworkRequest req(urlTransporte(opcoes_.url, token));
     for (const auto& [nome, valor] : opcoes_.headers) req.setRawHeader(nome.toUtf8(), valor.toUtf8());
-    if (req.url().scheme() == QLatin1String("wss")) req.setSslConfiguration(confianca());
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // The socket verifies with its own configuration, not the request's: the trust goes on it.
+    if (req.url().scheme() == QLatin1String("wss")) socket_->setSslConfiguration(confianca());
     aberto_ = std::make_unique<Conclusao<bool>>();
     handshake_ = std::make_unique<Conclusao<bool>>();
     handshakeFeito_ = false;

@@ -7,13 +7,18 @@
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_transacao_dto.h"
 #include "modules/pdv/submodules/venda/submodules/transacao/dtos/enum_pos_valores.h"
 #include "shared/exceptions/app_exception.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_repository_local.h"
+#include "utilvano/extensions/double_extension.h"
 #include "shared/signalr/conclusao.h"
+#include "shared/utils/uuid_generator.h"
 #include "shared/stores/observable.h"
 
 namespace {
 
 const QString kPerdida = QStringLiteral("A conexão com o serviço foi perdida.");
 const QString kTempo = QStringLiteral("A operação excedeu o tempo limite.");
+const QString kTempoCancelamento = QStringLiteral("Tempo excedido durante a solicitação de cancelamento.");
 const QString kVerifique = QStringLiteral("\nVerifique no POS se o pagamento foi aprovado antes de tentar novamente.");
 
 std::exception_ptr erro(const QString& m) { return std::make_exception_ptr(AppException(m)); }
@@ -73,7 +78,7 @@ QCoro::Task<TransacaoHubDto> PagamentoHubCobrancaService::cobrar(DialogoCobranca
         auto t = std::make_unique<QTimer>();
         t->setSingleShot(true);
         QObject::connect(t.get(), &QTimer::timeout, [resultado]() mutable {
-            resultado.falhar(erro(QStringLiteral("Tempo excedido durante a solicitação de cancelamento.")));
+            resultado.falhar(erro(kTempoCancelamento));
         });
         t->start(msCancelamento);
         *cancelamento = std::move(t);
@@ -165,7 +170,8 @@ QCoro::Task<TransacaoHubDto> PagamentoHubCobrancaService::cobrar(DialogoCobranca
         }
     }
     hub->dispose();
-    if (incerto) throw AppException(texto + kVerifique);
+    if (incerto) throw CobrancaIncertaException(texto + kVerifique);
+    if (falha && texto == kTempoCancelamento) throw CobrancaIncertaException(texto);
     if (falha) std::rethrow_exception(falha);
     co_return *transacao;
 }
@@ -215,6 +221,7 @@ VendaFormaPagamentoTransacaoDto transacaoHubParaVenda(const TransacaoHubDto& t, 
     const auto modelo = EnumPosValores::modeloByDescription(t.nomeAdquirente);
     if (!modelo) throw AppException(QStringLiteral("Adquirente desconhecida na transação: \"%1\".").arg(t.nomeAdquirente));
     VendaFormaPagamentoTransacaoDto d;
+    d.base.id = UuidGenerator::v1();
     d.idTransacao = t.id;
     d.codigoAutorizacao = t.codigoAutorizacao;
     d.codigoTransacao = t.codigoTransacao;
@@ -228,4 +235,116 @@ VendaFormaPagamentoTransacaoDto transacaoHubParaVenda(const TransacaoHubDto& t, 
     d.dataHoraTransacao = t.dataHoraCriado;
     d.serialDispositivo = t.serialDispositivo;
     return d;
+}
+
+namespace {
+
+// The terminal the charge went to travels beside the sale's own keys.
+const char* kPos = "pagamentoIntegradoPos";
+
+const char* kNovos = "registrosNaoSalvos";
+
+// Every record of the sale, the sale first.
+template <typename V, typename F>
+void cadaRegistro(V& v, F&& f)
+{
+    f(v.base);
+    for (auto& i : v.vendaItens) {
+        f(i.base);
+        for (auto& c : i.vendaItemComplementoItems) f(c.base);
+    }
+    for (auto& c : v.composicoes) f(c.base);
+    for (auto& p : v.pagamento.formasPagamento) {
+        f(p.base);
+        if (p.transacao) f(p.transacao->base);
+    }
+    for (auto& t : v.taxasServico) f(t.base);
+    for (auto& o : v.ordensPagamento) f(o.base);
+    if (v.atendimento) f(v.atendimento->base);
+}
+
+QString jsonDaVenda(const VendaDto& venda, const PagamentoIntegradoPOSDto& pos)
+{
+    nlohmann::ordered_json j = VendaContract(venda, venda.idDispositivo).toJson();
+    j[kPos] = {{"id", pos.base.id.value_or(QString()).toStdString()}, {"nome", pos.nome.toStdString()}, {"serial", pos.serial.toStdString()}};
+    // The contract dates every record it writes: the ones not yet stored are named, so the
+    // recovered sale stores them as new.
+    nlohmann::ordered_json novos = nlohmann::ordered_json::array();
+    cadaRegistro(venda, [&novos](const BaseDtoFields& b) {
+        if (b.isNew() && b.id) novos.push_back(b.id->toStdString());
+    });
+    j[kNovos] = novos;
+    return QString::fromStdString(j.dump());
+}
+
+void restaurarNovos(VendaDto& venda, const nlohmann::ordered_json& j)
+{
+    QSet<QString> novos;
+    if (j.contains(kNovos) && j[kNovos].is_array())
+        for (const auto& id : j[kNovos])
+            if (id.is_string()) novos.insert(QString::fromStdString(id.get<std::string>()));
+    cadaRegistro(venda, [&novos](BaseDtoFields& b) {
+        if (!b.id || novos.contains(*b.id)) b.dataHoraCriado.reset();
+    });
+}
+
+}  // namespace
+
+qint64 CobrancasPendentes::registrar(const VendaDto& venda, const QString& idPagamento, const PagamentoIntegradoPOSDto& pos)
+{
+    return TransacaoPendenteRepositoryLocal().registrar(idPagamento, jsonDaVenda(venda, pos));
+}
+
+void CobrancasPendentes::aprovar(qint64 id, const VendaDto& venda, const PagamentoIntegradoPOSDto& pos)
+{
+    TransacaoPendenteRepositoryLocal().atualizarVenda(id, jsonDaVenda(venda, pos));
+}
+
+void CobrancasPendentes::remover(qint64 id) { TransacaoPendenteRepositoryLocal().remover(id); }
+
+std::vector<CobrancaPendente> CobrancasPendentes::todas()
+{
+    std::vector<CobrancaPendente> r;
+    for (const TransacaoPendenteDto& l : TransacaoPendenteRepositoryLocal().getAll()) {
+        CobrancaPendente c;
+        c.id = l.id;
+        c.idPagamento = l.idVendaFormaPagamento;
+        try {
+            const auto j = nlohmann::ordered_json::parse(l.vendaJson.toStdString());
+            VendaContract contrato;
+            contrato.fromJson(j);
+            c.venda = std::make_shared<VendaDto>(std::move(*contrato.record));
+            restaurarNovos(*c.venda, j);
+            if (j.contains(kPos) && j[kPos].is_object() && j[kPos].contains("nome") && j[kPos]["nome"].is_string())
+                c.nomePos = QString::fromStdString(j[kPos]["nome"].get<std::string>());
+        } catch (...) {
+            // An unreadable row is still offered, to be discarded.
+            c.venda = std::make_shared<VendaDto>();
+        }
+        for (const auto& f : c.venda->pagamento.formasPagamento) {
+            if (f.base.id != std::optional<QString>(c.idPagamento)) continue;
+            c.valor = f.valor;
+            if (f.transacaoAtiva()) c.autorizacao = f.transacao->codigoAutorizacao;
+        }
+        r.push_back(std::move(c));
+    }
+    return r;
+}
+
+bool CobrancasPendentes::incerta(const QString& idPagamento)
+{
+    return TransacaoPendenteRepositoryLocal().getByPagamento(idPagamento).has_value();
+}
+
+void CobrancasPendentes::aplicarTransacao(VendaDto& venda, const QString& idPagamento, const TransacaoHubDto& t, const PagamentoIntegradoPOSDto& pos)
+{
+    for (auto& f : venda.pagamento.formasPagamento) {
+        if (f.base.id != std::optional<QString>(idPagamento)) continue;
+        f.transacao = transacaoHubParaVenda(t, pos);
+        if (f.formaPagamento && FormaPagamento::isCartao(*f.formaPagamento)) {
+            const auto b = EnumBandeiraCartaoHelper::getByValue(t.bandeiraCartao);
+            f.bandeiraCartao = b ? b : std::optional<EnumBandeiraCartao>(EnumBandeiraCartao::outros);
+        }
+        f.cnpjInstituicaoFinanceira = t.cnpjInstituicaoFinanceira;
+    }
 }

@@ -8,7 +8,17 @@
 #include "modules/pagamento_integrado/dtos/pagamento_hub_dtos.h"
 #include "modules/pagamento_integrado/dtos/pagamento_integrado_pos_dto.h"
 
+#include "shared/exceptions/app_exception.h"
+
+struct VendaDto;
 struct VendaFormaPagamentoTransacaoDto;
+
+// A charge whose outcome the terminal never gave (time-out, lost link, an abort unanswered):
+// it may have been approved.
+class CobrancaIncertaException : public AppException {
+public:
+    using AppException::AppException;
+};
 
 // What a charge needs of the progress dialog it runs behind (the screen adapts its own).
 struct DialogoCobranca {
@@ -62,3 +72,29 @@ private:
 // The sale's card-transaction record of a received transaction (a fresh id); an acquirer name
 // that is no known acquirer fails naming it.
 VendaFormaPagamentoTransacaoDto transacaoHubParaVenda(const TransacaoHubDto& transacao, const PagamentoIntegradoPOSDto& pos);
+
+// A charge an earlier run left without its sale stored: the sale as it stood, with the
+// transaction once the terminal approved it.
+struct CobrancaPendente {
+    qint64 id = 0;
+    QString idPagamento;
+    std::shared_ptr<VendaDto> venda;
+    double valor = 0;
+    QString nomePos;
+    std::optional<QString> autorizacao;  // approved
+};
+
+// The pending row of each charge in flight (the sale's contract JSON plus the terminal it went
+// to). Written before the request, updated by the approval, removed by a decline, a confirmed
+// cancellation or the sale's own save.
+namespace CobrancasPendentes {
+qint64 registrar(const VendaDto& venda, const QString& idPagamento, const PagamentoIntegradoPOSDto& pos);
+// One UPDATE: the payment now holds its transaction, brand and acquirer's CNPJ.
+void aprovar(qint64 id, const VendaDto& venda, const PagamentoIntegradoPOSDto& pos);
+void remover(qint64 id);
+std::vector<CobrancaPendente> todas();
+// An earlier charge of this payment ended without an outcome.
+bool incerta(const QString& idPagamento);
+// The sale with the received transaction on that payment (a fresh transaction record).
+void aplicarTransacao(VendaDto& venda, const QString& idPagamento, const TransacaoHubDto& transacao, const PagamentoIntegradoPOSDto& pos);
+}  // namespace CobrancasPendentes

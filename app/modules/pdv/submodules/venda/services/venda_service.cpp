@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/coleta_dados/coleta_erros_util.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_repository_local.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/services/logger.h"
 #include "shared/utils/uuid_generator.h"
@@ -215,6 +216,11 @@ VendaDto VendaService::salvar(const VendaDto& venda, const std::vector<VendaDto>
     }
     escreverLocal(v, novo, ativa, txn);
     contas_->salvarContasReceberVenda(remotas, txn);
+    // The charges this sale holds are recorded now: their pending rows go with the same commit.
+    QStringList pagamentos;
+    for (const auto& f : v.pagamento.formasPagamento)
+        if (f.base.id) pagamentos << *f.base.id;
+    TransacaoPendenteRepositoryLocal().removerDosPagamentos(pagamentos, txn);
     if (naTransacao) naTransacao(txn);
     txn.commit();
     reservado.reset();

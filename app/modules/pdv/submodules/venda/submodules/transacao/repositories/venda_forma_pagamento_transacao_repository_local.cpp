@@ -5,6 +5,8 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/repositories/venda_forma_pagamento_transacao_schema.h"
 #include "shared/exceptions/shared_exceptions.h"
 #include "shared/sqflite/table_schema.h"
+#include "shared/sqflite/db_time.h"
+#include "shared/sqflite/sqflite_helper.h"
 
 namespace {
 
@@ -180,3 +182,72 @@ void VendaFormaPagamentoTransacaoRepositoryLocal::loadChildren(const std::vector
 }
 
 void TransacaoPendenteRepositoryLocal::create(Batch& batch) const { transacaoPendenteTable().create(batch); }
+
+namespace {
+TransacaoPendenteDto lerPendente(const Row& r)
+{
+    TransacaoPendenteDto d;
+    d.id = r.integer(u"id_transacao_pendente");
+    d.idVendaFormaPagamento = r.text(u"id_venda_forma_pagamento");
+    d.vendaJson = r.text(u"venda_json");
+    d.dataHoraCriado = DbTime::fromVariant(r.value(u"data_hora_criado"));
+    return d;
+}
+}  // namespace
+
+qint64 TransacaoPendenteRepositoryLocal::registrar(const QString& idVendaFormaPagamento, const QString& vendaJson)
+{
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db, Transaction::Kind::Immediate);
+    const QVariant existente =
+        db->scalar(QStringLiteral("SELECT id_transacao_pendente FROM transacao_pendente WHERE id_venda_forma_pagamento = ?"), {idVendaFormaPagamento});
+    qint64 id = 0;
+    if (!existente.isNull()) {
+        id = existente.toLongLong();
+        db->execute(QStringLiteral("UPDATE transacao_pendente SET venda_json = ? WHERE id_transacao_pendente = ?"), {vendaJson, id});
+    } else {
+        db->execute(QStringLiteral("INSERT INTO transacao_pendente (data_hora_criado, id_venda_forma_pagamento, venda_json) VALUES (?, ?, ?)"),
+                    {DbTime::nowText(), idVendaFormaPagamento, vendaJson});
+        id = db->lastInsertRowId();
+    }
+    txn.commit();
+    return id;
+}
+
+void TransacaoPendenteRepositoryLocal::atualizarVenda(qint64 id, const QString& vendaJson)
+{
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE transacao_pendente SET venda_json = ? WHERE id_transacao_pendente = ?"), {vendaJson, id});
+}
+
+void TransacaoPendenteRepositoryLocal::remover(qint64 id)
+{
+    SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM transacao_pendente WHERE id_transacao_pendente = ?"), {id});
+}
+
+void TransacaoPendenteRepositoryLocal::removerDosPagamentos(const QStringList& ids, Transaction& txn)
+{
+    if (ids.isEmpty()) return;
+    QStringList marcas;
+    QVariantList args;
+    for (const QString& id : ids) {
+        marcas << QStringLiteral("?");
+        args << id;
+    }
+    txn.db().execute(QStringLiteral("DELETE FROM transacao_pendente WHERE id_venda_forma_pagamento IN (%1)").arg(marcas.join(QLatin1Char(','))), args);
+}
+
+std::optional<TransacaoPendenteDto> TransacaoPendenteRepositoryLocal::getByPagamento(const QString& idVendaFormaPagamento)
+{
+    const auto linhas = SQFLiteHelper::getDb()->query(QStringLiteral("SELECT * FROM transacao_pendente WHERE id_venda_forma_pagamento = ?"),
+                                                      {idVendaFormaPagamento});
+    if (linhas.empty()) return std::nullopt;
+    return lerPendente(linhas.front());
+}
+
+std::vector<TransacaoPendenteDto> TransacaoPendenteRepositoryLocal::getAll()
+{
+    std::vector<TransacaoPendenteDto> r;
+    for (const Row& l : SQFLiteHelper::getDb()->query(QStringLiteral("SELECT * FROM transacao_pendente ORDER BY id_transacao_pendente")))
+        r.push_back(lerPendente(l));
+    return r;
+}

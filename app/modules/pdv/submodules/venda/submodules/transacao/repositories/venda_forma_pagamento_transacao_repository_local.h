@@ -34,15 +34,32 @@ public:
     void loadChildren(const std::vector<VendaDto*>& parents, const ChildLoadOptions& options) const override;
 };
 
-// The table of pending transactions carries no behaviour of its own: only its creation.
+// A charge sent to a terminal whose sale is not stored yet: the payment and the sale as it
+// stood (its contract JSON, holding the transaction once approved).
+struct TransacaoPendenteDto {
+    qint64 id = 0;
+    QString idVendaFormaPagamento;
+    QString vendaJson;
+    std::optional<QDateTime> dataHoraCriado;
+};
+
+// The charges in flight. Every write is its own statement, committed at once (or inside the
+// sale's transaction), so a killed process leaves each row whole.
 class TransacaoPendenteRepositoryLocal {
 public:
     QString getTableName() const { return tableName_; }
     QString getIdColumnName() const { return QStringLiteral("id_") + tableName_; }
     void create(Batch& batch) const;
 
+    // The payment's row with this JSON: a new one, or the one an earlier charge of it left.
+    qint64 registrar(const QString& idVendaFormaPagamento, const QString& vendaJson);
+    // One UPDATE.
+    void atualizarVenda(qint64 id, const QString& vendaJson);
+    void remover(qint64 id);
+    void removerDosPagamentos(const QStringList& idsPagamentos, Transaction& txn);
+    std::optional<TransacaoPendenteDto> getByPagamento(const QString& idVendaFormaPagamento);
+    std::vector<TransacaoPendenteDto> getAll();
+
 private:
     QString tableName_ = QStringLiteral("transacao_pendente");
 };
-
-class TransacaoPendenteService {};
