@@ -1,6 +1,7 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
 #include "modules/administrativo/base_centralizada/base_centralizada_module.h"
+#include "modules/administrativo/catalogo_online/configuracao_catalogo_module.h"
 
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
@@ -114,5 +115,6 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("pagamento_integrado_config"),
                                 [] { return std::make_shared<PagamentoIntegradoPOSModule>(); }),
             ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
-                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); })};
+                                [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); }),
+            ModuleRoute::nested(QStringLiteral("catalogo_online_menu_digital"), [] { return std::make_shared<ConfiguracaoCatalogoModule>(); })};
 }
