@@ -156,7 +156,7 @@ void LogoEmpresaWidget::paintEvent(QPaintEvent*)
     p.setPen(QColor(0x42, 0x42, 0x42));
     p.drawText(QRect(0, 46, width(), 22), Qt::AlignCenter, QStringLiteral("Logo da empresa"));
     QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setPixelSize(12);
     p.setFont(f);
     p.setPen(QColor(0x75, 0x75, 0x75));
     p.drawText(QRect(0, 68, width(), 20), Qt::AlignCenter, QStringLiteral("Clique sobre a imagem para editá-la"));

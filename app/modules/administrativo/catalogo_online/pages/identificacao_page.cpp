@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "modules/administrativo/catalogo_online/components/identificacao_componentes.h"
@@ -79,8 +80,8 @@ IdentificacaoPage::IdentificacaoPage(std::shared_ptr<IdentificacaoController> co
     setTabOrder(primaria_, secundaria_);
     setTabOrder(secundaria_, subdominio_->edit());
     setTabOrder(subdominio_->edit(), areas_);
-    // The page's first edit field takes the keys.
-    subdominio_->edit()->setFocus();
+    // The page's first edit field takes the keys once the page is up.
+    QTimer::singleShot(0, subdominio_->edit(), [e = subdominio_->edit()] { e->setFocus(); });
 }
 
 IdentificacaoPage::~IdentificacaoPage() = default;

@@ -36,7 +36,9 @@ namespace CorCatalogo {
 QString hexDeCor(quint32 argb)
 {
     QString t = QString::number(argb, 16).toUpper();
-    if (t.startsWith(QStringLiteral("FF"))) t.remove(0, 2);
+    // Only a full alpha byte goes: "FF" read as the start of a shorter text (0x000000FF) would
+    // leave it empty, which reads back as white.
+    if (t.size() == 8 && t.startsWith(QStringLiteral("FF"))) t.remove(0, 2);
     return t;
 }
 

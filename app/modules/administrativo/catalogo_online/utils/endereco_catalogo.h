@@ -18,7 +18,7 @@ bool confiavel(const QUrl& url, bool catalogo);
 
 // The colour fields of the colour dialog: the HEX text and the RGB and alpha fields.
 namespace CorCatalogo {
-// Upper-case ARGB hex without leading zeros; an opaque colour loses its "FF".
+// Upper-case ARGB hex without leading zeros; an opaque colour loses its alpha "FF".
 QString hexDeCor(quint32 argb);
 // Empty or not hex: white. Otherwise "FF" before the text, its lowest 32 bits.
 quint32 corDeHex(const QString& texto);
