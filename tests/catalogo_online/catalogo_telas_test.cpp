@@ -413,7 +413,7 @@ TEST_F(CatalogoTelasTest, FromTheHubTheCatalogueGetsItsSubdomainCheckedAndSaved)
     // Typed at once: one availability request for the whole word.
     const size_t antes = disponibilidades();
     sub->setFocus();
-    QTest::keyClicks(sub, QStringLiteral("minhaloja"));
+    QTest::keyClicks(sub, QStringLiteral("minhaloja"), Qt::NoModifier, 50);
     ASSERT_TRUE(waitUntil([&] { return id->subdominio()->mensagem() == QStringLiteral("Disponível") && disponibilidades() == antes + 1; }, 5000));
     settle();
     EXPECT_EQ(disponibilidades(), antes + 1);

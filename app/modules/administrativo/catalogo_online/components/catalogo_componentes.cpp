@@ -86,7 +86,8 @@ SubdominioWidget::SubdominioWidget(bool catalogo, CatalogoPlataforma plataforma,
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     auto* icone = new QLabel(this);
-    icone->setPixmap(AppIcons::named(QStringLiteral("link"), AppTheme::font()).pixmap(20, 20));
+    QIcon link = AppIcons::named(QStringLiteral("link"), AppTheme::font());
+    icone->setPixmap(link.isNull() ? AppIcons::pixmap(AppIcons::Kind::share, AppTheme::font(), 20) : link.pixmap(20, 20));
     row->addWidget(icone);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("enderecoCatalogo"));
@@ -94,7 +95,7 @@ SubdominioWidget::SubdominioWidget(bool catalogo, CatalogoPlataforma plataforma,
     label_->setWordWrap(true);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(label_, 1);
-    abrir_ = botaoIcone(AppIcons::Kind::share, QStringLiteral("Abrir"), this);
+    abrir_ = botaoIcone(AppIcons::Kind::send, QStringLiteral("Abrir"), this);
     if (QIcon i = AppIcons::named(QStringLiteral("open_in_new"), AppTheme::font()); !i.isNull()) abrir_->setIcon(i);
     copiar_ = botaoIcone(AppIcons::Kind::contentCopy, QStringLiteral("Copiar"), this);
     copiado_ = new QLabel(this);
@@ -171,6 +172,9 @@ LinhaCatalogo::LinhaCatalogo(const QString& titulo, QWidget* parent) : QWidget(p
     setMinimumHeight(56);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
+    icone_ = new QLabel(this);
+    icone_->hide();
+    row->addWidget(icone_);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     titulo_ = new QLabel(titulo, this);
@@ -188,7 +192,8 @@ LinhaCatalogo::LinhaCatalogo(const QString& titulo, QWidget* parent) : QWidget(p
     f->setContentsMargins(0, 0, 0, 0);
     row->addWidget(finalHost_);
     auto* seta = new QLabel(this);
-    seta->setPixmap(AppIcons::named(QStringLiteral("arrow_forward_ios"), AppTheme::font()).pixmap(16, 16));
+    // The back arrow turned round: the forward one.
+    seta->setPixmap(AppIcons::pixmap(AppIcons::Kind::back, QColor(0x75, 0x75, 0x75), 18).transformed(QTransform().scale(-1, 1)));
     row->addWidget(seta);
 }
 
@@ -205,6 +210,12 @@ void LinhaCatalogo::setSubtituloAlerta(bool sim)
 
 QString LinhaCatalogo::subtitulo() const { return subtitulo_->isVisible() ? subtitulo_->text() : QString(); }
 QString LinhaCatalogo::titulo() const { return titulo_->text(); }
+
+void LinhaCatalogo::setIcone(const QIcon& icone)
+{
+    icone_->setPixmap(icone.pixmap(24, 24));
+    icone_->setVisible(!icone.isNull());
+}
 
 void LinhaCatalogo::setFinal(QWidget* w)
 {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QIcon>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -86,6 +87,7 @@ public:
     void setSubtituloAlerta(bool sim);
     QString subtitulo() const;
     QString titulo() const;
+    void setIcone(const QIcon& icone);
     // Added at the end, before the arrow (the enabled badge).
     void setFinal(QWidget* w);
 
@@ -98,6 +100,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QLabel* icone_;
     QLabel* titulo_;
     QLabel* subtitulo_;
     QWidget* finalHost_;

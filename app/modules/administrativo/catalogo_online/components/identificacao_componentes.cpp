@@ -151,7 +151,8 @@ void LogoEmpresaWidget::paintEvent(QPaintEvent*)
         p.drawImage(alvo, imagem_);
         return;
     }
-    const QPixmap foto = AppIcons::named(QStringLiteral("photo"), QColor(0x75, 0x75, 0x75)).pixmap(32, 32);
+    QIcon fotoIcone = AppIcons::named(QStringLiteral("photo"), QColor(0x75, 0x75, 0x75));
+    const QPixmap foto = fotoIcone.isNull() ? AppIcons::pixmap(AppIcons::Kind::description, QColor(0x75, 0x75, 0x75), 32) : fotoIcone.pixmap(32, 32);
     p.drawPixmap((width() - 32) / 2, 12, foto);
     p.setPen(QColor(0x42, 0x42, 0x42));
     p.drawText(QRect(0, 46, width(), 22), Qt::AlignCenter, QStringLiteral("Logo da empresa"));
@@ -271,7 +272,10 @@ class AreaSv : public QWidget {
 public:
     explicit AreaSv(std::function<void(double, double)> onPick, QWidget* parent = nullptr) : QWidget(parent), onPick_(std::move(onPick))
     {
-        setFixedSize(300, 240);
+        // 300 wide where it fits, its area 0.8 times as high as wide.
+        setMinimumSize(200, 160);
+        setMaximumWidth(300);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::CrossCursor);
     }
     void setValores(int matiz, double s, double v)
@@ -282,7 +286,16 @@ public:
         update();
     }
 
+    QSize sizeHint() const override { return {300, 240}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return int(w * 0.8); }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (height() != heightForWidth(width())) setFixedHeight(heightForWidth(width()));
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -329,7 +342,7 @@ QLineEdit* campoRgb(const QString& rotulo, QWidget* parent)
     e->setAccessibleName(rotulo);
     e->setPlaceholderText(QStringLiteral("0"));
     e->setInputMethodHints(Qt::ImhDigitsOnly);
-    e->setFixedWidth(56);
+    e->setFixedWidth(52);
     return e;
 }
 }  // namespace
@@ -338,6 +351,7 @@ ColorPickerDialog::ColorPickerDialog(QWidget* context, quint32 cor, const QStrin
     : DefaultDialog(context, new QWidget, [&] {
           DefaultDialog::Options o;
           o.title = titulo;
+          o.width = 380;
           o.actions = {DialogAction::text(QStringLiteral("CONFIRMAR"), [](DefaultDialog& d) {
               d.closeWith(QVariant::fromValue(static_cast<ColorPickerDialog&>(d).cor()));
           }, QStringLiteral("confirmar"))};
@@ -355,7 +369,7 @@ ColorPickerDialog::ColorPickerDialog(QWidget* context, quint32 cor, const QStrin
         QColor n = QColor::fromHsvF(h / 359.0, s, v, c.alphaF());
         setCor(n.rgba(), true);
     }, corpo);
-    col->addWidget(area_, 0, Qt::AlignHCenter);
+    col->addWidget(area_);
     matiz_ = new QSlider(Qt::Horizontal, corpo);
     matiz_->setObjectName(QStringLiteral("matiz"));
     matiz_->setRange(0, 359);

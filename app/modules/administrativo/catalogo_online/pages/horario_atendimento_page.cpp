@@ -169,6 +169,7 @@ HorarioAtendimentoPage::HorarioAtendimentoPage(std::shared_ptr<HorarioAtendiment
     c_->load(store);
     QVBoxLayout* col = coluna();
     todos_ = new LinhaCatalogo(QStringLiteral("Definir horário para todos os dias"));
+    todos_->setIcone(AppIcons::icon(AppIcons::Kind::pending, AppTheme::font(), 24));
     col->addWidget(todos_);
     connect(todos_, &LinhaCatalogo::acionada, this, [this] { detach(abrirDia(std::nullopt)); });
     for (EnumDiaAtendimento d : DiaAtendimento::values()) {

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "modules/administrativo/catalogo_online/controllers/configuracao_catalogo_controllers.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/components/menu/menu_widgets.h"
 #include "shared/components/widgets/list_devices_widget.h"
 
@@ -49,11 +51,13 @@ FormasPagamentoPage::FormasPagamentoPage(std::shared_ptr<FormasPagamentoControll
     QVBoxLayout* col = coluna();
     cabecalho(QStringLiteral("Pagamento antecipado"), QStringLiteral("Habilite os meios de pagamento disponíveis na finalização do pedido."), col);
     contaDigital_ = new LinhaCatalogo(QStringLiteral("Conta Digital"));
+    contaDigital_->setIcone(AppIcons::icon(AppIcons::Kind::payments, AppTheme::font(), 24));
     seloConta_ = new MenuItemHabilitadoWidget;
     contaDigital_->setFinal(seloConta_);
     col->addWidget(contaDigital_);
     col->addWidget(divisorCatalogo());
     pix_ = new LinhaCatalogo(QStringLiteral("Pix"));
+    pix_->setIcone(AppIcons::icon(AppIcons::Kind::pix, AppTheme::font(), 24));
     pix_->setSubtitulo(QStringLiteral("Necessária conferência na instituição bancária"));
     seloPix_ = new MenuItemHabilitadoWidget;
     pix_->setFinal(seloPix_);
