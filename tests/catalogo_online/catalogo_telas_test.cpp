@@ -27,6 +27,7 @@
 #include "modules/produto/pages/busca/selecionar/produto_selecionar_controller.h"
 #include "modules/produto/pages/busca/selecionar/produto_selecionar_page.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/i_produto_sinc_services.h"
 #include "root_view.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/app_theme.h"
@@ -621,6 +622,12 @@ TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
     EXPECT_TRUE(formas->forma(EnumCatalogoFormaPagamento::dinheiro)->box()->isChecked());
     tecla(formas->forma(EnumCatalogoFormaPagamento::pix)->box(), Qt::Key_Space);
     shots(QStringLiteral("formas_pagamento"));
+    if (!view.router().resolves(QStringLiteral("/configuracoes/catalogo_online_menu_digital/conta_digital_config"))) {
+        tecla(formas->contaDigital());
+        ASSERT_TRUE(esperarErro(QStringLiteral("Esta configuração ainda não está disponível nesta versão.")));
+        fecharModal();
+        EXPECT_EQ(view.router().currentPage(), formas);
+    }
     tecla(formas->salvarButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
     settle();
@@ -662,6 +669,13 @@ TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
     // Without the base the drop-down has nothing and is drawn disabled.
     EXPECT_EQ(pedido->dispositivos()->dropDown()->combo()->count() > 0 && pedido->dispositivos()->ativo(), false);
     shots(QStringLiteral("opcoes_pedido_catalogo"));
+    // "Editar número": the company data with the phone field; back here with the edits kept.
+    tecla(pedido->editarNumero(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPath().startsWith(QStringLiteral("/dados_empresa")); }, 5000))
+        << view.router().currentPath().toStdString() << erroMostrado().toStdString();
+    view.router().pop();
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == pedido; }));
+    EXPECT_TRUE(continuo->box()->isChecked());
     tecla(pedido->salvarButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
     settle();
@@ -694,8 +708,12 @@ TEST_F(CatalogoTelasTest, TheDeviceChoiceListsTheCompanysDevicesWithTheBaseOn)
     shots(QStringLiteral("opcoes_pedido_menu"));
 }
 
-TEST_F(CatalogoTelasTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheChangedOnesSaved)
+class CatalogoProdutosTelaTest : public CatalogoTelasTest, public ::testing::WithParamInterface<bool> {};
+
+// Base off: the changed products written here; base on: one patch to the base for them all.
+TEST_P(CatalogoProdutosTelaTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheChangedOnesSaved)
 {
+    const bool comBase = GetParam();
     const QString unidade = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
     const QString subgrupo = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1")).toString();
     const QString grupo = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {subgrupo}).toString();
@@ -712,9 +730,15 @@ TEST_F(CatalogoTelasTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheChangedOn
         p.vendidoNoCatalogo = QString::fromUtf8(nome) == QStringLiteral("Pizza");
         ProdutoRepositoryLocal().save(p);
     }
+    if (comBase) {
+        sinc_test::instalarDispositivo(sinc_test::kEste, true);
+        // The base holds the same products, as after an initial load.
+        for (const ProdutoDto& p : ProdutoRepositoryLocal().getFull()) injector.get<IProdutoSincService>()->post(p);
+    }
     CanalCatalogoPage* page = peloHub(QStringLiteral("Catálogo Online"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->linha(QStringLiteral("Produtos"))->subtitulo(), QStringLiteral("1 produto selecionado."));
+    const size_t patchesAntes = base->requests().size();
     tecla(page->linha(QStringLiteral("Produtos")));
     auto* sel = pagina<ProdutoSelecionarPage>();
     ASSERT_NE(sel, nullptr);
@@ -729,8 +753,24 @@ TEST_F(CatalogoTelasTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheChangedOn
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
     settle();
     EXPECT_EQ(page->linha(QStringLiteral("Produtos"))->subtitulo(), QStringLiteral("1 produto selecionado."));
+    if (comBase) {
+        std::vector<test_support::RecordedRequest> patches;
+        const auto todas = base->requests();
+        for (size_t i = patchesAntes; i < todas.size(); ++i)
+            if (todas[i].method == "PATCH") patches.push_back(todas[i]);
+        ASSERT_EQ(patches.size(), 1u);
+        // Only the two changed products travel, with their flag.
+        EXPECT_NE(patches[0].body.find("pizza"), std::string::npos);
+        EXPECT_NE(patches[0].body.find("sorvete"), std::string::npos);
+        EXPECT_EQ(patches[0].body.find("refrigerante"), std::string::npos);
+        return;
+    }
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(id_produto) FROM produto WHERE vendido_no_catalogo = 1")).toString(),
               QStringLiteral("sorvete"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Base, CatalogoProdutosTelaTest, ::testing::Bool(), [](const auto& i) {
+    return std::string(i.param ? "Ligada" : "Desligada");
+});
 
 }  // namespace
