@@ -578,6 +578,27 @@ TEST_F(CatalogoTelasTest, WithTheBaseOnTheSwitchRegistersAfterTheRefusalsAreMend
     EXPECT_TRUE(repo->getFirst()->habilitado);
     EXPECT_EQ(catalogo->dono("pizzaria"), std::optional<std::string>(catalogo_test::kCnpj.toStdString()));
     shots(QStringLiteral("catalogo_habilitado"));
+
+    // Enabled, no PIX and no digital account: unticking every method is refused, the ticks stay.
+    tecla(page->linha(QStringLiteral("Formas de pagamento")));
+    auto* formas = pagina<FormasPagamentoPage>();
+    ASSERT_NE(formas, nullptr);
+    // The stored record offers cash alone.
+    EXPECT_FALSE(formas->forma(EnumCatalogoFormaPagamento::cartao)->box()->isChecked());
+    tecla(formas->forma(EnumCatalogoFormaPagamento::dinheiro)->box(), Qt::Key_Space);
+    tecla(formas->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(esperarErro(QStringLiteral("É necessário configurar no mínimo uma forma de pagamento para o Catálogo Online.")))
+        << erroMostrado().toStdString() << " / " << view.router().currentPath().toStdString();
+    fecharModal();
+    EXPECT_EQ(view.router().currentPage(), formas);
+    EXPECT_FALSE(formas->forma(EnumCatalogoFormaPagamento::dinheiro)->box()->isChecked());
+    EXPECT_EQ(repo->getFirst()->formasPagamentoEntregaRetirada.size(), 1u);
+    // Leaving asks; "Cancelar" stays.
+    QTest::keyClick(formas, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("confirmationSheet"); }));
+    responder(QStringLiteral("Cancelar"));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(view.router().currentPage(), formas);
 }
 
 TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
@@ -602,6 +623,14 @@ TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
         tecla(add, Qt::Key_Space);
         settle();
     }
+    EXPECT_EQ(dlg->linhas().size(), 10);
+    // A picker closed without a time adds nothing.
+    HorarioAtendimentoDialog::setEscolherHora([](QWidget*, QString ajuda, QTime) -> QCoro::Task<std::optional<QTime>> {
+        if (ajuda == QStringLiteral("HORÁRIO DE FECHAMENTO")) co_return std::nullopt;
+        co_return QTime(7, 0);
+    });
+    tecla(add, Qt::Key_Space);
+    settle();
     EXPECT_EQ(dlg->linhas().size(), 10);
     shots(QStringLiteral("horarios_dialogo_dez"));
     responder(QStringLiteral("CONFIRMAR"));
