@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,6 +161,17 @@ void SubdominioWidget::mostrarCopiado(bool sim)
     copiar_->setVisible(!sim);
     copiado_->setVisible(sim);
     if (sim && tinhaFoco) abrir_->setFocus();
+    // The one that comes in fades in over 200 ms.
+    QWidget* entra = sim ? static_cast<QWidget*>(copiado_) : static_cast<QWidget*>(copiar_);
+    auto* efeito = new QGraphicsOpacityEffect(entra);
+    entra->setGraphicsEffect(efeito);
+    auto* anim = new QPropertyAnimation(efeito, "opacity", efeito);
+    anim->setDuration(200);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(anim, &QPropertyAnimation::finished, entra, [entra] { entra->setGraphicsEffect(nullptr); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // --- rows ---
