@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -599,6 +601,38 @@ TEST_F(CatalogoTelasTest, WithTheBaseOnTheSwitchRegistersAfterTheRefusalsAreMend
     responder(QStringLiteral("Cancelar"));
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
     EXPECT_EQ(view.router().currentPage(), formas);
+}
+
+TEST_F(CatalogoTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
+{
+    QImage imagem(40, 20, QImage::Format_ARGB32);
+    imagem.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    imagem.save(&buf, "PNG");
+    ConfiguracaoCatalogoDto d = habilitado(QStringLiteral("minhaloja"));
+    d.habilitado = false;
+    d.logo = png;
+    servico->saveOrUpdate(d);
+    CanalCatalogoPage* page = peloHub(QStringLiteral("Catálogo Online"));
+    ASSERT_NE(page, nullptr);
+    tecla(page->linha(QStringLiteral("Identificação")));
+    auto* id = pagina<IdentificacaoPage>();
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(id->logo()->temLogo());
+    shots(QStringLiteral("identificacao_com_logo"));
+    tecla(id->logo(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("popupMenu"); }));
+    QWidget* remover = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Remover Imagem"));
+    ASSERT_NE(remover, nullptr);
+    EXPECT_NE(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Galeria")), nullptr);
+    tecla(remover, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !id->logo()->temLogo(); }));
+    EXPECT_TRUE(id->controller().editado);
+    tecla(id->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
+    EXPECT_FALSE(repo->getFirst()->logo);
 }
 
 TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
