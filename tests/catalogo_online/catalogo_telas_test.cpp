@@ -581,6 +581,46 @@ TEST_F(CatalogoTelasTest, WithTheBaseOnTheSwitchRegistersAfterTheRefusalsAreMend
     EXPECT_EQ(catalogo->dono("pizzaria"), std::optional<std::string>(catalogo_test::kCnpj.toStdString()));
     shots(QStringLiteral("catalogo_habilitado"));
 
+    // Order options: the closed-shop question only while blocking is being switched on.
+    auto abrirOpcoes = [&]() -> OpcoesPedidoPage* {
+        tecla(page->linha(QStringLiteral("Opções de pedido")));
+        auto* p = pagina<OpcoesPedidoPage>();
+        if (p) waitUntil([&] { return !p->carregando(); });
+        return p;
+    };
+    OpcoesPedidoPage* pedido = abrirOpcoes();
+    ASSERT_NE(pedido, nullptr);
+    CheckCatalogo* bloquear = pedido->check(QStringLiteral("Bloquear pedidos fora do horário"));
+    ASSERT_TRUE(bloquear->box()->isChecked());
+    tecla(bloquear->box(), Qt::Key_Space);
+    tecla(pedido->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString() << textoModal().toStdString();
+    settle();
+    EXPECT_FALSE(repo->getFirst()->bloquearPedidosForaDoHorario);
+    pedido = abrirOpcoes();
+    ASSERT_NE(pedido, nullptr);
+    tecla(pedido->check(QStringLiteral("Bloquear pedidos fora do horário"))->box(), Qt::Key_Space);
+    tecla(pedido->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return textoModal().contains(QStringLiteral("não há horários configurados")); }));
+    responder(QStringLiteral("CANCELAR"));
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_EQ(view.router().currentPage(), pedido);
+    EXPECT_FALSE(repo->getFirst()->bloquearPedidosForaDoHorario);
+    tecla(pedido->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return textoModal().contains(QStringLiteral("não há horários configurados")); }));
+    responder(QStringLiteral("CONFIRMAR"));
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
+    settle();
+    EXPECT_TRUE(repo->getFirst()->bloquearPedidosForaDoHorario);
+    // Already blocking: a later save does not ask.
+    pedido = abrirOpcoes();
+    ASSERT_NE(pedido, nullptr);
+    tecla(pedido->check(QStringLiteral("Notificação"))->box(), Qt::Key_Space);
+    tecla(pedido->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << textoModal().toStdString();
+    settle();
+    EXPECT_TRUE(repo->getFirst()->notificacaoHabilitada);
+
     // Enabled, no PIX and no digital account: unticking every method is refused, the ticks stay.
     tecla(page->linha(QStringLiteral("Formas de pagamento")));
     auto* formas = pagina<FormasPagamentoPage>();
@@ -601,6 +641,33 @@ TEST_F(CatalogoTelasTest, WithTheBaseOnTheSwitchRegistersAfterTheRefusalsAreMend
     responder(QStringLiteral("Cancelar"));
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
     EXPECT_EQ(view.router().currentPage(), formas);
+    QTest::keyClick(formas, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("confirmationSheet"); }));
+    responder(QStringLiteral("Descartar"));
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }));
+
+    // Switched off: the subdomain is released.
+    tecla(page->habilitar()->box(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !page->habilitar()->box()->isChecked(); }, 5000)) << erroMostrado().toStdString();
+    EXPECT_FALSE(repo->getFirst()->habilitado);
+    EXPECT_FALSE(catalogo->dono("pizzaria"));
+}
+
+TEST_F(CatalogoTelasTest, TheMenuSwitchesOnWithoutTheClosedShopQuestion)
+{
+    sinc_test::instalarDispositivo(sinc_test::kEste, true);
+    empresaComTelefone();
+    ConfiguracaoCatalogoDto d = habilitado(QStringLiteral("cardapio"));
+    d.habilitado = false;
+    d.bloquearPedidosForaDoHorario = true;
+    servico->saveOrUpdate(d);
+    CanalCatalogoPage* page = peloHub(QStringLiteral("Menu Digital"));
+    ASSERT_NE(page, nullptr);
+    tecla(page->habilitar()->box(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page->habilitar()->box()->isChecked(); }, 5000)) << erroMostrado().toStdString() << textoModal().toStdString();
+    EXPECT_TRUE(repo->getFirst()->menuDigitalHabilitado);
+    EXPECT_FALSE(repo->getFirst()->habilitado);
+    EXPECT_EQ(catalogo->dono("cardapio"), std::optional<std::string>(catalogo_test::kCnpj.toStdString()));
 }
 
 TEST_F(CatalogoTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
