@@ -413,10 +413,11 @@ TEST_F(CatalogoTelasTest, FromTheHubTheCatalogueGetsItsSubdomainCheckedAndSaved)
     ASSERT_TRUE(esperarErro(QStringLiteral("Informe um subdomínio.")));
     fecharModal();
 
-    // Typed at once: one availability request for the whole word.
+    // Nine keys before the wait ends: one availability request for the whole word. (Typed in one
+    // go, so no wait can end between two keys however slow the machine.)
     const size_t antes = disponibilidades();
     sub->setFocus();
-    QTest::keyClicks(sub, QStringLiteral("minhaloja"), Qt::NoModifier, 50);
+    QTest::keyClicks(sub, QStringLiteral("minhaloja"));
     ASSERT_TRUE(waitUntil([&] { return id->subdominio()->mensagem() == QStringLiteral("Disponível") && disponibilidades() == antes + 1; }, 5000));
     settle();
     EXPECT_EQ(disponibilidades(), antes + 1);
