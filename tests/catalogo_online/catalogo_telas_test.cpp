@@ -671,7 +671,10 @@ TEST_F(CatalogoTelasTest, TheMenuSwitchesOnWithoutTheClosedShopQuestion)
     EXPECT_EQ(catalogo->dono("cardapio"), std::optional<std::string>(catalogo_test::kCnpj.toStdString()));
 }
 
-TEST_F(CatalogoTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
+// The detail pages, a CTest entry of their own.
+class CatalogoDetalhesTelasTest : public CatalogoTelasTest {};
+
+TEST_F(CatalogoDetalhesTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
 {
     QImage imagem(40, 20, QImage::Format_ARGB32);
     imagem.fill(Qt::red);
@@ -703,7 +706,7 @@ TEST_F(CatalogoTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
     EXPECT_FALSE(repo->getFirst()->logo);
 }
 
-TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
+TEST_F(CatalogoDetalhesTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
 {
     HorarioAtendimentoDialog::setEscolherHora([](QWidget*, QString ajuda, QTime) -> QCoro::Task<std::optional<QTime>> {
         co_return ajuda == QStringLiteral("HORÁRIO DE ABERTURA") ? QTime(8, 0) : QTime(12, 0);
@@ -814,7 +817,7 @@ TEST_F(CatalogoTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
     EXPECT_TRUE(repo->getFirst()->avisoSonoroContinuo);
 }
 
-TEST_F(CatalogoTelasTest, TheDeviceChoiceListsTheCompanysDevicesWithTheBaseOn)
+TEST_F(CatalogoDetalhesTelasTest, TheDeviceChoiceListsTheCompanysDevicesWithTheBaseOn)
 {
     sinc_test::instalarDispositivo(sinc_test::kEste, true);
     db->execute(QStringLiteral("INSERT INTO dispositivo_cliente (id_dispositivo_cliente, id_dispositivo, nome, codigo_dispositivo) "
