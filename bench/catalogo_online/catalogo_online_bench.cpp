@@ -105,6 +105,26 @@ void BM_SalvarSelecao2000_Pagina(benchmark::State& state)
     if (marcados != (valor ? 0 : kAlterados)) state.SkipWithError("the save did not write the changed products");
 }
 
+// The service's write alone, on this thread: what the page hands to the worker.
+void BM_GravarProdutos50_Servico(benchmark::State& state)
+{
+    preparar();
+    auto produtos = std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>(), nullptr);
+    ConfiguracaoCatalogoService::Dependencias d;
+    d.repository = std::make_shared<ConfiguracaoCatalogoRepositoryLocal>();
+    d.produtos = produtos;
+    ConfiguracaoCatalogoService service(std::move(d));
+    std::vector<ProdutoDto> todos = ProdutoRepositoryLocal().getFull();
+    todos.resize(kAlterados);
+    bool valor = true;
+    for (auto _ : state) {
+        for (ProdutoDto& p : todos) p.vendidoNoCatalogo = valor;
+        service.salvarProdutosCatalogoOnline(todos);
+        valor = !valor;
+    }
+    SQFLiteHelper::getDb()->execute(QStringLiteral("UPDATE produto SET vendido_no_catalogo = 0"));
+}
+
 void BM_SalvarSelecao2000_Cru(benchmark::State& state)
 {
     preparar();
@@ -125,6 +145,7 @@ void BM_SalvarSelecao2000_Cru(benchmark::State& state)
 
 BENCHMARK(BM_SalvarSelecao2000_Cru)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalvarSelecao2000_Pagina)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GravarProdutos50_Servico)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -121,10 +121,14 @@ QCoro::Task<std::optional<bool>> CanalCatalogoController::salvarSelecao(ProdutoS
     std::vector<ProdutoDto> selecionados;
     for (const auto& l : linhas) {
         const bool agora = l->selecionado.peek();
+        const bool mudou = agora != l->iniciouSelecionado;
+        // Whole products are large: only the changed and the chosen ones are copied.
+        if (!mudou && !agora) continue;
         ProdutoDto p = l->produto;
         if (cat) p.vendidoNoCatalogo = agora;
         else p.exibidoNoMenuDigital = agora;
-        if (agora != l->iniciouSelecionado) alterados.push_back(p);
+        if (mudou && agora) alterados.push_back(p);
+        else if (mudou) alterados.push_back(std::move(p));
         if (agora) selecionados.push_back(std::move(p));
     }
     auto service = a_.service;
