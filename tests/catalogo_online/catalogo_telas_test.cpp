@@ -864,6 +864,7 @@ TEST_P(CatalogoProdutosTelaTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheCh
         p.vendidoNoCatalogo = QString::fromUtf8(nome) == QStringLiteral("Pizza");
         ProdutoRepositoryLocal().save(p);
     }
+    db->execute(QStringLiteral("UPDATE produto SET data_hora_ultima_alteracao = '2020-01-01 00:00:00'"));
     if (comBase) {
         sinc_test::instalarDispositivo(sinc_test::kEste, true);
         // The base holds the same products, as after an initial load.
@@ -901,6 +902,12 @@ TEST_P(CatalogoProdutosTelaTest, ProductsAreChosenOnTheSelectionPageAndOnlyTheCh
     }
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(id_produto) FROM produto WHERE vendido_no_catalogo = 1")).toString(),
               QStringLiteral("sorvete"));
+    // Only the flag and the change time of the two changed products were written.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(id_produto) FROM (SELECT id_produto FROM produto "
+                                        "WHERE data_hora_ultima_alteracao <> '2020-01-01 00:00:00' ORDER BY id_produto)"))
+                  .toString(),
+              QStringLiteral("pizza,sorvete"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE preco_venda = 10 AND descricao IS NOT NULL")).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Base, CatalogoProdutosTelaTest, ::testing::Bool(), [](const auto& i) {
