@@ -382,6 +382,19 @@ TEST_F(CatalogoTelasTest, FromTheHubTheCatalogueGetsItsSubdomainCheckedAndSaved)
     fecharModal();
     EXPECT_FALSE(page->habilitar()->box()->isChecked());
     EXPECT_FALSE(repo->getFirst());
+    // HABILITAR opens the synchronisation page; coming back without turning it on changes nothing.
+    tecla(page->habilitar()->box(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("HabilitarBaseDialog"); }));
+    responder(QStringLiteral("HABILITAR"));
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() != page; }, 5000));
+    auto* sincronizacao = view.router().currentPage();
+    EXPECT_STREQ(sincronizacao->metaObject()->className(), "SincronizacaoBaseCentralizadaPage");
+    shots(QStringLiteral("catalogo_habilitar_sincronizacao"));
+    QTest::keyClick(sincronizacao, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000));
+    settle();
+    EXPECT_FALSE(page->habilitar()->box()->isChecked());
+    EXPECT_FALSE(repo->getFirst());
 
     tecla(page->linha(QStringLiteral("Identificação")));
     auto* id = pagina<IdentificacaoPage>();
