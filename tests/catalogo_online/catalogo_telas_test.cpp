@@ -32,6 +32,8 @@
 #include "modules/produto/services/i_produto_sinc_services.h"
 #include "root_view.h"
 #include "shared/components/app_bar/app_bar_widget.h"
+#include "shared/components/camera/crop_image_controller.h"
+#include "shared/components/camera/crop_image_widget.h"
 #include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -242,6 +244,12 @@ public:
     }
 };
 
+class PickerTeste : public IImagemFilePicker {
+public:
+    QStringList paths;
+    QCoro::Task<QStringList> pick(QWidget*, QString, QStringList, bool) override { co_return paths; }
+};
+
 class CatalogoTelasTest : public CatalogoFixture {
 protected:
     void SetUp() override
@@ -253,6 +261,7 @@ protected:
         qputenv("MENU_DIGITAL_HOST", "menu.quelvo.com.br");
         view.injector.bindInstance<IUrlOpener>(urls);
         view.injector.bindInstance<IAreaTransferencia>(clipboard);
+        view.injector.bindInstance<IImagemFilePicker>(picker);
         view.start(std::make_shared<AppModule>(), QSize(1280, 720));
         // The test's centralised base and REST context, in place of what the start-up read.
         ApiContext::install(contexto);
@@ -358,6 +367,7 @@ protected:
     }
 
     RootView view;
+    std::shared_ptr<PickerTeste> picker = std::make_shared<PickerTeste>();
     std::shared_ptr<UrlsGravadas> urls = std::make_shared<UrlsGravadas>();
     std::shared_ptr<ClipboardGravado> clipboard = std::make_shared<ClipboardGravado>();
 };
@@ -717,6 +727,46 @@ TEST_F(CatalogoDetalhesTelasTest, AStoredLogoIsShownAndRemovedByKeyboard)
     tecla(id->salvarButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
     EXPECT_FALSE(repo->getFirst()->logo);
+}
+
+TEST_F(CatalogoDetalhesTelasTest, ALogoFromTheGalleryPassesTheEditorAndIsSaved)
+{
+    QImage imagem(60, 40, QImage::Format_ARGB32);
+    imagem.fill(Qt::blue);
+    const QString arquivo = workDir() + QStringLiteral("/logo.png");
+    ASSERT_TRUE(imagem.save(arquivo, "PNG"));
+    picker->paths = {arquivo};
+    ConfiguracaoCatalogoDto d = habilitado(QStringLiteral("minhaloja"));
+    d.habilitado = false;
+    servico->saveOrUpdate(d);
+    CanalCatalogoPage* page = peloHub(QStringLiteral("Catálogo Online"));
+    ASSERT_NE(page, nullptr);
+    tecla(page->linha(QStringLiteral("Identificação")));
+    auto* id = pagina<IdentificacaoPage>();
+    ASSERT_NE(id, nullptr);
+    EXPECT_FALSE(id->logo()->temLogo());
+    tecla(id->logo(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("popupMenu"); }));
+    EXPECT_EQ(ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Remover Imagem")), nullptr);
+    QWidget* galeria = ModalRoute::top()->findChild<QWidget*>(QStringLiteral("Galeria"));
+    ASSERT_NE(galeria, nullptr);
+    tecla(galeria, Qt::Key_Return);
+    CropImageWidget* crop = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        crop = dynamic_cast<CropImageWidget*>(view.router().currentPage());
+        return crop && !crop->controller().loading() && crop->controller().status.peek() == CropStatus::ready;
+    }, 5000)) << erroMostrado().toStdString();
+    shots(QStringLiteral("identificacao_editor_logo"));
+    tecla(crop->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == id && id->logo()->temLogo(); }, 5000)) << erroMostrado().toStdString();
+    EXPECT_TRUE(id->controller().editado);
+    tecla(id->salvarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() == page; }, 5000)) << erroMostrado().toStdString();
+    auto gravado = repo->getFirst();
+    ASSERT_TRUE(gravado && gravado->logo);
+    QImage lida;
+    EXPECT_TRUE(lida.loadFromData(*gravado->logo));
+    EXPECT_FALSE(lida.isNull());
 }
 
 TEST_F(CatalogoDetalhesTelasTest, HoursPaymentDeliveryAndOrderOptionsEachSaveTheirCopy)
