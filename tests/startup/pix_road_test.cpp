@@ -270,7 +270,7 @@ TEST_F(PixRoadTest, DigitalAccountPageAndItsActivationFromTheSettings)
     waitUntil([] { return ModalRoute::top() != nullptr; }, 2000);
     for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
     settle();
-    abrir(QStringLiteral("/configuracoes/conta_digital_config/"));
+    abrir(QStringLiteral("/configuracoes/catalogo_online_menu_digital/conta_digital_config/"));
     ContaDigitalConfigPage* conta = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (conta = pagina<ContaDigitalConfigPage>()) != nullptr; }, 5000)) << router().currentPath().toStdString();
     settle();

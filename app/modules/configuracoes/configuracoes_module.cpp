@@ -1,6 +1,7 @@
 #include "modules/configuracoes/configuracoes_module.h"
 
 #include "modules/administrativo/base_centralizada/base_centralizada_module.h"
+#include "modules/administrativo/catalogo_online/configuracao_catalogo_module.h"
 
 #include "modules/administrativo/dados_empresa/empresa_atual.h"
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
@@ -13,7 +14,6 @@
 #include "modules/administrativo/config_comprovantes/config_comprovantes_module.h"
 #include "modules/administrativo/config_dispositivo/config_dispositivo_module.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_module.h"
-#include "modules/administrativo/config_conta_digital/conta_digital_config_module.h"
 #include "modules/administrativo/financeiro_config/financeiro_config_module.h"
 #include "modules/administrativo/pix_config/pix_config_module.h"
 #include "modules/administrativo/fiscal/fiscal_module.h"
@@ -124,6 +124,5 @@ std::vector<ModuleRoute> ConfiguracoesModule::routes() const
             ModuleRoute::nested(QStringLiteral("config_balanca_etiquetadora"),
                                 [] { return std::make_shared<ConfigBalancaEtiquetadoraModule>(); }),
             ModuleRoute::nested(QStringLiteral("pix_config"), [] { return std::make_shared<PixConfigModule>(); }),
-            // Until the catalogue settings mount it themselves.
-            ModuleRoute::nested(QStringLiteral("conta_digital_config"), [] { return std::make_shared<ContaDigitalConfigModule>(); })};
+            ModuleRoute::nested(QStringLiteral("catalogo_online_menu_digital"), [] { return std::make_shared<ConfiguracaoCatalogoModule>(); })};
 }

@@ -13,6 +13,7 @@
 #include "shared/api/catalogo_online_api.h"
 #include "shared/api/service_urls.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/db_time.h"
 
 using JsonDominio = nlohmann::ordered_json;
 
@@ -246,9 +247,22 @@ void ConfiguracaoCatalogoService::salvarProdutos(const std::vector<ProdutoDto>& 
         d_.produtos->updatePatch(std::move(ops));
         return;
     }
+    // Only the channel's flag changes (the rows come from a read of the stored products): one
+    // column per product in one transaction, not each product with its satellites written whole.
+    const QString sql = catalogo ? QStringLiteral("UPDATE produto SET vendido_no_catalogo = ?, data_hora_ultima_alteracao = ? "
+                                                  "WHERE id_produto = ?")
+                                 : QStringLiteral("UPDATE produto SET exibido_no_menu_digital = ?, data_hora_ultima_alteracao = ? "
+                                                  "WHERE id_produto = ?");
     auto db = SQFLiteHelper::getDb();
     Transaction txn(*db);
-    for (ProdutoDto p : produtos) d_.produtos->saveOrUpdateInTransaction(p, txn);
+    const QString agora = DbTime::nowText();
+    for (const ProdutoDto& p : produtos) {
+        if (!p.base.id || p.base.id->isEmpty())
+            throw AppException(QStringLiteral("O produto \"%1\" não tem identificador.").arg(p.descricao.value_or(QString())));
+        const bool valor = catalogo ? p.vendidoNoCatalogo : p.exibidoNoMenuDigital;
+        if (txn.db().execute(sql, {valor ? 1 : 0, agora, *p.base.id}) == 0)
+            throw AppException(QStringLiteral("O produto \"%1\" não foi encontrado.").arg(p.descricao.value_or(*p.base.id)));
+    }
     txn.commit();
 }
 
