@@ -262,3 +262,35 @@ TEST_F(CatalogoIFoodTest, LimparABaseApagaOsProdutosEmPaginasEEnfileiraOsVendido
     // The two products sold there are queued again, once each.
     EXPECT_EQ(push->quantidadeItensParaSincronizar(), 2);
 }
+
+// iFood may answer a write with 204 and no body: the push goes on as after a 200.
+TEST_F(CatalogoIFoodTest, UmaEscritaRespondidaSemConteudoContaComoFeita)
+{
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    const std::string produto = coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")).toStdString();
+    const std::string grupo = coluna(QStringLiteral("SELECT id_prod_complemento_ifood FROM prod_complemento WHERE id_prod_complemento = 'g-adic'")).toStdString();
+    const std::string categoria = coluna(QStringLiteral("SELECT g.id_prod_grupo_ifood FROM prod_grupo g JOIN produto p ON p.id_prod_grupo = "
+                                                        "g.id_prod_grupo WHERE p.id_produto = 'hamb'"))
+                                      .toStdString();
+    const FakeIFood::Roteiro vazio{FakeIFood::Falha::semConteudo204};
+    fake->roteirizar("PUT", kLoja + "/products/" + produto, vazio);
+    fake->roteirizar("PATCH", kLoja + "/categories/" + categoria + "/products/" + produto, vazio);
+    fake->roteirizar("DELETE", kLoja + "/optionGroups/" + grupo + "/products/" + produto, vazio);
+    fake->roteirizar("PATCH", kLoja + "/optionGroups/" + grupo, vazio);
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+
+    fake->roteirizar("DELETE", kLoja + "/categories/" + categoria + "/products/" + produto, vazio);
+    fake->roteirizar("DELETE", kLoja + "/products/" + produto, vazio);
+    vender(QStringLiteral("hamb"), false);
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    EXPECT_EQ(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")), QString());
+    // And a read answered 204 is still a failure.
+    fake->roteirizar("GET", kLoja + "/catalog/version", vazio);
+    vender(QStringLiteral("hamb"));
+    EXPECT_NE(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 1);
+}

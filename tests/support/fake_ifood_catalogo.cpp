@@ -49,8 +49,12 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
     rota("GET", kM + "/catalogs", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_);
         ojson lista = ojson::array();
-        for (const std::string& c : loja(m).catalogos)
-            lista.push_back(ojson{{"catalogId", c}, {"context", ojson::array({"DEFAULT"})}, {"status", "AVAILABLE"}, {"modifiedAt", "2026-12-17"}});
+        Loja& l = loja(m);
+        for (const std::string& c : l.catalogos) {
+            ojson contextos = ojson::array();
+            for (const std::string& x : l.contextos[c]) contextos.push_back(x);
+            lista.push_back(ojson{{"catalogId", c}, {"context", contextos}, {"status", "AVAILABLE"}, {"modifiedAt", "2026-12-17"}});
+        }
         responder(res, 200, lista.dump());
     });
     rota("GET", kM + "/catalog/version", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
@@ -203,10 +207,11 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
 
 std::string FakeCatalogoIFood::novoId(const std::string& prefixo) { return prefixo + "-" + std::to_string(++sequencia_); }
 
-void FakeCatalogoIFood::addCatalogo(const std::string& merchantId, const std::string& catalogId)
+void FakeCatalogoIFood::addCatalogo(const std::string& merchantId, const std::string& catalogId, std::vector<std::string> contextos)
 {
     std::lock_guard lock(m_);
     lojas_[merchantId].catalogos.push_back(catalogId);
+    lojas_[merchantId].contextos[catalogId] = std::move(contextos);
 }
 
 void FakeCatalogoIFood::removerCatalogos(const std::string& merchantId)

@@ -19,7 +19,8 @@ class FakeCatalogoIFood {
 public:
     explicit FakeCatalogoIFood(FakeIFood& fake);
 
-    void addCatalogo(const std::string& merchantId, const std::string& catalogId);
+    // Listed with its contexts ("DEFAULT", "INDOOR", ...).
+    void addCatalogo(const std::string& merchantId, const std::string& catalogId, std::vector<std::string> contextos = {"DEFAULT"});
     void removerCatalogos(const std::string& merchantId);
     void setVersao(const std::string& merchantId, const std::string& versao);
     // Products already on iFood (to be cleared).
@@ -43,6 +44,7 @@ public:
 private:
     struct Loja {
         std::vector<std::string> catalogos;
+        std::map<std::string, std::vector<std::string>> contextos;
         std::string versao = "v2";
         std::map<std::string, Categoria> categorias;
         std::map<std::string, Produto> produtos;

@@ -43,6 +43,10 @@ SincronizacaoIFoodService::~SincronizacaoIFoodService() = default;
 
 int SincronizacaoIFoodService::quantidadeItensParaSincronizar() { return d_.fila->count(); }
 
+bool SincronizacaoIFoodService::podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) { return d_.fila->podeSalvarSincronizacao(dto); }
+
+void SincronizacaoIFoodService::save(SincronizacaoIFoodDto& dto) { d_.fila->save(dto); }
+
 ConfiguracaoIFoodDto SincronizacaoIFoodService::config()
 {
     const std::optional<ConfiguracaoIFoodDto> c = d_.configuracao->getFirst();
@@ -55,7 +59,13 @@ QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
     const ConfiguracaoIFoodDto c = config();
     r.pathVariables.prepend({QStringLiteral(":catalog_id"), c.catalogId.value_or(QString())});
     r.pathVariables.prepend({QStringLiteral(":merchant_id"), c.merchantId.value_or(QString())});
-    return api_->execute(r);
+    try {
+        return api_->execute(r);
+    } catch (const ApiIFoodException& e) {
+        // The client raises on a 204 (the poller's "nothing new"); for a write it is plain success.
+        if (e.statusCode() == 204 && r.method != ApiIFoodMethod::Get) return {};
+        throw;
+    }
 }
 
 // ---- the push ----

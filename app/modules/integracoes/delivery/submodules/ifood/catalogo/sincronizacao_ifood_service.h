@@ -34,6 +34,10 @@ public:
     virtual void sincronizar(int tentativa = 1) = 0;
     virtual void limparBase() = 0;
     virtual int quantidadeItensParaSincronizar() = 0;
+    // Queues an entity for the next push; the menu page writes its rows itself when the base's
+    // patch bypasses the triggers.
+    virtual bool podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) = 0;
+    virtual void save(SincronizacaoIFoodDto& dto) = 0;
 };
 
 class SincronizacaoIFoodService final : public ISincronizacaoIFoodService {
@@ -55,6 +59,8 @@ public:
     void sincronizar(int tentativa = 1) override;
     void limparBase() override;
     int quantidadeItensParaSincronizar() override;
+    bool podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) override;
+    void save(SincronizacaoIFoodDto& dto) override;
 
     // The catalogue-not-found recovery restarts a push or a clearing at most this many times.
     static constexpr int kMaximoRecuperacoesCatalogo = 3;
