@@ -14,6 +14,7 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_page.h"
 #include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/stores/configuracao_ifood_store.h"
@@ -404,6 +405,19 @@ TEST_F(IFoodRotaTest, TheRestaurantSectionSaysWhyTheStoreCannotBeShown)
     EXPECT_FALSE(page->reautorizarButton()->isVisible()) << "not a failed renewal";
     EXPECT_EQ(ModalRoute::top(), nullptr) << "a marketplace failure never reaches a dialog";
     shots(&view.window, QStringLiteral("ifood_pagina_erro_loja"));
+
+    // A renewal that fails: the link to sign in again, reached by keyboard.
+    fake->roteirizar("GET", "/merchant/v1.0/merchants/m-1", {Falha::nao401});
+    fake->roteirizar("POST", "/authentication/v1.0/oauth/token", {Falha::recusado400, "invalid_grant", "refresh token expired"});
+    startTask(static_cast<ConfiguracaoIFoodController&>(page->controller()).carregarInfoRestaurante(QStringLiteral("m-1")));
+    ASSERT_TRUE(waitUntil([&] { return page->casoRestaurante() == QStringLiteral("erro") && page->reautorizarButton()->isVisible(); }, 5000));
+    shots(&view.window, QStringLiteral("ifood_pagina_reautorizar"));
+    page->reautorizarButton()->setFocus();
+    QTest::keyClick(page->reautorizarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("ifoodAtivacaoDialog"); }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_TRUE(service->getFirst()->merchantId) << "the tap saves nothing";
 }
 
 // The page's catalogue actions, through the root's push, by keyboard alone.

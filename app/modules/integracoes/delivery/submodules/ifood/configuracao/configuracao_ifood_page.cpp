@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -48,10 +49,38 @@ QPushButton* itemMenu(const QString& texto, AppIcons::Kind icone, const QString&
     b->setFlat(true);
     b->setAutoDefault(true);
     b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 8px; font-size: 15px; } "
-                                    "QPushButton:focus { background: #E8E6F4; } QPushButton:disabled { color: #9E9E9E; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 8px; font-size: 15px; background: transparent; color: #212121; "
+                                    "border: none; border-radius: 4px; } QPushButton:hover, QPushButton:focus { background: #E8E6F4; } "
+                                    "QPushButton:disabled { color: #BDBDBD; }"));
     return b;
 }
+
+// A wrapped text that acts as a link: a click, Enter or Space runs it.
+class LinkTexto : public QLabel {
+public:
+    explicit LinkTexto(const QString& texto) : QLabel(texto)
+    {
+        setWordWrap(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> aoAcionar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QLabel::mouseReleaseEvent(e);
+        if (aoAcionar) aoAcionar();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (aoAcionar) aoAcionar();
+            return;
+        }
+        QLabel::keyPressEvent(e);
+    }
+};
 
 void cinza(QLabel* l, bool ativo) { l->setStyleSheet(ativo ? QStringLiteral("QLabel { color: #616161; }") : QStringLiteral("QLabel { color: #BDBDBD; }")); }
 
@@ -114,11 +143,11 @@ ConfiguracaoIFoodPage::ConfiguracaoIFoodPage(std::shared_ptr<ConfiguracaoIFoodCo
         t->setWordWrap(true);
         t->setStyleSheet(QStringLiteral("QLabel { color: #C62828; }"));
         textos->addWidget(t);
-        reautorizar_ = new QPushButton(QStringLiteral("Clique aqui para autorizar o aplicativo novamente."));
+        auto* link = new LinkTexto(QStringLiteral("Clique aqui para autorizar o aplicativo novamente."));
+        link->aoAcionar = [this] { detach(autorizarAplicativo()); };
+        reautorizar_ = link;
         reautorizar_->setObjectName(QStringLiteral("Btn autorizar iFood novamente"));
-        reautorizar_->setFlat(true);
-        reautorizar_->setAutoDefault(true);
-        reautorizar_->setStyleSheet(QStringLiteral("QPushButton { color: #C62828; text-align: left; padding: 0; } QPushButton:focus { background: #E8E6F4; }"));
+        reautorizar_->setStyleSheet(QStringLiteral("QLabel { color: #C62828; text-decoration: underline; } QLabel:focus { background: #E8E6F4; }"));
         textos->addWidget(reautorizar_);
         l->addLayout(textos, 1);
     }
@@ -213,7 +242,6 @@ ConfiguracaoIFoodPage::ConfiguracaoIFoodPage(std::shared_ptr<ConfiguracaoIFoodCo
         controller_->configuracao()->setAvisoSonoroContinuo(v);
         controller_->formChanged = true;
     });
-    connect(reautorizar_, &QPushButton::clicked, this, [this] { detach(autorizarAplicativo()); });
     connect(cardapio_, &QPushButton::clicked, this, [this] {
         if (Router* r = Router::of(this)) detach([](Router* r) -> QCoro::Task<void> { co_await r->push(QStringLiteral("./cardapio_ifood")); }(r));
     });
@@ -317,7 +345,8 @@ QCoro::Task<std::optional<QString>> ConfiguracaoIFoodPage::escolherRestaurante(Q
         b->setFlat(true);
         b->setAutoDefault(true);
         b->setMinimumHeight(44);
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; } QPushButton:focus { background: #E8E6F4; }"));
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; background: transparent; color: #212121; border: none; "
+                                        "font-size: 15px; } QPushButton:hover, QPushButton:focus { background: #E8E6F4; }"));
         const QString id = m.id.value_or(QString());
         QObject::connect(b, &QPushButton::clicked, d, [d, id] { d->closeWith(id); });
         col->addWidget(b);

@@ -33,7 +33,7 @@ public:
     QPushButton* cardapioButton() const { return cardapio_; }
     QPushButton* sincronizarButton() const { return sincronizar_; }
     QPushButton* limparButton() const { return limpar_; }
-    QPushButton* reautorizarButton() const { return reautorizar_; }
+    QLabel* reautorizarButton() const { return reautorizar_; }
     ListDevicesWidget* dispositivos() const { return dispositivos_; }
     MerchantDetailWidget* merchantTile() const { return tile_; }
     // Which of the restaurant section's five cases shows: "carregando", "loja", "erro", "nada", "desabilitado".
@@ -64,7 +64,7 @@ private:
     QWidget* casoNada_ = nullptr;
     QWidget* casoDesabilitado_ = nullptr;
     QLabel* restauranteTexto_ = nullptr;
-    QPushButton* reautorizar_ = nullptr;
+    QLabel* reautorizar_ = nullptr;
     QWidget* tileHost_ = nullptr;
     QVBoxLayout* tileLayout_ = nullptr;
     MerchantDetailWidget* tile_ = nullptr;
