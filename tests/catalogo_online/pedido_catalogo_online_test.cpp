@@ -312,3 +312,46 @@ TEST_F(PedidoCatalogoOnlineTest, ThePollerTicksAfterItsPeriodDropsBusyTicksAndLo
     EXPECT_FALSE(poller.running());
     EXPECT_EQ(catalogo->requests("GET", "integracoes/").size(), antes);
 }
+
+// A customer who paid online keeps the payment's transaction, stamped with the order's time; an
+// order too large to take in becomes an error row and the later ones still come.
+TEST_F(PedidoCatalogoOnlineTest, AnAdvancePaymentKeepsItsTransactionAndOversizedOrdersBecomeErrorRows)
+{
+    Json pago = pedido(20);
+    pago["CobrancaAntecipada"] = true;
+    pago["FormaPagamento"] = Json{{"Codigo", 0},
+                                  {"Nome", "Cartão"},
+                                  {"Transacao", Json{{"CartaoNsu", "NSU77"}, {"CartaoCodigoAutorizacao", "AUT9"}, {"CartaoTBand", "2"}}}};
+    colocar(pago);
+    Json longo = pedido(21);
+    longo["Observacao"] = std::string(10001, 'x');
+    colocar(longo);
+    Json sabores = pedido(22);
+    Json composicoes = Json::array();
+    for (int i = 0; i < 101; ++i) composicoes.push_back(Json{{"IdProduto", "hamb"}, {"Nome", "X"}, {"Preco", 1}, {"Quantidade", 0.01}});
+    sabores["Itens"][0]["Composicoes"] = composicoes;
+    colocar(sabores);
+    Json noLimite = pedido(23);
+    noLimite["Observacao"] = std::string(10000, 'y');
+    colocar(noLimite);
+
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    ASSERT_EQ(importados.size(), 2u);
+    const VendaDto& v = importados[0];
+    ASSERT_EQ(v.pagamento.formasPagamento.size(), 1);
+    const VendaFormaPagamentoDto& pagamento = v.pagamento.formasPagamento[0];
+    ASSERT_TRUE(pagamento.transacao);
+    EXPECT_EQ(pagamento.transacao->nsuTransacao, QStringLiteral("NSU77"));
+    EXPECT_EQ(pagamento.transacao->codigoAutorizacao, QStringLiteral("AUT9"));
+    EXPECT_EQ(pagamento.transacao->idVendaFormaPagamento, pagamento.base.id.value_or(QString()));
+    EXPECT_EQ(pagamento.transacao->dataHoraTransacao, QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime());
+    // Stored as it was built.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT nsu_transacao FROM venda_forma_pagamento_transacao")).toString(), QStringLiteral("NSU77"));
+
+    std::map<QString, QString> motivos;
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos, (std::map<QString, QString>{{QStringLiteral("21"), QStringLiteral("O pedido tem um texto com mais de 10.000 caracteres.")},
+                                                   {QStringLiteral("22"), QStringLiteral("O pedido tem mais de 100 composições.")}}));
+    EXPECT_EQ(vendasLocais(), 2);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 23);
+}

@@ -17,6 +17,7 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -114,6 +115,33 @@ using namespace pedido_catalogo_importacao;
 
 PedidoCatalogoOnlineMenuDigitalService::PedidoCatalogoOnlineMenuDigitalService(Dependencias d) : d_(std::move(d)) {}
 
+namespace {
+
+bool textoLongo(const nlohmann::json& j, size_t limite)
+{
+    if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>()).size() > static_cast<qsizetype>(limite);
+    if (j.is_array() || j.is_object())
+        for (const auto& x : j)
+            if (textoLongo(x, limite)) return true;
+    return false;
+}
+
+// Why an order is too large to take in, or none.
+std::optional<QString> excedeLimites(const QByteArray& texto, const ImportarPedidoCatalogoDto& pedido)
+{
+    constexpr size_t kMaximoCaracteres = 10000;
+    constexpr size_t kMaximoComposicoes = 100;
+    if (textoLongo(nlohmann::json::parse(texto.toStdString(), nullptr, false), kMaximoCaracteres))
+        return QStringLiteral("O pedido tem um texto com mais de 10.000 caracteres.");
+    size_t composicoes = 0;
+    if (pedido.itens)
+        for (const Itens& i : *pedido.itens) composicoes += i.composicoes ? i.composicoes->size() : 0;
+    if (composicoes > kMaximoComposicoes) return QStringLiteral("O pedido tem mais de 100 composições.");
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos()
 {
     const std::optional<ConfiguracaoCatalogoDto> config = d_.configuracao->getFirst();
@@ -157,6 +185,13 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
             registrarErro(std::make_shared<PedidoCatalogoIlegivel>(texto), QString::number(*id), std::nullopt,
                           EnumIntegrador::catalogoOnline, QString::fromUtf8(erro.what()));
             avancar(*id);
+            continue;
+        }
+        // Bounded orders: an oversized one is kept as an error row, nothing of it taken in.
+        if (const std::optional<QString> excesso = excedeLimites(texto, *pedido)) {
+            registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(*pedido), QString::number(pedido->id), dataDoPedido(pedido->dataHoraCriadoTz),
+                          pedido->mesaComanda ? EnumIntegrador::menuDigital : EnumIntegrador::catalogoOnline, *excesso);
+            avancar(pedido->id);
             continue;
         }
         std::optional<VendaDto> venda;
@@ -328,6 +363,14 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
                 const int marca = t->cartaoTBand.value_or(QString()).toInt(&ok);
                 p.bandeiraCartao = EnumBandeiraCartaoHelper::getByValue(ok ? marca : 99);
             }
+            // What the customer's online payment left: its authorisation and NSU (or PIX id).
+            auto transacao = std::make_shared<VendaFormaPagamentoTransacaoStore>();
+            transacao->codigoAutorizacao = t->cartaoCodigoAutorizacao.value_or(QString());
+            transacao->nsuTransacao = t->cartaoNsu ? *t->cartaoNsu : t->pixEndToEndId.value_or(QString());
+            transacao->parcela = 0;
+            transacao->idVendaFormaPagamento = p.base->id.value_or(QString());
+            transacao->dataHoraTransacao = criado;
+            p.transacao = std::move(transacao);
         }
         venda.setPagamento(std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{std::make_shared<VendaFormaPagamentoStore>(std::move(p))}));
         venda.setDataHoraFinalizada(QDateTime::currentDateTime());
