@@ -108,6 +108,25 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
         if (!loja(m).categorias.erase(m[2].str())) return erro(res, 404, "CategoryNotFound", "Category not found");
         res.status = 200;
     });
+    // Pizzas: the whole pizza in one PUT; a new item gets its id and a category of its own
+    // (template "PIZZA"); the answer is the pizza as stored.
+    rota("PUT", kM + "/items", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m_);
+        Loja& l = loja(m);
+        ojson corpo = ojson::parse(req.body, nullptr, false);
+        if (!corpo.is_object() || !corpo.contains("item") || !corpo["item"].is_object()) return erro(res, 400, "BadRequest", "item");
+        ojson& item = corpo["item"];
+        if (!item["categoryId"].is_string()) {
+            const std::string c = novoId("cat-pizza");
+            l.categorias[c] = {l.catalogos.empty() ? std::string() : l.catalogos.front(), "Pizza", externo(item)};
+            item["categoryId"] = c;
+        } else if (!l.categorias.count(item["categoryId"].get<std::string>())) {
+            return erro(res, 404, "NotFound", "category not found");
+        }
+        if (!item["id"].is_string()) item["id"] = novoId("item");
+        l.pizzas[item["id"].get<std::string>()] = corpo.dump();
+        responder(res, 200, corpo.dump());
+    });
     // Products.
     rota("GET", kM + "/products", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_);
@@ -272,6 +291,13 @@ std::set<std::string> FakeCatalogoIFood::opcoes(const std::string& merchantId) c
     std::lock_guard lock(m_);
     const auto it = lojas_.find(merchantId);
     return it == lojas_.end() ? std::set<std::string>{} : it->second.opcoes;
+}
+
+std::map<std::string, std::string> FakeCatalogoIFood::pizzas(const std::string& merchantId) const
+{
+    std::lock_guard lock(m_);
+    const auto it = lojas_.find(merchantId);
+    return it == lojas_.end() ? std::map<std::string, std::string>{} : it->second.pizzas;
 }
 
 int FakeCatalogoIFood::upgrades() const

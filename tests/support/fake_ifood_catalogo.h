@@ -39,6 +39,8 @@ public:
     std::map<std::string, std::string> gruposDeOpcoes(const std::string& merchantId) const;
     std::set<std::string> vinculos(const std::string& merchantId) const;  // "<group>/<product>"
     std::set<std::string> opcoes(const std::string& merchantId) const;    // "<group>/<product>"
+    // Item id -> the pizza as last put.
+    std::map<std::string, std::string> pizzas(const std::string& merchantId) const;
     int upgrades() const;
 
 private:
@@ -51,6 +53,7 @@ private:
         std::map<std::string, std::string> itens;
         std::map<std::string, std::string> grupos;
         std::set<std::string> vinculos, opcoes;
+        std::map<std::string, std::string> pizzas;
     };
     std::string novoId(const std::string& prefixo);
 
