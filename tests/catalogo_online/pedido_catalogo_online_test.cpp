@@ -355,3 +355,76 @@ TEST_F(PedidoCatalogoOnlineTest, AnAdvancePaymentKeepsItsTransactionAndOversized
     EXPECT_EQ(vendasLocais(), 2);
     EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 23);
 }
+
+// A multi-flavour item: one composition of every flavour per whole unit ordered, each carrying
+// the item's add-ons, its prices brought to the item's total; bad ones become error rows.
+TEST_F(PedidoCatalogoOnlineTest, MultiFlavourItemsBecomeOneCompositionPerWholeUnit)
+{
+    const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'hamb'")).toString();
+    auto produto = [&](const QString& id, const QString& nome, double preco, EnumTipoProdutoComposicao tipo) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = id;
+        p.descricao = nome;
+        p.precoVenda = preco;
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.tipoProdutoComposicao = tipo;
+        if (tipo == EnumTipoProdutoComposicao::multissabor) p.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+        ProdutoRepositoryLocal().save(p);
+    };
+    produto(QStringLiteral("pizza"), QStringLiteral("Pizza"), 0, EnumTipoProdutoComposicao::multissabor);
+    produto(QStringLiteral("cal"), QStringLiteral("Calabresa"), 30, EnumTipoProdutoComposicao::normal);
+    produto(QStringLiteral("mus"), QStringLiteral("Mussarela"), 28, EnumTipoProdutoComposicao::normal);
+    auto comPizza = [](long long id, double quantidade, Json composicoes) {
+        Json p = pedido(id);
+        Json& item = p["Itens"][0];
+        item["Produto"] = Json{{"Id", "pizza"}, {"Nome", "Pizza"}, {"Preco", 0}, {"TipoProdutoComposicao", 2}};
+        item["Quantidade"] = quantidade;
+        item["Total"] = 58.98;
+        item["Composicoes"] = std::move(composicoes);
+        p["Troco"] = 200;
+        return p;
+    };
+    const Json sabores = Json::array({Json{{"IdProduto", "cal"}, {"Nome", "Calabresa"}, {"Preco", 30}, {"Quantidade", 1}},
+                                      Json{{"IdProduto", "mus"}, {"Nome", "Mussarela"}, {"Preco", 28}, {"Quantidade", 1}}});
+    colocar(comPizza(30, 2, sabores));
+    colocar(comPizza(31, 1, Json::array()));
+    colocar(comPizza(32, 0.5, sabores));
+
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    QStringList erros;
+    for (const auto& r : errosVivos()) erros << r.idPedido + QStringLiteral(": ") + r.error;
+    ASSERT_EQ(importados.size(), 2u) << erros.join(QStringLiteral(" | ")).toStdString();
+    const VendaDto& v = importados[0];
+    ASSERT_EQ(v.composicoes.size(), 2) << "two whole units";
+    ASSERT_EQ(v.vendaItens.size(), 4);
+    for (const VendaItemComposicaoDto& c : v.composicoes) {
+        double total = 0;
+        int sabor = 0;
+        for (const VendaItemDto& i : v.vendaItens)
+            if (i.idVendaItemComposicao == c.base.id) {
+                total += i.valorTotalLiquido;
+                ++sabor;
+                EXPECT_EQ(i.vendaItemComplementoItems.size(), 1) << "each flavour carries the add-on";
+            }
+        EXPECT_EQ(sabor, 2);
+        // 30 + 28 and the add-on once (1,00) brought to the item's 58,98.
+        EXPECT_NEAR(total, 58.98, 1e-9);
+    }
+    EXPECT_EQ(importados[1].composicoes.size(), 0) << "half a unit makes no composition";
+
+    std::map<QString, QString> motivos;
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos[QStringLiteral("31")], QStringLiteral("Nenhum sabor informado para o produto \"Pizza\"."));
+
+    // A product that is no longer multi-flavour.
+    db->execute(QStringLiteral("UPDATE produto SET tipo_produto_composicao = 1 WHERE id_produto = 'pizza'"));
+    colocar(comPizza(33, 1, sabores));
+    EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
+    motivos.clear();
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos[QStringLiteral("33")], QStringLiteral("O produto \"Pizza\" não é mais do tipo multissabor."));
+}

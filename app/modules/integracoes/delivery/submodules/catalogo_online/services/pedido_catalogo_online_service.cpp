@@ -1,5 +1,7 @@
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
@@ -26,6 +28,7 @@
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "utilvano/extensions/double_extension.h"
 #include "utilvano/utils/uf.h"
 
 using JsonNovosPedidos = nlohmann::ordered_json;
@@ -383,9 +386,11 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
             if (!item.produto || !item.produto->id) continue;
             const std::optional<ProdutoDto> produto = d_.produtos->getById(*item.produto->id, true);
             if (!produto) continue;  // not in this catalogue: left out
-            if (item.produto->tipoProdutoComposicao == 2)
-                throw AppException(QStringLiteral("Produtos multissabor do Catálogo Online ainda não são importados por esta versão: \"%1\".")
-                                       .arg(produto->descricao.value_or(QString())));
+            if (item.produto->tipoProdutoComposicao == 2) {
+                adicionarMultissabor(item, *produto, venda);
+                continue;
+            }
+            if (item.produto->tipoProdutoComposicao != 1) continue;
             VendaItemPtr vendaItem = VendaItemStoreFactory::novo(*produto, item.quantidade, idVenda);
             const QString idItem = vendaItem->base.peek().id.value_or(QString());
             vendaItem->setValorUnitario(item.produto->preco);
@@ -395,6 +400,97 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
         }
     }
     return venda.toDto();
+}
+
+void PedidoCatalogoOnlineMenuDigitalService::adicionarMultissabor(const Itens& item, const ProdutoDto& produto, VendaStore& venda) const
+{
+    const QString nome = produto.descricao.value_or(QString());
+    const QString semSabor = QStringLiteral("Nenhum sabor informado para o produto \"%1\".").arg(nome);
+    if (!item.composicoes || item.composicoes->empty()) throw AppException(semSabor);
+    if (produto.tipoProdutoComposicao != EnumTipoProdutoComposicao::multissabor)
+        throw AppException(QStringLiteral("O produto \"%1\" não é mais do tipo multissabor.").arg(nome));
+    struct Sabor {
+        ProdutoDto produto;
+        double qtd, preco;
+    };
+    std::vector<Sabor> sabores;
+    for (const Composicao& c : *item.composicoes)
+        if (std::optional<ProdutoDto> p = c.idProduto ? d_.produtos->getById(*c.idProduto, true) : std::nullopt)
+            sabores.push_back({std::move(*p), c.quantidade, c.preco});
+    if (sabores.empty()) throw AppException(semSabor);
+    const QString idVenda = venda.base.peek().id.value_or(QString());
+    // One composition per whole unit ordered; half a pizza is none.
+    const qint64 unidades = item.quantidade < 1 ? 0 : static_cast<qint64>(std::floor(item.quantidade));
+    for (qint64 u = 0; u < unidades; ++u) {
+        std::vector<VendaItemPtr> copias;
+        for (const Sabor& s : sabores) {
+            VendaItemPtr c = VendaItemStoreFactory::novo(s.produto, s.qtd, idVenda);
+            c->setValorUnitario(s.preco);
+            c->setComplementoItens(subItens(item.subItens, c->base.peek().id.value_or(QString())));
+            copias.push_back(std::move(c));
+        }
+        VendaItemComposicaoStore::Campos cc;
+        cc.base = BaseStoreFields();
+        cc.idProduto = produto.base.id;
+        cc.idVenda = idVenda;
+        cc.descricao = produto.descricao;
+        cc.descricaoUnidade = produto.prodUnidade->descricao;
+        cc.casasDecimaisUnidade = produto.prodUnidade->numeroCasasDecimais.value_or(0);
+        cc.idPontoImpressaoConfig = produto.pontoImpressao ? produto.pontoImpressao->base.id : std::nullopt;
+        cc.itens = copias;
+        cc.observacao = item.observacao;
+        cc.qtd = 1;
+        cc.tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
+        auto composicao = std::make_shared<VendaItemComposicaoStore>(std::move(cc));
+        calcularComposicao(item, copias);
+        for (const VendaItemPtr& c : copias) {
+            c->composicao = composicao;
+            venda.adicionarItem(c);
+        }
+    }
+}
+
+// The flavours of one composition made to add up to the price the customer saw.
+void PedidoCatalogoOnlineMenuDigitalService::calcularComposicao(const Itens& item, std::vector<std::shared_ptr<VendaItemStore>> sabores)
+{
+    if (sabores.empty()) return;
+    const auto r2 = [](double v) { return DoubleExtension::toRound(v, 2); };
+    double soma = 0;
+    for (const VendaItemPtr& s : sabores) soma += s->valorUnitario.peek();
+    const double media = r2(soma / static_cast<double>(sabores.size()));
+    std::stable_sort(sabores.begin(), sabores.end(), [media](const VendaItemPtr& a, const VendaItemPtr& b) {
+        return std::abs(a->valorUnitario.peek() - media) < std::abs(b->valorUnitario.peek() - media);
+    });
+    // Every flavour carries the add-ons; they are charged about once for the composition.
+    if (!sabores.front()->complementoItens().empty()) {
+        double todos = 0;
+        for (const VendaItemPtr& s : sabores) todos += s->valorComplementosTotal();
+        double primeiro = 0;
+        for (const ComplementoItemPtr& c : sabores.front()->complementoItens()) primeiro += c->preco.peek().value_or(0);
+        const double excesso = r2(todos - primeiro);
+        const VendaItemPtr& ultimo = sabores.back();
+        if (!ultimo->complementoItens().empty() && ultimo->qtd.peek() != 0) {
+            const ComplementoItemPtr& c = ultimo->complementoItens().back();
+            c->preco.setValue(r2(c->preco.peek().value_or(0) - excesso / ultimo->qtd.peek()));
+        }
+    }
+    const auto diferenca = [&] {
+        double total = 0;
+        for (const VendaItemPtr& s : sabores) total += r2(s->valorTotalLiquido());
+        return r2(r2(total) - item.total);
+    };
+    double diff = diferenca();
+    const int passes = std::max(3, static_cast<int>(std::trunc(diff)));
+    for (int p = 0; p < passes && diff != 0; ++p) {
+        for (const VendaItemPtr& s : sabores) {
+            const int casas = s->casasDecimaisUnidade.peek() <= 0 ? 2 : s->casasDecimaisUnidade.peek();
+            const double escala = std::pow(10.0, casas);
+            const double passo = std::trunc(0.01 * escala + 1e-9) / escala;
+            s->setValorUnitario(s->valorUnitario.peek() + (diff > 0 ? -passo : passo));
+            diff = diferenca();
+            if (diff == 0) break;
+        }
+    }
 }
 
 void PedidoCatalogoOnlineMenuDigitalService::cancelarPedido(const QString& idCatalogoOnline)
