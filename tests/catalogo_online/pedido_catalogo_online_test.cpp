@@ -347,6 +347,10 @@ TEST_F(PedidoCatalogoOnlineTest, AnAdvancePaymentKeepsItsTransactionAndOversized
     EXPECT_EQ(pagamento.transacao->dataHoraTransacao, QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime());
     // Stored as it was built.
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT nsu_transacao FROM venda_forma_pagamento_transacao")).toString(), QStringLiteral("NSU77"));
+    // The sales are created when the orders were.
+    const QDateTime criado = QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime();
+    EXPECT_EQ(v.base.dataHoraCriado, criado);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE data_hora_criado = ?"), {DbTime::toText(criado)}).toInt(), 2);
 
     std::map<QString, QString> motivos;
     for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;

@@ -27,7 +27,9 @@
 #include "shared/api/catalogo_online_api.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 #include "utilvano/extensions/double_extension.h"
 #include "utilvano/utils/uf.h"
 
@@ -238,12 +240,28 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoPa
     try {
         VendaDto venda = naInterface([this, pedido] { return transformarDelivery(pedido); });
         auto erros = d_.erros;
-        std::optional<VendaDto> salva = d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido](Transaction& txn) {
-            // The order's error rows go with the sale: a failed save leaves them live.
-            if (erros) erros->deleteByIdPedido(idPedido, &txn);
-        });
+        const bool ativa = BaseCentralizadaContext::ativada();
+        const std::optional<QDateTime> criado = dataDoPedido(pedido.dataHoraCriadoTz);
+        std::optional<VendaDto> salva =
+            d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido, ativa, criado](Transaction& txn) {
+                // The order's error rows go with the sale: a failed save leaves them live.
+                if (erros) erros->deleteByIdPedido(idPedido, &txn);
+                // The sale is created when the order was (the centralised base keeps its own
+                // answer): the row of this order written last, in this very transaction.
+                if (!ativa && criado) {
+                    try {
+                        txn.db().execute(QStringLiteral("UPDATE venda SET data_hora_criado = ? WHERE id_venda = (SELECT id_venda FROM venda "
+                                                        "WHERE delivery_catalogo_online_id = ? ORDER BY rowid DESC LIMIT 1);"),
+                                         {DbTime::toText(*criado), idPedido});
+                    } catch (const SqliteException& e) {
+                        SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("venda"), std::nullopt, Operacao::Update);
+                    }
+                }
+            });
         if (!salva)
             Logger::saveLogFile(QStringLiteral("Pedido do Catálogo Online duplicado: %1").arg(idPedido), QString(), true);
+        else if (!ativa && criado)
+            salva->base.dataHoraCriado = criado;
         return salva;
     } catch (const LockedException&) {
         throw;
