@@ -195,6 +195,25 @@ TEST_F(CatalogoIFoodTest, RecuperacoesDoCatalogoDaVersaoEDoTempoLimite)
     EXPECT_EQ(catalogo->upgrades(), 1);
 }
 
+// A push stopped after the product's create and before its item's (a refusal here, a kill in the
+// kill test): the next push finds no item to patch (404) and creates it, instead of failing forever.
+TEST_F(CatalogoIFoodTest, UmProdutoCriadoSemItemNaCategoriaGanhaOItemNoPushSeguinte)
+{
+    vender(QStringLiteral("hamb"));
+    // The fake's ids come from one sequence: the category is cat-1, the product prod-2.
+    fake->roteirizar("POST", kLoja + "/categories/cat-1/products/prod-2", {FakeIFood::Falha::proibido403});
+    EXPECT_NE(sincronizar(), QString());
+    ASSERT_EQ(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")), QStringLiteral("prod-2"));
+    EXPECT_TRUE(catalogo->itens("m-1").empty());
+    EXPECT_EQ(fila->count(), 1);
+
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 1u);
+    EXPECT_EQ(catalogo->itens("m-1").size(), 1u);
+    EXPECT_EQ(catalogo->produtos("m-1").count("prod-2"), 1u);
+}
+
 TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAntes)
 {
     vender(QStringLiteral("hamb"));

@@ -352,8 +352,16 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
         executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), *p.idProdutoIFood}},
                         CatalogoIFood::produto(p, foto)));
     }
-    executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
-                    {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}}, CatalogoIFood::item(p)));
+    const QString item = kBase + QStringLiteral("/categories/:category_id/products/:product_id");
+    const IFoodPares vars = {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}};
+    try {
+        executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
+    } catch (const ApiIFoodException& e) {
+        // A push stopped between the product's create and its item's leaves a product the
+        // category does not hold yet: the item is created then, instead of failing every push.
+        if (!id || e.statusCode() != 404) throw;
+        executar(pedido(ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
+    }
 }
 
 void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
