@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogo_fixture.h"
+#include "components/component_test.h"
 #include "modules/cidade/cidade_repository_local.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
@@ -432,3 +436,59 @@ TEST_F(PedidoCatalogoOnlineTest, MultiFlavourItemsBecomeOneCompositionPerWholeUn
     for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
     EXPECT_EQ(motivos[QStringLiteral("33")], QStringLiteral("O produto \"Pizza\" não é mais do tipo multissabor."));
 }
+
+namespace {
+
+using PedidoCatalogoKillTest = PedidoCatalogoOnlineTest;
+
+// 150 orders taken in by a child killed three times at random moments of its writes, then fetched
+// to the end here: each order is one sale (a kill between a sale and the pointer's write only
+// makes the order come again, and it is seen as taken in), the pointer at the last, no error row.
+TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrderOneSale)
+{
+    constexpr int kPedidos = 150;
+    for (int i = 1; i <= kPedidos; ++i) colocar(pedido(i));
+    SQFLiteHelper::closeDb();
+    const auto contarVendas = [] {
+        return SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt();
+    };
+    constexpr int kMortes = 3;
+    int mortes = 0;
+    for (int rodada = 0; rodada < kMortes; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const int alvo = contarVendas() + 1 + QRandomGenerator::global()->bounded(30);
+        QProcess filho;
+        filho.setWorkingDirectory(workDir());
+        filho.start(QStringLiteral(CATALOGO_KILL_CHILD),
+                    {QString::fromStdString(catalogo->url()), QString::fromStdString(catalogo->chave()), kCnpj});
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return contarVendas() >= alvo || filho.state() == QProcess::NotRunning; }, 20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(3000));
+        mortes += filho.state() != QProcess::NotRunning;
+        filho.kill();
+        filho.waitForFinished(10000);
+        EXPECT_FALSE(filho.readAllStandardOutput().contains("FALHA"));
+    }
+    EXPECT_GT(mortes, 0) << "a kill came before the end";
+
+    SQFLiteHelper::closeDb();
+    db = SQFLiteHelper::getDb();
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_LT(contarVendas(), kPedidos) << "the kills came before the end";
+    for (int i = 0; i < 3; ++i) {
+        try {
+            pedidos->obterNovosPedidos();
+        } catch (const NoContentException&) {
+            break;
+        }
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT MIN(CAST(delivery_catalogo_online_id AS INTEGER)) || '-' || "
+                                        "MAX(CAST(delivery_catalogo_online_id AS INTEGER)) FROM venda")).toString(),
+              QStringLiteral("1-%1").arg(kPedidos));
+    EXPECT_EQ(servico->getFirst()->ultimoIdPedidoImportado, kPedidos);
+    EXPECT_TRUE(errosVivos().empty());
+}
+
+}  // namespace
