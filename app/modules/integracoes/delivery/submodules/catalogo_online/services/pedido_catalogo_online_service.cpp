@@ -247,11 +247,12 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoPa
                 // The order's error rows go with the sale: a failed save leaves them live.
                 if (erros) erros->deleteByIdPedido(idPedido, &txn);
                 // The sale is created when the order was (the centralised base keeps its own
-                // answer): the row of this order written last, in this very transaction.
+                // answer): the sale row inserted last, in this very write transaction (found by
+                // the largest rowid without a scan), and only when it is this order's.
                 if (!ativa && criado) {
                     try {
-                        txn.db().execute(QStringLiteral("UPDATE venda SET data_hora_criado = ? WHERE id_venda = (SELECT id_venda FROM venda "
-                                                        "WHERE delivery_catalogo_online_id = ? ORDER BY rowid DESC LIMIT 1);"),
+                        txn.db().execute(QStringLiteral("UPDATE venda SET data_hora_criado = ? WHERE rowid = (SELECT MAX(rowid) FROM venda) "
+                                                        "AND delivery_catalogo_online_id = ?;"),
                                          {DbTime::toText(*criado), idPedido});
                     } catch (const SqliteException& e) {
                         SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("venda"), std::nullopt, Operacao::Update);
