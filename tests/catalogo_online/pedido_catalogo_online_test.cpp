@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogo_fixture.h"
+#include "components/component_test.h"
 #include "modules/cidade/cidade_repository_local.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
@@ -314,3 +318,179 @@ TEST_F(PedidoCatalogoOnlineTest, ThePollerTicksAfterItsPeriodDropsBusyTicksAndLo
     EXPECT_FALSE(poller.running());
     EXPECT_EQ(catalogo->requests("GET", "integracoes/").size(), antes);
 }
+
+// A customer who paid online keeps the payment's transaction, stamped with the order's time; an
+// order too large to take in becomes an error row and the later ones still come.
+TEST_F(PedidoCatalogoOnlineTest, AnAdvancePaymentKeepsItsTransactionAndOversizedOrdersBecomeErrorRows)
+{
+    Json pago = pedido(20);
+    pago["CobrancaAntecipada"] = true;
+    pago["FormaPagamento"] = Json{{"Codigo", 0},
+                                  {"Nome", "Cartão"},
+                                  {"Transacao", Json{{"CartaoNsu", "NSU77"}, {"CartaoCodigoAutorizacao", "AUT9"}, {"CartaoTBand", "2"}}}};
+    colocar(pago);
+    Json longo = pedido(21);
+    longo["Observacao"] = std::string(10001, 'x');
+    colocar(longo);
+    Json sabores = pedido(22);
+    Json composicoes = Json::array();
+    for (int i = 0; i < 101; ++i) composicoes.push_back(Json{{"IdProduto", "hamb"}, {"Nome", "X"}, {"Preco", 1}, {"Quantidade", 0.01}});
+    sabores["Itens"][0]["Composicoes"] = composicoes;
+    colocar(sabores);
+    Json noLimite = pedido(23);
+    noLimite["Observacao"] = std::string(10000, 'y');
+    colocar(noLimite);
+
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    ASSERT_EQ(importados.size(), 2u);
+    const VendaDto& v = importados[0];
+    ASSERT_EQ(v.pagamento.formasPagamento.size(), 1);
+    const VendaFormaPagamentoDto& pagamento = v.pagamento.formasPagamento[0];
+    ASSERT_TRUE(pagamento.transacao);
+    EXPECT_EQ(pagamento.transacao->nsuTransacao, QStringLiteral("NSU77"));
+    EXPECT_EQ(pagamento.transacao->codigoAutorizacao, QStringLiteral("AUT9"));
+    EXPECT_EQ(pagamento.transacao->idVendaFormaPagamento, pagamento.base.id.value_or(QString()));
+    EXPECT_EQ(pagamento.transacao->dataHoraTransacao, QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime());
+    // Stored as it was built.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT nsu_transacao FROM venda_forma_pagamento_transacao")).toString(), QStringLiteral("NSU77"));
+    // The sales are created when the orders were.
+    const QDateTime criado = QDateTime::fromString(QStringLiteral("2026-12-17T10:00:00-03:00"), Qt::ISODate).toLocalTime();
+    EXPECT_EQ(v.base.dataHoraCriado, criado);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE data_hora_criado = ?"), {DbTime::toText(criado)}).toInt(), 2);
+
+    std::map<QString, QString> motivos;
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos, (std::map<QString, QString>{{QStringLiteral("21"), QStringLiteral("O pedido tem um texto com mais de 10.000 caracteres.")},
+                                                   {QStringLiteral("22"), QStringLiteral("O pedido tem mais de 100 composições.")}}));
+    EXPECT_EQ(vendasLocais(), 2);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 23);
+}
+
+// A multi-flavour item: one composition of every flavour per whole unit ordered, each carrying
+// the item's add-ons, its prices brought to the item's total; bad ones become error rows.
+TEST_F(PedidoCatalogoOnlineTest, MultiFlavourItemsBecomeOneCompositionPerWholeUnit)
+{
+    const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'hamb'")).toString();
+    auto produto = [&](const QString& id, const QString& nome, double preco, EnumTipoProdutoComposicao tipo) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = id;
+        p.descricao = nome;
+        p.precoVenda = preco;
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.tipoProdutoComposicao = tipo;
+        if (tipo == EnumTipoProdutoComposicao::multissabor) p.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+        ProdutoRepositoryLocal().save(p);
+    };
+    produto(QStringLiteral("pizza"), QStringLiteral("Pizza"), 0, EnumTipoProdutoComposicao::multissabor);
+    produto(QStringLiteral("cal"), QStringLiteral("Calabresa"), 30, EnumTipoProdutoComposicao::normal);
+    produto(QStringLiteral("mus"), QStringLiteral("Mussarela"), 28, EnumTipoProdutoComposicao::normal);
+    auto comPizza = [](long long id, double quantidade, Json composicoes) {
+        Json p = pedido(id);
+        Json& item = p["Itens"][0];
+        item["Produto"] = Json{{"Id", "pizza"}, {"Nome", "Pizza"}, {"Preco", 0}, {"TipoProdutoComposicao", 2}};
+        item["Quantidade"] = quantidade;
+        item["Total"] = 58.98;
+        item["Composicoes"] = std::move(composicoes);
+        p["Troco"] = 200;
+        return p;
+    };
+    const Json sabores = Json::array({Json{{"IdProduto", "cal"}, {"Nome", "Calabresa"}, {"Preco", 30}, {"Quantidade", 1}},
+                                      Json{{"IdProduto", "mus"}, {"Nome", "Mussarela"}, {"Preco", 28}, {"Quantidade", 1}}});
+    colocar(comPizza(30, 2, sabores));
+    colocar(comPizza(31, 1, Json::array()));
+    colocar(comPizza(32, 0.5, sabores));
+
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    QStringList erros;
+    for (const auto& r : errosVivos()) erros << r.idPedido + QStringLiteral(": ") + r.error;
+    ASSERT_EQ(importados.size(), 2u) << erros.join(QStringLiteral(" | ")).toStdString();
+    const VendaDto& v = importados[0];
+    ASSERT_EQ(v.composicoes.size(), 2) << "two whole units";
+    ASSERT_EQ(v.vendaItens.size(), 4);
+    for (const VendaItemComposicaoDto& c : v.composicoes) {
+        double total = 0;
+        int sabor = 0;
+        for (const VendaItemDto& i : v.vendaItens)
+            if (i.idVendaItemComposicao == c.base.id) {
+                total += i.valorTotalLiquido;
+                ++sabor;
+                EXPECT_EQ(i.vendaItemComplementoItems.size(), 1) << "each flavour carries the add-on";
+            }
+        EXPECT_EQ(sabor, 2);
+        // 30 + 28 and the add-on once (1,00) brought to the item's 58,98.
+        EXPECT_NEAR(total, 58.98, 1e-9);
+    }
+    EXPECT_EQ(importados[1].composicoes.size(), 0) << "half a unit makes no composition";
+
+    std::map<QString, QString> motivos;
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos[QStringLiteral("31")], QStringLiteral("Nenhum sabor informado para o produto \"Pizza\"."));
+
+    // A product that is no longer multi-flavour.
+    db->execute(QStringLiteral("UPDATE produto SET tipo_produto_composicao = 1 WHERE id_produto = 'pizza'"));
+    colocar(comPizza(33, 1, sabores));
+    EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
+    motivos.clear();
+    for (const auto& r : errosVivos()) motivos[r.idPedido] = r.error;
+    EXPECT_EQ(motivos[QStringLiteral("33")], QStringLiteral("O produto \"Pizza\" não é mais do tipo multissabor."));
+}
+
+namespace {
+
+using PedidoCatalogoKillTest = PedidoCatalogoOnlineTest;
+
+// 150 orders taken in by a child killed three times at random moments of its writes, then fetched
+// to the end here: each order is one sale (a kill between a sale and the pointer's write only
+// makes the order come again, and it is seen as taken in), the pointer at the last, no error row.
+TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrderOneSale)
+{
+    constexpr int kPedidos = 150;
+    for (int i = 1; i <= kPedidos; ++i) colocar(pedido(i));
+    SQFLiteHelper::closeDb();
+    const auto contarVendas = [] {
+        return SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt();
+    };
+    constexpr int kMortes = 3;
+    int mortes = 0;
+    for (int rodada = 0; rodada < kMortes; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const int alvo = contarVendas() + 1 + QRandomGenerator::global()->bounded(30);
+        QProcess filho;
+        filho.setWorkingDirectory(workDir());
+        filho.start(QStringLiteral(CATALOGO_KILL_CHILD),
+                    {QString::fromStdString(catalogo->url()), QString::fromStdString(catalogo->chave()), kCnpj});
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return contarVendas() >= alvo || filho.state() == QProcess::NotRunning; }, 20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(3000));
+        mortes += filho.state() != QProcess::NotRunning;
+        filho.kill();
+        filho.waitForFinished(10000);
+        EXPECT_FALSE(filho.readAllStandardOutput().contains("FALHA"));
+    }
+    EXPECT_GT(mortes, 0) << "a kill came before the end";
+
+    SQFLiteHelper::closeDb();
+    db = SQFLiteHelper::getDb();
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_LT(contarVendas(), kPedidos) << "the kills came before the end";
+    for (int i = 0; i < 3; ++i) {
+        try {
+            pedidos->obterNovosPedidos();
+        } catch (const NoContentException&) {
+            break;
+        }
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT MIN(CAST(delivery_catalogo_online_id AS INTEGER)) || '-' || "
+                                        "MAX(CAST(delivery_catalogo_online_id AS INTEGER)) FROM venda")).toString(),
+              QStringLiteral("1-%1").arg(kPedidos));
+    EXPECT_EQ(servico->getFirst()->ultimoIdPedidoImportado, kPedidos);
+    EXPECT_TRUE(errosVivos().empty());
+}
+
+}  // namespace

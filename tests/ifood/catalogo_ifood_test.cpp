@@ -195,6 +195,25 @@ TEST_F(CatalogoIFoodTest, RecuperacoesDoCatalogoDaVersaoEDoTempoLimite)
     EXPECT_EQ(catalogo->upgrades(), 1);
 }
 
+// A push stopped after the product's create and before its item's (a refusal here, a kill in the
+// kill test): the next push finds no item to patch (404) and creates it, instead of failing forever.
+TEST_F(CatalogoIFoodTest, UmProdutoCriadoSemItemNaCategoriaGanhaOItemNoPushSeguinte)
+{
+    vender(QStringLiteral("hamb"));
+    // The fake's ids come from one sequence: the category is cat-1, the product prod-2.
+    fake->roteirizar("POST", kLoja + "/categories/cat-1/products/prod-2", {FakeIFood::Falha::proibido403});
+    EXPECT_NE(sincronizar(), QString());
+    ASSERT_EQ(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")), QStringLiteral("prod-2"));
+    EXPECT_TRUE(catalogo->itens("m-1").empty());
+    EXPECT_EQ(fila->count(), 1);
+
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 1u);
+    EXPECT_EQ(catalogo->itens("m-1").size(), 1u);
+    EXPECT_EQ(catalogo->produtos("m-1").count("prod-2"), 1u);
+}
+
 TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAntes)
 {
     vender(QStringLiteral("hamb"));
@@ -261,4 +280,138 @@ TEST_F(CatalogoIFoodTest, LimparABaseApagaOsProdutosEmPaginasEEnfileiraOsVendido
               QStringLiteral("0"));
     // The two products sold there are queued again, once each.
     EXPECT_EQ(push->quantidadeItensParaSincronizar(), 2);
+}
+
+// iFood may answer a write with 204 and no body: the push goes on as after a 200.
+TEST_F(CatalogoIFoodTest, UmaEscritaRespondidaSemConteudoContaComoFeita)
+{
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    const std::string produto = coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")).toStdString();
+    const std::string grupo = coluna(QStringLiteral("SELECT id_prod_complemento_ifood FROM prod_complemento WHERE id_prod_complemento = 'g-adic'")).toStdString();
+    const std::string categoria = coluna(QStringLiteral("SELECT g.id_prod_grupo_ifood FROM prod_grupo g JOIN produto p ON p.id_prod_grupo = "
+                                                        "g.id_prod_grupo WHERE p.id_produto = 'hamb'"))
+                                      .toStdString();
+    const FakeIFood::Roteiro vazio{FakeIFood::Falha::semConteudo204};
+    fake->roteirizar("PUT", kLoja + "/products/" + produto, vazio);
+    fake->roteirizar("PATCH", kLoja + "/categories/" + categoria + "/products/" + produto, vazio);
+    fake->roteirizar("DELETE", kLoja + "/optionGroups/" + grupo + "/products/" + produto, vazio);
+    fake->roteirizar("PATCH", kLoja + "/optionGroups/" + grupo, vazio);
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+
+    fake->roteirizar("DELETE", kLoja + "/categories/" + categoria + "/products/" + produto, vazio);
+    fake->roteirizar("DELETE", kLoja + "/products/" + produto, vazio);
+    vender(QStringLiteral("hamb"), false);
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    EXPECT_EQ(coluna(QStringLiteral("SELECT id_produto_ifood FROM produto WHERE id_produto = 'hamb'")), QString());
+    // And a read answered 204 is still a failure.
+    fake->roteirizar("GET", kLoja + "/catalog/version", vazio);
+    vender(QStringLiteral("hamb"));
+    EXPECT_NE(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 1);
+}
+
+// The multi-flavour subgroup as one pizza: sizes, toppings in their own size, crusts and edges;
+// the seven ids and each flavour's topping id kept; pushed again, the same pizza; switched off,
+// its category goes and the ids that no longer serve are cleared.
+TEST_F(CatalogoIFoodTest, AMultiFlavourSubgroupIsOnePizzaWithItsIdsAndToppings)
+{
+    const QString sub = coluna(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'pizza'"));
+    const QString nomeSub = coluna(QStringLiteral("SELECT descricao FROM prod_subgrupo WHERE id_prod_subgrupo = '%1'").arg(sub));
+    auto venderPizza = [&](bool vendido) {
+        db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = ?, data_hora_ultima_alteracao = ? WHERE id_produto = 'pizza'"),
+                     {vendido ? 1 : 0, DbTime::nowText()});
+    };
+    db().execute(QStringLiteral("UPDATE prod_complemento SET tipo_complemento = 3 WHERE id_prod_complemento = 'g-borda'"));
+    db().execute(QStringLiteral("UPDATE produto SET limite_sabores = 2 WHERE id_produto = 'pizza'"));
+    // A second size, whose one flavour is offered in it alone.
+    produto(QStringLiteral("pizzap"), QStringLiteral("Pizza pequena"), 0, EnumTipoProdutoComposicao::multissabor);
+    db().execute(QStringLiteral("INSERT INTO prod_composicao_item (id_prod_composicao_item, data_hora_criado, id_produto_composto, id_produto_item, qtd) "
+                                "VALUES ('f-p', ?, 'pizzap', 'mussarela', 1)"),
+                 {DbTime::nowText()});
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 1, limite_sabores = 0 WHERE id_produto = 'pizzap'"));
+    db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+    venderPizza(true);
+    ASSERT_EQ(coluna(QStringLiteral("SELECT nome_entidade FROM sincronizacao_ifood")), QStringLiteral("prod_subgrupo")) << "the trigger queues the subgroup";
+    // Without a crust add-on the subgroup cannot go; its row stays.
+    EXPECT_EQ(sincronizar(), QStringLiteral("É necessário cadastrar pelo menos um complemento do tipo \"Massa\" para o subgrupo \"%1\" "
+                                            "sincronizar os multissabores no iFood.")
+                                 .arg(nomeSub));
+    EXPECT_EQ(fila->count(), 1);
+    const QString agora = DbTime::nowText();
+    db().execute(QStringLiteral("INSERT INTO prod_complemento (id_prod_complemento, data_hora_criado, nome, limite_minimo, limite_maximo, id_prod_subgrupo, "
+                                "tipo_complemento) VALUES ('g-massa', ?, 'Massas', 0, 1, ?, 2)"),
+                 {agora, sub});
+    db().execute(QStringLiteral("INSERT INTO prod_complemento_item (id_prod_complemento_item, data_hora_criado, descricao, preco, id_prod_complemento) "
+                                "VALUES ('ci-fina', ?, 'Fina', 0, 'g-massa')"),
+                 {agora});
+
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    const auto pizzas = catalogo->pizzas("m-1");
+    ASSERT_EQ(pizzas.size(), 1u);
+    const nlohmann::ordered_json enviada = nlohmann::ordered_json::parse(pizzas.begin()->second);
+    EXPECT_EQ(enviada["item"]["externalCode"], "C" + sub.toStdString());
+    std::map<std::string, nlohmann::ordered_json> opcoes;
+    for (const auto& o : enviada["options"]) opcoes[o["externalCode"].get<std::string>()] = o;
+    EXPECT_EQ(opcoes["Tpizza"]["fractions"], nlohmann::ordered_json::array({1, 2}));
+    EXPECT_EQ(opcoes["Tpizza"]["price"]["value"], 0.0);
+    ASSERT_TRUE(opcoes.count("Sf-cal"));
+    EXPECT_EQ(opcoes["Tpizzap"]["fractions"], nlohmann::ordered_json::array()) << "a limit of 0";
+    // One modifier per size: available in its own product's size, at the flavour's price.
+    const std::string grande = opcoes["Tpizza"]["id"], pequena = opcoes["Tpizzap"]["id"];
+    auto estado = [&](const std::string& sabor, const std::string& tamanho) {
+        for (const auto& m : opcoes[sabor]["contextModifiers"])
+            if (m["parentOptionId"] == tamanho) return m["status"].get<std::string>() + " " + std::to_string(m["price"]["value"].get<double>());
+        return std::string("nenhum");
+    };
+    EXPECT_EQ(estado("Sf-cal", grande), "AVAILABLE 30.000000");
+    EXPECT_EQ(estado("Sf-cal", pequena), "UNAVAILABLE 30.000000");
+    EXPECT_EQ(estado("Sf-p", pequena), "AVAILABLE 28.000000");
+    EXPECT_EQ(estado("Sf-p", grande), "UNAVAILABLE 28.000000");
+    EXPECT_TRUE(opcoes.count("Mci-fina") && opcoes.count("Bci-borda"));
+    std::vector<std::string> codigos;
+    for (const auto& g : enviada["optionGroups"]) codigos.push_back(g["externalCode"]);
+    EXPECT_EQ(codigos, (std::vector<std::string>{"TAMANHOS", "SABORES", "MASSAS", "BORDAS"}));
+    // Seven ids on the subgroup; each flavour's topping id is its option's, by external code.
+    const QString ids = QStringLiteral("SELECT id_item_pizza_ifood || '|' || id_item_product_pizza_ifood || '|' || id_prod_subgrupo_ifood || '|' || "
+                                       "id_grupo_opcoes_tamanhos_pizza_ifood || '|' || id_grupo_opcoes_massas_pizza_ifood || '|' || "
+                                       "id_grupo_opcoes_bordas_pizza_ifood || '|' || id_grupo_opcoes_sabores_pizza_ifood FROM prod_subgrupo "
+                                       "WHERE id_prod_subgrupo = '%1'")
+                            .arg(sub);
+    const QString antes = coluna(ids);
+    ASSERT_FALSE(antes.isEmpty()) << "one id missing makes the whole text null";
+    EXPECT_TRUE(antes.startsWith(QString::fromStdString(pizzas.begin()->first) + QLatin1Char('|')));
+    for (const char* sabor : {"f-cal", "f-mus", "f-por", "f-p"})
+        EXPECT_EQ(coluna(QStringLiteral("SELECT id_topping_pizza_ifood FROM prod_composicao_item WHERE id_prod_composicao_item = '%1'")
+                             .arg(QLatin1String(sabor))),
+                  QString::fromStdString(opcoes[std::string("S") + sabor]["id"].get<std::string>()));
+
+    // Pushed again: the same pizza and ids.
+    venderPizza(true);
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(catalogo->pizzas("m-1").size(), 1u);
+    EXPECT_EQ(coluna(ids), antes);
+    EXPECT_EQ(fake->contar("PUT", kLoja + "/items"), 2u);
+
+    // An empty answer fails and keeps the row.
+    venderPizza(true);
+    fake->roteirizar("PUT", kLoja + "/items", {FakeIFood::Falha::corpo, {}, {}, "", 200});
+    EXPECT_EQ(sincronizar(), QStringLiteral("Não foi possível sincronizar o produto do tipo pizza."));
+    EXPECT_EQ(fila->count(), 1);
+
+    // Switched off: its category goes and every pizza id with it.
+    const std::string categoria = antes.split(QLatin1Char('|'))[2].toStdString();
+    ASSERT_TRUE(catalogo->categorias("m-1").count(categoria));
+    venderPizza(false);
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 0 WHERE id_produto = 'pizzap'"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_FALSE(catalogo->categorias("m-1").count(categoria));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT id_prod_subgrupo_ifood FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT id_item_pizza_ifood FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).isNull());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_composicao_item WHERE id_topping_pizza_ifood IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(fila->count(), 0) << "the push's own writes queue nothing";
 }

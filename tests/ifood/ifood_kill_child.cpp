@@ -4,7 +4,8 @@
 // imports the orders "k-0", "k-1", ... (every odd one first fails on an unknown product, leaves
 // its error row and is then retried as the desk does), confirms each and opens its sale. It goes
 // on until killed. With "polling" (and "aceitar" to accept orders by themselves) it polls the
-// marketplace's events again and again and prints "POLL" after each poll.
+// marketplace's events again and again and prints "POLL" after each poll. With "catalogo" it
+// pushes the queued catalogue records to the marketplace and prints "FIM" when the queue is empty.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -15,6 +16,12 @@
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/produto/services/prod_foto_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/produto_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/event_ifood_repository_local.h"
@@ -116,6 +123,30 @@ int importarPedidos(std::shared_ptr<ConfiguracaoIFoodService> service)
     }
 }
 
+int catalogo(std::shared_ptr<ConfiguracaoIFoodService> service)
+{
+    SincronizacaoIFoodService::Dependencias d;
+    d.configuracao = service;
+    d.fila = std::make_shared<SincronizacaoIFoodRepositoryLocal>();
+    d.grupos = std::make_shared<ProdGrupoService>(std::make_shared<ProdGrupoRepositoryLocal>());
+    auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+    d.produtos = produtos;
+    d.produtoService = std::make_shared<ProdutoService>(produtos);
+    d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
+    d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>());
+    SincronizacaoIFoodService push(std::move(d));
+    try {
+        push.sincronizar();
+    } catch (const std::exception& e) {
+        std::printf("FALHA %s\n", e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("FIM\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +158,7 @@ int main(int argc, char** argv)
     auto service = std::make_shared<ConfiguracaoIFoodService>();
     if (argc >= 3 && QByteArray(argv[2]) == "pedidos") return importarPedidos(service);
     if (argc >= 3 && QByteArray(argv[2]) == "polling") return polling(service);
+    if (argc >= 3 && QByteArray(argv[2]) == "catalogo") return catalogo(service);
     ApiIFood api(service);
     for (;;) {
         try {

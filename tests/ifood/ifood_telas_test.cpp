@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 
 #include "app_module.h"
 #include "fake_ifood_catalogo.h"
@@ -10,6 +14,7 @@
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
+#include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_page.h"
 #include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/stores/configuracao_ifood_store.h"
@@ -280,37 +285,139 @@ protected:
     RootView view;
 };
 
-TEST_F(IFoodRotaTest, FromTheSettingsHubTheStoreSignsInPicksItsMerchantAndSaves)
+TEST_F(IFoodRotaTest, FromTheSettingsHubTheSwitchSignsInAndTheOnlyMerchantAndItsCatalogueAreTaken)
 {
+    test_support::FakeCatalogoIFood catalogo(*fake);
+    catalogo.addCatalogo("m-1", "cat-1");
     EXPECT_TRUE(DashboardModule::rotaExiste(QStringLiteral("/configuracoes/configuracao_ifood/")));
     startTask(view.router().push(QStringLiteral("/configuracoes/configuracao_ifood/")));
     ConfiguracaoIFoodPage* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = dynamic_cast<ConfiguracaoIFoodPage*>(view.router().currentPage())) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return page->conectarButton()->isEnabled(); }));
-    EXPECT_FALSE(page->lojaCombo()->isVisible());
-    shots(&view.window, QStringLiteral("ifood_pagina_desconectada"));
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().isLoading() && page->configuracaoPronta(); }));
+    // No row: everything off, only the switch usable.
+    EXPECT_EQ(page->casoRestaurante(), QStringLiteral("desabilitado"));
+    EXPECT_TRUE(page->habilitadoCheck()->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*>{page->aceitarCheck(), page->cardapioButton(), page->sincronizarButton(), page->limparButton(),
+                                                      page->notificacaoCheck(), page->avisoCheck(), page->continuoCheck()})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(page->homologacaoBand()->isVisible()) << "the production pair is in use";
+    shots(&view.window, QStringLiteral("ifood_pagina_desabilitada"));
 
-    page->conectarButton()->click();
+    page->habilitadoCheck()->setFocus();
+    QTest::keyClick(page->habilitadoCheck(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("ifoodAtivacaoDialog"); }));
     auto* d = static_cast<AtivacaoDialog*>(ModalRoute::top());
     QLabel* codigo = d->findChild<QLabel*>(QStringLiteral("ifoodUserCode"));
     ASSERT_TRUE(waitUntil([&] { return codigo->isVisible() && !codigo->text().isEmpty(); }, 5000));
     d->edit()->setText(QString::fromStdString(fake->aprovar(codigo->text().toStdString())));
     QTest::keyClick(d->edit(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return page->lojaCombo()->isVisible() && page->lojaCombo()->count() == 2; }, 5000));
-    page->lojaCombo()->setCurrentIndex(1);
-    emit page->lojaCombo()->activated(1);
-    ASSERT_TRUE(waitUntil([&] { return page->merchantTile() != nullptr; }, 5000));
-    EXPECT_EQ(page->merchantTile()->tituloLabel()->text(), QStringLiteral("iFood - Loja aberta"));
-    shots(&view.window, QStringLiteral("ifood_pagina_conectada"));
-
-    auto salvo = startTask(page->save());
-    ASSERT_TRUE(waitUntil([&] { return salvo->done; }, 5000));
+    // One merchant, one catalogue: no choice asked; the row ends with both, the poller runs.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<ConfiguracaoIFoodDto> row = service->getFirst();
+        return row && row->catalogId == QStringLiteral("cat-1") && ModalRoute::top() == nullptr;
+    }, 10000)) << erroMostrado().toStdString();
     const std::optional<ConfiguracaoIFoodDto> row = service->getFirst();
-    ASSERT_TRUE(row);
     EXPECT_TRUE(row->iFoodHabilitado);
     EXPECT_EQ(row->merchantId, QStringLiteral("m-1"));
     EXPECT_TRUE(fake->accessTokenValido(row->accessToken->toStdString()));
+    EXPECT_TRUE(waitUntil([&] { return !view.injector.get<IPollingIFood>()->stopped(); }));
+    EXPECT_FALSE(page->controller().formChanged);
+    ASSERT_TRUE(waitUntil([&] { return page->casoRestaurante() == QStringLiteral("loja"); }, 5000));
+    EXPECT_EQ(page->merchantTile()->tituloLabel()->text(), QStringLiteral("iFood - Loja aberta"));
+    EXPECT_TRUE(page->cardapioButton()->isEnabled());
+    EXPECT_TRUE(page->avisoCheck()->isEnabled());
+    EXPECT_FALSE(page->continuoCheck()->isEnabled()) << "only with the sound on";
+    QTest::keyClick(page->avisoCheck(), Qt::Key_Space);
+    EXPECT_TRUE(page->continuoCheck()->isEnabled());
+    shots(&view.window, QStringLiteral("ifood_pagina_conectada"));
+
+    // Switched off and saved: merchant and catalogue go, the poller stops.
+    page->habilitadoCheck()->setFocus();
+    QTest::keyClick(page->habilitadoCheck(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page->casoRestaurante() == QStringLiteral("desabilitado"); }, 5000));
+    EXPECT_FALSE(view.injector.get<IPollingIFood>()->stopped()) << "nothing happens until the save";
+    page->salvarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.router().currentPage() != page; }, 10000)) << erroMostrado().toStdString();
+    const std::optional<ConfiguracaoIFoodDto> depois = service->getFirst();
+    EXPECT_FALSE(depois->iFoodHabilitado);
+    EXPECT_FALSE(depois->merchantId);
+    EXPECT_FALSE(depois->catalogId);
+    EXPECT_TRUE(depois->accessToken) << "the tokens stay";
+    EXPECT_TRUE(waitUntil([&] { return view.injector.get<IPollingIFood>()->stopped(); }));
+}
+
+TEST_F(IFoodRotaTest, TwoMerchantsAreChosenInTheirDialogByKeyboardAndTheDefaultCatalogueIsTaken)
+{
+    fake->addMerchant({"m-2", "Pizzaria Centro", "Centro Ltda", {}, {}});
+    test_support::FakeCatalogoIFood catalogo(*fake);
+    catalogo.addCatalogo("m-2", "cat-salao", {"INDOOR"});
+    catalogo.addCatalogo("m-2", "cat-delivery", {"DEFAULT"});
+    ConfiguracaoIFoodDto row = linhaConectada();
+    row.merchantId.reset();
+    service->saveOrUpdate(row);
+
+    startTask(view.router().push(QStringLiteral("/configuracoes/configuracao_ifood/")));
+    ConfiguracaoIFoodPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = dynamic_cast<ConfiguracaoIFoodPage*>(view.router().currentPage())) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().isLoading() && page->configuracaoPronta(); }));
+    EXPECT_EQ(page->casoRestaurante(), QStringLiteral("nada"));
+    auto salvo = startTask(page->salvar());
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("escolhaRestauranteDialog"); }, 5000));
+    QStringList nomes;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>()) nomes << b->text();
+    EXPECT_TRUE(nomes.contains(QStringLiteral("Pizzaria Boa")) && nomes.contains(QStringLiteral("Pizzaria Centro"))) << nomes.join(u',').toStdString();
+    shots(&view.window, QStringLiteral("ifood_escolha_restaurante"));
+    QPushButton* centro = nullptr;
+    for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Pizzaria Centro")) centro = b;
+    ASSERT_NE(centro, nullptr);
+    centro->setFocus();
+    QTest::keyClick(centro, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return salvo->done; }, 10000)) << erroMostrado().toStdString();
+    EXPECT_EQ(service->getFirst()->merchantId, QStringLiteral("m-2"));
+    EXPECT_EQ(service->getFirst()->catalogId, QStringLiteral("cat-delivery"));
+
+    // Closed without a choice: the save ends with its refusal and the row keeps no merchant.
+    row = *service->getFirst();
+    row.merchantId.reset();
+    row.catalogId.reset();
+    service->saveOrUpdate(row);
+    startTask(page->controller().load());
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().isLoading(); }));
+    auto outro = startTask(page->salvar());
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("escolhaRestauranteDialog"); }, 5000));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !erroMostrado().isEmpty(); }, 5000));
+    EXPECT_EQ(erroMostrado(), QStringLiteral("Nenhum restaurante foi selecionado."));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return outro->done; }, 5000));
+    EXPECT_FALSE(service->getFirst()->merchantId);
+}
+
+TEST_F(IFoodRotaTest, TheRestaurantSectionSaysWhyTheStoreCannotBeShown)
+{
+    service->saveOrUpdate(linhaConectada());
+    fake->roteirizar("GET", "/merchant/v1.0/merchants/m-1", {Falha::proibido403});
+    startTask(view.router().push(QStringLiteral("/configuracoes/configuracao_ifood/")));
+    ConfiguracaoIFoodPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = dynamic_cast<ConfiguracaoIFoodPage*>(view.router().currentPage())) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->casoRestaurante() == QStringLiteral("erro"); }, 5000));
+    EXPECT_FALSE(page->reautorizarButton()->isVisible()) << "not a failed renewal";
+    EXPECT_EQ(ModalRoute::top(), nullptr) << "a marketplace failure never reaches a dialog";
+    shots(&view.window, QStringLiteral("ifood_pagina_erro_loja"));
+
+    // A renewal that fails: the link to sign in again, reached by keyboard.
+    fake->roteirizar("GET", "/merchant/v1.0/merchants/m-1", {Falha::nao401});
+    fake->roteirizar("POST", "/authentication/v1.0/oauth/token", {Falha::recusado400, "invalid_grant", "refresh token expired"});
+    startTask(static_cast<ConfiguracaoIFoodController&>(page->controller()).carregarInfoRestaurante(QStringLiteral("m-1")));
+    ASSERT_TRUE(waitUntil([&] { return page->casoRestaurante() == QStringLiteral("erro") && page->reautorizarButton()->isVisible(); }, 5000));
+    shots(&view.window, QStringLiteral("ifood_pagina_reautorizar"));
+    page->reautorizarButton()->setFocus();
+    QTest::keyClick(page->reautorizarButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("ifoodAtivacaoDialog"); }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+    EXPECT_TRUE(service->getFirst()->merchantId) << "the tap saves nothing";
 }
 
 // The page's catalogue actions, through the root's push, by keyboard alone.

@@ -49,8 +49,12 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
     rota("GET", kM + "/catalogs", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m_);
         ojson lista = ojson::array();
-        for (const std::string& c : loja(m).catalogos)
-            lista.push_back(ojson{{"catalogId", c}, {"context", ojson::array({"DEFAULT"})}, {"status", "AVAILABLE"}, {"modifiedAt", "2026-12-17"}});
+        Loja& l = loja(m);
+        for (const std::string& c : l.catalogos) {
+            ojson contextos = ojson::array();
+            for (const std::string& x : l.contextos[c]) contextos.push_back(x);
+            lista.push_back(ojson{{"catalogId", c}, {"context", contextos}, {"status", "AVAILABLE"}, {"modifiedAt", "2026-12-17"}});
+        }
         responder(res, 200, lista.dump());
     });
     rota("GET", kM + "/catalog/version", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
@@ -103,6 +107,25 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
         std::lock_guard lock(m_);
         if (!loja(m).categorias.erase(m[2].str())) return erro(res, 404, "CategoryNotFound", "Category not found");
         res.status = 200;
+    });
+    // Pizzas: the whole pizza in one PUT; a new item gets its id and a category of its own
+    // (template "PIZZA"); the answer is the pizza as stored.
+    rota("PUT", kM + "/items", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(m_);
+        Loja& l = loja(m);
+        ojson corpo = ojson::parse(req.body, nullptr, false);
+        if (!corpo.is_object() || !corpo.contains("item") || !corpo["item"].is_object()) return erro(res, 400, "BadRequest", "item");
+        ojson& item = corpo["item"];
+        if (!item["categoryId"].is_string()) {
+            const std::string c = novoId("cat-pizza");
+            l.categorias[c] = {l.catalogos.empty() ? std::string() : l.catalogos.front(), "Pizza", externo(item)};
+            item["categoryId"] = c;
+        } else if (!l.categorias.count(item["categoryId"].get<std::string>())) {
+            return erro(res, 404, "NotFound", "category not found");
+        }
+        if (!item["id"].is_string()) item["id"] = novoId("item");
+        l.pizzas[item["id"].get<std::string>()] = corpo.dump();
+        responder(res, 200, corpo.dump());
     });
     // Products.
     rota("GET", kM + "/products", [this, loja](const std::smatch& m, const httplib::Request& req, httplib::Response& res) {
@@ -203,10 +226,11 @@ FakeCatalogoIFood::FakeCatalogoIFood(FakeIFood& fake)
 
 std::string FakeCatalogoIFood::novoId(const std::string& prefixo) { return prefixo + "-" + std::to_string(++sequencia_); }
 
-void FakeCatalogoIFood::addCatalogo(const std::string& merchantId, const std::string& catalogId)
+void FakeCatalogoIFood::addCatalogo(const std::string& merchantId, const std::string& catalogId, std::vector<std::string> contextos)
 {
     std::lock_guard lock(m_);
     lojas_[merchantId].catalogos.push_back(catalogId);
+    lojas_[merchantId].contextos[catalogId] = std::move(contextos);
 }
 
 void FakeCatalogoIFood::removerCatalogos(const std::string& merchantId)
@@ -267,6 +291,13 @@ std::set<std::string> FakeCatalogoIFood::opcoes(const std::string& merchantId) c
     std::lock_guard lock(m_);
     const auto it = lojas_.find(merchantId);
     return it == lojas_.end() ? std::set<std::string>{} : it->second.opcoes;
+}
+
+std::map<std::string, std::string> FakeCatalogoIFood::pizzas(const std::string& merchantId) const
+{
+    std::lock_guard lock(m_);
+    const auto it = lojas_.find(merchantId);
+    return it == lojas_.end() ? std::map<std::string, std::string>{} : it->second.pizzas;
 }
 
 int FakeCatalogoIFood::upgrades() const

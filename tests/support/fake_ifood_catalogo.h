@@ -19,7 +19,8 @@ class FakeCatalogoIFood {
 public:
     explicit FakeCatalogoIFood(FakeIFood& fake);
 
-    void addCatalogo(const std::string& merchantId, const std::string& catalogId);
+    // Listed with its contexts ("DEFAULT", "INDOOR", ...).
+    void addCatalogo(const std::string& merchantId, const std::string& catalogId, std::vector<std::string> contextos = {"DEFAULT"});
     void removerCatalogos(const std::string& merchantId);
     void setVersao(const std::string& merchantId, const std::string& versao);
     // Products already on iFood (to be cleared).
@@ -38,17 +39,21 @@ public:
     std::map<std::string, std::string> gruposDeOpcoes(const std::string& merchantId) const;
     std::set<std::string> vinculos(const std::string& merchantId) const;  // "<group>/<product>"
     std::set<std::string> opcoes(const std::string& merchantId) const;    // "<group>/<product>"
+    // Item id -> the pizza as last put.
+    std::map<std::string, std::string> pizzas(const std::string& merchantId) const;
     int upgrades() const;
 
 private:
     struct Loja {
         std::vector<std::string> catalogos;
+        std::map<std::string, std::vector<std::string>> contextos;
         std::string versao = "v2";
         std::map<std::string, Categoria> categorias;
         std::map<std::string, Produto> produtos;
         std::map<std::string, std::string> itens;
         std::map<std::string, std::string> grupos;
         std::set<std::string> vinculos, opcoes;
+        std::map<std::string, std::string> pizzas;
     };
     std::string novoId(const std::string& prefixo);
 

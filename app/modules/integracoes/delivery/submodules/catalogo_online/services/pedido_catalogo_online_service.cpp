@@ -1,6 +1,7 @@
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 
 #include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
+#include <cmath>
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -19,6 +20,7 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/produto/repositories/produto_repository_local.h"
@@ -26,7 +28,10 @@
 #include "shared/api/catalogo_online_api.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
+#include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
+#include "utilvano/extensions/double_extension.h"
 #include "utilvano/utils/uf.h"
 
 using JsonNovosPedidos = nlohmann::ordered_json;
@@ -116,6 +121,33 @@ using namespace pedido_catalogo_importacao;
 
 PedidoCatalogoOnlineMenuDigitalService::PedidoCatalogoOnlineMenuDigitalService(Dependencias d) : d_(std::move(d)) {}
 
+namespace {
+
+bool textoLongo(const nlohmann::json& j, size_t limite)
+{
+    if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>()).size() > static_cast<qsizetype>(limite);
+    if (j.is_array() || j.is_object())
+        for (const auto& x : j)
+            if (textoLongo(x, limite)) return true;
+    return false;
+}
+
+// Why an order is too large to take in, or none.
+std::optional<QString> excedeLimites(const QByteArray& texto, const ImportarPedidoCatalogoDto& pedido)
+{
+    constexpr size_t kMaximoCaracteres = 10000;
+    constexpr size_t kMaximoComposicoes = 100;
+    if (textoLongo(nlohmann::json::parse(texto.toStdString(), nullptr, false), kMaximoCaracteres))
+        return QStringLiteral("O pedido tem um texto com mais de 10.000 caracteres.");
+    size_t composicoes = 0;
+    if (pedido.itens)
+        for (const Itens& i : *pedido.itens) composicoes += i.composicoes ? i.composicoes->size() : 0;
+    if (composicoes > kMaximoComposicoes) return QStringLiteral("O pedido tem mais de 100 composições.");
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos()
 {
     const std::optional<ConfiguracaoCatalogoDto> config = d_.configuracao->getFirst();
@@ -161,6 +193,13 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
             avancar(*id);
             continue;
         }
+        // Bounded orders: an oversized one is kept as an error row, nothing of it taken in.
+        if (const std::optional<QString> excesso = excedeLimites(texto, *pedido)) {
+            registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(*pedido), QString::number(pedido->id), dataDoPedido(pedido->dataHoraCriadoTz),
+                          pedido->mesaComanda ? EnumIntegrador::menuDigital : EnumIntegrador::catalogoOnline, *excesso);
+            avancar(pedido->id);
+            continue;
+        }
         std::optional<VendaDto> venda;
         if (!pedido->mesaComanda) {
             algumDelivery = true;
@@ -202,12 +241,29 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoPa
     try {
         VendaDto venda = naInterface([this, pedido] { return transformarDelivery(pedido); });
         auto erros = d_.erros;
-        std::optional<VendaDto> salva = d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido](Transaction& txn) {
-            // The order's error rows go with the sale: a failed save leaves them live.
-            if (erros) erros->deleteByIdPedido(idPedido, &txn);
-        });
+        const bool ativa = BaseCentralizadaContext::ativada();
+        const std::optional<QDateTime> criado = dataDoPedido(pedido.dataHoraCriadoTz);
+        std::optional<VendaDto> salva =
+            d_.entrada->registrar(EnumIntegrador::catalogoOnline, idPedido, venda, [erros, idPedido, ativa, criado](Transaction& txn) {
+                // The order's error rows go with the sale: a failed save leaves them live.
+                if (erros) erros->deleteByIdPedido(idPedido, &txn);
+                // The sale is created when the order was (the centralised base keeps its own
+                // answer): the sale row inserted last, in this very write transaction (found by
+                // the largest rowid without a scan), and only when it is this order's.
+                if (!ativa && criado) {
+                    try {
+                        txn.db().execute(QStringLiteral("UPDATE venda SET data_hora_criado = ? WHERE rowid = (SELECT MAX(rowid) FROM venda) "
+                                                        "AND delivery_catalogo_online_id = ?;"),
+                                         {DbTime::toText(*criado), idPedido});
+                    } catch (const SqliteException& e) {
+                        SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("venda"), std::nullopt, Operacao::Update);
+                    }
+                }
+            });
         if (!salva)
             Logger::saveLogFile(QStringLiteral("Pedido do Catálogo Online duplicado: %1").arg(idPedido), QString(), true);
+        else if (!ativa && criado)
+            salva->base.dataHoraCriado = criado;
         return salva;
     } catch (const LockedException&) {
         throw;
@@ -330,6 +386,14 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
                 const int marca = t->cartaoTBand.value_or(QString()).toInt(&ok);
                 p.bandeiraCartao = EnumBandeiraCartaoHelper::getByValue(ok ? marca : 99);
             }
+            // What the customer's online payment left: its authorisation and NSU (or PIX id).
+            auto transacao = std::make_shared<VendaFormaPagamentoTransacaoStore>();
+            transacao->codigoAutorizacao = t->cartaoCodigoAutorizacao.value_or(QString());
+            transacao->nsuTransacao = t->cartaoNsu ? *t->cartaoNsu : t->pixEndToEndId.value_or(QString());
+            transacao->parcela = 0;
+            transacao->idVendaFormaPagamento = p.base->id.value_or(QString());
+            transacao->dataHoraTransacao = criado;
+            p.transacao = std::move(transacao);
         }
         venda.setPagamento(std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{std::make_shared<VendaFormaPagamentoStore>(std::move(p))}));
         venda.setDataHoraFinalizada(QDateTime::currentDateTime());
@@ -342,9 +406,11 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
             if (!item.produto || !item.produto->id) continue;
             const std::optional<ProdutoDto> produto = d_.produtos->getById(*item.produto->id, true);
             if (!produto) continue;  // not in this catalogue: left out
-            if (item.produto->tipoProdutoComposicao == 2)
-                throw AppException(QStringLiteral("Produtos multissabor do Catálogo Online ainda não são importados por esta versão: \"%1\".")
-                                       .arg(produto->descricao.value_or(QString())));
+            if (item.produto->tipoProdutoComposicao == 2) {
+                adicionarMultissabor(item, *produto, venda);
+                continue;
+            }
+            if (item.produto->tipoProdutoComposicao != 1) continue;
             VendaItemPtr vendaItem = VendaItemStoreFactory::novo(*produto, item.quantidade, idVenda);
             const QString idItem = vendaItem->base.peek().id.value_or(QString());
             vendaItem->setValorUnitario(item.produto->preco);
@@ -354,6 +420,97 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
         }
     }
     return venda.toDto();
+}
+
+void PedidoCatalogoOnlineMenuDigitalService::adicionarMultissabor(const Itens& item, const ProdutoDto& produto, VendaStore& venda) const
+{
+    const QString nome = produto.descricao.value_or(QString());
+    const QString semSabor = QStringLiteral("Nenhum sabor informado para o produto \"%1\".").arg(nome);
+    if (!item.composicoes || item.composicoes->empty()) throw AppException(semSabor);
+    if (produto.tipoProdutoComposicao != EnumTipoProdutoComposicao::multissabor)
+        throw AppException(QStringLiteral("O produto \"%1\" não é mais do tipo multissabor.").arg(nome));
+    struct Sabor {
+        ProdutoDto produto;
+        double qtd, preco;
+    };
+    std::vector<Sabor> sabores;
+    for (const Composicao& c : *item.composicoes)
+        if (std::optional<ProdutoDto> p = c.idProduto ? d_.produtos->getById(*c.idProduto, true) : std::nullopt)
+            sabores.push_back({std::move(*p), c.quantidade, c.preco});
+    if (sabores.empty()) throw AppException(semSabor);
+    const QString idVenda = venda.base.peek().id.value_or(QString());
+    // One composition per whole unit ordered; half a pizza is none.
+    const qint64 unidades = item.quantidade < 1 ? 0 : static_cast<qint64>(std::floor(item.quantidade));
+    for (qint64 u = 0; u < unidades; ++u) {
+        std::vector<VendaItemPtr> copias;
+        for (const Sabor& s : sabores) {
+            VendaItemPtr c = VendaItemStoreFactory::novo(s.produto, s.qtd, idVenda);
+            c->setValorUnitario(s.preco);
+            c->setComplementoItens(subItens(item.subItens, c->base.peek().id.value_or(QString())));
+            copias.push_back(std::move(c));
+        }
+        VendaItemComposicaoStore::Campos cc;
+        cc.base = BaseStoreFields();
+        cc.idProduto = produto.base.id;
+        cc.idVenda = idVenda;
+        cc.descricao = produto.descricao;
+        cc.descricaoUnidade = produto.prodUnidade->descricao;
+        cc.casasDecimaisUnidade = produto.prodUnidade->numeroCasasDecimais.value_or(0);
+        cc.idPontoImpressaoConfig = produto.pontoImpressao ? produto.pontoImpressao->base.id : std::nullopt;
+        cc.itens = copias;
+        cc.observacao = item.observacao;
+        cc.qtd = 1;
+        cc.tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
+        auto composicao = std::make_shared<VendaItemComposicaoStore>(std::move(cc));
+        calcularComposicao(item, copias);
+        for (const VendaItemPtr& c : copias) {
+            c->composicao = composicao;
+            venda.adicionarItem(c);
+        }
+    }
+}
+
+// The flavours of one composition made to add up to the price the customer saw.
+void PedidoCatalogoOnlineMenuDigitalService::calcularComposicao(const Itens& item, std::vector<std::shared_ptr<VendaItemStore>> sabores)
+{
+    if (sabores.empty()) return;
+    const auto r2 = [](double v) { return DoubleExtension::toRound(v, 2); };
+    double soma = 0;
+    for (const VendaItemPtr& s : sabores) soma += s->valorUnitario.peek();
+    const double media = r2(soma / static_cast<double>(sabores.size()));
+    std::stable_sort(sabores.begin(), sabores.end(), [media](const VendaItemPtr& a, const VendaItemPtr& b) {
+        return std::abs(a->valorUnitario.peek() - media) < std::abs(b->valorUnitario.peek() - media);
+    });
+    // Every flavour carries the add-ons; they are charged about once for the composition.
+    if (!sabores.front()->complementoItens().empty()) {
+        double todos = 0;
+        for (const VendaItemPtr& s : sabores) todos += s->valorComplementosTotal();
+        double primeiro = 0;
+        for (const ComplementoItemPtr& c : sabores.front()->complementoItens()) primeiro += c->preco.peek().value_or(0);
+        const double excesso = r2(todos - primeiro);
+        const VendaItemPtr& ultimo = sabores.back();
+        if (!ultimo->complementoItens().empty() && ultimo->qtd.peek() != 0) {
+            const ComplementoItemPtr& c = ultimo->complementoItens().back();
+            c->preco.setValue(r2(c->preco.peek().value_or(0) - excesso / ultimo->qtd.peek()));
+        }
+    }
+    const auto diferenca = [&] {
+        double total = 0;
+        for (const VendaItemPtr& s : sabores) total += r2(s->valorTotalLiquido());
+        return r2(r2(total) - item.total);
+    };
+    double diff = diferenca();
+    const int passes = std::max(3, static_cast<int>(std::trunc(diff)));
+    for (int p = 0; p < passes && diff != 0; ++p) {
+        for (const VendaItemPtr& s : sabores) {
+            const int casas = s->casasDecimaisUnidade.peek() <= 0 ? 2 : s->casasDecimaisUnidade.peek();
+            const double escala = std::pow(10.0, casas);
+            const double passo = std::trunc(0.01 * escala + 1e-9) / escala;
+            s->setValorUnitario(s->valorUnitario.peek() + (diff > 0 ? -passo : passo));
+            diff = diferenca();
+            if (diff == 0) break;
+        }
+    }
 }
 
 void PedidoCatalogoOnlineMenuDigitalService::cancelarPedido(const QString& idCatalogoOnline)

@@ -17,6 +17,9 @@ class IIntegracoesPedidoErrorRepositoryLocal;
 class ICidadeRepositoryLocal;
 class IClienteService;
 class ProdutoRepositoryLocal;
+class VendaItemStore;
+class VendaStore;
+struct ProdutoDto;
 
 // The cancel of a catalogue order alone: needs nothing the intake needs.
 class CancelamentoPedidoCatalogoOnline final : public IPedidoCatalogoOnline {
@@ -54,6 +57,9 @@ public:
     std::optional<VendaDto> convertePedidoParaMesasComandas(const ImportarPedidoCatalogoDto& pedido, bool tentarNovamente = false);
     // The sale as the order makes it; reads, writes nothing.
     VendaDto transformarDelivery(const ImportarPedidoCatalogoDto& pedido) const;
+    // A multi-flavour item: one composition of every flavour per whole unit ordered.
+    void adicionarMultissabor(const pedido_catalogo::Itens& item, const ProdutoDto& produto, VendaStore& venda) const;
+    static void calcularComposicao(const pedido_catalogo::Itens& item, std::vector<std::shared_ptr<VendaItemStore>> sabores);
     // DELETE "pedidos/<id>" with the digital account's token (empty when there is none).
     void cancelarPedido(const QString& idCatalogoOnline) override;
 

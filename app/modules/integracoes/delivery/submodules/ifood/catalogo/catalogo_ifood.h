@@ -10,6 +10,7 @@ struct ProdComplementoDto;
 struct ProdComplementoItemDto;
 struct ProdFotoDto;
 struct ProdGrupoDto;
+struct ProdSubgrupoDto;
 struct ProdutoDto;
 
 // The catalogue records the marketplace's merchant API (catalogue version "v2") takes, as their
@@ -31,6 +32,20 @@ QByteArray itemComplemento(const ProdComplementoItemDto& item);
 QByteArray vinculo(const ProdComplementoDto& complemento);
 // An add-on item as the product record the product push takes.
 ProdutoDto produtoDeItemComplemento(const ProdComplementoItemDto& item);
+
+// A multi-flavour subgroup as one pizza: its item, the sizes (one per multi-flavour product, with
+// its flavour fractions), the toppings (each flavour row, offered only in its own product's size
+// at the flavour's iFood price), crusts and edges. `produtos` carry their flavour rows loaded.
+QByteArray pizza(const ProdSubgrupoDto& subgrupo, const ProdComplementoDto& borda, const ProdComplementoDto& massa,
+                 const std::vector<ProdutoDto>& produtos);
+// What a pizza answer gives back: the item's ids, the option groups' ids by type, and each
+// topping option's id beside the flavour row its external code names.
+struct RespostaPizza {
+    std::optional<QString> itemId, productId, categoryId;
+    std::optional<QString> tamanhos, sabores, massas, bordas;
+    std::vector<std::pair<QString, QString>> toppings;  // flavour row id, option id
+};
+RespostaPizza lerPizza(const QByteArray& resposta);
 
 // "id" of an answer object; a Portuguese error when it has none.
 QString idDaResposta(const QByteArray& resposta, const QString& oQue);

@@ -7,6 +7,8 @@
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/produto/repositories/prod_complemento_repository_local.h"
+#include "modules/produto/repositories/prod_composicao_item_repository_local.h"
+#include "shared/sqflite/sqflite_helper.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
@@ -36,12 +38,17 @@ SincronizacaoIFoodService::SincronizacaoIFoodService(Dependencias d) : d_(std::m
     if (!d_.configuracao || !d_.fila || !d_.grupos || !d_.produtos || !d_.produtoService || !d_.complementos || !d_.fotos)
         throw ArgumentError(QStringLiteral("dependencias"), QStringLiteral("Must not be null"));
     if (!d_.esperar) d_.esperar = [](std::chrono::milliseconds ms) { QThread::msleep(static_cast<unsigned long>(ms.count())); };
+    if (!d_.composicoes) d_.composicoes = std::make_shared<ProdComposicaoItemRepositoryLocal>(d_.produtos);
     api_ = std::make_unique<ApiIFood>(d_.configuracao);
 }
 
 SincronizacaoIFoodService::~SincronizacaoIFoodService() = default;
 
 int SincronizacaoIFoodService::quantidadeItensParaSincronizar() { return d_.fila->count(); }
+
+bool SincronizacaoIFoodService::podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) { return d_.fila->podeSalvarSincronizacao(dto); }
+
+void SincronizacaoIFoodService::save(SincronizacaoIFoodDto& dto) { d_.fila->save(dto); }
 
 ConfiguracaoIFoodDto SincronizacaoIFoodService::config()
 {
@@ -55,7 +62,13 @@ QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
     const ConfiguracaoIFoodDto c = config();
     r.pathVariables.prepend({QStringLiteral(":catalog_id"), c.catalogId.value_or(QString())});
     r.pathVariables.prepend({QStringLiteral(":merchant_id"), c.merchantId.value_or(QString())});
-    return api_->execute(r);
+    try {
+        return api_->execute(r);
+    } catch (const ApiIFoodException& e) {
+        // The client raises on a 204 (the poller's "nothing new"); for a write it is plain success.
+        if (e.statusCode() == 204 && r.method != ApiIFoodMethod::Get) return {};
+        throw;
+    }
 }
 
 // ---- the push ----
@@ -70,13 +83,14 @@ void SincronizacaoIFoodService::sincronizarUmaVez(int tentativa, int recuperacoe
         QString versao = QString::fromUtf8(executar(pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/catalog/version")))).trimmed();
         if (versao.size() >= 2 && versao.startsWith(QLatin1Char('"')) && versao.endsWith(QLatin1Char('"'))) versao = versao.mid(1, versao.size() - 2);
         if (versao != QStringLiteral("v2")) throw ApiIFoodCatalogOutdatedVersion();
-        std::vector<SincronizacaoIFoodDto> grupos, produtos;
+        std::vector<SincronizacaoIFoodDto> grupos, subgrupos, produtos;
         for (const SincronizacaoIFoodDto& l : linhas) {
             if (l.nomeEntidade == QStringLiteral("prod_grupo")) grupos.push_back(l);
+            else if (l.nomeEntidade == QStringLiteral("prod_subgrupo")) subgrupos.push_back(l);
             else if (l.nomeEntidade == QStringLiteral("produto")) produtos.push_back(l);
         }
         sincronizarGrupos(grupos);
-        // Multi-flavour subgroups ("prod_subgrupo") are not pushed yet: their rows stay queued.
+        sincronizarSubgrupos(subgrupos);
         sincronizarProdutos(produtos);
     } catch (const ApiIFoodCatalogNotFoundException&) {
         // Bounded: a marketplace that keeps losing the catalogue ends the push with that error.
@@ -120,6 +134,123 @@ void SincronizacaoIFoodService::sincronizarGrupos(const std::vector<Sincronizaca
         if (const std::optional<ProdGrupoDto> grupo = d_.grupos->getById(l.idEntidade, true)) syncCategoria(*grupo);
         d_.fila->deleteRow(l);
     }
+}
+
+void SincronizacaoIFoodService::sincronizarSubgrupos(const std::vector<SincronizacaoIFoodDto>& linhas)
+{
+    auto db = SQFLiteHelper::getDb();
+    for (const SincronizacaoIFoodDto& l : linhas) {
+        std::optional<ProdSubgrupoDto> subgrupo;
+        const QString idGrupo =
+            db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {l.idEntidade}).toString();
+        if (const std::optional<ProdGrupoDto> grupo = idGrupo.isEmpty() ? std::nullopt : d_.grupos->getById(idGrupo, true))
+            for (const ProdSubgrupoDto& s : grupo->prodSubgrupos)
+                if (s.base.id == l.idEntidade) subgrupo = s;
+        if (subgrupo) {
+            // A category left without its pizza product is made again from nothing.
+            if (temId(subgrupo->idSubgrupoIFood) && !temId(subgrupo->idItemProductPizzaIFood)) {
+                excluirCategoria(*subgrupo->idSubgrupoIFood);
+                subgrupo->idSubgrupoIFood.reset();
+                subgrupo->idItemPizzaIFood.reset();
+                subgrupo->idGrupoOpcoesTamanhosPizzaIFood.reset();
+                subgrupo->idGrupoOpcoesMassasPizzaIFood.reset();
+                subgrupo->idGrupoOpcoesBordasPizzaIFood.reset();
+                subgrupo->idGrupoOpcoesSaboresPizzaIFood.reset();
+            }
+            std::vector<ProdutoDto> pizzas;
+            if (!subgrupo->base.isDeleted()) {
+                const auto rows = db->query(QStringLiteral("SELECT id_produto FROM produto WHERE id_prod_subgrupo = ? AND tipo_produto_composicao = 2 "
+                                                           "AND vendido_no_ifood = 1 AND data_hora_deletado IS NULL ORDER BY descricao, id_produto"),
+                                            {*subgrupo->base.id});
+                for (const auto& r : rows)
+                    if (std::optional<ProdutoDto> p = d_.produtos->getById(r.optText(u"id_produto"))) {
+                        if (p->prodMultissabor)
+                            p->prodMultissabor->produtosComposicao = SharedList<ProdComposicaoItemDto>(d_.composicoes->getByProdutoComposicao(*p->base.id));
+                        pizzas.push_back(std::move(*p));
+                    }
+            }
+            if (!pizzas.empty()) {
+                std::vector<ProdComplementoDto> complementos = d_.complementos->getByIdSubgrupo(*subgrupo->base.id, false);
+                auto primeiro = [&](EnumTipoComplemento tipo, const QString& nome) {
+                    for (ProdComplementoDto& c : complementos)
+                        if (c.tipoComplemento == tipo) return c;
+                    throw AppException(QStringLiteral("É necessário cadastrar pelo menos um complemento do tipo \"%1\" para o subgrupo \"%2\" "
+                                                      "sincronizar os multissabores no iFood.")
+                                           .arg(nome, subgrupo->descricao.value_or(QString())));
+                };
+                const ProdComplementoDto massa = primeiro(EnumTipoComplemento::massa, QStringLiteral("Massa"));
+                const ProdComplementoDto borda = primeiro(EnumTipoComplemento::borda, QStringLiteral("Borda"));
+                syncPizza(borda, massa, pizzas, *subgrupo);
+            } else if (temId(subgrupo->idSubgrupoIFood)) {
+                excluirCategoria(*subgrupo->idSubgrupoIFood);
+            }
+        }
+        limparIdsPizzaInutilizados();
+        d_.fila->deleteRow(l);
+    }
+}
+
+void SincronizacaoIFoodService::excluirCategoria(const QString& idCategoria)
+{
+    try {
+        executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/catalogs/:catalog_id/categories/:category_id"),
+                        {{QStringLiteral(":category_id"), idCategoria}}));
+    } catch (const ApiIFoodException& e) {
+        if (e.statusCode() != 404) throw;
+    }
+}
+
+void SincronizacaoIFoodService::syncPizza(const ProdComplementoDto& borda, const ProdComplementoDto& massa, const std::vector<ProdutoDto>& produtos,
+                                          const ProdSubgrupoDto& subgrupo)
+{
+    const QByteArray resposta =
+        executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/items"), {}, CatalogoIFood::pizza(subgrupo, borda, massa, produtos)));
+    if (resposta.trimmed().isEmpty()) throw AppException(QStringLiteral("Não foi possível sincronizar o produto do tipo pizza."));
+    const CatalogoIFood::RespostaPizza r = CatalogoIFood::lerPizza(resposta);
+    auto db = SQFLiteHelper::getDb();
+    // Stored before anything else is sent: an interrupted push updates this pizza, never a second one.
+    if (!temId(subgrupo.idItemPizzaIFood) && r.itemId) {
+        auto valor = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
+        db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_item_pizza_ifood = ?, id_item_product_pizza_ifood = ?, id_prod_subgrupo_ifood = ?, "
+                                   "id_grupo_opcoes_tamanhos_pizza_ifood = ?, id_grupo_opcoes_massas_pizza_ifood = ?, "
+                                   "id_grupo_opcoes_bordas_pizza_ifood = ?, id_grupo_opcoes_sabores_pizza_ifood = ? "
+                                   "WHERE id_prod_subgrupo = ?"),
+                    {valor(r.itemId), valor(r.productId), valor(r.categoryId), valor(r.tamanhos), valor(r.massas), valor(r.bordas), valor(r.sabores),
+                     *subgrupo.base.id});
+    }
+    if (r.toppings.empty()) return;
+    Transaction txn(*db);
+    for (const auto& [sabor, opcao] : r.toppings)
+        db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = ? WHERE id_prod_composicao_item = ?"), {opcao, sabor});
+    txn.commit();
+}
+
+void SincronizacaoIFoodService::limparIdsPizzaInutilizados()
+{
+    auto db = SQFLiteHelper::getDb();
+    const QString semPizza = QStringLiteral(
+        "SELECT s.id_prod_subgrupo FROM prod_subgrupo s WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> '' AND NOT EXISTS (SELECT 1 FROM produto p "
+        "WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL)");
+    const auto rows = db->query(semPizza);
+    if (rows.empty()) return;
+    QVariantList ids;
+    for (const auto& r : rows) ids << r.optText(u"id_prod_subgrupo").value_or(QString());
+    const QString marcas = QStringList(QList<QString>(ids.size(), QStringLiteral("?"))).join(QLatin1Char(','));
+    const QVariantList& args = ids;
+    // Each step keeps its own result. The change time is left alone: these writes record the
+    // push's own results and must not queue anything again.
+    db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
+                               "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
+                               "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
+                               "WHERE id_prod_subgrupo IN (") + marcas + QLatin1Char(')'),
+                args);
+    db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = NULL WHERE "
+                               "id_topping_pizza_ifood IS NOT NULL AND id_produto_composto IN (SELECT id_produto FROM produto WHERE "
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + marcas + QStringLiteral("))"),
+                args);
+    db->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL WHERE id_produto_ifood IS NOT NULL AND "
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + marcas + QLatin1Char(')'),
+                args);
 }
 
 void SincronizacaoIFoodService::sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas)
@@ -221,8 +352,16 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
         executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), *p.idProdutoIFood}},
                         CatalogoIFood::produto(p, foto)));
     }
-    executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
-                    {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}}, CatalogoIFood::item(p)));
+    const QString item = kBase + QStringLiteral("/categories/:category_id/products/:product_id");
+    const IFoodPares vars = {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}};
+    try {
+        executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
+    } catch (const ApiIFoodException& e) {
+        // A push stopped between the product's create and its item's leaves a product the
+        // category does not hold yet: the item is created then, instead of failing every push.
+        if (!id || e.statusCode() != 404) throw;
+        executar(pedido(ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
+    }
 }
 
 void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
@@ -315,7 +454,7 @@ void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
             for (const QString& id : pagina.ids) excluirProduto(id);
         }
         d_.produtos->removerTodosIdIFood();
-        // 2. The pizza ids (the pizzas themselves are not pushed yet).
+        // 2. The pizzas' product and topping ids.
         d_.produtos->removerTodosIdPizzaIFood();
         // 3. Add-on items.
         d_.complementos->itens().removerTodosIdIFood();
@@ -331,6 +470,11 @@ void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
                 }
             }
             d_.grupos->removerTodosIdIFood();
+            // The pizzas lived in those categories: their subgroups start afresh.
+            SQFLiteHelper::getDb()->execute(QStringLiteral(
+                "UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
+                "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, id_grupo_opcoes_bordas_pizza_ifood = NULL, "
+                "id_grupo_opcoes_sabores_pizza_ifood = NULL WHERE id_prod_subgrupo_ifood IS NOT NULL OR id_item_pizza_ifood IS NOT NULL"));
         }
         // 5. Option groups.
         {

@@ -12,6 +12,7 @@
 class ApiIFood;
 class IConfiguracaoIFoodService;
 class ProdComplementoRepositoryLocal;
+class ProdComposicaoItemRepositoryLocal;
 class ProdFotoService;
 class ProdGrupoService;
 class ProdutoRepositoryLocal;
@@ -22,6 +23,7 @@ struct ConfiguracaoIFoodDto;
 struct ProdComplementoDto;
 struct ProdComplementoItemDto;
 struct ProdGrupoDto;
+struct ProdSubgrupoDto;
 struct ProdutoDto;
 struct SincronizacaoIFoodDto;
 
@@ -34,6 +36,10 @@ public:
     virtual void sincronizar(int tentativa = 1) = 0;
     virtual void limparBase() = 0;
     virtual int quantidadeItensParaSincronizar() = 0;
+    // Queues an entity for the next push; the menu page writes its rows itself when the base's
+    // patch bypasses the triggers.
+    virtual bool podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) = 0;
+    virtual void save(SincronizacaoIFoodDto& dto) = 0;
 };
 
 class SincronizacaoIFoodService final : public ISincronizacaoIFoodService {
@@ -46,6 +52,8 @@ public:
         std::shared_ptr<ProdutoService> produtoService;
         std::shared_ptr<ProdComplementoRepositoryLocal> complementos;
         std::shared_ptr<ProdFotoService> fotos;
+        // The flavour rows of multi-flavour products; one over `produtos` when empty.
+        std::shared_ptr<ProdComposicaoItemRepositoryLocal> composicoes;
         // The pause after a catalogue upgrade; a thread sleep when empty.
         std::function<void(std::chrono::milliseconds)> esperar;
     };
@@ -55,6 +63,8 @@ public:
     void sincronizar(int tentativa = 1) override;
     void limparBase() override;
     int quantidadeItensParaSincronizar() override;
+    bool podeSalvarSincronizacao(const SincronizacaoIFoodDto& dto) override;
+    void save(SincronizacaoIFoodDto& dto) override;
 
     // The catalogue-not-found recovery restarts a push or a clearing at most this many times.
     static constexpr int kMaximoRecuperacoesCatalogo = 3;
@@ -65,6 +75,19 @@ private:
     void atualizarCatalogId();
     void sincronizarGrupos(const std::vector<SincronizacaoIFoodDto>& linhas);
     void sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas);
+    // Multi-flavour subgroups, each one pizza on iFood.
+    void sincronizarSubgrupos(const std::vector<SincronizacaoIFoodDto>& linhas);
+    void syncPizza(const ProdComplementoDto& borda, const ProdComplementoDto& massa, const std::vector<ProdutoDto>& produtos,
+                   const ProdSubgrupoDto& subgrupo);
+    void excluirCategoria(const QString& idCategoria);
+
+public:
+    // Subgroups with a pizza category none of whose multi-flavour products is sold on iFood lose
+    // their seven pizza ids; their multi-flavour products not sold there lose the product id and
+    // their flavour rows the topping id. Local rows only.
+    static void limparIdsPizzaInutilizados();
+
+private:
 
     // Entity requests.
     void syncCategoria(ProdGrupoDto grupo);

@@ -1,0 +1,59 @@
+// A child process for the intake crash test, in the database of its working folder against the
+// fake online catalogue at its first argument (its key the second): it fetches the new orders
+// again and again, printing "LOTE <n>" after each fetch, until killed or nothing is left ("FIM").
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
+#include "modules/cidade/cidade_repository_local.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/api/api_exception.h"
+#include "shared/utils/instalacao_settings.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) return 2;
+    qputenv("CATALOGO_ONLINE_API_URL", argv[1]);
+    InstalacaoSettings::reload();
+    InstalacaoSettings::setValue(QStringLiteral("catalogoOnlineApiKey"), QString::fromUtf8(argv[2]));
+    const QString cnpj = QString::fromUtf8(argv[3]);
+    ConfiguracaoCatalogoService::Dependencias dc;
+    dc.repository = std::make_shared<ConfiguracaoCatalogoRepositoryLocal>();
+    auto configuracao = std::make_shared<ConfiguracaoCatalogoService>(std::move(dc));
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    auto vendas = std::make_shared<VendaService>(std::move(dv));
+    PedidoCatalogoOnlineMenuDigitalService::Dependencias d;
+    d.configuracao = configuracao;
+    d.produtos = std::make_shared<ProdutoRepositoryLocal>();
+    d.cidades = std::make_shared<CidadeRepositoryLocal>();
+    d.erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
+    d.entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [cnpj] { return cnpj; });
+    PedidoCatalogoOnlineMenuDigitalService pedidos(std::move(d));
+    for (;;) {
+        try {
+            const auto lote = pedidos.obterNovosPedidos();
+            std::printf("LOTE %zu\n", lote.size());
+            std::fflush(stdout);
+        } catch (const NoContentException&) {
+            std::printf("FIM\n");
+            std::fflush(stdout);
+            return 0;
+        } catch (const std::exception& e) {
+            std::printf("FALHA %s\n", e.what());
+            std::fflush(stdout);
+            return 1;
+        }
+    }
+}
