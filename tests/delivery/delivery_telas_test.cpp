@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app_module.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "component_test.h"
+#include "db_test.h"
+#include "modules/integracoes/delivery/controllers/delivery_controller.h"
+#include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/pages/components/delivery_pedido_item_widget.h"
+#include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/delivery_page.h"
+#include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/produto/dtos/produto_dto.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "road_test_helpers.h"
+#include "root_view.h"
+#include "shared/components/app_theme.h"
+#include "shared/components/dialogs/modal_route.h"
+#include "shared/components/ui_sound.h"
+#include "shared/repositories/base_centralizada_context.h"
+
+using S = EnumDeliveryPedidoStatus;
+
+namespace {
+
+class DeliveryTelasTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        AppTheme::apply(CustomizacaoApp::padrao());
+        UiSound::setBeepErrorHandler([] {});
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QStringLiteral("hamb");
+        p.descricao = QStringLiteral("X-Burguer");
+        p.precoVenda = 20;
+        p.prodUnidade->base.id = db().scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodGrupo->base.id = db().scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_grupo LIMIT 1")).toString();
+        p.prodSubgrupo->base.id =
+            db().scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo WHERE id_prod_grupo = ?"), {*p.prodGrupo->base.id}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        ProdutoRepositoryLocal().save(p);
+        db().execute(QStringLiteral("INSERT OR IGNORE INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) "
+                                    "VALUES ('cid-campinas', 3509502, 'Campinas', 'SP')"));
+        DadosEmpresaDto empresa;
+        empresa.nome = QStringLiteral("Lanches da Praça");
+        empresa.cpfCnpj = QStringLiteral("529.982.247-25");
+        empresa.email = QStringLiteral("contato@lanches.com.br");
+        empresa.endereco.logradouro = QStringLiteral("Rua das Flores");
+        empresa.endereco.numero = QStringLiteral("10");
+        empresa.endereco.cep = QStringLiteral("13010-000");
+        empresa.endereco.bairro = QStringLiteral("Centro");
+        empresa.endereco.cidade = CidadeDto{.base = {.id = QStringLiteral("cid-campinas")}};
+        DadosEmpresaService().saveOrUpdate(empresa);
+    }
+    void TearDown() override
+    {
+        view.stop();
+        UiSound::setBeepErrorHandler(nullptr);
+        DbTest::TearDown();
+    }
+    VendaDto pedido(S status, EnumDeliveryTipoEntrega tipo, const QString& nomeCliente)
+    {
+        VendaService::Dependencias d;
+        d.repository = std::make_shared<VendaRepositoryLocal>();
+        d.contas = std::make_shared<ContaPagarReceberService>();
+        VendaService vendas(std::move(d));
+        VendaDto v;
+        v.tipoVenda = EnumTipoVenda::delivery;
+        v.idDispositivo = BaseCentralizadaContext::idDispositivo();
+        v.codigoDispositivo = 1;
+        VendaItemDto i;
+        i.idProduto = QStringLiteral("hamb");
+        i.descricao = QStringLiteral("X-Burguer");
+        i.unidade = QStringLiteral("UN");
+        i.valorUnitario = 20;
+        i.qtd = 2;
+        i.valorTotalBruto = 40;
+        i.valorTotalComplementos = 0;
+        i.valorTotalLiquido = 40;
+        i.valorTotalOperacao = 40;
+        v.vendaItens.append(i);
+        v.valorTotalComplementosItens = 0;
+        v.valorTotalDescontoReaisItens = 0;
+        v.valorTotalTaxasServico = 0;
+        v.valorTotalBrutoItens = 40;
+        v.valorTotalLiquidoItens = 40;
+        v.valorTotalLiquido = 40;
+        v.valorTotal = 40;
+        VendaClienteDto c;
+        c.nomeCliente = nomeCliente;
+        EnderecoDto e;
+        e.logradouro = QStringLiteral("Rua das Flores");
+        e.numero = QStringLiteral("10");
+        e.cep = QStringLiteral("13010-000");
+        e.bairro = QStringLiteral("Centro");
+        e.cidade = CidadeDto{.base = {.id = QStringLiteral("cid-campinas")}, .codigoCidade = 3509502, .descricao = QStringLiteral("Campinas"),
+                             .siglaEstado = QStringLiteral("SP")};
+        c.endereco = e;
+        v.cliente = c;
+        VendaDelivery del;
+        del.status = status;
+        del.statusDataHora = QDateTime::currentDateTime();
+        del.tipoEntrega = tipo;
+        del.pagamento = VendaDeliveryPagamento{EnumDeliveryMomentoCobranca::cobrancaNaEntrega, EnumDeliveryFormaPagamentoEntrega::dinheiro, 50,
+                                               std::nullopt};
+        v.delivery = del;
+        v.observacao = QStringLiteral("Sem cebola");
+        return vendas.saveOrUpdate(v);
+    }
+    Router& router() { return view.router(); }
+    DeliveryPage* desk()
+    {
+        auto* p = dynamic_cast<DeliveryPage*>(router().currentPage());
+        return p && !p->desk().isLoading.peek() ? p : nullptr;
+    }
+    void shot(const QString& nome)
+    {
+        settle();
+        view.shot(nome, QStringLiteral("/tmp"));
+    }
+    // The dashboard's tile "BtnDelivery" pressed.
+    void abrirPeloPainel()
+    {
+        ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000))
+            << router().stackPaths().join(QLatin1Char(',')).toStdString();
+        waitUntil([] { return ModalRoute::top() != nullptr; }, 2000);
+        for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+        settle();
+        QWidget* tile = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            tile = findIn<QWidget>(router().currentPage(), QStringLiteral("BtnDelivery"));
+            return tile && tile->findChild<QToolButton*>();
+        }, 8000));
+        QTest::mouseClick(tile->findChild<QToolButton*>(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return desk() != nullptr && !desk()->tiles().empty(); }, 8000)) << router().currentPath().toStdString();
+    }
+    int status(const std::optional<QString>& id)
+    {
+        return db().scalar(QStringLiteral("SELECT delivery_status FROM venda WHERE id_venda = ?"), {*id}).toInt();
+    }
+
+    RootView view;
+};
+
+}  // namespace
+
+// The road: dashboard, "BtnDelivery", the list, an order, its next status by keyboard and by the
+// detail's button; the database follows.
+TEST_F(DeliveryTelasTest, FromTheDashboardToAnOrderAndItsNextStatusByKeyboard)
+{
+    const VendaDto a = pedido(S::aguardandoConfirmacao, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    const VendaDto b = pedido(S::emPreparo, EnumDeliveryTipoEntrega::retiradaNoLocal, QStringLiteral("João Lima"));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_EQ(d->tiles().size(), 2u);
+    // Landscape: the first order is selected and shown beside the list.
+    ASSERT_TRUE(waitUntil([&] { return d->desk().pedidoController().pedido.peek() != nullptr; }));
+    EXPECT_EQ(d->desk().pedidoController().pedido.peek()->base.peek().id, b.base.id);  // newest first
+    ASSERT_TRUE(d->detalhe()->isVisible());
+    auto* proximo = d->detalhe()->findChild<QPushButton*>(QStringLiteral("btnProximoStatus"));
+    ASSERT_NE(proximo, nullptr);
+    EXPECT_EQ(proximo->text(), QStringLiteral("CONCLUIR PREPARO"));
+    EXPECT_GE(proximo->minimumWidth(), 160);
+    shot(QStringLiteral("delivery_lista_1280x720"));
+
+    // Down to the second tile, Enter opens it; Right reveals its end pane, Tab and Enter run it.
+    DeliveryPedidoItemWidget* primeiro = d->tiles()[0];
+    primeiro->setFocus();
+    QTest::keyClick(primeiro, Qt::Key_Down);
+    DeliveryPedidoItemWidget* segundo = d->tiles()[1];
+    ASSERT_TRUE(segundo->hasFocus());
+    QTest::keyClick(segundo, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return d->desk().pedidoController().pedido.peek()->base.peek().id == a.base.id; }));
+    EXPECT_EQ(segundo->acoes(SlidableRow::Side::start), (QStringList{QStringLiteral("EXCLUIR"), QStringLiteral("EDITAR")}));
+    EXPECT_EQ(segundo->acoes(SlidableRow::Side::end), QStringList{QStringLiteral("CONFIRMAR PEDIDO")});
+    QTest::keyClick(segundo, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return segundo->isOpen(); }));
+    shot(QStringLiteral("delivery_tile_aberto_1280x720"));
+    QWidget* acao = QApplication::focusWidget();
+    ASSERT_NE(acao, nullptr);
+    ASSERT_TRUE(qobject_cast<QAbstractButton*>(acao)) << acao->metaObject()->className() << " " << acao->objectName().toStdString();
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(acao)->text(), QStringLiteral("CONFIRMAR PEDIDO"));
+    QTest::keyClick(acao, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return status(a.base.id) == 1 && ModalRoute::top() == nullptr; }, 8000))
+        << status(a.base.id) << " " << (ModalRoute::top() ? road::textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : std::string());
+    EXPECT_EQ(d->desk().pedidoController().pedido.peek()->delivery.peek()->status.peek(), S::aberto);
+
+    // The detail's button moves it on again.
+    proximo = d->detalhe()->findChild<QPushButton*>(QStringLiteral("btnProximoStatus"));
+    ASSERT_TRUE(waitUntil([&] {
+        proximo = d->detalhe()->findChild<QPushButton*>(QStringLiteral("btnProximoStatus"));
+        return proximo && proximo->text() == QStringLiteral("INICIAR PREPARO");
+    }));
+    proximo->click();
+    ASSERT_TRUE(waitUntil([&] { return status(a.base.id) == 2 && ModalRoute::top() == nullptr; }, 8000));
+    shot(QStringLiteral("delivery_detalhe_1280x720"));
+}
+
+// Narrow: the list alone; an order opens on its own page with "MAIS OPÇÕES"; Esc goes back.
+TEST_F(DeliveryTelasTest, NarrowWindowOpensTheOrderOnItsOwnPage)
+{
+    pedido(S::aberto, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    view.start(std::make_shared<AppModule>(), QSize(400, 480));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    EXPECT_FALSE(d->detalhe()->isVisible());
+    EXPECT_EQ(d->desk().pedidoController().pedido.peek(), nullptr);
+    EXPECT_FALSE(d->botaoImprimir()->isVisible());
+    shot(QStringLiteral("delivery_lista_400x480"));
+    d->tiles()[0]->setFocus();
+    QTest::keyClick(d->tiles()[0], Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<DeliveryPedidoPage*>(router().currentPage()) != nullptr; }));
+    auto* pagina = dynamic_cast<DeliveryPedidoPage*>(router().currentPage());
+    ASSERT_TRUE(waitUntil([&] { return pagina->detalhe()->findChild<QPushButton*>(QStringLiteral("BtnMaisOpcoes")) != nullptr; }));
+    shot(QStringLiteral("delivery_pedido_400x480"));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return desk() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return desk()->desk().pedidoController().pedido.peek() == nullptr; }));
+    // A push without an order is refused before any page is built.
+    bool falhou = false;
+    auto t = startTask([](Router& r) -> QCoro::Task<void> {
+        QCoro::Task<QVariant> a = r.push(QStringLiteral("/delivery/visualizar"));
+        co_await std::move(a);
+    }(router()));
+    waitUntil([&] { return t->done; });
+    falhou = t->error != nullptr;
+    EXPECT_TRUE(falhou);
+    EXPECT_NE(dynamic_cast<DeliveryPage*>(router().currentPage()), nullptr);
+}
