@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -14,6 +15,8 @@
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_item_widget.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/components/pedidos_com_erro_dialog.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -147,6 +150,21 @@ protected:
         QTest::mouseClick(tile->findChild<QToolButton*>(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return desk() != nullptr && !desk()->tiles().empty(); }, 8000)) << router().currentPath().toStdString();
     }
+    void erro(const QString& idPedido, EnumIntegrador integrador, const QString& texto)
+    {
+        IntegracoesPedidoErrorDto e;
+        e.idPedido = idPedido;
+        e.integrador = integrador;
+        e.jsonNaoLido = QStringLiteral("{}");
+        e.error = texto;
+        IntegracoesPedidoErrorRepositoryLocal().save(e);
+    }
+    QAbstractButton* botaoComTexto(QWidget* raiz, const QString& texto)
+    {
+        for (auto* b : raiz->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == texto) return b;
+        return nullptr;
+    }
     int status(const std::optional<QString>& id)
     {
         return db().scalar(QStringLiteral("SELECT delivery_status FROM venda WHERE id_venda = ?"), {*id}).toInt();
@@ -240,4 +258,65 @@ TEST_F(DeliveryTelasTest, NarrowWindowOpensTheOrderOnItsOwnPage)
     falhou = t->error != nullptr;
     EXPECT_TRUE(falhou);
     EXPECT_NE(dynamic_cast<DeliveryPage*>(router().currentPage()), nullptr);
+}
+
+// The failed imports: the app bar's count opens their list, grouped by origin; each row goes
+// after its confirmation and the list closes with the last one, the count following.
+TEST_F(DeliveryTelasTest, FailedImportsAreListedAndRemovedOneByOne)
+{
+    pedido(S::aberto, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    erro(QStringLiteral("AB12"), EnumIntegrador::iFood, QStringLiteral("Produto não encontrado"));
+    erro(QStringLiteral("CD34"), EnumIntegrador::catalogoOnline, QStringLiteral("Cliente sem endereço"));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_TRUE(waitUntil([&] { return d->botaoErros()->isVisible(); }));
+    EXPECT_EQ(d->botaoErros()->text(), QStringLiteral("2"));
+    QTest::mouseClick(d->botaoErros(), Qt::LeftButton);
+    PedidosComErroDialog* lista = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lista = dynamic_cast<PedidosComErroDialog*>(ModalRoute::top());
+        return lista && lista->registros().size() == 2;
+    }));
+    settle();
+    QStringList t = road::textos(lista);
+    EXPECT_TRUE(t.contains(QStringLiteral("Existem 2 pedido(s) com erro:"))) << t.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("iFood")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Catálogo Online")));
+    EXPECT_TRUE(t.contains(QStringLiteral("AB12 - Produto não encontrado"))) << t.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("0 itens")));
+    shot(QStringLiteral("delivery_pedidos_com_erro_1280x720"));
+
+    // The marketplace's row warns that nothing is cancelled there.
+    QTest::mouseClick(lista->findChild<QPushButton*>(QStringLiteral("BtnRemover AB12")), Qt::LeftButton);
+    ModalRoute* confirma = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        confirma = ModalRoute::top();
+        return confirma && confirma != lista && botaoComTexto(confirma, QStringLiteral("REMOVER"));
+    }));
+    EXPECT_TRUE(road::textos(confirma).join(QLatin1Char(' ')).contains(QStringLiteral("não será cancelado no iFood")));
+    QTest::mouseClick(botaoComTexto(confirma, QStringLiteral("REMOVER")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return lista->registros().size() == 1; }, 4000));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM integracoes_pedido_error WHERE data_hora_deletado IS NULL")).toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return road::textos(lista).contains(QStringLiteral("Existem 1 pedido(s) com erro:")); }));
+
+    QPointer<PedidosComErroDialog> vivo(lista);
+    QTest::mouseClick(lista->findChild<QPushButton*>(QStringLiteral("BtnRemover CD34")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        confirma = ModalRoute::top();
+        return confirma && confirma != lista && botaoComTexto(confirma, QStringLiteral("REMOVER"));
+    }));
+    QTest::mouseClick(botaoComTexto(confirma, QStringLiteral("REMOVER")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return !d->botaoErros()->isVisible(); }, 4000));
+}
+
+// The row's texts without a stored date.
+TEST(PedidosComErroTextos, RowWithoutADate)
+{
+    IntegracoesPedidoErrorDto e;
+    e.idPedido = QStringLiteral("X1");
+    e.error = QStringLiteral("Falha");
+    const QStringList l = PedidosComErroDialog::linhas(e, QDateTime::currentDateTime());
+    EXPECT_EQ(l, (QStringList{QStringLiteral("X1 - Falha"), QStringLiteral("Data não disponível"), QStringLiteral("0 itens")}));
 }

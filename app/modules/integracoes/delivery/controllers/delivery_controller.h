@@ -157,6 +157,7 @@ public:
     DeliveryService& deliveryService() const { return *d_.deliveryService; }
     DeliveryPedidoController& pedidoController() const { return *d_.pedidoController; }
     IDeliveryUi& ui() const { return *d_.ui; }
+    std::shared_ptr<IIntegracoesPedidoErrorRepositoryLocal> erros() const { return d_.erros; }
     void setUi(std::shared_ptr<IDeliveryUi> ui) { d_.ui = std::move(ui); }
 
     // IDeliveryPedidosAbertos / IDeliveryDeskPolling

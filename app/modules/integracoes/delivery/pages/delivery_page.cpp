@@ -19,6 +19,7 @@
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_item_widget.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/components/pedidos_com_erro_dialog.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -150,12 +151,13 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     });
     connect(erros_, &QToolButton::clicked, this, [self] {
         if (!self) return;
-        // The error list's screens come with the import-error feature; the count and reload stay.
         auto desk = self->desk_;
         detach(DeliveryPedidoAcoes::rodar(self, [self, desk]() -> QCoro::Task<void> {
-            if (self)
-                co_await InfoDialog::ok(self, QStringLiteral("Existem %1 pedido(s) com erro.").arg(desk->qtdPedidosComErro()),
-                                        QStringLiteral("Pedidos com erro"));
+            if (self && desk->erros()) {
+                QCoro::Task<void> lista = PedidosComErroDialog::show(self, desk->erros(), {EnumIntegrador::iFood, EnumIntegrador::catalogoOnline});
+                co_await std::move(lista);
+            }
+            // Whatever was done there: counted again and reloaded.
             QCoro::Task<void> contando = desk->getQtdPedidosComErro();
             co_await std::move(contando);
             QCoro::Task<void> carregando = desk->load();
