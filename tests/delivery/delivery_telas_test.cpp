@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -271,7 +272,9 @@ TEST_F(DeliveryTelasTest, FailedImportsAreListedAndRemovedOneByOne)
     abrirPeloPainel();
     DeliveryPage* d = desk();
     ASSERT_TRUE(waitUntil([&] { return d->botaoErros()->isVisible(); }));
-    EXPECT_EQ(d->botaoErros()->text(), QStringLiteral("2"));
+    auto* contador = d->botaoErros()->findChild<QLabel*>(QStringLiteral("ContadorPedidosComErro"));
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text(), QStringLiteral("2"));
     QTest::mouseClick(d->botaoErros(), Qt::LeftButton);
     PedidosComErroDialog* lista = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -319,4 +322,50 @@ TEST(PedidosComErroTextos, RowWithoutADate)
     e.error = QStringLiteral("Falha");
     const QStringList l = PedidosComErroDialog::linhas(e, QDateTime::currentDateTime());
     EXPECT_EQ(l, (QStringList{QStringLiteral("X1 - Falha"), QStringLiteral("Data não disponível"), QStringLiteral("0 itens")}));
+}
+
+// The same dialog in a narrow window, left by Escape.
+TEST_F(DeliveryTelasTest, FailedImportsInANarrowWindow)
+{
+    erro(QStringLiteral("AB12"), EnumIntegrador::iFood, QStringLiteral("Produto não encontrado"));
+    pedido(S::aberto, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    view.start(std::make_shared<AppModule>(), QSize(400, 480));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_TRUE(waitUntil([&] { return d->botaoErros()->isVisible(); }));
+    shot(QStringLiteral("delivery_lista_com_erro_400x480"));
+    QTest::mouseClick(d->botaoErros(), Qt::LeftButton);
+    PedidosComErroDialog* lista = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lista = dynamic_cast<PedidosComErroDialog*>(ModalRoute::top());
+        return lista && lista->registros().size() == 1;
+    }));
+    shot(QStringLiteral("delivery_pedidos_com_erro_400x480"));
+    QPointer<PedidosComErroDialog> vivo(lista);
+    QTest::keyClick(lista, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }));
+    EXPECT_TRUE(waitUntil([&] { return desk() != nullptr; }));
+}
+
+// A full desk in a large window: orders of every status, the list and the detail with its three buttons.
+TEST_F(DeliveryTelasTest, LargeWindowWithEveryStatus)
+{
+    const S todos[] = {S::aguardandoConfirmacao, S::aberto, S::emPreparo, S::prontoParaRetirar, S::prontoParaEntregar, S::saiuParaEntrega};
+    int n = 0;
+    for (int volta = 0; volta < 3; ++volta)
+        for (S s : todos)
+            pedido(s,
+                   s == S::prontoParaRetirar                                    ? EnumDeliveryTipoEntrega::retiradaNoLocal
+                   : s == S::prontoParaEntregar || s == S::saiuParaEntrega || n % 2 ? EnumDeliveryTipoEntrega::entregaNoEndereco
+                                                                                : EnumDeliveryTipoEntrega::retiradaNoLocal,
+                   QStringLiteral("Cliente %1").arg(++n));
+    view.start(std::make_shared<AppModule>(), QSize(1920, 1080));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    EXPECT_EQ(static_cast<int>(d->tiles().size()), n) << "every open order has its tile";
+    ASSERT_TRUE(waitUntil([&] { return d->detalhe()->findChild<QPushButton*>(QStringLiteral("btnProximoStatus")) != nullptr; }));
+    shot(QStringLiteral("delivery_lista_1920x1080"));
+    // No tile is wider than the pane: a line that does not fit wraps.
+    auto* sc = d->findChild<QScrollArea*>(QStringLiteral("scroll pedidos"));
+    EXPECT_LE(sc->widget()->width(), sc->viewport()->width());
 }

@@ -43,7 +43,14 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     col->setSpacing(0);
 
     erros_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::warning), QStringLiteral("Pedidos com erro"), QStringLiteral("BtnPedidosComErro"), this);
-    erros_->setStyleSheet(QStringLiteral("QToolButton { color: #FFA000; }"));
+    erros_->setIcon(AppIcons::icon(AppIcons::Kind::warning, QColor(0xFF, 0xA0, 0x00), 24));
+    // The count in red over the amber sign's corner.
+    contadorErros_ = new QLabel(erros_);
+    contadorErros_->setObjectName(QStringLiteral("ContadorPedidosComErro"));
+    contadorErros_->setAlignment(Qt::AlignCenter);
+    contadorErros_->setStyleSheet(QStringLiteral("QLabel { background: #D32F2F; color: white; border-radius: 8px; font-size: 10px; "
+                                                 "font-weight: 600; padding: 0 3px; }"));
+    contadorErros_->setAttribute(Qt::WA_TransparentForMouseEvents);
     compartilhar_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::share), QStringLiteral("Compartilhar"), QStringLiteral("BtnCompartilhar"), this);
     imprimir_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::print), QStringLiteral("Imprimir"), QStringLiteral("BtnImprimir"), this);
     AppBarWidget::Options opcoes;
@@ -93,6 +100,8 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     scroll_ = new QScrollArea(painelLista_);
     scroll_->setObjectName(QStringLiteral("scroll pedidos"));
     scroll_->setWidgetResizable(true);
+    // The tiles follow the pane's width; nothing is wider than it.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* tilesHost = new QWidget(scroll_);
     listaLayout_ = new QVBoxLayout(tilesHost);
@@ -177,7 +186,10 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
             const int n = desk_->qtdPedidosComErro();
             erros_->setVisible(n > 0);
             erros_->setText(QString::number(n));
-            erros_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            contadorErros_->setText(n > 99 ? QStringLiteral("99+") : QString::number(n));
+            contadorErros_->adjustSize();
+            contadorErros_->resize(qMax(16, contadorErros_->width()), 16);
+            contadorErros_->move(erros_->width() - contadorErros_->width() - 1, 1);
             const bool imprimir = desk_->podeImprimir();
             imprimir_->setVisible(imprimir);
             compartilhar_->setVisible(imprimir);

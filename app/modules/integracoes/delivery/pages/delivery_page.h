@@ -58,6 +58,7 @@ private:
     std::weak_ptr<Router> router_;
     AppBarWidget* appBar_ = nullptr;
     QToolButton* erros_ = nullptr;
+    QLabel* contadorErros_ = nullptr;
     QToolButton* compartilhar_ = nullptr;
     QToolButton* imprimir_ = nullptr;
     QToolButton* filtro_ = nullptr;

@@ -27,6 +27,66 @@ using DeliveryViews::kCinzaAzul;
 using DeliveryViews::kVermelho;
 using DeliveryViews::palido;
 
+// Two parts on one line, the second at the right; when the line is too narrow for both the
+// second goes under the first.
+class LinhaQuebravel : public QWidget {
+public:
+    LinhaQuebravel(QWidget* esquerda, QWidget* direita, QWidget* pai) : QWidget(pai), e_(esquerda), d_(direita)
+    {
+        e_->setParent(this);
+        d_->setParent(this);
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    QSize sizeHint() const override
+    {
+        return {e_->sizeHint().width() + kVao + d_->sizeHint().width(), qMax(e_->sizeHint().height(), d_->sizeHint().height())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {qMax(e_->minimumSizeHint().width(), d_->sizeHint().width()), qMax(e_->sizeHint().height(), d_->sizeHint().height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        return cabe(w) ? qMax(e_->sizeHint().height(), d_->sizeHint().height()) : e_->sizeHint().height() + kVao / 2 + d_->sizeHint().height();
+    }
+
+protected:
+    bool event(QEvent* ev) override
+    {
+        if (ev->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            posicionar();
+        }
+        return QWidget::event(ev);
+    }
+    void resizeEvent(QResizeEvent* ev) override
+    {
+        QWidget::resizeEvent(ev);
+        posicionar();
+    }
+
+private:
+    static constexpr int kVao = 8;
+    bool cabe(int w) const { return w >= e_->sizeHint().width() + kVao + d_->sizeHint().width(); }
+    void posicionar()
+    {
+        const QSize es = e_->sizeHint(), ds = d_->sizeHint();
+        if (cabe(width())) {
+            const int h = qMax(es.height(), ds.height());
+            e_->setGeometry(0, (h - es.height()) / 2, es.width(), es.height());
+            d_->setGeometry(width() - ds.width(), (h - ds.height()) / 2, ds.width(), ds.height());
+        } else {
+            e_->setGeometry(0, 0, qMin(es.width(), width()), es.height());
+            d_->setGeometry(0, es.height() + kVao / 2, qMin(ds.width(), width()), ds.height());
+        }
+    }
+    QWidget* e_;
+    QWidget* d_;
+};
+
 QString enderecoDe(const VendaStore& p)
 {
     const auto c = p.cliente();
@@ -45,16 +105,17 @@ DeliveryPedidoItemWidget::DeliveryPedidoItemWidget(std::shared_ptr<VendaStore> p
     auto* col = new QVBoxLayout(conteudo_);
     col->setContentsMargins(15, 15, 15, 15);
     col->setSpacing(4);
-    auto* topo = new QHBoxLayout();
     hora_ = new QLabel(conteudo_);
-    topo->addWidget(hora_);
-    topo->addStretch(1);
-    marcaOrdem_ = new QLabel(conteudo_);
+    auto* direita = new QWidget(conteudo_);
+    auto* marcas = new QHBoxLayout(direita);
+    marcas->setContentsMargins(0, 0, 0, 0);
+    marcas->setSpacing(6);
+    marcaOrdem_ = new QLabel(direita);
     marcaOrdem_->setObjectName(QStringLiteral("MarcaOrdemPagamento"));
     AppIcons::setOn(marcaOrdem_, AppIcons::Kind::pointOfSale, QColor(0xFB, 0x8C, 0x00), 18);
-    topo->addWidget(marcaOrdem_);
-    topo->addWidget(new DeliveryPedidoStatusWidget(pedido_, conteudo_));
-    col->addLayout(topo);
+    marcas->addWidget(marcaOrdem_);
+    marcas->addWidget(new DeliveryPedidoStatusWidget(pedido_, direita));
+    col->addWidget(new LinhaQuebravel(hora_, direita, conteudo_));
     auto* linhaNome = new QHBoxLayout();
     nome_ = new QLabel(conteudo_);
     nome_->setStyleSheet(QStringLiteral("font-weight: 600;"));

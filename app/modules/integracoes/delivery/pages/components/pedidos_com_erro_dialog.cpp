@@ -98,6 +98,7 @@ void PedidosComErroDialog::desenhar()
         delete i;
     }
     auto* topo = new QLabel(QStringLiteral("Existem %1 pedido(s) com erro:").arg(registros_.size()), corpo_);
+    topo->setWordWrap(true);
     topo->setObjectName(QStringLiteral("TotalPedidosComErro"));
     lista_->addWidget(topo);
     const QDateTime agora = QDateTime::currentDateTime();
@@ -112,10 +113,16 @@ void PedidosComErroDialog::desenhar()
                 cabecalho = true;
             }
             auto* linha = new QWidget(corpo_);
-            auto* h = new QHBoxLayout(linha);
+            // Narrow windows put the button under the row's texts.
+            const bool estreito = parentWidget() && parentWidget()->window()->width() < 640;
+            auto* h = new QBoxLayout(estreito ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, linha);
             h->setContentsMargins(0, 4, 0, 4);
             auto* textos = new QVBoxLayout();
-            for (const QString& t : linhas(e, agora)) textos->addWidget(new QLabel(t, linha));
+            for (const QString& t : linhas(e, agora)) {
+                auto* l = new QLabel(t, linha);
+                l->setWordWrap(true);
+                textos->addWidget(l);
+            }
             h->addLayout(textos, 1);
             auto* remover = new QPushButton(QStringLiteral("Remover da lista"), linha);
             remover->setObjectName(QStringLiteral("BtnRemover ") + e.idPedido);
@@ -124,7 +131,7 @@ void PedidosComErroDialog::desenhar()
             connect(remover, &QPushButton::clicked, this, [self, copia] {
                 if (self) detach(self->remover(copia));
             });
-            h->addWidget(remover);
+            h->addWidget(remover, 0, estreito ? Qt::AlignRight : Qt::AlignVCenter);
             lista_->addWidget(linha);
         }
     }
