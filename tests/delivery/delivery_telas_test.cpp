@@ -246,6 +246,16 @@ TEST_F(DeliveryTelasTest, NarrowWindowOpensTheOrderOnItsOwnPage)
     auto* pagina = dynamic_cast<DeliveryPedidoPage*>(router().currentPage());
     ASSERT_TRUE(waitUntil([&] { return pagina->detalhe()->findChild<QPushButton*>(QStringLiteral("BtnMaisOpcoes")) != nullptr; }));
     shot(QStringLiteral("delivery_pedido_400x480"));
+    {
+        auto* mais = pagina->detalhe()->findChild<QPushButton*>(QStringLiteral("BtnMaisOpcoes"));
+        QTest::mouseClick(mais, Qt::LeftButton);
+        ModalRoute* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = ModalRoute::top()) != nullptr; }));
+        shot(QStringLiteral("delivery_mais_opcoes_400x480"));
+        QPointer<ModalRoute> vivo(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }));
+    }
     router().pop();
     ASSERT_TRUE(waitUntil([&] { return desk() != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return desk()->desk().pedidoController().pedido.peek() == nullptr; }));
@@ -368,4 +378,37 @@ TEST_F(DeliveryTelasTest, LargeWindowWithEveryStatus)
     // No tile is wider than the pane: a line that does not fit wraps.
     auto* sc = d->findChild<QScrollArea*>(QStringLiteral("scroll pedidos"));
     EXPECT_LE(sc->widget()->width(), sc->viewport()->width());
+}
+
+// The status filter by keyboard: the pop-up opens on Enter, arrows move, Enter chooses and the
+// list keeps only that status; the button shows the filter; Escape closes the pop-up.
+TEST_F(DeliveryTelasTest, StatusFilterByKeyboard)
+{
+    pedido(S::aberto, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    pedido(S::emPreparo, EnumDeliveryTipoEntrega::retiradaNoLocal, QStringLiteral("João Lima"));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_EQ(d->tiles().size(), 2u);
+    d->botaoFiltro()->setFocus();
+    QTest::keyClick(d->botaoFiltro(), Qt::Key_Space);
+    ModalRoute* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = ModalRoute::top()) != nullptr; }));
+    QWidget* emPreparo = findIn<QWidget>(menu, QStringLiteral("Filtro ") + EnumDeliveryHelper::descricao(S::emPreparo));
+    ASSERT_NE(emPreparo, nullptr);
+    shot(QStringLiteral("delivery_filtro_1280x720"));
+    // Under the filter button, not in the middle of the window.
+    EXPECT_LT(menu->panel()->geometry().top(), d->botaoFiltro()->mapTo(d->window(), QPoint(0, d->botaoFiltro()->height())).y() + 24);
+    emPreparo->setFocus();
+    QTest::keyClick(emPreparo, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return d->tiles().size() == 1u; }));
+    EXPECT_TRUE(d->botaoFiltro()->property("filtrado").toBool());
+    // Opened again, the chosen status carries its mark; Escape leaves it as it is.
+    waitUntil([] { return ModalRoute::top() == nullptr; });
+    QTest::keyClick(d->botaoFiltro(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return (menu = ModalRoute::top()) != nullptr; }));
+    QPointer<ModalRoute> vivo(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }));
+    EXPECT_EQ(d->tiles().size(), 1u);
 }

@@ -344,7 +344,7 @@ void DeliveryPage::abrirFiltro()
     }
     QWidget* ctx = filtro_;
     detach([](QWidget* w, QList<DefaultPopupMenuItem> l) -> QCoro::Task<void> {
-        co_await showPopupMenu(w, l, w->mapTo(w->window(), QPoint(0, w->height())));
+        co_await showPopupMenu(w, l, QPoint(0, w->height()));
     }(ctx, itens));
 }
 

@@ -302,7 +302,7 @@ void DeliveryPedidoWidget::montarBarra()
                 itens << item(QStringLiteral("EXCLUIR"), podeExcluir, excluir) << item(QStringLiteral("EDITAR"), podeEditar, editar);
                 if (nota) itens << item(QStringLiteral("TRANSMITIR NOTA FISCAL"), podeTransmitir, transmitir);
                 detach([](QWidget* w, QList<DefaultPopupMenuItem> l) -> QCoro::Task<void> {
-                    co_await showPopupMenu(w, l, w->mapTo(w->window(), QPoint(0, 0)));
+                    co_await showPopupMenu(w, l, QPoint(0, 0));
                 }(mais, itens));
             });
             h->addWidget(mais);
