@@ -270,6 +270,8 @@ QCoro::Task<void> DeliveryController::carregarIFood()
     action([&] { iFoodConfigurado.setValue(true); });
     QCoro::Task<void> gravando = setAceitarPedidoAutomaticamente(config->aceitarPedidoAutomaticamente);
     co_await std::move(gravando);
+    // The desk may have closed while the setting was written.
+    if (vivo.expired()) co_return;
     if (d_.pendentesIFood) {
         auto contar = d_.pendentesIFood;
         const int pendentes = co_await Background::run([contar] { return contar(); });
