@@ -93,6 +93,10 @@
 #include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
 #include "modules/produto/services/produto_service.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
+#include "modules/integracoes/delivery/delivery_module.h"
+#include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -108,6 +112,21 @@
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/components/snackbar/notification_service.h"
 #include "modules/administrativo/ponto_impressao_config/ponto_impressao_config_module.h"
+
+namespace {
+// The payment page's check of a handed delivery against the centralised base.
+void instalarVersaoVendaCloud(Injector& inj)
+{
+    Injector* raiz = &inj;
+    VersaoVendaCloud::instalar([raiz](std::shared_ptr<VendaStore> venda) -> QCoro::Task<void> {
+        DeliveryService::Dependencias d;
+        if (raiz->isBound<IVendaSincConsulta>()) d.sinc = raiz->get<IVendaSincConsulta>();
+        auto servico = std::make_shared<DeliveryService>(std::move(d));
+        QCoro::Task<void> t = servico->validarVendasComCloud(std::move(venda));
+        co_await std::move(t);
+    });
+}
+}  // namespace
 
 namespace {
 
@@ -455,6 +474,7 @@ void bindsAplicacao(Injector& i)
         AppModule::ligarSincronizacao(*controller, inj);
         AppModule::ligarInicioSincronizacao(*controller, inj);
         controller->pollingIFood = criarPollingIFood(*controller, inj);
+        instalarVersaoVendaCloud(inj);
         PontoImpressaoConfigModule::instalarDetalhesFalhaImpressao();
         return controller;
     });
@@ -639,6 +659,7 @@ std::vector<ModuleRoute> AppModule::routes() const
         ModuleRoute::nested(QStringLiteral("/pdv"), [] { return std::make_shared<PdvModule>(); }),
         ModuleRoute::nested(QStringLiteral("/mesas_comandas"), [] { return std::make_shared<MesasComandasModule>(); }),
         ModuleRoute::nested(QStringLiteral("/permissoes"), [] { return std::make_shared<PermissoesModule>(); }),
+        ModuleRoute::nested(QStringLiteral("/delivery"), [] { return std::make_shared<DeliveryModule>(); }),
     };
 }
 

@@ -40,6 +40,24 @@ std::shared_ptr<VendaClienteStore> clienteDoDelivery(const ClienteDto& cliente)
 
 void VersaoVendaCloud::instalar(Verificador verificador) { verificadorInstalado() = std::move(verificador); }
 
+namespace {
+NovoPedidoDelivery::Entrega& entregaInstalada()
+{
+    static NovoPedidoDelivery::Entrega e;
+    return e;
+}
+}  // namespace
+
+void NovoPedidoDelivery::instalar(Entrega entrega) { entregaInstalada() = std::move(entrega); }
+
+QCoro::Task<void> NovoPedidoDelivery::entregar(std::shared_ptr<VendaStore> venda)
+{
+    if (!entregaInstalada()) co_return;
+    const Entrega entrega = entregaInstalada();
+    QCoro::Task<void> t = entrega(std::move(venda));
+    co_await std::move(t);
+}
+
 QCoro::Task<void> VersaoVendaCloud::validar(std::shared_ptr<VendaStore> venda)
 {
     if (!BaseCentralizadaContext::ativada() || !verificadorInstalado()) co_return;
@@ -102,9 +120,10 @@ QCoro::Task<std::optional<TaxaDeliveryDto>> IPagamentoHost::selecionarTaxaDelive
     co_return escolhida;
 }
 
-QCoro::Task<void> IPagamentoHost::adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore>)
+QCoro::Task<void> IPagamentoHost::adicionarNovoPedidoDelivery(std::shared_ptr<VendaStore> venda)
 {
-    co_return;
+    QCoro::Task<void> t = NovoPedidoDelivery::entregar(std::move(venda));
+    co_await std::move(t);
 }
 
 void IPagamentoHost::voltarAoDelivery(QWidget*)

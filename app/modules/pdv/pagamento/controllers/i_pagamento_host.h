@@ -126,3 +126,10 @@ using Verificador = std::function<QCoro::Task<void>(std::shared_ptr<VendaStore>)
 void instalar(Verificador verificador);  // empty removes it
 QCoro::Task<void> validar(std::shared_ptr<VendaStore> venda);
 }  // namespace VersaoVendaCloud
+
+// Where a saved delivery order goes: the delivery desk installs itself when it is made.
+namespace NovoPedidoDelivery {
+using Entrega = std::function<QCoro::Task<void>(std::shared_ptr<VendaStore>)>;
+void instalar(Entrega entrega);  // empty removes it
+QCoro::Task<void> entregar(std::shared_ptr<VendaStore> venda);
+}  // namespace NovoPedidoDelivery

@@ -158,7 +158,8 @@ void VendaDeliveryStore::playTimer()
 {
     if (timer_) return;
     action([&] { timeDisplay.setValue(textoDecorrido()); });
-    timer_ = VendaTimers::start(1000, true, [this] { timeDisplay.setValue(textoDecorrido()); });
+    // One shared ticker for every clock on the desk.
+    timer_ = VendaTimers::startCompartilhado(1000, [this] { timeDisplay.setValue(textoDecorrido()); });
 }
 
 void VendaDeliveryStore::stopTimer()

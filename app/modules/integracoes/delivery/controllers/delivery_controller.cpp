@@ -1,0 +1,662 @@
+#include "modules/integracoes/delivery/controllers/delivery_controller.h"
+
+#include <algorithm>
+
+#include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
+#include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/cliente/dtos/cliente_dto.h"
+#include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
+#include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
+#include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
+#include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_forma_pagamento_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_timers.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "shared/classes/background.h"
+#include "shared/comprovante/i_comprovante_service.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/repositories/base_centralizada_context.h"
+#include "shared/services/logger.h"
+
+using Status = EnumDeliveryPedidoStatus;
+
+namespace {
+
+std::optional<Status> statusDe(const VendaStore& p)
+{
+    const auto d = p.delivery();
+    return d ? d->status() : std::nullopt;
+}
+
+QString idDe(const VendaStore& p) { return p.base.peek().id.value_or(QString()); }
+
+constexpr Status kTodos[] = {Status::aguardandoConfirmacao, Status::aberto,           Status::emPreparo, Status::prontoParaRetirar,
+                             Status::prontoParaEntregar,    Status::saiuParaEntrega, Status::finalizado};
+
+}  // namespace
+
+DeliveryController::DeliveryController(Dependencias d)
+    : d_(std::move(d)), pedidosFiltrados_([this] {
+          const auto& todos = listaPedidos.items();
+          const auto filtros = filtrosStatusSelecionados();
+          if (filtros.empty()) return todos;
+          std::vector<std::shared_ptr<VendaStore>> r;
+          for (const auto& p : todos)
+              if (const auto s = statusDe(*p); s && filtros.count(*s)) r.push_back(p);
+          return r;
+      })
+{
+    if (!d_.vendaRepository) d_.vendaRepository = std::make_shared<VendaRepositoryLocal>();
+    if (!d_.terminais) d_.terminais = [] { return OrdemPagamentoConfigPosRepositoryLocal::getAll(); };
+    if (!d_.taxas) d_.taxas = [] { return TaxaDeliveryRepositoryLocal::getAll(); };
+    if (!d_.idDispositivo) d_.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
+    if (!d_.pedidoController) d_.pedidoController = std::make_shared<DeliveryPedidoController>();
+    reacaoAviso_ = std::make_unique<Reaction<bool>>([this] { return temPedidosParaAvisar(); },
+                                                    [this](const bool& avisar) {
+                                                        if (avisar || !d_.aviso) return;
+                                                        d_.aviso->stop(EnumIntegrador::catalogoOnline);
+                                                        d_.aviso->stop(EnumIntegrador::iFood);
+                                                    });
+    if (d_.assinarVendasSalvas) {
+        std::weak_ptr<bool> vivo = vivo_;
+        cancelarAssinatura_ = d_.assinarVendasSalvas([this, vivo](const VendaDto& venda) {
+            if (vivo.expired()) return;
+            detach(updatePedido(venda));
+        });
+    }
+}
+
+DeliveryController::~DeliveryController() { dispose(); }
+
+void DeliveryController::dispose()
+{
+    reacaoAviso_.reset();
+    if (cancelarAssinatura_) {
+        auto c = std::move(cancelarAssinatura_);
+        cancelarAssinatura_ = nullptr;
+        c();
+    }
+    vivo_.reset();
+}
+
+// ---- computed ----
+
+int DeliveryController::qtdPedidosAbertoCatalogo() const
+{
+    int n = 0;
+    for (const auto& p : listaPedidos.items()) {
+        const auto s = statusDe(*p);
+        n += p->isCatalogoOnline() && (s == Status::aguardandoConfirmacao || s == Status::aberto);
+    }
+    return n;
+}
+
+int DeliveryController::qtdPedidosAbertoIFood() const
+{
+    int n = 0;
+    for (const auto& p : listaPedidos.items()) {
+        const auto s = statusDe(*p);
+        n += p->isIFood() && (s == Status::aguardandoConfirmacao || s == Status::aberto);
+    }
+    return n;
+}
+
+bool DeliveryController::temPedidosParaAvisar() const
+{
+    const auto cat = configuracaoCatalogoDto();
+    if (cat && cat->avisoSonoroContinuo && (qtdPedidosComErroCatalogo() > 0 || qtdPedidosAbertoCatalogo() > 0)) return true;
+    const auto ifood = configuracaoIFoodDto();
+    return ifood && ifood->avisoSonoroContinuo && (qtdPedidosComErroIFood() > 0 || qtdPedidosAbertoIFood() > 0);
+}
+
+std::vector<std::shared_ptr<VendaStore>> DeliveryController::pedidosFiltrados() const { return pedidosFiltrados_(); }
+
+std::vector<std::pair<Status, int>> DeliveryController::qtdByStatus() const
+{
+    std::vector<std::pair<Status, int>> r;
+    for (Status s : kTodos) r.emplace_back(s, 0);
+    for (const auto& p : listaPedidos.items())
+        if (const auto s = statusDe(*p)) ++r[static_cast<size_t>(*s)].second;
+    return r;
+}
+
+int DeliveryController::qtdPedidosAguardandoConfirmacao() const
+{
+    int n = 0;
+    for (const auto& p : listaPedidos.items()) n += statusDe(*p) == Status::aguardandoConfirmacao;
+    return n;
+}
+
+bool DeliveryController::podeImprimir() const
+{
+    const auto p = d_.pedidoController->pedido();
+    return p && !p->cancelada() && orientation() == DeliveryOrientacao::paisagem;
+}
+
+std::vector<std::shared_ptr<VendaStore>> DeliveryController::pedidos() const { return listaPedidos.items(); }
+
+// ---- small setters ----
+
+void DeliveryController::setFiltrosStatus(std::set<Status> filtros)
+{
+    action([&] { filtrosStatusSelecionados.setValue(std::move(filtros)); });
+}
+
+void DeliveryController::setOrientation(DeliveryOrientacao o)
+{
+    action([&] { orientation.setValue(o); });
+}
+
+void DeliveryController::setDispositivos(std::vector<DispositivoClienteDto> lista)
+{
+    action([&] { dispositivos.setValue(std::move(lista)); });
+}
+
+void DeliveryController::buscarTaxaDelivery() { taxasDelivery = d_.taxas(); }
+
+int DeliveryController::indiceDe(const QString& id) const
+{
+    const auto& lista = listaPedidos.items();
+    for (size_t i = 0; i < lista.size(); ++i)
+        if (idDe(*lista[i]) == id) return static_cast<int>(i);
+    return -1;
+}
+
+QString DeliveryController::idDispositivo() const { return d_.idDispositivo(); }
+
+// ---- loading ----
+
+QCoro::Task<void> DeliveryController::load()
+{
+    action([&] { isLoading.setValue(true); });
+    std::exception_ptr falha;
+    try {
+        auto order = d_.orderService;
+        isDispositivoIFood = co_await Background::run([order] {
+            try {
+                return order && order->isDispositivoIFood();
+            } catch (...) {
+                return false;
+            }
+        });
+        auto repo = d_.vendaRepository;
+        const std::vector<VendaDto> vendas = co_await Background::run([repo] { return repo->getVendasDelivery(); });
+        auto catalogo = d_.configuracaoCatalogo;
+        auto ifood = d_.configuracaoIFood;
+        const auto configs = co_await Background::run([catalogo, ifood] {
+            return std::make_pair(catalogo ? catalogo->getFirst() : std::nullopt, ifood ? ifood->getFirst() : std::nullopt);
+        });
+        action([&] {
+            configuracaoCatalogoDto.setValue(configs.first);
+            configuracaoIFoodDto.setValue(configs.second);
+        });
+        detach(carregarFlagsNotaFiscal());
+        action([&] {
+            qtdPedidosComErroCatalogo.setValue(0);
+            qtdPedidosComErroIFood.setValue(0);
+        });
+        detach(getQtdPedidosComErro());
+        detach(carregarIFood());
+        std::vector<std::shared_ptr<VendaStore>> lista;
+        lista.reserve(vendas.size());
+        for (const auto& v : vendas) lista.push_back(VendaStoreFactory::fromDto(v));
+        action([&] { listaPedidos.set(std::move(lista)); });
+        // The order open in the detail, as the new list has it; gone: back to the list.
+        if (const auto aberto = d_.pedidoController->pedido.peek()) {
+            const int i = indiceDe(idDe(*aberto));
+            if (i >= 0) {
+                d_.pedidoController->setPedido(listaPedidos.items()[static_cast<size_t>(i)]);
+            } else {
+                d_.pedidoController->setPedido(nullptr);
+                if (d_.ui) d_.ui->voltarParaLista();
+            }
+        }
+        auto disp = d_.dispositivos;
+        auto lidos = co_await Background::run([disp] { return disp ? disp->getAll() : std::vector<DispositivoClienteDto>{}; });
+        setDispositivos(std::move(lidos));
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    action([&] { isLoading.setValue(false); });
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<void> DeliveryController::carregarFlagsNotaFiscal()
+{
+    if (!d_.flagsNotaFiscal) co_return;
+    auto ler = d_.flagsNotaFiscal;
+    std::weak_ptr<bool> vivo = vivo_;
+    const auto flags = co_await Background::run([ler] { return ler(); });
+    if (vivo.expired()) co_return;
+    action([&] {
+        mostrarBotaoEmitirNotaFiscal.setValue(flags && flags->first);
+        podeEmitirNotaFiscal.setValue(flags && flags->second);
+    });
+}
+
+QCoro::Task<void> DeliveryController::getQtdPedidosComErro()
+{
+    auto erros = d_.erros;
+    if (!erros) co_return;
+    std::weak_ptr<bool> vivo = vivo_;
+    const auto n = co_await Background::run([erros] {
+        return std::make_pair(erros->contar({EnumIntegrador::iFood}), erros->contar({EnumIntegrador::catalogoOnline}));
+    });
+    if (vivo.expired()) co_return;
+    action([&] {
+        qtdPedidosComErroIFood.setValue(n.first);
+        qtdPedidosComErroCatalogo.setValue(n.second);
+    });
+}
+
+QCoro::Task<void> DeliveryController::carregarIFood()
+{
+    auto ifood = d_.configuracaoIFood;
+    if (!ifood) co_return;
+    std::weak_ptr<bool> vivo = vivo_;
+    const auto config = co_await Background::run([ifood] { return ifood->getFirst(); });
+    if (vivo.expired() || !config || !config->configurado()) co_return;
+    action([&] { iFoodConfigurado.setValue(true); });
+    QCoro::Task<void> gravando = setAceitarPedidoAutomaticamente(config->aceitarPedidoAutomaticamente);
+    co_await std::move(gravando);
+    // The desk may have closed while the setting was written.
+    if (vivo.expired()) co_return;
+    if (d_.pendentesIFood) {
+        auto contar = d_.pendentesIFood;
+        const int pendentes = co_await Background::run([contar] { return contar(); });
+        if (vivo.expired()) co_return;
+        action([&] { sincronizacaoIFoodPendente.setValue(pendentes > 0); });
+    }
+}
+
+QCoro::Task<void> DeliveryController::setAceitarPedidoAutomaticamente(bool valor)
+{
+    action([&] { aceitarPedidoAutomaticamente.setValue(valor); });
+    auto ifood = d_.configuracaoIFood;
+    co_await Background::run([ifood, valor] {
+        std::optional<ConfiguracaoIFoodDto> c = ifood ? ifood->getFirst() : std::nullopt;
+        if (!c) throw AppException(QStringLiteral("Configuração do iFood não realizada."));
+        if (c->aceitarPedidoAutomaticamente == valor) return;
+        c->aceitarPedidoAutomaticamente = valor;
+        ifood->update(*c);
+    });
+}
+
+// ---- keeping the list in step ----
+
+QCoro::Task<void> DeliveryController::adicionarNovoPedido(std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido || idDe(*pedido).isEmpty() || !pedido->isDelivery()) co_return;
+    if (auto d = pedido->delivery.peek()) d->stopTimer();
+    const QString id = idDe(*pedido);
+    const int i = indiceDe(id);
+    action([&] {
+        if (i >= 0) {
+            listaPedidos.modify([&](auto& v) { v[static_cast<size_t>(i)] = pedido; });
+        } else {
+            listaPedidos.modify([&](auto& v) { v.insert(v.begin(), pedido); });
+        }
+    });
+    if (i < 0 && pedido->idDispositivo.peek() == idDispositivo()) d_.pedidoController->setPedido(pedido);
+    const int j = indiceDe(id);
+    if (j >= 0)
+        if (auto d = listaPedidos.items()[static_cast<size_t>(j)]->delivery.peek()) d->playTimer();
+}
+
+QCoro::Task<void> DeliveryController::updatePedido(VendaDto venda)
+{
+    auto nova = VendaStoreFactory::fromDto(venda);
+    const QString id = idDe(*nova);
+    const auto aberto = d_.pedidoController->pedido.peek();
+    const bool abertoAqui = aberto && idDe(*aberto) == id;
+    if (nova->cancelada()) {
+        action([&] { listaPedidos.modify([&](auto& v) { std::erase_if(v, [&](const auto& p) { return idDe(*p) == id; }); }); });
+        if (abertoAqui) d_.pedidoController->setPedido(nova);
+        co_return;
+    }
+    const int i = indiceDe(id);
+    if (i < 0) {
+        QCoro::Task<void> adicionando = adicionarNovoPedido(nova);
+        co_await std::move(adicionando);
+        co_return;
+    }
+    const auto atual = listaPedidos.items()[static_cast<size_t>(i)];
+    if (atual->versao.peek() >= nova->versao.peek()) co_return;
+    if (auto d = atual->delivery.peek()) d->stopTimer();
+    action([&] { listaPedidos.modify([&](auto& v) { v[static_cast<size_t>(i)] = nova; }); });
+    if (abertoAqui) d_.pedidoController->setPedido(nova);
+    if (auto d = nova->delivery.peek()) d->playTimer();
+}
+
+QCoro::Task<void> DeliveryController::atualizarCliente(std::shared_ptr<VendaStore> pedido, ClienteDto cliente)
+{
+    if (!pedido || !pedido->isIFood()) throw AppException(QStringLiteral("Somente pedidos iFood podem ter o cliente alterado."));
+    if (!pedido->cliente.peek()) throw AppException(QStringLiteral("Não é possível atualizar o cliente selecionado."));
+    pedido->setCliente(VendaClienteStoreFactory::fromClienteDto(cliente));
+    const int i = indiceDe(idDe(*pedido));
+    if (i < 0) co_return;
+    const VendaDto registro = pedido->toDto();
+    auto servico = d_.vendaService;
+    // Stored first: the list shows only what the database holds.
+    const VendaDto salvo = co_await Background::run([servico, registro] { return servico->saveOrUpdate(registro); });
+    auto nova = VendaStoreFactory::fromDto(salvo);
+    const int j = indiceDe(idDe(*nova));
+    if (j >= 0) action([&] { listaPedidos.modify([&](auto& v) { v[static_cast<size_t>(j)] = nova; }); });
+    d_.pedidoController->setPedido(nova);
+}
+
+QCoro::Task<void> DeliveryController::novoDelivery()
+{
+    if (!d_.ui) co_return;
+    QCoro::Task<QVariant> aberta =
+        d_.ui->push(QStringLiteral("/pdv/"), QVariantMap{{QStringLiteral("tipoVenda"), static_cast<int>(EnumTipoVenda::delivery)}});
+    co_await std::move(aberta);
+}
+
+QCoro::Task<void> DeliveryController::sincronizarComIFood()
+{
+    if (!d_.sincronizarIFood) co_return;
+    auto sinc = d_.sincronizarIFood;
+    co_await Background::run([sinc] { sinc(); });
+    action([&] { sincronizacaoIFoodPendente.setValue(false); });
+    detach(load());
+}
+
+// ---- the status life cycle ----
+
+void DeliveryController::preencherCampoPagDelivery(VendaStore& pedido) const
+{
+    const auto d = pedido.delivery.peek();
+    const auto pag = d ? d->pagamento.peek() : nullptr;
+    const auto forma = pag ? pag->formaPagamentoEntrega.peek() : std::nullopt;
+    const double total = pedido.valorTotal();
+    EnumFormaPagamento f = EnumFormaPagamento::dinheiro;
+    double valor = total;
+    if (forma == EnumDeliveryFormaPagamentoEntrega::cartao) f = EnumFormaPagamento::cartaoCredito;
+    else if (forma == EnumDeliveryFormaPagamentoEntrega::pix) f = EnumFormaPagamento::pix;
+    else if (pag && pag->troco.peek() > 0) valor = pag->troco.peek();
+    auto pagamento = std::make_shared<VendaFormaPagamentoStore>(VendaFormaPagamentoStore::Campos{
+        .idVenda = pedido.base.peek().id,
+        .idDispositivo = idDispositivo(),
+        .formaPagamento = f,
+        .valor = valor,
+        .valorRecebimento = 0,
+        .valorVenda = total,
+    });
+    auto lista = std::make_shared<VendaPagamentoStore>(std::vector<FormaPagamentoPtr>{pagamento});
+    pedido.setPagamento(std::move(lista));
+}
+
+QCoro::Task<bool> DeliveryController::finalizarVenda(QString idVenda)
+{
+    auto repo = d_.vendaRepository;
+    const std::optional<VendaDto> venda = co_await Background::run([repo, idVenda] { return repo->getById(idVenda); });
+    if (!venda) throw AppException(QStringLiteral("Não foi possível buscar o pedido."));
+    const bool ordemPendente = std::any_of(venda->ordensPagamento.begin(), venda->ordensPagamento.end(),
+                                           [](const auto& o) { return o.status == EnumStatusOrdemPagamento::pendente; });
+    auto store = VendaStoreFactory::fromDto(venda);
+    if (store->vendaFinalizada()) throw AppException(QStringLiteral("Pedido já finalizado."));
+    if (auto d = store->delivery.peek()) {
+        d->setStatus(Status::finalizado);
+        d->setStatusDataHora(VendaTimers::now());
+    }
+    bool temPagamentoVivo = false;
+    if (const auto p = store->pagamento.peek())
+        for (const auto& f : p->getPagamentos()) temPagamentoVivo = temPagamentoVivo || (!f->base->dataHoraDeletado && f->base->dataHoraCriado);
+    if (!ordemPendente && !temPagamentoVivo) preencherCampoPagDelivery(*store);
+    if (!d_.ui) co_return false;
+    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/pdv_pagamento"), QVariantMap{{QStringLiteral("venda"), QVariant::fromValue(store)}});
+    const QVariant r = co_await std::move(aberta);
+    co_return r.isValid() && r.toBool();
+}
+
+QCoro::Task<void> DeliveryController::desfazerOrdemPagamento(std::optional<VendaOrdemPagamentoDto> ordem, bool salva, VendaDto venda)
+{
+    if (!ordem || !d_.ordemPagamentoApi) co_return;
+    auto api = d_.ordemPagamentoApi;
+    auto servico = d_.vendaService;
+    co_await Background::run([api, servico, ordem, salva, venda]() mutable {
+        try {
+            api->cancelarOrdemPagamento(ordem->idOrdemPagamento);
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e);
+            return;
+        }
+        if (!salva) return;
+        VendaOrdemPagamentoDto cancelada = *ordem;
+        cancelada.status = EnumStatusOrdemPagamento::cancelada;
+        try {
+            servico->atualizarVendaOrdemPagamento(venda, cancelada);
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e);
+        }
+    });
+}
+
+QCoro::Task<void> DeliveryController::atualizarStatusPedido(std::shared_ptr<VendaStore> pedido, Status alvo)
+{
+    if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+    const auto delivery = pedido->delivery.peek();
+    const auto ifood = delivery ? delivery->iFood.peek() : nullptr;
+    const auto atual = delivery ? delivery->status.peek() : std::nullopt;
+
+    // 1. A scheduled marketplace order waits for its window.
+    if (ifood && ifood->dataHoraInicioAgendamento.peek() && *ifood->dataHoraInicioAgendamento.peek() > VendaTimers::now() &&
+        (atual == Status::prontoParaRetirar || atual == Status::prontoParaEntregar))
+        throw AppException(QStringLiteral("Não é possível trocar o status deste pedido porque ele está fora do horário de agendamento.\n") +
+                           ifood->agendamentoDisplayCompleto() + QLatin1Char('.'));
+
+    const auto pagEntrega = delivery ? delivery->pagamento.peek() : nullptr;
+    const auto momento = pagEntrega ? pagEntrega->momentoCobranca.peek() : std::nullopt;
+    const auto forma = pagEntrega ? pagEntrega->formaPagamentoEntrega.peek() : std::nullopt;
+
+    // 2. Finishing an order charged on delivery goes through the payment page.
+    if (!pedido->vendaFinalizada() && alvo == Status::finalizado && momento == EnumDeliveryMomentoCobranca::cobrancaNaEntrega) {
+        const QString id = idDe(*pedido);
+        QCoro::Task<bool> pagando = finalizarVenda(id);
+        co_await std::move(pagando);
+        auto servico = d_.vendaService;
+        const std::optional<VendaDto> lida = co_await Background::run([servico, id] { return servico->getById(id); });
+        if (!lida) co_return;
+        auto nova = VendaStoreFactory::fromDto(lida);
+        pedido->copyWith(*nova);
+        if (pedido->delivery.peek()) pedido->delivery.peek()->playTimer();
+        co_return;
+    }
+
+    // 3. The record with the target status.
+    VendaDto registro = pedido->toDto();
+    const QDateTime agora = VendaTimers::now();
+    if (registro.delivery) {
+        registro.delivery->status = alvo;
+        registro.delivery->statusDataHora = agora;
+    }
+
+    // 4a. The terminal is asked for before anything leaves this device.
+    std::optional<OrdemPagamentoConfigPosDto> terminal;
+    if (DeliveryPedidoRegras::ofereceOrdemPagamento(alvo, momento, forma)) {
+        auto listar = d_.terminais;
+        const auto terminais = co_await Background::run([listar] { return listar(); });
+        if (!terminais.empty()) {
+            if (!d_.ui) co_return;
+            QCoro::Task<std::optional<OrdemPagamentoConfigPosDto>> escolha = d_.ui->escolherTerminal(terminais);
+            const std::optional<OrdemPagamentoConfigPosDto> escolhido = co_await std::move(escolha);
+            if (!escolhido) co_return;
+            if (escolhido->idPos != 0 && escolhido->id.toUpper() != QStringLiteral("IGNORAR")) terminal = escolhido;
+        }
+    }
+
+    // 5. The marketplace first: a refusal there stores nothing here.
+    if (pedido->isIFood() && ifood) {
+        auto order = d_.orderService;
+        if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+        const std::optional<QString> idIFood = ifood->id.peek();
+        if (alvo == Status::aberto) co_await Background::run([order, idIFood] { order->confirm(idIFood); });
+        else if (alvo == Status::saiuParaEntrega) co_await Background::run([order, idIFood] { order->dispatch(idIFood); });
+        else if (alvo == Status::prontoParaRetirar) co_await Background::run([order, idIFood] { order->readyToPickup(idIFood); });
+    }
+
+    // 4b. The payment order, sent and saved; taken back when what follows fails.
+    std::optional<VendaOrdemPagamentoDto> ordem;
+    bool ordemSalva = false;
+    VendaDto aAtualizar = registro;
+    std::exception_ptr falha;
+    try {
+        if (terminal) {
+            auto api = d_.ordemPagamentoApi;
+            if (!api) throw AppException(QStringLiteral("O envio de ordens de pagamento ainda não está disponível."));
+            auto servico = d_.vendaService;
+            const OrdemPagamentoConfigPosDto pos = *terminal;
+            // Saved with the status it has: the status goes with its own update below.
+            VendaDto comOrdem = pedido->toDto();
+            std::optional<VendaOrdemPagamentoDto>* saida = &ordem;
+            QCoro::Task<void> enviando = d_.ui->emProgresso(QStringLiteral("Enviando ordem de pagamento..."), [api, pos, registro, saida]() -> QCoro::Task<void> {
+                const VendaDto v = registro;
+                const OrdemPagamentoConfigPosDto t = pos;
+                const int numero = co_await Background::run([api, v, t] { return api->enviarOrdemPagamento(v, t); });
+                *saida = VendaOrdemPagamentoDto::novo({}, numero, v.base.id, EnumStatusOrdemPagamento::pendente, t.nome);
+            });
+            co_await std::move(enviando);
+            comOrdem.ordensPagamento.push_back(*ordem);
+            const VendaDto salvo = co_await Background::run([servico, comOrdem] { return servico->saveOrUpdate(comOrdem); });
+            ordemSalva = true;
+            aAtualizar = salvo;
+            if (aAtualizar.delivery) {
+                aAtualizar.delivery->status = alvo;
+                aAtualizar.delivery->statusDataHora = agora;
+            }
+        }
+        // 6. The stored update (version raised, sent to the base when it is on).
+        auto servico = d_.vendaService;
+        aAtualizar = co_await Background::run([servico, aAtualizar]() mutable {
+            servico->updateStatusPedidoDelivery(aAtualizar);
+            return aAtualizar;
+        });
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        QCoro::Task<void> desfazendo = desfazerOrdemPagamento(ordem, ordemSalva, aAtualizar);
+        co_await std::move(desfazendo);
+        std::rethrow_exception(falha);
+    }
+
+    // Only now the store follows what is stored.
+    action([&] {
+        if (auto d = pedido->delivery.peek()) {
+            d->setStatus(aAtualizar.delivery ? aAtualizar.delivery->status : std::optional<Status>(alvo));
+            d->setStatusDataHora(aAtualizar.delivery ? aAtualizar.delivery->statusDataHora : std::optional<QDateTime>(agora));
+        }
+        pedido->setVersaoVenda(aAtualizar.versao);
+        pedido->setIdDispositivo(aAtualizar.idDispositivo);
+        std::vector<OrdemPagamentoPtr> ordens;
+        for (const auto& o : aAtualizar.ordensPagamento) ordens.push_back(VendaOrdemPagamentoStoreFactory::fromDto(o));
+        pedido->ordensPagamento.peek()->set(std::move(ordens));
+    });
+
+    // 7. An accepted order goes to the kitchen.
+    if (alvo == Status::aberto) {
+        QCoro::Task<void> imprimindo = imprimirPedido(aAtualizar);
+        co_await std::move(imprimindo);
+    }
+}
+
+QCoro::Task<void> DeliveryController::imprimirPedido(VendaDto venda)
+{
+    auto comprovantes = d_.comprovantes;
+    auto config = d_.configComprovantes;
+    if (!comprovantes || !config) co_return;
+    const auto leitura = co_await Background::run([comprovantes, config] {
+        const bool algum = comprovantes->temImpressoraHabilitada() || comprovantes->temPontoImpressaoConfigurado();
+        return std::make_pair(algum, algum ? std::optional<ConfigComprovantesDto>(config->getConfig()) : std::nullopt);
+    });
+    if (!leitura.first || !leitura.second || !leitura.second->habilitadoPedidoAtendimento) co_return;
+    const bool logo = leitura.second->habilitadoLogoEmpresa;
+    std::exception_ptr falha;
+    try {
+        if (d_.ui) {
+            QCoro::Task<void> imprimindo = d_.ui->emProgresso(QStringLiteral("Imprimindo pedido..."), [comprovantes, venda, logo]() -> QCoro::Task<void> {
+                auto c = comprovantes;
+                QCoro::Task<void> t = c->imprimirPedidoAtendimento(venda, logo, true);
+                co_await std::move(t);
+            });
+            co_await std::move(imprimindo);
+        } else {
+            QCoro::Task<void> t = comprovantes->imprimirPedidoAtendimento(venda, logo, true);
+            co_await std::move(t);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha || !d_.ui) co_return;
+    QCoro::Task<void> dialogo = d_.ui->falhaImpressao(falha, [this, venda]() -> QCoro::Task<void> {
+        const VendaDto v = venda;
+        QCoro::Task<void> t = imprimirPedido(v);
+        co_await std::move(t);
+    });
+    co_await std::move(dialogo);
+}
+
+QCoro::Task<void> DeliveryController::imprimirComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido) throw AppException(QStringLiteral("É necessário selecionar o pedido."));
+    if (!d_.reimprimir) throw AppException(QStringLiteral("A impressão de comprovantes não está disponível."));
+    QCoro::Task<void> t = d_.reimprimir(contexto, pedido->toDto());
+    co_await std::move(t);
+}
+
+QCoro::Task<QString> DeliveryController::compartilharComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido) throw AppException(QStringLiteral("É necessário selecionar o pedido."));
+    if (!d_.compartilhar) throw AppException(QStringLiteral("O compartilhamento de comprovantes não está disponível."));
+    QCoro::Task<QString> t = d_.compartilhar(contexto, pedido->toDto());
+    co_return co_await std::move(t);
+}
+
+// ---- what the iFood poller reaches ----
+
+QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido) co_return;
+    const VendaDto v = pedido->toDto();
+    auto repo = d_.vendaRepository;
+    co_await Background::run([repo, v] { repo->deletePedidoIFood(v, true, std::nullopt); });
+    const QString id = idDe(*pedido);
+    action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == id; }); }); });
+}
+
+void DeliveryController::updateStatusPedidoDelivery(const VendaDto& venda)
+{
+    VendaDto v = venda;
+    d_.vendaService->updateStatusPedidoDelivery(v);
+}
+
+std::string DeliveryController::toText() const
+{
+    std::string out;
+    auto linha = [&](const char* nome, const std::string& valor) {
+        if (!out.empty()) out += ",\n";
+        out += nome;
+        out += ": ";
+        out += valor;
+    };
+    linha("pedidos", std::to_string(listaPedidos.size()));
+    linha("qtdPedidosComErroCatalogo", std::to_string(qtdPedidosComErroCatalogo.peek()));
+    linha("qtdPedidosComErroIFood", std::to_string(qtdPedidosComErroIFood.peek()));
+    linha("isLoading", isLoading.peek() ? "true" : "false");
+    linha("filtrosStatusSelecionados", std::to_string(filtrosStatusSelecionados.peek().size()));
+    linha("podeEmitirNotaFiscal", podeEmitirNotaFiscal.peek() ? "true" : "false");
+    linha("iFoodConfigurado", iFoodConfigurado.peek() ? "true" : "false");
+    return out;
+}

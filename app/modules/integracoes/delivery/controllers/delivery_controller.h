@@ -1,0 +1,184 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+#include "modules/administrativo/base_centralizada/dtos/dispositivo_cliente_dto.h"
+#include "modules/administrativo/catalogo_online/dtos/configuracao_catalogo_dto.h"
+#include "modules/delivery/dtos/enum_delivery.h"
+#include "modules/integracoes/delivery/submodules/ifood/dtos/configuracao_ifood_dto.h"
+#include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/taxa/dtos/taxa_delivery_dto.h"
+#include "modules/ordem_pagamento/dtos/ordem_pagamento_config_pos_dto.h"
+#include "shared/module/injector.h"
+#include "shared/stores/observable.h"
+
+class DeliveryPedidoController;
+class DeliveryService;
+class IAvisoSonoro;
+class IComprovanteService;
+class IConfigComprovantesService;
+class IDispositivoClienteService;
+class IIntegracoesPedidoErrorRepositoryLocal;
+class IConfiguracaoIFoodRepositoryLocal;
+class ConfiguracaoCatalogoRepositoryLocal;
+class IOrdemPagamentoApiService;
+class IVendaService;
+class VendaRepositoryLocal;
+class QWidget;
+class VendaStore;
+struct ClienteDto;
+
+enum class DeliveryOrientacao { retrato, paisagem };
+
+// What the desk asks of the screen around it: progress, the terminal choice, a failed print,
+// the routes. The desk's pages answer with their dialogs; tests answer with a script.
+class IDeliveryUi {
+public:
+    virtual ~IDeliveryUi() = default;
+    // Runs `operacao` behind the progress dialog; its failure goes on.
+    virtual QCoro::Task<void> emProgresso(QString mensagem, std::function<QCoro::Task<void>()> operacao) = 0;
+    // One of the terminals, the "IGNORAR" record, or none when the dialog was closed.
+    virtual QCoro::Task<std::optional<OrdemPagamentoConfigPosDto>> escolherTerminal(std::vector<OrdemPagamentoConfigPosDto> terminais) = 0;
+    // The printer error dialog; its retry runs `tentarNovamente`.
+    virtual QCoro::Task<void> falhaImpressao(std::exception_ptr erro, std::function<QCoro::Task<void>()> tentarNovamente) = 0;
+    virtual QCoro::Task<QVariant> push(QString rota, QVariantMap argumentos) = 0;
+    // Back to the list page ("/delivery/").
+    virtual void voltarParaLista() = 0;
+};
+
+// The delivery desk's store: the orders of every device, the status filter and counts, the
+// desk's flags, and the operations that move an order along. UI thread; reads and network
+// calls run on the pool.
+class DeliveryController : public IDisposable, public IDeliveryPedidosAbertos, public IDeliveryDeskPolling {
+public:
+    struct Dependencias {
+        std::shared_ptr<VendaRepositoryLocal> vendaRepository;
+        std::shared_ptr<IVendaService> vendaService;
+        std::shared_ptr<ConfiguracaoCatalogoRepositoryLocal> configuracaoCatalogo;
+        std::shared_ptr<IConfiguracaoIFoodRepositoryLocal> configuracaoIFood;
+        std::shared_ptr<IIntegracoesPedidoErrorRepositoryLocal> erros;
+        std::shared_ptr<IOrderIFoodService> orderService;
+        std::shared_ptr<IDispositivoClienteService> dispositivos;
+        std::shared_ptr<IComprovanteService> comprovantes;
+        std::shared_ptr<IConfigComprovantesService> configComprovantes;
+        std::shared_ptr<IOrdemPagamentoApiService> ordemPagamentoApi;  // none: orders cannot be sent
+        std::shared_ptr<DeliveryService> deliveryService;
+        std::shared_ptr<DeliveryPedidoController> pedidoController;
+        std::shared_ptr<IAvisoSonoro> aviso;
+        std::shared_ptr<IDeliveryUi> ui;
+        // The terminals paired for payment orders; default: the local table.
+        std::function<std::vector<OrdemPagamentoConfigPosDto>()> terminais;
+        // NF-e flags: {has a certificate, has a certificate and issuing on}; none without settings.
+        std::function<std::optional<std::pair<bool, bool>>()> flagsNotaFiscal;
+        // The catalogue push to the marketplace and its pending count; none: never pending.
+        std::function<void()> sincronizarIFood;
+        std::function<int()> pendentesIFood;
+        // The live delivery fees.
+        std::function<std::vector<TaxaDeliveryDto>()> taxas;
+        // This device's id; default: the centralised-base state.
+        std::function<QString()> idDispositivo;
+        // Subscribes the desk to the sales the synchronisation writes; returns the unsubscriber.
+        std::function<std::function<void()>(std::function<void(const VendaDto&)>)> assinarVendasSalvas;
+        // The reprint dialog and the share of an order's receipts ("Buscando dados da venda...").
+        std::function<QCoro::Task<void>(QWidget*, VendaDto)> reimprimir;
+        std::function<QCoro::Task<QString>(QWidget*, VendaDto)> compartilhar;
+    };
+    explicit DeliveryController(Dependencias d);
+    ~DeliveryController() override;
+
+    // ---- observable state ----
+    // The orders on the desk, in display order.
+    ObservableList<std::shared_ptr<VendaStore>> listaPedidos;
+    Observable<std::optional<ConfiguracaoCatalogoDto>> configuracaoCatalogoDto;
+    Observable<std::optional<ConfiguracaoIFoodDto>> configuracaoIFoodDto;
+    Observable<int> qtdPedidosComErroCatalogo{0};
+    Observable<int> qtdPedidosComErroIFood{0};
+    Observable<bool> isLoading{false};
+    Observable<std::set<EnumDeliveryPedidoStatus>> filtrosStatusSelecionados;
+    Observable<bool> mostrarBotaoEmitirNotaFiscal{false};
+    Observable<bool> podeEmitirNotaFiscal{false};
+    Observable<bool> iFoodConfigurado{false};
+    Observable<bool> aceitarPedidoAutomaticamente{false};
+    Observable<bool> sincronizacaoIFoodPendente{false};
+    Observable<std::optional<DeliveryOrientacao>> orientation;
+    Observable<std::vector<DispositivoClienteDto>> dispositivos;
+
+    bool isDispositivoIFood = false;
+    std::vector<TaxaDeliveryDto> taxasDelivery;
+
+    // ---- computed ----
+    int qtdPedidosComErro() const { return qtdPedidosComErroCatalogo() + qtdPedidosComErroIFood(); }
+    int qtdPedidosAbertoCatalogo() const;
+    int qtdPedidosAbertoIFood() const;
+    bool temPedidosParaAvisar() const;
+    std::vector<std::shared_ptr<VendaStore>> pedidosFiltrados() const;
+    // The seven statuses in order, with their counts.
+    std::vector<std::pair<EnumDeliveryPedidoStatus, int>> qtdByStatus() const;
+    int qtdPedidosAguardandoConfirmacao() const;
+    bool podeImprimir() const;
+
+    // ---- operations ----
+    QCoro::Task<void> load() override;
+    QCoro::Task<void> getQtdPedidosComErro();
+    QCoro::Task<void> setAceitarPedidoAutomaticamente(bool valor);
+    QCoro::Task<void> adicionarNovoPedido(std::shared_ptr<VendaStore> pedido);
+    QCoro::Task<void> updatePedido(VendaDto venda);
+    QCoro::Task<void> atualizarCliente(std::shared_ptr<VendaStore> pedido, ClienteDto cliente);
+    QCoro::Task<void> novoDelivery();
+    QCoro::Task<void> sincronizarComIFood();
+    void setFiltrosStatus(std::set<EnumDeliveryPedidoStatus> filtros);
+    void setOrientation(DeliveryOrientacao o);
+    void setDispositivos(std::vector<DispositivoClienteDto> lista);
+    void buscarTaxaDelivery();
+
+    // The status life cycle: the marketplace is told first, then the payment order is sent and
+    // saved, then the status stored; the store changes only once it is stored.
+    QCoro::Task<void> atualizarStatusPedido(std::shared_ptr<VendaStore> pedido, EnumDeliveryPedidoStatus alvo);
+    QCoro::Task<void> imprimirPedido(VendaDto venda);
+    // The sale screen's payment page for the order; its result (false when none).
+    QCoro::Task<bool> finalizarVenda(QString idVenda);
+    void preencherCampoPagDelivery(VendaStore& pedido) const;
+    // "É necessário selecionar o pedido." without one.
+    QCoro::Task<void> imprimirComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
+    // The shared file's path, empty when it was not handed to the system.
+    QCoro::Task<QString> compartilharComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
+
+    DeliveryService& deliveryService() const { return *d_.deliveryService; }
+    DeliveryPedidoController& pedidoController() const { return *d_.pedidoController; }
+    IDeliveryUi& ui() const { return *d_.ui; }
+    std::shared_ptr<IIntegracoesPedidoErrorRepositoryLocal> erros() const { return d_.erros; }
+    void setUi(std::shared_ptr<IDeliveryUi> ui) { d_.ui = std::move(ui); }
+
+    // IDeliveryPedidosAbertos / IDeliveryDeskPolling
+    std::vector<std::shared_ptr<VendaStore>> pedidos() const override;
+    QCoro::Task<void> deletePedido(std::shared_ptr<VendaStore> pedido) override;
+    void updateStatusPedidoDelivery(const VendaDto& venda) override;
+
+    void dispose() override;
+    std::string toText() const;
+
+private:
+    int indiceDe(const QString& id) const;
+    QString idDispositivo() const;
+    QCoro::Task<void> carregarFlagsNotaFiscal();
+    QCoro::Task<void> carregarIFood();
+    // Takes back a payment order just sent, when what follows it failed.
+    QCoro::Task<void> desfazerOrdemPagamento(std::optional<VendaOrdemPagamentoDto> ordem, bool salva, VendaDto venda);
+
+    Dependencias d_;
+    Computed<std::vector<std::shared_ptr<VendaStore>>> pedidosFiltrados_;
+    std::unique_ptr<Reaction<bool>> reacaoAviso_;
+    std::function<void()> cancelarAssinatura_;
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,161 @@
+#include "modules/integracoes/delivery/delivery_module.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
+#include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/integracoes/delivery/controllers/delivery_controller.h"
+#include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/controllers/delivery_ui_padrao.h"
+#include "modules/integracoes/delivery/pages/delivery_page.h"
+#include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
+#include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
+#include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
+#include "modules/pdv/components/impressao_comprovantes_dialog.h"
+#include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
+#include "modules/pdv/pdv_module.h"
+#include "modules/pdv/services/reimpressao_comprovantes.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/repositories/venda_ordem_pagamento_repository_local.h"
+#include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/services/venda_ordem_pagamento_service.h"
+#include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
+#include "shared/comprovante/i_comprovante_service.h"
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/exceptions/app_exception.h"
+#include "shared/module/injector.h"
+#include "shared/module/router.h"
+
+namespace {
+
+template <typename I>
+std::shared_ptr<I> seLigado(Injector& inj)
+{
+    return inj.isBound<I>() ? inj.get<I>() : nullptr;
+}
+
+// Runs on the UI thread (the synchronisation writes from its own).
+void naTela(std::function<void()> f)
+{
+    if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void DeliveryModule::binds(Injector& i)
+{
+    i.bindLazySingleton<DeliveryPedidoController>([] { return std::make_shared<DeliveryPedidoController>(); });
+    i.bindLazySingleton<DeliveryService>([](Injector& inj) {
+        DeliveryService::Dependencias d;
+        d.sinc = seLigado<IVendaSincConsulta>(inj);
+        return std::make_shared<DeliveryService>(std::move(d));
+    });
+    i.bindLazySingleton<DeliveryController>([](Injector& inj) {
+        DeliveryController::Dependencias d;
+        d.vendaRepository = std::make_shared<VendaRepositoryLocal>();
+        d.vendaService = PdvModule::criarVendaService(inj);
+        d.configuracaoCatalogo = seLigado<IConfiguracaoCatalogoRepositoryLocal>(inj);
+        d.configuracaoIFood = seLigado<IConfiguracaoIFoodRepositoryLocal>(inj);
+        d.erros = seLigado<IIntegracoesPedidoErrorRepositoryLocal>(inj);
+        d.orderService = seLigado<IOrderIFoodService>(inj);
+        d.dispositivos = seLigado<IDispositivoClienteService>(inj);
+        d.comprovantes = seLigado<IComprovanteService>(inj);
+        d.configComprovantes = seLigado<IConfigComprovantesService>(inj);
+        d.ordemPagamentoApi = std::make_shared<OrdemPagamentoApiService>(
+            std::make_shared<VendaOrdemPagamentoService>(std::make_shared<VendaOrdemPagamentoRepositoryLocal>()));
+        d.deliveryService = inj.get<DeliveryService>();
+        d.pedidoController = inj.get<DeliveryPedidoController>();
+        d.aviso = seLigado<IAvisoSonoro>(inj);
+        d.ui = std::make_shared<DeliveryUiPadrao>(seLigado<Router>(inj));
+        d.flagsNotaFiscal = []() -> std::optional<std::pair<bool, bool>> {
+            const auto c = NfeConfigRepositoryLocal().getFirst();
+            if (!c) return std::nullopt;
+            const bool certificado = c->certificadoDigital && c->certificadoDigital->certificadoDigitalArquivo;
+            return std::make_pair(certificado, certificado && c->habilitada());
+        };
+        if (auto sinc = seLigado<ISincronizacaoIFoodService>(inj)) {
+            d.sincronizarIFood = [sinc] { sinc->sincronizar(); };
+            d.pendentesIFood = [sinc] { return sinc->quantidadeItensParaSincronizar(); };
+        }
+        if (auto servicos = seLigado<ServicosEntidades>(inj)) {
+            std::weak_ptr<VendaSincService> vendas = servicos->impl().vendas;
+            d.assinarVendasSalvas = [vendas](std::function<void(const VendaDto&)> ouvinte) -> std::function<void()> {
+                auto v = vendas.lock();
+                if (!v) return [] {};
+                auto vivo = std::make_shared<bool>(true);
+                v->listenSaved([ouvinte, vivo](const VendaDto& venda) {
+                    naTela([ouvinte, vivo, venda] {
+                        if (*vivo) ouvinte(venda);
+                    });
+                });
+                return [vendas, vivo] {
+                    *vivo = false;
+                    if (auto s = vendas.lock()) s->disposeListenSaved();
+                };
+            };
+        }
+        auto comprovantes = d.comprovantes;
+        auto config = d.configComprovantes;
+        if (comprovantes && config)
+            d.reimprimir = [comprovantes, config](QWidget* contexto, VendaDto venda) -> QCoro::Task<void> {
+                // "Buscando dados da venda...": the receivables of the sale, then the dialog.
+                const QString id = venda.base.id.value_or(QString());
+                QCoro::Task<std::vector<ContaPagarReceberDto>> lendo = LoadingDialog::inBackground<std::vector<ContaPagarReceberDto>>(
+                    contexto, QStringLiteral("Buscando dados da venda..."), [id](LoadingDialogController&) {
+                        return ContaPagarReceberService().get(std::nullopt, id);
+                    });
+                std::vector<ContaPagarReceberDto> contas = co_await std::move(lendo);
+                auto reimpressao = std::make_shared<ReimpressaoComprovantes>(comprovantes, config, std::move(venda), std::nullopt, std::move(contas));
+                ImpressaoComprovantesDialog::Dependencias deps;
+                deps.comprovantes = reimpressao;
+                QCoro::Task<void> dialogo = ImpressaoComprovantesDialog::show(contexto, reimpressao->aplicaveis(true), deps);
+                co_await std::move(dialogo);
+            };
+        auto desk = std::make_shared<DeliveryController>(std::move(d));
+        // The payment page hands the orders it saves to the open desk.
+        std::weak_ptr<DeliveryController> fraco = desk;
+        NovoPedidoDelivery::instalar([fraco](std::shared_ptr<VendaStore> venda) -> QCoro::Task<void> {
+            auto c = fraco.lock();
+            if (!c) co_return;
+            QCoro::Task<void> t = c->adicionarNovoPedido(std::move(venda));
+            co_await std::move(t);
+        });
+        return desk;
+    });
+    // What the marketplace's poller and order service reach while the desk is open.
+    i.bindLazySingleton<IDeliveryPedidosAbertos>([](Injector& inj) { return std::static_pointer_cast<IDeliveryPedidosAbertos>(inj.get<DeliveryController>()); });
+    i.bindLazySingleton<IDeliveryDeskPolling>([](Injector& inj) { return std::static_pointer_cast<IDeliveryDeskPolling>(inj.get<DeliveryController>()); });
+}
+
+std::vector<ModuleRoute> DeliveryModule::routes() const
+{
+    return {
+        ModuleRoute::child(QStringLiteral("/"),
+                           [](const RouteArgs& a) -> QWidget* {
+                               return new DeliveryPage(a.injector->get<DeliveryController>(), a.injector->get<DeliveryPedidoController>(),
+                                                       seLigado<Router>(*a.injector));
+                           }),
+        ModuleRoute::child(QStringLiteral("visualizar"),
+                           [](const RouteArgs& a) -> QWidget* {
+                               auto pedido = a.data.value(QStringLiteral("pedido")).value<std::shared_ptr<VendaStore>>();
+                               // Refused before anything is built: the page shows one order.
+                               if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+                               return new DeliveryPedidoPage(std::move(pedido), a.injector->get<DeliveryController>(),
+                                                             a.injector->get<DeliveryPedidoController>());
+                           }),
+    };
+}

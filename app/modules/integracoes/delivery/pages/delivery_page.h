@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+class AppBarWidget;
+class DeliveryController;
+class DeliveryPedidoController;
+class DeliveryPedidoItemWidget;
+class DeliveryPedidoWidget;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class Router;
+class VendaStore;
+
+// "Delivery": the orders of every device by status; wider than 680 the list and the selected
+// order's detail side by side, narrower the list alone and each order on a page of its own.
+class DeliveryPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLarguraPaisagem = 680;
+    DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared_ptr<DeliveryPedidoController> selecionado,
+                 std::weak_ptr<Router> router, QWidget* parent = nullptr);
+    ~DeliveryPage() override;
+
+    DeliveryController& desk() const { return *desk_; }
+    const std::vector<DeliveryPedidoItemWidget*>& tiles() const { return tiles_; }
+    DeliveryPedidoWidget* detalhe() const { return detalhe_; }
+    QToolButton* botaoFiltro() const { return filtro_; }
+    QToolButton* botaoErros() const { return erros_; }
+    QToolButton* botaoImprimir() const { return imprimir_; }
+    bool paisagem() const;
+    // Opens the order (portrait: its own page).
+    void abrirPedido(std::shared_ptr<VendaStore> pedido);
+    void abrirFiltro();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void montarLista();
+    void montarCorpo();
+    void focarTile(int indice);
+    QCoro::Task<void> carregar();
+    QCoro::Task<void> abrirPagina(std::shared_ptr<VendaStore> pedido);
+
+    std::shared_ptr<DeliveryController> desk_;
+    std::shared_ptr<DeliveryPedidoController> selecionado_;
+    std::weak_ptr<Router> router_;
+    AppBarWidget* appBar_ = nullptr;
+    QToolButton* erros_ = nullptr;
+    QLabel* contadorErros_ = nullptr;
+    QToolButton* compartilhar_ = nullptr;
+    QToolButton* imprimir_ = nullptr;
+    QToolButton* filtro_ = nullptr;
+    QStackedWidget* corpo_ = nullptr;
+    QWidget* carregando_ = nullptr;
+    QWidget* vazio_ = nullptr;
+    QWidget* conteudo_ = nullptr;
+    QWidget* painelLista_ = nullptr;
+    QWidget* divisor_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* listaLayout_ = nullptr;
+    QWidget* banner_ = nullptr;
+    DeliveryPedidoWidget* detalhe_ = nullptr;
+    QPushButton* novo_ = nullptr;
+    std::vector<DeliveryPedidoItemWidget*> tiles_;
+    bool abrindoPagina_ = false;
+    bool carregou_ = false;
+    bool paisagemAnterior_ = false;
+};

@@ -1,0 +1,138 @@
+#include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "modules/integracoes/delivery/controllers/delivery_controller.h"
+#include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
+#include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "shared/components/dialogs/loading_dialog.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/exceptions/app_exception.h"
+
+namespace DeliveryPedidoAcoes {
+
+namespace {
+
+const QString kAtualizando = QStringLiteral("Atualizando a negociação...");
+
+QCoro::Task<void> indisponivel(QWidget* c)
+{
+    if (c) co_await InfoDialog::ok(c, QStringLiteral("Esta ação do pedido ainda não está disponível nesta versão."), QStringLiteral("Delivery"));
+}
+
+Acoes& registro()
+{
+    static Acoes a = [] {
+        Acoes p;
+        auto aviso = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>) { return indisponivel(c); };
+        p.excluir = aviso;
+        p.editar = aviso;
+        p.transmitirNotaFiscal = aviso;
+        p.aceitarCancelamento = aviso;
+        p.rejeitarCancelamento = aviso;
+        p.forcarFinalizacao = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>, QString mensagem) -> QCoro::Task<void> {
+            if (c) co_await InfoDialog::ok(c, mensagem, QStringLiteral("Delivery"));
+        };
+        return p;
+    }();
+    return a;
+}
+
+}  // namespace
+
+void instalar(Acoes acoes)
+{
+    Acoes& r = registro();
+    if (acoes.excluir) r.excluir = std::move(acoes.excluir);
+    if (acoes.editar) r.editar = std::move(acoes.editar);
+    if (acoes.transmitirNotaFiscal) r.transmitirNotaFiscal = std::move(acoes.transmitirNotaFiscal);
+    if (acoes.aceitarCancelamento) r.aceitarCancelamento = std::move(acoes.aceitarCancelamento);
+    if (acoes.rejeitarCancelamento) r.rejeitarCancelamento = std::move(acoes.rejeitarCancelamento);
+    if (acoes.forcarFinalizacao) r.forcarFinalizacao = std::move(acoes.forcarFinalizacao);
+}
+
+const Acoes& atuais() { return registro(); }
+
+QCoro::Task<void> rodar(QWidget* contexto, std::function<QCoro::Task<void>()> acao)
+{
+    QPointer<QWidget> c = contexto;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> t = acao();
+        co_await std::move(t);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && c) co_await ErrorDialog::show(c, falha);
+}
+
+QCoro::Task<void> proximoStatus(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    enum class Resultado { feito, bloqueado, naoEncontrado };
+    QPointer<QWidget> c = contexto;
+    Resultado r = Resultado::feito;
+    std::exception_ptr falha;
+    DeliveryController* d = &desk;
+    try {
+        if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+        QCoro::Task<void> rodando = LoadingDialog::inProgress<void>(c, kAtualizando, [d, pedido, &r](LoadingDialogController&) -> QCoro::Task<void> {
+            QCoro::Task<void> validando = d->deliveryService().validarVendasComCloud(pedido);
+            co_await std::move(validando);
+            if (DeliveryPedidoRegras::temPedidoCancelamento(*pedido) && !d->isDispositivoIFood) {
+                r = Resultado::bloqueado;
+                co_return;
+            }
+            // Checked again here: the order may have changed while the dialog opened.
+            if (!DeliveryPedidoRegras::existeProximaAcao(*pedido)) throw AppException(QStringLiteral("Não existe ação para esse pedido."));
+            const auto proximo = DeliveryPedidoRegras::proximoStatus(*pedido);
+            if (!proximo) throw AppException(QStringLiteral("Não existe ação para esse pedido."));
+            try {
+                QCoro::Task<void> mudando = d->atualizarStatusPedido(pedido, *proximo);
+                co_await std::move(mudando);
+            } catch (const std::exception& e) {
+                if (!DeliveryPedidoRegras::pedidoNaoEncontradoIFood(QString::fromUtf8(e.what()))) throw;
+                r = Resultado::naoEncontrado;
+            }
+        });
+        co_await std::move(rodando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (c) co_await ErrorDialog::show(c, falha);
+        co_return;
+    }
+    if (r == Resultado::naoEncontrado) {
+        QCoro::Task<void> forcando = registro().forcarFinalizacao(c, desk, pedido, QStringLiteral("Pedido não encontrado no iFood."));
+        co_await std::move(forcando);
+    } else if (r == Resultado::bloqueado && c) {
+        co_await InfoDialog::ok(c, QStringLiteral("É necessário aceitar ou rejeitar no dispositivo que recebe os pedidos do iFood."),
+                                QStringLiteral("O cliente enviou um pedido de cancelamento."));
+    }
+}
+
+QCoro::Task<void> editar(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    QPointer<QWidget> c = contexto;
+    std::exception_ptr falha;
+    DeliveryController* d = &desk;
+    try {
+        if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+        QCoro::Task<void> rodando = LoadingDialog::inProgress<void>(c, kAtualizando, [d, pedido](LoadingDialogController&) {
+            return d->deliveryService().validarVendasComCloud(pedido);
+        });
+        co_await std::move(rodando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (c) co_await ErrorDialog::show(c, falha);
+        co_return;
+    }
+    QCoro::Task<void> editando = registro().editar(c, desk, pedido);
+    co_await std::move(editando);
+}
+
+}  // namespace DeliveryPedidoAcoes
