@@ -59,7 +59,7 @@ DeliveryController::DeliveryController(Dependencias d)
 {
     if (!d_.vendaRepository) d_.vendaRepository = std::make_shared<VendaRepositoryLocal>();
     if (!d_.terminais) d_.terminais = [] { return OrdemPagamentoConfigPosRepositoryLocal::getAll(); };
-    if (!d_.taxas) d_.taxas = [] { return TaxaDeliveryRepositoryLocal::getAll(); };
+    if (!d_.taxas) d_.taxas = [] { return TaxaDeliveryRepositoryLocal().getAll(); };
     if (!d_.idDispositivo) d_.idDispositivo = [] { return BaseCentralizadaContext::idDispositivo(); };
     if (!d_.pedidoController) d_.pedidoController = std::make_shared<DeliveryPedidoController>();
     reacaoAviso_ = std::make_unique<Reaction<bool>>([this] { return temPedidosParaAvisar(); },
