@@ -307,6 +307,8 @@ public:
             campo->setObjectName(QStringLiteral("campo"));
             return page;
         }));
+        // The real desk is swapped for a stand-in, or taken out to show an unmounted target.
+        std::erase_if(r, [](const ModuleRoute& m) { return m.path == QStringLiteral("/delivery"); });
         if (delivery_)
             r.push_back(ModuleRoute::nested(QStringLiteral("/delivery"),
                                             [] { return std::make_shared<StandInModule>(QStringList{QStringLiteral("/")}); }));
