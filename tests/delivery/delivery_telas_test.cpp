@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -411,4 +416,50 @@ TEST_F(DeliveryTelasTest, StatusFilterByKeyboard)
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }));
     EXPECT_EQ(d->tiles().size(), 1u);
+}
+
+// "Compartilhar" on the selected order: the share choice, the real save dialog, the file where the
+// operator put it and the notice that offers to open it.
+TEST_F(DeliveryTelasTest, SharingAnOrdersReceiptSavesItWhereChosenAndOffersToOpenIt)
+{
+    pedido(S::emPreparo, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_TRUE(waitUntil([&] { return d->desk().pedidoController().pedido.peek() != nullptr; }));
+    QToolButton* compartilhar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        compartilhar = findIn<QToolButton>(d, QStringLiteral("BtnCompartilhar"));
+        return compartilhar && compartilhar->isVisible();
+    }));
+    compartilhar->click();
+
+    QWidget* escolha = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (escolha = view.window.findChild<QWidget*>(QStringLiteral("chooseShareDialog"))) != nullptr; }, 8000));
+    QAbstractButton* salvar = botaoComTexto(escolha, QStringLiteral("Compartilhar"));
+    ASSERT_NE(salvar, nullptr);
+    salvar->click();
+
+    QFileDialog* dialogo = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) dialogo = f;
+        return dialogo != nullptr;
+    }, 8000));
+    const QString destino = pathOf(QStringLiteral("pedido_compartilhado.pdf"));
+    auto* nome = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    nome->setFocus();
+    nome->setText(destino);
+    QTest::keyClick(nome, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(destino).size() > 0; }, 8000));
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (QLabel* l : view.window.findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == QStringLiteral("Arquivo salvo com sucesso.")) return true;
+        return false;
+    }, 5000));
 }

@@ -27,6 +27,11 @@
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pdv_module.h"
+#include "modules/pdv/pdv_module_resumo.h"
+#include "modules/pdv/submodules/venda/services/venda_compartilhamento.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "shared/classes/background.h"
+#include <tuple>
 #include "modules/pdv/services/reimpressao_comprovantes.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
@@ -125,6 +130,36 @@ void DeliveryModule::binds(Injector& i)
                 QCoro::Task<void> dialogo = ImpressaoComprovantesDialog::show(contexto, reimpressao->aplicaveis(true), deps);
                 co_await std::move(dialogo);
             };
+        {
+            // The order's receipts as files: the fiscal ones when its note exists, else the non-fiscal
+            // ones. The answer is the saved file's path when the system's share mode wrote one.
+            std::shared_ptr<VendaCompartilhamento> compartilhamento = compartilhamentoVenda(inj);
+            std::shared_ptr<IDadosEmpresaService> empresas = seLigado<IDadosEmpresaService>(inj);
+            d.compartilhar = [compartilhamento, empresas](QWidget*, VendaDto venda) -> QCoro::Task<QString> {
+                const std::optional<QString> idVenda = venda.base.id;
+                const QString idNota = venda.idNotaFiscal.value_or(QString()).trimmed();
+                auto lendo = Background::run([compartilhamento, empresas, idVenda, idNota] {
+                    std::tuple<std::optional<DadosEmpresaDto>, std::vector<ContaPagarReceberDto>, bool> r;
+                    std::get<0>(r) = empresas ? empresas->getFirst() : DadosEmpresaService().getFirst();
+                    if (!std::get<0>(r)) return r;
+                    if (idVenda) std::get<1>(r) = ContaPagarReceberService().get(std::nullopt, idVenda);
+                    std::get<2>(r) = !idNota.isEmpty() && compartilhamento->notaExiste(idNota);
+                    return r;
+                });
+                auto [empresa, contas, fiscal] = co_await std::move(lendo);
+                if (!empresa) throw AppException(QStringLiteral("Dados empresa não cadastrado."));
+                std::optional<SharePluginResponse> r;
+                if (fiscal) {
+                    auto t = compartilhamento->compartilharNFCeOuRecebimento(std::move(venda), std::move(*empresa), std::move(contas));
+                    r = co_await std::move(t);
+                } else {
+                    auto t = compartilhamento->compartilharVendaNaoFiscal(std::move(*empresa), std::move(contas), std::move(venda));
+                    r = co_await std::move(t);
+                }
+                if (r && r->mode == EnumSharingMode::SO && r->location && !r->location->trimmed().isEmpty()) co_return *r->location;
+                co_return QString();
+            };
+        }
         auto desk = std::make_shared<DeliveryController>(std::move(d));
         // The payment page hands the orders it saves to the open desk.
         std::weak_ptr<DeliveryController> fraco = desk;

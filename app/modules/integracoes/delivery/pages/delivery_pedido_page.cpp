@@ -13,6 +13,8 @@
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "shared/components/dialogs/desktop_share_ui.h"
+#include "shared/plugins/share_services.h"
 #include "shared/components/app_bar/app_bar_widget.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -59,11 +61,15 @@ DeliveryPedidoPage::DeliveryPedidoPage(std::shared_ptr<VendaStore> pedido, std::
         auto p = self->selecionado_->pedido.peek();
         QWidget* ctx = self;
         detach(DeliveryPedidoAcoes::rodar(self, [desk, p, ctx]() -> QCoro::Task<void> {
-            QCoro::Task<void> t = LoadingDialog::inProgress<void>(ctx, QStringLiteral("Preparando PDF..."), [desk, p, ctx](LoadingDialogController&) -> QCoro::Task<void> {
+            auto caminho = std::make_shared<QString>();
+            QPointer<QWidget> janela = ctx;
+            QCoro::Task<void> t = LoadingDialog::inProgress<void>(ctx, QStringLiteral("Preparando PDF..."), [desk, p, ctx, caminho](LoadingDialogController&) -> QCoro::Task<void> {
                 QCoro::Task<QString> s = desk->compartilharComprovantes(ctx, p);
-                co_await std::move(s);
+                *caminho = co_await std::move(s);
             });
             co_await std::move(t);
+            // A file the system's share mode saved is offered to open.
+            if (janela && !caminho->trimmed().isEmpty()) SnackBarOpenFile::show(janela->window(), *caminho, defaultShareServices().urls);
         }));
     });
 }

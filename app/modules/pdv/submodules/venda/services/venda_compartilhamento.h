@@ -51,6 +51,9 @@ public:
     QCoro::Task<std::optional<SharePluginResponse>> compartilharNFCeOuRecebimento(VendaDto venda, DadosEmpresaDto empresa,
                                                                                   std::vector<ContaPagarReceberDto> contas);
 
+    // Whether the sale's note is stored (blocking; for callers choosing between the two shares).
+    bool notaExiste(const QString& idNotaFiscal) const { return d_.danfe && d_.danfe->notaExiste(idNotaFiscal); }
+
     // The files of a share, before they are handed over (for the callers that need them).
     QStringList generateFiles(const VendaDto& venda, const DadosEmpresaDto& empresa, const std::vector<ContaPagarReceberDto>& contas,
                               QStringList arquivos);
