@@ -45,6 +45,8 @@
 #include "modules/administrativo/nfe_config/nfe_config_module.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/integracoes/delivery/services/aviso_sonoro_controller.h"
+#include "modules/integracoes/delivery/services/delivery_notification_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
 #include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
@@ -283,6 +285,18 @@ void bindsAplicacao(Injector& i)
     i.bindLazySingleton<IConfigDispositivoService>([] { return std::make_shared<ConfigDispositivoService>(); });
     // The in-app banners (new delivery orders) and the route changes of their taps, over the
     // running root view's page stack.
+    // The one new-order sound of the process and the new-order notice.
+    i.bindLazySingleton<AvisoSonoroController>([] {
+        auto c = std::make_shared<AvisoSonoroController>();
+        if (QCoreApplication::instance()) c->moveToThread(QCoreApplication::instance()->thread());
+        return c;
+    });
+    i.bindLazySingleton<IAvisoSonoro>([](Injector& inj) { return std::static_pointer_cast<IAvisoSonoro>(inj.get<AvisoSonoroController>()); });
+    i.bindLazySingleton<IAvisoSonoroDelivery>(
+        [](Injector& inj) { return std::static_pointer_cast<IAvisoSonoroDelivery>(inj.get<AvisoSonoroController>()); });
+    i.bindLazySingleton<INotificacaoNovosPedidos>([](Injector& inj) {
+        return std::static_pointer_cast<INotificacaoNovosPedidos>(std::make_shared<DeliveryNotificationService>(inj.get<INotificationService>()));
+    });
     i.bindLazySingleton<INotificationService>([] {
         return std::make_shared<NotificationService>([]() -> Router* {
             AppWidget* root = AppWidget::instance();
@@ -354,7 +368,26 @@ void bindsAplicacao(Injector& i)
         [](Injector&) { return std::static_pointer_cast<IPedidoCatalogoOnline>(std::make_shared<CancelamentoPedidoCatalogoOnline>()); });
     i.bindLazySingleton<IPollerCatalogoOnline>([](Injector& inj) {
         auto config = inj.get<IConfiguracaoCatalogoService>();
-        auto poller = std::make_shared<PollingCatalogoOnlineService>(config, inj.get<PedidoCatalogoOnlineMenuDigitalService>());
+        PollingCatalogoOnlineService::Ganchos ganchos;
+        // The notice, when the catalogue asks for it and the operator is not an attendant.
+        std::weak_ptr<INotificacaoNovosPedidos> aviso = seLigadoNaRaiz<INotificacaoNovosPedidos>(inj);
+        std::weak_ptr<ISessaoOperador> sessao = seLigadoNaRaiz<ISessaoOperador>(inj);
+        std::weak_ptr<IConfiguracaoCatalogoService> configuracao = config;
+        ganchos.notificarNovosPedidos = [aviso, sessao, configuracao](const std::vector<VendaDto>& vendas) {
+            auto n = aviso.lock();
+            auto c = configuracao.lock();
+            if (!n || !c) return;
+            if (auto s = sessao.lock(); s && s->operadorAtendente()) return;
+            std::optional<ConfiguracaoCatalogoDto> cfg;
+            try {
+                cfg = c->getFirst();
+            } catch (...) {
+                return;
+            }
+            if (!cfg || !cfg->notificacaoHabilitada) return;
+            n->notificarNovosPedidos(vendas, static_cast<int>(EnumIntegrador::catalogoOnline));
+        };
+        auto poller = std::make_shared<PollingCatalogoOnlineService>(config, inj.get<PedidoCatalogoOnlineMenuDigitalService>(), std::move(ganchos));
         if (QCoreApplication::instance()) poller->moveToThread(QCoreApplication::instance()->thread());
         if (auto s = std::dynamic_pointer_cast<ConfiguracaoCatalogoService>(config)) s->setPoller(poller);
         // The downloaded settings start and stop it too.

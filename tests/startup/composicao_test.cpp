@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "modules/integracoes/delivery/services/aviso_sonoro_controller.h"
+#include "modules/integracoes/delivery/services/delivery_notification_service.h"
 #include "modules/administrativo/base_centralizada/services/estado_base_centralizada_app.h"
 #include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
@@ -365,4 +367,16 @@ TEST_F(ComposicaoTest, TheOnlineCatalogueIsWiredFromTheRoot)
     qunsetenv("CATALOGO_ONLINE_API_URL");
     EXPECT_FALSE(erro.isEmpty());
     EXPECT_FALSE(textoDeSubstituto(erro)) << erro.toStdString();
+}
+
+// The new-order sound and notice reach the order imports and the desk from the root: one sound
+// controller behind both of its faces.
+TEST_F(ComposicaoTest, TheNewOrderSoundAndNoticeAreBoundByTheRoot)
+{
+    iniciar();
+    auto som = view.injector.get<AvisoSonoroController>();
+    ASSERT_TRUE(som);
+    EXPECT_EQ(dynamic_cast<AvisoSonoroController*>(view.injector.get<IAvisoSonoro>().get()), som.get());
+    EXPECT_EQ(dynamic_cast<AvisoSonoroController*>(view.injector.get<IAvisoSonoroDelivery>().get()), som.get());
+    EXPECT_TRUE(dynamic_cast<DeliveryNotificationService*>(view.injector.get<INotificacaoNovosPedidos>().get()));
 }
