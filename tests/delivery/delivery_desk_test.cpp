@@ -683,3 +683,126 @@ TEST_F(DeliveryDeskTest, TheDetailsChargingLinesReadAsTheDeskWritesThem)
               QStringLiteral("Troco para: ") + DoubleExtension::money(100) + QStringLiteral(", levar ") + DoubleExtension::money(80));
     EXPECT_TRUE(DoubleExtension::money(80).endsWith(QStringLiteral("80,00")));
 }
+
+namespace {
+
+// The sale's note, as the tax authority answers its cancellation.
+struct NotaScriptada : IVendaNotaFiscal {
+    bool existe(const QString&) override { return true; }
+    bool cancelar(const QString& id) override
+    {
+        pedidos.push_back(id);
+        return cancela;
+    }
+    bool cancela = false;
+    QStringList pedidos;
+};
+
+}  // namespace
+
+TEST_F(DeliveryDeskTest, CancellingAMarketplaceOrderNeedsAReasonAndOnlyAsksTheMarketplace)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    esperar(desk_->load());
+    auto p = desk_->listaPedidos.items().front();
+    const auto id = p->base.peek().id;
+    EXPECT_EQ(falhaDe([&] { esperar(desk_->cancelarPedido(p, std::nullopt)); }), QStringLiteral("Para o iFood, o motivo do cancelamento é obrigatório."));
+    const size_t antes = fake->requests().size();
+    esperar(desk_->cancelarPedido(p, DeliveryPedidoMotivoCancelamento{501, QStringLiteral("PROBLEMAS DE SISTEMA")}));
+    const auto reqs = fake->requests();
+    ASSERT_EQ(reqs.size(), antes + 1);
+    EXPECT_EQ(reqs.back().path, "/order/v1.0/orders/o-1/requestCancellation");
+    EXPECT_EQ(reqs.back().body, R"({"cancellationCode":"501","reason":"PROBLEMAS DE SISTEMA"})");
+    EXPECT_EQ(fake->estadoPedido("o-1"), "CANCELLATION_REQUESTED");
+    // Nothing local: the order leaves when the marketplace's cancellation event arrives.
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*id}).isNull());
+    EXPECT_NE(naDesk(id), nullptr);
+}
+
+TEST_F(DeliveryDeskTest, DeletingRefusesAClosedRegisterAndSettledReceivablesThenCancelsTheSale)
+{
+    const VendaDto v = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const QString id = *v.base.id;
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = ? WHERE id_venda = ?"), {DbTime::nowText(), id});
+    esperar(desk_->load());
+    auto p = naDesk(id);
+    ASSERT_NE(p, nullptr);
+    const QString fechado = QStringLiteral("Não é possível excluir uma venda incluída em um caixa já fechado.");
+    struct Caso {
+        const char* caso;
+        QString sql;  // puts the register or the receivables in the refused state
+        QString desfaz;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"register closed", QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = '2026-12-17T07:00:00.000'"),
+         QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = NULL"), fechado},
+        {"finished before the register opened", QStringLiteral("UPDATE venda SET data_hora_finalizada = '2026-12-17T05:00:00.000'"),
+         QStringLiteral("UPDATE venda SET data_hora_finalizada = '") + DbTime::nowText() + QStringLiteral("'"), fechado},
+        {"settled receivable",
+         QStringLiteral("INSERT INTO conta_pagar_receber (id_conta_pagar_receber, data_hora_criado, tipo_conta, id_venda, positiva_negativa, "
+                        "valor, vencimento) VALUES ('cr-1', '2026-12-17T08:00:00.000', 0, '%1', 1, 20, '2027-01-17'); "
+                        "INSERT INTO recebimento_pagamento (id_recebimento_pagamento, data_hora_criado, id_venda, id_conta_pagar_receber, valor, "
+                        "carencia, tipo_juros, juros_percentual, juros_reais, multa_percentual, multa_reais, valor_liquido, data_liquidacao, "
+                        "valor_liquidado) VALUES ('rp-1', '2026-12-17T09:00:00.000', '%1', 'cr-1', 20, 0, 0, 0, 0, 0, 0, 20, '2026-12-17', 20)")
+             .arg(id),
+         QStringLiteral("DELETE FROM recebimento_pagamento; DELETE FROM conta_pagar_receber"),
+         QStringLiteral("Não é possível excluir uma negociação que possua crediários liquidados.")},
+    };
+    for (const Caso& c : casos) {
+        for (const QString& s : c.sql.split(QStringLiteral("; "))) db().execute(s);
+        EXPECT_EQ(falhaDe([&] { esperar(desk_->deletePedido(p, std::optional<QString>())); }), c.mensagem) << c.caso;
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {id}).isNull()) << c.caso;
+        EXPECT_NE(naDesk(id), nullptr) << c.caso;
+        for (const QString& s : c.desfaz.split(QStringLiteral("; "))) db().execute(s);
+    }
+    esperar(desk_->deletePedido(p, std::optional<QString>()));
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {id}).isNull());
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_TRUE(p->dataHoraDeletado.peek().has_value());
+}
+
+TEST_F(DeliveryDeskTest, AMarketplaceOrderWhoseNoteDidNotCancelStaysLiveAndOnTheDesk)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    ASSERT_TRUE(ultimaVenda.has_value());
+    const QString id = *ultimaVenda->base.id;
+    db().execute(QStringLiteral("INSERT INTO nota_fiscal (id_nota_fiscal, data_hora_criado, modelo, is_ambiente_producao, chave_acesso, serie, "
+                                "numero, data_hora_emissao, cnf, valor_total, situacao, id_dispositivo) VALUES ('nf-1', '2026-12-17T10:00:00.000', 65, 0, "
+                                "'k1', 1, 1, '2026-12-17T10:00:00.000', '1', 53, 1, ?)"),
+                 {BaseCentralizadaContext::idDispositivo()});
+    db().execute(QStringLiteral("UPDATE venda SET id_nota_fiscal = 'nf-1' WHERE id_venda = ?"), {id});
+    auto nota = std::make_shared<NotaScriptada>();
+    VendaService::Dependencias vd;
+    vd.repository = std::make_shared<VendaRepositoryLocal>();
+    vd.contas = std::make_shared<ContaPagarReceberService>();
+    vd.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    vd.notas = nota;
+    vendas = std::make_shared<VendaService>(std::move(vd));
+    desk_->dispose();
+    criarDesk();
+    esperar(desk_->load());
+    auto p = naDesk(id);
+    ASSERT_NE(p, nullptr);
+    auto gravado = [&] {
+        QStringList out;
+        for (const char* col : {"data_hora_deletado IS NOT NULL", "COALESCE(delivery_ifood_motivo_cancelamento, '')",
+                                "COALESCE(delivery_ifood_cancelado_pelo_ifood, 0)"})
+            out << db().scalar(QStringLiteral("SELECT %1 FROM venda WHERE id_venda = ?").arg(QLatin1String(col)), {id}).toString();
+        return out;
+    };
+    const QString motivo = QStringLiteral("Pedido excluído pelo operador.");
+
+    esperar(desk_->deletePedido(p, motivo));
+    EXPECT_EQ(nota->pedidos, QStringList{QStringLiteral("nf-1")});
+    EXPECT_EQ(gravado(), (QStringList{QStringLiteral("0"), QString(), QStringLiteral("0")}));
+    EXPECT_NE(naDesk(id), nullptr);
+    EXPECT_FALSE(p->dataHoraDeletado.peek().has_value());
+
+    nota->cancela = true;
+    esperar(desk_->deletePedido(p, motivo));
+    EXPECT_EQ(gravado(), (QStringList{QStringLiteral("1"), motivo, QStringLiteral("0")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber WHERE id_venda = ? AND data_hora_deletado IS NULL"), {id}).toInt(), 0);
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_EQ(p->delivery.peek()->iFood.peek()->motivoCancelamento.peek(), motivo);
+}
