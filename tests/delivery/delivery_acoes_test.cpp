@@ -72,8 +72,9 @@ TEST_F(CancelarPedidoIFoodDialogTest, RefusesToConfirmWithoutAChoiceThenAnswersT
     EXPECT_TRUE(rotulos(d).contains(QStringLiteral("Cancelar pedido - 4821")));
     const auto radios = d->findChildren<QRadioButton*>();
     ASSERT_EQ(radios.size(), 12);
-    EXPECT_EQ(radios.front()->text(), QStringLiteral("ÁREA DE RISCO"));
-    EXPECT_EQ(radios.back()->text(), QStringLiteral("RESTAURANTE SEM MOTOBOY"));
+    EXPECT_EQ(radios.front()->accessibleName(), QStringLiteral("ÁREA DE RISCO"));
+    EXPECT_EQ(radios.back()->accessibleName(), QStringLiteral("RESTAURANTE SEM MOTOBOY"));
+    EXPECT_TRUE(rotulos(d).contains(QStringLiteral("DIFICULDADES INTERNAS DO RESTAURANTE")));
     shot(&host, QStringLiteral("cancelar_pedido_ifood_400x480"));
 
     // Enter with nothing chosen: the error, and the dialog stays open.
@@ -113,9 +114,16 @@ TEST_F(CancelarPedidoIFoodDialogTest, ACustomersRequestWithoutCodeOffersTheDispu
         EXPECT_TRUE(rotulos(d).contains(QStringLiteral("Cancelar pedido - ")));
         const auto radios = d->findChildren<QRadioButton*>();
         ASSERT_EQ(radios.size(), 7);
-        EXPECT_EQ(radios.at(0)->text(), QStringLiteral("ALTA DEMANDA NA LOJA"));
-        EXPECT_EQ(radios.at(1)->text(), QStringLiteral("ENTREGADOR JÁ ESTÁ NO ENDEREÇO"));
-        radios.at(2)->click();
+        EXPECT_EQ(radios.at(0)->accessibleName(), QStringLiteral("ALTA DEMANDA NA LOJA"));
+        EXPECT_EQ(radios.at(1)->accessibleName(), QStringLiteral("ENTREGADOR JÁ ESTÁ NO ENDEREÇO"));
+        // A tap on the text chooses too.
+        QLabel* falta = nullptr;
+        for (auto* l : d->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("FALTA DE ENTREGADORES")) falta = l;
+        ASSERT_NE(falta, nullptr);
+        QTest::mouseClick(falta, Qt::LeftButton);
+        ASSERT_TRUE(d->selecionado().has_value());
+        EXPECT_EQ(d->selecionado()->codigo, 903);
         if (std::string(c.como) == "escape") {
             shot(&host, QStringLiteral("cancelar_pedido_ifood_1280x720"));
             QTest::keyClick(d, Qt::Key_Escape);

@@ -1,6 +1,7 @@
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +12,31 @@
 #include "shared/components/widgets/basic_widgets.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/stores/observable.h"
+
+namespace {
+
+// The reason's text beside its radio: it wraps in a narrow window, and a tap on it chooses.
+class TextoMotivo : public QLabel {
+public:
+    TextoMotivo(const QString& texto, QRadioButton* radio) : QLabel(texto), radio_(radio)
+    {
+        setWordWrap(true);
+        setStyleSheet(QStringLiteral("font-size: 14px;"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        radio_->setFocus();
+        radio_->click();
+    }
+
+private:
+    QRadioButton* radio_;
+};
+
+}  // namespace
 
 CancelarPedidoIFoodDialog::CancelarPedidoIFoodDialog(QWidget* context, const std::optional<QString>& codigo,
                                                      std::optional<EnumDeliveryPedidoStatus> status)
@@ -45,12 +71,18 @@ CancelarPedidoIFoodDialog::CancelarPedidoIFoodDialog(QWidget* context, const std
     col->addWidget(new DefaultSizedBox(15));
     auto* grupo = new QButtonGroup(this);
     for (int i = 0; i < motivos_.size(); ++i) {
-        auto* r = new QRadioButton(motivos_.at(i).descricao);
+        auto* linha = new QWidget;
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 4, 0, 4);
+        h->setSpacing(8);
+        auto* r = new QRadioButton;
         r->setObjectName(QStringLiteral("motivo%1").arg(motivos_.at(i).codigo));
-        r->setStyleSheet(QStringLiteral("QRadioButton { font-size: 14px; padding: 4px 0; }"));
+        r->setAccessibleName(motivos_.at(i).descricao);
         grupo->addButton(r, i);
         radios_.append(r);
-        col->addWidget(r);
+        h->addWidget(r, 0, Qt::AlignTop);
+        h->addWidget(new TextoMotivo(motivos_.at(i).descricao, r), 1);
+        col->addWidget(linha);
         connect(r, &QRadioButton::toggled, this, [this, i](bool marcado) {
             if (marcado) selecionar(i);
         });
