@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "api_test.h"
@@ -15,6 +16,9 @@
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
 #include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
@@ -805,4 +809,61 @@ TEST_F(DeliveryDeskTest, AMarketplaceOrderWhoseNoteDidNotCancelStaysLiveAndOnThe
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber WHERE id_venda = ? AND data_hora_deletado IS NULL"), {id}).toInt(), 0);
     EXPECT_EQ(naDesk(id), nullptr);
     EXPECT_EQ(p->delivery.peek()->iFood.peek()->motivoCancelamento.peek(), motivo);
+}
+
+TEST_F(DeliveryDeskTest, ForcedFinishingAsksFirstAndShowsAFailedFinishing)
+{
+    const VendaDto naEntrega = proprio(S::saiuParaEntrega, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const VendaDto antecipado = proprio(S::emPreparo, T::retiradaNoLocal, M::cobrancaAntecipada, F::pix);
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    auto abrir = [&](const VendaDto& v) {
+        auto t = startTask(DeliveryPedidoAcoes::atuais().forcarFinalizacao(&host, *desk_, naDesk(v.base.id), QStringLiteral("Pedido não encontrado no iFood.")));
+        ModalRoute* d = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (d = ModalRoute::top()) != nullptr; }));
+        if (d) {
+            EXPECT_TRUE(texto(d).contains(QStringLiteral("Pedido não encontrado no iFood."))) << texto(d).toStdString();
+            EXPECT_TRUE(texto(d).contains(QStringLiteral("Deseja finalizar o pedido?")));
+        }
+        return std::pair{t, d};
+    };
+
+    // Escape: nothing changes.
+    auto a1 = abrir(naEntrega);
+    auto t1 = a1.first;
+    ModalRoute* d1 = a1.second;
+    ASSERT_NE(d1, nullptr);
+    QTest::keyClick(d1, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t1->done; }));
+    EXPECT_TRUE(ui->rotas.empty());
+    EXPECT_EQ(statusGravado(naEntrega.base.id), 5);
+
+    // A failed finishing reaches the error dialog, and the order keeps its status.
+    auto a2 = abrir(antecipado);
+    auto t2 = a2.first;
+    ModalRoute* d2 = a2.second;
+    ASSERT_NE(d2, nullptr);
+    QTest::keyClick(d2, Qt::Key_Return);
+    ErrorDialog* erro = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (erro = dynamic_cast<ErrorDialog*>(ModalRoute::top())) != nullptr; }));
+    EXPECT_TRUE(texto(erro).contains(QStringLiteral("É necessário finalizar a venda antes de finalizar o pedido delivery."))) << texto(erro).toStdString();
+    QTest::keyClick(erro, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_EQ(statusGravado(antecipado.base.id), 2);
+
+    // FINALIZAR goes straight to finishing, here through the payment page.
+    auto a3 = abrir(naEntrega);
+    auto t3 = a3.first;
+    ModalRoute* d3 = a3.second;
+    ASSERT_NE(d3, nullptr);
+    QTest::keyClick(d3, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t3->done; }));
+    EXPECT_EQ(ui->rotas, std::vector<QString>{QStringLiteral("/pdv/pdv_pagamento")});
 }

@@ -63,6 +63,27 @@ QCoro::Task<void> excluirPedido(QWidget* contexto, DeliveryController& desk, std
     co_await std::move(excluindo);
 }
 
+// The order goes straight to finished, whatever its status; a failure is shown, never lost.
+QCoro::Task<void> forcarFinalizacao(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido, QString mensagem)
+{
+    QPointer<QWidget> c = contexto;
+    if (!c || !pedido) co_return;
+    QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, mensagem, QStringLiteral("Deseja finalizar o pedido?"), QStringLiteral("FINALIZAR"));
+    const bool sim = co_await std::move(pergunta);
+    if (!sim || !c) co_return;
+    DeliveryController* d = &desk;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> finalizando = LoadingDialog::inProgress<void>(c, QStringLiteral("Finalizando pedido..."), [d, pedido](LoadingDialogController&) {
+            return d->atualizarStatusPedido(pedido, EnumDeliveryPedidoStatus::finalizado);
+        });
+        co_await std::move(finalizando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && c) co_await ErrorDialog::show(c, falha);
+}
+
 Acoes& registro()
 {
     static Acoes a = [] {
@@ -73,9 +94,7 @@ Acoes& registro()
         p.transmitirNotaFiscal = aviso;
         p.aceitarCancelamento = aviso;
         p.rejeitarCancelamento = aviso;
-        p.forcarFinalizacao = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>, QString mensagem) -> QCoro::Task<void> {
-            if (c) co_await InfoDialog::ok(c, mensagem, QStringLiteral("Delivery"));
-        };
+        p.forcarFinalizacao = forcarFinalizacao;
         return p;
     }();
     return a;
