@@ -85,9 +85,11 @@ struct UiGravada : IDeliveryUi {
         falhasImpressao.push_back(ErrorDialogTexto(erro));
         co_return;
     }
-    QCoro::Task<QVariant> push(QString rota, QVariantMap) override
+    QCoro::Task<QVariant> push(QString rota, QVariantMap args) override
     {
         rotas.push_back(rota);
+        argumentos.push_back(args);
+        if (aoAbrir) aoAbrir();
         co_return resultadoPush;
     }
     void voltarParaLista() override { ++voltas; }
@@ -97,6 +99,8 @@ struct UiGravada : IDeliveryUi {
     size_t terminaisOferecidos = 0;
     std::vector<QString> mensagens, falhasImpressao, rotas;
     QVariant resultadoPush;
+    std::vector<QVariantMap> argumentos;
+    std::function<void()> aoAbrir;  // what the opened page does before it closes
     int voltas = 0;
 };
 
@@ -866,4 +870,33 @@ TEST_F(DeliveryDeskTest, ForcedFinishingAsksFirstAndShowsAFailedFinishing)
     QTest::keyClick(d3, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return t3->done; }));
     EXPECT_EQ(ui->rotas, std::vector<QString>{QStringLiteral("/pdv/pdv_pagamento")});
+}
+
+TEST_F(DeliveryDeskTest, EditingOpensTheSaleScreenWithTheStoredOrderThenRereadsAndReopensIt)
+{
+    const VendaDto v = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const QString id = *v.base.id;
+    esperar(desk_->load());
+    auto antes = naDesk(id);
+    ASSERT_NE(antes, nullptr);
+    // The sale screen changes the observation and closes.
+    ui->aoAbrir = [&] {
+        db().execute(QStringLiteral("UPDATE venda SET observacao = 'Sem cebola', versao = versao + 1 WHERE id_venda = ?"), {id});
+    };
+    esperar(desk_->editarPedido(id));
+    ASSERT_EQ(ui->rotas, std::vector<QString>{QStringLiteral("/pdv/atualizar")});
+    const auto aberta = ui->argumentos.front().value(QStringLiteral("venda")).value<std::shared_ptr<VendaStore>>();
+    ASSERT_NE(aberta, nullptr);
+    EXPECT_EQ(aberta->base.peek().id, id);
+    EXPECT_NE(aberta, antes);
+    auto depois = naDesk(id);
+    ASSERT_NE(depois, nullptr);
+    EXPECT_EQ(depois->observacao.peek(), QStringLiteral("Sem cebola"));
+    EXPECT_EQ(desk_->pedidoController().pedido.peek(), depois);
+
+    // Deleted on the sale screen: it leaves the desk.
+    ui->aoAbrir = [&] { db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = ? WHERE id_venda = ?"), {DbTime::nowText(), id}); };
+    esperar(desk_->editarPedido(id));
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_EQ(falhaDe([&] { esperar(desk_->editarPedido(id)); }), QStringLiteral("Não foi possível buscar o pedido."));
 }

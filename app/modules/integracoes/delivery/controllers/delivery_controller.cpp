@@ -704,6 +704,32 @@ QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> p
     });
 }
 
+QCoro::Task<void> DeliveryController::editarPedido(QString idVenda)
+{
+    auto repo = d_.vendaRepository;
+    const std::optional<VendaDto> venda = co_await Background::run([repo, idVenda] { return repo->getById(idVenda); });
+    if (!venda) throw AppException(QStringLiteral("Não foi possível buscar o pedido."));
+    if (!d_.ui) co_return;
+    auto store = VendaStoreFactory::fromDto(venda);
+    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/atualizar"), QVariantMap{{QStringLiteral("venda"), QVariant::fromValue(store)}});
+    co_await std::move(aberta);
+    const std::optional<VendaDto> relida = co_await Background::run([repo, idVenda] { return repo->getById(idVenda); });
+    // Deleted or cancelled on the sale screen: it leaves the desk.
+    if (!relida) {
+        action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
+        co_return;
+    }
+    auto nova = VendaStoreFactory::fromDto(relida);
+    if (nova->cancelada()) {
+        action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
+    } else if (const int i = indiceDe(idVenda); i >= 0) {
+        if (auto d = listaPedidos.items()[static_cast<size_t>(i)]->delivery.peek()) d->stopTimer();
+        action([&] { listaPedidos.modify([&](auto& l) { l[static_cast<size_t>(i)] = nova; }); });
+        if (auto d = nova->delivery.peek()) d->playTimer();
+    }
+    d_.pedidoController->setPedido(nova);
+}
+
 void DeliveryController::updateStatusPedidoDelivery(const VendaDto& venda)
 {
     VendaDto v = venda;

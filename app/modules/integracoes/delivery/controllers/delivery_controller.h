@@ -174,6 +174,8 @@ public:
     // iFood flags in the same transaction, and off the list. When the note did not cancel, the
     // order stays on the desk untouched.
     QCoro::Task<void> deletePedido(std::shared_ptr<VendaStore> pedido, std::optional<QString> motivo);
+    // The sale screen with the stored order; once it closes, the order is read again and reopened.
+    QCoro::Task<void> editarPedido(QString idVenda);
     void updateStatusPedidoDelivery(const VendaDto& venda) override;
 
     void dispose() override;

@@ -84,13 +84,20 @@ QCoro::Task<void> forcarFinalizacao(QWidget* contexto, DeliveryController& desk,
     if (falha && c) co_await ErrorDialog::show(c, falha);
 }
 
+QCoro::Task<void> editarPedido(QWidget*, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido || !pedido->base.peek().id) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+    QCoro::Task<void> editando = desk.editarPedido(*pedido->base.peek().id);
+    co_await std::move(editando);
+}
+
 Acoes& registro()
 {
     static Acoes a = [] {
         Acoes p;
         auto aviso = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>) { return indisponivel(c); };
         p.excluir = excluirPedido;
-        p.editar = aviso;
+        p.editar = editarPedido;
         p.transmitirNotaFiscal = aviso;
         p.aceitarCancelamento = aviso;
         p.rejeitarCancelamento = aviso;
