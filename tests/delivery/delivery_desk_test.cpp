@@ -16,6 +16,7 @@
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
@@ -899,4 +900,43 @@ TEST_F(DeliveryDeskTest, EditingOpensTheSaleScreenWithTheStoredOrderThenRereadsA
     esperar(desk_->editarPedido(id));
     EXPECT_EQ(naDesk(id), nullptr);
     EXPECT_EQ(falhaDe([&] { esperar(desk_->editarPedido(id)); }), QStringLiteral("Não foi possível buscar o pedido."));
+}
+
+TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfirmsALocalDeletion)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    const VendaDto local = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    const auto ifood = naDesk(ultimaVenda->base.id);
+    ASSERT_NE(ifood, nullptr);
+
+    auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
+    CancelarPedidoIFoodDialog* motivos = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (motivos = dynamic_cast<CancelarPedidoIFoodDialog*>(ModalRoute::top())) != nullptr; }));
+    // Waiting for confirmation: the confirmed reasons.
+    ASSERT_EQ(motivos->motivos().size(), 10);
+    motivos->selecionar(0);
+    QTest::keyClick(motivos, Qt::Key_Return);
+    ModalRoute* aviso = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && aviso != motivos && texto(aviso).contains(QStringLiteral("Cancelamento aceito")); }));
+    EXPECT_EQ(fake->requests().back().body, R"({"cancellationCode":"820","reason":"ÁREA DE RISCO"})");
+    QTest::keyClick(aviso, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_NE(naDesk(ultimaVenda->base.id), nullptr);
+
+    auto t2 = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, naDesk(local.base.id)); }));
+    ModalRoute* pergunta = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pergunta = ModalRoute::top()) != nullptr && texto(pergunta).contains(QStringLiteral("Excluir o pedido?")); }));
+    QTest::keyClick(pergunta, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_EQ(naDesk(local.base.id), nullptr);
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*local.base.id}).isNull());
 }
