@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "api_test.h"
@@ -15,6 +16,10 @@
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
+#include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
+#include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+#include "shared/components/dialogs/message_dialogs.h"
+#include "shared/components/dialogs/modal_route.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
 #include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
@@ -81,9 +86,11 @@ struct UiGravada : IDeliveryUi {
         falhasImpressao.push_back(ErrorDialogTexto(erro));
         co_return;
     }
-    QCoro::Task<QVariant> push(QString rota, QVariantMap) override
+    QCoro::Task<QVariant> push(QString rota, QVariantMap args) override
     {
         rotas.push_back(rota);
+        argumentos.push_back(args);
+        if (aoAbrir) aoAbrir();
         co_return resultadoPush;
     }
     void voltarParaLista() override { ++voltas; }
@@ -93,6 +100,8 @@ struct UiGravada : IDeliveryUi {
     size_t terminaisOferecidos = 0;
     std::vector<QString> mensagens, falhasImpressao, rotas;
     QVariant resultadoPush;
+    std::vector<QVariantMap> argumentos;
+    std::function<void()> aoAbrir;  // what the opened page does before it closes
     int voltas = 0;
 };
 
@@ -682,4 +691,252 @@ TEST_F(DeliveryDeskTest, TheDetailsChargingLinesReadAsTheDeskWritesThem)
     EXPECT_EQ(DeliveryPedidoWidget::textoTroco(*p),
               QStringLiteral("Troco para: ") + DoubleExtension::money(100) + QStringLiteral(", levar ") + DoubleExtension::money(80));
     EXPECT_TRUE(DoubleExtension::money(80).endsWith(QStringLiteral("80,00")));
+}
+
+namespace {
+
+// The sale's note, as the tax authority answers its cancellation.
+struct NotaScriptada : IVendaNotaFiscal {
+    bool existe(const QString&) override { return true; }
+    bool cancelar(const QString& id) override
+    {
+        pedidos.push_back(id);
+        return cancela;
+    }
+    bool cancela = false;
+    QStringList pedidos;
+};
+
+}  // namespace
+
+TEST_F(DeliveryDeskTest, CancellingAMarketplaceOrderNeedsAReasonAndOnlyAsksTheMarketplace)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    esperar(desk_->load());
+    auto p = desk_->listaPedidos.items().front();
+    const auto id = p->base.peek().id;
+    EXPECT_EQ(falhaDe([&] { esperar(desk_->cancelarPedido(p, std::nullopt)); }), QStringLiteral("Para o iFood, o motivo do cancelamento é obrigatório."));
+    const size_t antes = fake->requests().size();
+    esperar(desk_->cancelarPedido(p, DeliveryPedidoMotivoCancelamento{501, QStringLiteral("PROBLEMAS DE SISTEMA")}));
+    const auto reqs = fake->requests();
+    ASSERT_EQ(reqs.size(), antes + 1);
+    EXPECT_EQ(reqs.back().path, "/order/v1.0/orders/o-1/requestCancellation");
+    EXPECT_EQ(reqs.back().body, R"({"cancellationCode":"501","reason":"PROBLEMAS DE SISTEMA"})");
+    EXPECT_EQ(fake->estadoPedido("o-1"), "CANCELLATION_REQUESTED");
+    // Nothing local: the order leaves when the marketplace's cancellation event arrives.
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*id}).isNull());
+    EXPECT_NE(naDesk(id), nullptr);
+}
+
+TEST_F(DeliveryDeskTest, DeletingRefusesAClosedRegisterAndSettledReceivablesThenCancelsTheSale)
+{
+    const VendaDto v = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const QString id = *v.base.id;
+    db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = ? WHERE id_venda = ?"), {DbTime::nowText(), id});
+    esperar(desk_->load());
+    auto p = naDesk(id);
+    ASSERT_NE(p, nullptr);
+    const QString fechado = QStringLiteral("Não é possível excluir uma venda incluída em um caixa já fechado.");
+    struct Caso {
+        const char* caso;
+        QString sql;  // puts the register or the receivables in the refused state
+        QString desfaz;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"register closed", QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = '2026-12-17T07:00:00.000'"),
+         QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = NULL"), fechado},
+        {"finished before the register opened", QStringLiteral("UPDATE venda SET data_hora_finalizada = '2026-12-17T05:00:00.000'"),
+         QStringLiteral("UPDATE venda SET data_hora_finalizada = '") + DbTime::nowText() + QStringLiteral("'"), fechado},
+        {"settled receivable",
+         QStringLiteral("INSERT INTO conta_pagar_receber (id_conta_pagar_receber, data_hora_criado, tipo_conta, id_venda, positiva_negativa, "
+                        "valor, vencimento) VALUES ('cr-1', '2026-12-17T08:00:00.000', 0, '%1', 1, 20, '2027-01-17'); "
+                        "INSERT INTO recebimento_pagamento (id_recebimento_pagamento, data_hora_criado, id_venda, id_conta_pagar_receber, valor, "
+                        "carencia, tipo_juros, juros_percentual, juros_reais, multa_percentual, multa_reais, valor_liquido, data_liquidacao, "
+                        "valor_liquidado) VALUES ('rp-1', '2026-12-17T09:00:00.000', '%1', 'cr-1', 20, 0, 0, 0, 0, 0, 0, 20, '2026-12-17', 20)")
+             .arg(id),
+         QStringLiteral("DELETE FROM recebimento_pagamento; DELETE FROM conta_pagar_receber"),
+         QStringLiteral("Não é possível excluir uma negociação que possua crediários liquidados.")},
+    };
+    for (const Caso& c : casos) {
+        for (const QString& s : c.sql.split(QStringLiteral("; "))) db().execute(s);
+        EXPECT_EQ(falhaDe([&] { esperar(desk_->deletePedido(p, std::optional<QString>())); }), c.mensagem) << c.caso;
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {id}).isNull()) << c.caso;
+        EXPECT_NE(naDesk(id), nullptr) << c.caso;
+        for (const QString& s : c.desfaz.split(QStringLiteral("; "))) db().execute(s);
+    }
+    esperar(desk_->deletePedido(p, std::optional<QString>()));
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {id}).isNull());
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_TRUE(p->dataHoraDeletado.peek().has_value());
+}
+
+TEST_F(DeliveryDeskTest, AMarketplaceOrderWhoseNoteDidNotCancelStaysLiveAndOnTheDesk)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    ASSERT_TRUE(ultimaVenda.has_value());
+    const QString id = *ultimaVenda->base.id;
+    db().execute(QStringLiteral("INSERT INTO nota_fiscal (id_nota_fiscal, data_hora_criado, modelo, is_ambiente_producao, chave_acesso, serie, "
+                                "numero, data_hora_emissao, cnf, valor_total, situacao, id_dispositivo) VALUES ('nf-1', '2026-12-17T10:00:00.000', 65, 0, "
+                                "'k1', 1, 1, '2026-12-17T10:00:00.000', '1', 53, 1, ?)"),
+                 {BaseCentralizadaContext::idDispositivo()});
+    db().execute(QStringLiteral("UPDATE venda SET id_nota_fiscal = 'nf-1' WHERE id_venda = ?"), {id});
+    auto nota = std::make_shared<NotaScriptada>();
+    VendaService::Dependencias vd;
+    vd.repository = std::make_shared<VendaRepositoryLocal>();
+    vd.contas = std::make_shared<ContaPagarReceberService>();
+    vd.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    vd.notas = nota;
+    vendas = std::make_shared<VendaService>(std::move(vd));
+    desk_->dispose();
+    criarDesk();
+    esperar(desk_->load());
+    auto p = naDesk(id);
+    ASSERT_NE(p, nullptr);
+    auto gravado = [&] {
+        QStringList out;
+        for (const char* col : {"data_hora_deletado IS NOT NULL", "COALESCE(delivery_ifood_motivo_cancelamento, '')",
+                                "COALESCE(delivery_ifood_cancelado_pelo_ifood, 0)"})
+            out << db().scalar(QStringLiteral("SELECT %1 FROM venda WHERE id_venda = ?").arg(QLatin1String(col)), {id}).toString();
+        return out;
+    };
+    const QString motivo = QStringLiteral("Pedido excluído pelo operador.");
+
+    esperar(desk_->deletePedido(p, motivo));
+    EXPECT_EQ(nota->pedidos, QStringList{QStringLiteral("nf-1")});
+    EXPECT_EQ(gravado(), (QStringList{QStringLiteral("0"), QString(), QStringLiteral("0")}));
+    EXPECT_NE(naDesk(id), nullptr);
+    EXPECT_FALSE(p->dataHoraDeletado.peek().has_value());
+
+    nota->cancela = true;
+    esperar(desk_->deletePedido(p, motivo));
+    EXPECT_EQ(gravado(), (QStringList{QStringLiteral("1"), motivo, QStringLiteral("0")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM conta_pagar_receber WHERE id_venda = ? AND data_hora_deletado IS NULL"), {id}).toInt(), 0);
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_EQ(p->delivery.peek()->iFood.peek()->motivoCancelamento.peek(), motivo);
+}
+
+TEST_F(DeliveryDeskTest, ForcedFinishingAsksFirstAndShowsAFailedFinishing)
+{
+    const VendaDto naEntrega = proprio(S::saiuParaEntrega, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const VendaDto antecipado = proprio(S::emPreparo, T::retiradaNoLocal, M::cobrancaAntecipada, F::pix);
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    auto abrir = [&](const VendaDto& v) {
+        auto t = startTask(DeliveryPedidoAcoes::atuais().forcarFinalizacao(&host, *desk_, naDesk(v.base.id), QStringLiteral("Pedido não encontrado no iFood.")));
+        ModalRoute* d = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (d = ModalRoute::top()) != nullptr; }));
+        if (d) {
+            EXPECT_TRUE(texto(d).contains(QStringLiteral("Pedido não encontrado no iFood."))) << texto(d).toStdString();
+            EXPECT_TRUE(texto(d).contains(QStringLiteral("Deseja finalizar o pedido?")));
+        }
+        return std::pair{t, d};
+    };
+
+    // Escape: nothing changes.
+    auto a1 = abrir(naEntrega);
+    auto t1 = a1.first;
+    ModalRoute* d1 = a1.second;
+    ASSERT_NE(d1, nullptr);
+    QTest::keyClick(d1, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t1->done; }));
+    EXPECT_TRUE(ui->rotas.empty());
+    EXPECT_EQ(statusGravado(naEntrega.base.id), 5);
+
+    // A failed finishing reaches the error dialog, and the order keeps its status.
+    auto a2 = abrir(antecipado);
+    auto t2 = a2.first;
+    ModalRoute* d2 = a2.second;
+    ASSERT_NE(d2, nullptr);
+    QTest::keyClick(d2, Qt::Key_Return);
+    ErrorDialog* erro = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (erro = dynamic_cast<ErrorDialog*>(ModalRoute::top())) != nullptr; }));
+    EXPECT_TRUE(texto(erro).contains(QStringLiteral("É necessário finalizar a venda antes de finalizar o pedido delivery."))) << texto(erro).toStdString();
+    QTest::keyClick(erro, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_EQ(statusGravado(antecipado.base.id), 2);
+
+    // FINALIZAR goes straight to finishing, here through the payment page.
+    auto a3 = abrir(naEntrega);
+    auto t3 = a3.first;
+    ModalRoute* d3 = a3.second;
+    ASSERT_NE(d3, nullptr);
+    QTest::keyClick(d3, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t3->done; }));
+    EXPECT_EQ(ui->rotas, std::vector<QString>{QStringLiteral("/pdv/pdv_pagamento")});
+}
+
+TEST_F(DeliveryDeskTest, EditingOpensTheSaleScreenWithTheStoredOrderThenRereadsAndReopensIt)
+{
+    const VendaDto v = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    const QString id = *v.base.id;
+    esperar(desk_->load());
+    auto antes = naDesk(id);
+    ASSERT_NE(antes, nullptr);
+    // The sale screen changes the observation and closes.
+    ui->aoAbrir = [&] {
+        db().execute(QStringLiteral("UPDATE venda SET observacao = 'Sem cebola', versao = versao + 1 WHERE id_venda = ?"), {id});
+    };
+    esperar(desk_->editarPedido(id));
+    ASSERT_EQ(ui->rotas, std::vector<QString>{QStringLiteral("/pdv/atualizar")});
+    const auto aberta = ui->argumentos.front().value(QStringLiteral("venda")).value<std::shared_ptr<VendaStore>>();
+    ASSERT_NE(aberta, nullptr);
+    EXPECT_EQ(aberta->base.peek().id, id);
+    EXPECT_NE(aberta, antes);
+    auto depois = naDesk(id);
+    ASSERT_NE(depois, nullptr);
+    EXPECT_EQ(depois->observacao.peek(), QStringLiteral("Sem cebola"));
+    EXPECT_EQ(desk_->pedidoController().pedido.peek(), depois);
+
+    // Deleted on the sale screen: it leaves the desk.
+    ui->aoAbrir = [&] { db().execute(QStringLiteral("UPDATE venda SET data_hora_deletado = ? WHERE id_venda = ?"), {DbTime::nowText(), id}); };
+    esperar(desk_->editarPedido(id));
+    EXPECT_EQ(naDesk(id), nullptr);
+    EXPECT_EQ(falhaDe([&] { esperar(desk_->editarPedido(id)); }), QStringLiteral("Não foi possível buscar o pedido."));
+}
+
+TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfirmsALocalDeletion)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    const VendaDto local = proprio(S::emPreparo, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    const auto ifood = naDesk(ultimaVenda->base.id);
+    ASSERT_NE(ifood, nullptr);
+
+    auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
+    CancelarPedidoIFoodDialog* motivos = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (motivos = dynamic_cast<CancelarPedidoIFoodDialog*>(ModalRoute::top())) != nullptr; }));
+    // Waiting for confirmation: the confirmed reasons.
+    ASSERT_EQ(motivos->motivos().size(), 10);
+    motivos->selecionar(0);
+    QTest::keyClick(motivos, Qt::Key_Return);
+    ModalRoute* aviso = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && aviso != motivos && texto(aviso).contains(QStringLiteral("Cancelamento aceito")); }));
+    EXPECT_EQ(fake->requests().back().body, R"({"cancellationCode":"820","reason":"ÁREA DE RISCO"})");
+    QTest::keyClick(aviso, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_NE(naDesk(ultimaVenda->base.id), nullptr);
+
+    auto t2 = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, naDesk(local.base.id)); }));
+    ModalRoute* pergunta = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pergunta = ModalRoute::top()) != nullptr && texto(pergunta).contains(QStringLiteral("Excluir o pedido?")); }));
+    QTest::keyClick(pergunta, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_EQ(naDesk(local.base.id), nullptr);
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*local.base.id}).isNull());
 }

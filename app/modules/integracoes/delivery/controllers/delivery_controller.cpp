@@ -15,6 +15,7 @@
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
 #include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
 #include "modules/ordem_pagamento/repositories/ordem_pagamento_config_pos_repository_local.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
@@ -26,6 +27,7 @@
 #include "shared/classes/background.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/exceptions/app_exception.h"
+#include "shared/exceptions/shared_exceptions.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/services/logger.h"
 
@@ -634,6 +636,98 @@ QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> p
     co_await Background::run([repo, v] { repo->deletePedidoIFood(v, true, std::nullopt); });
     const QString id = idDe(*pedido);
     action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == id; }); }); });
+}
+
+QCoro::Task<void> DeliveryController::cancelarPedido(std::shared_ptr<VendaStore> pedido,
+                                                    std::optional<DeliveryPedidoMotivoCancelamento> motivoCancelamento)
+{
+    if (!pedido) co_return;
+    if (!pedido->isIFood()) {
+        std::optional<QString> motivo;
+        if (motivoCancelamento) motivo = motivoCancelamento->descricao;
+        QCoro::Task<void> excluindo = deletePedido(pedido, motivo);
+        co_await std::move(excluindo);
+        co_return;
+    }
+    if (!motivoCancelamento) throw AppException(QStringLiteral("Para o iFood, o motivo do cancelamento é obrigatório."));
+    auto order = d_.orderService;
+    if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+    const auto d = pedido->delivery.peek();
+    const auto ifood = d ? d->iFood.peek() : nullptr;
+    const std::optional<QString> idIFood = ifood ? std::optional<QString>(ifood->id.peek()) : std::nullopt;
+    const QString codigo = QString::number(motivoCancelamento->codigo);
+    const QString descricao = motivoCancelamento->descricao;
+    co_await Background::run([order, idIFood, codigo, descricao] { order->requestCancellation(idIFood, codigo, descricao); });
+}
+
+QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> pedido, std::optional<QString> motivo)
+{
+    if (!pedido) co_return;
+    const VendaDto v = pedido->toDto();
+    const bool ifood = pedido->isIFood();
+    auto vendas = d_.vendaService;
+    auto repo = d_.vendaRepository;
+    auto emCaixaFechado = d_.vendaEmCaixaFechado;
+    if (!vendas) throw AppException(QStringLiteral("O cancelamento da venda não está disponível."));
+    const bool cancelou = co_await Background::run([v, ifood, motivo, vendas, repo, emCaixaFechado] {
+        // The stored sale: the receivables may have been settled since the desk read it.
+        const std::optional<VendaDto> lida = v.base.id ? vendas->getById(*v.base.id) : std::nullopt;
+        const VendaDto& venda = lida ? *lida : v;
+        const bool fechado = emCaixaFechado ? emCaixaFechado(venda) : [&] {
+            if (!venda.dataHoraFinalizada) return false;
+            const QString dispositivo = venda.idDispositivo.value_or(QString()).trimmed();
+            const auto caixa = FechamentoCaixaRepositoryLocal().getCurrent(dispositivo.isEmpty() ? std::nullopt : std::optional<QString>(dispositivo));
+            return caixa && (caixa->dataFechamento || caixa->dataAbertura > *venda.dataHoraFinalizada);
+        }();
+        if (fechado) throw NaoPertenceCaixaException(QStringLiteral("Não é possível excluir uma venda incluída em um caixa já fechado."));
+        if (venda.existeCrediarioLiquidado.value_or(false))
+            throw AppException(QStringLiteral("Não é possível excluir uma negociação que possua crediários liquidados."));
+        std::function<void(Transaction&)> flags;
+        if (ifood && repo) flags = [repo, venda, motivo](Transaction& txn) { repo->deletePedidoIFood(venda, false, motivo, txn); };
+        return vendas->cancelarComTransacao(venda, flags);
+    });
+    // The note did not cancel: the sale, its note and its receivables are as they were.
+    if (!cancelou) co_return;
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString id = idDe(*pedido);
+    action([&] {
+        pedido->setDataHoraDeletado(agora);
+        if (ifood) {
+            if (const auto d = pedido->delivery.peek())
+                if (const auto i = d->iFood.peek()) {
+                    i->setMotivoCancelamento(motivo);
+                    i->consumidorSolicitouCancelamento.setValue(false);
+                    i->canceladoPeloIFood.setValue(false);
+                }
+        }
+        listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == id; }); });
+    });
+}
+
+QCoro::Task<void> DeliveryController::editarPedido(QString idVenda)
+{
+    auto repo = d_.vendaRepository;
+    const std::optional<VendaDto> venda = co_await Background::run([repo, idVenda] { return repo->getById(idVenda); });
+    if (!venda) throw AppException(QStringLiteral("Não foi possível buscar o pedido."));
+    if (!d_.ui) co_return;
+    auto store = VendaStoreFactory::fromDto(venda);
+    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/atualizar"), QVariantMap{{QStringLiteral("venda"), QVariant::fromValue(store)}});
+    co_await std::move(aberta);
+    const std::optional<VendaDto> relida = co_await Background::run([repo, idVenda] { return repo->getById(idVenda); });
+    // Deleted or cancelled on the sale screen: it leaves the desk.
+    if (!relida) {
+        action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
+        co_return;
+    }
+    auto nova = VendaStoreFactory::fromDto(relida);
+    if (nova->cancelada()) {
+        action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
+    } else if (const int i = indiceDe(idVenda); i >= 0) {
+        if (auto d = listaPedidos.items()[static_cast<size_t>(i)]->delivery.peek()) d->stopTimer();
+        action([&] { listaPedidos.modify([&](auto& l) { l[static_cast<size_t>(i)] = nova; }); });
+        if (auto d = nova->delivery.peek()) d->playTimer();
+    }
+    d_.pedidoController->setPedido(nova);
 }
 
 void DeliveryController::updateStatusPedidoDelivery(const VendaDto& venda)

@@ -15,6 +15,7 @@
 #include "modules/administrativo/base_centralizada/dtos/dispositivo_cliente_dto.h"
 #include "modules/administrativo/catalogo_online/dtos/configuracao_catalogo_dto.h"
 #include "modules/delivery/dtos/enum_delivery.h"
+#include "modules/integracoes/delivery/helper/delivery_pedido_motivo_cancelamento.h"
 #include "modules/integracoes/delivery/submodules/ifood/dtos/configuracao_ifood_dto.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
@@ -86,6 +87,9 @@ public:
         std::function<int()> pendentesIFood;
         // The live delivery fees.
         std::function<std::vector<TaxaDeliveryDto>()> taxas;
+        // True when the finished sale belongs to a register already closed (or opened after it);
+        // default: the current register of the sale's device.
+        std::function<bool(const VendaDto&)> vendaEmCaixaFechado;
         // This device's id; default: the centralised-base state.
         std::function<QString()> idDispositivo;
         // Subscribes the desk to the sales the synchronisation writes; returns the unsubscriber.
@@ -163,6 +167,15 @@ public:
     // IDeliveryPedidosAbertos / IDeliveryDeskPolling
     std::vector<std::shared_ptr<VendaStore>> pedidos() const override;
     QCoro::Task<void> deletePedido(std::shared_ptr<VendaStore> pedido) override;
+    // iFood: the marketplace is asked to cancel (the reason is required) and nothing changes here;
+    // the order leaves when the cancellation event arrives. Any other order: deleted with the reason's text.
+    QCoro::Task<void> cancelarPedido(std::shared_ptr<VendaStore> pedido, std::optional<DeliveryPedidoMotivoCancelamento> motivoCancelamento);
+    // The register and settled-receivables rules, then the sale cancelled (note first) with the
+    // iFood flags in the same transaction, and off the list. When the note did not cancel, the
+    // order stays on the desk untouched.
+    QCoro::Task<void> deletePedido(std::shared_ptr<VendaStore> pedido, std::optional<QString> motivo);
+    // The sale screen with the stored order; once it closes, the order is read again and reopened.
+    QCoro::Task<void> editarPedido(QString idVenda);
     void updateStatusPedidoDelivery(const VendaDto& venda) override;
 
     void dispose() override;

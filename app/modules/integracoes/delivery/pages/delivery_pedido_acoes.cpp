@@ -5,7 +5,9 @@
 
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
+#include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -22,19 +24,84 @@ QCoro::Task<void> indisponivel(QWidget* c)
     if (c) co_await InfoDialog::ok(c, QStringLiteral("Esta ação do pedido ainda não está disponível nesta versão."), QStringLiteral("Delivery"));
 }
 
+// An iFood order: the marketplace's reason, then the request to cancel there. Any other: the
+// confirmation, then the deletion here.
+QCoro::Task<void> excluirPedido(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    QPointer<QWidget> c = contexto;
+    DeliveryController* d = &desk;
+    if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+    const auto entrega = pedido->delivery.peek();
+    const auto ifood = entrega ? entrega->iFood.peek() : nullptr;
+    if (pedido->isIFood()) {
+        const std::optional<QString> codigo = ifood ? std::optional<QString>(ifood->codigo.peek()) : std::nullopt;
+        const auto status = entrega ? entrega->status.peek() : std::nullopt;
+        auto escolha = CancelarPedidoIFoodDialog::show(c, codigo, status);
+        const auto motivo = co_await std::move(escolha);
+        if (!motivo || !c) co_return;
+        QCoro::Task<void> pedindo = LoadingDialog::inProgress<void>(c, QStringLiteral("Excluindo pedido..."), [d, pedido, motivo](LoadingDialogController&) {
+            return d->cancelarPedido(pedido, motivo);
+        });
+        co_await std::move(pedindo);
+        if (c) {
+            QCoro::Task<bool> aviso = InfoDialog::ok(c,
+                                    QStringLiteral("A solicitação de cancelamento do pedido %1 foi enviada com sucesso. "
+                                                   "O status do pedido será atualizado em breve.")
+                                        .arg(codigo.value_or(QString())),
+                                    QStringLiteral("Cancelamento aceito"));
+            co_await std::move(aviso);
+        }
+        co_return;
+    }
+    QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, QStringLiteral("Excluir o pedido?"), QStringLiteral("O pedido será excluído."),
+                                                        QStringLiteral("EXCLUIR"), QStringLiteral("VOLTAR"));
+    const bool sim = co_await std::move(pergunta);
+    if (!sim || !c) co_return;
+    QCoro::Task<void> excluindo = LoadingDialog::inProgress<void>(c, QStringLiteral("Excluindo pedido..."), [d, pedido](LoadingDialogController&) {
+        return d->cancelarPedido(pedido, std::nullopt);
+    });
+    co_await std::move(excluindo);
+}
+
+// The order goes straight to finished, whatever its status; a failure is shown, never lost.
+QCoro::Task<void> forcarFinalizacao(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido, QString mensagem)
+{
+    QPointer<QWidget> c = contexto;
+    if (!c || !pedido) co_return;
+    QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, mensagem, QStringLiteral("Deseja finalizar o pedido?"), QStringLiteral("FINALIZAR"));
+    const bool sim = co_await std::move(pergunta);
+    if (!sim || !c) co_return;
+    DeliveryController* d = &desk;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> finalizando = LoadingDialog::inProgress<void>(c, QStringLiteral("Finalizando pedido..."), [d, pedido](LoadingDialogController&) {
+            return d->atualizarStatusPedido(pedido, EnumDeliveryPedidoStatus::finalizado);
+        });
+        co_await std::move(finalizando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && c) co_await ErrorDialog::show(c, falha);
+}
+
+QCoro::Task<void> editarPedido(QWidget*, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido || !pedido->base.peek().id) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+    QCoro::Task<void> editando = desk.editarPedido(*pedido->base.peek().id);
+    co_await std::move(editando);
+}
+
 Acoes& registro()
 {
     static Acoes a = [] {
         Acoes p;
         auto aviso = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>) { return indisponivel(c); };
-        p.excluir = aviso;
-        p.editar = aviso;
+        p.excluir = excluirPedido;
+        p.editar = editarPedido;
         p.transmitirNotaFiscal = aviso;
         p.aceitarCancelamento = aviso;
         p.rejeitarCancelamento = aviso;
-        p.forcarFinalizacao = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>, QString mensagem) -> QCoro::Task<void> {
-            if (c) co_await InfoDialog::ok(c, mensagem, QStringLiteral("Delivery"));
-        };
+        p.forcarFinalizacao = forcarFinalizacao;
         return p;
     }();
     return a;

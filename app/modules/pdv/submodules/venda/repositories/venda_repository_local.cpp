@@ -419,14 +419,29 @@ void VendaRepositoryLocal::updateStatusPedidoDelivery(const VendaDto& venda)
     if (n == 0) throw AppException(QStringLiteral("Nenhum registro atualizado."));
 }
 
-void VendaRepositoryLocal::deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo)
+namespace {
+
+void vrDeletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo, Database* db)
 {
     const QString agora = DbTime::nowText();
     const int n = vrExecutar(QStringLiteral("UPDATE venda SET delivery_ifood_cancelado_pelo_ifood = ?, delivery_ifood_motivo_cancelamento = ?, "
                                             "data_hora_deletado = ?, data_hora_ultima_alteracao = ? WHERE id_venda = ?"),
                              {vrBool(canceladoPeloIFood), vrOpt(motivo), agora, agora, vrOpt(venda.base.id)}, venda.base.id,
-                             Operacao::Delete);
+                             Operacao::Delete, db);
     if (n == 0) throw AppException(QStringLiteral("Nenhum registro excluído."));
+}
+
+}  // namespace
+
+void VendaRepositoryLocal::deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo)
+{
+    vrDeletePedidoIFood(venda, canceladoPeloIFood, motivo, nullptr);
+}
+
+void VendaRepositoryLocal::deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo,
+                                             Transaction& txn)
+{
+    vrDeletePedidoIFood(venda, canceladoPeloIFood, motivo, &txn.db());
 }
 
 VendaDto VendaRepositoryLocal::restorePedidoIFood(VendaDto venda)

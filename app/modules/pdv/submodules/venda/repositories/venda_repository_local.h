@@ -141,6 +141,7 @@ public:
     // ---- targeted updates ----
     void updateStatusPedidoDelivery(const VendaDto& venda);
     void deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo);
+    void deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo, Transaction& txn);
     VendaDto restorePedidoIFood(VendaDto venda);
     void updateIdNotaFiscal(const VendaDto& venda, Transaction& txn);
     void atualizarVendaOrdemPagamento(const VendaOrdemPagamentoDto& ordem);

@@ -378,21 +378,39 @@ void VendaService::deleteVendas(const std::vector<VendaDto>& vendas)
     }
 }
 
-void VendaService::cancelar(const VendaDto& venda)
+bool IVendaService::cancelarComTransacao(const VendaDto&, const std::function<void(Transaction&)>&)
+{
+    throw AppException(QStringLiteral("O cancelamento da venda não está disponível."));
+}
+
+void VendaService::cancelar(const VendaDto& venda) { cancelarComTransacao(venda, {}); }
+
+bool VendaService::cancelarComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao)
 {
     if (!venda.base.id || venda.base.id->isEmpty()) throw AppException(QStringLiteral("Negociação não cadastrada."));
     verificarExclusao(venda);
     if (venda.idNotaFiscal && !venda.idNotaFiscal->trimmed().isEmpty()) {
         if (!notas_) throw AppException(QStringLiteral("O cancelamento da nota fiscal da venda ainda não está disponível nesta versão."));
-        if (notas_->existe(*venda.idNotaFiscal) && !notas_->cancelar(*venda.idNotaFiscal)) return;
+        if (notas_->existe(*venda.idNotaFiscal) && !notas_->cancelar(*venda.idNotaFiscal)) return false;
     }
     try {
-        // The receivables and the sale together: a refused delete leaves both as they were.
-        deleteVenda(venda);
+        // The receivables, the sale and what the caller adds together: a refused delete leaves all as they were.
+        VendaDto v = venda;
+        if (compartilhadaNaHora(v)) VendaRepositoryLocal::incrementarVersao(&v);
+        if (BaseCentralizadaContext::ativada() && compartilhadaNaHora(v)) {
+            exigirSinc(v);
+            v = *onDeleteBaseCentralizada(v);
+        }
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db, Transaction::Kind::Immediate);
+        excluirNaTransacao(v, txn);
+        if (naTransacao) naTransacao(txn);
+        txn.commit();
     } catch (const std::exception& e) {
         Logger::saveLogFile(e);
         throw;
     }
+    return true;
 }
 
 void VendaService::updateStatusPedidoDelivery(VendaDto& venda)

@@ -73,6 +73,9 @@ public:
     // The checks a sale must pass before it is finished; raises the first failure.
     virtual void validarVenda(const VendaDto& venda) = 0;
     virtual void cancelar(const VendaDto& venda) = 0;
+    // As `cancelar`, with `naTransacao` written in the sale's deletion transaction; false when the
+    // note did not cancel, and then nothing was written.
+    virtual bool cancelarComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao);
     virtual void deleteVenda(const VendaDto& venda) = 0;
     // The sale's delivery status and time are set by the caller; the record gets its new version.
     virtual void updateStatusPedidoDelivery(VendaDto& venda) = 0;
@@ -103,6 +106,7 @@ public:
     std::optional<VendaDto> getByIdIFood(const QString& idIFood) override { return repo_->getByIdIFood(idIFood); }
     void validarVenda(const VendaDto& venda) override;
     void cancelar(const VendaDto& venda) override;
+    bool cancelarComTransacao(const VendaDto& venda, const std::function<void(Transaction&)>& naTransacao) override;
     void deleteVenda(const VendaDto& venda) override;
     // Inside the caller's transaction; refused for a shared sale while the base is active.
     void deleteVendaInTransaction(const VendaDto& venda, Transaction& txn);
