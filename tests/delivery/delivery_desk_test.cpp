@@ -329,6 +329,10 @@ protected:
         d.configComprovantes = impressao ? std::make_shared<ConfigComprovantesService>() : nullptr;
         d.ordemPagamentoApi = ordens;
         d.terminais = [this] { return terminais; };
+        d.autorizarCancelamento = [this](QWidget*, QString detalhes, QString mensagem) -> QCoro::Task<bool> {
+            autorizacoes << detalhes + QLatin1Char('|') + mensagem;
+            co_return autoriza;
+        };
         DeliveryService::Dependencias sd;
         sd.sinc = nuvem;
         d.deliveryService = std::make_shared<DeliveryService>(std::move(sd));
@@ -401,6 +405,8 @@ protected:
     std::vector<OrdemPagamentoConfigPosDto> terminais;
     std::function<void(const VendaDto&)> ouvinte;
     std::shared_ptr<DeliveryController> desk_;
+    bool autoriza = true;  // the operator may cancel, or an administrator authorised
+    QStringList autorizacoes;
 };
 
 TEST_F(DeliveryDeskTest, LoadShowsEveryLiveOrderWithTheSevenCountsInOrderAndTheFilter)
@@ -917,6 +923,18 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
     };
     const auto ifood = naDesk(ultimaVenda->base.id);
     ASSERT_NE(ifood, nullptr);
+
+    // Without the right to cancel and no administrator's authorisation nothing is asked or sent.
+    autoriza = false;
+    const size_t pedidosAntes = fake->requests().size();
+    auto recusado = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
+    ASSERT_TRUE(waitUntil([&] { return recusado->done; }));
+    EXPECT_EQ(ModalRoute::top(), nullptr);
+    EXPECT_EQ(fake->requests().size(), pedidosAntes);
+    ASSERT_EQ(autorizacoes.size(), 1);
+    EXPECT_TRUE(autorizacoes[0].startsWith(QStringLiteral("Permissão concedida para excluir a venda Nº"))) << autorizacoes[0].toStdString();
+    EXPECT_TRUE(autorizacoes[0].endsWith(QStringLiteral("|Usuário sem permissão para efetuar o cancelamento."))) << autorizacoes[0].toStdString();
+    autoriza = true;
 
     auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
     CancelarPedidoIFoodDialog* motivos = nullptr;

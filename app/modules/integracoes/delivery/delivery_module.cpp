@@ -27,6 +27,11 @@
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
 #include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pdv_module.h"
+#include "modules/operador/components/solicitar_permissao_admin_dialog.h"
+#include "modules/operador/sessao_operador.h"
+#include "modules/operador/services/operador_service.h"
+#include "modules/operador/log_autenticacao/log_autenticacao_repository_local.h"
+#include "shared/exceptions/shared_exceptions.h"
 #include "modules/pdv/pdv_module_resumo.h"
 #include "modules/pdv/submodules/venda/services/venda_compartilhamento.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -158,6 +163,32 @@ void DeliveryModule::binds(Injector& i)
                 }
                 if (r && r->mode == EnumSharingMode::SO && r->location && !r->location->trimmed().isEmpty()) co_return *r->location;
                 co_return QString();
+            };
+        }
+        {
+            // Cancelling needs the operator's right, or an administrator's authorisation.
+            std::weak_ptr<ISessaoOperador> sessao = seLigado<ISessaoOperador>(inj);
+            std::shared_ptr<ISolicitarPermissaoAdmin> supervisor = seLigado<ISolicitarPermissaoAdmin>(inj);
+            if (!supervisor && inj.isBound<IOperadorService>() && inj.isBound<ILogAutenticacaoService>())
+                supervisor = std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),
+                                                                       [sessao]() -> std::optional<QString> {
+                                                                           auto s = sessao.lock();
+                                                                           if (!s || !s->operador.peek()) return std::nullopt;
+                                                                           return s->operador.peek()->base.id;
+                                                                       });
+            d.autorizarCancelamento = [sessao, supervisor](QWidget* contexto, QString detalhes, QString mensagem) -> QCoro::Task<bool> {
+                auto s = sessao.lock();
+                if (!s) co_return false;
+                bool precisaAdmin = false;
+                try {
+                    s->verificaOperadorPodeCancelar();
+                } catch (const OperadorNaoPodeCancelarException&) {
+                    precisaAdmin = true;
+                }
+                if (!precisaAdmin) co_return true;
+                if (!supervisor) co_return false;
+                QCoro::Task<bool> t = supervisor->solicitar(contexto, detalhes, mensagem, EnumTipoAutenticacao::cancelamentoVenda);
+                co_return co_await std::move(t);
             };
         }
         auto desk = std::make_shared<DeliveryController>(std::move(d));

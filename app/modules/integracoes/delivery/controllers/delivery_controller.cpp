@@ -626,6 +626,13 @@ QCoro::Task<QString> DeliveryController::compartilharComprovantes(QWidget* conte
     co_return co_await std::move(t);
 }
 
+QCoro::Task<bool> DeliveryController::autorizarCancelamento(QWidget* contexto, QString detalhes, QString mensagem)
+{
+    if (!d_.autorizarCancelamento) co_return false;
+    QCoro::Task<bool> t = d_.autorizarCancelamento(contexto, std::move(detalhes), std::move(mensagem));
+    co_return co_await std::move(t);
+}
+
 // ---- what the iFood poller reaches ----
 
 QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> pedido)

@@ -97,6 +97,9 @@ public:
         // The reprint dialog and the share of an order's receipts ("Buscando dados da venda...").
         std::function<QCoro::Task<void>(QWidget*, VendaDto)> reimprimir;
         std::function<QCoro::Task<QString>(QWidget*, VendaDto)> compartilhar;
+        // Whether the logged operator may cancel, or an administrator authorised it (`detalhes`
+        // goes to the authorisation log). None: refused.
+        std::function<QCoro::Task<bool>(QWidget*, QString detalhes, QString mensagem)> autorizarCancelamento;
     };
     explicit DeliveryController(Dependencias d);
     ~DeliveryController() override;
@@ -157,6 +160,7 @@ public:
     QCoro::Task<void> imprimirComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
     // The shared file's path, empty when it was not handed to the system.
     QCoro::Task<QString> compartilharComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
+    QCoro::Task<bool> autorizarCancelamento(QWidget* contexto, QString detalhes, QString mensagem);
 
     DeliveryService& deliveryService() const { return *d_.deliveryService; }
     DeliveryPedidoController& pedidoController() const { return *d_.pedidoController; }

@@ -12,6 +12,7 @@
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/exceptions/app_exception.h"
+#include "utilvano/extensions/double_extension.h"
 
 namespace DeliveryPedidoAcoes {
 
@@ -31,6 +32,13 @@ QCoro::Task<void> excluirPedido(QWidget* contexto, DeliveryController& desk, std
     QPointer<QWidget> c = contexto;
     DeliveryController* d = &desk;
     if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
+    {
+        const VendaDto v = pedido->toDto();
+        const QString detalhes = QStringLiteral("Permissão concedida para excluir a venda Nº") + v.codigoVendaDisplay() +
+                                 QStringLiteral(" com valor total de ") + DoubleExtension::money(v.valorTotal);
+        QCoro::Task<bool> autorizando = d->autorizarCancelamento(c, detalhes, QStringLiteral("Usuário sem permissão para efetuar o cancelamento."));
+        if (!co_await std::move(autorizando) || !c) co_return;
+    }
     const auto entrega = pedido->delivery.peek();
     const auto ifood = entrega ? entrega->iFood.peek() : nullptr;
     if (pedido->isIFood()) {
