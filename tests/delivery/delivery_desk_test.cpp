@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include <QLabel>
 #include <QTest>
 
@@ -957,4 +962,109 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
     ASSERT_TRUE(waitUntil([&] { return t2->done; }));
     EXPECT_EQ(naDesk(local.base.id), nullptr);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*local.base.id}).isNull());
+}
+
+// A customer's cancellation request: accepted once at the marketplace (a second acceptance is
+// "already sent" and keeps the request open); clearing it reaches the file and the desk.
+TEST_F(DeliveryDeskTest, ACustomersCancellationRequestIsAcceptedOnceAndClearedOnTheDesk)
+{
+    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
+    const QString idVenda = *ultimaVenda->base.id;
+    db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idVenda});
+    fake->addDisputa("d-1");
+    eventos->createEvents(R"([{"id":"e-1","orderId":"o-1","fullCode":"HANDSHAKE_DISPUTE","metadata":{"disputeId":"d-1"}}])");
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    auto pedido = naDesk(idVenda);
+    ASSERT_NE(pedido, nullptr);
+    auto pedidoAberto = [&] {
+        return db().scalar(QStringLiteral("SELECT delivery_ifood_consumidor_solicitou_cancelamento FROM venda WHERE id_venda = ?"), {idVenda}).toInt() == 1;
+    };
+
+    // Refused permission: nothing is sent.
+    autoriza = false;
+    auto recusado = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().aceitarCancelamento(&host, *desk_, pedido); }));
+    ASSERT_TRUE(waitUntil([&] { return recusado->done; }));
+    EXPECT_EQ(fake->resolucaoDisputa("d-1"), "");
+    ASSERT_FALSE(autorizacoes.isEmpty());
+    EXPECT_EQ(autorizacoes.back(), QStringLiteral("Permissão concedida para aceitar o cancelamento do pedido iFood Nº") +
+                                       pedido->delivery.peek()->iFood.peek()->codigo.peek() +
+                                       QStringLiteral("|Usuário sem permissão para aceitar o cancelamento."));
+    autoriza = true;
+
+    // No reasons asked by the marketplace: accepted with none, then told.
+    auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().aceitarCancelamento(&host, *desk_, pedido); }));
+    ModalRoute* aviso = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && texto(aviso).contains(QStringLiteral("Cancelamento aceito")); }));
+    EXPECT_EQ(fake->resolucaoDisputa("d-1"), "ACCEPTED: OTHER_REASONS");
+    QTest::keyClick(aviso, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_TRUE(pedidoAberto());  // the marketplace's cancellation event closes it
+
+    // Again: already sent; the request stays open.
+    auto t2 = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().aceitarCancelamento(&host, *desk_, pedido); }));
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && texto(aviso).contains(QStringLiteral("Essa requisição já foi enviada.")); }));
+    QTest::keyClick(aviso, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_TRUE(pedidoAberto());
+
+    // Clearing the request: the file and the order on the desk; an unknown order is refused.
+    esperar(desk_->abortDisputeIFood(QStringLiteral("o-1")));
+    EXPECT_FALSE(pedidoAberto());
+    EXPECT_FALSE(naDesk(idVenda)->delivery.peek()->iFood.peek()->consumidorSolicitouCancelamento.peek());
+    EXPECT_THROW(esperar(desk_->abortDisputeIFood(QStringLiteral("nao-existe"))), AppException);
+}
+
+// Rejecting: a blank reason is refused with nothing sent; a reason is sent and the request cleared.
+TEST_F(DeliveryDeskTest, RejectingACustomersCancellationRequestNeedsAReasonAndClearsTheRequest)
+{
+    ASSERT_EQ(importar(pedidoBase("o-2")), QString());
+    const QString idVenda = *ultimaVenda->base.id;
+    db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idVenda});
+    fake->addDisputa("d-2");
+    eventos->createEvents(R"([{"id":"e-2","orderId":"o-2","fullCode":"HANDSHAKE_DISPUTE","metadata":{"disputeId":"d-2"}}])");
+    esperar(desk_->load());
+    QWidget host;
+    host.resize(1024, 680);
+    host.show();
+    auto texto = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    };
+    auto pedido = naDesk(idVenda);
+    ASSERT_NE(pedido, nullptr);
+    auto rejeitar = [&](const QString& motivo) {
+        auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().rejeitarCancelamento(&host, *desk_, pedido); }));
+        ModalRoute* nota = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (nota = ModalRoute::top()) != nullptr && texto(nota).contains(QStringLiteral("Motivo para a rejeição do cancelamento")); }));
+        if (!nota) return t;
+        QWidget* campo = nota->findChild<QWidget*>(QStringLiteral("observacao"));
+        EXPECT_NE(campo, nullptr);
+        if (auto* e = qobject_cast<QPlainTextEdit*>(campo)) e->setPlainText(motivo);
+        else if (auto* e2 = qobject_cast<QTextEdit*>(campo)) e2->setPlainText(motivo);
+        else if (auto* e3 = qobject_cast<QLineEdit*>(campo)) e3->setText(motivo);
+        for (auto* b : nota->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("CONFIRMAR")) b->click();
+        return t;
+    };
+    auto t = rejeitar(QStringLiteral("   "));
+    ModalRoute* aviso = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && texto(aviso).contains(QStringLiteral("O motivo da rejeição é obrigatório")); }));
+    QTest::keyClick(aviso, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_EQ(fake->resolucaoDisputa("d-2"), "");
+
+    auto t2 = rejeitar(QStringLiteral("  Pedido já saiu  "));
+    ASSERT_TRUE(waitUntil([&] { return t2->done; }));
+    EXPECT_EQ(fake->resolucaoDisputa("d-2"), "REJECTED: Pedido já saiu");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT delivery_ifood_consumidor_solicitou_cancelamento FROM venda WHERE id_venda = ?"), {idVenda}).toInt(), 0);
+    EXPECT_FALSE(naDesk(idVenda)->delivery.peek()->iFood.peek()->consumidorSolicitouCancelamento.peek());
 }

@@ -633,6 +633,60 @@ QCoro::Task<bool> DeliveryController::autorizarCancelamento(QWidget* contexto, Q
     co_return co_await std::move(t);
 }
 
+QCoro::Task<void> DeliveryController::abortDisputeIFood(QString idIFood)
+{
+    std::shared_ptr<VendaStore> naLista;
+    for (const auto& p : listaPedidos.items()) {
+        const auto e = p ? p->delivery.peek() : nullptr;
+        const auto f = e ? e->iFood.peek() : nullptr;
+        if (f && f->id.peek() == idIFood) naLista = p;
+    }
+    auto repo = d_.vendaRepository;
+    std::optional<QString> idVenda = naLista ? naLista->base.peek().id : std::nullopt;
+    if (!idVenda && repo) {
+        const auto v = co_await Background::run([repo, idIFood] { return repo->getByIdIFood(idIFood); });
+        if (v) idVenda = v->base.id;
+    }
+    if (!idVenda || !repo) {
+        const QString erro = QStringLiteral("Venda não encontrada. ifoodOrderId = ") + idIFood;
+        Logger::saveLogFile(erro, {}, true);
+        throw AppException(erro);
+    }
+    const QString id = *idVenda;
+    co_await Background::run([repo, id] { repo->limparSolicitacaoCancelamentoIFood(id); });
+    action([&] {
+        for (const auto& p : listaPedidos.items()) {
+            if (!p || p->base.peek().id != id) continue;
+            if (auto e = p->delivery.peek())
+                if (auto f = e->iFood.peek()) f->consumidorSolicitouCancelamento.setValue(false);
+        }
+        if (auto s = pedidoController().pedido.peek(); s && s->base.peek().id == id)
+            if (auto e = s->delivery.peek())
+                if (auto f = e->iFood.peek()) f->consumidorSolicitouCancelamento.setValue(false);
+    });
+}
+
+QCoro::Task<bool> DeliveryController::precisaMotivoAceite(QString idIFood)
+{
+    auto order = d_.orderService;
+    if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+    co_return co_await Background::run([order, idIFood] { return order->checkHandshakeReasons(idIFood); });
+}
+
+QCoro::Task<void> DeliveryController::aceitarDisputa(QString idIFood, std::optional<QString> motivo)
+{
+    auto order = d_.orderService;
+    if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+    co_await Background::run([order, idIFood, motivo] { order->acceptDisputeCancellation(idIFood, motivo); });
+}
+
+QCoro::Task<void> DeliveryController::rejeitarDisputa(QString idIFood, QString motivo)
+{
+    auto order = d_.orderService;
+    if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+    co_await Background::run([order, idIFood, motivo] { order->rejectDisputeCancellation(idIFood, motivo); });
+}
+
 // ---- what the iFood poller reaches ----
 
 QCoro::Task<void> DeliveryController::deletePedido(std::shared_ptr<VendaStore> pedido)

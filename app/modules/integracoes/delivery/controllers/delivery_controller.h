@@ -161,6 +161,13 @@ public:
     // The shared file's path, empty when it was not handed to the system.
     QCoro::Task<QString> compartilharComprovantes(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
     QCoro::Task<bool> autorizarCancelamento(QWidget* contexto, QString detalhes, QString mensagem);
+    // Clears the order's open cancellation request in the file, the list and the detail.
+    QCoro::Task<void> abortDisputeIFood(QString idIFood);
+    // The customer's cancellation request: accepted at the marketplace (with a reason when it
+    // asks for one) or rejected with the operator's text; `motivo` none for an acceptance.
+    QCoro::Task<bool> precisaMotivoAceite(QString idIFood);
+    QCoro::Task<void> aceitarDisputa(QString idIFood, std::optional<QString> motivo);
+    QCoro::Task<void> rejeitarDisputa(QString idIFood, QString motivo);
 
     DeliveryService& deliveryService() const { return *d_.deliveryService; }
     DeliveryPedidoController& pedidoController() const { return *d_.pedidoController; }

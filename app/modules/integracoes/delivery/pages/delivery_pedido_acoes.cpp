@@ -7,6 +7,7 @@
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/api/api_ifood_exceptions.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/dialogs/loading_dialog.h"
@@ -99,6 +100,113 @@ QCoro::Task<void> editarPedido(QWidget*, DeliveryController& desk, std::shared_p
     co_await std::move(editando);
 }
 
+// The customer's cancellation request on a marketplace order: the right to decide it first.
+QCoro::Task<bool> autorizarDisputa(QPointer<QWidget> c, DeliveryController* d, const QString& verbo, const QString& codigo)
+{
+    QCoro::Task<bool> t = d->autorizarCancelamento(c, QStringLiteral("Permissão concedida para ") + verbo +
+                                                       QStringLiteral(" o cancelamento do pedido iFood Nº") + codigo,
+                                                   QStringLiteral("Usuário sem permissão para ") + verbo + QStringLiteral(" o cancelamento."));
+    co_return co_await std::move(t) && c;
+}
+
+QCoro::Task<void> aceitarCancelamento(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    QPointer<QWidget> c = contexto;
+    DeliveryController* d = &desk;
+    const auto entrega = pedido ? pedido->delivery.peek() : nullptr;
+    const auto ifood = entrega ? entrega->iFood.peek() : nullptr;
+    if (!ifood) co_return;
+    const QString id = ifood->id.peek();
+    const QString codigo = ifood->codigo.peek();
+    if (!co_await autorizarDisputa(c, d, QStringLiteral("aceitar"), codigo)) co_return;
+    std::exception_ptr falha;
+    bool reenvio = false;
+    try {
+        std::optional<QString> motivo;
+        QCoro::Task<bool> perguntando = d->precisaMotivoAceite(id);
+        if (co_await std::move(perguntando)) {
+            auto escolha = CancelarPedidoIFoodDialog::show(c, codigo, std::nullopt);
+            const auto m = co_await std::move(escolha);
+            if (!m || !c) co_return;
+            motivo = m->descricao;
+        }
+        QCoro::Task<void> enviando = LoadingDialog::inProgress<void>(c, kAtualizando, [d, id, motivo](LoadingDialogController&) {
+            return d->aceitarDisputa(id, motivo);
+        });
+        co_await std::move(enviando);
+        if (c) {
+            QCoro::Task<bool> aviso = InfoDialog::ok(c,
+                                                     QStringLiteral("A solicitação de cancelamento do pedido %1 foi enviada com sucesso. "
+                                                                    "O status do pedido será atualizado em breve.")
+                                                         .arg(codigo),
+                                                     QStringLiteral("Cancelamento aceito"));
+            co_await std::move(aviso);
+        }
+    } catch (const ApiIFoodResendException&) {
+        reenvio = true;
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (reenvio) {
+        // Already sent: the request stays open until the marketplace's cancellation arrives.
+        if (c) co_await ErrorDialog::show(c, QStringLiteral("Essa requisição já foi enviada."));
+        co_return;
+    }
+    if (!falha) co_return;
+    try {
+        QCoro::Task<void> limpando = d->abortDisputeIFood(id);
+        co_await std::move(limpando);
+    } catch (...) {
+    }
+    if (c) co_await ErrorDialog::show(c, falha);
+}
+
+QCoro::Task<void> rejeitarCancelamento(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    QPointer<QWidget> c = contexto;
+    DeliveryController* d = &desk;
+    const auto entrega = pedido ? pedido->delivery.peek() : nullptr;
+    const auto ifood = entrega ? entrega->iFood.peek() : nullptr;
+    if (!ifood) co_return;
+    const QString id = ifood->id.peek();
+    if (!co_await autorizarDisputa(c, d, QStringLiteral("rejeitar"), ifood->codigo.peek())) co_return;
+    auto motivo = std::make_shared<QString>();
+    QCoro::Task<std::optional<bool>> nota = ObservationDialog::show(
+        c,
+        QStringLiteral("Preencha com uma explicação específica sobre os motivos pelos quais o cancelamento não pode ser realizado."),
+        [motivo](const QString& texto) { *motivo = texto.trimmed(); }, QStringLiteral("Motivo para a rejeição do cancelamento"));
+    const std::optional<bool> confirmado = co_await std::move(nota);
+    if (!confirmado || !*confirmado || !c) co_return;
+    if (motivo->isEmpty()) {
+        QCoro::Task<bool> aviso = InfoDialog::ok(c,
+                                                 QStringLiteral("Este campo deve ser preenchido com uma justificativa clara e objetiva que "
+                                                                "explique por que o cancelamento não pode ser realizado."),
+                                                 QStringLiteral("O motivo da rejeição é obrigatório"));
+        co_await std::move(aviso);
+        co_return;
+    }
+    std::exception_ptr falha;
+    try {
+        const QString texto = *motivo;
+        QCoro::Task<void> enviando = LoadingDialog::inProgress<void>(c, kAtualizando, [d, id, texto](LoadingDialogController&) {
+            return d->rejeitarDisputa(id, texto);
+        });
+        co_await std::move(enviando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && c) co_await ErrorDialog::show(c, falha);
+    // Rejected or not, the request is no longer open here.
+    std::exception_ptr limpeza;
+    try {
+        QCoro::Task<void> limpando = d->abortDisputeIFood(id);
+        co_await std::move(limpando);
+    } catch (...) {
+        limpeza = std::current_exception();
+    }
+    if (limpeza && !falha && c) co_await ErrorDialog::show(c, limpeza);
+}
+
 Acoes& registro()
 {
     static Acoes a = [] {
@@ -107,8 +215,8 @@ Acoes& registro()
         p.excluir = excluirPedido;
         p.editar = editarPedido;
         p.transmitirNotaFiscal = aviso;
-        p.aceitarCancelamento = aviso;
-        p.rejeitarCancelamento = aviso;
+        p.aceitarCancelamento = aceitarCancelamento;
+        p.rejeitarCancelamento = rejeitarCancelamento;
         p.forcarFinalizacao = forcarFinalizacao;
         return p;
     }();

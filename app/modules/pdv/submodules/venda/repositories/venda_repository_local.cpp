@@ -444,6 +444,13 @@ void VendaRepositoryLocal::deletePedidoIFood(const VendaDto& venda, bool cancela
     vrDeletePedidoIFood(venda, canceladoPeloIFood, motivo, &txn.db());
 }
 
+void VendaRepositoryLocal::limparSolicitacaoCancelamentoIFood(const QString& idVenda)
+{
+    vrExecutar(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 0, data_hora_ultima_alteracao = ? "
+                              "WHERE id_venda = ?"),
+               {DbTime::nowText(), idVenda}, idVenda, Operacao::Update);
+}
+
 VendaDto VendaRepositoryLocal::restorePedidoIFood(VendaDto venda)
 {
     const int n = vrExecutar(QStringLiteral("UPDATE venda SET delivery_ifood_cancelado_pelo_ifood = 0, delivery_ifood_motivo_cancelamento = NULL, "

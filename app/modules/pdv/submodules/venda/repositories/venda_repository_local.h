@@ -141,6 +141,8 @@ public:
     // ---- targeted updates ----
     void updateStatusPedidoDelivery(const VendaDto& venda);
     void deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo);
+    // The customer's open cancellation request on the marketplace order is no longer open.
+    void limparSolicitacaoCancelamentoIFood(const QString& idVenda);
     void deletePedidoIFood(const VendaDto& venda, bool canceladoPeloIFood, const std::optional<QString>& motivo, Transaction& txn);
     VendaDto restorePedidoIFood(VendaDto venda);
     void updateIdNotaFiscal(const VendaDto& venda, Transaction& txn);
