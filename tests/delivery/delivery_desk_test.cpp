@@ -410,6 +410,24 @@ protected:
     std::vector<OrdemPagamentoConfigPosDto> terminais;
     std::function<void(const VendaDto&)> ouvinte;
     std::shared_ptr<DeliveryController> desk_;
+    // A marketplace order of this desk whose customer asked to cancel it (dispute `disputa`).
+    QString pedidoComSolicitacao(const std::string& pedido, const std::string& disputa)
+    {
+        EXPECT_EQ(importar(pedidoBase(pedido)), QString());
+        const QString idVenda = *ultimaVenda->base.id;
+        db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idVenda});
+        fake->addDisputa(disputa);
+        eventos->createEvents(QByteArray::fromStdString(R"([{"id":"e-)" + disputa + R"(","orderId":")" + pedido +
+                                                     R"(","fullCode":"HANDSHAKE_DISPUTE","metadata":{"disputeId":")" + disputa + R"("}}])"));
+        esperar(desk_->load());
+        return idVenda;
+    }
+    static QString textoDe(QWidget* w)
+    {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('|'));
+    }
     bool autoriza = true;  // the operator may cancel, or an administrator authorised
     QStringList autorizacoes;
 };
@@ -968,20 +986,11 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
 // "already sent" and keeps the request open); clearing it reaches the file and the desk.
 TEST_F(DeliveryDeskTest, ACustomersCancellationRequestIsAcceptedOnceAndClearedOnTheDesk)
 {
-    ASSERT_EQ(importar(pedidoBase("o-1")), QString());
-    const QString idVenda = *ultimaVenda->base.id;
-    db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idVenda});
-    fake->addDisputa("d-1");
-    eventos->createEvents(R"([{"id":"e-1","orderId":"o-1","fullCode":"HANDSHAKE_DISPUTE","metadata":{"disputeId":"d-1"}}])");
-    esperar(desk_->load());
+    const QString idVenda = pedidoComSolicitacao("o-1", "d-1");
     QWidget host;
     host.resize(1024, 680);
     host.show();
-    auto texto = [](QWidget* w) {
-        QStringList out;
-        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
-        return out.join(QLatin1Char('|'));
-    };
+    auto texto = &DeliveryDeskTest::textoDe;
     auto pedido = naDesk(idVenda);
     ASSERT_NE(pedido, nullptr);
     auto pedidoAberto = [&] {
@@ -1025,20 +1034,11 @@ TEST_F(DeliveryDeskTest, ACustomersCancellationRequestIsAcceptedOnceAndClearedOn
 // Rejecting: a blank reason is refused with nothing sent; a reason is sent and the request cleared.
 TEST_F(DeliveryDeskTest, RejectingACustomersCancellationRequestNeedsAReasonAndClearsTheRequest)
 {
-    ASSERT_EQ(importar(pedidoBase("o-2")), QString());
-    const QString idVenda = *ultimaVenda->base.id;
-    db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idVenda});
-    fake->addDisputa("d-2");
-    eventos->createEvents(R"([{"id":"e-2","orderId":"o-2","fullCode":"HANDSHAKE_DISPUTE","metadata":{"disputeId":"d-2"}}])");
-    esperar(desk_->load());
+    const QString idVenda = pedidoComSolicitacao("o-2", "d-2");
     QWidget host;
     host.resize(1024, 680);
     host.show();
-    auto texto = [](QWidget* w) {
-        QStringList out;
-        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
-        return out.join(QLatin1Char('|'));
-    };
+    auto texto = &DeliveryDeskTest::textoDe;
     auto pedido = naDesk(idVenda);
     ASSERT_NE(pedido, nullptr);
     auto rejeitar = [&](const QString& motivo) {
