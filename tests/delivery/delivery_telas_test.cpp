@@ -25,6 +25,7 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
+#include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
@@ -462,4 +463,26 @@ TEST_F(DeliveryTelasTest, SharingAnOrdersReceiptSavesItWhereChosenAndOffersToOpe
             if (l->isVisible() && l->text() == QStringLiteral("Arquivo salvo com sucesso.")) return true;
         return false;
     }, 5000));
+}
+
+// "Transmitir" on an order: asked first, then refused while the fiscal note's issuing is off.
+TEST_F(DeliveryTelasTest, TransmittingAnOrdersNoteAsksThenRefusesWhileIssuingIsOff)
+{
+    pedido(S::emPreparo, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_TRUE(waitUntil([&] { return d->desk().pedidoController().pedido.peek() != nullptr; }));
+    auto p = d->desk().pedidoController().pedido.peek();
+    auto t = startTask(DeliveryPedidoAcoes::rodar(d, [&] { return DeliveryPedidoAcoes::atuais().transmitirNotaFiscal(d, d->desk(), p); }));
+    ModalRoute* pergunta = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pergunta = ModalRoute::top()) && road::textos(pergunta).join(QLatin1Char('|')).contains(QStringLiteral("Transmitir nota fiscal?")); }));
+    QTest::keyClick(pergunta, Qt::Key_Return);
+    ModalRoute* erro = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (erro = ModalRoute::top()) && road::textos(erro).join(QLatin1Char('|')).contains(QStringLiteral("Emissão de nota fiscal está desabilitada."));
+    })) << (ModalRoute::top() ? road::textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : std::string("nenhum"));
+    QTest::keyClick(erro, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return t->done; }));
+    EXPECT_EQ(router().currentPath(), QStringLiteral("/delivery/"));
 }

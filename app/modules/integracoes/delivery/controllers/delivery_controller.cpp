@@ -666,6 +666,23 @@ QCoro::Task<void> DeliveryController::abortDisputeIFood(QString idIFood)
     });
 }
 
+QCoro::Task<bool> DeliveryController::emissaoNotaFiscalHabilitada()
+{
+    if (!d_.flagsNotaFiscal) co_return false;
+    auto ler = d_.flagsNotaFiscal;
+    const auto flags = co_await Background::run([ler] { return ler(); });
+    co_return flags && flags->second;
+}
+
+QCoro::Task<void> DeliveryController::transmitirNotaFiscal(QString idVenda)
+{
+    if (!d_.ui) co_return;
+    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/pdv_venda_resumo"), QVariantMap{{QStringLiteral("idVenda"), idVenda}});
+    co_await std::move(aberta);
+    QCoro::Task<void> recarregando = load();
+    co_await std::move(recarregando);
+}
+
 QCoro::Task<bool> DeliveryController::precisaMotivoAceite(QString idIFood)
 {
     auto order = d_.orderService;

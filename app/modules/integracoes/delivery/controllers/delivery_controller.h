@@ -163,6 +163,9 @@ public:
     QCoro::Task<bool> autorizarCancelamento(QWidget* contexto, QString detalhes, QString mensagem);
     // Clears the order's open cancellation request in the file, the list and the detail.
     QCoro::Task<void> abortDisputeIFood(QString idIFood);
+    // The sale's fiscal note through the sale summary's issuing flow; the desk reloads after.
+    QCoro::Task<bool> emissaoNotaFiscalHabilitada();
+    QCoro::Task<void> transmitirNotaFiscal(QString idVenda);
     // The customer's cancellation request: accepted at the marketplace (with a reason when it
     // asks for one) or rejected with the operator's text; `motivo` none for an acceptance.
     QCoro::Task<bool> precisaMotivoAceite(QString idIFood);

@@ -21,11 +21,6 @@ namespace {
 
 const QString kAtualizando = QStringLiteral("Atualizando a negociação...");
 
-QCoro::Task<void> indisponivel(QWidget* c)
-{
-    if (c) co_await InfoDialog::ok(c, QStringLiteral("Esta ação do pedido ainda não está disponível nesta versão."), QStringLiteral("Delivery"));
-}
-
 // An iFood order: the marketplace's reason, then the request to cancel there. Any other: the
 // confirmation, then the deletion here.
 QCoro::Task<void> excluirPedido(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
@@ -207,14 +202,33 @@ QCoro::Task<void> rejeitarCancelamento(QWidget* contexto, DeliveryController& de
     if (limpeza && !falha && c) co_await ErrorDialog::show(c, limpeza);
 }
 
+// The order's fiscal note: asked, then refused while issuing is off, then issued where a sale's
+// notes are issued.
+QCoro::Task<void> transmitirNotaFiscal(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+{
+    QPointer<QWidget> c = contexto;
+    DeliveryController* d = &desk;
+    if (!pedido || !pedido->base.peek().id) co_return;
+    const QString id = *pedido->base.peek().id;
+    QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, QString(), QStringLiteral("Transmitir nota fiscal?"), QStringLiteral("Transmitir"));
+    const bool sim = co_await std::move(pergunta);
+    QCoro::Task<bool> lendo = d->emissaoNotaFiscalHabilitada();
+    if (!co_await std::move(lendo)) {
+        if (c) co_await ErrorDialog::show(c, QStringLiteral("Emissão de nota fiscal está desabilitada."));
+        co_return;
+    }
+    if (!sim || !c) co_return;
+    QCoro::Task<void> emitindo = d->transmitirNotaFiscal(id);
+    co_await std::move(emitindo);
+}
+
 Acoes& registro()
 {
     static Acoes a = [] {
         Acoes p;
-        auto aviso = [](QWidget* c, DeliveryController&, std::shared_ptr<VendaStore>) { return indisponivel(c); };
         p.excluir = excluirPedido;
         p.editar = editarPedido;
-        p.transmitirNotaFiscal = aviso;
+        p.transmitirNotaFiscal = transmitirNotaFiscal;
         p.aceitarCancelamento = aceitarCancelamento;
         p.rejeitarCancelamento = rejeitarCancelamento;
         p.forcarFinalizacao = forcarFinalizacao;
