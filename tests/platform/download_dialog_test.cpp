@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -108,7 +109,7 @@ TEST_F(DownloadDialogTest, ShowsTheLinkAndCopiesIt)
     AwsDownloadDialog dialog(kLink, QStringLiteral("Negociação 12"), deps());
     dialog.show();
     QApplication::processEvents();
-    dialog.grab().save(QStringLiteral("download_dialog.png"));
+    dialog.grab().save(QDir::temp().filePath(QStringLiteral("download_dialog.png")));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Link de download"));
     EXPECT_EQ(dialog.width(), 500);
     auto* copiar = dialog.findChild<QToolButton*>(QStringLiteral("copiarLink"));
@@ -119,7 +120,7 @@ TEST_F(DownloadDialogTest, ShowsTheLinkAndCopiesIt)
     EXPECT_TRUE(dialog.copiado());
     EXPECT_EQ(copiar->text(), QStringLiteral("Código copiado!"));
     static_cast<QGraphicsOpacityEffect*>(copiar->graphicsEffect())->setOpacity(1.0);  // end of the fade
-    dialog.grab().save(QStringLiteral("download_dialog_copied.png"));
+    dialog.grab().save(QDir::temp().filePath(QStringLiteral("download_dialog_copied.png")));
     ASSERT_NE(dialog.findChild<QLabel*>(QStringLiteral("qrCode")), nullptr);
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("qrCode"))->pixmap().isNull());
 }
@@ -140,7 +141,7 @@ TEST_F(DownloadDialogTest, InvalidPhoneIsShownAndRecheckedOnEveryChange)
     EXPECT_TRUE(urls.opened.isEmpty());
     dialog.show();
     QApplication::processEvents();
-    dialog.grab().save(QStringLiteral("download_dialog_invalid.png"));
+    dialog.grab().save(QDir::temp().filePath(QStringLiteral("download_dialog_invalid.png")));
 
     QTest::keyClicks(telefone, QStringLiteral("10"));
     EXPECT_TRUE(dialog.erroTelefone().isEmpty()) << "validated while typing after the first send";

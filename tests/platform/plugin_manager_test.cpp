@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -92,7 +93,7 @@ TEST(FullscreenPlugin, MainWindowGoesFullScreenAndBackWithTheToast)
     window.resize(1000, 600);  // the window settles into its new size after the toast appeared
     EXPECT_NEAR(toast->geometry().center().x(), 500, 1);
     EXPECT_EQ(toast->geometry().bottom(), 600 - 48 - 1);
-    window.grab().save(QStringLiteral("fullscreen_toast.png"));
+    window.grab().save(QDir::temp().filePath(QStringLiteral("fullscreen_toast.png")));
     host.setFullScreen(false);
     EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
 }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFileInfo>
@@ -282,7 +283,7 @@ TEST(DesktopShareUi, SnackBarOpensTheSavedFile)
     EXPECT_EQ(card->findChild<QLabel*>()->text(), QStringLiteral("Arquivo salvo com sucesso."));
     EXPECT_LE(card->width(), 410);
     EXPECT_EQ(card->geometry().right(), 800 - 16 - 1);
-    host.grab().save(QStringLiteral("snackbar_open_file.png"));
+    host.grab().save(QDir::temp().filePath(QStringLiteral("snackbar_open_file.png")));
     auto* abrir = card->findChild<QPushButton*>();
     ASSERT_TRUE(abrir && abrir->text() == QStringLiteral("ABRIR"));
     abrir->click();
@@ -306,7 +307,7 @@ TEST(DesktopShareUi, ChoiceOfModeAnswersEachButtonAndDismissalWithoutALoopOfItsO
         EXPECT_EQ(QThread::currentThread()->loopLevel(), nivel);
         auto* layer = janela.findChild<QWidget*>(QStringLiteral("chooseShareDialog"));
         ASSERT_NE(layer, nullptr);
-        if (c.mode == EnumSharingMode::SO) janela.grab().save(QStringLiteral("choose_share_dialog.png"));
+        if (c.mode == EnumSharingMode::SO) janela.grab().save(QDir::temp().filePath(QStringLiteral("choose_share_dialog.png")));
         if (c.button) {
             for (auto* b : layer->findChildren<QPushButton*>())
                 if (b->text() == QString::fromUtf8(c.button)) b->click();
