@@ -1,4 +1,5 @@
 #include "utilvano/extensions/double_extension.h"
+#include "utilvano/extensions/double_append.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST(Money, roundTripsEveryCentUpTo100000)
         QString digits = text;
         digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
         ASSERT_EQ(digits.toLongLong(), cents) << text.toStdString();
+    }
+}
+
+// The fixed-width scale files carry the digits of the money text; the shortcut must give exactly
+// those, near halves, for huge and negative amounts and for the non-finite ones too.
+TEST(Money, digitsAloneMatchTheMoneyText)
+{
+    const double values[] = {0.0,    0.99,    0.995,   0.005,    1.005,  23.9,   9.5,  1234.5, -1234.5, 99999.999,
+                             1e13,   9.1e13,  1e16,    1e300,    -0.004, 0.125,  2.675, 1.115, 1e-9,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const double v : values) {
+        QByteArray esperado;
+        for (const QChar c : moneyWithoutSymbol(v))
+            if (c.isDigit()) esperado += char(c.unicode());
+        QByteArray d("x");
+        appendMoneyDigits(d, v);
+        EXPECT_EQ(d, "x" + esperado) << v;
+    }
+    for (int cents = 0; cents <= 2'000'000; cents += 13) {
+        QByteArray d;
+        appendMoneyDigits(d, cents / 100.0);
+        ASSERT_EQ(d.toLongLong(), cents);
+        ASSERT_GE(d.size(), 3);
     }
 }
 

@@ -231,4 +231,13 @@ void appendMoneyWithoutSymbol(QString& out, double x) { appendNumber(out, x, 2, 
 
 void appendNumberFormat(QString& out, double x, int places) { appendNumber(out, x, places < 1 ? 0 : places, Layout::plain); }
 
+void appendMoneyDigits(QByteArray& out, double x)
+{
+    if (!std::isfinite(x)) return;
+    char digits[420];
+    bool negative = false;
+    const int n = scaledDigits(x, 2, digits, negative);
+    out.append(digits, n);
+}
+
 }  // namespace DoubleExtension

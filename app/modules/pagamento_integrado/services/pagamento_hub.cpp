@@ -131,12 +131,13 @@ QCoro::Task<void> PagamentoHub::solicitarExclusaoPagamento(const QString& serial
 
 QCoro::Task<void> PagamentoHub::vincularPOS(const QString& codigoVinculacao)
 {
-    co_await iniciar();
-    co_await conectado_.aguardar();
-    if (!d_.cliente->clienteHubAtual()) throw AppException(QStringLiteral("Dados do cliente não carregados."));
+    // The device's name is read while the connection opens: the two do not depend on each other.
     auto config = d_.config;
     const BaseCentralizadaDto base = d_.baseCentralizada ? d_.baseCentralizada() : BaseCentralizadaDto();
     QCoro::Task<QString> lendo = Background::run([config, base] { return config->getNomeDispositivo(base); });
+    co_await iniciar();
+    co_await conectado_.aguardar();
+    if (!d_.cliente->clienteHubAtual()) throw AppException(QStringLiteral("Dados do cliente não carregados."));
     const QString nome = co_await std::move(lendo);
     d_.cliente->atualizarNomeClienteHub(nome);
     const auto cliente = d_.cliente->clienteHubAtual();

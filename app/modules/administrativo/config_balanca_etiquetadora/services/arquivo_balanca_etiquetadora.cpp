@@ -1,5 +1,7 @@
 #include "modules/administrativo/config_balanca_etiquetadora/services/arquivo_balanca_etiquetadora.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include "modules/produto/dtos/produto_dto.h"
+#include "utilvano/extensions/double_append.h"
 #include "utilvano/extensions/double_extension.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/utils/temp_directory.h"
@@ -33,28 +36,74 @@ bool pesavel(const ProdutoDto& p) { return p.prodUnidade->numeroCasasDecimais.va
 
 qint64 codigoDe(const ProdutoDto& p) { return p.codigoProdutoBalancaEtiquetadora.value_or(0); }
 
-// The sale price as money with two decimals, its digits alone: the amount in centavos.
+// The sale price as money with two decimals, its digits alone: the amount in centavos. Written
+// into `d`, reused from record to record.
+void digitos(QByteArray& d, double preco)
+{
+    d.truncate(0);
+    DoubleExtension::appendMoneyDigits(d, preco);
+}
+
 QByteArray digitosPreco(double preco)
 {
-    QByteArray out;
-    for (const QChar c : DoubleExtension::moneyWithoutSymbol(preco))
-        if (c.isDigit()) out += char(c.unicode());
-    return out;
+    QByteArray d;
+    digitos(d, preco);
+    return d;
 }
 
 // "12,50": two decimals, a comma, no thousands separator.
-QByteArray precoComVirgula(double preco)
+void comVirgula(QByteArray& v, double preco)
 {
-    QByteArray digitos = digitosPreco(preco);
-    while (digitos.size() < 3) digitos.prepend('0');
-    return digitos.left(digitos.size() - 2) + ',' + digitos.right(2);
+    digitos(v, preco);
+    while (v.size() < 3) v.prepend('0');
+    v.insert(v.size() - 2, ',');
 }
 
-QByteArray zeros(qint64 n, int largura) { return QByteArray::number(n).rightJustified(largura, '0'); }
-
-QByteArray texto(const std::optional<QString>& descricao, int largura)
+QByteArray precoComVirgula(double preco)
 {
-    return limparDescricao(descricao.value_or(QString())).toLatin1().leftJustified(largura, ' ', true);
+    QByteArray v;
+    comVirgula(v, preco);
+    return v;
+}
+
+// `campo` right-aligned in `largura`, `preenche` on its left; with `corta`, a wider one keeps its
+// first `largura` characters (as QByteArray::rightJustified).
+void alinharDireita(QByteArray& out, const QByteArray& campo, int largura, char preenche, bool corta = false)
+{
+    qsizetype n = campo.size();
+    if (corta && n > largura) n = largura;
+    for (qsizetype i = n; i < largura; ++i) out += preenche;
+    out.append(campo.constData(), n);
+}
+
+void zeros(QByteArray& out, qint64 n, int largura)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    const qsizetype tamanho = r.ptr - buf;
+    for (qsizetype i = tamanho; i < largura; ++i) out += '0';
+    out.append(buf, tamanho);
+}
+
+// The description cleaned, padded with spaces or cut to `largura`. Plain printable ASCII, the
+// usual case, is copied as it is: cleaning leaves it unchanged.
+void texto(QByteArray& out, const std::optional<QString>& descricao, int largura)
+{
+    const qsizetype inicio = out.size();
+    if (descricao) {
+        const QString& s = *descricao;
+        const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+        bool simples = true;
+        for (qsizetype i = 0; i < s.size() && simples; ++i) simples = u[i] >= 32 && u[i] < 127;
+        if (simples) {
+            const qsizetype n = std::min<qsizetype>(s.size(), largura);
+            for (qsizetype i = 0; i < n; ++i) out += char(u[i]);
+        } else {
+            const QByteArray limpa = limparDescricao(s).toLatin1();
+            out.append(limpa.constData(), std::min<qsizetype>(limpa.size(), largura));
+        }
+    }
+    for (qsizetype i = out.size() - inicio; i < largura; ++i) out += ' ';
 }
 
 const QByteArray& caudaMgv5()
@@ -115,44 +164,67 @@ QString limparDescricao(const QString& entrada)
     return out;
 }
 
+namespace {
+
+// Each record is appended to `out`; `d` is scratch for the amount's digits.
+void toledo(QByteArray& out, QByteArray& d, std::optional<int> versao, const ProdutoDto& p)
+{
+    if (versao != 5 && versao != 6) return;
+    out += "01";
+    out += pesavel(p) ? '0' : '1';
+    zeros(out, codigoDe(p), 6);
+    digitos(d, p.precoVenda);
+    alinharDireita(out, d, 6, '0');
+    out += "000";
+    texto(out, p.descricao, 25);
+    out += versao == 5 ? caudaMgv5() : caudaMgv6();
+}
+
+void filizola(QByteArray& out, QByteArray& d, const ProdutoDto& p)
+{
+    zeros(out, codigoDe(p), 6);
+    out += pesavel(p) ? 'P' : 'U';
+    texto(out, p.descricao, 22);
+    digitos(d, p.precoVenda);
+    alinharDireita(out, d, 7, '0');
+    out += "000";
+}
+
+void uranoOuElgin(QByteArray& out, QByteArray& d, const ProdutoDto& p)
+{
+    zeros(out, codigoDe(p), 5);
+    out += ' ';
+    out += pesavel(p) ? '0' : '6';
+    out += ' ';
+    texto(out, p.descricao, 20);
+    comVirgula(d, p.precoVenda);
+    alinharDireita(out, d, 9, ' ', true);
+    out += "    0D";
+}
+
+}  // namespace
+
 QByteArray exportarToledo(std::optional<int> versao, const ProdutoDto& p)
 {
-    if (versao != 5 && versao != 6) return {};
-    QByteArray r;
+    QByteArray r, d;
     r.reserve(160);
-    r += "01";
-    r += pesavel(p) ? '0' : '1';
-    r += zeros(codigoDe(p), 6);
-    r += digitosPreco(p.precoVenda).rightJustified(6, '0');
-    r += "000";
-    r += texto(p.descricao, 25);
-    r += versao == 5 ? caudaMgv5() : caudaMgv6();
+    toledo(r, d, versao, p);
     return r;
 }
 
 QByteArray exportarFilizola(const ProdutoDto& p)
 {
-    QByteArray r;
+    QByteArray r, d;
     r.reserve(40);
-    r += zeros(codigoDe(p), 6);
-    r += pesavel(p) ? 'P' : 'U';
-    r += texto(p.descricao, 22);
-    r += digitosPreco(p.precoVenda).rightJustified(7, '0');
-    r += "000";
+    filizola(r, d, p);
     return r;
 }
 
 QByteArray exportarUranoOuElgin(const ProdutoDto& p)
 {
-    QByteArray r;
+    QByteArray r, d;
     r.reserve(44);
-    r += zeros(codigoDe(p), 5);
-    r += ' ';
-    r += pesavel(p) ? '0' : '6';
-    r += ' ';
-    r += texto(p.descricao, 20);
-    r += precoComVirgula(p.precoVenda).rightJustified(9, ' ', true);
-    r += "    0D";
+    uranoOuElgin(r, d, p);
     return r;
 }
 
@@ -174,13 +246,15 @@ QByteArray conteudo(const std::vector<ProdutoDto>& produtos, EnumModeloBalancaEt
 {
     QByteArray out;
     out.reserve(qsizetype(produtos.size()) * 160);
+    QByteArray d;
+    d.reserve(32);
     for (const ProdutoDto& p : produtos) {
         switch (modelo) {
-        case EnumModeloBalancaEtiquetadora::toledo: out += exportarToledo(toledoVersao, p); break;
+        case EnumModeloBalancaEtiquetadora::toledo: toledo(out, d, toledoVersao, p); break;
         case EnumModeloBalancaEtiquetadora::upx:
-        case EnumModeloBalancaEtiquetadora::elgin: out += exportarToledo(6, p); break;
-        case EnumModeloBalancaEtiquetadora::filizola: out += exportarFilizola(p); break;
-        case EnumModeloBalancaEtiquetadora::urano: out += exportarUranoOuElgin(p); break;
+        case EnumModeloBalancaEtiquetadora::elgin: toledo(out, d, 6, p); break;
+        case EnumModeloBalancaEtiquetadora::filizola: filizola(out, d, p); break;
+        case EnumModeloBalancaEtiquetadora::urano: uranoOuElgin(out, d, p); break;
         }
         out += '\n';
     }
