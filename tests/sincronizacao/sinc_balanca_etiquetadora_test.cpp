@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cadastros_completos.h"
 #include "modules/administrativo/config_balanca_etiquetadora/services/config_balanca_etiquetadora_service.h"
 #include "modules/administrativo/config_balanca_etiquetadora/stores/config_balanca_etiquetadora_store.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
 #include "modules/produto/services/i_produto_sinc_services.h"
 #include "modules/produto/services/produto_service.h"
 #include "shared/module/injector.h"
@@ -98,4 +100,49 @@ TEST_F(SincBalancaEtiquetadoraTest, TheProductChoiceIsOnePatchOfTheFlagAndAProdu
     EXPECT_EQ(corpo["JsonPatchDocument"][0].at("value"), true);
     EXPECT_EQ(corpo["JsonPatchDocument"][1].at("path"), "1/CodigoProdutoBalancaEtiquetadoraHabilitado");
     EXPECT_EQ(corpo["JsonPatchDocument"][1].at("value"), false);
+}
+
+TEST_F(SincBalancaEtiquetadoraTest, TheProductChoiceChangesTheFlagsOnTheBaseAndThenHere)
+{
+    using namespace cadastros_completos;
+    base->registrarEndpoint("grupos", "prod_grupo");
+    base->guardar("prod_unidade", "unidade-1", UnidadeContract(unidade(), kOutro).toJson().dump());
+    ProdGrupoDto g = grupo();
+    g.prodSubgrupos[0].complementos.reset();
+    base->guardar("prod_grupo", "grupo-1", GrupoContract(g, kOutro).toJson().dump());
+    auto servicos = ServicosEntidades::criar(fila, nullptr);
+    std::vector<ProdutoDto> escolha;
+    for (int k = 0; k < 2; ++k) {
+        ProdutoDto p = produto(kOutro, QStringLiteral("produto-%1").arg(k));
+        p.codigoProduto = 100 + k;
+        p.codigoProdutoBalancaEtiquetadora = 1000 + k;
+        p.codigoProdutoBalancaEtiquetadoraHabilitado = k == 1;
+        p.pontoImpressao.reset();
+        int n = 0;
+        for (ProdCodBarrasDto& b : p.codigosBarras) b.codigoBarra = QStringLiteral("7%1%2").arg(k, 6, 10, QLatin1Char('0')).arg(++n);
+        base->guardar("produto", p.base.id->toStdString(), ProdutoContract(p, kOutro).toJson().dump());
+        // Here too, as the base has it: the choice is made among the local products.
+        servicos->impl().produtos->antesDeSalvar(p);
+        ProdutoRepositoryLocal().save(p, true);
+        p.codigoProdutoBalancaEtiquetadoraHabilitado = k == 0;
+        escolha.push_back(p);
+    }
+    const size_t antes = pedidos("PATCH", "produtos");
+    servico->salvarProdutosBalancaEtiquetadora(escolha);
+    EXPECT_EQ(pedidos("PATCH", "produtos"), antes + 1);
+    for (int k = 0; k < 2; ++k) {
+        const std::string id = "produto-" + std::to_string(k);
+        const auto guardado = base->registro("produto", id);
+        ASSERT_TRUE(guardado) << id;
+        EXPECT_EQ(nlohmann::json::parse(*guardado).at("codigoProdutoBalancaEtiquetadoraHabilitado"), k == 0) << id;
+        // The records the base answered are the ones stored here.
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT codigo_produto_balanca_etiquetadora_habilitado FROM produto WHERE id_produto = ?"),
+                             {QString::fromStdString(id)})
+                      .toInt(),
+                  k == 0 ? 1 : 0)
+            << id;
+    }
+    const auto lidos = servico->getProdutosBalancaEtiquetadora();
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(lidos[0].base.id, QStringLiteral("produto-0"));
 }
