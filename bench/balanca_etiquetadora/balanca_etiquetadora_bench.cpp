@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "modules/administrativo/config_balanca_etiquetadora/services/arquivo_balanca_etiquetadora.h"
 #include "../raw_statement.h"
@@ -130,12 +131,28 @@ void BM_LerProdutos5000_NarrowSelect(benchmark::State& state)
     }
 }
 
+// The same bytes made durable, as the product's replace must before its rename.
+void BM_Exportar50000_RawWriteSync(benchmark::State& state)
+{
+    const QByteArray bytes = A::conteudo(produtos(), EnumModeloBalancaEtiquetadora::toledo, 6);
+    const QString caminho = QDir(workDir().path()).filePath(QStringLiteral("bruto_sync.txt"));
+    for (auto _ : state) {
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        f.flush();
+        ::fsync(f.handle());
+        f.close();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_LerProdutos5000_Service)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerProdutos5000_NarrowSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exportar50000_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exportar50000_RawWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exportar50000_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Exportar50000_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Exportar50000_RawWriteSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SoRegistros50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

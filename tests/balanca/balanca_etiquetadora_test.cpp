@@ -248,6 +248,20 @@ TEST(ArquivoBalancaEtiquetadoraTest, EachLayoutWritesTheGoldenBytes)
     // A version the screen never offers writes the line feed alone.
     EXPECT_EQ(A::conteudo(varios(), M::toledo, 7), QByteArray(4, '\n'));
     EXPECT_EQ(A::limparDescricao(QStringLiteral("Café € Açúcar")), QStringLiteral("Cafe  Acucar"));
+    // Latin-1 texts are cleaned by a table; it must agree with the decomposition for every
+    // character of the range, alone and among others.
+    for (char16_t u = 0; u <= 0xFF; ++u) {
+        const QString t = QStringLiteral("a") + QChar(u) + QStringLiteral("b");
+        const QString decomposta = (t + QChar(u'€')).normalized(QString::NormalizationForm_D);
+        QString esperado;
+        for (const QChar c : decomposta) {
+            if (c.category() == QChar::Mark_NonSpacing || c.unicode() > 127) continue;
+            esperado += (c.unicode() < 32 || c.unicode() == 127) ? QChar(u' ') : c;
+        }
+        EXPECT_EQ(A::limparDescricao(t), esperado) << int(u);
+        EXPECT_EQ(A::limparDescricao(t + QChar(u'€')), esperado) << int(u);
+        EXPECT_EQ(A::exportarFilizola(produto(t, 8, 1, 0)).mid(7, 22), esperado.toLatin1().leftJustified(22, ' ', true)) << int(u);
+    }
     // A line break typed into a description never splits a record.
     EXPECT_EQ(A::exportarFilizola(produto(QStringLiteral("Bolo\nde fubá"), 8, 12.5, 0)).mid(7, 22),
               QByteArray("Bolo de fuba          "));

@@ -1,8 +1,10 @@
 #include "modules/administrativo/config_balanca_etiquetadora/services/arquivo_balanca_etiquetadora.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -66,44 +68,76 @@ QByteArray precoComVirgula(double preco)
     return v;
 }
 
+// One record, built in a buffer on the stack and appended to the file's bytes whole: one append
+// per record instead of one per byte. Wide enough for any field a product can produce.
+class Registro {
+public:
+    void bytes(const char* s, qsizetype n)
+    {
+        std::memcpy(p_, s, size_t(n));
+        p_ += n;
+    }
+    void bytes(const QByteArray& b) { bytes(b.constData(), b.size()); }
+    void repetir(char c, qsizetype n)
+    {
+        if (n <= 0) return;
+        std::memset(p_, c, size_t(n));
+        p_ += n;
+    }
+    void ch(char c) { *p_++ = c; }
+    qsizetype tamanho() const { return p_ - buf_; }
+    void para(QByteArray& out) const { out.append(buf_, p_ - buf_); }
+
+private:
+    char buf_[1024];
+    char* p_ = buf_;
+};
+
 // `campo` right-aligned in `largura`, `preenche` on its left; with `corta`, a wider one keeps its
 // first `largura` characters (as QByteArray::rightJustified).
-void alinharDireita(QByteArray& out, const QByteArray& campo, int largura, char preenche, bool corta = false)
+void alinharDireita(Registro& r, const QByteArray& campo, int largura, char preenche, bool corta = false)
 {
     qsizetype n = campo.size();
     if (corta && n > largura) n = largura;
-    for (qsizetype i = n; i < largura; ++i) out += preenche;
-    out.append(campo.constData(), n);
+    r.repetir(preenche, largura - n);
+    r.bytes(campo.constData(), n);
 }
 
-void zeros(QByteArray& out, qint64 n, int largura)
+void zeros(Registro& r, qint64 n, int largura)
 {
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    const qsizetype tamanho = r.ptr - buf;
-    for (qsizetype i = tamanho; i < largura; ++i) out += '0';
-    out.append(buf, tamanho);
+    const auto fim = std::to_chars(buf, buf + sizeof buf, n);
+    const qsizetype tamanho = fim.ptr - buf;
+    r.repetir('0', largura - tamanho);
+    r.bytes(buf, tamanho);
 }
 
-// The description cleaned, padded with spaces or cut to `largura`. Plain printable ASCII, the
-// usual case, is copied as it is: cleaning leaves it unchanged.
-void texto(QByteArray& out, const std::optional<QString>& descricao, int largura)
+const std::array<char, 256>& latin1Limpo();
+
+// The description cleaned, padded with spaces or cut to `largura`. A text of Latin-1 characters,
+// the usual case, is cleaned character by character straight into the record.
+void texto(Registro& r, const std::optional<QString>& descricao, int largura)
 {
-    const qsizetype inicio = out.size();
+    const qsizetype inicio = r.tamanho();
     if (descricao) {
         const QString& s = *descricao;
-        const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
-        bool simples = true;
-        for (qsizetype i = 0; i < s.size() && simples; ++i) simples = u[i] >= 32 && u[i] < 127;
-        if (simples) {
-            const qsizetype n = std::min<qsizetype>(s.size(), largura);
-            for (qsizetype i = 0; i < n; ++i) out += char(u[i]);
+        const QChar* u = s.constData();
+        bool latin1 = true;
+        for (qsizetype i = 0; i < s.size() && latin1; ++i) latin1 = u[i].unicode() <= 0xFF;
+        if (latin1) {
+            const std::array<char, 256>& t = latin1Limpo();
+            qsizetype escritos = 0;
+            for (qsizetype i = 0; i < s.size() && escritos < largura; ++i)
+                if (const char c = t[u[i].unicode()]) {
+                    r.ch(c);
+                    ++escritos;
+                }
         } else {
             const QByteArray limpa = limparDescricao(s).toLatin1();
-            out.append(limpa.constData(), std::min<qsizetype>(limpa.size(), largura));
+            r.bytes(limpa.constData(), std::min<qsizetype>(limpa.size(), largura));
         }
     }
-    for (qsizetype i = out.size() - inicio; i < largura; ++i) out += ' ';
+    r.repetir(' ', largura - (r.tamanho() - inicio));
 }
 
 const QByteArray& caudaMgv5()
@@ -150,7 +184,10 @@ QString obterNomeArquivo(EnumModeloBalancaEtiquetadora modelo, std::optional<int
     throw AppException(QStringLiteral("Modelo de balança etiquetadora desconhecido."));
 }
 
-QString limparDescricao(const QString& entrada)
+namespace {
+
+// The slow form: canonical decomposition, then the marks and everything above 127 dropped.
+QString limparDecompondo(const QString& entrada)
 {
     const QString decomposta = entrada.normalized(QString::NormalizationForm_D);
     QString out;
@@ -164,42 +201,79 @@ QString limparDescricao(const QString& entrada)
     return out;
 }
 
+// What the slow form makes of each character up to U+00FF alone (0: dropped). A text made only
+// of those is cleaned character by character: none of them decomposes into more than one
+// letter, and the marks their decompositions carry are dropped anyway.
+const std::array<char, 256>& latin1Limpo()
+{
+    static const std::array<char, 256> tabela = [] {
+        std::array<char, 256> t{};
+        for (int u = 0; u < 256; ++u) {
+            const QString r = limparDecompondo(QString(QChar(char16_t(u))));
+            t[size_t(u)] = r.size() == 1 ? char(r.at(0).unicode()) : 0;
+        }
+        return t;
+    }();
+    return tabela;
+}
+
+}  // namespace
+
+QString limparDescricao(const QString& entrada)
+{
+    const QChar* u = entrada.constData();
+    for (qsizetype i = 0; i < entrada.size(); ++i)
+        if (u[i].unicode() > 0xFF) return limparDecompondo(entrada);
+    const std::array<char, 256>& t = latin1Limpo();
+    QString out;
+    out.reserve(entrada.size());
+    for (qsizetype i = 0; i < entrada.size(); ++i)
+        if (const char c = t[u[i].unicode()]) out += QLatin1Char(c);
+    return out;
+}
+
 namespace {
 
 // Each record is appended to `out`; `d` is scratch for the amount's digits.
 void toledo(QByteArray& out, QByteArray& d, std::optional<int> versao, const ProdutoDto& p)
 {
     if (versao != 5 && versao != 6) return;
-    out += "01";
-    out += pesavel(p) ? '0' : '1';
-    zeros(out, codigoDe(p), 6);
+    Registro r;
+    r.bytes("01", 2);
+    r.ch(pesavel(p) ? '0' : '1');
+    zeros(r, codigoDe(p), 6);
     digitos(d, p.precoVenda);
-    alinharDireita(out, d, 6, '0');
-    out += "000";
-    texto(out, p.descricao, 25);
-    out += versao == 5 ? caudaMgv5() : caudaMgv6();
+    alinharDireita(r, d, 6, '0');
+    r.bytes("000", 3);
+    texto(r, p.descricao, 25);
+    r.bytes(versao == 5 ? caudaMgv5() : caudaMgv6());
+    r.para(out);
 }
 
 void filizola(QByteArray& out, QByteArray& d, const ProdutoDto& p)
 {
-    zeros(out, codigoDe(p), 6);
-    out += pesavel(p) ? 'P' : 'U';
-    texto(out, p.descricao, 22);
+    Registro r;
+    zeros(r, codigoDe(p), 6);
+    r.ch(pesavel(p) ? 'P' : 'U');
+    texto(r, p.descricao, 22);
     digitos(d, p.precoVenda);
-    alinharDireita(out, d, 7, '0');
-    out += "000";
+    alinharDireita(r, d, 7, '0');
+    r.bytes("000", 3);
+    r.para(out);
 }
 
 void uranoOuElgin(QByteArray& out, QByteArray& d, const ProdutoDto& p)
 {
-    zeros(out, codigoDe(p), 5);
-    out += ' ';
-    out += pesavel(p) ? '0' : '6';
-    out += ' ';
-    texto(out, p.descricao, 20);
+    Registro r;
+    zeros(r, codigoDe(p), 5);
+    r.ch(' ');
+    r.ch(pesavel(p) ? '0' : '6');
+    r.ch(' ');
+    texto(r, p.descricao, 20);
     comVirgula(d, p.precoVenda);
-    alinharDireita(out, d, 9, ' ', true);
-    out += "    0D";
+    alinharDireita(r, d, 9, ' ', true);
+    r.bytes("    0D", 6);
+    r.para(out);
 }
 
 }  // namespace
@@ -207,7 +281,6 @@ void uranoOuElgin(QByteArray& out, QByteArray& d, const ProdutoDto& p)
 QByteArray exportarToledo(std::optional<int> versao, const ProdutoDto& p)
 {
     QByteArray r, d;
-    r.reserve(160);
     toledo(r, d, versao, p);
     return r;
 }
@@ -215,7 +288,6 @@ QByteArray exportarToledo(std::optional<int> versao, const ProdutoDto& p)
 QByteArray exportarFilizola(const ProdutoDto& p)
 {
     QByteArray r, d;
-    r.reserve(40);
     filizola(r, d, p);
     return r;
 }
@@ -223,7 +295,6 @@ QByteArray exportarFilizola(const ProdutoDto& p)
 QByteArray exportarUranoOuElgin(const ProdutoDto& p)
 {
     QByteArray r, d;
-    r.reserve(44);
     uranoOuElgin(r, d, p);
     return r;
 }
