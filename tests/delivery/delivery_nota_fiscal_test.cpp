@@ -209,7 +209,7 @@ protected:
     }
 
     // A delivery order picked up at the counter, stored: finished, or still on its way.
-    VendaDto pedido(const std::optional<VendaClienteDto>& cliente, bool finalizado = true)
+    VendaDto pedido(const std::optional<VendaClienteDto>& cliente, bool finalizado = true, bool ifood = false)
     {
         VendaDto v = venda({item(QStringLiteral("p1"), 2, 10)}, EnumTipoVenda::delivery);
         v.cliente = cliente;
@@ -218,6 +218,7 @@ protected:
         del.status = finalizado ? EnumDeliveryPedidoStatus::finalizado : EnumDeliveryPedidoStatus::prontoParaRetirar;
         del.statusDataHora = QDateTime::currentDateTime();
         del.tipoEntrega = EnumDeliveryTipoEntrega::retiradaNoLocal;
+        if (ifood) del.iFood = VendaDeliveryIFood{.id = QStringLiteral("ifood-%1").arg(++pedidosIFood), .codigo = QStringLiteral("7341")};
         del.pagamento = VendaDeliveryPagamento{EnumDeliveryMomentoCobranca::cobrancaNaEntrega, EnumDeliveryFormaPagamentoEntrega::dinheiro, 20,
                                                std::nullopt};
         v.delivery = del;
@@ -243,6 +244,7 @@ protected:
     bool homologacao = false;
     bool perguntaProducao = false;
     int leiturasFlags = 0;
+    int pedidosIFood = 0;
 };
 
 // Each branch of the desk's issuing from a fresh order: what was asked, what the error dialog
@@ -262,7 +264,13 @@ TEST_F(DeliveryNotaFiscalTest, EachBranchAsksShowsAndReloads)
         QStringList erros;
         std::optional<S> nota;  // the note the sale holds afterwards
         bool offline = false;
+        bool ifood = false;
     };
+    VendaClienteDto cidadeSemCodigo = clienteCompleto(cpf);
+    // The sale keeps its customer's city by id, and here without the city's code.
+    db().execute(QStringLiteral("INSERT INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES ('vila', 3599999, 'Vila Esquecida', 'SP')"));
+    cidadeSemCodigo.endereco->cidade = CidadeDto{.base = {.id = QStringLiteral("vila")}, .descricao = QStringLiteral("Vila Esquecida"),
+                                                 .siglaEstado = QStringLiteral("SP")};
     const std::vector<Caso> casos = {
         {"sem configuração", clienteCompleto(cpf), [&] { emissaoLigada = false; }, {},
          {QStringLiteral("As configurações da nota fiscal não foram realizadas.")}, std::nullopt},
@@ -308,6 +316,8 @@ TEST_F(DeliveryNotaFiscalTest, EachBranchAsksShowsAndReloads)
              ui->producao = false;
          },
          {QStringLiteral("produção NFC-e")}, {}, std::nullopt},
+        {"iFood, cidade sem código", cidadeSemCodigo, [] {}, {},
+         {QStringLiteral("Não é possível emitir NFC-e sem selecionar a cidade do cliente.")}, std::nullopt, false, true},
         {"online", clienteCompleto(cpf), [] {}, {QStringLiteral("Aguarde..."), QStringLiteral("Emitir NFC-e")}, {}, S::autorizada},
         {"contingência", clienteCompleto(cpf),
          [&] {
@@ -328,7 +338,7 @@ TEST_F(DeliveryNotaFiscalTest, EachBranchAsksShowsAndReloads)
             salvarConfig(c);
         }
         caso.preparar();
-        const VendaDto v = pedido(caso.cliente);
+        const VendaDto v = pedido(caso.cliente, true, caso.ifood);
         auto p = naDesk(v);
         ASSERT_TRUE(p);
         const size_t antes = fake.recebidos().size();
