@@ -13,6 +13,12 @@
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/controllers/delivery_transmissao_nota_fiscal.h"
+#include "modules/integracoes/delivery/pages/delivery_nota_fiscal_ui.h"
+#include "modules/administrativo/dados_empresa/empresa_atual.h"
+#include "modules/administrativo/nfe_config/nfe_config_atual.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/integracoes/delivery/controllers/delivery_ui_padrao.h"
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
@@ -190,6 +196,42 @@ void DeliveryModule::binds(Injector& i)
                 QCoro::Task<bool> t = supervisor->solicitar(contexto, detalhes, mensagem, EnumTipoAutenticacao::cancelamentoVenda);
                 co_return co_await std::move(t);
             };
+        }
+        {
+            // The order's note on the desk, issued by the same sale service and trail as at the counter.
+            DeliveryTransmissaoNotaFiscal::Dependencias n;
+            n.vendaFiscal = std::dynamic_pointer_cast<VendaService>(d.vendaService);
+            n.clientes = seLigado<ClienteService>(inj);
+            if (!n.clientes) n.clientes = std::make_shared<ClienteService>();
+            std::weak_ptr<INfeConfigAtual> nfe = seLigado<INfeConfigAtual>(inj);
+            std::weak_ptr<IEmpresaAtual> empresa = seLigado<IEmpresaAtual>(inj);
+            n.nfeConfig = [nfe]() -> std::optional<NfeConfigDto> {
+                auto c = nfe.lock();
+                return c ? c->nfeConfigDto() : std::nullopt;
+            };
+            n.modoHomologacao = [nfe] {
+                auto c = nfe.lock();
+                return c && c->modoHomologacao.peek();
+            };
+            n.deveMostrarDialogProducao = [empresa, nfe] {
+                auto e = empresa.lock();
+                auto c = nfe.lock();
+                return e && c && e->dadosEmpresa.peek() && e->dadosEmpresa.peek()->deveMostrarDialogProducao(c->modoHomologacao.peek());
+            };
+            n.ufEmpresa = [empresa] {
+                auto e = empresa.lock();
+                if (!e || !e->dadosEmpresa.peek() || !e->dadosEmpresa.peek()->endereco.cidade) return QString();
+                return e->dadosEmpresa.peek()->endereco.cidade->siglaEstado.value_or(QString());
+            };
+            const StepNotaFiscalPaginas::Fontes fontes = fontesTrailNotaFiscal(inj);
+            n.trail = [fontes](std::function<VendaDto()> venda, StepNotaFiscalPaginas::SalvarCliente salvar) {
+                return StepNotaFiscalPaginas::trail(fontes, std::move(venda), std::move(salvar));
+            };
+            auto clientes = n.clientes;
+            n.ui = [clientes](QWidget* contexto) -> std::shared_ptr<IDeliveryNotaFiscalUi> {
+                return std::make_shared<DeliveryNotaFiscalUiPadrao>(contexto, clientes);
+            };
+            d.transmissaoNotaFiscal = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n));
         }
         auto desk = std::make_shared<DeliveryController>(std::move(d));
         // The payment page hands the orders it saves to the open desk.

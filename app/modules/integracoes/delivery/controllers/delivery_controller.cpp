@@ -7,6 +7,7 @@
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/controllers/delivery_transmissao_nota_fiscal.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
@@ -674,13 +675,12 @@ QCoro::Task<bool> DeliveryController::emissaoNotaFiscalHabilitada()
     co_return flags && flags->second;
 }
 
-QCoro::Task<void> DeliveryController::transmitirNotaFiscal(QString idVenda)
+QCoro::Task<std::shared_ptr<VendaStore>> DeliveryController::transmitirNotaFiscal(QWidget* contexto, std::shared_ptr<VendaStore> pedido)
 {
-    if (!d_.ui) co_return;
-    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/pdv_venda_resumo"), QVariantMap{{QStringLiteral("idVenda"), idVenda}});
-    co_await std::move(aberta);
-    QCoro::Task<void> recarregando = load();
-    co_await std::move(recarregando);
+    if (!d_.transmissaoNotaFiscal) throw AppException(QStringLiteral("Emissão de nota fiscal indisponível."));
+    auto fluxo = d_.transmissaoNotaFiscal;
+    QCoro::Task<std::shared_ptr<VendaStore>> emitindo = fluxo->transmitir(*this, contexto, std::move(pedido));
+    co_return co_await std::move(emitindo);
 }
 
 QCoro::Task<bool> DeliveryController::precisaMotivoAceite(QString idIFood)

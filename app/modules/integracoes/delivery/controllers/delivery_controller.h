@@ -26,6 +26,7 @@
 
 class DeliveryPedidoController;
 class DeliveryService;
+class DeliveryTransmissaoNotaFiscal;
 class IAvisoSonoro;
 class IComprovanteService;
 class IConfigComprovantesService;
@@ -100,6 +101,8 @@ public:
         // Whether the logged operator may cancel, or an administrator authorised it (`detalhes`
         // goes to the authorisation log). None: refused.
         std::function<QCoro::Task<bool>(QWidget*, QString detalhes, QString mensagem)> autorizarCancelamento;
+        // Issuing an order's fiscal note on the desk; none: it cannot be issued here.
+        std::shared_ptr<DeliveryTransmissaoNotaFiscal> transmissaoNotaFiscal;
     };
     explicit DeliveryController(Dependencias d);
     ~DeliveryController() override;
@@ -163,9 +166,10 @@ public:
     QCoro::Task<bool> autorizarCancelamento(QWidget* contexto, QString detalhes, QString mensagem);
     // Clears the order's open cancellation request in the file, the list and the detail.
     QCoro::Task<void> abortDisputeIFood(QString idIFood);
-    // The sale's fiscal note through the sale summary's issuing flow; the desk reloads after.
     QCoro::Task<bool> emissaoNotaFiscalHabilitada();
-    QCoro::Task<void> transmitirNotaFiscal(QString idVenda);
+    // The order's fiscal note issued on the desk, its failures shown there; the desk reloads at
+    // every end. The order's new store when a note came out, otherwise none.
+    QCoro::Task<std::shared_ptr<VendaStore>> transmitirNotaFiscal(QWidget* contexto, std::shared_ptr<VendaStore> pedido);
     // The customer's cancellation request: accepted at the marketplace (with a reason when it
     // asks for one) or rejected with the operator's text; `motivo` none for an acceptance.
     QCoro::Task<bool> precisaMotivoAceite(QString idIFood);

@@ -202,14 +202,12 @@ QCoro::Task<void> rejeitarCancelamento(QWidget* contexto, DeliveryController& de
     if (limpeza && !falha && c) co_await ErrorDialog::show(c, limpeza);
 }
 
-// The order's fiscal note: asked, then refused while issuing is off, then issued where a sale's
-// notes are issued.
+// The order's fiscal note: asked, then refused while issuing is off, then issued on the desk.
 QCoro::Task<void> transmitirNotaFiscal(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
 {
     QPointer<QWidget> c = contexto;
     DeliveryController* d = &desk;
     if (!pedido || !pedido->base.peek().id) co_return;
-    const QString id = *pedido->base.peek().id;
     QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, QString(), QStringLiteral("Transmitir nota fiscal?"), QStringLiteral("Transmitir"));
     const bool sim = co_await std::move(pergunta);
     QCoro::Task<bool> lendo = d->emissaoNotaFiscalHabilitada();
@@ -218,7 +216,7 @@ QCoro::Task<void> transmitirNotaFiscal(QWidget* contexto, DeliveryController& de
         co_return;
     }
     if (!sim || !c) co_return;
-    QCoro::Task<void> emitindo = d->transmitirNotaFiscal(id);
+    QCoro::Task<std::shared_ptr<VendaStore>> emitindo = d->transmitirNotaFiscal(c, pedido);
     co_await std::move(emitindo);
 }
 

@@ -10,6 +10,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/nota_fiscal/nota_fiscal_service.h"
 #include "modules/pdv/components/cpf_cnpj_dialogs.h"
+#include "modules/pdv/components/emissao_nota_fiscal_venda.h"
 #include "modules/pdv/components/step_nfe.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
@@ -383,46 +384,18 @@ QCoro::Task<void> PdvVendaResumoController::emitirNotaFiscal(IPdvVendaResumoUi& 
     auto confirmando = ui.confirmar(QStringLiteral("Emitir ") + Modelo::descricao(modelo) + QStringLiteral("?"), QStringLiteral("EMITIR"), {});
     if (!co_await std::move(confirmando)) co_return;
 
-    auto servico = s_.vendaFiscal;
     IPdvVendaResumoUi* tela = &ui;
-    auto emitir = [this, servico](EmitirNotaFiscalOpcoes opcoes) -> QCoro::Task<void> {
-        auto alvo = std::make_shared<VendaDto>(venda.peek());
-        auto trabalho = Background::run([servico, alvo, opcoes] { return servico->emitirNotaFiscal(*alvo, opcoes); });
-        std::exception_ptr erro;
-        std::optional<NotaFiscalDto> nota;
-        try {
-            nota = co_await std::move(trabalho);
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        // The service wrote the note id (or cleared it) into the sale either way.
+    EmissaoNotaFiscalVenda::Fonte fonte;
+    fonte.servico = s_.vendaFiscal;
+    fonte.venda = [this] { return venda.peek(); };
+    fonte.escrever = [this](VendaDto v, std::optional<NotaFiscalDto> nota) {
         action([&] {
-            venda = *alvo;
-            if (nota) notaFiscal = *nota;
+            venda = std::move(v);
+            if (nota) notaFiscal = std::move(*nota);
         });
-        if (erro) std::rethrow_exception(erro);
     };
-    StepNotaFiscal::Emissao online = [emitir](bool tentarNovamente) -> QCoro::Task<void> {
-        EmitirNotaFiscalOpcoes o;
-        o.tentarNovamente = tentarNovamente;
-        auto t = emitir(o);
-        co_await std::move(t);
-    };
-    StepNotaFiscal::EmissaoOffline offline = [this, emitir, tela]() -> QCoro::Task<void> {
-        EmitirNotaFiscalOpcoes o;
-        o.emitirNotaOffline = true;
-        // The buyer chosen in this flow, not one left from another sale.
-        o.cliente = venda.peek().cliente;
-        try {
-            auto t = emitir(o);
-            co_await std::move(t);
-        } catch (const AppException& e) {
-            tela->mostrarErro(e.message());
-        } catch (const std::exception& e) {
-            tela->mostrarErro(QString::fromUtf8(e.what()));
-        }
-    };
-    auto passo = std::make_shared<StepNotaFiscal>(modelo, online, offline, false, ui.trailNotaFiscal(), s_.ufEmpresa);
+    fonte.mostrarErro = [tela](QString m) { tela->mostrarErro(std::move(m)); };
+    auto passo = EmissaoNotaFiscalVenda::passo(modelo, std::move(fonte), ui.trailNotaFiscal(), s_.ufEmpresa);
     auto dialogo = ui.stepper({passo});
     co_await std::move(dialogo);
 
