@@ -126,6 +126,9 @@ QCoro::Task<void> AppController::carregarConfigNfe()
     // the settings had never been saved until someone opened them.
     nfeConfigCopy_->carregarSeVazia(config);
     setModoOffline(config && config->tipoEmissaoNfce == EnumTipoEmissaoNfce::contingencia);
+    // Else a restarted installation in the test environment would issue without the ribbon and
+    // without the homologation question until someone opened the NF-e settings.
+    setModoHomologacao(config && config->ambiente == EnumAmbiente::homologacao);
 }
 
 QCoro::Task<void> AppController::limpaInformacoesOperador(bool limparOperadorLogado)

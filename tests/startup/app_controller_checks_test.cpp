@@ -546,10 +546,20 @@ TEST_F(AppControllerChecksTest, DaysInContingencyAndOfflineModeFromTheSettings)
     nfe->linha->tipoEmissaoNfce = EnumTipoEmissaoNfce::normal;
     run(controller->carregarConfigNfe());
     EXPECT_FALSE(controller->modoOffline.value());
+    // The environment sets the homologation mode the same way, both ways.
+    nfe->linha->ambiente = EnumAmbiente::homologacao;
+    run(controller->carregarConfigNfe());
+    EXPECT_TRUE(controller->modoHomologacao.value());
+    nfe->linha->ambiente = EnumAmbiente::producao;
+    run(controller->carregarConfigNfe());
+    EXPECT_FALSE(controller->modoHomologacao.value());
+    nfe->linha->ambiente = EnumAmbiente::homologacao;
+    run(controller->carregarConfigNfe());
     nfe->linha.reset();
     controller->setModoOffline(true);
     run(controller->carregarConfigNfe());
     EXPECT_FALSE(controller->modoOffline.value());
+    EXPECT_FALSE(controller->modoHomologacao.value());
 }
 
 TEST_F(AppControllerChecksTest, PafRulesNeedNfceOnAndTheCompanyInSantaCatarina)
