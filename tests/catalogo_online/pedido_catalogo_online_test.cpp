@@ -650,6 +650,49 @@ TEST_F(PedidoMenuDigitalTest, TableOrdersBecomeItemsOfOneAttendanceWithIdsDerive
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 2);
 }
 
+// A multi-flavour item at a table: its compositions and flavours under ids derived from the order,
+// pointing at the attendance's sale.
+TEST_F(PedidoMenuDigitalTest, AMultiFlavourItemAtATableKeepsItsCompositionsUnderDerivedIds)
+{
+    const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'hamb'")).toString();
+    for (const auto& [id, nome, tipo] : {std::tuple{"pizza", "Pizza", EnumTipoProdutoComposicao::multissabor},
+                                         std::tuple{"cal", "Calabresa", EnumTipoProdutoComposicao::normal},
+                                         std::tuple{"mus", "Mussarela", EnumTipoProdutoComposicao::normal}}) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QString::fromLatin1(id);
+        p.descricao = QString::fromUtf8(nome);
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.tipoProdutoComposicao = tipo;
+        if (tipo == EnumTipoProdutoComposicao::multissabor) p.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+        ProdutoRepositoryLocal().save(p);
+    }
+    Json j = naMesa(80, 5, true);
+    Json& item = j["Itens"][0];
+    item["Produto"] = Json{{"Id", "pizza"}, {"Nome", "Pizza"}, {"Preco", 0}, {"TipoProdutoComposicao", 2}};
+    item["Total"] = 59;
+    item["Composicoes"] = Json::array({Json{{"IdProduto", "cal"}, {"Nome", "Calabresa"}, {"Preco", 30}, {"Quantidade", 0.5}},
+                                       Json{{"IdProduto", "mus"}, {"Nome", "Mussarela"}, {"Preco", 28}, {"Quantidade", 0.5}}});
+    const auto v = pedidos->convertePedidoParaMesasComandas(ler(j), true);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->composicoes.size(), 2) << "two whole units";
+    const QString idVenda = PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 80, QString());
+    for (int m = 0; m < 2; ++m) {
+        const QString idComposicao = PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 80, QStringLiteral("composicao/%1").arg(m));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT id_venda FROM venda_item_composicao WHERE id_venda_item_composicao = ?"), {idComposicao})
+                      .toString(),
+                  idVenda);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_venda_item_composicao = ? AND id_venda = ? "
+                                            "AND id_pedido_menu_digital = '80'"),
+                             {idComposicao, idVenda})
+                      .toInt(),
+                  2);
+    }
+}
+
 // The kitchen's print point gets the order's own items only, not what the table had before.
 TEST_F(PedidoMenuDigitalTest, TheKitchenGetsOnlyTheNewItemsOfTheTable)
 {

@@ -46,9 +46,16 @@ protected:
         UiSound::setBeepErrorHandler([] {});
         qputenv("CATALOGO_ONLINE_API_URL", QByteArray::fromStdString(catalogo.url()));
         InstalacaoSettings::setValue(QStringLiteral("catalogoOnlineApiKey"), QString::fromStdString(catalogo.chave()));
+        db().execute(QStringLiteral("INSERT OR IGNORE INTO cidade (id_cidade, codigo_cidade, descricao, sigla_estado) VALUES "
+                                    "('floripa', 4205407, 'Florianópolis', 'SC')"));
         DadosEmpresaDto empresa;
         empresa.nome = QStringLiteral("Cantina da Praça");
         empresa.cpfCnpj = QStringLiteral("11222333000181");
+        empresa.endereco.logradouro = QStringLiteral("Rua das Flores");
+        empresa.endereco.numero = QStringLiteral("10");
+        empresa.endereco.cep = QStringLiteral("88000-000");
+        empresa.endereco.bairro = QStringLiteral("Centro");
+        empresa.endereco.cidade = CidadeDto{.base = {.id = QStringLiteral("floripa")}};
         DadosEmpresaService().saveOrUpdate(empresa);
 
         ConfigMesasComandasDto config;
