@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
+#include <QSet>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -316,6 +317,24 @@ bool temItem(const VendaDto& venda, const QString& idItem)
     return false;
 }
 
+// The sale with only the items (and their compositions) of one digital-menu order.
+VendaDto soDoPedido(VendaDto venda, const QString& idPedido)
+{
+    QList<VendaItemDto> itens;
+    QSet<QString> composicoes;
+    for (const VendaItemDto& i : venda.vendaItens)
+        if (i.idPedidoMenuDigital == idPedido && !i.base.dataHoraDeletado) {
+            itens.append(i);
+            if (i.idVendaItemComposicao) composicoes.insert(*i.idVendaItemComposicao);
+        }
+    QList<VendaItemComposicaoDto> suas;
+    for (const VendaItemComposicaoDto& c : venda.composicoes)
+        if (c.base.id && composicoes.contains(*c.base.id)) suas.append(c);
+    venda.vendaItens = std::move(itens);
+    venda.composicoes = std::move(suas);
+    return venda;
+}
+
 BaseStoreFields comId(const QString& id)
 {
     BaseStoreFields::Campos c;
@@ -370,7 +389,12 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::importarMesaComa
     // them already means this order went in before a stop.
     if (aberta && BaseCentralizadaContext::ativada() && d_.versaoMaisNova) {
         if (std::optional<VendaDto> nova = d_.versaoMaisNova(*aberta)) {
-            if (temItem(*nova, primeiroItem)) return nova;
+            if (temItem(*nova, primeiroItem)) {
+                // Its own write never happened here, nor the kitchen order that follows it.
+                if (d_.erros) d_.erros->deleteByIdPedido(idPedido);
+                imprimirPedido(soDoPedido(*nova, idPedido));
+                return nova;
+            }
             aberta = nova->dataHoraFinalizada || nova->base.dataHoraDeletado ? std::nullopt : nova;
         }
     }
