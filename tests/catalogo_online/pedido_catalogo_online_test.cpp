@@ -795,6 +795,19 @@ TEST_F(PedidoMenuDigitalTest, WithTheBaseOnAnOpenAttendanceTakesTheItemsOnlyOver
     EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0, X-Burguer x2.0, X-Burguer x2.0")) << "the base's copy stored here";
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT versao FROM venda")).toInt(), versaoNaBase());
     EXPECT_TRUE(errosVivos().empty());
+
+    // The attendance locked at the base: the fetch ends at that order, nothing of it written or
+    // recorded, and the next fetch takes it.
+    base->falhar({std::nullopt, "PUT", "vendas", false, test_support::FalhaFake::status(423, R"({"errors":{"messages":["Bloqueado"]}})")});
+    colocar(naMesa(43, 5, true));
+    const qint64 ponteiro = repo->getFirst()->ultimoIdPedidoImportado;
+    EXPECT_THROW(pedidos->obterNovosPedidos(), LockedException);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, ponteiro);
+    EXPECT_TRUE(errosVivos().empty());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_pedido_menu_digital = '43'")).toInt(), 0);
+    EXPECT_EQ(pedidos->obterNovosPedidos().size(), 1u);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 43);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_pedido_menu_digital = '43'")).toInt(), 1);
 }
 
 namespace {
