@@ -163,6 +163,8 @@ TEST_F(MenuDigitalRoadTest, ATableOrderFromTheDigitalMenuShowsOnTheTablesScreen)
     ASSERT_TRUE(waitUntil([&] { return g->grid()->card(QStringLiteral("5"))->entrada()->status() == EnumStatusMesaComanda::ocupada; }, 5000));
     for (const QString& livre : {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("6")})
         EXPECT_EQ(g->grid()->card(livre)->entrada()->status(), EnumStatusMesaComanda::livre) << livre.toStdString();
+    settle();
+    view.shot(QStringLiteral("menu_digital_road_grade"), QStringLiteral("/tmp"));
 
     // "5" and Enter open the attendance: the order's two lasagnes, with the customer's note.
     waitUntil([] { return false; }, PerformAction::kIntervalo.count() + 100);
@@ -176,4 +178,6 @@ TEST_F(MenuDigitalRoadTest, ATableOrderFromTheDigitalMenuShowsOnTheTablesScreen)
     EXPECT_EQ(item->descricao.peek(), QStringLiteral("Lasanha"));
     EXPECT_EQ(item->qtd.peek(), 2);
     EXPECT_EQ(item->observacao.peek(), QStringLiteral("sem queijo"));
+    settle();
+    view.shot(QStringLiteral("menu_digital_road_mesa5"), QStringLiteral("/tmp"));
 }
