@@ -348,6 +348,9 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::importarMesaComa
 {
     const QString idPedido = QString::number(pedido.id);
     const std::optional<ConfigMesasComandasDto> config = d_.configMesasComandas ? d_.configMesasComandas() : std::nullopt;
+    if (!d_.mesas || !d_.comandas || !d_.atendimentos || !d_.vendasLocais || !d_.vendas)
+        throw AppException(QStringLiteral("A importação de pedidos para mesas e comandas não está disponível."));
+    if (!pedido.mesaComanda) throw AppException(QStringLiteral("Número da mesa ou comanda não informado no pedido."));
     const pedido_catalogo::MesaComanda& mc = *pedido.mesaComanda;
     if (!mc.numero) throw AppException(QStringLiteral("Número da mesa ou comanda não informado no pedido."));
     if (!config || !config->habilitado) throw AppException(QStringLiteral("Módulo de mesas e comandas desabilitado."));
