@@ -23,7 +23,10 @@
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_repository_local.h"
 #include "modules/nfe_web_service_configuration/nfe_web_service_configuration_service.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/config_mesas_comandas/repositories/config_mesas_comandas_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/repositories/mesa_config_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/services/comanda_config_service.h"
 #include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
 #include "modules/administrativo/config_balanca_etiquetadora/config_balanca_etiquetadora_bindings.h"
@@ -98,6 +101,7 @@
 #include "modules/integracoes/delivery/delivery_module.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
+#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "modules/pdv/pdv_module.h"
@@ -188,6 +192,41 @@ template <typename I>
 std::shared_ptr<I> seLigadoNaRaiz(Injector& injector)
 {
     return injector.isBound<I>() ? injector.get<I>() : nullptr;
+}
+
+// The digital menu's table and tab orders: the tables' data, the sale service, the attendance's
+// version check at the centralised base and the kitchen order.
+void ligarMenuDigital(Injector& inj, PedidoCatalogoOnlineMenuDigitalService::Dependencias& d)
+{
+    auto configMesas = inj.get<IConfigMesasComandasRepositoryLocal>();
+    d.configMesasComandas = [configMesas]() -> std::optional<ConfigMesasComandasDto> {
+        std::vector<ConfigMesasComandasDto> linhas = configMesas->getAll();
+        if (linhas.empty()) return std::nullopt;
+        return std::move(linhas.front());
+    };
+    d.mesas = inj.get<IMesaConfigRepositoryLocal>();
+    d.comandas = inj.get<IComandaConfigRepositoryLocal>();
+    d.atendimentos = inj.get<IVendaAtendimentoService>();
+    d.vendasLocais = std::make_shared<VendaRepositoryLocal>();
+    d.vendas = PdvModule::criarVendaService(inj);
+    std::weak_ptr<IDadosEmpresaService> empresas = seLigadoNaRaiz<IDadosEmpresaService>(inj);
+    d.cpfCnpjEmpresa = [empresas]() -> QString {
+        auto e = empresas.lock();
+        const auto dados = e ? e->getFirst() : std::nullopt;
+        return dados ? dados->cpfCnpj.value_or(QString()) : QString();
+    };
+    MesaComandaService::Dependencias dm;
+    dm.vendaRepository = d.vendasLocais;
+    dm.mesaConfigRepository = d.mesas;
+    dm.vendaSinc = seLigadoNaRaiz<IVendaSincConsulta>(inj);
+    dm.mesaConfigSinc = seLigadoNaRaiz<IMesaConfigSincConsulta>(inj);
+    auto versoes = std::make_shared<MesaComandaService>(std::move(dm));
+    d.versaoMaisNova = [versoes](const VendaDto& aberta) -> std::optional<VendaDto> {
+        if (versoes->validarVersoesCloud(aberta.atendimento, std::nullopt, aberta)) return std::nullopt;
+        return versoes->buscarVersoesAtualizadasCloud(aberta.atendimento, std::nullopt, aberta).venda;
+    };
+    d.comprovantes = inj.get<IComprovanteService>();
+    d.configComprovantes = inj.get<IConfigComprovantesService>();
 }
 
 template <typename I>
@@ -360,6 +399,7 @@ void bindsAplicacao(Injector& i)
         d.erros = inj.get<IIntegracoesPedidoErrorRepositoryLocal>();
         d.entrada = inj.get<IEntradaPedidoDelivery>();
         d.aviso = seLigadoNaRaiz<IAvisoSonoro>(inj);
+        ligarMenuDigital(inj, d);
         return std::make_shared<PedidoCatalogoOnlineMenuDigitalService>(std::move(d));
     });
     // The sale service cancels through this; the intake needs the sale service, so the cancel

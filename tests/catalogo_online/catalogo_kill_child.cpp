@@ -1,12 +1,17 @@
 // A child process for the intake crash test, in the database of its working folder against the
 // fake online catalogue at its first argument (its key the second): it fetches the new orders
 // again and again, printing "LOTE <n>" after each fetch, until killed or nothing is left ("FIM").
+// Delivery orders and table orders alike.
 #include <cstdio>
 
 #include <QCoreApplication>
 
 #include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
 #include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
+#include "modules/administrativo/config_mesas_comandas/repositories/config_mesas_comandas_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/repositories/mesa_config_repository_local.h"
+#include "modules/administrativo/config_taxa_servico/repositories/taxa_servico_repository_local.h"
 #include "modules/cidade/cidade_repository_local.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
@@ -14,6 +19,8 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/api_exception.h"
 #include "shared/utils/instalacao_settings.h"
@@ -40,6 +47,18 @@ int main(int argc, char** argv)
     d.cidades = std::make_shared<CidadeRepositoryLocal>();
     d.erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
     d.entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [cnpj] { return cnpj; });
+    // Table orders too: the tables as the test set them up.
+    d.configMesasComandas = [] {
+        auto linhas = ConfigMesasComandasRepositoryLocal().getAll();
+        return linhas.empty() ? std::optional<ConfigMesasComandasDto>() : std::optional<ConfigMesasComandasDto>(linhas.front());
+    };
+    d.mesas = std::make_shared<MesaConfigRepositoryLocal>();
+    d.comandas = std::make_shared<ComandaConfigRepositoryLocal>();
+    d.atendimentos = std::make_shared<VendaAtendimentoService>(std::make_shared<VendaAtendimentoRepository>(), nullptr,
+                                                               std::make_shared<TaxaServicoRepositoryLocal>());
+    d.vendasLocais = std::make_shared<VendaRepositoryLocal>();
+    d.vendas = vendas;
+    d.cpfCnpjEmpresa = [cnpj] { return cnpj; };
     PedidoCatalogoOnlineMenuDigitalService pedidos(std::move(d));
     for (;;) {
         try {

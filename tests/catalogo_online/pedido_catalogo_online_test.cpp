@@ -12,9 +12,28 @@
 
 #include "catalogo_fixture.h"
 #include "components/component_test.h"
+#include "escpos_decoder.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/config_mesas_comandas/repositories/config_mesas_comandas_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/services/config_mesas_comandas_service.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/repositories/mesa_config_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/services/mesa_config_service.h"
+#include "modules/administrativo/config_taxa_servico/repositories/taxa_servico_repository_local.h"
+#include "modules/administrativo/dados_empresa/dados_empresa_service.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
+#include "modules/administrativo/ponto_impressao_config/stores/ponto_impressao_config_store.h"
 #include "modules/cidade/cidade_repository_local.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/repositories/venda_atendimento_repository.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
+#include "modules/produto/services/produto_service.h"
+#include "shared/comprovante/comprovante_service.h"
+#include "tcp_sink.h"
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/integracoes/delivery/services/entrada_pedido_delivery.h"
+#include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
+#include "modules/mesas_comandas/services/mesa_comanda_service.h"
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 #include "modules/integracoes/delivery/submodules/catalogo_online/services/polling_catalogo_online_service.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
@@ -93,6 +112,10 @@ protected:
         vendas = std::make_shared<VendaService>(std::move(dv));
         entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [] { return kCnpj; });
         entrada->pedidoRecebido([this](const VendaDto& v) { recebidos << v.base.id.value_or(QString()); });
+        criarPedidos();
+    }
+    void criarPedidos()
+    {
         PedidoCatalogoOnlineMenuDigitalService::Dependencias d;
         d.configuracao = servico;
         d.produtos = std::make_shared<ProdutoRepositoryLocal>();
@@ -100,6 +123,20 @@ protected:
         d.erros = erros;
         d.entrada = entrada;
         d.aviso = aviso;
+        d.configMesasComandas = [] {
+            auto linhas = ConfigMesasComandasRepositoryLocal().getAll();
+            return linhas.empty() ? std::optional<ConfigMesasComandasDto>() : std::optional<ConfigMesasComandasDto>(linhas.front());
+        };
+        d.mesas = std::make_shared<MesaConfigRepositoryLocal>();
+        d.comandas = std::make_shared<ComandaConfigRepositoryLocal>();
+        d.atendimentos = std::make_shared<VendaAtendimentoService>(std::make_shared<VendaAtendimentoRepository>(), nullptr,
+                                                                   std::make_shared<TaxaServicoRepositoryLocal>());
+        d.vendasLocais = std::make_shared<VendaRepositoryLocal>();
+        d.vendas = vendas;
+        d.cpfCnpjEmpresa = [] { return kCnpj; };
+        d.comprovantes = comprovantes;
+        d.versaoMaisNova = versaoMaisNova;
+        d.configComprovantes = std::make_shared<ConfigComprovantesService>();
         pedidos = std::make_shared<PedidoCatalogoOnlineMenuDigitalService>(std::move(d));
     }
     void colocar(const Json& p) { catalogo->colocarPedido("loja", p["Id"].get<long long>(), p.dump()); }
@@ -108,6 +145,9 @@ protected:
 
     std::shared_ptr<VendaService> vendas;
     std::shared_ptr<EntradaPedidoDelivery> entrada;
+    // None unless a test prints: the kitchen order then goes to its print points.
+    std::shared_ptr<IComprovanteService> comprovantes;
+    std::function<std::optional<VendaDto>(const VendaDto&)> versaoMaisNova;
     std::shared_ptr<IntegracoesPedidoErrorRepositoryLocal> erros = std::make_shared<IntegracoesPedidoErrorRepositoryLocal>();
     std::shared_ptr<PedidoCatalogoOnlineMenuDigitalService> pedidos;
     QStringList recebidos;
@@ -441,15 +481,348 @@ TEST_F(PedidoCatalogoOnlineTest, MultiFlavourItemsBecomeOneCompositionPerWholeUn
 
 namespace {
 
-using PedidoCatalogoKillTest = PedidoCatalogoOnlineTest;
+// Tables 5 and 6 (blocked) and tab 12; the module on, working with tables.
+class PedidoMenuDigitalTest : public PedidoCatalogoOnlineTest {
+protected:
+    void SetUp() override
+    {
+        PedidoCatalogoOnlineTest::SetUp();
+        configurar(EnumTipoAtendimentoConfig::mesas, true);
+        MesaConfigService mesas(std::make_shared<MesaConfigRepositoryLocal>(), nullptr);
+        for (int n : {5, 6}) {
+            MesaConfigDto m;
+            m.numero = n;
+            m.bloqueada = n == 6;
+            mesas.saveOrUpdate(m);
+        }
+        db->execute(QStringLiteral("INSERT INTO comanda_config (id_comanda_config, numero) VALUES ('c12', 12)"));
+    }
+    void configurar(EnumTipoAtendimentoConfig tipo, bool habilitado)
+    {
+        auto linhas = ConfigMesasComandasRepositoryLocal().getAll();
+        ConfigMesasComandasDto c = linhas.empty() ? ConfigMesasComandasDto{} : linhas.front();
+        c.habilitado = habilitado;
+        c.tipoAtendimento = tipo;
+        ConfigMesasComandasService(std::make_shared<ConfigMesasComandasRepositoryLocal>(), nullptr).saveOrUpdate(c);
+    }
+    // An order placed at a table or tab: no customer, no delivery.
+    static Json naMesa(long long id, std::optional<int> numero, std::optional<bool> isMesa, const std::string& produto = "hamb")
+    {
+        Json p = pedido(id);
+        for (const char* k : {"Cliente", "FormaEntrega", "TaxaDelivery"}) p.erase(k);
+        p["Itens"][0]["Produto"]["Id"] = produto;
+        Json mc = Json{{"Id", "mc-x"}};
+        if (numero) mc["Numero"] = *numero;
+        if (isMesa) mc["IsMesa"] = *isMesa;
+        p["MesaComanda"] = mc;
+        return p;
+    }
+    static ImportarPedidoCatalogoDto ler(const Json& j) { return ImportarPedidoCatalogoDto::fromJsonText(QByteArray::fromStdString(j.dump())); }
+    // "<description> x<qty>" of the live items of table 5's attendance, in the order written.
+    QString itensDaMesa(int numero)
+    {
+        return db->scalar(QStringLiteral("SELECT group_concat(i.descricao || ' x' || i.qtd, ', ') FROM venda_item i "
+                                         "JOIN venda_atendimento a ON a.id_venda = i.id_venda JOIN mesa_config m ON m.id_mesa_config = a.id_mesa_config "
+                                         "WHERE m.numero = ? AND i.data_hora_deletado IS NULL"),
+                          {numero})
+            .toString();
+    }
+    void produtoNoPonto(const QString& id, const QString& nome, const QString& idPonto)
+    {
+        ProdutoDto p = *ProdutoRepositoryLocal().getById(QStringLiteral("hamb"), true);
+        p.base = BaseDtoFields{};
+        p.base.id = id;
+        p.descricao = nome;
+        p.codigosBarras.clear();
+        p.codigoProduto.reset();
+        p.pontoImpressao = std::make_shared<PontoImpressaoConfigDto>();
+        p.pontoImpressao->base.id = idPonto;
+        ProdutoRepositoryLocal().save(p);
+    }
+};
 
-// 150 orders taken in by a child killed three times at random moments of its writes, then fetched
-// to the end here: each order is one sale (a kill between a sale and the pointer's write only
+}  // namespace
+
+// Each check in its turn, as the retry screen sees it (the failure passed on); through the fetch a
+// refused order is an error row of the digital menu and the later orders still come.
+TEST_F(PedidoMenuDigitalTest, TheChecksOfATableOrderRefuseInTheirOrder)
+{
+    ASSERT_TRUE(pedidos->convertePedidoParaMesasComandas(ler(naMesa(90, 5, true)), true));
+    const struct {
+        const char* caso;
+        std::function<void()> preparar;
+        Json pedido;
+        QString erro;
+    } casos[] = {
+        {"no number", {}, naMesa(50, std::nullopt, true), QStringLiteral("Número da mesa ou comanda não informado no pedido.")},
+        {"module off", [&] { configurar(EnumTipoAtendimentoConfig::mesas, false); }, naMesa(51, 5, true),
+         QStringLiteral("Módulo de mesas e comandas desabilitado.")},
+        {"a tab while tables", {}, naMesa(52, 12, false), QStringLiteral("Módulo de comandas desabilitado.")},
+        {"no kind", {}, naMesa(53, 5, std::nullopt), QStringLiteral("Módulo de mesas e comandas desabilitado.")},
+        {"a table while tabs", [&] { configurar(EnumTipoAtendimentoConfig::comandas, true); }, naMesa(54, 5, true),
+         QStringLiteral("Módulo de mesas desabilitado.")},
+        {"no such table", {}, naMesa(55, 99, true), QStringLiteral("Mesa não encontrada.")},
+        {"blocked table", {}, naMesa(56, 6, true), QStringLiteral("Mesa bloqueada.")},
+        {"no such tab", [&] { configurar(EnumTipoAtendimentoConfig::comandas, true); }, naMesa(57, 13, false),
+         QStringLiteral("Comanda não encontrada.")},
+        {"taken in already", {}, naMesa(90, 5, true), QStringLiteral("Este pedido já foi importado para um atendimento.")},
+        {"being closed", [&] { db->execute(QStringLiteral("UPDATE venda_atendimento SET em_fechamento = 1")); }, naMesa(58, 5, true),
+         QStringLiteral("Não é possível adicionar itens em um atendimento em fechamento.\nMesa 5")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        configurar(EnumTipoAtendimentoConfig::mesas, true);
+        if (c.preparar) c.preparar();
+        EXPECT_EQ(erro([&] { pedidos->convertePedidoParaMesasComandas(ler(c.pedido), true); }), c.erro);
+    }
+    EXPECT_TRUE(errosVivos().empty()) << "a retry records nothing";
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0")) << "nothing half-written";
+
+    // Through the fetch: a tab order while working with tables is kept, the delivery after it taken in.
+    db->execute(QStringLiteral("UPDATE venda_atendimento SET em_fechamento = 0"));
+    colocar(naMesa(70, 12, false));
+    colocar(pedido(71));
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    ASSERT_EQ(importados.size(), 1u);
+    EXPECT_EQ(importados[0].tipoVenda, EnumTipoVenda::delivery);
+    const auto rows = errosVivos();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].idPedido, QStringLiteral("70"));
+    EXPECT_EQ(rows[0].integrador, EnumIntegrador::menuDigital);
+    EXPECT_EQ(rows[0].error, QStringLiteral("Módulo de comandas desabilitado."));
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 71);
+
+    // Mended and retried from the error screen: taken in, its row gone with the same write.
+    configurar(EnumTipoAtendimentoConfig::comandas, true);
+    const auto salva = pedidos->convertePedidoParaMesasComandas(ler(naMesa(70, 12, false)), true);
+    ASSERT_TRUE(salva && salva->atendimento);
+    EXPECT_EQ(salva->atendimento->identificador, QStringLiteral("12"));
+    EXPECT_EQ(salva->atendimento->idComanda, QStringLiteral("c12"));
+    EXPECT_TRUE(errosVivos().empty());
+}
+
+// A new attendance for table 5, then a second order appended to it; the rows' ids derived from the
+// order, so the same order sent again after a stop adds nothing and records nothing.
+TEST_F(PedidoMenuDigitalTest, TableOrdersBecomeItemsOfOneAttendanceWithIdsDerivedFromTheOrder)
+{
+    colocar(naMesa(40, 5, true));
+    colocar(naMesa(41, 5, true));
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    ASSERT_EQ(importados.size(), 2u) << (errosVivos().empty() ? std::string() : errosVivos()[0].error.toStdString());
+    EXPECT_TRUE(aviso->chamadas.isEmpty()) << "digital-menu orders never ring";
+    EXPECT_TRUE(recebidos.isEmpty()) << "not a delivery order";
+
+    const VendaDto& v = importados[1];
+    EXPECT_EQ(v.base.id, importados[0].base.id) << "appended, not a second attendance";
+    EXPECT_EQ(v.base.id, PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 40, QString()));
+    ASSERT_TRUE(v.atendimento);
+    EXPECT_EQ(v.atendimento->identificador, QStringLiteral("5"));
+    EXPECT_EQ(v.atendimento->idMesa, db->scalar(QStringLiteral("SELECT id_mesa_config FROM mesa_config WHERE numero = 5")).toString());
+    EXPECT_EQ(v.tipoVenda, EnumTipoVenda::atendimento);
+    EXPECT_GT(v.versao, importados[0].versao);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 1);
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0, X-Burguer x2.0"));
+    const auto linhas = db->query(QStringLiteral("SELECT id_venda_item, id_pedido_menu_digital, codigo_pedido_menu_digital FROM venda_item "
+                                                 "ORDER BY id_pedido_menu_digital"));
+    ASSERT_EQ(linhas.size(), 2u);
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const qint64 id = 40 + static_cast<qint64>(i);
+        EXPECT_EQ(linhas[i].value(u"id_venda_item").toString(), PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, id, QStringLiteral("item/0")));
+        EXPECT_EQ(linhas[i].value(u"id_pedido_menu_digital").toString(), QString::number(id));
+        EXPECT_EQ(linhas[i].value(u"codigo_pedido_menu_digital").toString(), QStringLiteral("C%1").arg(id));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT id_venda_item_complemento_item FROM venda_item_complemento_item WHERE id_venda_item = ?"),
+                         {PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 40, QStringLiteral("item/0"))})
+                  .toString(),
+              PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 40, QStringLiteral("item/0/complemento/0")));
+
+    // The same two again, as after a stop before the pointer's write: taken in already, quietly.
+    catalogo->proximaRespostaPedidos(Json::array({Json{{"Pedido", naMesa(40, 5, true).dump()}}, Json{{"Pedido", naMesa(41, 5, true).dump()}}}).dump());
+    EXPECT_TRUE(pedidos->obterNovosPedidos().empty());
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0, X-Burguer x2.0"));
+    EXPECT_TRUE(errosVivos().empty());
+
+    // Once the attendance is finished, the next order for table 5 opens a new one.
+    db->execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = '2026-12-17T12:00:00.000'"));
+    const auto nova = pedidos->convertePedidoParaMesasComandas(ler(naMesa(42, 5, true)));
+    ASSERT_TRUE(nova);
+    EXPECT_EQ(nova->base.id, PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 42, QString()));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), 2);
+}
+
+// A multi-flavour item at a table: its compositions and flavours under ids derived from the order,
+// pointing at the attendance's sale.
+TEST_F(PedidoMenuDigitalTest, AMultiFlavourItemAtATableKeepsItsCompositionsUnderDerivedIds)
+{
+    const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'hamb'")).toString();
+    for (const auto& [id, nome, tipo] : {std::tuple{"pizza", "Pizza", EnumTipoProdutoComposicao::multissabor},
+                                         std::tuple{"cal", "Calabresa", EnumTipoProdutoComposicao::normal},
+                                         std::tuple{"mus", "Mussarela", EnumTipoProdutoComposicao::normal}}) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QString::fromLatin1(id);
+        p.descricao = QString::fromUtf8(nome);
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.tipoProdutoComposicao = tipo;
+        if (tipo == EnumTipoProdutoComposicao::multissabor) p.prodMultissabor = std::make_shared<ProdMultissaborDto>();
+        ProdutoRepositoryLocal().save(p);
+    }
+    Json j = naMesa(80, 5, true);
+    Json& item = j["Itens"][0];
+    item["Produto"] = Json{{"Id", "pizza"}, {"Nome", "Pizza"}, {"Preco", 0}, {"TipoProdutoComposicao", 2}};
+    item["Total"] = 59;
+    item["Composicoes"] = Json::array({Json{{"IdProduto", "cal"}, {"Nome", "Calabresa"}, {"Preco", 30}, {"Quantidade", 0.5}},
+                                       Json{{"IdProduto", "mus"}, {"Nome", "Mussarela"}, {"Preco", 28}, {"Quantidade", 0.5}}});
+    const auto v = pedidos->convertePedidoParaMesasComandas(ler(j), true);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->composicoes.size(), 2) << "two whole units";
+    const QString idVenda = PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 80, QString());
+    for (int m = 0; m < 2; ++m) {
+        const QString idComposicao = PedidoCatalogoOnlineMenuDigitalService::idDerivado(kCnpj, 80, QStringLiteral("composicao/%1").arg(m));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT id_venda FROM venda_item_composicao WHERE id_venda_item_composicao = ?"), {idComposicao})
+                      .toString(),
+                  idVenda);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_venda_item_composicao = ? AND id_venda = ? "
+                                            "AND id_pedido_menu_digital = '80'"),
+                             {idComposicao, idVenda})
+                      .toInt(),
+                  2);
+    }
+}
+
+// The kitchen's print point gets the order's own items only, not what the table had before.
+TEST_F(PedidoMenuDigitalTest, TheKitchenGetsOnlyTheNewItemsOfTheTable)
+{
+    test_support::TcpSink cozinha;
+    DadosEmpresaDto empresa;
+    empresa.nome = QStringLiteral("Cantina");
+    empresa.cpfCnpj = kCnpj;
+    DadosEmpresaService().saveOrUpdate(empresa);
+    auto produtos = std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>());
+    auto pontos = std::make_shared<PontoImpressaoConfigService>(std::make_shared<PontoImpressaoConfigRepositoryLocal>(), nullptr, produtos);
+    auto ponto = PontoImpressaoConfigStoreFactory::novo();
+    ponto->setDescricao(QStringLiteral("Cozinha"));
+    ponto->setServidor(QStringLiteral("127.0.0.1"));
+    ponto->setPorta(QString::number(cozinha.port()));
+    ponto->setNumeroColunas(32);
+    ponto->setImpressaoHabilitada(true);
+    PontoImpressaoConfigDto p = ponto->toDto();
+    const PontoImpressaoConfigDto salvo = pontos->saveOrUpdate(p);
+    produtoNoPonto(QStringLiteral("lasanha"), QStringLiteral("Lasanha"), *salvo.base.id);
+    produtoNoPonto(QStringLiteral("suco"), QStringLiteral("Suco de uva"), *salvo.base.id);
+    ConfigComprovantesService cfg;
+    ConfigComprovantesDto cc = cfg.getConfig();
+    cc.habilitadoPedidoAtendimento = true;
+    cfg.saveOrUpdate(cc);
+    comprovantes = std::make_shared<ComprovanteService>(
+        std::make_shared<DadosEmpresaService>(), std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()),
+        std::make_shared<ConfigComprovantesService>(), pontos);
+    criarPedidos();
+
+    const auto fechadas = [&](int n) { return waitUntil([&] { return cozinha.waitForCloses(n, std::chrono::milliseconds(0)); }, 8000); };
+    ASSERT_TRUE(pedidos->convertePedidoParaMesasComandas(ler(naMesa(60, 5, true, "lasanha"))));
+    ASSERT_TRUE(fechadas(1));
+    ASSERT_TRUE(pedidos->convertePedidoParaMesasComandas(ler(naMesa(61, 5, true, "suco"))));
+    ASSERT_TRUE(fechadas(2));
+    const std::vector<std::string> jobs = cozinha.connections();
+    ASSERT_EQ(jobs.size(), 2u);
+    const QString primeiro = EscPosDecoder::plainText(QByteArray::fromStdString(jobs[0]));
+    const QString segundo = EscPosDecoder::plainText(QByteArray::fromStdString(jobs[1]));
+    EXPECT_TRUE(primeiro.contains(QStringLiteral("Lasanha"))) << primeiro.toStdString();
+    EXPECT_TRUE(segundo.contains(QStringLiteral("Suco de uva"))) << segundo.toStdString();
+    EXPECT_FALSE(segundo.contains(QStringLiteral("Lasanha"))) << segundo.toStdString();
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("Lasanha x2.0, Suco de uva x2.0"));
+}
+
+// With the centralised base on, an open attendance takes the items only over its current version:
+// a newer copy at the base takes them in its turn, and a newer copy that holds them already (the
+// base's write went through, this device's did not) counts as taken in, written nowhere again.
+TEST_F(PedidoMenuDigitalTest, WithTheBaseOnAnOpenAttendanceTakesTheItemsOnlyOverItsCurrentVersion)
+{
+    baseAtiva();
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    dv.sinc = injector.get<IVendaSincService>();
+    vendas = std::make_shared<VendaService>(std::move(dv));
+    MesaComandaService::Dependencias dm;
+    dm.vendaRepository = std::make_shared<VendaRepositoryLocal>();
+    dm.mesaConfigRepository = std::make_shared<MesaConfigRepositoryLocal>();
+    dm.vendaSinc = injector.get<IVendaSincConsulta>();
+    auto mesas = std::make_shared<MesaComandaService>(std::move(dm));
+    versaoMaisNova = [mesas](const VendaDto& aberta) -> std::optional<VendaDto> {
+        if (mesas->validarVersoesCloud(aberta.atendimento, std::nullopt, aberta)) return std::nullopt;
+        return mesas->buscarVersoesAtualizadasCloud(aberta.atendimento, std::nullopt, aberta).venda;
+    };
+    criarPedidos();
+
+    const auto primeira = pedidos->convertePedidoParaMesasComandas(ler(naMesa(40, 5, true)), true);
+    ASSERT_TRUE(primeira && primeira->base.id);
+    const std::string id = primeira->base.id->toStdString();
+    const auto versaoNaBase = [&] { return Json::parse(*base->registro("venda", id))["versao"].get<int>(); };
+    ASSERT_TRUE(base->registro("venda", id));
+
+    // Another device moved the sale on at the base: its copy is read and takes order 41.
+    Json nuvem = Json::parse(*base->registro("venda", id));
+    nuvem["versao"] = nuvem["versao"].get<int>() + 5;
+    base->guardar("venda", id, nuvem.dump());
+    const int antes = nuvem["versao"].get<int>();
+    ASSERT_TRUE(pedidos->convertePedidoParaMesasComandas(ler(naMesa(41, 5, true)), true));
+    EXPECT_EQ(versaoNaBase(), antes + 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT versao FROM venda")).toInt(), antes + 1);
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0, X-Burguer x2.0"));
+
+    // Order 42 reached the base, but this device stopped before its own write.
+    ASSERT_TRUE(pedidos->convertePedidoParaMesasComandas(ler(naMesa(42, 5, true)), true));
+    db->execute(QStringLiteral("DELETE FROM venda_item_complemento_item WHERE id_venda_item IN "
+                               "(SELECT id_venda_item FROM venda_item WHERE id_pedido_menu_digital = '42')"));
+    db->execute(QStringLiteral("DELETE FROM venda_item WHERE id_pedido_menu_digital = '42'"));
+    db->execute(QStringLiteral("UPDATE venda SET versao = versao - 1"));
+    const size_t gravacoesAntes = [&] {
+        size_t n = 0;
+        for (const auto& r : base->requests()) n += (r.method == "PUT" || r.method == "POST") && r.path.find("/vendas") != std::string::npos;
+        return n;
+    }();
+    colocar(naMesa(42, 5, true));
+    EXPECT_EQ(pedidos->obterNovosPedidos().size(), 1u);
+    size_t gravacoesDepois = 0;
+    for (const auto& r : base->requests()) gravacoesDepois += (r.method == "PUT" || r.method == "POST") && r.path.find("/vendas") != std::string::npos;
+    EXPECT_EQ(gravacoesDepois, gravacoesAntes) << "nothing written twice";
+    EXPECT_EQ(itensDaMesa(5), QStringLiteral("X-Burguer x2.0, X-Burguer x2.0, X-Burguer x2.0")) << "the base's copy stored here";
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT versao FROM venda")).toInt(), versaoNaBase());
+    EXPECT_TRUE(errosVivos().empty());
+
+    // The attendance locked at the base: the fetch ends at that order, nothing of it written or
+    // recorded, and the next fetch takes it.
+    base->falhar({std::nullopt, "PUT", "vendas", false, test_support::FalhaFake::status(423, R"({"errors":{"messages":["Bloqueado"]}})")});
+    colocar(naMesa(43, 5, true));
+    const qint64 ponteiro = repo->getFirst()->ultimoIdPedidoImportado;
+    EXPECT_THROW(pedidos->obterNovosPedidos(), LockedException);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, ponteiro);
+    EXPECT_TRUE(errosVivos().empty());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_pedido_menu_digital = '43'")).toInt(), 0);
+    EXPECT_EQ(pedidos->obterNovosPedidos().size(), 1u);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 43);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_item WHERE id_pedido_menu_digital = '43'")).toInt(), 1);
+}
+
+namespace {
+
+using PedidoCatalogoKillTest = PedidoMenuDigitalTest;
+
+// 150 orders (every fifth one placed at table 5) taken in by a child killed three times at random
+// moments of its writes, then fetched to the end here: each delivery order is one sale and each
+// table order one item of table 5's one attendance (a kill between a write and the pointer's only
 // makes the order come again, and it is seen as taken in), the pointer at the last, no error row.
 TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrderOneSale)
 {
     constexpr int kPedidos = 150;
-    for (int i = 1; i <= kPedidos; ++i) colocar(pedido(i));
+    constexpr int kMesa = kPedidos / 5;
+    for (int i = 1; i <= kPedidos; ++i) colocar(i % 5 == 0 ? naMesa(i, 5, true) : pedido(i));
     SQFLiteHelper::closeDb();
     const auto contarVendas = [] {
         return SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt();
@@ -476,7 +849,7 @@ TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrd
     SQFLiteHelper::closeDb();
     db = SQFLiteHelper::getDb();
     EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_LT(contarVendas(), kPedidos) << "the kills came before the end";
+    EXPECT_LT(contarVendas(), kPedidos - kMesa + 1) << "the kills came before the end";
     for (int i = 0; i < 3; ++i) {
         try {
             pedidos->obterNovosPedidos();
@@ -484,11 +857,16 @@ TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrd
             break;
         }
     }
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos - kMesa + 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos - kMesa);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT MIN(CAST(delivery_catalogo_online_id AS INTEGER)) || '-' || "
                                         "MAX(CAST(delivery_catalogo_online_id AS INTEGER)) FROM venda")).toString(),
-              QStringLiteral("1-%1").arg(kPedidos));
+              QStringLiteral("1-%1").arg(kPedidos - 1));
+    // Table 5: one attendance, one item per table order, none twice.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_atendimento")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT id_pedido_menu_digital) FROM venda_item "
+                                        "WHERE id_pedido_menu_digital IS NOT NULL AND data_hora_deletado IS NULL")).toString(),
+              QStringLiteral("%1/%1").arg(kMesa));
     EXPECT_EQ(servico->getFirst()->ultimoIdPedidoImportado, kPedidos);
     EXPECT_TRUE(errosVivos().empty());
 }

@@ -318,6 +318,22 @@ FakeBaseCentralizada::Resposta FakeBaseCentralizada::atender(const std::string& 
         return {200, embrulhar(lista.dump())};
     }
     if (metodo == "POST" && caminho == "vincularVendaNotaFiscal") return vincular(corpo);
+    // The guard of a table's attendance: 423 when the sale held here is newer than the one sent.
+    if (metodo == "POST" && caminho == "helpers/validar/versoes/mesa-venda-atendimento") {
+        const Json body = Json::parse(corpo, nullptr, false);
+        if (!body.is_object()) return {400, erro("Requisição inválida.")};
+        if (body.contains("idVenda") && body["idVenda"].is_string() && body.contains("versaoVenda") && body["versaoVenda"].is_number_integer()) {
+            const auto& vendas = registros_["venda"];
+            const auto it = vendas.find(body["idVenda"].get<std::string>());
+            if (it != vendas.end()) {
+                const Json guardada = Json::parse(it->second, nullptr, false);
+                if (guardada.is_object() && guardada.contains("versao") && guardada["versao"].is_number_integer() &&
+                    guardada["versao"].get<long long>() > body["versaoVenda"].get<long long>())
+                    return {423, Json{{"errors", Json{{"messages", Json::array({"Versão desatualizada"})}}}}.dump()};
+            }
+        }
+        return {200, "{}"};
+    }
     if (auto r = empresas(metodo, caminho, corpo)) return *r;
 
     const size_t barra = caminho.find('/');

@@ -52,6 +52,8 @@ struct FalhaFake {
 // Entities at "<ep>": POST, PUT, PATCH; GET "<ep>" (all, by id), "<ep>/<id>", "<ep>/count" ({"value"}),
 // "<ep>/<offset>/offset/<limit>/limit"; DELETE "<ep>/remover/todos" (204); POST "<ep>/carga-inicial" (an array,
 // stored as sent, 204); GET "contaPagarReceber/count-sem-venda" (receivables without "idVenda").
+// POST "helpers/validar/versoes/mesa-venda-atendimento": 423 when the stored sale's "versao" is above
+// the "versaoVenda" sent, else 200.
 // Sign-in: POST "usuarios/autenticar" {"cpfCnpj","senha","dispositivo"} gives {"accessToken"}
 // (a JWT with "nameid" and "unique_name") when "senha" is the expected encrypted text. Every
 // other call needs the header "Chave" (403) and a live bearer token (401).

@@ -6,12 +6,17 @@
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
+#include <QSet>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
 #include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
 #include "modules/administrativo/catalogo_online/utils/validator_subdominio.h"
+#include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
+#include "modules/administrativo/config_mesas_comandas/dtos/config_mesas_comandas_dto.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/comanda_config/repositories/comanda_config_repository_local.h"
+#include "modules/administrativo/config_mesas_comandas/submodules/mesa_config/repositories/mesa_config_repository_local.h"
 #include "modules/cidade/cidade_repository_local.h"
 #include "modules/cidade/endereco/endereco_store.h"
 #include "modules/cliente/services/cliente_service.h"
@@ -23,6 +28,10 @@
 #include "modules/pdv/submodules/venda/submodules/transacao/stores/venda_forma_pagamento_transacao_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_item_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/services/venda_atendimento_service.h"
+#include "modules/pdv/submodules/venda/submodules/atendimento/stores/venda_atendimento_store.h"
+#include "shared/comprovante/i_comprovante_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/catalogo_online_api.h"
@@ -279,16 +288,215 @@ std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoPa
 std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::convertePedidoParaMesasComandas(const ImportarPedidoCatalogoDto& pedido,
                                                                                               bool tentarNovamente)
 {
-    // The table and tab road is not part of this intake yet: the order is kept for a retry.
-    const QString erro = QStringLiteral("Pedidos do Menu Digital para mesas e comandas ainda não são importados por esta versão.");
-    if (tentarNovamente) throw AppException(erro);
-    registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(pedido), QString::number(pedido.id), dataDoPedido(pedido.dataHoraCriadoTz),
-                  EnumIntegrador::menuDigital, erro);
-    return std::nullopt;
+    try {
+        return importarMesaComanda(pedido, tentarNovamente);
+    } catch (const LockedException&) {
+        // Another device holds the attendance: the fetch ends here and brings the order again.
+        throw;
+    } catch (const std::exception& e) {
+        if (tentarNovamente) throw;
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+        registrarErro(std::make_shared<ImportarPedidoCatalogoDto>(pedido), QString::number(pedido.id), dataDoPedido(pedido.dataHoraCriadoTz),
+                      EnumIntegrador::menuDigital, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+QString PedidoCatalogoOnlineMenuDigitalService::idDerivado(const QString& cpfCnpj, qint64 idPedido, const QString& linha)
+{
+    const QString externo = linha.isEmpty() ? QString::number(idPedido) : QString::number(idPedido) + QLatin1Char('/') + linha;
+    return EntradaPedidoDelivery::idVendaDerivado(EnumIntegrador::menuDigital, cpfCnpj, externo);
+}
+
+namespace {
+
+bool temItem(const VendaDto& venda, const QString& idItem)
+{
+    for (const VendaItemDto& i : venda.vendaItens)
+        if (i.base.id == idItem && !i.base.dataHoraDeletado) return true;
+    return false;
+}
+
+// The sale with only the items (and their compositions) of one digital-menu order.
+VendaDto soDoPedido(VendaDto venda, const QString& idPedido)
+{
+    QList<VendaItemDto> itens;
+    QSet<QString> composicoes;
+    for (const VendaItemDto& i : venda.vendaItens)
+        if (i.idPedidoMenuDigital == idPedido && !i.base.dataHoraDeletado) {
+            itens.append(i);
+            if (i.idVendaItemComposicao) composicoes.insert(*i.idVendaItemComposicao);
+        }
+    QList<VendaItemComposicaoDto> suas;
+    for (const VendaItemComposicaoDto& c : venda.composicoes)
+        if (c.base.id && composicoes.contains(*c.base.id)) suas.append(c);
+    venda.vendaItens = std::move(itens);
+    venda.composicoes = std::move(suas);
+    return venda;
+}
+
+BaseStoreFields comId(const QString& id)
+{
+    BaseStoreFields::Campos c;
+    c.id = id;
+    return BaseStoreFields(std::move(c));
+}
+
+}  // namespace
+
+std::optional<VendaDto> PedidoCatalogoOnlineMenuDigitalService::importarMesaComanda(const ImportarPedidoCatalogoDto& pedido, bool tentarNovamente)
+{
+    const QString idPedido = QString::number(pedido.id);
+    const std::optional<ConfigMesasComandasDto> config = d_.configMesasComandas ? d_.configMesasComandas() : std::nullopt;
+    if (!d_.mesas || !d_.comandas || !d_.atendimentos || !d_.vendasLocais || !d_.vendas)
+        throw AppException(QStringLiteral("A importação de pedidos para mesas e comandas não está disponível."));
+    if (!pedido.mesaComanda) throw AppException(QStringLiteral("Número da mesa ou comanda não informado no pedido."));
+    const pedido_catalogo::MesaComanda& mc = *pedido.mesaComanda;
+    if (!mc.numero) throw AppException(QStringLiteral("Número da mesa ou comanda não informado no pedido."));
+    if (!config || !config->habilitado) throw AppException(QStringLiteral("Módulo de mesas e comandas desabilitado."));
+    std::optional<EnumTipoAtendimentoConfig> tipo;
+    if (mc.isMesa) tipo = *mc.isMesa ? EnumTipoAtendimentoConfig::mesas : EnumTipoAtendimentoConfig::comandas;
+    if (tipo != config->tipoAtendimento)
+        throw AppException(QStringLiteral("Módulo de ") +
+                           (tipo ? EnumTipoAtendimentoConfigUtil::descricao(*tipo).toLower() : QStringLiteral("mesas e comandas")) +
+                           QStringLiteral(" desabilitado."));
+    std::optional<QString> idMesa, idComanda;
+    if (config->tipoAtendimento == EnumTipoAtendimentoConfig::mesas) {
+        const std::optional<MesaConfigDto> mesa = d_.mesas->getByNumero(*mc.numero);
+        if (!mesa) throw AppException(QStringLiteral("Mesa não encontrada."));
+        if (mesa->bloqueada) throw AppException(QStringLiteral("Mesa bloqueada."));
+        idMesa = mesa->base.id;
+    } else {
+        const std::optional<ComandaConfigDto> comanda = d_.comandas->getByNumero(*mc.numero);
+        if (!comanda) throw AppException(QStringLiteral("Comanda não encontrada."));
+        idComanda = comanda->base.id;
+    }
+    const QString cnpj = d_.cpfCnpjEmpresa ? d_.cpfCnpjEmpresa() : QString();
+    const QString primeiroItem = idDerivado(cnpj, pedido.id, QStringLiteral("item/0"));
+    if (d_.vendasLocais->existsPedidoMenuDigitalImportado(idPedido)) {
+        // Its own rows, written before a stop kept the pointer from passing it: taken in already.
+        const bool nossos = SQFLiteHelper::getDb()
+                                ->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM venda_item WHERE id_venda_item = ? AND "
+                                                        "id_pedido_menu_digital = ? AND data_hora_deletado IS NULL)"),
+                                         {primeiroItem, idPedido})
+                                .toInt() == 1;
+        if (nossos && !tentarNovamente) {
+            Logger::saveLogFile(QStringLiteral("Pedido do Menu Digital já importado: %1").arg(idPedido), QString(), true);
+            return std::nullopt;
+        }
+        throw AppException(QStringLiteral("Este pedido já foi importado para um atendimento."));
+    }
+    const QString numero = QString::number(*mc.numero);
+    std::optional<VendaDto> aberta = d_.vendasLocais->getAtendimentoEmAbertoByIdentificador(numero);
+    // The attendance takes the items only over its current version; a newer copy that holds
+    // them already means this order went in before a stop.
+    if (aberta && BaseCentralizadaContext::ativada() && d_.versaoMaisNova) {
+        if (std::optional<VendaDto> nova = d_.versaoMaisNova(*aberta)) {
+            if (temItem(*nova, primeiroItem)) {
+                // Its own write never happened here, nor the kitchen order that follows it.
+                if (d_.erros) d_.erros->deleteByIdPedido(idPedido);
+                imprimirPedido(soDoPedido(*nova, idPedido));
+                return nova;
+            }
+            aberta = nova->dataHoraFinalizada || nova->base.dataHoraDeletado ? std::nullopt : nova;
+        }
+    }
+    if (aberta && aberta->atendimento && aberta->atendimento->emFechamento)
+        throw AppException(QStringLiteral("Não é possível adicionar itens em um atendimento em fechamento.\n") +
+                           (mc.isMesa.value_or(false) ? QStringLiteral("Mesa") : QStringLiteral("Comanda")) + QLatin1Char(' ') + numero);
+
+    // Built on the stores (UI thread): the order's sale, its rows given the derived ids and moved
+    // to the target sale, the open one or a new attendance.
+    struct Montagem {
+        VendaDto pedido;
+    };
+    auto montagem = std::make_shared<Montagem>();
+    auto atendimentos = d_.atendimentos;
+    VendaDto alvo = naInterface([this, pedido, aberta, idMesa, idComanda, numero, cnpj, atendimentos, montagem] {
+        const std::shared_ptr<VendaStore> ordem = transformar(pedido, EnumTipoVenda::atendimento);
+        VendaStorePtr destino;
+        if (aberta) {
+            destino = VendaStoreFactory::fromDto(*aberta);
+        } else {
+            destino = atendimentos->montarVendaComAtendimento(idMesa, idComanda, numero);
+            destino->recriarIds(comId(idDerivado(cnpj, pedido.id, QString())));
+            if (const auto& a = destino->atendimento.peek()) a->base = comId(idDerivado(cnpj, pedido.id, QStringLiteral("atendimento")));
+        }
+        const QString idDestino = destino->base.peek().id.value_or(QString());
+        int n = 0;
+        for (const VendaItemPtr& item : ordem->listaItens()) {
+            const QString linha = QStringLiteral("item/%1").arg(n++);
+            const QString idItem = idDerivado(cnpj, pedido.id, linha);
+            item->base.setValue(comId(idItem));
+            item->idVenda = idDestino;
+            const std::vector<ComplementoItemPtr> entradas = item->complementoItens();
+            int k = 0;
+            for (const ComplementoItemPtr& c : entradas) {
+                c->base.setValue(std::make_shared<BaseStoreFields>(comId(idDerivado(cnpj, pedido.id, linha + QStringLiteral("/complemento/%1").arg(k++)))));
+                c->idVendaItem = idItem;
+            }
+        }
+        int m = 0;
+        for (const ComposicaoPtr& c : ordem->composicoes()) {
+            c->base = comId(idDerivado(cnpj, pedido.id, QStringLiteral("composicao/%1").arg(m++)));
+            c->idVenda = idDestino;
+        }
+        montagem->pedido = ordem->toDto();
+        for (const VendaItemPtr& item : ordem->listaItens()) destino->adicionarItem(item);
+        return destino->toDto();
+    });
+    alvo.idDispositivo = BaseCentralizadaContext::idDispositivo();
+
+    auto erros = d_.erros;
+    // One write: the attendance's sale with its old and new items, and the order's error rows gone.
+    const VendaDto salva = d_.vendas->saveOrUpdateComTransacao(alvo, [erros, idPedido](Transaction& txn) {
+        if (erros) erros->deleteByIdPedido(idPedido, &txn);
+    });
+
+    // Only the new items go to the kitchen.
+    VendaDto cozinha = montagem->pedido;
+    cozinha.base.id = salva.base.id;
+    cozinha.atendimento = salva.atendimento;
+    cozinha.codigoVenda = salva.codigoVenda;
+    cozinha.codigoDispositivo = salva.codigoDispositivo;
+    cozinha.observacao = salva.observacao;
+    imprimirPedido(std::move(cozinha));
+    return salva;
+}
+
+void PedidoCatalogoOnlineMenuDigitalService::imprimirPedido(VendaDto pedido) const
+{
+    auto comprovantes = d_.comprovantes;
+    if (!comprovantes || !d_.configComprovantes) return;
+    try {
+        const ConfigComprovantesDto cfg = d_.configComprovantes->getConfig();
+        if (!cfg.habilitadoPedidoAtendimento) return;
+        const bool logo = cfg.habilitadoLogoEmpresa;
+        // Started on the UI thread and not awaited: a printer that fails is only logged.
+        auto iniciar = [comprovantes, pedido, logo] {
+            try {
+                comprovantes->imprimirPedidoAtendimento(pedido, logo, true).then(
+                    [] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) iniciar();
+        else QMetaObject::invokeMethod(app, iniciar, Qt::QueuedConnection);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
 }
 
 VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const ImportarPedidoCatalogoDto& pedido) const
 {
+    return transformar(pedido, EnumTipoVenda::delivery)->toDto();
+}
+
+std::shared_ptr<VendaStore> PedidoCatalogoOnlineMenuDigitalService::transformar(const ImportarPedidoCatalogoDto& pedido, EnumTipoVenda tipoVenda) const
+{
+    const bool ehDelivery = tipoVenda == EnumTipoVenda::delivery;
     const std::optional<Cliente>& cli = pedido.cliente;
     const std::optional<QString> documento = cli ? cli->cpfCnpj : std::nullopt;
     QString digitos;
@@ -344,28 +552,33 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
     }
 
     const std::optional<QDateTime> criado = dataDoPedido(pedido.dataHoraCriadoTz);
-    VendaDeliveryStore::Campos cd;
-    cd.tipoEntrega = tipo;
-    cd.idCatalogoOnline = QString::number(pedido.id);
-    cd.codigoCatalogoOnline = pedido.codigo;
-    const bool antecipada = pedido.cobrancaAntecipada.value_or(false);
+    // Only a delivery sale has a delivery part, and only it can come paid.
+    std::shared_ptr<VendaDeliveryStore> delivery;
+    const bool antecipada = ehDelivery && pedido.cobrancaAntecipada.value_or(false);
     const EnumDeliveryFormaPagamentoEntrega forma = formaPagamento(pedido.formaPagamento);
-    cd.pagamento = std::make_shared<VendaDeliveryPagamentoStore>(
-        pedido.troco, antecipada ? EnumDeliveryMomentoCobranca::cobrancaAntecipada : EnumDeliveryMomentoCobranca::cobrancaNaEntrega, forma);
-    if (pedido.taxaDelivery) {
-        if (!pedido.taxaDelivery->nome) throw AppException(QStringLiteral("Taxa de entrega do pedido sem nome."));
-        cd.taxaEntrega = std::make_shared<VendaDeliveryTaxaEntregaStore>(pedido.taxaDelivery->nome, pedido.taxaDelivery->valor);
+    if (ehDelivery) {
+        VendaDeliveryStore::Campos cd;
+        cd.tipoEntrega = tipo;
+        cd.idCatalogoOnline = QString::number(pedido.id);
+        cd.codigoCatalogoOnline = pedido.codigo;
+        cd.pagamento = std::make_shared<VendaDeliveryPagamentoStore>(
+            pedido.troco, antecipada ? EnumDeliveryMomentoCobranca::cobrancaAntecipada : EnumDeliveryMomentoCobranca::cobrancaNaEntrega, forma);
+        if (pedido.taxaDelivery) {
+            if (!pedido.taxaDelivery->nome) throw AppException(QStringLiteral("Taxa de entrega do pedido sem nome."));
+            cd.taxaEntrega = std::make_shared<VendaDeliveryTaxaEntregaStore>(pedido.taxaDelivery->nome, pedido.taxaDelivery->valor);
+        }
+        delivery = std::make_shared<VendaDeliveryStore>(EnumDeliveryPedidoStatus::aguardandoConfirmacao,
+                                                        criado.value_or(QDateTime::currentDateTime()), std::move(cd));
     }
-    auto delivery = std::make_shared<VendaDeliveryStore>(EnumDeliveryPedidoStatus::aguardandoConfirmacao,
-                                                         criado.value_or(QDateTime::currentDateTime()), std::move(cd));
     VendaStore::Campos cv;
     cv.base = BaseStoreFields();
-    cv.tipoVenda = EnumTipoVenda::delivery;
+    cv.tipoVenda = tipoVenda;
     cv.cliente = cliente;
     cv.delivery = delivery;
     cv.observacao = pedido.observacao;
     cv.idDispositivo = BaseCentralizadaContext::idDispositivo();
-    VendaStore venda(false, 1, std::move(cv));
+    auto vendaPtr = std::make_shared<VendaStore>(false, 1, std::move(cv));
+    VendaStore& venda = *vendaPtr;
     const QString idVenda = venda.base.peek().id.value_or(QString());
 
     // A customer who paid online: one payment of the total, and the sale is finished.
@@ -419,7 +632,13 @@ VendaDto PedidoCatalogoOnlineMenuDigitalService::transformarDelivery(const Impor
             venda.adicionarItem(vendaItem);
         }
     }
-    return venda.toDto();
+    // A digital-menu order's items carry it: that is how an order already taken in is told.
+    if (pedido.mesaComanda)
+        for (const VendaItemPtr& i : venda.listaItens()) {
+            i->idPedidoMenuDigital = QString::number(pedido.id);
+            i->codigoPedidoMenuDigital = pedido.codigo;
+        }
+    return vendaPtr;
 }
 
 void PedidoCatalogoOnlineMenuDigitalService::adicionarMultissabor(const Itens& item, const ProdutoDto& produto, VendaStore& venda) const
