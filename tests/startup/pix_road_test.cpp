@@ -261,6 +261,20 @@ TEST_F(PixRoadTest, TwoPixPaymentsShowTheirCodesAndTheSaleGoesOnWhenConfirmed)
     }, 10000)) << router().currentPath().toStdString() << " " << topo().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_forma_pagamento WHERE forma_pagamento = 3")).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE valor_total = 12")).toInt(), 1);
+
+    // The finished sale printed its PIX receipt by itself, both payments on one slip.
+    auto recibo = [&]() -> QString {
+        for (const std::string& c : sink.connections()) {
+            const QString papel = EscPosDecoder::plainText(QByteArray::fromStdString(c));
+            for (const QString& linha : papel.split(QLatin1Char('\n')))
+                if (linha.trimmed() == QLatin1String("PIX")) return papel;
+        }
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !recibo().isEmpty(); }, 10000)) << sink.connectionCount();
+    const QString papel = recibo();
+    EXPECT_TRUE(papel.contains(QStringLiteral("VENDA "))) << papel.toStdString();
+    EXPECT_FALSE(papel.contains(QStringLiteral("CANCELAMENTO"))) << papel.toStdString();
 }
 
 TEST_F(PixRoadTest, DigitalAccountPageAndItsActivationFromTheSettings)
