@@ -198,7 +198,8 @@ TEST_F(AvisoNaTelaTest, TheCardOpensTheChecklistReloadsOnReturnAndCloses)
                        std::make_shared<TotalAReceberCardController>(s),
                        std::make_shared<DashboardAlertasController>(s, amb, [] { return QStringLiteral("d"); }),
                        nullptr,
-                       mundo.controller()};
+                       mundo.controller(),
+                       nullptr};
     QStringList abertas;
     bool admin = true;
     DashboardPageAmbiente a;

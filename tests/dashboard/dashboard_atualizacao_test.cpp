@@ -153,7 +153,7 @@ TEST(DashboardAtualizacaoTest, VersaoPublicadaDownloadAssinadoEInstaladorIniciad
     auto numeros = std::make_shared<SemNumeros>();
     DashboardManager m{std::make_shared<DashboardController>(amb), std::make_shared<TotalVendasHojeCardController>(numeros),
                        std::make_shared<TotaisCaixaAtualCardController>(numeros), std::make_shared<TotalAReceberCardController>(numeros),
-                       std::make_shared<DashboardAlertasController>(numeros, amb, [] { return QStringLiteral("d"); }), nullptr, nullptr};
+                       std::make_shared<DashboardAlertasController>(numeros, amb, [] { return QStringLiteral("d"); }), nullptr, nullptr, nullptr};
     QWidget janela;
     janela.resize(1024, 768);
     auto* page = new DashboardPage(m, a, &janela);

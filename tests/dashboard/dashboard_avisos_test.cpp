@@ -436,7 +436,7 @@ struct TelaCaixa {
     DashboardPage* page(QWidget* janela)
     {
         controller = std::make_shared<DashboardController>(amb);
-        DashboardManager m{controller, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        DashboardManager m{controller, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         class ServicoVazio : public IDashboardService {
         public:
             QCoro::Task<TotalVendasHoje> getTotalVendasHoje() override { co_return TotalVendasHoje{}; }

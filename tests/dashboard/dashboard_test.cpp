@@ -325,7 +325,7 @@ struct Tela {
     {
         m = DashboardManager{std::make_shared<DashboardController>(amb), std::make_shared<TotalVendasHojeCardController>(service),
                              std::make_shared<TotaisCaixaAtualCardController>(service), std::make_shared<TotalAReceberCardController>(service),
-                             std::make_shared<DashboardAlertasController>(service, amb, [] { return kDispositivo; }), nullptr, nullptr};
+                             std::make_shared<DashboardAlertasController>(service, amb, [] { return kDispositivo; }), nullptr, nullptr, nullptr};
     }
     std::unique_ptr<DashboardPage> page()
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QTest>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -167,6 +170,38 @@ TEST_F(QrCodePixDialogTest, ThreePaymentsByKeyboard)
     pressionar(d, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return terminou; }));
     EXPECT_FALSE(resultado.has_value());
+}
+
+TEST_F(QrCodePixDialogTest, DraggingThePagesTurnsThemAndTheTurnSlides)
+{
+    QrCodePixDialog* d = abrir({10, 20});
+    QrCodePixWidget* p0 = d->pagina(0);
+    auto* alvo = p0->qrLabel();
+    const QPoint meio = alvo->rect().center();
+    auto arrastar = [](QWidget* w, QPoint de, int dx) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, de);
+        QMouseEvent mover(QEvent::MouseMove, QPointF(de + QPoint(dx / 2, 0)), w->mapToGlobal(QPointF(de + QPoint(dx / 2, 0))),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &mover);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, de + QPoint(dx, 0));
+        settle();
+    };
+    // A short drag is a tap: nothing turns.
+    arrastar(alvo, meio, -20);
+    EXPECT_EQ(d->pageActive(), 0);
+    arrastar(alvo, meio, -120);
+    EXPECT_EQ(d->pageActive(), 1);
+    EXPECT_EQ(posicao(d), QStringLiteral("Pagamento 2/2"));
+    // The new page slides in from the right and ends in its place.
+    QrCodePixWidget* p1 = d->pagina(1);
+    EXPECT_TRUE(waitUntil([&] { return p1->pos() == QPoint(0, 0); }, 1500));
+    // On the last page a drag onwards does not confirm; back goes back.
+    arrastar(p1->qrLabel(), p1->qrLabel()->rect().center(), -120);
+    EXPECT_EQ(d->pageActive(), 1);
+    EXPECT_FALSE(terminou);
+    arrastar(p1->qrLabel(), p1->qrLabel()->rect().center(), 120);
+    EXPECT_EQ(d->pageActive(), 0);
+    EXPECT_TRUE(waitUntil([&] { return p0->pos() == QPoint(0, 0); }, 1500));
 }
 
 TEST_F(QrCodePixDialogTest, OnePaymentCopyAndPrint)

@@ -82,7 +82,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
     const auto lista = servicos->lista();
     std::set<QString> nomes;
     for (const auto& s : lista) EXPECT_TRUE(nomes.insert(s->getNomeEntidade()).second) << s->getNomeEntidade().toStdString();
-    // The order of the initial loads (those not built yet left out).
+    // The order of the initial loads, all 53.
     const QStringList ordem = {"cidades", "configuracoesfiscais", "financeiroconfigs", "FechamentosCaixas", "clientes",
                                "dadosempresas", "instituicaoFinanceira", "fornecedores", "unidades", "grupos", "Complementos",
                                "ComplementosItens", "DispositivosCliente", "PontoImpressaoConfig", "produtos", "NotasFiscais",
@@ -91,7 +91,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
                                "produtofornecedor", "NfeConfigs", "dfeconfig", "ComposicoesItens", "configMesasComandas",
                                "comandaConfig", "mesaConfig", "vendaAtendimento", "taxaServico", "contaPagarReceber", "VendaItensTransferencia",
                                "vendas", "vincularVendaNotaFiscal", "notaFiscalCompra", "entrada", "AjusteEstoque",
-                               "OrdemPagamentoConfig", "OrdemPagamentoConfigPos", "balancoEstoque", "autorizacaoObterXml",
+                               "OrdemPagamentoConfig", "OrdemPagamentoConfigPos", "balancoEstoque", "configContaDigital", "autorizacaoObterXml",
                                "configBalancaEtiquetadora", "PesavioConfig", "PesavioVinculacao", "BuscaPrecoConfig", "BuscaPrecoVinculacao"};
     QStringList caminhos;
     for (const auto& s : lista) caminhos << s->endPoint();
@@ -112,6 +112,7 @@ TEST_F(SincEntidadesTest, TheEngineListKeepsTheEntitiesOrderAndEachNameFindsItsS
         {"prod_complemento_item", "ComplementosItens", "itens de complementos", 200},
         {"vincular_venda_nota_fiscal", "vincularVendaNotaFiscal", "vínculo da venda com nota fiscal", 200},
         {"config_pesavio", "PesavioConfig", "configurações do Pesavio", 200},
+        {"config_conta_digital", "configContaDigital", "configurações da Conta Digital", 200},
         {"tabela_que_nao_existe", "", "", 0},
     };
     for (const auto& c : casos) {

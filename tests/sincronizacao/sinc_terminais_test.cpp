@@ -97,6 +97,42 @@ TEST_F(SincTerminaisTest, ACounterSaleOfTerminalAIsOnBAfterARoundOfEachWithoutEc
     EXPECT_EQ(a->comando("queue"), "OK");
 }
 
+// A product edited on both terminals between rounds ends, on both, as the copy the base took
+// last: each save goes to the base first, and a download reads the base's current copy rather
+// than the change's moment. No product row waits in either queue.
+TEST_F(SincTerminaisTest, AProductEditedOnBothTerminalsEndsAsTheBasesLastCopyOnBoth)
+{
+    auto a = abrir("terminal-a", kEste, "SERIAL-A");
+    auto b = abrir("terminal-b", kOutro, "SERIAL-B");
+    auto descricao = [](Terminal& t) {
+        const Json tabelas = Json::parse(corpo(t.comando("tabelas produto")));
+        for (const Json& linha : tabelas["produto"])
+            if (linha["id_produto"] == "prod-x") return linha["descricao"].get<std::string>();
+        return std::string("(sem produto)");
+    };
+    auto filaDeProdutos = [](Terminal& t) {
+        const std::string fila = t.comando("queue");
+        return fila.find("produto:") != std::string::npos;
+    };
+    ASSERT_EQ(a->comando("produto prod-x Bolo"), "OK");
+    EXPECT_EQ(b->comando("round"), "OK sincronizado");
+    EXPECT_EQ(descricao(*b), "Bolo");
+
+    ASSERT_EQ(a->comando("produto prod-x Bolo de A"), "OK");
+    ASSERT_EQ(b->comando("produto prod-x Bolo de B"), "OK");
+    const std::optional<std::string> naBase = base->registro("produto", "prod-x");
+    ASSERT_TRUE(naBase);
+    EXPECT_EQ(Json::parse(*naBase)["descricao"], "Bolo de B");
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        EXPECT_EQ(a->comando("round"), "OK sincronizado");
+        EXPECT_EQ(b->comando("round"), "OK sincronizado");
+    }
+    EXPECT_EQ(descricao(*a), "Bolo de B");
+    EXPECT_EQ(descricao(*b), "Bolo de B");
+    EXPECT_FALSE(filaDeProdutos(*a)) << a->comando("queue");
+    EXPECT_FALSE(filaDeProdutos(*b)) << b->comando("queue");
+}
+
 // Killed at random points of its rounds, a terminal loses and doubles nothing: the base holds
 // each of A's 200 sales once, and B, killed while it downloads, has each once with its stock
 // moved once per item and its cursor at the last change.

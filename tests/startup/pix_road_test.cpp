@@ -13,6 +13,11 @@
 #include "app_module.h"
 #include "db_test.h"
 #include "escpos_decoder.h"
+#include "fake_conta_digital.h"
+#include "modules/administrativo/catalogo_online/services/configuracao_catalogo_service.h"
+#include "modules/administrativo/config_conta_digital/services/conta_digital_config_service.h"
+#include "modules/dashboard/dashboard_page.h"
+#include "utilvano/extensions/double_extension.h"
 #include "modules/administrativo/config_conta_digital/conta_digital_config_page.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
@@ -261,6 +266,61 @@ TEST_F(PixRoadTest, TwoPixPaymentsShowTheirCodesAndTheSaleGoesOnWhenConfirmed)
     }, 10000)) << router().currentPath().toStdString() << " " << topo().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_forma_pagamento WHERE forma_pagamento = 3")).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda WHERE valor_total = 12")).toInt(), 1);
+
+    // The finished sale printed its PIX receipt by itself, both payments on one slip.
+    auto recibo = [&]() -> QString {
+        for (const std::string& c : sink.connections()) {
+            const QString papel = EscPosDecoder::plainText(QByteArray::fromStdString(c));
+            for (const QString& linha : papel.split(QLatin1Char('\n')))
+                if (linha.trimmed() == QLatin1String("PIX")) return papel;
+        }
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !recibo().isEmpty(); }, 10000)) << sink.connectionCount();
+    const QString papel = recibo();
+    EXPECT_TRUE(papel.contains(QStringLiteral("VENDA "))) << papel.toStdString();
+    EXPECT_FALSE(papel.contains(QStringLiteral("CANCELAMENTO"))) << papel.toStdString();
+}
+
+// With the account on, the real dashboard shows the balance the service gives, first of the cards.
+TEST_F(PixRoadTest, TheDashboardShowsTheDigitalAccountBalance)
+{
+    test_support::FakeContaDigital fake;
+    qputenv("CONTA_DIGITAL_URL", QByteArray::fromStdString(fake.url()));
+    fake.aceitarToken("tok-painel");
+    fake.saldo("12.5", "\"3.4\"");
+    ContaDigitalConfigService::Dependencias d;
+    d.repository = std::make_shared<ContaDigitalConfigRepositoryLocal>();
+    d.formasPagamento = std::make_shared<ConfiguracaoCatalogoFormasPagamentoService>(std::make_shared<ConfiguracaoCatalogoRepositoryLocal>());
+    ContaDigitalConfigDto conta;
+    conta.habilitado = true;
+    conta.token = QStringLiteral("tok-painel");
+    conta.catalogoFormasPagamento = {EnumCatalogoFormaPagamento::cartao, EnumCatalogoFormaPagamento::pix};
+    ContaDigitalConfigService(std::move(d)).saveOrUpdate(conta);
+
+    view.start(std::make_shared<AppModule>());
+    ASSERT_TRUE(waitUntil([&] { return router().currentPath() == QStringLiteral("/dashboard/"); }, 8000));
+    waitUntil([] { return ModalRoute::top() != nullptr; }, 2000);
+    for (ModalRoute* r : ModalRoute::openRoutes()) r->dismiss();
+    settle();
+    auto valores = [&]() -> QStringList {
+        auto* page = pagina<DashboardPage>();
+        QFrame* card = page ? page->findChild<QFrame*>(QStringLiteral("contaDigitalSaldoCard")) : nullptr;
+        if (!card || !card->isVisible()) return {};
+        QStringList r;
+        for (auto* l : card->findChildren<QLabel*>(QStringLiteral("cardValor")))
+            if (l->isVisibleTo(card)) r << l->text();
+        return r;
+    };
+    const QStringList esperado{DoubleExtension::money(12.5), DoubleExtension::money(3.4)};
+    ASSERT_TRUE(waitUntil([&] { return valores() == esperado; }, 8000)) << valores().join(QLatin1Char('|')).toStdString();
+    bool comBearer = false;
+    for (const auto& r : fake.requests())
+        comBearer = comBearer || (r.path == "/api/usuario/saldo" && r.header("Authorization") == "Bearer tok-painel");
+    EXPECT_TRUE(comBearer);
+    shots(QStringLiteral("dashboard_conta_digital"));
+    EXPECT_EQ(valores(), esperado);
+    qunsetenv("CONTA_DIGITAL_URL");
 }
 
 TEST_F(PixRoadTest, DigitalAccountPageAndItsActivationFromTheSettings)

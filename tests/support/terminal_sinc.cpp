@@ -77,6 +77,11 @@
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "modules/produto/repositories/prod_unidade_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "modules/produto/services/prod_unidade_service.h"
+#include "modules/produto/services/produto_service.h"
 #include "shared/api/api_context.h"
 #include "shared/module/injector.h"
 #include "shared/sqflite/sqflite_helper.h"
@@ -304,6 +309,42 @@ int main(int argc, char** argv)
                     id = repo.save(v);
                 }
                 responder("OK " + id.toStdString());
+            } else if (comando == "produto") {
+                // "produto <id> <description>": saved as the product screen saves, on the base
+                // first and then its copy here. A new id comes with a unit, group and subgroup of
+                // its own, saved the same way, that the other terminal lacks.
+                const QString id = arg.section(QLatin1Char(' '), 0, 0);
+                auto repo = std::make_shared<ProdutoRepositoryLocal>();
+                ProdutoService servico(repo, injector.get<IProdutoSincService>());
+                std::optional<ProdutoDto> p = repo->getById(id);
+                if (!p) {
+                    ProdUnidadeDto u;
+                    u.base.id = id + QStringLiteral("-un");
+                    u.descricao = QStringLiteral("U") + id.right(3).toUpper();
+                    u.numeroCasasDecimais = 0;
+                    ProdUnidadeService unidades(std::make_shared<ProdUnidadeRepositoryLocal>(), injector.get<IUnidadeSincService>());
+                    u = unidades.saveOrUpdate(u);
+                    ProdGrupoDto g;
+                    g.base.id = id + QStringLiteral("-gr");
+                    g.descricao = QStringLiteral("Grupo ") + id;
+                    ProdSubgrupoDto sg;
+                    sg.base.id = id + QStringLiteral("-sg");
+                    sg.descricao = QStringLiteral("Subgrupo ") + id;
+                    sg.idProdGrupo = *g.base.id;
+                    g.prodSubgrupos.append(sg);
+                    ProdGrupoService grupos(std::make_shared<ProdGrupoRepositoryLocal>(), injector.get<IGrupoSincService>());
+                    g = grupos.saveOrUpdate(g);
+                    p = ProdutoDto::novo();
+                    p->base.id = id;
+                    p->prodUnidade = u;
+                    p->prodGrupo = g;
+                    p->prodSubgrupo = sg;
+                    p->origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+                    p->precoVenda = 10;
+                }
+                p->descricao = arg.section(QLatin1Char(' '), 1);
+                servico.saveOrUpdate(*p);
+                responder("OK");
             } else if (comando == "totais") {
                 sinc_test::inserir(*SQFLiteHelper::getDb(), QStringLiteral("fechamento_caixa_forma_pagamento"),
                                    {{QStringLiteral("id_fechamento_caixa_forma_pagamento"), arg},

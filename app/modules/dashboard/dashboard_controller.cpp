@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include "modules/administrativo/config_conta_digital/services/conta_digital_config_service.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
+#include "shared/classes/background.h"
+#include "shared/services/logger.h"
 #include "utilvano/extensions/date_time_extension.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/repositories/base_centralizada_context.h"
@@ -159,6 +163,45 @@ QCoro::Task<void> TotalAReceberCardController::execute()
     const TotalAReceber r = co_await service_->getTotalAReceber();
     valorTotal = r.valorTotal;
     numParcelas = r.numParcelas;
+}
+
+double ContaDigitalCardController::valorDisponivel() const { return saldoStore ? saldoStore->valorDisponivel : 0; }
+double ContaDigitalCardController::valorAReceber() const { return saldoStore ? saldoStore->valorAReceber : 0; }
+
+bool ContaDigitalCardController::mudaSaldo(const VendaDto& venda)
+{
+    if (!venda.delivery || !venda.delivery->idCatalogoOnline) return false;
+    for (const auto& p : venda.pagamento.formasPagamento)
+        if (p.transacaoAtiva()) return true;
+    return false;
+}
+
+QCoro::Task<void> ContaDigitalCardController::execute()
+{
+    saldoStore.reset();
+    mudou.emitir();
+    auto servico = service_;
+    if (!servico) co_return;
+    auto leitura = Background::run([servico] { return servico->getFirst(); });
+    const std::optional<ContaDigitalConfigDto> config = co_await std::move(leitura);
+    if (!config || !config->habilitado) co_return;
+    const QString token = config->token;
+    auto consulta = Background::run([servico, token] { return servico->getSaldo(token); });
+    const ContaDigitalSaldoDto saldo = co_await std::move(consulta);
+    auto store = std::make_shared<ContaDigitalSaldoStore>();
+    store->fromDto(saldo);
+    saldoStore = std::move(store);
+}
+
+QCoro::Task<void> ContaDigitalCardController::aoSalvarVenda()
+{
+    try {
+        auto leitura = execute();
+        co_await std::move(leitura);
+    } catch (const std::exception& e) {
+        Logger::saveLogFile(e, Logger::currentStackTrace());
+    }
+    mudou.emitir();
 }
 
 DashboardAlertasController::DashboardAlertasController(std::shared_ptr<IDashboardService> service,

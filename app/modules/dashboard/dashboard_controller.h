@@ -186,6 +186,29 @@ private:
     std::shared_ptr<IDashboardService> service_;
 };
 
+class IContaDigitalConfigService;
+struct ContaDigitalSaldoStore;
+struct VendaDto;
+
+// The digital account's balance; none while the account is off or its read failed.
+class ContaDigitalCardController : public DashboardCardController {
+public:
+    explicit ContaDigitalCardController(std::shared_ptr<IContaDigitalConfigService> s) : service_(std::move(s)) {}
+    std::shared_ptr<const ContaDigitalSaldoStore> saldoStore;
+    double valorDisponivel() const;
+    double valorAReceber() const;
+    // A downloaded catalogue order paid online moves the balance: read it again, without the
+    // card's progress or error; a failure only reaches the log.
+    static bool mudaSaldo(const VendaDto& venda);
+    QCoro::Task<void> aoSalvarVenda();
+
+protected:
+    QCoro::Task<void> execute() override;
+
+private:
+    std::shared_ptr<IContaDigitalConfigService> service_;
+};
+
 // The alert counts; the NCM count needs NFC-e issuing and stays 0 without it.
 class DashboardAlertasController {
 public:

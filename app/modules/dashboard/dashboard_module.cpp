@@ -1,6 +1,13 @@
 #include "modules/dashboard/dashboard_module.h"
 
 #include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
+#include "modules/administrativo/config_conta_digital/services/conta_digital_config_service.h"
+#include "modules/administrativo/pix_config/pix_config_module.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
+#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "shared/api/service_urls.h"
+#include "shared/utils/export_utils.h"
 
 #include "modules/integracoes/delivery/submodules/catalogo_online/poller_catalogo_online.h"
 
@@ -255,6 +262,19 @@ void DashboardModule::binds(Injector& i)
         [](Injector& inj) { return std::make_shared<TotaisCaixaAtualCardController>(inj.get<IDashboardService>()); });
     i.bindLazySingleton<TotalAReceberCardController>(
         [](Injector& inj) { return std::make_shared<TotalAReceberCardController>(inj.get<IDashboardService>()); });
+    bindPixContaDigitalServicos(i);
+    i.bindLazySingleton<ContaDigitalCardController>([](Injector& inj) {
+        auto c = std::make_shared<ContaDigitalCardController>(inj.get<IContaDigitalConfigService>());
+        // A catalogue order paid online and downloaded from the base moves the balance.
+        if (inj.isBound<ServicosEntidades>()) {
+            std::weak_ptr<ContaDigitalCardController> fraco = c;
+            inj.get<ServicosEntidades>()->impl().vendas->listenManySaved([fraco](const VendaDto& venda) {
+                auto card = fraco.lock();
+                if (card && ContaDigitalCardController::mudaSaldo(venda)) detach(card->aoSalvarVenda());
+            });
+        }
+        return c;
+    });
     i.bindLazySingleton<ICertificadoDigitalApiService>([] { return std::make_shared<CertificadoDigitalApiService>(); });
     i.bindLazySingleton<CertificadoDigitalDisponivelController>([](Injector& inj) {
         CertificadoDigitalDisponivelController::Fontes f;
@@ -294,7 +314,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
         DashboardManager m{inj.get<DashboardController>(), inj.get<TotalVendasHojeCardController>(),
                            inj.get<TotaisCaixaAtualCardController>(), inj.get<TotalAReceberCardController>(),
                            inj.get<DashboardAlertasController>(), inj.get<CertificadoDigitalDisponivelController>(),
-                           inj.get<AvisoConfigNFCePendenteController>()};
+                           inj.get<AvisoConfigNFCePendenteController>(), inj.get<ContaDigitalCardController>()};
         auto app = inj.get<IEstadoAplicacao>();
         auto sessao = inj.get<ISessaoOperador>();
         auto nfe = inj.get<INfeConfigAtual>();
@@ -313,6 +333,7 @@ std::vector<ModuleRoute> DashboardModule::routes() const
             return static_cast<int>(op->funcao);
         };
         amb.rotaExiste = [router](const QString& path) { return router->resolves(path); };
+        amb.abrirContaDigital = [] { OpenUrlUtils::open(ServiceUrls::contaDigitalUrl()); };
         if (inj.isBound<BaseCentralizadaStore>()) amb.baseCentralizada = inj.get<BaseCentralizadaStore>().get();
         amb.abrir = [router](const QString& path) -> QCoro::Task<void> { (void)co_await router->push(path); };
         amb.abrirRelatorioFiltrado = [router](const QString& path, const QVariantMap& args) -> QCoro::Task<void> {

@@ -1,5 +1,6 @@
 #include "modules/dashboard/dashboard_page.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QApplication>
@@ -53,6 +54,23 @@ void logarFalha(QCoro::Task<void>&& t)
     std::move(t).then([] {}, [](const std::exception& e) { Logger::saveLogFile(e, Logger::currentStackTrace()); });
 }
 
+// A glyph of the icon font that no icon kind names; empty without the font.
+QIcon iconeFonte(const QString& nome, const QColor& cor)
+{
+    const QString familia = AppIcons::fontFamily();
+    const char32_t codigo = AppIcons::codepoint(nome);
+    if (familia.isEmpty() || codigo == 0) return {};
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(familia);
+    f.setPixelSize(40);
+    p.setFont(f);
+    p.setPen(cor);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUcs4(&codigo, 1));
+    return QIcon(pm);
+}
+
 // A card that acts as one button: a click, Return or Space runs it.
 class CardClicavel : public QFrame {
 public:
@@ -77,11 +95,22 @@ protected:
 
 }  // namespace
 
+namespace {
+// The balance needs the dashboard's answer on whether the account is on; its own failures stay on
+// its card.
+QCoro::Task<void> carregarControllerEConta(std::shared_ptr<DashboardController> controller, std::shared_ptr<ContaDigitalCardController> conta)
+{
+    auto leitura = controller->load();
+    co_await std::move(leitura);
+    if (conta && controller->exibirContaDigitalSaldoCard) logarFalha(conta->load());
+}
+}  // namespace
+
 QCoro::Task<void> DashboardManager::load()
 {
     // Tasks start at once: the six run together and are collected in order.
     std::vector<QCoro::Task<void>> tarefas;
-    tarefas.push_back(controller->load());
+    tarefas.push_back(carregarControllerEConta(controller, contaDigital));
     tarefas.push_back(totalVendasHoje->load());
     tarefas.push_back(totaisCaixaAtual->load());
     tarefas.push_back(totalAReceber->load());
@@ -112,6 +141,15 @@ struct DashboardPage::Card {
     std::optional<QVariantMap> filtroRelatorio;
     std::function<double()> valorAtual;
     std::function<QString()> legendaAtual;
+    // The second value block, at the right (the balance card's "A receber").
+    QLabel* valor2 = nullptr;
+    QLabel* legenda2 = nullptr;
+    std::function<double()> segundoAtual;
+    std::function<QString()> legenda2Atual;
+    // Shown only while this answers true (none: always).
+    std::function<bool()> visivel;
+    // A tap that opens something other than a route.
+    std::function<void()> acao;
 };
 
 struct DashboardPage::Modulo {
@@ -158,8 +196,9 @@ DashboardPage::DashboardPage(DashboardManager manager, DashboardPageAmbiente amb
 
     // The stores outlive the page: each subscription ends with it.
     inscricoes_.push_back(m_.controller->mudou.ouvir([this] { atualizarAppBar(); atualizarCards(); refazer(); }));
-    for (auto* c : std::initializer_list<DashboardCardController*>{m_.totalVendasHoje.get(), m_.totaisCaixaAtual.get(), m_.totalAReceber.get()})
-        inscricoes_.push_back(c->mudou.ouvir([this] { atualizarCards(); }));
+    for (auto* c : std::initializer_list<DashboardCardController*>{m_.totalVendasHoje.get(), m_.totaisCaixaAtual.get(),
+                                                                    m_.totalAReceber.get(), m_.contaDigital.get()})
+        if (c) inscricoes_.push_back(c->mudou.ouvir([this] { atualizarCards(); }));
     inscricoes_.push_back(m_.alertas->mudou.ouvir([this] { atualizarAlertas(); }));
     if (m_.avisoConfigNFCePendente)
         inscricoes_.push_back(m_.avisoConfigNFCePendente->mudou.ouvir([this] { atualizarAvisoConfigNFCePendente(); }));
@@ -312,7 +351,8 @@ void DashboardPage::montarCards(QBoxLayout* layout)
     v->addWidget(cardsGrade_);
 
     auto novo = [this](const QString& titulo, DashboardCardController* c, QString rota, std::function<double()> valor,
-                       std::function<QString()> legenda) {
+                       std::function<QString()> legenda, std::function<double()> segundo = {},
+                       std::function<QString()> legenda2 = {}, std::function<void()> acao = {}, QIcon icone = {}) {
         auto card = std::make_unique<Card>();
         card->controller = c;
         card->rota = std::move(rota);
@@ -320,14 +360,24 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         card->legendaAtual = std::move(legenda);
         card->frame = new QFrame;
         card->frame->setObjectName(QStringLiteral("dashboardCard"));
-        card->frame->setStyleSheet(QStringLiteral("#dashboardCard { background: white; border-radius: 8px; }"));
+        card->frame->setStyleSheet(QStringLiteral("#dashboardCard { background: white; border: 2px solid white; border-radius: 8px; }"
+                                                  "#dashboardCard:focus { border: 2px solid #5645AC; }"));
         card->frame->setMinimumHeight(98);
         auto* cv = new QVBoxLayout(card->frame);
         cv->setContentsMargins(16, 12, 16, 12);
         cv->setSpacing(10);
         card->titulo = new QLabel(titulo, card->frame);
         card->titulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        cv->addWidget(card->titulo);
+        auto* cabecalho = new QHBoxLayout;
+        cabecalho->setContentsMargins(0, 0, 0, 0);
+        cabecalho->addWidget(card->titulo, 1);
+        if (!icone.isNull()) {
+            auto* i = new QLabel(card->frame);
+            i->setObjectName(QStringLiteral("cardIcone"));
+            i->setPixmap(icone.pixmap(20, 20));
+            cabecalho->addWidget(i);
+        }
+        cv->addLayout(cabecalho);
         card->estado = new QStackedWidget(card->frame);
         auto* progresso = new QProgressBar;
         progresso->setRange(0, 0);
@@ -342,16 +392,20 @@ void DashboardPage::montarCards(QBoxLayout* layout)
         card->erro = new QPushButton(AppIcons::icon(AppIcons::Kind::error, QColor(0xC62828)), QStringLiteral("Erro ao buscar dados"));
         card->erro->setObjectName(QStringLiteral("cardErro"));
         card->erro->setFlat(true);
-        card->erro->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px; text-align: left;"));
+        card->erro->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px; text-align: left; background: transparent; border: none;"));
         Card* raw = card.get();
         connect(card->erro, &QPushButton::clicked, this, [this, raw] {
             logarFalha(ErrorDialog::show(this, raw->controller->error.value_or(QString())));
         });
         card->estado->addWidget(card->erro);
         auto* valores = new QWidget;
-        auto* vl = new QVBoxLayout(valores);
+        auto* blocos = new QHBoxLayout(valores);
+        blocos->setContentsMargins(0, 0, 0, 0);
+        blocos->setSpacing(12);
+        auto* vl = new QVBoxLayout;
         vl->setContentsMargins(0, 0, 0, 0);
         vl->setSpacing(2);
+        blocos->addLayout(vl, 1);
         card->valor = new QLabel;
         card->valor->setObjectName(QStringLiteral("cardValor"));
         card->valor->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt;"));
@@ -363,16 +417,49 @@ void DashboardPage::montarCards(QBoxLayout* layout)
             w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         vl->addWidget(card->valor);
         vl->addWidget(card->legenda);
+        if (segundo) {
+            // The second block shares the width and keeps to the right.
+            card->segundoAtual = std::move(segundo);
+            card->legenda2Atual = std::move(legenda2);
+            auto* v2 = new QVBoxLayout;
+            v2->setContentsMargins(0, 0, 0, 0);
+            v2->setSpacing(2);
+            card->valor2 = new QLabel;
+            card->valor2->setObjectName(QStringLiteral("cardValor"));
+            card->valor2->setStyleSheet(card->valor->styleSheet());
+            card->legenda2 = new QLabel;
+            card->legenda2->setObjectName(QStringLiteral("cardLegenda"));
+            card->legenda2->setStyleSheet(card->legenda->styleSheet());
+            for (QLabel* l : {card->valor2, card->legenda2}) {
+                l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                v2->addWidget(l);
+            }
+            blocos->addLayout(v2, 1);
+        }
         card->estado->addWidget(valores);
         cv->addWidget(card->estado);
         // A card whose page is not in the route tables is left out: a tap must open something.
-        card->ativo = amb_.rotaExiste && amb_.rotaExiste(card->rota);
+        card->acao = std::move(acao);
+        card->ativo = card->acao ? true : amb_.rotaExiste && amb_.rotaExiste(card->rota);
         if (card->ativo) {
             card->frame->setCursor(Qt::PointingHandCursor);
+            // Reached by Tab and opened by Return or Space, like a click.
+            card->frame->setFocusPolicy(Qt::StrongFocus);
             card->frame->installEventFilter(this);
         }
         cards_.push_back(std::move(card));
     };
+    if (auto* cd = m_.contaDigital.get(); cd && amb_.abrirContaDigital) {
+        novo(QStringLiteral("Conta Digital"), cd, QString(), [cd] { return cd->valorDisponivel(); },
+             [] { return QStringLiteral("Disponível"); }, [cd] { return cd->valorAReceber(); }, [] { return QStringLiteral("A receber"); },
+             amb_.abrirContaDigital, iconeFonte(QStringLiteral("open_in_new"), AppTheme::font()));
+        cards_.back()->frame->setObjectName(QStringLiteral("contaDigitalSaldoCard"));
+        cards_.back()->frame->setStyleSheet(QStringLiteral("#contaDigitalSaldoCard { background: white; border: 2px solid white; border-radius: 8px; }"
+                                                           "#contaDigitalSaldoCard:focus { border: 2px solid #5645AC; }"));
+        auto* controller = m_.controller.get();
+        cards_.back()->visivel = [controller] { return controller->exibirContaDigitalSaldoCard; };
+    }
     auto* vh = m_.totalVendasHoje.get();
     novo(QStringLiteral("Vendas"), vh, QStringLiteral("/relatorios/vendas"), [vh] { return vh->valorTotal.value_or(0); },
          [vh] { return QStringLiteral("Hoje - ") + QString::number(vh->quantidade.value_or(0)) + QStringLiteral(" vendas realizadas"); });
@@ -391,12 +478,22 @@ void DashboardPage::montarCards(QBoxLayout* layout)
 void DashboardPage::aplicarLayoutCards()
 {
     int ativos = 0;
-    for (const auto& c : cards_) ativos += c->ativo ? 1 : 0;
+    QString mostrados;
+    for (const auto& c : cards_) {
+        const bool mostra = c->ativo && (!c->visivel || c->visivel());
+        ativos += mostra ? 1 : 0;
+        mostrados += mostra ? QLatin1Char('1') : QLatin1Char('0');
+    }
     const int colunas = DashboardLayout::colunasCards(width(), ativos);
     duasColunas_ = DashboardLayout::cardsEmDuasColunas(width());
-    if (cardsMontados_ && colunas == colunasCards_) return;
+    // A card with two values needs 280 px: narrower columns give it a whole row.
+    const int coluna = (std::min(width(), 800) - 32 - 12 * (colunas - 1)) / std::max(1, colunas);
+    const bool linhaInteira = colunas > 1 && coluna < 280;
+    mostrados += linhaInteira ? QLatin1Char('L') : QLatin1Char('C');
+    if (cardsMontados_ && colunas == colunasCards_ && mostrados == cardsMostrados_) return;
     cardsMontados_ = true;
     colunasCards_ = colunas;
+    cardsMostrados_ = mostrados;
     // A fresh grid: one that had more rows keeps their height.
     for (auto& c : cards_) cardsGradeLayout_->removeWidget(c->frame);
     delete cardsGradeLayout_;
@@ -407,13 +504,19 @@ void DashboardPage::aplicarLayoutCards()
     int i = 0;
     for (auto& c : cards_) {
         c->frame->setParent(cardsGrade_);
-        if (!c->ativo) {
+        if (!c->ativo || (c->visivel && !c->visivel())) {
             c->frame->hide();
             continue;
         }
-        cardsGradeLayout_->addWidget(c->frame, i / colunas, i % colunas);
+        if (c->valor2 && linhaInteira) {
+            if (i % colunas != 0) i += colunas - i % colunas;
+            cardsGradeLayout_->addWidget(c->frame, i / colunas, 0, 1, colunas);
+            i += colunas;
+        } else {
+            cardsGradeLayout_->addWidget(c->frame, i / colunas, i % colunas);
+            ++i;
+        }
         c->frame->show();
-        ++i;
     }
     for (int col = 0; col < colunas; ++col) cardsGradeLayout_->setColumnStretch(col, 1);
     cardsGrade_->updateGeometry();
@@ -422,6 +525,8 @@ void DashboardPage::aplicarLayoutCards()
 
 void DashboardPage::atualizarCards()
 {
+    // The balance card comes and goes with the account.
+    aplicarLayoutCards();
     const bool admin = amb_.isAdmin ? amb_.isAdmin() : true;
     bool algum = false;
     for (const auto& c : cards_) algum = algum || c->ativo;
@@ -436,6 +541,10 @@ void DashboardPage::atualizarCards()
             c->estado->setCurrentIndex(2);
             c->valor->setText(oculto ? kOculto : DoubleExtension::money(c->valorAtual()));
             c->legenda->setText(c->legendaAtual());
+            if (c->valor2) {
+                c->valor2->setText(oculto ? kOculto : DoubleExtension::money(c->segundoAtual()));
+                c->legenda2->setText(c->legenda2Atual ? c->legenda2Atual() : QString());
+            }
         }
     }
 }
@@ -512,9 +621,27 @@ void DashboardPage::montarGrade(QBoxLayout* layout)
 bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grade_ && event->type() == QEvent::Resize) posicionarGrade();
-    if (event->type() == QEvent::MouseButtonRelease) {
+    const bool tecla = event->type() == QEvent::KeyPress && [event] {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+    }();
+    if (event->type() == QEvent::MouseButtonRelease || tecla) {
         for (const auto& c : cards_) {
             if (c->frame != watched) continue;
+            if (c->acao) {
+                QPointer<DashboardPage> self(this);
+                std::function<void()> acao = c->acao;
+                logarFalha(performAction([self, acao]() -> QCoro::Task<void> {
+                    std::exception_ptr falha;
+                    try {
+                        acao();
+                    } catch (...) {
+                        falha = std::current_exception();
+                    }
+                    if (falha && self) co_await ErrorDialog::show(self, falha);
+                }));
+                return true;
+            }
             const QString rota = c->rota;
             const std::optional<QVariantMap> filtro = c->filtroRelatorio;
             QPointer<DashboardPage> self(this);

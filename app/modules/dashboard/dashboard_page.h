@@ -36,6 +36,9 @@ struct DashboardManager {
     std::shared_ptr<CertificadoDigitalDisponivelController> certificado;
     // The pending NFC-e settings notice; none: no notice.
     std::shared_ptr<AvisoConfigNFCePendenteController> avisoConfigNFCePendente;
+    // The digital account's balance; read, not awaited, once the dashboard's own load found the
+    // account on. None: no balance card.
+    std::shared_ptr<ContaDigitalCardController> contaDigital;
     // Starts every load at once and waits for all; the first failure goes on after the others.
     QCoro::Task<void> load();
 };
@@ -65,6 +68,8 @@ struct DashboardPageAmbiente {
     std::function<void()> criarConfiguracaoInnerPrinter;
     // The running version's release notes, once per version.
     std::function<QCoro::Task<void>(QWidget* context)> exibirNovidades;
+    // The digital account's panel in the external browser (the balance card's tap).
+    std::function<void()> abrirContaDigital;
     // The centralised base's store (the status icon and the cloud-error card); none hides both.
     BaseCentralizadaStore* baseCentralizada = nullptr;
 };
@@ -145,6 +150,7 @@ private:
     bool duasColunas_ = false;
     int colunasCards_ = 0;
     bool cardsMontados_ = false;
+    QString cardsMostrados_;
     bool figurasCarregadas_ = false;
 
     QWidget* grade_ = nullptr;

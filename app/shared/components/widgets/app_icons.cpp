@@ -168,6 +168,7 @@ constexpr Glyph kGlyphs[] = {
     {"archive", 0xe149},        {"unarchive", 0xe169},    {"send", 0xe163},           {"more_vert", 0xe5d4},
     {"edit", 0xe3c9},           {"highlight_off", 0xe888}, {"print", 0xe8ad},         {"share", 0xe80d},
     {"description", 0xe873},    {"local_shipping", 0xe558}, {"block", 0xe14b},
+    {"open_in_new", 0xe89e},
 };
 
 const char* glyphName(Kind kind)

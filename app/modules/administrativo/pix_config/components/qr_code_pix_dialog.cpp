@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -200,6 +202,8 @@ QrCodePixWidget* QrCodePixDialog::pagina(int i)
     if (auto* w = qobject_cast<QrCodePixWidget*>(paginas_->widget(i))) return w;
     QWidget* vazio = paginas_->widget(i);
     auto* w = new QrCodePixWidget(payloads_[i], quantidade(), i + 1, valores_[static_cast<size_t>(i)], imprimir_);
+    w->installEventFilter(this);
+    for (auto* filho : w->findChildren<QWidget*>()) filho->installEventFilter(this);
     const int atual = paginas_->currentIndex();
     paginas_->insertWidget(i, w);
     paginas_->removeWidget(vazio);
@@ -208,12 +212,79 @@ QrCodePixWidget* QrCodePixDialog::pagina(int i)
     return w;
 }
 
+namespace {
+// Dragged sideways by this much, the pages turn.
+constexpr int kArrasteMinimo = 60;
+
+// The page that leaves slides out while the next one slides in, 300 ms, eased. Only the picture
+// moves: the page on screen and its number change at once.
+void deslizar(QStackedWidget* paginas, QWidget* saindo, QWidget* entrando, bool paraFrente)
+{
+    if (!paginas->isVisible() || !saindo || !entrando || saindo == entrando) return;
+    const int largura = paginas->width();
+    auto* foto = new QLabel(paginas);
+    foto->setPixmap(saindo->grab());
+    foto->setGeometry(0, 0, largura, paginas->height());
+    foto->setAttribute(Qt::WA_TransparentForMouseEvents);
+    foto->show();
+    foto->raise();
+    const int sentido = paraFrente ? -1 : 1;
+    auto* sai = new QPropertyAnimation(foto, "pos", foto);
+    sai->setDuration(300);
+    sai->setEasingCurve(QEasingCurve::InOutCubic);
+    sai->setStartValue(QPoint(0, 0));
+    sai->setEndValue(QPoint(sentido * largura, 0));
+    QObject::connect(sai, &QPropertyAnimation::finished, foto, &QObject::deleteLater);
+    auto* entra = new QPropertyAnimation(entrando, "pos", foto);
+    entra->setDuration(300);
+    entra->setEasingCurve(QEasingCurve::InOutCubic);
+    entra->setStartValue(QPoint(-sentido * largura, 0));
+    entra->setEndValue(QPoint(0, 0));
+    QPointer<QWidget> alvo(entrando);
+    // However the slide ends (the dialog closed, another turn), the page is back in its place.
+    QObject::connect(foto, &QObject::destroyed, paginas, [alvo] {
+        if (alvo) alvo->move(0, 0);
+    });
+    sai->start();
+    entra->start();
+}
+}  // namespace
+
 void QrCodePixDialog::irPara(int index)
 {
-    pagina(index);
+    QWidget* saindo = paginas_->currentWidget();
+    const bool paraFrente = index > paginas_->currentIndex();
+    for (auto* foto : paginas_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) delete foto;
+    QWidget* entrando = pagina(index);
     paginas_->setCurrentIndex(index);
     controller_->setPageViewItemActive(index);
     atualizarAcoes();
+    deslizar(paginas_, saindo, entrando, paraFrente);
+}
+
+bool QrCodePixDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // A drag across the pages turns them, as the keys do; a press on a button still clicks it.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            arrasteX_ = qRound(static_cast<QMouseEvent*>(event)->globalPosition().x());
+        break;
+    case QEvent::MouseButtonRelease:
+        if (arrasteX_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const int dx = qRound(static_cast<QMouseEvent*>(event)->globalPosition().x()) - *arrasteX_;
+            arrasteX_.reset();
+            if (dx <= -kArrasteMinimo && !naUltima()) {
+                QTimer::singleShot(0, this, [this] { if (!isClosed() && !naUltima()) advancePage(); });
+            } else if (dx >= kArrasteMinimo) {
+                QTimer::singleShot(0, this, [this] { backPage(); });
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return DefaultDialog::eventFilter(watched, event);
 }
 
 void QrCodePixDialog::advancePage()

@@ -75,6 +75,7 @@ public:
     void backPage();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -92,4 +93,6 @@ private:
     QStringList payloads_;
     std::shared_ptr<PixConfigController> controller_;
     QStackedWidget* paginas_ = nullptr;
+    // Where a drag over the pages began (global x); none while no button is down.
+    std::optional<int> arrasteX_;
 };

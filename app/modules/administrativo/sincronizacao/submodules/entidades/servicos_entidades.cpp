@@ -233,7 +233,7 @@ std::shared_ptr<GanchosSinc> ServicosEntidades::ganchos() const { return impl_->
 std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;
-    // The engine's order. Not yet here: the digital account.
+    // The engine's order.
     return {e.cidades,      e.configuracaoFiscal, e.financeiro,    e.fechamentos, e.clientes,         e.empresa,
             e.instituicoes, e.fornecedores,       e.unidades,      e.grupos,      e.complementos,     e.complementoItens,
             e.dispositivos, e.pontos,             e.produtos,      e.notas,       e.inutilizacoes,    e.taxasDelivery, e.pix,
@@ -241,7 +241,7 @@ std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
             e.fotos,        e.produtosFornecedor, e.nfe,           e.dfe,         e.composicoes,      e.mesasComandas,
             e.comandas,     e.mesas,  e.atendimentos,            e.taxasServico,  e.contas,      e.transferencias,   e.vendas,
             e.vinculos,     e.notasCompra,        e.entradas,      e.ajustes,     e.ordemPagamento,   e.ordemPagamentoPos,
-            e.balancos,     e.autorizacoes,       e.balanca,       e.pesavioConfig, e.pesavioVinculacao, e.buscaPreco, e.buscaPrecoVinculacao};
+            e.balancos,     e.contaDigital,       e.autorizacoes,       e.balanca,       e.pesavioConfig, e.pesavioVinculacao, e.buscaPreco, e.buscaPrecoVinculacao};
 }
 
 void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> servicos)
