@@ -59,6 +59,8 @@
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/produto/services/prod_complemento_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/repositories/prod_grupo_repository_local.h"
@@ -362,6 +364,9 @@ void bindsAplicacao(Injector& i)
         d.produtoService = std::make_shared<ProdutoService>(produtos, seLigadoNaRaiz<IProdutoSincService>(inj));
         d.complementos = std::make_shared<ProdComplementoRepositoryLocal>();
         d.fotos = std::make_shared<ProdFotoService>(std::make_shared<ProdFotoRepositoryLocal>(), seLigadoNaRaiz<IProdFotoSincService>(inj));
+        d.complementoService = std::make_shared<ProdComplementoService>(d.complementos, seLigadoNaRaiz<IComplementoSincService>(inj));
+        d.composicaoService = std::make_shared<ProdComposicaoItemService>(std::make_shared<ProdComposicaoItemRepositoryLocal>(produtos),
+                                                                          seLigadoNaRaiz<IProdComposicaoItemSincService>(inj));
         return std::make_shared<SincronizacaoIFoodService>(std::move(d));
     });
     // The online catalogue's and digital menu's settings: the poller and the order import save

@@ -277,3 +277,46 @@ TEST_F(ConfiguracaoCatalogoServiceTest, TurningTheChannelsOffReleasesTheSubdomai
     desligarCanaisCatalogo(*servico);
     EXPECT_EQ(passos().size(), antes + 1);
 }
+
+TEST_F(ConfiguracaoCatalogoServiceTest, TheCatalogueSeesWhatTheShopPublishedThroughTheBase)
+{
+    baseAtiva();
+    catalogo->lerConfiguracoesDe(base.get());
+    ConfiguracaoCatalogoDto d = habilitado(QStringLiteral("Pizzaria"));
+    d.corPrimaria = QStringLiteral("ff123456");
+    d.horarios = {CatalogoHorarioAtendimentoDto{}};
+    d.horarios[0].diaDaSemana = EnumDiaAtendimento::sabado;
+    d = salvar(d);
+    const auto publicada = catalogo->configuracaoPublicada("pizzaria");
+    ASSERT_TRUE(publicada);
+    const auto j = nlohmann::json::parse(*publicada);
+    EXPECT_EQ(j["habilitado"], true);
+    EXPECT_EQ(j["corPrimaria"], "#ff123456");
+    ASSERT_EQ(j["horarios"].size(), 1u);
+    EXPECT_EQ(j["horarios"][0]["diaDaSemana"], static_cast<int>(EnumDiaAtendimento::sabado));
+    EXPECT_EQ(catalogo->dono("pizzaria"), kCnpj.toStdString());
+
+    // Moved to another subdomain: the catalogue finds the shop there only, with the changed hour.
+    d.subdominio = QStringLiteral("pizzaria2");
+    d.horarios[0].diaDaSemana = EnumDiaAtendimento::domingo;
+    d = salvar(d);
+    EXPECT_FALSE(catalogo->configuracaoPublicada("pizzaria"));
+    const auto movida = catalogo->configuracaoPublicada("pizzaria2");
+    ASSERT_TRUE(movida);
+    const auto m = nlohmann::json::parse(*movida);
+    int vivos = 0;
+    for (const auto& h : m["horarios"])
+        if (h["dataHoraDeletado"].is_null()) {
+            ++vivos;
+            EXPECT_EQ(h["diaDaSemana"], static_cast<int>(EnumDiaAtendimento::domingo));
+        }
+    EXPECT_EQ(vivos, 1);
+    EXPECT_EQ(catalogo->subdominios(), (std::map<std::string, std::string>{{"pizzaria2", kCnpj.toStdString()}}));
+
+    // A refused publication leaves the catalogue with what it had: nothing changed there or here.
+    base->falhar({std::nullopt, "PUT", "ConfiguracoesCatalogo", false, test_support::FalhaFake::status(500)});
+    d.corPrimaria = QStringLiteral("ff654321");
+    EXPECT_FALSE(erro([&] { salvar(d); }).isEmpty());
+    EXPECT_EQ(nlohmann::json::parse(*catalogo->configuracaoPublicada("pizzaria2"))["corPrimaria"], "#ff123456");
+    EXPECT_EQ(repo->getFirst()->corPrimaria, QStringLiteral("ff123456"));
+}

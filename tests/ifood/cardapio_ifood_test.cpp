@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,29 @@ QString textoDoTopo()
     auto* l = t ? t->findChild<QLabel*>(QStringLiteral("dialogContent")) : nullptr;
     return l ? l->text() : QString();
 }
+
+// Every progress dialog shown while it lives: its text and how many were up with it.
+class ProgressosVistos : public QObject {
+public:
+    ProgressosVistos() { qApp->installEventFilter(this); }
+    ~ProgressosVistos() override { qApp->removeEventFilter(this); }
+    QStringList textos;
+    int maximoAbertos = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("loadingDialog")) {
+            auto* l = o->findChild<QLabel*>(QStringLiteral("loadingMessage"));
+            textos << (l ? l->text() : QString());
+            int abertos = 0;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == QStringLiteral("loadingDialog") && (w == o || w->isVisible())) ++abertos;
+            maximoAbertos = std::max(maximoAbertos, abertos);
+        }
+        return false;
+    }
+};
 
 // The order fixture's catalogue plus products that show the sort and the filter.
 class CardapioIFoodTest : public PedidosIFoodFixture {
@@ -208,9 +232,13 @@ TEST_F(CardapioIFoodRotaTest, LeavingWithChangesAsksAndNotUpdatingKeepsTheProduc
     for (QPushButton* b : ModalRoute::top()->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("Salvar")) salvar = b;
     ASSERT_NE(salvar, nullptr);
+    ProgressosVistos progressos;
     salvar->click();
     ASSERT_TRUE(waitUntil([] { return textoDoTopo() == QStringLiteral("Atualizar o cardápio no iFood?"); }, 10000))
         << textoDoTopo().toStdString() << " / " << (ModalRoute::top() ? ModalRoute::top()->metaObject()->className() : "none");
+    // The sheet's "Salvar" leads to the page's own saving dialog alone, never one inside another.
+    EXPECT_EQ(progressos.textos, QStringList{QStringLiteral("Salvando produtos...")});
+    EXPECT_EQ(progressos.maximoAbertos, 1);
     QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
     EXPECT_EQ(textoDoTopo(), QStringLiteral("Atualizar o cardápio no iFood?")) << "a tap outside or Esc does not close it";
     QPushButton* nao = nullptr;

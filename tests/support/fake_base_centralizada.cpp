@@ -684,6 +684,13 @@ std::optional<std::string> FakeBaseCentralizada::registro(const std::string& nom
     return it->second;
 }
 
+std::map<std::string, std::string> FakeBaseCentralizada::registros(const std::string& nomeEntidade) const
+{
+    std::lock_guard lock(mutex_);
+    const auto n = registros_.find(nomeEntidade);
+    return n == registros_.end() ? std::map<std::string, std::string>{} : n->second;
+}
+
 void FakeBaseCentralizada::guardar(const std::string& nomeEntidade, const std::string& id, const std::string& texto)
 {
     std::lock_guard lock(mutex_);

@@ -127,6 +127,8 @@ public:
 
     // State.
     std::optional<std::string> registro(const std::string& nomeEntidade, const std::string& id) const;
+    // Every record of an entity, by id.
+    std::map<std::string, std::string> registros(const std::string& nomeEntidade) const;
     void guardar(const std::string& nomeEntidade, const std::string& id, const std::string& texto);
     std::vector<MudancaFake> mudancas() const;
     std::vector<RecordedRequest> requests() const;

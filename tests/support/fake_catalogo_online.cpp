@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_base_centralizada.h"
+
 namespace test_support {
 
 namespace {
@@ -23,6 +25,29 @@ bool comeca(const std::string& texto, const std::string& prefixo) { return texto
 ScriptedAnswer json(int status, const Json& j) { return ScriptedAnswer(status, j.dump()); }
 
 }  // namespace
+
+void FakeCatalogoOnline::lerConfiguracoesDe(const FakeBaseCentralizada* base)
+{
+    std::lock_guard lock(mutex_);
+    base_ = base;
+}
+
+std::optional<std::string> FakeCatalogoOnline::configuracaoPublicada(const std::string& subdominio) const
+{
+    const FakeBaseCentralizada* base = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        base = base_;
+    }
+    if (!base) return std::nullopt;
+    for (const auto& [id, texto] : base->registros("config_catalogo")) {
+        const Json j = Json::parse(texto, nullptr, false);
+        if (!j.is_object() || !j.contains("subdominio") || !j["subdominio"].is_string()) continue;
+        if (j.contains("dataHoraDeletado") && !j["dataHoraDeletado"].is_null()) continue;
+        if (j["subdominio"].get<std::string>() == subdominio) return texto;
+    }
+    return std::nullopt;
+}
 
 FakeCatalogoOnline::FakeCatalogoOnline(std::string chave) : chave_(std::move(chave)), http_(std::make_unique<FakeHttpServer>())
 {

@@ -13,6 +13,8 @@
 
 namespace test_support {
 
+class FakeBaseCentralizada;
+
 // The online-catalogue service of the maker on 127.0.0.1, plain HTTP, stateful, under "/v1/"
 // (repeated slashes collapsed). Every call needs the header "key" (401 otherwise).
 //
@@ -44,6 +46,13 @@ public:
     // Every answer on that route waits `atraso` (a held answer for the kill tests).
     void segurar(const std::string& metodo, const std::string& prefixo, std::chrono::milliseconds atraso);
 
+    // The shop's settings reach the catalogue only through the centralised base: the catalogue
+    // reads the record published there ("ConfiguracoesCatalogo"), live, for a subdomain.
+    void lerConfiguracoesDe(const FakeBaseCentralizada* base);
+    // The published record (as the base holds it) whose "subdominio" is that one; none when
+    // no live record names it or no base was given.
+    std::optional<std::string> configuracaoPublicada(const std::string& subdominio) const;
+
     // State.
     void ocupar(const std::string& subdominio, const std::string& cpfCnpj);
     std::optional<std::string> dono(const std::string& subdominio) const;
@@ -74,6 +83,7 @@ private:
     std::deque<std::string> respostasPedidos_;
     std::vector<Falha> falhas_;
     std::vector<std::pair<std::pair<std::string, std::string>, std::chrono::milliseconds>> seguros_;
+    const FakeBaseCentralizada* base_ = nullptr;
     bool emData_ = false;
     bool semCampo_ = false;
     bool semSubdominio_ = false;

@@ -71,8 +71,13 @@ QCoro::Task<bool> FormConfirmationWidget::show(QWidget* context) const
         if (cb) cb();
         r->dismiss();
     });
-    QObject::connect(salvar, &QPushButton::clicked, r, [r, answer, save = onSave] {
+    QObject::connect(salvar, &QPushButton::clicked, r, [r, answer, save = onSave, chosen = onSaveChosen] {
         *answer = false;
+        if (chosen) {
+            chosen();
+            r->dismiss();
+            return;
+        }
         // A failed save leaves the sheet open; the error goes to the log of unawaited work.
         detach([](ModalRoute* r, std::function<QCoro::Task<void>()> save) -> QCoro::Task<void> {
             QPointer<ModalRoute> sheet(r);

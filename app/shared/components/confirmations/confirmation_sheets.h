@@ -11,6 +11,9 @@ class QWidget;
 // caller leaves after saving itself.
 struct FormConfirmationWidget {
     std::function<QCoro::Task<void>()> onSave;
+    // When set, "Salvar" only closes the sheet and calls this in place of `onSave`: the caller
+    // saves under its own progress dialog, so only one saving dialog is ever shown.
+    std::function<void()> onSaveChosen;
     std::function<void()> onDiscard;
     std::function<void()> onCancel;
     QCoro::Task<bool> show(QWidget* context) const;

@@ -277,13 +277,10 @@ bool CardapioIFoodPage::podeSair()
 QCoro::Task<void> CardapioIFoodPage::sair()
 {
     QPointer<CardapioIFoodPage> self(this);
-    // "Salvar" only chooses: the save runs after the sheet closed, with its own dialogs.
+    // "Salvar" only chooses: the save runs after the sheet closed, under its own dialog alone.
     auto salvar = std::make_shared<bool>(false);
     FormConfirmationWidget sheet;
-    sheet.onSave = [salvar]() -> QCoro::Task<void> {
-        *salvar = true;
-        co_return;
-    };
+    sheet.onSaveChosen = [salvar] { *salvar = true; };
     const bool descartar = co_await sheet.show(this);
     if (!self) co_return;
     if (*salvar) {

@@ -8,8 +8,11 @@
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/produto/repositories/prod_complemento_repository_local.h"
 #include "modules/produto/repositories/prod_composicao_item_repository_local.h"
+#include "modules/produto/repositories/prod_grupo_repository_local.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "modules/produto/services/prod_complemento_service.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/produto_service.h"
@@ -18,6 +21,10 @@
 namespace {
 
 bool temId(const std::optional<QString>& id) { return id && !id->trimmed().isEmpty(); }
+
+bool baseAtiva() { return BaseCentralizadaContext::ativada(); }
+
+QString marcas(qsizetype n) { return QStringList(QList<QString>(n, QStringLiteral("?"))).join(QLatin1Char(',')); }
 
 ApiIFoodRequest pedido(ApiIFoodMethod metodo, const QString& path, IFoodPares variaveis = {}, std::optional<QByteArray> corpo = std::nullopt)
 {
@@ -39,6 +46,8 @@ SincronizacaoIFoodService::SincronizacaoIFoodService(Dependencias d) : d_(std::m
         throw ArgumentError(QStringLiteral("dependencias"), QStringLiteral("Must not be null"));
     if (!d_.esperar) d_.esperar = [](std::chrono::milliseconds ms) { QThread::msleep(static_cast<unsigned long>(ms.count())); };
     if (!d_.composicoes) d_.composicoes = std::make_shared<ProdComposicaoItemRepositoryLocal>(d_.produtos);
+    if (!d_.complementoService) d_.complementoService = std::make_shared<ProdComplementoService>(d_.complementos);
+    if (!d_.composicaoService) d_.composicaoService = std::make_shared<ProdComposicaoItemService>(d_.composicoes);
     api_ = std::make_unique<ApiIFood>(d_.configuracao);
 }
 
@@ -217,39 +226,133 @@ void SincronizacaoIFoodService::syncPizza(const ProdComplementoDto& borda, const
                                    "WHERE id_prod_subgrupo = ?"),
                     {valor(r.itemId), valor(r.productId), valor(r.categoryId), valor(r.tamanhos), valor(r.massas), valor(r.bordas), valor(r.sabores),
                      *subgrupo.base.id});
+        enviarGrupos({db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {*subgrupo.base.id}).toString()});
     }
     if (r.toppings.empty()) return;
-    Transaction txn(*db);
-    for (const auto& [sabor, opcao] : r.toppings)
-        db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = ? WHERE id_prod_composicao_item = ?"), {opcao, sabor});
-    txn.commit();
+    {
+        Transaction txn(*db);
+        for (const auto& [sabor, opcao] : r.toppings)
+            db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = ? WHERE id_prod_composicao_item = ?"), {opcao, sabor});
+        txn.commit();
+    }
+    std::vector<std::pair<QString, std::optional<QString>>> toppings;
+    for (const auto& [sabor, opcao] : r.toppings) toppings.emplace_back(sabor, opcao);
+    enviarToppings(toppings);
+}
+
+// ---- the centralised base's copies ----
+// iFood already holds what these ids name: each is written here first (a lost id would make a
+// second entity there), then sent. A refused send stops the push with its row still queued, and
+// the next push writes and sends it again.
+
+void SincronizacaoIFoodService::enviarGrupos(const QStringList& idsGrupos)
+{
+    if (!baseAtiva()) return;
+    for (const QString& id : idsGrupos)
+        if (const std::optional<ProdGrupoDto> g = id.isEmpty() ? std::nullopt : d_.grupos->getById(id, true))
+            d_.grupos->onPutBaseCentralizada(*g, nullptr);
+}
+
+void SincronizacaoIFoodService::enviarComplemento(const QString& idComplemento, bool semIds)
+{
+    if (!baseAtiva()) return;
+    if (const std::optional<ProdComplementoDto> c = d_.complementos->getById(idComplemento, true)) {
+        ProdComplementoDto copia = *c;
+        copia.itens = SharedList<ProdComplementoItemDto>(d_.complementos->itens().getAllByIdComplemento(idComplemento));
+        if (semIds) {
+            copia.idProdComplementoIFood.reset();
+            for (ProdComplementoItemDto& i : copia.itens) i.idProdComplementoItemIFood.reset();
+        }
+        d_.complementoService->onPutBaseCentralizada(copia, nullptr);
+    }
+}
+
+void SincronizacaoIFoodService::enviarToppings(const std::vector<std::pair<QString, std::optional<QString>>>& toppings)
+{
+    if (!baseAtiva() || toppings.empty()) return;
+    std::vector<ProdComposicaoItemDto> itens;
+    itens.reserve(toppings.size());
+    for (const auto& [sabor, opcao] : toppings) {
+        ProdComposicaoItemDto l;
+        l.base.id = sabor;
+        l.idToppingPizzaIFood = opcao;
+        itens.push_back(std::move(l));
+    }
+    d_.composicaoService->updateIdIFood(itens);
+}
+
+void SincronizacaoIFoodService::enviarIdsProdutosLimpos(const QStringList& idsProdutos)
+{
+    if (!baseAtiva() || idsProdutos.isEmpty()) return;
+    std::vector<Operations> ops;
+    ops.reserve(size_t(idsProdutos.size()));
+    for (const QString& id : idsProdutos) ops.push_back({QStringLiteral("IdProdutoIFood"), nlohmann::ordered_json(), id, std::nullopt});
+    d_.produtoService->updatePatch(std::move(ops));
 }
 
 void SincronizacaoIFoodService::limparIdsPizzaInutilizados()
 {
     auto db = SQFLiteHelper::getDb();
     const QString semPizza = QStringLiteral(
-        "SELECT s.id_prod_subgrupo FROM prod_subgrupo s WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> '' AND NOT EXISTS (SELECT 1 FROM produto p "
+        "SELECT s.id_prod_subgrupo, s.id_prod_grupo FROM prod_subgrupo s WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> '' AND NOT EXISTS (SELECT 1 FROM produto p "
         "WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL)");
     const auto rows = db->query(semPizza);
     if (rows.empty()) return;
     QVariantList ids;
-    for (const auto& r : rows) ids << r.optText(u"id_prod_subgrupo").value_or(QString());
-    const QString marcas = QStringList(QList<QString>(ids.size(), QStringLiteral("?"))).join(QLatin1Char(','));
+    QStringList grupos;
+    for (const auto& r : rows) {
+        ids << r.optText(u"id_prod_subgrupo").value_or(QString());
+        const QString g = r.optText(u"id_prod_grupo").value_or(QString());
+        if (!grupos.contains(g)) grupos << g;
+    }
+    const QString m = marcas(ids.size());
     const QVariantList& args = ids;
+    // With the base active it is told first (iFood no longer holds these): a refused send leaves
+    // the ids here, so the next subgroup row finds them again.
+    if (baseAtiva()) {
+        std::vector<std::pair<QString, std::optional<QString>>> toppings;
+        QStringList produtos;
+        for (const auto& r : db->query(QStringLiteral("SELECT id_prod_composicao_item FROM prod_composicao_item WHERE id_topping_pizza_ifood IS NOT NULL AND "
+                                                      "id_produto_composto IN (SELECT id_produto FROM produto WHERE tipo_produto_composicao = 2 AND "
+                                                      "vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
+                                       args))
+            toppings.emplace_back(r.optText(u"id_prod_composicao_item").value_or(QString()), std::nullopt);
+        for (const auto& r : db->query(QStringLiteral("SELECT id_produto FROM produto WHERE id_produto_ifood IS NOT NULL AND tipo_produto_composicao = 2 "
+                                                      "AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
+                                       args))
+            produtos << r.optText(u"id_produto").value_or(QString());
+        enviarToppings(toppings);
+        enviarIdsProdutosLimpos(produtos);
+        for (const QString& idGrupo : grupos) {
+            std::optional<ProdGrupoDto> g = d_.grupos->getById(idGrupo, true);
+            if (!g) continue;
+            g->prodSubgrupos = SharedList<ProdSubgrupoDto>(g->prodSubgrupos.items());
+            for (ProdSubgrupoDto& sg : g->prodSubgrupos)
+                if (ids.contains(sg.base.id.value_or(QString()))) {
+                    sg.idSubgrupoIFood.reset();
+                    sg.idItemPizzaIFood.reset();
+                    sg.idItemProductPizzaIFood.reset();
+                    sg.idGrupoOpcoesTamanhosPizzaIFood.reset();
+                    sg.idGrupoOpcoesMassasPizzaIFood.reset();
+                    sg.idGrupoOpcoesBordasPizzaIFood.reset();
+                    sg.idGrupoOpcoesSaboresPizzaIFood.reset();
+                }
+            d_.grupos->onPutBaseCentralizada(*g, nullptr);
+        }
+    }
     // Each step keeps its own result. The change time is left alone: these writes record the
     // push's own results and must not queue anything again.
     db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
                                "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
                                "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
-                               "WHERE id_prod_subgrupo IN (") + marcas + QLatin1Char(')'),
+                               "WHERE id_prod_subgrupo IN (") + m + QLatin1Char(')'),
                 args);
     db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = NULL WHERE "
                                "id_topping_pizza_ifood IS NOT NULL AND id_produto_composto IN (SELECT id_produto FROM produto WHERE "
-                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + marcas + QStringLiteral("))"),
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
                 args);
     db->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL WHERE id_produto_ifood IS NOT NULL AND "
-                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + marcas + QLatin1Char(')'),
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
                 args);
 }
 
@@ -304,6 +407,9 @@ void SincronizacaoIFoodService::syncCategoria(ProdGrupoDto grupo)
                                     .arg(grupo.descricao.value_or(QString()).left(100)),
                                 e.response());
     }
+    // With the base active its patch comes second: a refused patch must not lose a category
+    // iFood already holds (the next push would be refused as a second one of that name).
+    if (baseAtiva()) ProdGrupoRepositoryLocal().updateIdIFood(grupo);
     d_.grupos->updateIdIFood(grupo);
 }
 
@@ -346,7 +452,9 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
     if (!id) {
         const QByteArray r = executar(pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {}, CatalogoIFood::produto(p, foto)));
         p.idProdutoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do produto"));
-        // Stored before the next request: an interrupted push never creates it twice.
+        // Stored before the next request: an interrupted push never creates it twice. Here
+        // first, also with the base active, whose patch may be refused.
+        if (baseAtiva()) d_.produtos->updateIdIFood(p);
         d_.produtoService->updateIdIFood(p);
     } else {
         executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), *p.idProdutoIFood}},
@@ -385,6 +493,8 @@ void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
     }
     d_.complementos->updateIdIFood(c);
     syncItensComplemento(c);
+    // Sent every time, changed or not: a copy the base refused before is mended by the next push.
+    enviarComplemento(*c.base.id);
 }
 
 void SincronizacaoIFoodService::syncItensComplemento(const ProdComplementoDto& c)
@@ -453,10 +563,31 @@ void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
             if (pagina.count <= 0 || pagina.ids.empty()) break;
             for (const QString& id : pagina.ids) excluirProduto(id);
         }
+        auto db = SQFLiteHelper::getDb();
+        auto textos = [&db](const QString& sql) {
+            QStringList out;
+            if (!baseAtiva()) return out;
+            for (const auto& r : db->query(sql)) out << r.value(0).toString();
+            return out;
+        };
+        // With the base active it is told first, each id it holds cleared.
+        enviarIdsProdutosLimpos(textos(QStringLiteral("SELECT id_produto FROM produto WHERE COALESCE(id_produto_ifood, '') <> '' ORDER BY id_produto")));
         d_.produtos->removerTodosIdIFood();
         // 2. The pizzas' product and topping ids.
+        {
+            std::vector<std::pair<QString, std::optional<QString>>> toppings;
+            for (const QString& id : textos(QStringLiteral("SELECT id_prod_composicao_item FROM prod_composicao_item WHERE "
+                                                           "COALESCE(id_topping_pizza_ifood, '') <> '' ORDER BY id_prod_composicao_item")))
+                toppings.emplace_back(id, std::nullopt);
+            enviarToppings(toppings);
+        }
         d_.produtos->removerTodosIdPizzaIFood();
-        // 3. Add-on items.
+        // 3. Add-on items (and, at step 5, the add-ons); the base gets the cleared add-ons first.
+        const QStringList complementosComId = textos(QStringLiteral(
+            "SELECT c.id_prod_complemento FROM prod_complemento c WHERE COALESCE(c.id_prod_complemento_ifood, '') <> '' OR EXISTS (SELECT 1 FROM "
+            "prod_complemento_item i WHERE i.id_prod_complemento = c.id_prod_complemento AND COALESCE(i.id_prod_complemento_item_ifood, '') <> '') "
+            "ORDER BY c.id_prod_complemento"));
+        for (const QString& id : complementosComId) enviarComplemento(id, true);
         d_.complementos->itens().removerTodosIdIFood();
         // 4. Categories.
         {

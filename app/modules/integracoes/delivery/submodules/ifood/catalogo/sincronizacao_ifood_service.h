@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QString>
+#include <QStringList>
 
 class ApiIFood;
 class IConfiguracaoIFoodService;
 class ProdComplementoRepositoryLocal;
+class ProdComplementoService;
+class ProdComposicaoItemService;
 class ProdComposicaoItemRepositoryLocal;
 class ProdFotoService;
 class ProdGrupoService;
@@ -54,6 +56,11 @@ public:
         std::shared_ptr<ProdFotoService> fotos;
         // The flavour rows of multi-flavour products; one over `produtos` when empty.
         std::shared_ptr<ProdComposicaoItemRepositoryLocal> composicoes;
+        // While the centralised base is active the ids iFood gives reach it through these two
+        // (add-ons with their items; flavour rows). Without their sync services, the push stops
+        // there rather than keep ids the base never sees.
+        std::shared_ptr<ProdComplementoService> complementoService;
+        std::shared_ptr<ProdComposicaoItemService> composicaoService;
         // The pause after a catalogue upgrade; a thread sleep when empty.
         std::function<void(std::chrono::milliseconds)> esperar;
     };
@@ -81,13 +88,16 @@ private:
                    const ProdSubgrupoDto& subgrupo);
     void excluirCategoria(const QString& idCategoria);
 
-public:
     // Subgroups with a pizza category none of whose multi-flavour products is sold on iFood lose
     // their seven pizza ids; their multi-flavour products not sold there lose the product id and
-    // their flavour rows the topping id. Local rows only.
-    static void limparIdsPizzaInutilizados();
-
-private:
+    // their flavour rows the topping id; with the base active the base gets the same.
+    void limparIdsPizzaInutilizados();
+    // The centralised base's copies of what the push wrote here.
+    void enviarGrupos(const QStringList& idsGrupos);
+    // `semIds`: the copy as the catalogue's clearing leaves it.
+    void enviarComplemento(const QString& idComplemento, bool semIds = false);
+    void enviarToppings(const std::vector<std::pair<QString, std::optional<QString>>>& toppings);
+    void enviarIdsProdutosLimpos(const QStringList& idsProdutos);
 
     // Entity requests.
     void syncCategoria(ProdGrupoDto grupo);
