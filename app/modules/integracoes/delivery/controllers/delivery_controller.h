@@ -30,6 +30,7 @@ class IAvisoSonoro;
 class IComprovanteService;
 class IConfigComprovantesService;
 class IDispositivoClienteService;
+class IFoodMerchantDataStore;
 class IIntegracoesPedidoErrorRepositoryLocal;
 class IConfiguracaoIFoodRepositoryLocal;
 class ConfiguracaoCatalogoRepositoryLocal;
@@ -37,6 +38,7 @@ class IOrdemPagamentoApiService;
 class IVendaService;
 class VendaRepositoryLocal;
 class QWidget;
+class VendaClienteStore;
 class VendaStore;
 struct ClienteDto;
 
@@ -100,6 +102,12 @@ public:
         // Whether the logged operator may cancel, or an administrator authorised it (`detalhes`
         // goes to the authorisation log). None: refused.
         std::function<QCoro::Task<bool>(QWidget*, QString detalhes, QString mensagem)> autorizarCancelamento;
+        // The new order's customer form: none when it was left, a null customer after "PULAR".
+        // Not set: the sale screen opens at once, with no customer.
+        std::function<QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>>()> clienteNovoPedido;
+        // The marketplace's merchant by id (blocking; none when the account does not reach it).
+        // Not set: the desk shows no merchant block.
+        std::function<std::shared_ptr<IFoodMerchantDataStore>(std::optional<QString>)> merchantIFood;
     };
     explicit DeliveryController(Dependencias d);
     ~DeliveryController() override;
@@ -120,6 +128,8 @@ public:
     Observable<bool> sincronizacaoIFoodPendente{false};
     Observable<std::optional<DeliveryOrientacao>> orientation;
     Observable<std::vector<DispositivoClienteDto>> dispositivos;
+    // The iFood merchant with its details and statuses, once iFood is set up here.
+    Observable<std::shared_ptr<IFoodMerchantDataStore>> iFoodMerchantData;
 
     bool isDispositivoIFood = false;
     std::vector<TaxaDeliveryDto> taxasDelivery;
