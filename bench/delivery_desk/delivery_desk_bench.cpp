@@ -13,6 +13,7 @@
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
+#include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
 
@@ -79,12 +80,27 @@ void preparar()
     feito = true;
     QDir::setCurrent(workDir().path());
     auto db = SQFLiteHelper::getDb();
+    const QString un = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+    const QString sub = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1")).toString();
+    const QString grupo = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo LIMIT 1")).toString();
+    for (int k = 0; k < 2; ++k) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QStringLiteral("p%1").arg(k);
+        p.descricao = QStringLiteral("Produto %1").arg(k);
+        p.precoVenda = 10;
+        p.prodUnidade->base.id = un;
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = sub;
+        p.prodGrupo->base.id = grupo;
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        ProdutoRepositoryLocal().save(p);
+    }
     VendaRepositoryLocal repo;
+    // Pick-up orders in the statuses a pick-up goes through.
     const EnumDeliveryPedidoStatus abertos[] = {EnumDeliveryPedidoStatus::aguardandoConfirmacao, EnumDeliveryPedidoStatus::aberto,
-                                                EnumDeliveryPedidoStatus::emPreparo, EnumDeliveryPedidoStatus::prontoParaRetirar,
-                                                EnumDeliveryPedidoStatus::prontoParaEntregar, EnumDeliveryPedidoStatus::saiuParaEntrega};
+                                                EnumDeliveryPedidoStatus::emPreparo, EnumDeliveryPedidoStatus::prontoParaRetirar};
     for (int n = 0; n < kDoDia; ++n) {
-        VendaDto v = pedidoDelivery(n, abertos[n % 6]);
+        VendaDto v = pedidoDelivery(n, abertos[n % 4]);
         repo.save(v);
     }
     VendaDto velho = pedidoDelivery(-1, EnumDeliveryPedidoStatus::finalizado);
@@ -105,6 +121,10 @@ void preparar()
         "informado_desconto_percentual_ou_reais, valor_total_liquido, desconto_reais_operacao, taxa_entrega_reais_operacao, "
         "valor_total_operacao, cancelado) VALUES (?, ?, ?, 'p0', 'Produto', 'UN', 0, 10, 1, 10, 0, 0, 0, 0, 10, 0, 0, 10, 0)");
     const QString antigo = DbTime::toText(QDateTime::currentDateTime().addDays(-3));
+    // A register open since before the old orders: a finished sale needs one.
+    db->execute(QStringLiteral("INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, id_dispositivo) "
+                               "VALUES ('cx-1', ?, ?, ?)"),
+                {DbTime::nowText(), DbTime::toText(QDateTime::currentDateTime().addDays(-4)), BaseCentralizadaContext::idDispositivo()});
     {
         Transaction txn(*db, Transaction::Kind::Immediate);
         for (int n = 0; n < kAntigos; ++n) {

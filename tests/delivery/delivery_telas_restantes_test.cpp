@@ -480,7 +480,5 @@ TEST_F(DeliveryRestantesTest, TilesAreBuiltAsTheListIsWalked)
         sc->verticalScrollBar()->setValue(sc->verticalScrollBar()->maximum());
     }
     EXPECT_EQ(d->tiles().size(), 200u);
-    view.window.resize(400, 480);
-    shot(QStringLiteral("delivery_200_pedidos_400x480"));
 }
 

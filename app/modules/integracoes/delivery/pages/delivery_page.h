@@ -28,7 +28,7 @@ class DeliveryPage : public QWidget {
 public:
     static constexpr int kLarguraPaisagem = 680;
     // Tiles are built this many at a time, more as the list scrolls or the focus walks down.
-    static constexpr int kLoteTiles = 30;
+    static constexpr int kLoteTiles = 20;
     DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared_ptr<DeliveryPedidoController> selecionado,
                  std::weak_ptr<Router> router, QWidget* parent = nullptr);
     ~DeliveryPage() override;
