@@ -482,3 +482,52 @@ TEST_F(DeliveryRestantesTest, TilesAreBuiltAsTheListIsWalked)
     EXPECT_EQ(d->tiles().size(), 200u);
 }
 
+
+// A failed marketplace import: its detail with the marketplace's code and id, "CANCELAR PEDIDO"
+// and "SINCRONIZAR", wide and narrow, left by Escape.
+TEST_F(DeliveryRestantesTest, FailedMarketplaceImportDetailWideAndNarrow)
+{
+    pedido(S::aberto, QStringLiteral("Maria Souza"));
+    const Json o{{"id", "o-55"},
+                 {"displayId", "5566"},
+                 {"createdAt", "2026-12-17T13:00:00.000Z"},
+                 {"customer", {{"name", "Rui Alves"}, {"phone", {{"number", "0800 700 1234"}, {"localizer", "11223344"}}}}},
+                 {"items", Json::array({Json{{"name", "Pizza grande"}, {"quantity", 1}, {"options", Json::array({Json{{"name", "Borda catupiry"}}})}}})}};
+    IntegracoesPedidoErrorDto e;
+    e.idPedido = QStringLiteral("o-55");
+    e.integrador = EnumIntegrador::iFood;
+    e.itens = std::make_shared<ifood::Order>(ifood::Order::fromJson(QByteArray::fromStdString(o.dump())));
+    e.error = QStringLiteral("Exception: Produto \"Pizza grande\" sem código externo.");
+    IntegracoesPedidoErrorRepositoryLocal().save(e);
+    for (const QSize tamanho : {QSize(1280, 720), QSize(400, 480)}) {
+        SCOPED_TRACE(tamanho.width());
+        view.stop();
+        view.start(std::make_shared<AppModule>(), tamanho);
+        abrirPeloPainel();
+        DeliveryPage* d = desk();
+        ASSERT_TRUE(waitUntil([&] { return d->botaoErros()->isVisible(); }));
+        QTest::mouseClick(d->botaoErros(), Qt::LeftButton);
+        PedidosComErroDialog* lista = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (lista = dynamic_cast<PedidosComErroDialog*>(ModalRoute::top())) && lista->registros().size() == 1; }));
+        auto* abrir = findIn<QPushButton>(lista, QStringLiteral("BtnDetalhe o-55"));
+        ASSERT_NE(abrir, nullptr);
+        abrir->setFocus();
+        QTest::keyClick(abrir, Qt::Key_Return);
+        ModalRoute* detalhe = detalheAberto();
+        ASSERT_NE(detalhe, nullptr) << topo();
+        const QStringList t = road::textos(detalhe);
+        for (const QString& esperado : {QStringLiteral("5566 - Rui Alves"), QStringLiteral("Produto \"Pizza grande\" sem código externo."),
+                                        QStringLiteral("Identificador único iFood:"), QStringLiteral("o-55"), QStringLiteral("0800 700 1234 (11223344)"),
+                                        QStringLiteral("1x Pizza grande"), QStringLiteral("Borda catupiry")})
+            EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString() << " in " << t.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(botao(detalhe, QStringLiteral("CANCELAR PEDIDO")), nullptr);
+        EXPECT_NE(botao(detalhe, QStringLiteral("SINCRONIZAR")), nullptr);
+        for (QAbstractButton* b : detalhe->findChildren<QAbstractButton*>())
+            if (b->isVisible()) EXPECT_TRUE(detalhe->rect().contains(b->mapTo(detalhe, b->rect().bottomRight()))) << b->text().toStdString();
+        shot(QStringLiteral("delivery_erro_ifood_%1x%2").arg(tamanho.width()).arg(tamanho.height()));
+        QPointer<ModalRoute> vivo(detalhe);
+        QTest::keyClick(detalhe, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !vivo || vivo->isClosed(); }));
+        EXPECT_EQ(errosVivos(), 1);
+    }
+}
