@@ -210,6 +210,8 @@ std::vector<Leitura> leituras()
         {"stock counts",
          [] { BalancoEstoqueRepositoryLocal().filtrar(kInicio, kInicio.addDays(30), std::nullopt, {EnumStatusBalancoEstoque::finalizado}); },
          {QStringLiteral("idx_balanco_estoque_item_id_balanco_estoque")}, {QStringLiteral("SCAN balanco_estoque_item")}},
+        {"delivery desk", [] { VendaRepositoryLocal().getVendasDelivery(); }, {QStringLiteral("idx_venda_tipo_venda_delivery_status")},
+         {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
         {"tables grid", [] { MesaComandaRepository().getVendasAtendimentosMesasSimples(); }, {QStringLiteral("idx_venda_aberta")},
          {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
         {"customer by document",

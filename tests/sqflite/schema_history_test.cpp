@@ -404,7 +404,7 @@ TEST_F(SchemaHistoryTest, AnOldShopReachesTheCurrentSchemaWithEveryRowKeyAndAmou
                       "  config_dispositivo (NOT NULL de data_hora_criado)\n"
                       "Índices criados: idx_ncm_config_codigo_ncm, idx_cliente_cpf, idx_cliente_cnpj, "
                       "idx_cliente_inscricao_estadual, idx_prod_cod_barras_id_produto, idx_prod_cod_barras_codigo_barra, "
-                      "idx_venda_codigo_dispositivo_codigo_venda, idx_venda_aberta, "
+                      "idx_venda_codigo_dispositivo_codigo_venda, idx_venda_aberta, idx_venda_tipo_venda_delivery_status, "
                       "idx_venda_forma_pagamento_id_dispositivo_data_hora_criado, idx_nota_fiscal_serie_modelo_numero, "
                       "idx_sincronizacao_id_entidade, idx_prod_complemento_item_id_prod_complemento, idx_conta_pagar_receber_id_cliente, "
                       "idx_conta_pagar_receber_id_venda, idx_recebimento_pagamento_id_conta_pagar_receber, "

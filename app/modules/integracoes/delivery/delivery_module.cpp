@@ -20,17 +20,24 @@
 #include "modules/cliente/services/cliente_service.h"
 #include "modules/pdv/components/step_nota_fiscal.h"
 #include "modules/integracoes/delivery/controllers/delivery_ui_padrao.h"
+#include "modules/integracoes/delivery/controllers/integracoes_pedido_error_controller.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/mesas_comandas/services/i_mesa_comanda_sinc.h"
 #include "modules/mesas_comandas/services/ordem_pagamento_api_service.h"
 #include "modules/pdv/components/impressao_comprovantes_dialog.h"
+#include "modules/pdv/components/pdv_cliente_delivery.h"
+#include "modules/cliente/services/cliente_service.h"
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
 #include "modules/pdv/pagamento/controllers/i_pagamento_host.h"
 #include "modules/pdv/pdv_module.h"
 #include "modules/operador/components/solicitar_permissao_admin_dialog.h"
@@ -103,6 +110,11 @@ void DeliveryModule::binds(Injector& i)
             const bool certificado = c->certificadoDigital && c->certificadoDigital->certificadoDigitalArquivo;
             return std::make_pair(certificado, certificado && c->habilitada());
         };
+        if (auto config = seLigado<IConfiguracaoIFoodService>(inj)) {
+            std::shared_ptr<IMerchantIFoodService> merchants = seLigado<IMerchantIFoodService>(inj);
+            if (!merchants) merchants = std::make_shared<MerchantIFoodService>(config);
+            d.merchantIFood = [merchants](std::optional<QString> id) { return IFoodMerchantDataStoreFactory::get(merchants, id); };
+        }
         if (auto sinc = seLigado<ISincronizacaoIFoodService>(inj)) {
             d.sincronizarIFood = [sinc] { sinc->sincronizar(); };
             d.pendentesIFood = [sinc] { return sinc->quantidadeItensParaSincronizar(); };
@@ -232,6 +244,21 @@ void DeliveryModule::binds(Injector& i)
                 return std::make_shared<DeliveryNotaFiscalUiPadrao>(contexto, clientes);
             };
             d.transmissaoNotaFiscal = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n));
+            // A new order starts with its customer form; "PULAR" goes on without one.
+            std::weak_ptr<Router> router = seLigado<Router>(inj);
+            std::shared_ptr<ClienteService> clientes = seLigado<ClienteService>(inj);
+            if (!clientes) clientes = std::make_shared<ClienteService>();
+            d.clienteNovoPedido = [router, clientes]() -> QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>> {
+                auto r = router.lock();
+                PdvClienteDeliveryController::Entrada e;
+                e.clientes = clientes;
+                e.permitirPular = true;
+                QCoro::Task<PdvClienteDeliveryWidget::Escolha> form = PdvClienteDeliveryWidget::escolher(r ? r->currentPage() : nullptr, std::move(e));
+                const PdvClienteDeliveryWidget::Escolha escolha = co_await std::move(form);
+                if (escolha.cliente) co_return escolha.cliente;
+                if (escolha.pulou) co_return std::shared_ptr<VendaClienteStore>();
+                co_return std::nullopt;
+            };
         }
         auto desk = std::make_shared<DeliveryController>(std::move(d));
         // The payment page hands the orders it saves to the open desk.
@@ -244,6 +271,20 @@ void DeliveryModule::binds(Injector& i)
         });
         return desk;
     });
+    i.bindLazySingleton<IntegracoesPedidoErrorController>([](Injector& inj) {
+        IntegracoesPedidoErrorController::Dependencias d;
+        d.erros = seLigado<IIntegracoesPedidoErrorRepositoryLocal>(inj);
+        d.orderService = seLigado<IOrderIFoodService>(inj);
+        d.catalogo = seLigado<PedidoCatalogoOnlineMenuDigitalService>(inj);
+        std::weak_ptr<DeliveryController> desk = inj.get<DeliveryController>();
+        d.autorizarCancelamento = [desk](QWidget* contexto, QString detalhes, QString mensagem) -> QCoro::Task<bool> {
+            auto c = desk.lock();
+            if (!c) co_return false;
+            QCoro::Task<bool> t = c->autorizarCancelamento(contexto, std::move(detalhes), std::move(mensagem));
+            co_return co_await std::move(t);
+        };
+        return std::make_shared<IntegracoesPedidoErrorController>(std::move(d));
+    });
     // What the marketplace's poller and order service reach while the desk is open.
     i.bindLazySingleton<IDeliveryPedidosAbertos>([](Injector& inj) { return std::static_pointer_cast<IDeliveryPedidosAbertos>(inj.get<DeliveryController>()); });
     i.bindLazySingleton<IDeliveryDeskPolling>([](Injector& inj) { return std::static_pointer_cast<IDeliveryDeskPolling>(inj.get<DeliveryController>()); });
@@ -254,8 +295,10 @@ std::vector<ModuleRoute> DeliveryModule::routes() const
     return {
         ModuleRoute::child(QStringLiteral("/"),
                            [](const RouteArgs& a) -> QWidget* {
-                               return new DeliveryPage(a.injector->get<DeliveryController>(), a.injector->get<DeliveryPedidoController>(),
-                                                       seLigado<Router>(*a.injector));
+                               auto* pagina = new DeliveryPage(a.injector->get<DeliveryController>(), a.injector->get<DeliveryPedidoController>(),
+                                                               seLigado<Router>(*a.injector));
+                               pagina->setErros(a.injector->get<IntegracoesPedidoErrorController>());
+                               return pagina;
                            }),
         ModuleRoute::child(QStringLiteral("visualizar"),
                            [](const RouteArgs& a) -> QWidget* {

@@ -230,6 +230,13 @@ using namespace pdv_cliente_delivery_detalhe;
 
 QCoro::Task<std::shared_ptr<VendaClienteStore>> PdvClienteDeliveryWidget::show(QWidget* context, PdvClienteDeliveryController::Entrada entrada)
 {
+    QCoro::Task<Escolha> aberto = escolher(context, std::move(entrada));
+    const Escolha r = co_await std::move(aberto);
+    co_return r.cliente;
+}
+
+QCoro::Task<PdvClienteDeliveryWidget::Escolha> PdvClienteDeliveryWidget::escolher(QWidget* context, PdvClienteDeliveryController::Entrada entrada)
+{
     auto c = std::make_shared<PdvClienteDeliveryController>(std::move(entrada));
     std::exception_ptr falhaAbrir;
     try {
@@ -249,7 +256,19 @@ QCoro::Task<std::shared_ptr<VendaClienteStore>> PdvClienteDeliveryWidget::show(Q
     salvar->setObjectName(QStringLiteral("Switch salvar cliente"));
     salvar->setChecked(c->salvarCliente);
     salvar->setVisible(!c->dadosNotaFiscal());
-    col->addWidget(salvar);
+    auto* linhaSalvar = new QHBoxLayout;
+    linhaSalvar->setContentsMargins(0, 0, 0, 0);
+    linhaSalvar->addWidget(salvar);
+    linhaSalvar->addStretch(1);
+    QPushButton* pular = nullptr;
+    if (c->permitirPular()) {
+        pular = new QPushButton(QStringLiteral("PULAR"));
+        pular->setObjectName(QStringLiteral("BtnPular"));
+        pular->setProperty("variant", "text");
+        pular->setAutoDefault(false);
+        linhaSalvar->addWidget(pular);
+    }
+    col->addLayout(linhaSalvar);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft);
     form->setVerticalSpacing(6);
@@ -418,7 +437,14 @@ QCoro::Task<std::shared_ptr<VendaClienteStore>> PdvClienteDeliveryWidget::show(Q
             preencher();
         }(fraco, dp, preencher));
     });
+    if (pular)
+        QObject::connect(pular, &QPushButton::clicked, d, [dp] {
+            if (dp && !dp->closing()) dp->closeWith(QVariant(QStringLiteral("pular")));
+        });
     fone.edit->setFocus();
     const QVariant r = co_await d->showAndWait();
-    co_return r.value<std::shared_ptr<VendaClienteStore>>();
+    Escolha escolha;
+    if (r.typeId() == QMetaType::QString) escolha.pulou = r.toString() == QStringLiteral("pular");
+    else escolha.cliente = r.value<std::shared_ptr<VendaClienteStore>>();
+    co_return escolha;
 }

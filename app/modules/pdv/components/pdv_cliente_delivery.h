@@ -27,6 +27,8 @@ public:
         std::vector<CampoRequerido> camposRequeridos;
         std::shared_ptr<VendaClienteStore> vendaCliente;
         bool dadosNotaFiscal = false;
+        // Shows "PULAR": the order goes on without a customer.
+        bool permitirPular = false;
     };
     // What the four text fields hold.
     struct Campos {
@@ -62,6 +64,7 @@ public:
 
     std::shared_ptr<ClienteService> clientes() const { return e_.clientes; }
     bool dadosNotaFiscal() const { return e_.dadosNotaFiscal; }
+    bool permitirPular() const { return e_.permitirPular; }
 
 private:
     std::shared_ptr<EnderecoStore> endereco_;
@@ -73,5 +76,11 @@ private:
 // "Cliente": the delivery customer panel. None when left without a choice.
 class PdvClienteDeliveryWidget {
 public:
+    // How the panel was left: a customer, "PULAR" (no customer), or neither.
+    struct Escolha {
+        std::shared_ptr<VendaClienteStore> cliente;
+        bool pulou = false;
+    };
     static QCoro::Task<std::shared_ptr<VendaClienteStore>> show(QWidget* context, PdvClienteDeliveryController::Entrada entrada);
+    static QCoro::Task<Escolha> escolher(QWidget* context, PdvClienteDeliveryController::Entrada entrada);
 };

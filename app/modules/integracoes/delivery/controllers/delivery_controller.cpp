@@ -11,6 +11,7 @@
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
+#include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/integracoes/delivery/submodules/taxa/repositories/taxa_delivery_repository_local.h"
@@ -281,6 +282,19 @@ QCoro::Task<void> DeliveryController::carregarIFood()
         if (vivo.expired()) co_return;
         action([&] { sincronizacaoIFoodPendente.setValue(pendentes > 0); });
     }
+    if (d_.merchantIFood) {
+        auto ler = d_.merchantIFood;
+        const std::optional<QString> merchantId = config->merchantId;
+        std::shared_ptr<IFoodMerchantDataStore> merchant;
+        try {
+            merchant = co_await Background::run([ler, merchantId] { return ler(merchantId); });
+        } catch (const std::exception& e) {
+            // The block stays hidden; the desk goes on without it.
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
+        if (vivo.expired()) co_return;
+        action([&] { iFoodMerchantData.setValue(std::move(merchant)); });
+    }
 }
 
 QCoro::Task<void> DeliveryController::setAceitarPedidoAutomaticamente(bool valor)
@@ -362,8 +376,16 @@ QCoro::Task<void> DeliveryController::atualizarCliente(std::shared_ptr<VendaStor
 QCoro::Task<void> DeliveryController::novoDelivery()
 {
     if (!d_.ui) co_return;
-    QCoro::Task<QVariant> aberta =
-        d_.ui->push(QStringLiteral("/pdv/"), QVariantMap{{QStringLiteral("tipoVenda"), static_cast<int>(EnumTipoVenda::delivery)}});
+    std::shared_ptr<VendaClienteStore> cliente;
+    if (d_.clienteNovoPedido) {
+        QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>> form = d_.clienteNovoPedido();
+        std::optional<std::shared_ptr<VendaClienteStore>> escolha = co_await std::move(form);
+        if (!escolha) co_return;
+        cliente = std::move(*escolha);
+    }
+    QVariantMap args{{QStringLiteral("tipoVenda"), static_cast<int>(EnumTipoVenda::delivery)}};
+    if (cliente) args.insert(QStringLiteral("vendaCliente"), QVariant::fromValue(cliente));
+    QCoro::Task<QVariant> aberta = d_.ui->push(QStringLiteral("/pdv/"), std::move(args));
     co_await std::move(aberta);
 }
 

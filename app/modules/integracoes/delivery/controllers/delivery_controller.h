@@ -31,6 +31,7 @@ class IAvisoSonoro;
 class IComprovanteService;
 class IConfigComprovantesService;
 class IDispositivoClienteService;
+class IFoodMerchantDataStore;
 class IIntegracoesPedidoErrorRepositoryLocal;
 class IConfiguracaoIFoodRepositoryLocal;
 class ConfiguracaoCatalogoRepositoryLocal;
@@ -38,6 +39,7 @@ class IOrdemPagamentoApiService;
 class IVendaService;
 class VendaRepositoryLocal;
 class QWidget;
+class VendaClienteStore;
 class VendaStore;
 struct ClienteDto;
 
@@ -103,6 +105,12 @@ public:
         std::function<QCoro::Task<bool>(QWidget*, QString detalhes, QString mensagem)> autorizarCancelamento;
         // Issuing an order's fiscal note on the desk; none: it cannot be issued here.
         std::shared_ptr<DeliveryTransmissaoNotaFiscal> transmissaoNotaFiscal;
+        // The new order's customer form: none when it was left, a null customer after "PULAR".
+        // Not set: the sale screen opens at once, with no customer.
+        std::function<QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>>()> clienteNovoPedido;
+        // The marketplace's merchant by id (blocking; none when the account does not reach it).
+        // Not set: the desk shows no merchant block.
+        std::function<std::shared_ptr<IFoodMerchantDataStore>(std::optional<QString>)> merchantIFood;
     };
     explicit DeliveryController(Dependencias d);
     ~DeliveryController() override;
@@ -123,6 +131,8 @@ public:
     Observable<bool> sincronizacaoIFoodPendente{false};
     Observable<std::optional<DeliveryOrientacao>> orientation;
     Observable<std::vector<DispositivoClienteDto>> dispositivos;
+    // The iFood merchant with its details and statuses, once iFood is set up here.
+    Observable<std::shared_ptr<IFoodMerchantDataStore>> iFoodMerchantData;
 
     bool isDispositivoIFood = false;
     std::vector<TaxaDeliveryDto> taxasDelivery;

@@ -16,11 +16,14 @@
 
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
+#include "modules/integracoes/delivery/controllers/integracoes_pedido_error_controller.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_item_widget.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
 #include "modules/integracoes/delivery/pages/components/pedidos_com_erro_dialog.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+#include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
+#include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/plugins/share_services.h"
@@ -70,6 +73,15 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     painelLista_ = new QWidget(conteudo_);
     auto* lista = new QVBoxLayout(painelLista_);
     lista->setContentsMargins(0, 0, 0, 0);
+    // The marketplace's merchant, once the desk has it.
+    merchant_ = new QWidget(painelLista_);
+    merchant_->setObjectName(QStringLiteral("BlocoMerchantIFood"));
+    {
+        auto* m = new QVBoxLayout(merchant_);
+        m->setContentsMargins(8, 8, 8, 0);
+    }
+    merchant_->hide();
+    lista->addWidget(merchant_);
     // Header: "Pedidos" and the status filter.
     auto* cab = new QHBoxLayout();
     cab->setContentsMargins(15, 8, 8, 8);
@@ -111,6 +123,11 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     listaLayout_->setSpacing(1);
     listaLayout_->addStretch(1);
     scroll_->setWidget(tilesHost);
+    // Near the end of what is built, the next tiles.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        QScrollBar* b = scroll_->verticalScrollBar();
+        if (v >= b->maximum() - scroll_->viewport()->height()) construirMais();
+    });
     lista->addWidget(scroll_, 1);
     vazio_ = new NenhumRegistroWidget(EnumNenhumRegistroIcon::empty, QStringLiteral("Nenhum pedido encontrado."), {}, painelLista_);
     vazio_->setObjectName(QStringLiteral("NenhumPedido"));
@@ -167,8 +184,15 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
         if (!self) return;
         auto desk = self->desk_;
         detach(DeliveryPedidoAcoes::rodar(self, [self, desk]() -> QCoro::Task<void> {
-            if (self && desk->erros()) {
-                QCoro::Task<void> lista = PedidosComErroDialog::show(self, desk->erros(), {EnumIntegrador::iFood, EnumIntegrador::catalogoOnline});
+            if (self && !self->errosController_ && desk->erros()) {
+                // Without the module's controller: the list and removal alone, no retries.
+                IntegracoesPedidoErrorController::Dependencias d;
+                d.erros = desk->erros();
+                self->errosController_ = std::make_shared<IntegracoesPedidoErrorController>(std::move(d));
+            }
+            if (self && self->errosController_) {
+                QCoro::Task<void> lista =
+                    PedidosComErroDialog::show(self, self->errosController_, {EnumIntegrador::iFood, EnumIntegrador::catalogoOnline});
                 co_await std::move(lista);
             }
             // Whatever was done there: counted again and reloaded.
@@ -213,6 +237,27 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
             return s;
         },
         [this] { montarLista(); });
+    DeliveryViews::redesenhar(
+        this, [this] { return QString::number(reinterpret_cast<quintptr>(desk_->iFoodMerchantData().get())); }, [this] { montarMerchant(); });
+}
+
+void DeliveryPage::montarMerchant()
+{
+    auto dados = desk_->iFoodMerchantData.peek();
+    auto* l = merchant_->layout();
+    while (QLayoutItem* i = l->takeAt(0)) {
+        if (i->widget()) i->widget()->deleteLater();
+        delete i;
+    }
+    merchant_->setVisible(dados != nullptr);
+    if (dados) l->addWidget(new MerchantDetailWidget(dados, merchant_));
+}
+
+void DeliveryPage::construirMais()
+{
+    const size_t total = desk_->pedidosFiltrados().size();
+    if (tiles_.size() >= total) return;
+    montarLista(tiles_.size() + kLoteTiles);
 }
 
 DeliveryPage::~DeliveryPage()
@@ -226,9 +271,13 @@ DeliveryPage::~DeliveryPage()
 
 bool DeliveryPage::paisagem() const { return width() > kLarguraPaisagem; }
 
-void DeliveryPage::montarLista()
+void DeliveryPage::montarLista() { montarLista(std::max<size_t>(kLoteTiles, tiles_.size())); }
+
+void DeliveryPage::montarLista(size_t alvo)
 {
-    const auto pedidos = desk_->pedidosFiltrados();
+    const auto todos = desk_->pedidosFiltrados();
+    // Only the first ones: the rest are built as the list is walked.
+    const std::vector<std::shared_ptr<VendaStore>> pedidos(todos.begin(), todos.begin() + static_cast<std::ptrdiff_t>(std::min(alvo, todos.size())));
     // Kept tiles of the same orders; new ones built.
     std::vector<DeliveryPedidoItemWidget*> novos;
     novos.reserve(pedidos.size());
@@ -292,6 +341,7 @@ void DeliveryPage::montarCorpo()
 void DeliveryPage::focarTile(int indice)
 {
     if (tiles_.empty()) return;
+    if (indice >= static_cast<int>(tiles_.size())) construirMais();
     indice = std::clamp(indice, 0, static_cast<int>(tiles_.size()) - 1);
     tiles_[static_cast<size_t>(indice)]->setFocus();
     scroll_->ensureWidgetVisible(tiles_[static_cast<size_t>(indice)]);

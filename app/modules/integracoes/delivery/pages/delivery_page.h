@@ -11,6 +11,7 @@ class DeliveryController;
 class DeliveryPedidoController;
 class DeliveryPedidoItemWidget;
 class DeliveryPedidoWidget;
+class IntegracoesPedidoErrorController;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,12 +27,16 @@ class DeliveryPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLarguraPaisagem = 680;
+    // Tiles are built this many at a time, more as the list scrolls or the focus walks down.
+    static constexpr int kLoteTiles = 20;
     DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared_ptr<DeliveryPedidoController> selecionado,
                  std::weak_ptr<Router> router, QWidget* parent = nullptr);
     ~DeliveryPage() override;
 
     DeliveryController& desk() const { return *desk_; }
+    // The tiles built so far, in list order (the first ones of the filtered orders).
     const std::vector<DeliveryPedidoItemWidget*>& tiles() const { return tiles_; }
+    QWidget* blocoMerchant() const { return merchant_; }
     DeliveryPedidoWidget* detalhe() const { return detalhe_; }
     QToolButton* botaoFiltro() const { return filtro_; }
     QToolButton* botaoErros() const { return erros_; }
@@ -40,6 +45,8 @@ public:
     // Opens the order (portrait: its own page).
     void abrirPedido(std::shared_ptr<VendaStore> pedido);
     void abrirFiltro();
+    // The failed imports' screens behind the app bar's warning button.
+    void setErros(std::shared_ptr<IntegracoesPedidoErrorController> erros) { errosController_ = std::move(erros); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -48,6 +55,9 @@ protected:
 
 private:
     void montarLista();
+    void montarLista(size_t alvo);
+    void construirMais();
+    void montarMerchant();
     void montarCorpo();
     void focarTile(int indice);
     QCoro::Task<void> carregar();
@@ -56,6 +66,7 @@ private:
     std::shared_ptr<DeliveryController> desk_;
     std::shared_ptr<DeliveryPedidoController> selecionado_;
     std::weak_ptr<Router> router_;
+    std::shared_ptr<IntegracoesPedidoErrorController> errosController_;
     AppBarWidget* appBar_ = nullptr;
     QToolButton* erros_ = nullptr;
     QLabel* contadorErros_ = nullptr;
@@ -71,6 +82,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* listaLayout_ = nullptr;
     QWidget* banner_ = nullptr;
+    QWidget* merchant_ = nullptr;
     DeliveryPedidoWidget* detalhe_ = nullptr;
     QPushButton* novo_ = nullptr;
     std::vector<DeliveryPedidoItemWidget*> tiles_;

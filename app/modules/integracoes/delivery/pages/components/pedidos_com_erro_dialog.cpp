@@ -4,9 +4,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
+#include "modules/integracoes/delivery/controllers/integracoes_pedido_error_controller.h"
+#include "modules/integracoes/delivery/pages/components/pedido_erro_detalhe_dialog.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/dtos/importar_pedido_catalogo_dto.h"
+#include "modules/integracoes/delivery/submodules/ifood/order/order_ifood.h"
 #include "shared/classes/background.h"
 #include "shared/components/dialogs/loading_dialog.h"
 #include "shared/components/dialogs/message_dialogs.h"
@@ -38,9 +42,9 @@ DefaultDialogOptions opcoes()
 
 }  // namespace
 
-PedidosComErroDialog::PedidosComErroDialog(QWidget* context, std::shared_ptr<IIntegracoesPedidoErrorRepositoryLocal> erros,
+PedidosComErroDialog::PedidosComErroDialog(QWidget* context, std::shared_ptr<IntegracoesPedidoErrorController> controller,
                                            std::vector<EnumIntegrador> integradores)
-    : DefaultDialog(context, new QWidget, opcoes()), erros_(std::move(erros)), integradores_(std::move(integradores))
+    : DefaultDialog(context, new QWidget, opcoes()), c_(std::move(controller)), integradores_(std::move(integradores))
 {
     corpo_ = content();
     lista_ = new QVBoxLayout(corpo_);
@@ -52,7 +56,11 @@ QStringList PedidosComErroDialog::linhas(const IntegracoesPedidoErrorDto& erro, 
     // An order read back without a description of its own shows the error that stopped it.
     const QString lida = erro.itens ? erro.itens->descricao() : QString();
     const QString descricao = lida.isEmpty() ? erro.error : lida;
-    QStringList r{erro.idPedido + QStringLiteral(" - ") + descricao};
+    // The order's own code where it was read: the marketplace's displayId, the catalogue's Codigo.
+    QString codigo = erro.idPedido;
+    if (const ifood::Order* o = IntegracoesPedidoErrorController::pedidoIFood(erro); o && o->displayId) codigo = *o->displayId;
+    else if (const ImportarPedidoCatalogoDto* p = IntegracoesPedidoErrorController::pedidoCatalogo(erro); p && p->codigo) codigo = *p->codigo;
+    QStringList r{codigo + QStringLiteral(" - ") + descricao};
     const auto criado = erro.base.dataHoraCriado;
     r << (criado && criado->isValid() ? QStringLiteral("Realizado em: ") + criado->toString(QStringLiteral("dd/MM/yyyy HH:mm")) +
                                             QStringLiteral(", ") + DateTimeExtension::elapsedTimeDisplay(*criado, agora) + QStringLiteral(" atrás")
@@ -64,19 +72,12 @@ QStringList PedidosComErroDialog::linhas(const IntegracoesPedidoErrorDto& erro, 
 
 QCoro::Task<void> PedidosComErroDialog::carregar()
 {
-    auto erros = erros_;
-    auto integradores = integradores_;
     QPointer<PedidosComErroDialog> self(this);
     std::exception_ptr falha;
     std::vector<IntegracoesPedidoErrorDto> lidos;
     try {
-        lidos = co_await Background::run([erros, integradores] {
-            auto todos = erros->getAll();
-            std::erase_if(todos, [&](const IntegracoesPedidoErrorDto& e) {
-                return e.base.dataHoraDeletado || std::find(integradores.begin(), integradores.end(), e.integrador) == integradores.end();
-            });
-            return todos;
-        });
+        QCoro::Task<std::vector<IntegracoesPedidoErrorDto>> lendo = c_->load(integradores_);
+        lidos = co_await std::move(lendo);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -124,14 +125,28 @@ void PedidosComErroDialog::desenhar()
                 textos->addWidget(l);
             }
             h->addLayout(textos, 1);
+            // A push button: Enter opens it as Space does.
+            auto* detalhe = new QPushButton(QStringLiteral("Detalhes ›"), linha);
+            detalhe->setObjectName(QStringLiteral("BtnDetalhe ") + e.idPedido);
+            detalhe->setToolTip(QStringLiteral("Ver detalhes"));
+            detalhe->setAccessibleName(QStringLiteral("Ver detalhes"));
+            detalhe->setProperty("variant", "text");
             auto* remover = new QPushButton(QStringLiteral("Remover da lista"), linha);
+            remover->setProperty("variant", "text");
             remover->setObjectName(QStringLiteral("BtnRemover ") + e.idPedido);
             QPointer<PedidosComErroDialog> self(this);
             const IntegracoesPedidoErrorDto copia = e;
             connect(remover, &QPushButton::clicked, this, [self, copia] {
                 if (self) detach(self->remover(copia));
             });
-            h->addWidget(remover, 0, estreito ? Qt::AlignRight : Qt::AlignVCenter);
+            connect(detalhe, &QPushButton::clicked, this, [self, copia] {
+                if (self) detach(self->abrirDetalhe(copia));
+            });
+            auto* botoes = new QHBoxLayout();
+            botoes->addStretch(1);
+            botoes->addWidget(remover);
+            botoes->addWidget(detalhe);
+            h->addLayout(botoes);
             lista_->addWidget(linha);
         }
     }
@@ -148,34 +163,48 @@ QCoro::Task<void> PedidosComErroDialog::remover(IntegracoesPedidoErrorDto erro)
                               : QStringLiteral("Deseja realmente remover o pedido?");
     const bool sim = co_await ConfirmDialog::confirm(self, QString(), texto, QStringLiteral("REMOVER"));
     if (!sim || !self) co_return;
-    auto erros = erros_;
+    auto c = c_;
     std::exception_ptr falha;
     try {
-        const QString id = erro.idPedido;
-        QCoro::Task<void> removendo = LoadingDialog::inBackground<void>(self, QStringLiteral("Removendo pedido..."), [erros, id](LoadingDialogController&) {
-            erros->deleteByIdPedido(id);
-        });
+        QCoro::Task<void> removendo = LoadingDialog::inProgress<void>(self, QStringLiteral("Removendo pedido..."),
+                                                                      [c, erro](LoadingDialogController&) { return c->removerPedido(erro); });
         co_await std::move(removendo);
     } catch (...) {
         falha = std::current_exception();
     }
     if (!self) co_return;
+    // A failed removal is shown; the row stays.
     if (falha) {
         co_await ErrorDialog::show(self, falha);
         co_return;
     }
-    std::erase_if(registros_, [&](const IntegracoesPedidoErrorDto& e) { return e.idPedido == erro.idPedido; });
+    retirar(erro);
+}
+
+QCoro::Task<void> PedidosComErroDialog::abrirDetalhe(IntegracoesPedidoErrorDto erro)
+{
+    QPointer<PedidosComErroDialog> self(this);
+    QCoro::Task<bool> aberto = PedidoErroDetalheDialog::show(this, c_, erro);
+    const bool saiu = co_await std::move(aberto);
+    if (self && saiu) retirar(erro);
+}
+
+void PedidosComErroDialog::retirar(const IntegracoesPedidoErrorDto& erro)
+{
+    std::erase_if(registros_, [&](const IntegracoesPedidoErrorDto& e) {
+        return erro.base.id ? e.base.id == erro.base.id : e.idPedido == erro.idPedido && e.integrador == erro.integrador;
+    });
     if (registros_.empty()) {
         closeWith(QVariant(true));
-        co_return;
+        return;
     }
     desenhar();
 }
 
-QCoro::Task<void> PedidosComErroDialog::show(QWidget* context, std::shared_ptr<IIntegracoesPedidoErrorRepositoryLocal> erros,
+QCoro::Task<void> PedidosComErroDialog::show(QWidget* context, std::shared_ptr<IntegracoesPedidoErrorController> controller,
                                              std::vector<EnumIntegrador> integradores)
 {
-    QPointer<PedidosComErroDialog> d = new PedidosComErroDialog(context, std::move(erros), std::move(integradores));
+    QPointer<PedidosComErroDialog> d = new PedidosComErroDialog(context, std::move(controller), std::move(integradores));
     // The rows are read before the panel opens, so it opens at their size.
     QCoro::Task<void> lendo = d->carregar();
     co_await std::move(lendo);

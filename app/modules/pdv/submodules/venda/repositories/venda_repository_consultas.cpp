@@ -175,7 +175,12 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
         interno << QStringLiteral("venda.id_cliente = ?");
         args << *q.idCliente;
     }
+    if (!q.whereVenda.trimmed().isEmpty()) {
+        interno << QLatin1Char('(') + q.whereVenda + QLatin1Char(')');
+        args += q.whereVendaArgs;
+    }
     QString sub = QStringLiteral("SELECT venda.* FROM venda");
+    if (!q.indiceVenda.isEmpty()) sub += QStringLiteral(" INDEXED BY ") + q.indiceVenda;
     if (!interno.isEmpty()) sub += QStringLiteral(" WHERE ") + interno.join(QStringLiteral(" AND "));
     sub += QStringLiteral(" ORDER BY venda.data_hora_criado ") + (q.orderByDesc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     if (q.limit) sub += QStringLiteral(" LIMIT %1").arg(*q.limit);
@@ -291,9 +296,13 @@ std::vector<VendaDto> VendaRepositoryLocal::getVendasDelivery() const
 {
     VendaConsulta q;
     // Both sides in local time: finished times are stored as local text.
-    q.where = QStringLiteral("venda.tipo_venda = ? AND (venda.delivery_status <> ? OR (venda.delivery_status = ? AND "
-                             "CAST(((JULIANDAY('now', 'localtime') - JULIANDAY(venda.data_hora_finalizada)) * 24) AS INTEGER) <= 24))");
-    q.whereArgs = {2, 6, 6};
+    // Read through the index on (tipo_venda, delivery_status), not over every sale.
+    q.whereVenda = QStringLiteral("venda.tipo_venda = ? AND (venda.delivery_status <> ? OR (venda.delivery_status = ? AND "
+                                  "CAST(((JULIANDAY('now', 'localtime') - JULIANDAY(venda.data_hora_finalizada)) * 24) AS INTEGER) <= 24))");
+    q.whereVendaArgs = {2, 6, 6};
+    // Few deliveries among many counter sales; statistics of a file of counter sales alone would
+    // send the read over every sale in date order instead.
+    q.indiceVenda = QStringLiteral("idx_venda_tipo_venda_delivery_status");
     return getFullVenda(q);
 }
 

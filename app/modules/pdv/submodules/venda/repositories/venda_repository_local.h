@@ -28,6 +28,12 @@ struct VendaConsulta {
     Transaction* txn = nullptr;
     QString where;  // code's own text; values go in whereArgs
     QVariantList whereArgs;
+    // Conditions on the sale row alone, applied where the sales are read (so an index can serve
+    // them); code's own text, values in whereVendaArgs.
+    QString whereVenda;
+    QVariantList whereVendaArgs;
+    // The index the sales are read through, when the planner's statistics could mislead it.
+    QString indiceVenda;
 };
 
 // One row of the sales list.

@@ -82,7 +82,9 @@ const schema::Table& vendaTable()
          QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_codigo_dispositivo_codigo_venda ON venda (codigo_dispositivo, codigo_venda)"),
          // The open sales, few beside the finished ones: the attendance checks start from them.
          QStringLiteral("CREATE INDEX idx_venda_aberta ON venda (data_hora_finalizada, data_hora_deletado, id_venda) "
-                        "WHERE data_hora_finalizada IS NULL AND data_hora_deletado IS NULL")},
+                        "WHERE data_hora_finalizada IS NULL AND data_hora_deletado IS NULL"),
+         // The delivery desk reads its orders through this, not over every sale of the file.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_tipo_venda_delivery_status ON venda (tipo_venda, delivery_status)")},
         {}};
     return table;
 }

@@ -1,5 +1,6 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 
+#include "modules/integracoes/delivery/submodules/catalogo_online/dtos/importar_pedido_catalogo_dto.h"
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_schema.h"
 #include "shared/services/logger.h"
@@ -9,8 +10,13 @@ namespace {
 
 std::shared_ptr<const IIntegracoesPedido> lerPadrao(EnumIntegrador integrador, const QByteArray& json)
 {
-    if (integrador != EnumIntegrador::iFood) return nullptr;
-    return std::make_shared<ifood::Order>(ifood::Order::fromJson(json));
+    switch (integrador) {
+    case EnumIntegrador::iFood: return std::make_shared<ifood::Order>(ifood::Order::fromJson(json));
+    case EnumIntegrador::catalogoOnline:
+    case EnumIntegrador::menuDigital: return std::make_shared<ImportarPedidoCatalogoDto>(ImportarPedidoCatalogoDto::fromJsonText(json));
+    case EnumIntegrador::proprio: break;
+    }
+    throw AppException(QStringLiteral("Integrador não identificado."));
 }
 
 }  // namespace
