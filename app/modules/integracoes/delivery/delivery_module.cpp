@@ -191,6 +191,8 @@ void DeliveryModule::binds(Injector& i)
                 co_return co_await std::move(t);
             };
         }
+        // The card reversals of a deleted order, through the terminals' hub.
+        d.cancelarTransacaoPos = PdvModule::cancelamentoTransacaoPos(inj);
         auto desk = std::make_shared<DeliveryController>(std::move(d));
         // The payment page hands the orders it saves to the open desk.
         std::weak_ptr<DeliveryController> fraco = desk;
