@@ -110,6 +110,10 @@ protected:
         vd.analytics = std::make_shared<VendaAnalyticsColetaErros>();
         vd.catalogo = std::make_shared<CancelamentoPedidoCatalogoOnline>();
         vendas = std::make_shared<VendaService>(std::move(vd));
+        // The terminal apps the card payments name.
+        db().execute(QStringLiteral("INSERT INTO config_pagamento_integrado_pos (id_config_pagamento_integrado_pos, data_hora_criado, nome, serial, "
+                                    "possui_pix) VALUES ('app-1', ?, 'POS 1', 'S1', 0), ('app-2', ?, 'POS 2', 'S2', 0)"),
+                     {DbTime::nowText(), DbTime::nowText()});
         criarDesk();
         host.resize(1024, 680);
         host.show();
@@ -155,6 +159,7 @@ protected:
     // A printer on a local sink, with the cancellation receipt on.
     void ligarImpressora(test_support::TcpSink& sink)
     {
+        if (impressao) return;
         ImpressoraConfigDto impressora;
         impressora.impressoraHabilitada = true;
         impressora.tipoComunicacaoImpressora = EnumPrinterType::network;
@@ -166,7 +171,7 @@ protected:
         DadosEmpresaDto empresa;
         empresa.nome = QStringLiteral("Lanchonete");
         empresa.cpfCnpj = QStringLiteral("11.222.333/0001-81");
-        DadosEmpresaService().saveOrUpdate(empresa);
+        if (!DadosEmpresaService().getFirst()) DadosEmpresaService().saveOrUpdate(empresa);
         auto produtos = std::make_shared<ProdutoService>(std::make_shared<ProdutoRepositoryLocal>());
         impressao = std::make_shared<ComprovanteService>(
             std::make_shared<DadosEmpresaService>(), std::make_shared<ImpressoraConfigService>(std::make_shared<ImpressoraConfigRepositoryLocal>()),
@@ -192,6 +197,9 @@ protected:
         i.valorTotalLiquido = 20;
         i.valorTotalOperacao = 20;
         v.vendaItens.append(i);
+        v.valorTotalComplementosItens = 0;
+        v.valorTotalDescontoReaisItens = 0;
+        v.valorTotalTaxasServico = 0;
         v.valorTotalBrutoItens = 20;
         v.valorTotalLiquidoItens = 20;
         v.valorTotalLiquido = 20;
@@ -219,6 +227,7 @@ protected:
     static VendaFormaPagamentoDto cartao(EnumFormaPagamento forma, std::optional<QString> app, const QString& autorizacao)
     {
         VendaFormaPagamentoDto p;
+        p.base.generateInitialFields();
         p.idDispositivo = BaseCentralizadaContext::idDispositivo();
         p.formaPagamento = forma;
         p.bandeiraCartao = forma == EnumFormaPagamento::pix ? std::nullopt : std::optional<EnumBandeiraCartao>(EnumBandeiraCartao::visa);
@@ -230,6 +239,8 @@ protected:
         t.codigoAutorizacao = autorizacao;
         t.modeloPos = posquin::EnumModeloPOS::stone;
         t.idConfigPagamentoIntegradoPos = app;
+        t.idVendaFormaPagamento = *p.base.id;
+        t.nsuTransacao = QStringLiteral("nsu-") + autorizacao;
         p.transacao = t;
         return p;
     }
@@ -426,6 +437,7 @@ TEST_F(ExclusaoPedidoTest, ChecksRefuseBeforeAnyQuestionOrRequest)
 
     // The customer's open request, on a device that is not the marketplace's.
     db().execute(QStringLiteral("UPDATE venda SET delivery_ifood_consumidor_solicitou_cancelamento = 1 WHERE id_venda = ?"), {idIFood});
+    db().execute(QStringLiteral("UPDATE config_ifood SET id_dispositivo_polling = 'outro-dispositivo'"));
     esperar(desk_->load());
     ASSERT_FALSE(desk_->isDispositivoIFood);
     auto t2 = excluir(naDesk(idIFood));
@@ -637,8 +649,8 @@ TEST_F(ExclusaoPedidoTest, EachOutsideCallOfADeletionIsOneRequest)
 
 // The card reversals, after the deletion: each instalment named while it runs; without the
 // terminals' hub, or with the app no longer paired, the step fails with the cause; a retry skips
-// what was reversed; the skip ends the run.
-TEST_F(ExclusaoPedidoTest, CardReversalsNameTheirInstalmentFailWithTheCauseAndResumeOrSkip)
+// what was reversed.
+TEST_F(ExclusaoPedidoTest, CardReversalsNameTheirInstalmentFailWithTheCauseAndARetryResumes)
 {
     const VendaDto v = local([](VendaDto& v) {
         v.pagamento.formasPagamento.append(cartao(EnumFormaPagamento::cartaoCredito, QStringLiteral("app-1"), QStringLiteral("C1")));
