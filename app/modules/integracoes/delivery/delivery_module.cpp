@@ -17,6 +17,8 @@
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/nota_fiscal/conectividade_por_par.h"
+#include "shared/api/service_urls.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/configuracao_ifood_repository_local.h"
@@ -189,6 +191,20 @@ void DeliveryModule::binds(Injector& i)
                 if (!supervisor) co_return false;
                 QCoro::Task<bool> t = supervisor->solicitar(contexto, detalhes, mensagem, EnumTipoAutenticacao::cancelamentoVenda);
                 co_return co_await std::move(t);
+            };
+        }
+        {
+            // Online when a service a deletion calls answers; with none known, the public names decide.
+            auto conectividade = std::make_shared<ConectividadePorPar>(
+                [] {
+                    QList<QUrl> pares;
+                    for (const QString& u : {ServiceUrls::catalogoOnlineApiUrl(), ServiceUrls::ifoodApiUrl()})
+                        if (const QUrl url(u); url.isValid() && !url.host().isEmpty()) pares << url;
+                    return pares;
+                },
+                std::chrono::milliseconds(3000), std::make_shared<ConectividadeSistema>());
+            d.online = [conectividade]() -> QCoro::Task<bool> {
+                co_return co_await Background::run([conectividade] { return conectividade->isOnline(); });
             };
         }
         // The card reversals of a deleted order, through the terminals' hub.

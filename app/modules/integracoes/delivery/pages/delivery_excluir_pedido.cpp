@@ -26,6 +26,7 @@
 #include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
+#include "utilvano/connectivity/connectivity_utils.h"
 #include "utilvano/extensions/double_extension.h"
 
 namespace {
@@ -273,7 +274,7 @@ QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shar
         }
         // 2. Every deletion reaches outside, whatever the order's origin.
         QCoro::Task<bool> testando = d->isOnline();
-        if (!co_await std::move(testando)) throw AppException(QStringLiteral("Sem comunicação com a internet."));
+        if (!co_await std::move(testando)) throw ConnectionException();
         // 3. The register of its payments.
         const std::optional<QString> idVenda = pedido->base.peek().id;
         const std::optional<VendaDto> gravada = co_await Background::run([d, idVenda]() -> std::optional<VendaDto> {
