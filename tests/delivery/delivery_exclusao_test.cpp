@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 
 #include "component_test.h"
+#include "shared/components/app_theme.h"
 #include "fake_catalogo_online.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -101,6 +103,7 @@ protected:
     void SetUp() override
     {
         PedidosIFoodFixture::SetUp();
+        AppTheme::apply(CustomizacaoApp::padrao());
         catalogo = std::make_unique<test_support::FakeCatalogoOnline>();
         qputenv("CATALOGO_ONLINE_API_URL", QByteArray::fromStdString(catalogo->url()));
         InstalacaoSettings::setValue(QStringLiteral("catalogoOnlineApiKey"), QString::fromStdString(catalogo->chave()));
@@ -585,6 +588,17 @@ TEST_F(ExclusaoPedidoTest, TheMarketplacesRefusalOffersExcluirAquiOnlyForItsFina
             EXPECT_NE(naDesk(id), nullptr) << c.caso;
             continue;
         }
+        // Looked at narrow and wide; the offer is reached by Tab.
+        for (const QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+            host.resize(tamanho);
+            settle();
+            host.grab().save(QStringLiteral("/tmp/delivery_excluir_aqui_%1x%2.png").arg(tamanho.width()).arg(tamanho.height()));
+            EXPECT_TRUE(botao->isVisible());
+            EXPECT_LE(s->geometry().right(), host.width()) << tamanho.width();
+        }
+        s->setFocus();
+        for (int i = 0; i < 12 && QApplication::focusWidget() != botao; ++i) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), botao);
         // Without an address: refused, nothing deleted.
         auto cliente = p->cliente.peek();
         auto endereco = cliente->endereco.peek();
@@ -598,7 +612,7 @@ TEST_F(ExclusaoPedidoTest, TheMarketplacesRefusalOffersExcluirAquiOnlyForItsFina
         EXPECT_FALSE(apagada(id));
         cliente->endereco.setValue(endereco);
         botao->setFocus();
-        QTest::keyClick(botao, Qt::Key_Space);
+        QTest::keyClick(botao, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return t->done; }, 8000)) << textoDe(ModalRoute::top()).toStdString();
         EXPECT_EQ(ModalRoute::top(), nullptr);
         EXPECT_TRUE(apagada(id));
