@@ -71,11 +71,15 @@ struct Cenario {
         d.status = EnumDeliveryPedidoStatus::emPreparo;
         d.statusDataHora = QDateTime::currentDateTime();
         d.tipoEntrega = EnumDeliveryTipoEntrega::retiradaNoLocal;
+        d.pagamento = VendaDeliveryPagamento{EnumDeliveryMomentoCobranca::cobrancaNaEntrega, EnumDeliveryFormaPagamentoEntrega::dinheiro, 0, std::nullopt};
         VendaDeliveryIFood f;
         f.id = UuidGenerator::v1();
         f.codigo = QStringLiteral("1234");
         d.iFood = f;
         v.delivery = d;
+        VendaClienteDto cliente;
+        cliente.nomeCliente = QStringLiteral("Ana Prado");
+        v.cliente = cliente;
         const VendaDto salvo = vendas->saveOrUpdate(v);
         auto db = SQFLiteHelper::getDb();
         const QString agora = DbTime::nowText();
