@@ -741,3 +741,48 @@ TEST_F(ExclusaoPedidoTest, AcceptingACustomersRequestIsRefusedForAnOrderPaidInto
     db().execute(QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = NULL"));
     EXPECT_FALSE(esperar(desk_->checkPedidoEmCaixaFechado(nullptr, id)));
 }
+
+namespace {
+// The sale's note, as the tax authority answers its cancellation.
+struct NotaRecusada : IVendaNotaFiscal {
+    bool existe(const QString&) override { return true; }
+    bool cancelar(const QString& id) override
+    {
+        pedidos << id;
+        return false;
+    }
+    QStringList pedidos;
+};
+}  // namespace
+
+// A local order whose note does not cancel is not deleted, and its step says so instead of
+// telling a deletion.
+TEST_F(ExclusaoPedidoTest, ALocalOrderWhoseNoteDoesNotCancelFailsItsStepAndStaysLive)
+{
+    const QString agora = DbTime::nowText();
+    db().execute(QStringLiteral("INSERT INTO nota_fiscal (id_nota_fiscal, data_hora_criado, modelo, is_ambiente_producao, chave_acesso, serie, numero, "
+                                "data_hora_emissao, cnf, valor_total, situacao, id_dispositivo) VALUES ('nf-9', ?, 65, 0, 'k9', 1, 9, ?, '9', 20, 1, ?)"),
+                 {agora, agora, BaseCentralizadaContext::idDispositivo()});
+    auto nota = std::make_shared<NotaRecusada>();
+    VendaService::Dependencias vd;
+    vd.repository = std::make_shared<VendaRepositoryLocal>();
+    vd.contas = std::make_shared<ContaPagarReceberService>();
+    vd.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    vd.notas = nota;
+    vendas = std::make_shared<VendaService>(std::move(vd));
+    criarDesk();
+    const VendaDto v = local([](VendaDto& v) { v.idNotaFiscal = QStringLiteral("nf-9"); });
+    esperar(desk_->load());
+    auto p = naDesk(v.base.id);
+    ASSERT_NE(p, nullptr);
+    auto passos = esperar(DeliveryExcluirPedido::passos(&host, *desk_, p, std::nullopt));
+    StepperLoadingController c(false, passos);
+    auto t = startTask(c.init());
+    ASSERT_TRUE(waitUntil([&] { return t->done; }, 8000));
+    ASSERT_TRUE(t->error);
+    EXPECT_EQ(ErrorDialog::textOf(t->error), QStringLiteral("A nota fiscal não foi cancelada: o pedido não foi excluído."));
+    EXPECT_EQ(nota->pedidos, QStringList{QStringLiteral("nf-9")});
+    EXPECT_FALSE(apagada(v.base.id));
+    EXPECT_FALSE(p->vendaCancelada.peek());
+    EXPECT_NE(naDesk(v.base.id), nullptr);
+}

@@ -212,8 +212,18 @@ QCoro::Task<std::vector<std::shared_ptr<StepStore>>> passos(QWidget* contexto, D
             QStringLiteral("Excluir pedido"), QStringLiteral("Excluindo pedido..."),
             [d, pedido](StepStore&, bool) -> QCoro::Task<void> {
                 pedido->setCancelada();
-                QCoro::Task<void> excluindo = d->cancelarPedido(pedido, std::nullopt);
-                co_await std::move(excluindo);
+                std::exception_ptr falha;
+                try {
+                    QCoro::Task<void> excluindo = d->cancelarPedido(pedido, std::nullopt);
+                    co_await std::move(excluindo);
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+                // Still live (its note did not cancel): the step fails rather than tell a deletion.
+                if (falha || !pedido->dataHoraDeletado.peek()) action([&] { pedido->vendaCancelada.setValue(false); });
+                if (falha) std::rethrow_exception(falha);
+                if (!pedido->dataHoraDeletado.peek())
+                    throw AppException(QStringLiteral("A nota fiscal não foi cancelada: o pedido não foi excluído."));
             },
             QStringLiteral("Pedido excluído"), false));
     }
