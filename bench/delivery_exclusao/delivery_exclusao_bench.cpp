@@ -11,6 +11,7 @@
 #include "modules/conta_pagar_receber/services/conta_pagar_receber_service.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/pdv/submodules/venda/services/venda_service.h"
+#include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -34,6 +35,16 @@ struct Cenario {
     {
         QDir::setCurrent(workDir().path());
         auto db = SQFLiteHelper::getDb();
+        ProdutoDto p = ProdutoDto::novo();
+        p.base.id = QStringLiteral("p");
+        p.descricao = QStringLiteral("Produto");
+        p.precoVenda = 10;
+        p.prodUnidade->base.id = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
+        p.prodUnidade->descricao = QStringLiteral("UN");
+        p.prodSubgrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_subgrupo FROM prod_subgrupo LIMIT 1")).toString();
+        p.prodGrupo->base.id = db->scalar(QStringLiteral("SELECT id_prod_grupo FROM prod_subgrupo LIMIT 1")).toString();
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        ProdutoRepositoryLocal().save(p);
         VendaService::Dependencias d;
         d.repository = repo;
         d.contas = std::make_shared<ContaPagarReceberService>();
@@ -49,7 +60,7 @@ struct Cenario {
         v.codigoDispositivo = 1;
         for (int k = 0; k < kItens; ++k) {
             VendaItemDto i;
-            i.idProduto = std::nullopt;
+            i.idProduto = QStringLiteral("p");
             i.descricao = QStringLiteral("Item %1").arg(k);
             i.unidade = QStringLiteral("UN");
             i.valorUnitario = 10;
