@@ -342,6 +342,7 @@ protected:
         sd.sinc = nuvem;
         d.deliveryService = std::make_shared<DeliveryService>(std::move(sd));
         d.ui = ui;
+        d.online = []() -> QCoro::Task<bool> { co_return true; };
         d.assinarVendasSalvas = [this](std::function<void(const VendaDto&)> o) -> std::function<void()> {
             ouvinte = std::move(o);
             return [this] { ouvinte = nullptr; };
@@ -947,10 +948,20 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
     const auto ifood = naDesk(ultimaVenda->base.id);
     ASSERT_NE(ifood, nullptr);
 
-    // Without the right to cancel and no administrator's authorisation nothing is asked or sent.
+    // Without the right to cancel and no administrator's authorisation nothing is sent.
     autoriza = false;
     const size_t pedidosAntes = fake->requests().size();
+    auto escolher = [&] {
+        CancelarPedidoIFoodDialog* motivos = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (motivos = dynamic_cast<CancelarPedidoIFoodDialog*>(ModalRoute::top())) != nullptr; }, 8000));
+        if (!motivos) return;
+        // Waiting for confirmation: the confirmed reasons.
+        EXPECT_EQ(motivos->motivos().size(), 10);
+        motivos->selecionar(0);
+        QTest::keyClick(motivos, Qt::Key_Return);
+    };
     auto recusado = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
+    escolher();
     ASSERT_TRUE(waitUntil([&] { return recusado->done; }));
     EXPECT_EQ(ModalRoute::top(), nullptr);
     EXPECT_EQ(fake->requests().size(), pedidosAntes);
@@ -960,16 +971,15 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
     autoriza = true;
 
     auto t = startTask(DeliveryPedidoAcoes::rodar(&host, [&] { return DeliveryPedidoAcoes::atuais().excluir(&host, *desk_, ifood); }));
-    CancelarPedidoIFoodDialog* motivos = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (motivos = dynamic_cast<CancelarPedidoIFoodDialog*>(ModalRoute::top())) != nullptr; }));
-    // Waiting for confirmation: the confirmed reasons.
-    ASSERT_EQ(motivos->motivos().size(), 10);
-    motivos->selecionar(0);
-    QTest::keyClick(motivos, Qt::Key_Return);
+    escolher();
     ModalRoute* aviso = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && aviso != motivos && texto(aviso).contains(QStringLiteral("Cancelamento aceito")); }));
+    ASSERT_TRUE(waitUntil([&] { return (aviso = ModalRoute::top()) != nullptr && texto(aviso).contains(QStringLiteral("Cancelamento aceito")); }, 8000));
     EXPECT_EQ(fake->requests().back().body, R"({"cancellationCode":"820","reason":"ÁREA DE RISCO"})");
     QTest::keyClick(aviso, Qt::Key_Return);
+    // The stepper stays until it is closed.
+    ModalRoute* passos = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (passos = ModalRoute::top()) != nullptr && texto(passos).contains(QStringLiteral("Pedido excluído")); }, 8000));
+    QTest::keyClick(passos, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return t->done; }));
     EXPECT_NE(naDesk(ultimaVenda->base.id), nullptr);
 
@@ -977,6 +987,8 @@ TEST_F(DeliveryDeskTest, TheDesksDeleteActionAsksForTheMarketplaceReasonOrConfir
     ModalRoute* pergunta = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (pergunta = ModalRoute::top()) != nullptr && texto(pergunta).contains(QStringLiteral("Excluir o pedido?")); }));
     QTest::keyClick(pergunta, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return (passos = ModalRoute::top()) != nullptr && passos != pergunta && texto(passos).contains(QStringLiteral("Pedido excluído")); }, 8000));
+    QTest::keyClick(passos, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return t2->done; }));
     EXPECT_EQ(naDesk(local.base.id), nullptr);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*local.base.id}).isNull());

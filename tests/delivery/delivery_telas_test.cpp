@@ -14,6 +14,12 @@
 #include <QToolButton>
 
 #include "app_module.h"
+#include "escpos_decoder.h"
+#include "fake_catalogo_online.h"
+#include "modules/administrativo/impressora_config/impressora_config_service.h"
+#include "shared/components/dialogs/stepper_loading/stepper_loading_dialog.h"
+#include "shared/utils/instalacao_settings.h"
+#include "tcp_sink.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
 #include "component_test.h"
 #include "db_test.h"
@@ -485,4 +491,68 @@ TEST_F(DeliveryTelasTest, TransmittingAnOrdersNoteAsksThenRefusesWhileIssuingIsO
     QTest::keyClick(erro, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return t->done; }));
     EXPECT_EQ(router().currentPath(), QStringLiteral("/delivery/"));
+}
+
+// The desk's road, on: a second order, from the online catalogue, deleted from its tile by
+// keyboard; the catalogue is told, the cancellation receipt reaches the printer, and the order
+// leaves the desk.
+TEST_F(DeliveryTelasTest, ASecondOrderDeletedOnTheDeskIsCancelledAtTheCatalogueAndItsReceiptPrinted)
+{
+    test_support::FakeCatalogoOnline catalogo;
+    qputenv("CATALOGO_ONLINE_API_URL", QByteArray::fromStdString(catalogo.url()));
+    InstalacaoSettings::setValue(QStringLiteral("catalogoOnlineApiKey"), QString::fromStdString(catalogo.chave()));
+    test_support::TcpSink impressora;
+    ImpressoraConfigDto config;
+    config.impressoraHabilitada = true;
+    config.tipoComunicacaoImpressora = EnumPrinterType::network;
+    config.ipComunicacao = QStringLiteral("127.0.0.1:%1").arg(impressora.port());
+    config.numeroColunas = 32;
+    config.tamanhoBobinaImpressora = 58;
+    config.configuracao = EnumPrinterMode::desabilitado;
+    ImpressoraConfigService(std::make_shared<ImpressoraConfigRepositoryLocal>()).saveOrUpdate(config);
+    const VendaDto primeiro = pedido(S::emPreparo, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("Maria Souza"));
+    const VendaDto segundo = pedido(S::emPreparo, EnumDeliveryTipoEntrega::entregaNoEndereco, QStringLiteral("João Lima"));
+    // Arranged as the catalogue's import leaves it.
+    db().execute(QStringLiteral("UPDATE venda SET delivery_catalogo_online_id = '20', delivery_catalogo_online_codigo = '20' WHERE id_venda = ?"),
+                 {*segundo.base.id});
+    view.start(std::make_shared<AppModule>(), QSize(1280, 720));
+    abrirPeloPainel();
+    DeliveryPage* d = desk();
+    ASSERT_EQ(d->tiles().size(), 2u);
+    DeliveryPedidoItemWidget* tile = nullptr;
+    for (auto* t : d->tiles())
+        if (t->pedido()->base.peek().id == segundo.base.id) tile = t;
+    ASSERT_NE(tile, nullptr);
+    tile->setFocus();
+    QTest::keyClick(tile, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return tile->isOpen(); }));
+    auto* excluir = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(excluir, nullptr);
+    ASSERT_EQ(excluir->text(), QStringLiteral("EXCLUIR"));
+    QTest::keyClick(excluir, Qt::Key_Return);
+    ModalRoute* pergunta = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pergunta = ModalRoute::top()) && road::textos(pergunta).join(QLatin1Char('|')).contains(QStringLiteral("Excluir o pedido?")); }, 15000))
+        << (ModalRoute::top() ? road::textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : std::string("nenhum"));
+    QTest::keyClick(pergunta, Qt::Key_Return);
+    StepperLoadingDialog* passos = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (passos = dynamic_cast<StepperLoadingDialog*>(ModalRoute::top())) != nullptr; }, 8000))
+        << (ModalRoute::top() ? road::textos(ModalRoute::top()).join(QLatin1Char('|')).toStdString() : std::string("nenhum"));
+    ASSERT_TRUE(waitUntil([&] { return passos->controller().operacaoFinalizada.peek(); }, 15000)) << road::textos(passos).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(passos->labelShown(0), QStringLiteral("Pedido excluído"));
+    EXPECT_EQ(passos->labelShown(1), QStringLiteral("Pedido cancelado"));
+    EXPECT_EQ(passos->labelShown(2), QStringLiteral("Comprovante impresso"));
+    shot(QStringLiteral("delivery_exclusao_1280x720"));
+    QTest::keyClick(passos, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::top() == nullptr; }));
+
+    const auto cancelados = catalogo.requests("DELETE", "pedidos/");
+    ASSERT_EQ(cancelados.size(), 1u);
+    EXPECT_EQ(cancelados[0].path, "/v1/pedidos/20");
+    ASSERT_TRUE(impressora.waitForCloses(1));
+    const QString recibo = EscPosDecoder::plainText(QByteArray::fromStdString(impressora.connections().front()));
+    EXPECT_TRUE(recibo.contains(QStringLiteral("CANCELAMENTO")) && recibo.contains(QStringLiteral("Joao Lima"))) << recibo.toStdString();
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*segundo.base.id}).isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT data_hora_deletado FROM venda WHERE id_venda = ?"), {*primeiro.base.id}).isNull());
+    ASSERT_TRUE(waitUntil([&] { return d->tiles().size() == 1u; }));
+    qunsetenv("CATALOGO_ONLINE_API_URL");
 }

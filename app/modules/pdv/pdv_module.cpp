@@ -353,6 +353,18 @@ QWidget* criarPagina(const RouteArgs& a, PdvPageArgs args)
 
 }  // namespace
 
+std::function<QCoro::Task<QDateTime>(VendaFormaPagamentoDto)> PdvModule::cancelamentoTransacaoPos(Injector& inj)
+{
+    std::shared_ptr<PdvPagamentoIntegradoTransacao> pos = cobrancaPos(inj);
+    return [pos](VendaFormaPagamentoDto pagamento) -> QCoro::Task<QDateTime> {
+        FormaPagamentoPtr store = VendaFormaPagamentoStoreFactory::fromDto(pagamento);
+        co_await pos->cancelarTransacao(nullptr, store);
+        const auto t = store->transacao.peek();
+        if (!t || !t->cancelada()) throw AppException(QStringLiteral("Não foi possível cancelar a transação."));
+        co_return *t->base.dataHoraDeletado;
+    };
+}
+
 std::shared_ptr<VendaService> PdvModule::criarVendaService(Injector& inj)
 {
     VendaService::Dependencias d;

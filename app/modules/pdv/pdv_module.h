@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include <QDateTime>
+#include <qcoro/qcorotask.h>
 
 #include <QMetaType>
 
@@ -20,4 +24,7 @@ public:
     // The sale service over this installation's sources: the note settings and certificate of
     // the global state. Other modules that build a sale's note take theirs from here.
     static std::shared_ptr<VendaService> criarVendaService(Injector& injector);
+    // A deleted sale's card payment reversed on the terminal that charged it; the cancellation
+    // time comes back. Other modules that delete sales reverse through here.
+    static std::function<QCoro::Task<QDateTime>(VendaFormaPagamentoDto)> cancelamentoTransacaoPos(Injector& injector);
 };

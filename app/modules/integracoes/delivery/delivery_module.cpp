@@ -25,6 +25,8 @@
 #include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_page.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
+#include "modules/nota_fiscal/conectividade_por_par.h"
+#include "shared/api/service_urls.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
@@ -246,9 +248,9 @@ void DeliveryModule::binds(Injector& i)
             d.transmissaoNotaFiscal = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n));
             // A new order starts with its customer form; "PULAR" goes on without one.
             std::weak_ptr<Router> router = seLigado<Router>(inj);
-            std::shared_ptr<ClienteService> clientes = seLigado<ClienteService>(inj);
-            if (!clientes) clientes = std::make_shared<ClienteService>();
-            d.clienteNovoPedido = [router, clientes]() -> QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>> {
+            std::shared_ptr<ClienteService> clientesNovoPedido = seLigado<ClienteService>(inj);
+            if (!clientesNovoPedido) clientesNovoPedido = std::make_shared<ClienteService>();
+            d.clienteNovoPedido = [router, clientes = clientesNovoPedido]() -> QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>> {
                 auto r = router.lock();
                 PdvClienteDeliveryController::Entrada e;
                 e.clientes = clientes;
@@ -260,6 +262,22 @@ void DeliveryModule::binds(Injector& i)
                 co_return std::nullopt;
             };
         }
+        {
+            // Online when a service a deletion calls answers; with none known, the public names decide.
+            auto conectividade = std::make_shared<ConectividadePorPar>(
+                [] {
+                    QList<QUrl> pares;
+                    for (const QString& u : {ServiceUrls::catalogoOnlineApiUrl(), ServiceUrls::ifoodApiUrl()})
+                        if (const QUrl url(u); url.isValid() && !url.host().isEmpty()) pares << url;
+                    return pares;
+                },
+                std::chrono::milliseconds(3000), std::make_shared<ConectividadeSistema>());
+            d.online = [conectividade]() -> QCoro::Task<bool> {
+                co_return co_await Background::run([conectividade] { return conectividade->isOnline(); });
+            };
+        }
+        // The card reversals of a deleted order, through the terminals' hub.
+        d.cancelarTransacaoPos = PdvModule::cancelamentoTransacaoPos(inj);
         auto desk = std::make_shared<DeliveryController>(std::move(d));
         // The payment page hands the orders it saves to the open desk.
         std::weak_ptr<DeliveryController> fraco = desk;

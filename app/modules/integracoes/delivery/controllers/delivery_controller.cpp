@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
 #include "modules/administrativo/base_centralizada/services/i_dispositivo_cliente_service.h"
 #include "modules/administrativo/catalogo_online/repositories/configuracao_catalogo_repository_local.h"
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
@@ -26,7 +28,11 @@
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "modules/pdv/submodules/venda/stores/venda_timers.h"
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/stores/venda_ordem_pagamento_store.h"
+#include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+#include "modules/pagamento_integrado/services/pagamento_integrado_services.h"
 #include "shared/classes/background.h"
+#include "shared/classes/connectivity_check.h"
+#include "shared/components/dialogs/message_dialogs.h"
 #include "shared/comprovante/i_comprovante_service.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/exceptions/shared_exceptions.h"
@@ -853,4 +859,113 @@ std::string DeliveryController::toText() const
     linha("podeEmitirNotaFiscal", podeEmitirNotaFiscal.peek() ? "true" : "false");
     linha("iFoodConfigurado", iFoodConfigurado.peek() ? "true" : "false");
     return out;
+}
+
+// ---- what deleting an order on the desk asks ----
+
+std::optional<VendaDto> DeliveryController::buscarVendaById(const QString& idVenda) const
+{
+    return d_.vendaService ? d_.vendaService->getById(idVenda) : d_.vendaRepository->getById(idVenda);
+}
+
+QCoro::Task<bool> DeliveryController::checkPedidoEmCaixaFechado(QWidget* contexto, QString idVenda)
+{
+    QPointer<QWidget> c = contexto;
+    auto vendas = d_.vendaService;
+    auto repo = d_.vendaRepository;
+    const std::optional<VendaDto> venda = co_await Background::run([vendas, repo, idVenda] {
+        return vendas ? vendas->getById(idVenda) : repo->getById(idVenda);
+    });
+    if (!venda || venda->pertenceAoCaixaAberto.value_or(false)) co_return false;
+    if (venda->pagamento.formasPagamento.isEmpty()) co_return false;
+    if (c) {
+        QCoro::Task<void> mostrando =
+            ErrorDialog::show(c, QStringLiteral("Não é possível cancelar um pedido com pagamento já incluído em um caixa já fechado."));
+        co_await std::move(mostrando);
+    }
+    co_return true;
+}
+
+QCoro::Task<VendaOrdemPagamentoDto> DeliveryController::excluirOrdemPagamentoAPI(VendaOrdemPagamentoDto ordem)
+{
+    auto api = d_.ordemPagamentoApi;
+    if (!api) throw AppException(QStringLiteral("O serviço de ordens de pagamento não está disponível."));
+    const int id = ordem.idOrdemPagamento;
+    co_await Background::run([api, id] { api->cancelarOrdemPagamento(id); });
+    ordem.status = EnumStatusOrdemPagamento::cancelada;
+    co_return ordem;
+}
+
+std::optional<NotaFiscalDto> DeliveryController::getNFe(const QString& idNotaFiscal) const
+{
+    if (!NotaFiscalLeitura::getById(idNotaFiscal)) return std::nullopt;
+    return NotaFiscalRepositoryLocal().getByIdNotaFiscalReferenciada(idNotaFiscal);
+}
+
+std::optional<PagamentoIntegradoPOSDto> DeliveryController::buscarAplicativoTransacao(const QString& id) const
+{
+    if (d_.aplicativoTransacao) return d_.aplicativoTransacao(id);
+    return PagamentoIntegradoPOSService().getById(id);
+}
+
+QCoro::Task<QDateTime> DeliveryController::cancelarTransacaoPos(VendaFormaPagamentoDto pagamento)
+{
+    if (!d_.cancelarTransacaoPos) throw AppException(QStringLiteral("A integração com os terminais de pagamento não está disponível."));
+    QCoro::Task<QDateTime> t = d_.cancelarTransacaoPos(std::move(pagamento));
+    co_return co_await std::move(t);
+}
+
+QCoro::Task<bool> DeliveryController::imprimeCancelamento(bool temPix)
+{
+    auto comprovantes = d_.comprovantes;
+    auto config = d_.configComprovantes;
+    if (!comprovantes || !config) co_return false;
+    co_return co_await Background::run([comprovantes, config, temPix] {
+        if (!comprovantes->temImpressoraHabilitada()) return false;
+        const ConfigComprovantesDto c = config->getConfig();
+        return c.habilitadoCancelamento || (c.habilitadoPix && temPix);
+    });
+}
+
+QCoro::Task<void> DeliveryController::imprimirCancelamento(std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido) co_return;
+    auto comprovantes = d_.comprovantes;
+    if (!comprovantes) throw AppException(QStringLiteral("A impressão de comprovantes não está disponível."));
+    const VendaDto venda = pedido->toDto();
+    auto config = d_.configComprovantes;
+    auto leitura = co_await Background::run([venda, config] {
+        const ConfigComprovantesDto c = config ? config->getConfig() : ConfigComprovantesDto{};
+        std::optional<NotaFiscalDto> nota;
+        const QString idNota = venda.idNotaFiscal.value_or(QString()).trimmed();
+        if (!idNota.isEmpty()) nota = NotaFiscalLeitura::getById(idNota);
+        return std::make_pair(c.habilitadoLogoEmpresa, nota);
+    });
+    QCoro::Task<void> imprimindo = comprovantes->imprimirCancelamento(venda, leitura.second, leitura.first);
+    co_await std::move(imprimindo);
+}
+
+QCoro::Task<void> DeliveryController::cancelarPedidoCatalogoOnline(std::shared_ptr<VendaStore> pedido)
+{
+    if (!pedido) co_return;
+    auto vendas = d_.vendaService;
+    if (!vendas) throw AppException(QStringLiteral("O serviço de vendas não está disponível."));
+    const VendaDto v = pedido->toDto();
+    co_await Background::run([vendas, v] { vendas->cancelarPedidoCatalogoOnline(v); });
+}
+
+QCoro::Task<void> DeliveryController::checkOrderStillAlive(QString idIFood)
+{
+    auto order = d_.orderService;
+    if (!order) throw AppException(QStringLiteral("A integração com o iFood não está disponível."));
+    co_await Background::run([order, idIFood] { order->checkOrderStillAlive(idIFood); });
+}
+
+QCoro::Task<bool> DeliveryController::isOnline()
+{
+    if (d_.online) {
+        QCoro::Task<bool> t = d_.online();
+        co_return co_await std::move(t);
+    }
+    co_return co_await ConnectivityCheck::isOnline();
 }

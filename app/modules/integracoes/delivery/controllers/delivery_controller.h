@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,8 @@
 #include "modules/integracoes/delivery/submodules/ifood/order/order_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/polling/polling_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/taxa/dtos/taxa_delivery_dto.h"
+#include "modules/nota_fiscal/dtos/nota_fiscal_dto.h"
+#include "modules/pagamento_integrado/dtos/pagamento_integrado_pos_dto.h"
 #include "modules/ordem_pagamento/dtos/ordem_pagamento_config_pos_dto.h"
 #include "shared/module/injector.h"
 #include "shared/stores/observable.h"
@@ -111,6 +114,13 @@ public:
         // The marketplace's merchant by id (blocking; none when the account does not reach it).
         // Not set: the desk shows no merchant block.
         std::function<std::shared_ptr<IFoodMerchantDataStore>(std::optional<QString>)> merchantIFood;
+        // Whether the internet answers; default: the name lookups on the pool.
+        std::function<QCoro::Task<bool>()> online;
+        // The paired terminal app by id; default: the local table.
+        std::function<std::optional<PagamentoIntegradoPOSDto>(const QString&)> aplicativoTransacao;
+        // Reverses a card payment on its terminal, giving the cancellation time. None: reversals
+        // fail with their cause and may be skipped.
+        std::function<QCoro::Task<QDateTime>(VendaFormaPagamentoDto)> cancelarTransacaoPos;
     };
     explicit DeliveryController(Dependencias d);
     ~DeliveryController() override;
@@ -205,6 +215,27 @@ public:
     // The sale screen with the stored order; once it closes, the order is read again and reopened.
     QCoro::Task<void> editarPedido(QString idVenda);
     void updateStatusPedidoDelivery(const VendaDto& venda) override;
+
+    // ---- what deleting an order on the desk asks ----
+    // True when the order's payment is in a closed register: the error has been shown and the
+    // operator closed it.
+    QCoro::Task<bool> checkPedidoEmCaixaFechado(QWidget* contexto, QString idVenda);
+    std::optional<VendaDto> buscarVendaById(const QString& idVenda) const;
+    // Cancelled at the payment-order service, then marked cancelled; not stored here.
+    QCoro::Task<VendaOrdemPagamentoDto> excluirOrdemPagamentoAPI(VendaOrdemPagamentoDto ordem);
+    // The newest note issued from the sale's note (authorised, cancelled or in process), or none.
+    std::optional<NotaFiscalDto> getNFe(const QString& idNotaFiscal) const;
+    std::optional<PagamentoIntegradoPOSDto> buscarAplicativoTransacao(const QString& id) const;
+    // The card reversal on its terminal; fails when none is bound.
+    QCoro::Task<QDateTime> cancelarTransacaoPos(VendaFormaPagamentoDto pagamento);
+    // The cancellation receipt of the order, with its note when it has one.
+    QCoro::Task<void> imprimirCancelamento(std::shared_ptr<VendaStore> pedido);
+    QCoro::Task<void> cancelarPedidoCatalogoOnline(std::shared_ptr<VendaStore> pedido);
+    // Fails when the marketplace no longer knows the order.
+    QCoro::Task<void> checkOrderStillAlive(QString idIFood);
+    QCoro::Task<bool> isOnline();
+    // Whether the cancellation receipt prints: the printer on and the receipt settings asking.
+    QCoro::Task<bool> imprimeCancelamento(bool temPix);
 
     void dispose() override;
     std::string toText() const;

@@ -6,6 +6,7 @@
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
+#include "modules/integracoes/delivery/pages/delivery_excluir_pedido.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood_exceptions.h"
 #include "modules/pdv/submodules/venda/stores/venda_delivery_store.h"
@@ -20,52 +21,6 @@ namespace DeliveryPedidoAcoes {
 namespace {
 
 const QString kAtualizando = QStringLiteral("Atualizando a negociação...");
-
-// An iFood order: the marketplace's reason, then the request to cancel there. Any other: the
-// confirmation, then the deletion here.
-QCoro::Task<void> excluirPedido(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
-{
-    QPointer<QWidget> c = contexto;
-    DeliveryController* d = &desk;
-    if (!pedido) throw AppException(QStringLiteral("Não foi possível carregar o pedido."));
-    {
-        const VendaDto v = pedido->toDto();
-        const QString detalhes = QStringLiteral("Permissão concedida para excluir a venda Nº") + v.codigoVendaDisplay() +
-                                 QStringLiteral(" com valor total de ") + DoubleExtension::money(v.valorTotal);
-        QCoro::Task<bool> autorizando = d->autorizarCancelamento(c, detalhes, QStringLiteral("Usuário sem permissão para efetuar o cancelamento."));
-        if (!co_await std::move(autorizando) || !c) co_return;
-    }
-    const auto entrega = pedido->delivery.peek();
-    const auto ifood = entrega ? entrega->iFood.peek() : nullptr;
-    if (pedido->isIFood()) {
-        const std::optional<QString> codigo = ifood ? std::optional<QString>(ifood->codigo.peek()) : std::nullopt;
-        const auto status = entrega ? entrega->status.peek() : std::nullopt;
-        auto escolha = CancelarPedidoIFoodDialog::show(c, codigo, status);
-        const auto motivo = co_await std::move(escolha);
-        if (!motivo || !c) co_return;
-        QCoro::Task<void> pedindo = LoadingDialog::inProgress<void>(c, QStringLiteral("Excluindo pedido..."), [d, pedido, motivo](LoadingDialogController&) {
-            return d->cancelarPedido(pedido, motivo);
-        });
-        co_await std::move(pedindo);
-        if (c) {
-            QCoro::Task<bool> aviso = InfoDialog::ok(c,
-                                    QStringLiteral("A solicitação de cancelamento do pedido %1 foi enviada com sucesso. "
-                                                   "O status do pedido será atualizado em breve.")
-                                        .arg(codigo.value_or(QString())),
-                                    QStringLiteral("Cancelamento aceito"));
-            co_await std::move(aviso);
-        }
-        co_return;
-    }
-    QCoro::Task<bool> pergunta = ConfirmDialog::confirm(c, QStringLiteral("Excluir o pedido?"), QStringLiteral("O pedido será excluído."),
-                                                        QStringLiteral("EXCLUIR"), QStringLiteral("VOLTAR"));
-    const bool sim = co_await std::move(pergunta);
-    if (!sim || !c) co_return;
-    QCoro::Task<void> excluindo = LoadingDialog::inProgress<void>(c, QStringLiteral("Excluindo pedido..."), [d, pedido](LoadingDialogController&) {
-        return d->cancelarPedido(pedido, std::nullopt);
-    });
-    co_await std::move(excluindo);
-}
 
 // The order goes straight to finished, whatever its status; a failure is shown, never lost.
 QCoro::Task<void> forcarFinalizacao(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido, QString mensagem)
@@ -114,6 +69,11 @@ QCoro::Task<void> aceitarCancelamento(QWidget* contexto, DeliveryController& des
     const QString id = ifood->id.peek();
     const QString codigo = ifood->codigo.peek();
     if (!co_await autorizarDisputa(c, d, QStringLiteral("aceitar"), codigo)) co_return;
+    // An order paid into a closed register cannot be cancelled: told, nothing sent.
+    if (const auto idVenda = pedido->base.peek().id) {
+        QCoro::Task<bool> verificando = d->checkPedidoEmCaixaFechado(c, *idVenda);
+        if (co_await std::move(verificando) || !c) co_return;
+    }
     std::exception_ptr falha;
     bool reenvio = false;
     try {
@@ -224,7 +184,7 @@ Acoes& registro()
 {
     static Acoes a = [] {
         Acoes p;
-        p.excluir = excluirPedido;
+        p.excluir = DeliveryExcluirPedido::excluir;
         p.editar = editarPedido;
         p.transmitirNotaFiscal = transmitirNotaFiscal;
         p.aceitarCancelamento = aceitarCancelamento;
