@@ -198,7 +198,10 @@ protected:
             ++leiturasFlags;
             return std::make_pair(true, emissaoLigada);
         };
-        d.transmissaoNotaFiscal = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n));
+        d.transmissaoNotaFiscal = [fluxo = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n))](
+                DeliveryController& desk, QWidget* contexto, std::shared_ptr<VendaStore> pedido) {
+                return fluxo->transmitir(desk, contexto, std::move(pedido));
+            };
         desk = std::make_shared<DeliveryController>(std::move(d));
     }
     void TearDown() override

@@ -245,7 +245,10 @@ void DeliveryModule::binds(Injector& i)
             n.ui = [clientes](QWidget* contexto) -> std::shared_ptr<IDeliveryNotaFiscalUi> {
                 return std::make_shared<DeliveryNotaFiscalUiPadrao>(contexto, clientes);
             };
-            d.transmissaoNotaFiscal = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n));
+            d.transmissaoNotaFiscal = [fluxo = std::make_shared<DeliveryTransmissaoNotaFiscal>(std::move(n))](
+                DeliveryController& desk, QWidget* contexto, std::shared_ptr<VendaStore> pedido) {
+                return fluxo->transmitir(desk, contexto, std::move(pedido));
+            };
             // A new order starts with its customer form; "PULAR" goes on without one.
             std::weak_ptr<Router> router = seLigado<Router>(inj);
             std::shared_ptr<ClienteService> clientesNovoPedido = seLigado<ClienteService>(inj);

@@ -9,7 +9,6 @@
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/cliente/dtos/cliente_dto.h"
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
-#include "modules/integracoes/delivery/controllers/delivery_transmissao_nota_fiscal.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/services/aviso_sonoro.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
@@ -707,7 +706,7 @@ QCoro::Task<std::shared_ptr<VendaStore>> DeliveryController::transmitirNotaFisca
 {
     if (!d_.transmissaoNotaFiscal) throw AppException(QStringLiteral("Emissão de nota fiscal indisponível."));
     auto fluxo = d_.transmissaoNotaFiscal;
-    QCoro::Task<std::shared_ptr<VendaStore>> emitindo = fluxo->transmitir(*this, contexto, std::move(pedido));
+    QCoro::Task<std::shared_ptr<VendaStore>> emitindo = fluxo(*this, contexto, std::move(pedido));
     co_return co_await std::move(emitindo);
 }
 

@@ -29,7 +29,6 @@
 
 class DeliveryPedidoController;
 class DeliveryService;
-class DeliveryTransmissaoNotaFiscal;
 class IAvisoSonoro;
 class IComprovanteService;
 class IConfigComprovantesService;
@@ -107,7 +106,8 @@ public:
         // goes to the authorisation log). None: refused.
         std::function<QCoro::Task<bool>(QWidget*, QString detalhes, QString mensagem)> autorizarCancelamento;
         // Issuing an order's fiscal note on the desk; none: it cannot be issued here.
-        std::shared_ptr<DeliveryTransmissaoNotaFiscal> transmissaoNotaFiscal;
+        std::function<QCoro::Task<std::shared_ptr<VendaStore>>(DeliveryController&, QWidget*, std::shared_ptr<VendaStore>)>
+            transmissaoNotaFiscal;
         // The new order's customer form: none when it was left, a null customer after "PULAR".
         // Not set: the sale screen opens at once, with no customer.
         std::function<QCoro::Task<std::optional<std::shared_ptr<VendaClienteStore>>>()> clienteNovoPedido;

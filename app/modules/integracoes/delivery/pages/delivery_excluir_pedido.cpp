@@ -10,7 +10,6 @@
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
-#include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood_exceptions.h"
 #include "modules/pdv/components/excluir_negociacao.h"
@@ -259,7 +258,7 @@ QCoro::Task<std::vector<std::shared_ptr<StepStore>>> passos(QWidget* contexto, D
     co_return r;
 }
 
-QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido)
+QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido, ForcarFinalizacao forcar)
 {
     QPointer<QWidget> c = contexto;
     DeliveryController* d = &desk;
@@ -361,8 +360,8 @@ QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shar
                 vivo = false;
             }
         }
-        if (!vivo) {
-            QCoro::Task<void> forcando = DeliveryPedidoAcoes::atuais().forcarFinalizacao(c, desk, pedido, *caixaFechado);
+        if (!vivo && forcar) {
+            QCoro::Task<void> forcando = forcar(c, desk, pedido, *caixaFechado);
             co_await std::move(forcando);
         } else if (c) {
             co_await ErrorDialog::show(c, *caixaFechado);

@@ -41,7 +41,10 @@ inline const QString kMotivoExcluirAqui = QStringLiteral("Pedido excluído pelo 
 // The checks (cloud version, open customer request, internet, register, fiscal note), the
 // operator's decisions, then the steps. Failures end in the error dialog; a closed register on a
 // marketplace order the marketplace no longer knows offers forced finishing instead.
-QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido);
+// The forced finishing the deletion offers for an order iFood no longer knows; the desk's actions
+// pass theirs (none: the register's refusal is shown instead).
+using ForcarFinalizacao = std::function<QCoro::Task<void>(QWidget*, DeliveryController&, std::shared_ptr<VendaStore>, QString)>;
+QCoro::Task<void> excluir(QWidget* contexto, DeliveryController& desk, std::shared_ptr<VendaStore> pedido, ForcarFinalizacao forcar);
 
 // The deletion's steps for the order, in their order: the marketplace request or the deletion
 // here, the catalogue's cancel, the cancellation receipt, the card reversals.

@@ -184,7 +184,11 @@ Acoes& registro()
 {
     static Acoes a = [] {
         Acoes p;
-        p.excluir = DeliveryExcluirPedido::excluir;
+        p.excluir = [](QWidget* c, DeliveryController& d, std::shared_ptr<VendaStore> v) {
+            return DeliveryExcluirPedido::excluir(c, d, std::move(v), [](QWidget* c2, DeliveryController& d2, std::shared_ptr<VendaStore> v2, QString m) {
+                return DeliveryPedidoAcoes::atuais().forcarFinalizacao(c2, d2, std::move(v2), std::move(m));
+            });
+        };
         p.editar = editarPedido;
         p.transmitirNotaFiscal = transmitirNotaFiscal;
         p.aceitarCancelamento = aceitarCancelamento;
