@@ -11,11 +11,12 @@ class QWidget;
 // caller leaves after saving itself.
 struct FormConfirmationWidget {
     std::function<QCoro::Task<void>()> onSave;
-    // When set, "Salvar" only closes the sheet and calls this in place of `onSave`: the caller
-    // saves under its own progress dialog, so only one saving dialog is ever shown.
-    std::function<void()> onSaveChosen;
     std::function<void()> onDiscard;
     std::function<void()> onCancel;
+    // When set, "Salvar" only closes the sheet and calls this in place of `onSave`: the caller
+    // saves under its own progress dialog, so only one saving dialog is ever shown. Last, so that
+    // callers that list the first three in order keep their meaning.
+    std::function<void()> onSaveChosen;
     QCoro::Task<bool> show(QWidget* context) const;
 };
 
