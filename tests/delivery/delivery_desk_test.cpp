@@ -581,6 +581,18 @@ TEST_F(DeliveryDeskTest, PaymentOrderOfferFollowsTheTerminalChoiceAndIsTakenBack
     ASSERT_EQ(r->ordensPagamento.peek()->size(), 1u);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_ordem_pagamento WHERE id_venda = ?"), {*x.base.id}).toInt(), 1);
 
+    // Its order saved but its status not (the program stopped between them): pressed again, the
+    // status moves without a second payment order.
+    db().execute(QStringLiteral("UPDATE venda SET delivery_status = 2 WHERE id_venda = ?"), {*x.base.id});
+    esperar(desk_->load());
+    auto r2 = naDesk(x.base.id);
+    ordens->chamadas.clear();
+    const size_t oferecidos = ui->terminaisOferecidos;
+    esperar(desk_->atualizarStatusPedido(r2, S::prontoParaRetirar));
+    EXPECT_TRUE(ordens->chamadas.empty());
+    EXPECT_EQ(ui->terminaisOferecidos, oferecidos);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM venda_ordem_pagamento WHERE id_venda = ?"), {*x.base.id}).toInt(), 1);
+
     // The status update fails after the order went out: the order is cancelled again.
     ordens->chamadas.clear();
     const VendaDto y = proprio(S::prontoParaEntregar, T::entregaNoEndereco, M::cobrancaNaEntrega, F::cartao);

@@ -515,7 +515,12 @@ QCoro::Task<void> DeliveryController::atualizarStatusPedido(std::shared_ptr<Vend
 
     // 4a. The terminal is asked for before anything leaves this device.
     std::optional<OrdemPagamentoConfigPosDto> terminal;
-    if (DeliveryPedidoRegras::ofereceOrdemPagamento(alvo, momento, forma)) {
+    // An order that already holds a pending payment order (its status update did not follow, the
+    // program stopped between them) is not charged a second time.
+    const bool ordemPendente = std::any_of(registro.ordensPagamento.begin(), registro.ordensPagamento.end(), [](const VendaOrdemPagamentoDto& o) {
+        return o.status == EnumStatusOrdemPagamento::pendente && !o.base.dataHoraDeletado;
+    });
+    if (!ordemPendente && DeliveryPedidoRegras::ofereceOrdemPagamento(alvo, momento, forma)) {
         auto listar = d_.terminais;
         const auto terminais = co_await Background::run([listar] { return listar(); });
         if (!terminais.empty()) {
