@@ -371,8 +371,9 @@ QCoro::Task<void> DeliveryPage::abrirPagina(std::shared_ptr<VendaStore> pedido)
     }
     if (!self) co_return;
     abrindoPagina_ = false;
-    // Back from the order's page in portrait: nothing selected.
-    if (!paisagem()) selecionado_->setPedido(nullptr);
+    // Back from the order's page: nothing selected. Not decided by the width at this moment: while
+    // the pages swap, the page's own width may not be laid out yet.
+    selecionado_->setPedido(nullptr);
     if (falha) co_await ErrorDialog::show(self, falha);
 }
 
