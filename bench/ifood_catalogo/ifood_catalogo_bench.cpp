@@ -1,4 +1,4 @@
-// One catalogue push of 300 queued products (their category already on iFood, one add-on of
+// One catalogue push of 1,000 queued products (their category already on iFood, one add-on of
 // 3 items in their subgroup) through the push service, beside bare libcurl sending the very
 // requests that push made (method, path, body, bearer), in order, over one kept-alive
 // connection to the same fake marketplace. The baseline writes nothing locally: a floor.
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kProdutos = 300;
+constexpr int kProdutos = 1000;
 
 struct Cenario {
     QTemporaryDir dir;
@@ -132,7 +132,7 @@ size_t guardar(char* data, size_t size, size_t n, void* body)
     return size * n;
 }
 
-void BM_Push300Produtos_Servico(benchmark::State& state)
+void BM_Push1000Produtos_Servico(benchmark::State& state)
 {
     Cenario& c = cenario();
     size_t pedidos = 0;
@@ -150,9 +150,9 @@ void BM_Push300Produtos_Servico(benchmark::State& state)
     }
     state.counters["pedidos"] = static_cast<double>(pedidos);
 }
-BENCHMARK(BM_Push300Produtos_Servico)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Push1000Produtos_Servico)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
-void BM_Push300Produtos_CurlCru(benchmark::State& state)
+void BM_Push1000Produtos_CurlCru(benchmark::State& state)
 {
     Cenario& c = cenario();
     if (c.ultimaPush.empty()) {
@@ -202,7 +202,7 @@ void BM_Push300Produtos_CurlCru(benchmark::State& state)
     }
     state.counters["pedidos"] = static_cast<double>(c.ultimaPush.size());
 }
-BENCHMARK(BM_Push300Produtos_CurlCru)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Push1000Produtos_CurlCru)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

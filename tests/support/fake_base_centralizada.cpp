@@ -168,11 +168,13 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
         rec.remoteAddr = req.remote_addr;
 
         std::optional<ScriptedAnswer> falha;
+        std::chrono::milliseconds atraso{0};
         const std::string caminho =
             req.path.rfind(kPrefixo, 0) == 0 ? req.path.substr(kPrefixo.size()) : std::string();
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(rec);
+            atraso = atrasoRespostas_;
             const size_t k = requests_.size();
             for (auto it = falhas_.begin(); it != falhas_.end(); ++it) {
                 const bool casa = it->naRequisicao ? *it->naRequisicao == k
@@ -183,6 +185,7 @@ void FakeBaseCentralizada::iniciar(httplib::Server& server, int porta, std::thre
                 break;
             }
         }
+        if (atraso.count() > 0) std::this_thread::sleep_for(atraso);
         if (falha) {
             if (falha->delay.count() > 0) std::this_thread::sleep_for(falha->delay);
             res.status = falha->status;
@@ -666,6 +669,12 @@ void FakeBaseCentralizada::expirarTokens()
 {
     std::lock_guard lock(mutex_);
     tokens_.clear();
+}
+
+void FakeBaseCentralizada::atrasarRespostas(std::chrono::milliseconds atraso)
+{
+    std::lock_guard lock(mutex_);
+    atrasoRespostas_ = atraso;
 }
 
 void FakeBaseCentralizada::falhar(FalhaFake falha)

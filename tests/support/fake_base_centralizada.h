@@ -112,6 +112,8 @@ public:
     // What GET "version" answers: {"version": <text>} ("2.0.0" by default, any text), or {} for none.
     void versaoServidor(std::optional<std::string> versao);
     void falhar(FalhaFake falha);
+    // Every answer waits that long first: a link's latency (0, the default, none).
+    void atrasarRespostas(std::chrono::milliseconds atraso);
 
     // The company and its devices: "empresas" (registration, activation, "cargaInicial", the
     // uploading device at "empresas/dispositivo-inicial/<id>": 204 only to the first asker until
@@ -166,6 +168,7 @@ private:
     std::set<std::string> tokens_;
     size_t emitidos_ = 0;
     std::vector<FalhaFake> falhas_;
+    std::chrono::milliseconds atrasoRespostas_{0};
     std::vector<RecordedRequest> requests_;
     bool emData_ = true;
     bool conflitoPost_ = false;

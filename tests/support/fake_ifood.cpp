@@ -1,6 +1,7 @@
 #include "fake_ifood.h"
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -134,8 +135,14 @@ FakeIFood::FakeIFood(const TestCa& ca) : caPem_(ca.certPem())
             std::lock_guard lock(mutex_);
             rotas = rotas_;
         }
-        for (const auto& [metodo, padrao, h] : rotas)
-            if (metodo == req.method && std::regex_match(req.path, std::regex(padrao))) return h(req, res);
+        // Each pattern compiled once per server thread: compiling it for every request was most
+        // of the fake's time under a push of a thousand products.
+        thread_local std::map<std::string, std::regex> compiladas;
+        for (const auto& [metodo, padrao, h] : rotas) {
+            if (metodo != req.method) continue;
+            const std::regex& re = compiladas.try_emplace(padrao, padrao).first->second;
+            if (std::regex_match(req.path, re)) return h(req, res);
+        }
         responder(res, 404, erro("NotFound", "Resource not found"));
     };
     const char* tudo = R"(.*)";
