@@ -127,6 +127,13 @@ struct Ambiente {
             p.prodSubgrupo = sg;
             base->guardar("produto", p.base.id->toStdString(), ProdutoContract(p, kOutro).toJson().dump());
         }
+        // The products' unit, group and subgroup, here as a joined device has them.
+        base->guardar("prod_unidade", "unidade-1", UnidadeContract(u, kOutro).toJson().dump());
+        ProdGrupoDto comSubgrupo = g;
+        comSubgrupo.prodSubgrupos.append(sg);
+        base->guardar("prod_grupo", "grupo-1", GrupoContract(comSubgrupo, kOutro).toJson().dump());
+        UnidadeSincService().buscarCargaInicial([](const QString&) {}, {});
+        GrupoSincService().buscarCargaInicial([](const QString&) {}, {});
         for (int n = 0; n < kVendas; ++n) {
             const VendaDto v = venda_completa::venda(kOutro, n);
             base->guardar("venda", v.base.id->toStdString(), VendaContract(v, kOutro).toJson().dump());
