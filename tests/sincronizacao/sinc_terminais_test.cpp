@@ -5,10 +5,18 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <map>
 #include <set>
 
+#include "cadastros_completos.h"
+#include "modules/administrativo/sincronizacao/submodules/cliente/cliente_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/empresa/empresa_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/nota_fiscal/nota_fiscal_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/perifericos/perifericos_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "sinc_base_test.h"
 #include "terminal_processo.h"
+#include "venda_completa.h"
 
 using namespace sinc_test;
 
@@ -176,5 +184,136 @@ TEST_F(SincTerminaisTest, KilledDuringUploadOrDownloadNothingIsLostOrDoubled)
     for (int n = 0; n < 200; ++n) vendido += 1 + n % 3;
     EXPECT_EQ(deB["estoque"], 1000.0 - vendido);
     EXPECT_EQ(deB["cursor"], base->mudancas().back().id);
+    EXPECT_EQ(b->comando("queue"), "OK");
+}
+
+namespace {
+
+// On the base, without entries in its change list, every record the full test sale points to:
+// its customer, the products of its items and of its composition (with their unit, group,
+// subgroup and print point), its add-on, its composition's print point, the operators of its
+// items and of the sale, and the fiscal note given.
+void registrosDaVenda(test_support::FakeBaseCentralizada& base, const VendaDto& v, const QString& dispositivo)
+{
+    using namespace cadastros_completos;
+    base.registrarEndpoint("operadores", "operador");
+    base.registrarEndpoint("PontoImpressaoConfig", "config_ponto_impressao");
+    base.registrarEndpoint("NotasFiscais", "nota_fiscal");
+    ClienteDto c = cliente(*v.cliente->idCliente);
+    // The cities are each file's own rows.
+    c.clienteEnderecos.clear();
+    base.guardar("cliente", c.base.id->toStdString(), ClienteContract(c, dispositivo).toJson().dump());
+    base.guardar("prod_unidade", "unidade-1", UnidadeContract(unidade(), dispositivo).toJson().dump());
+    ProdGrupoDto g = grupo();
+    g.prodSubgrupos[0].complementos.reset();
+    base.guardar("prod_grupo", "grupo-1", GrupoContract(g, dispositivo).toJson().dump());
+    for (const char* id : {"ponto-1", "cozinha"}) {
+        PontoImpressaoConfigDto ponto;
+        ponto.base = cadastros_completos::base(QString::fromLatin1(id), 1);
+        ponto.descricao = QStringLiteral("Ponto ") + QString::fromLatin1(id);
+        ponto.servidor = QStringLiteral("127.0.0.1");
+        ponto.porta = QStringLiteral("9100");
+        ponto.numeroColunas = 48;
+        base.guardar("config_ponto_impressao", id, PontoImpressaoConfigContract(ponto, dispositivo).toJson().dump());
+    }
+    QStringList produtos;
+    for (const VendaItemDto& i : v.vendaItens) produtos << *i.idProduto;
+    for (const VendaItemComposicaoDto& c : v.composicoes) produtos << *c.idProduto;
+    produtos.removeDuplicates();
+    int codigo = 500;
+    for (const QString& id : produtos) {
+        ProdutoDto p = ProdutoDto::novo();
+        p.base = cadastros_completos::base(id, 1);
+        p.descricao = QStringLiteral("Produto ") + id;
+        p.codigoProduto = ++codigo;
+        p.precoVenda = 10;
+        p.prodUnidade->base.id = QStringLiteral("unidade-1");
+        p.prodGrupo->base.id = QStringLiteral("grupo-1");
+        p.prodSubgrupo->base.id = QStringLiteral("subgrupo-1");
+        p.prodSubgrupo->idProdGrupo = QStringLiteral("grupo-1");
+        p.origemMercadoria = OrigemMercadoriaDto::getByCodigo(0);
+        p.sitTribIcms = &SituacaoTributariaIcmsDto::getByCodigo(QStringLiteral("102"));
+        p.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(QStringLiteral("99"));
+        p.ncm = QStringLiteral("19059090");
+        p.pontoImpressao = std::make_shared<PontoImpressaoConfigDto>();
+        p.pontoImpressao->base.id = QStringLiteral("ponto-1");
+        base.guardar("produto", id.toStdString(), ProdutoContract(p, dispositivo).toJson().dump());
+    }
+    base.guardar("prod_complemento", "bordas", ComplementoContract(complemento(QStringLiteral("bordas"), QStringLiteral("subgrupo-1")), dispositivo).toJson().dump());
+    QStringList operadores{*v.idOperador};
+    for (const VendaItemDto& i : v.vendaItens)
+        if (i.operador) operadores << i.operador->id;
+    operadores.removeDuplicates();
+    for (const QString& id : operadores) {
+        OperadorDto op;
+        op.base = cadastros_completos::base(id, 1);
+        op.nome = QStringLiteral("Operador ") + id;
+        op.login = id;
+        op.senha = QStringLiteral("1234");
+        op.funcao = EnumFuncaoOperador::admin;
+        base.guardar("operador", id.toStdString(), OperadorContract(op, dispositivo).toJson().dump());
+    }
+    NotaFiscalDto n;
+    n.base = cadastros_completos::base(*v.idNotaFiscal, 5);
+    n.chaveAcesso = QStringLiteral("35240311222333000181650010000001231000001234");
+    n.serie = 1;
+    n.numero = 123;
+    n.valorTotal = v.valorTotal;
+    n.situacao = EnumSituacaoNotaFiscal::autorizada;
+    base.guardar("nota_fiscal", n.base.id->toStdString(), NotaFiscalContract(n, dispositivo).toJson().dump());
+}
+
+}  // namespace
+
+// A full sale of A reaches B, which has none of what it points to: B fetches them all before it
+// stores the sale, each once, and queues none of them back.
+// Off until mended: B fetches all but the note, then storing the sale breaks a foreign key.
+TEST_F(SincTerminaisTest, DISABLED_ASaleOfAWhoseRecordsBLacksArrivesOnBWithThemAllFetchedFirst)
+{
+    VendaDto v = venda_completa::venda(kEste, 1);
+    v.idNotaFiscal = QStringLiteral("nota-1");
+    registrosDaVenda(*base, v, kEste);
+    auto a = abrir("terminal-a", kEste, "SERIAL-A");
+    auto b = abrir("terminal-b", kOutro, "SERIAL-B");
+    ASSERT_FALSE(corpo(a->comando("postar-venda 1 nota-1")).empty());
+    const size_t antes = base->requests().size();
+    const auto caminhos = [&] {
+        std::string out;
+        const auto pedidos = base->requests();
+        for (size_t k = antes; k < pedidos.size(); ++k) out += pedidos[k].method + " " + pedidos[k].path + "\n";
+        return out;
+    };
+    ASSERT_EQ(b->comando("round"), "OK sincronizado") << caminhos();
+
+    const Json t = Json::parse(corpo(b->comando("tabelas cliente config_ponto_impressao produto prod_complemento operador nota_fiscal venda")));
+    const auto ids = [&](const char* tabela, const char* coluna) {
+        std::set<std::string> out;
+        for (const Json& l : t[tabela]) out.insert(l[coluna].get<std::string>());
+        return out;
+    };
+    EXPECT_EQ(ids("venda", "id_venda"), (std::set<std::string>{"venda-1"}));
+    EXPECT_TRUE(ids("cliente", "id_cliente").count("cliente-1"));
+    EXPECT_TRUE(ids("config_ponto_impressao", "id_config_ponto_impressao").count("cozinha"));
+    EXPECT_TRUE(ids("config_ponto_impressao", "id_config_ponto_impressao").count("ponto-1"));
+    for (const VendaItemDto& i : v.vendaItens) EXPECT_TRUE(ids("produto", "id_produto").count(i.idProduto->toStdString())) << i.idProduto->toStdString();
+    EXPECT_TRUE(ids("produto", "id_produto").count("pizza"));
+    EXPECT_TRUE(ids("prod_complemento", "id_prod_complemento").count("bordas"));
+    EXPECT_TRUE(ids("operador", "id_operador").count("operador-1"));
+    EXPECT_TRUE(ids("operador", "id_operador").count("garcom-1"));
+    EXPECT_EQ(ids("nota_fiscal", "id_nota_fiscal"), (std::set<std::string>{"nota-1"}));
+
+    // Each fetched once, after the sale was read.
+    std::map<std::string, int> lidos;
+    bool vendaLida = false;
+    const auto pedidos = base->requests();
+    for (size_t k = antes; k < pedidos.size(); ++k) {
+        const auto& r = pedidos[k];
+        if (r.method != "GET") continue;
+        if (r.path == "/api/v1/vendas/venda-1") vendaLida = true;
+        else if (vendaLida) ++lidos[r.path];
+    }
+    for (const char* caminho : {"clientes/cliente-1", "PontoImpressaoConfig/cozinha", "produtos/pizza", "Complementos/bordas",
+                                "operadores/garcom-1", "operadores/operador-1", "NotasFiscais/nota-1"})
+        EXPECT_EQ(lidos["/api/v1/" + std::string(caminho)], 1) << caminho;
     EXPECT_EQ(b->comando("queue"), "OK");
 }

@@ -9,7 +9,8 @@
 // BASE_CENTRALIZADA_API_URL (the cloud face of the centralised base).
 //
 // Commands:
-//   postar-venda <n>   posts the full test sale number n through the engine's sale service;
+//   postar-venda <n> [nota]  posts the full test sale number n (with that fiscal note's id)
+//                      through the engine's sale service;
 //                      answers OK and {"json": the text sent, "registro": what the record holds
 //                      that does not travel}
 //   ler-venda <id>     fetches the sale; answers OK and the same form for the record read
@@ -283,7 +284,8 @@ int main(int argc, char** argv)
                 // Posted as it is built, through the engine's sale service: it gathers every key
                 // of the contracts, not a sale the counter's rules would store (store credit for an
                 // attendance, a settlement without its receivable's amount).
-                const VendaDto v = venda_completa::venda(dispositivo, arg.toInt());
+                VendaDto v = venda_completa::venda(dispositivo, arg.section(QLatin1Char(' '), 0, 0).toInt());
+                if (const QString nota = arg.section(QLatin1Char(' '), 1, 1); !nota.isEmpty()) v.idNotaFiscal = nota;
                 const std::string texto = vendaComRegistro(*contrato, v, dispositivo);
                 vendas->post(v);
                 responder("OK " + texto);

@@ -33,15 +33,22 @@ public:
         if (total <= 0) return;
         this->limparTabela();
         qint64 enviados = 0;
+        std::optional<QString> ultimo;
         while (enviados < total) {
+            // Pages by key after the last one sent: an offset would re-read every earlier row.
             QueryOptions o;
             o.deleted = true;
-            o.offset = int(enviados);
             o.limit = this->dadosPorRequisicao();
             o.orderBy = this->repository->getIdColumnName();
+            if (ultimo) {
+                o.where = this->repository->getIdColumnName() + QStringLiteral(" > ?");
+                o.whereArgs = {*ultimo};
+            }
             std::vector<T> pagina = this->repository->getFull(o);
             // Rows deleted meanwhile: the count is never reached.
             if (pagina.empty()) break;
+            ultimo = pagina.back().base.id;
+            if (!ultimo) break;
             ordenarPorCriacao(pagina);
             progresso(sinc::textoEnviando(this->getDescricaoEntidade(), enviados, total));
             cargaInicial(pagina);
