@@ -325,8 +325,9 @@ void BalancoEstoquePageTest::alterarGrupos(QSize tamanho)
         EXPECT_EQ(linhas->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
         shot(lista, QStringLiteral("grupos_linhas") + sufixo);
 
-        // Space on "Selecionar todos" unticks every row; Enter confirms and is refused.
-        EXPECT_TRUE(linhas->hasFocus());
+        // Space on "Selecionar todos" unticks every row; Enter confirms and is refused. The list
+        // takes the focus once its rows are laid out, a moment after they arrive.
+        EXPECT_TRUE(waitUntil([&] { return linhas->hasFocus(); }, kEspera));
         linhas->setCurrentIndex(linhas->model()->index(0, 0));
         QTest::keyClick(linhas, Qt::Key_Space);
         EXPECT_EQ(linhas->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);

@@ -81,7 +81,9 @@ void DeliveryPedidoPage::showEvent(QShowEvent* e)
     carregou_ = true;
     QPointer<DeliveryPedidoPage> self(this);
     QTimer::singleShot(100, this, [self] {
-        if (!self) return;
+        // Closed within the moment (the page is popped before it is deleted): the list has
+        // already cleared the selection, which this must not set again.
+        if (!self || !self->isVisible()) return;
         auto sel = self->selecionado_;
         auto p = self->pedido_;
         detach(DeliveryPedidoAcoes::rodar(self, [sel, p] { return sel->load(p); }));
