@@ -6,6 +6,26 @@
 
 namespace EmissaoNotaFiscalVenda {
 
+namespace {
+bool preenchido(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
+}  // namespace
+
+std::optional<QString> documentoDe(const std::optional<VendaClienteDto>& c)
+{
+    if (!c) return std::nullopt;
+    if (preenchido(c->cpfCliente)) return c->cpfCliente;
+    if (preenchido(c->cnpjCliente)) return c->cnpjCliente;
+    return std::nullopt;
+}
+
+QString digitos(const std::optional<QString>& t)
+{
+    QString d;
+    for (QChar ch : t.value_or(QString()))
+        if (ch.isDigit()) d += ch;
+    return d;
+}
+
 std::shared_ptr<StepNotaFiscal> passo(EnumModelo modelo, Fonte fonte, StepNotaFiscalTrail trail, std::function<QString()> ufEmpresa)
 {
     auto f = std::make_shared<Fonte>(std::move(fonte));

@@ -29,4 +29,9 @@ struct Fonte {
 
 std::shared_ptr<StepNotaFiscal> passo(EnumModelo modelo, Fonte fonte, StepNotaFiscalTrail trail, std::function<QString()> ufEmpresa);
 
+// The customer's document: CPF, else CNPJ; none when neither is filled.
+std::optional<QString> documentoDe(const std::optional<VendaClienteDto>& c);
+// The digits of a document, so that "123.456.789-09" compares equal to "12345678909".
+QString digitos(const std::optional<QString>& t);
+
 }  // namespace EmissaoNotaFiscalVenda

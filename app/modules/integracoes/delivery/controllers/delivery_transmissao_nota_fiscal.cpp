@@ -19,22 +19,8 @@ namespace {
 
 bool preenchido(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
 
-// The customer's document: CPF, else CNPJ.
-std::optional<QString> documentoDe(const std::optional<VendaClienteDto>& c)
-{
-    if (!c) return std::nullopt;
-    if (preenchido(c->cpfCliente)) return c->cpfCliente;
-    if (preenchido(c->cnpjCliente)) return c->cnpjCliente;
-    return std::nullopt;
-}
-
-QString digitos(const std::optional<QString>& t)
-{
-    QString d;
-    for (QChar c : t.value_or(QString()))
-        if (c.isDigit()) d += c;
-    return d;
-}
+using EmissaoNotaFiscalVenda::documentoDe;
+using EmissaoNotaFiscalVenda::digitos;
 
 // The outcome of the steps before the stepper: go on, or end quietly (the operator said no).
 enum class Seguir { sim, nao };
@@ -60,7 +46,7 @@ QCoro::Task<std::shared_ptr<VendaStore>> DeliveryTransmissaoNotaFiscal::transmit
         // 2. Something to put on the note.
         bool temItem = false;
         for (const VendaItemDto& i : registro->vendaItens) temItem = temItem || !i.cancelado;
-        if (!temItem) throw AppException(QStringLiteral("Não é possível emitir a nota fiscal sem itens na ") + QStringLiteral("Negociação").toLower() + QStringLiteral("."));
+        if (!temItem) throw AppException(QStringLiteral("Não é possível emitir a nota fiscal sem itens na negociação."));
         Seguir seguir = Seguir::sim;
         // 3. The buyer's document, asked when the customer has none.
         if (!documentoDe(registro->cliente)) {

@@ -28,22 +28,8 @@ bool preenchido(const std::optional<QString>& t) { return t && !t->trimmed().isE
 
 bool situacao(const std::optional<NotaFiscalDto>& n, S s) { return n && n->situacao == s; }
 
-// The customer's document: CPF, else CNPJ.
-std::optional<QString> documentoDe(const std::optional<VendaClienteDto>& c)
-{
-    if (!c) return std::nullopt;
-    if (preenchido(c->cpfCliente)) return c->cpfCliente;
-    if (preenchido(c->cnpjCliente)) return c->cnpjCliente;
-    return std::nullopt;
-}
-
-QString digitos(const std::optional<QString>& t)
-{
-    QString d;
-    for (QChar c : t.value_or(QString()))
-        if (c.isDigit()) d += c;
-    return d;
-}
+using EmissaoNotaFiscalVenda::documentoDe;
+using EmissaoNotaFiscalVenda::digitos;
 
 // Two buyer documents compare by their digits, so "123.456.789-09" is "12345678909".
 bool mesmoDocumento(const std::optional<QString>& a, const std::optional<QString>& b) { return digitos(a) == digitos(b); }
