@@ -371,6 +371,9 @@ void BM_Buscar100Pedidos_CurlESqlCru(benchmark::State& state)
         curl_slist* hs = curl_slist_append(nullptr, chave.c_str());
         std::string body;
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, hs);
+        // The encodings the product's client accepts: the fakes then compress the same answers
+        // for both sides (their compression is no cost of the product's).
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardar);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         const std::string url = c.catalogo.url() + "/v1/integracoes/novosPedidos/loja/ultimoPedidoImportado/" + std::to_string(desde);
@@ -385,6 +388,7 @@ void BM_Buscar100Pedidos_CurlESqlCru(benchmark::State& state)
         std::string resposta;
         curl_easy_setopt(post, CURLOPT_HTTPHEADER, hp);
         curl_easy_setopt(post, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(post, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(post, CURLOPT_WRITEFUNCTION, guardar);
         curl_easy_setopt(post, CURLOPT_WRITEDATA, &resposta);
         size_t k = 0;

@@ -41,6 +41,7 @@
 #include "modules/pdv/submodules/venda/services/venda_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/api/api_exception.h"
+#include "shared/api/base_centralizada_api.h"
 #include "shared/services/logger.h"
 #include "utilvano/utils/encrypt.h"
 
@@ -404,6 +405,74 @@ TEST_F(PedidoCatalogoOnlineTest, AnAdvancePaymentKeepsItsTransactionAndOversized
                                                    {QStringLiteral("22"), QStringLiteral("O pedido tem mais de 100 composições.")}}));
     EXPECT_EQ(vendasLocais(), 2);
     EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 23);
+}
+
+// With the base on, the pointer's write after an order goes while the next order is taken in:
+// each write still comes after its own order's sale reached the base, in order, and a refused
+// one ends the fetch once the order in hand is stored, the pointer left where it was stored; the
+// next fetch brings those orders again and takes in only the new one.
+TEST_F(PedidoCatalogoOnlineTest, WithTheBaseOnThePointerFollowsEachStoredOrderWhileTheNextIsTakenIn)
+{
+    baseAtiva();
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    dv.sinc = injector.get<IVendaSincService>();
+    vendas = std::make_shared<VendaService>(std::move(dv));
+    entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [] { return kCnpj; });
+    criarPedidos();
+    // What reached the base since `desde`: "S<order>" for a sale write, "P<pointer>" for the pointer's.
+    const auto escritas = [&](size_t desde) {
+        QStringList out;
+        const auto todas = base->requests();
+        for (size_t i = desde; i < todas.size(); ++i) {
+            const auto& r = todas[i];
+            if (r.method == "POST" && r.path.find("/vendas") != std::string::npos)
+                out << QStringLiteral("S") + QString::fromStdString(Json::parse(r.body)["deliveryCatalogoOnlineId"].get<std::string>());
+            else if (r.method == "PUT" && r.path.find("ConfiguracoesCatalogo") != std::string::npos)
+                out << QStringLiteral("P%1").arg(Json::parse(r.body)["ultimoIdPedidoImportado"].get<long long>());
+        }
+        return out;
+    };
+
+    // The writes of one kind, in the order they came.
+    const auto so = [](const QStringList& l, QChar tipo) {
+        QStringList out;
+        for (const QString& e : l)
+            if (e.startsWith(tipo)) out << e;
+        return out;
+    };
+    BaseCentralizadaApi().gerarToken();
+
+    colocar(pedido(10));
+    colocar(pedido(11));
+    size_t antes = base->requests().size();
+    base->falhar({std::nullopt, "PUT", "ConfiguracoesCatalogo", false, test_support::FalhaFake::status(500)});
+    EXPECT_FALSE(erro([&] { pedidos->obterNovosPedidos(); }).isEmpty());
+    // Order 11 went on while 10's pointer was refused; that pointer came after 10's sale.
+    QStringList feitas = escritas(antes);
+    EXPECT_EQ(so(feitas, u'S'), (QStringList{QStringLiteral("S10"), QStringLiteral("S11")}));
+    EXPECT_EQ(so(feitas, u'P'), QStringList{QStringLiteral("P10")});
+    EXPECT_GT(feitas.indexOf(QStringLiteral("P10")), feitas.indexOf(QStringLiteral("S10")));
+    EXPECT_EQ(vendasLocais(), 2);
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 0);
+
+    colocar(pedido(12));
+    antes = base->requests().size();
+    const std::vector<VendaDto> importados = pedidos->obterNovosPedidos();
+    ASSERT_EQ(importados.size(), 1u);
+    EXPECT_EQ(importados[0].delivery->idCatalogoOnline, QStringLiteral("12"));
+    feitas = escritas(antes);
+    EXPECT_EQ(so(feitas, u'S'), QStringList{QStringLiteral("S12")});
+    EXPECT_EQ(so(feitas, u'P'), (QStringList{QStringLiteral("P10"), QStringLiteral("P11"), QStringLiteral("P12")}));
+    EXPECT_GT(feitas.indexOf(QStringLiteral("P12")), feitas.indexOf(QStringLiteral("S12")));
+    EXPECT_EQ(vendasLocais(), 3);
+    EXPECT_TRUE(errosVivos().empty());
+    EXPECT_EQ(repo->getFirst()->ultimoIdPedidoImportado, 12);
+    ASSERT_TRUE(repo->getFirst()->base.id);
+    EXPECT_NE(base->registro("config_catalogo", repo->getFirst()->base.id->toStdString())->find("\"ultimoIdPedidoImportado\":12"),
+              std::string::npos);
 }
 
 // A multi-flavour item: one composition of every flavour per whole unit ordered, each carrying

@@ -190,7 +190,9 @@ std::optional<ScriptedAnswer> FakeCatalogoOnline::atender(const RecordedRequest&
         for (const auto& [id, texto] : pedidos_[sub])
             if (id > n) lista.push_back(Json{{"Pedido", texto}});
         if (lista.empty()) return segurado(ScriptedAnswer(204, "", "application/json"));
-        return segurado(json(200, lista));
+        // With its charset, as the catalogue sends it: the test server then sends it as is
+        // instead of spending longer than the intake itself compressing it at its top level.
+        return segurado(ScriptedAnswer(200, lista.dump(), "application/json; charset=utf-8"));
     }
     if (req.method == "DELETE" && comeca(resto, "pedidos/")) return segurado(json(200, Json{{"ok", true}}));
     return json(404, Json{{"message", "rota desconhecida"}});

@@ -24,7 +24,8 @@ std::optional<VendaDto> EntradaPedidoDelivery::registrar(EnumIntegrador origem, 
                                                          const std::function<void(Transaction&)>& naTransacao)
 {
     const QString id = idVendaDerivado(origem, cpfCnpj_ ? cpfCnpj_() : QString(), idExterno);
-    if (repositorio_->getById(id, true)) return std::nullopt;
+    // Any row of that id, a deleted one too: only whether it is there, not the whole sale.
+    if (repositorio_->dataExists(id)) return std::nullopt;
     venda.base.id = id;
     venda.idDispositivo = BaseCentralizadaContext::idDispositivo();
     const VendaDto salva = vendas_->saveOrUpdateComTransacao(venda, naTransacao ? naTransacao : [](Transaction&) {});

@@ -329,6 +329,11 @@ std::optional<VendaDto> VendaRepositoryLocal::getByIdIFood(const QString& idIFoo
 std::optional<VendaDto> VendaRepositoryLocal::getAtendimentoEmAbertoByIdentificador(const QString& identificador) const
 {
     VendaConsulta q;
+    // The sales narrowed first to those of that identifier: the full read then joins only them,
+    // not every live sale of the file.
+    q.whereVenda = QStringLiteral("venda.data_hora_finalizada IS NULL AND venda.id_venda IN "
+                                  "(SELECT id_venda FROM venda_atendimento WHERE identificador = ?)");
+    q.whereVendaArgs = {identificador};
     q.where = QStringLiteral("venda_atendimento.identificador = ? AND venda.data_hora_finalizada IS NULL");
     q.whereArgs = {identificador};
     auto r = getFullVenda(q);

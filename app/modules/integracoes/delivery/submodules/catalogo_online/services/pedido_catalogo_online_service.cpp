@@ -2,6 +2,7 @@
 
 #include "modules/administrativo/config_conta_digital/repositories/conta_digital_config_repository_local.h"
 #include <cmath>
+#include <future>
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -146,7 +147,9 @@ std::optional<QString> excedeLimites(const QByteArray& texto, const ImportarPedi
 {
     constexpr size_t kMaximoCaracteres = 10000;
     constexpr size_t kMaximoComposicoes = 100;
-    if (textoLongo(nlohmann::json::parse(texto.toStdString(), nullptr, false), kMaximoCaracteres))
+    // A text no longer than the limit in bytes holds no longer string: read it again only then.
+    if (static_cast<size_t>(texto.size()) > kMaximoCaracteres &&
+        textoLongo(nlohmann::json::parse(texto.toStdString(), nullptr, false), kMaximoCaracteres))
         return QStringLiteral("O pedido tem um texto com mais de 10.000 caracteres.");
     size_t composicoes = 0;
     if (pedido.itens)
@@ -154,6 +157,45 @@ std::optional<QString> excedeLimites(const QByteArray& texto, const ImportarPedi
     if (composicoes > kMaximoComposicoes) return QStringLiteral("O pedido tem mais de 100 composições.");
     return std::nullopt;
 }
+
+// The pointer's write after an order runs while the next order is taken in, so its round trip
+// to the base overlaps that order's own. Each write starts only once its order is stored, and
+// one at a time, so the pointer never passes an order not stored nor goes back; a stop between
+// them only brings stored orders again, which the duplicate checks pass by.
+class PonteiroEmVoo {
+public:
+    explicit PonteiroEmVoo(std::shared_ptr<IConfiguracaoCatalogoService> configuracao) : configuracao_(std::move(configuracao)) {}
+    PonteiroEmVoo(const PonteiroEmVoo&) = delete;
+    PonteiroEmVoo& operator=(const PonteiroEmVoo&) = delete;
+    // A fetch that ends by a failure still stores the pointer of the orders before it.
+    ~PonteiroEmVoo()
+    {
+        try {
+            concluir();
+        } catch (const std::exception& e) {
+            Logger::saveLogFile(e, Logger::currentStackTrace());
+        }
+    }
+    void enviar(qint64 id)
+    {
+        concluir();
+        // Without the base the write is one local column: nothing to overlap.
+        if (!BaseCentralizadaContext::ativada()) {
+            configuracao_->salvarUltimoIdPedidoImportado(id);
+            return;
+        }
+        voo_ = std::async(std::launch::async, [configuracao = configuracao_, id] { configuracao->salvarUltimoIdPedidoImportado(id); });
+    }
+    // Waits for the write in flight; its failure is passed on.
+    void concluir()
+    {
+        if (voo_.valid()) voo_.get();
+    }
+
+private:
+    std::shared_ptr<IConfiguracaoCatalogoService> configuracao_;
+    std::future<void> voo_;
+};
 
 }  // namespace
 
@@ -179,9 +221,10 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
     // The pointer only moves forward: an older order sent again must not make the next fetch
     // ask for everything after it once more.
     qint64 ponteiro = config->ultimoIdPedidoImportado;
+    PonteiroEmVoo emVoo(d_.configuracao);
     const auto avancar = [&](qint64 id) {
         if (id <= ponteiro) return;
-        d_.configuracao->salvarUltimoIdPedidoImportado(id);
+        emVoo.enviar(id);
         ponteiro = id;
     };
     for (const JsonNovosPedidos& e : resposta) {
@@ -219,6 +262,8 @@ std::vector<VendaDto> PedidoCatalogoOnlineMenuDigitalService::obterNovosPedidos(
         if (venda) importados.push_back(*venda);
         avancar(pedido->id);
     }
+    // The last order's pointer stored before the fetch ends; its failure ends it as before.
+    emVoo.concluir();
     if (d_.atualizarDeliveriesAguardando) d_.atualizarDeliveriesAguardando();
     if (config->avisoSonoro && algumDelivery && d_.aviso) d_.aviso->play(config->avisoSonoroContinuo, EnumIntegrador::catalogoOnline);
     return importados;
