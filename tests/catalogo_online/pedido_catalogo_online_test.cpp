@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -881,63 +883,113 @@ TEST_F(PedidoMenuDigitalTest, WithTheBaseOnAnOpenAttendanceTakesTheItemsOnlyOver
 
 namespace {
 
-using PedidoCatalogoKillTest = PedidoMenuDigitalTest;
-
-// 150 orders (every fifth one placed at table 5) taken in by a child killed three times at random
-// moments of its writes, then fetched to the end here: each delivery order is one sale and each
-// table order one item of table 5's one attendance (a kill between a write and the pointer's only
-// makes the order come again, and it is seen as taken in), the pointer at the last, no error row.
-TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrderOneSale)
-{
-    constexpr int kPedidos = 150;
-    constexpr int kMesa = kPedidos / 5;
-    for (int i = 1; i <= kPedidos; ++i) colocar(i % 5 == 0 ? naMesa(i, 5, true) : pedido(i));
-    SQFLiteHelper::closeDb();
-    const auto contarVendas = [] {
-        return SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt();
-    };
-    constexpr int kMortes = 3;
-    int mortes = 0;
-    for (int rodada = 0; rodada < kMortes; ++rodada) {
-        SCOPED_TRACE(rodada);
-        const int alvo = contarVendas() + 1 + QRandomGenerator::global()->bounded(30);
-        QProcess filho;
-        filho.setWorkingDirectory(workDir());
-        filho.start(QStringLiteral(CATALOGO_KILL_CHILD),
-                    {QString::fromStdString(catalogo->url()), QString::fromStdString(catalogo->chave()), kCnpj});
-        ASSERT_TRUE(filho.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return contarVendas() >= alvo || filho.state() == QProcess::NotRunning; }, 20000));
-        QThread::usleep(QRandomGenerator::global()->bounded(3000));
-        mortes += filho.state() != QProcess::NotRunning;
-        filho.kill();
-        filho.waitForFinished(10000);
-        EXPECT_FALSE(filho.readAllStandardOutput().contains("FALHA"));
-    }
-    EXPECT_GT(mortes, 0) << "a kill came before the end";
-
-    SQFLiteHelper::closeDb();
-    db = SQFLiteHelper::getDb();
-    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_LT(contarVendas(), kPedidos - kMesa + 1) << "the kills came before the end";
-    for (int i = 0; i < 3; ++i) {
-        try {
-            pedidos->obterNovosPedidos();
-        } catch (const NoContentException&) {
-            break;
+class PedidoCatalogoKillTest : public PedidoMenuDigitalTest {
+protected:
+    // 150 orders (every fifth one placed at table 5) taken in by a child killed three times at
+    // random moments of its writes, then fetched to the end here: each delivery order is one sale
+    // and each table order one item of table 5's one attendance (a kill between a write and the
+    // pointer's only makes the order come again, and it is seen as taken in), the pointer at the
+    // last, no error row. `comBase`: the child and this fetch write to the centralised base first.
+    void matarEBuscarAteOFim(bool comBase)
+    {
+        constexpr int kPedidos = 150;
+        constexpr int kMesa = kPedidos / 5;
+        for (int i = 1; i <= kPedidos; ++i) colocar(i % 5 == 0 ? naMesa(i, 5, true) : pedido(i));
+        SQFLiteHelper::closeDb();
+        const auto contarVendas = [] {
+            return SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt();
+        };
+        QStringList argumentos{QString::fromStdString(catalogo->url()), QString::fromStdString(catalogo->chave()), kCnpj};
+        if (comBase) argumentos << sinc_test::kEste;
+        constexpr int kMortes = 3;
+        int mortes = 0;
+        for (int rodada = 0; rodada < kMortes; ++rodada) {
+            SCOPED_TRACE(rodada);
+            const int alvo = contarVendas() + 1 + QRandomGenerator::global()->bounded(30);
+            QProcess filho;
+            filho.setWorkingDirectory(workDir());
+            filho.start(QStringLiteral(CATALOGO_KILL_CHILD), argumentos);
+            ASSERT_TRUE(filho.waitForStarted(10000));
+            ASSERT_TRUE(waitUntil([&] { return contarVendas() >= alvo || filho.state() == QProcess::NotRunning; }, 20000));
+            QThread::usleep(QRandomGenerator::global()->bounded(3000));
+            mortes += filho.state() != QProcess::NotRunning;
+            filho.kill();
+            filho.waitForFinished(10000);
+            EXPECT_FALSE(filho.readAllStandardOutput().contains("FALHA"));
         }
+        EXPECT_GT(mortes, 0) << "a kill came before the end";
+
+        SQFLiteHelper::closeDb();
+        db = SQFLiteHelper::getDb();
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_LT(contarVendas(), kPedidos - kMesa + 1) << "the kills came before the end";
+        for (int i = 0; i < 3; ++i) {
+            try {
+                pedidos->obterNovosPedidos();
+            } catch (const NoContentException&) {
+                break;
+            }
+        }
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos - kMesa + 1);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos - kMesa);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT MIN(CAST(delivery_catalogo_online_id AS INTEGER)) || '-' || "
+                                            "MAX(CAST(delivery_catalogo_online_id AS INTEGER)) FROM venda")).toString(),
+                  QStringLiteral("1-%1").arg(kPedidos - 1));
+        // Table 5: one attendance, one item per table order, none twice.
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_atendimento")).toInt(), 1);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT id_pedido_menu_digital) FROM venda_item "
+                                            "WHERE id_pedido_menu_digital IS NOT NULL AND data_hora_deletado IS NULL")).toString(),
+                  QStringLiteral("%1/%1").arg(kMesa));
+        EXPECT_EQ(servico->getFirst()->ultimoIdPedidoImportado, kPedidos);
+        EXPECT_TRUE(errosVivos().empty());
+        if (!comBase) return;
+        // The base holds the same: one sale per delivery order, the attendance as stored here,
+        // the pointer at the last.
+        std::set<std::string> pedidosNaBase;
+        int atendimentos = 0;
+        for (const auto& [id, texto] : base->registros("venda")) {
+            const Json v = Json::parse(texto);
+            if (v.contains("deliveryCatalogoOnlineId") && v["deliveryCatalogoOnlineId"].is_string())
+                pedidosNaBase.insert(v["deliveryCatalogoOnlineId"].get<std::string>());
+            else {
+                ++atendimentos;
+                EXPECT_EQ(v["versao"].get<int>(), db->scalar(QStringLiteral("SELECT versao FROM venda WHERE id_venda = ?"), {QString::fromStdString(id)}).toInt());
+            }
+        }
+        EXPECT_EQ(base->registros("venda").size(), static_cast<size_t>(kPedidos - kMesa + 1));
+        EXPECT_EQ(pedidosNaBase.size(), static_cast<size_t>(kPedidos - kMesa));
+        EXPECT_EQ(atendimentos, 1);
+        EXPECT_NE(base->registro("config_catalogo", servico->getFirst()->base.id->toStdString())->find("\"ultimoIdPedidoImportado\":150"),
+                  std::string::npos);
     }
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda")).toInt(), kPedidos - kMesa + 1);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT delivery_catalogo_online_id) FROM venda")).toInt(), kPedidos - kMesa);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT MIN(CAST(delivery_catalogo_online_id AS INTEGER)) || '-' || "
-                                        "MAX(CAST(delivery_catalogo_online_id AS INTEGER)) FROM venda")).toString(),
-              QStringLiteral("1-%1").arg(kPedidos - 1));
-    // Table 5: one attendance, one item per table order, none twice.
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM venda_atendimento")).toInt(), 1);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT id_pedido_menu_digital) FROM venda_item "
-                                        "WHERE id_pedido_menu_digital IS NOT NULL AND data_hora_deletado IS NULL")).toString(),
-              QStringLiteral("%1/%1").arg(kMesa));
-    EXPECT_EQ(servico->getFirst()->ultimoIdPedidoImportado, kPedidos);
-    EXPECT_TRUE(errosVivos().empty());
+};
+
+TEST_F(PedidoCatalogoKillTest, AnIntakeKilledAnywhereAndFetchedAgainMakesEachOrderOneSale) { matarEBuscarAteOFim(false); }
+
+// The same with the base on: the pointer's write overlaps the next order there, and a kill while
+// both are on the way still leaves each order once, at the base and here.
+TEST_F(PedidoCatalogoKillTest, WithTheBaseOnAnIntakeKilledAnywhereMakesEachOrderOneSaleThereAndHere)
+{
+    baseAtiva();
+    BaseCentralizadaApi().gerarToken();
+    VendaService::Dependencias dv;
+    dv.repository = std::make_shared<VendaRepositoryLocal>();
+    dv.contas = std::make_shared<ContaPagarReceberService>();
+    dv.analytics = std::make_shared<VendaAnalyticsColetaErros>();
+    dv.sinc = injector.get<IVendaSincService>();
+    vendas = std::make_shared<VendaService>(std::move(dv));
+    entrada = std::make_shared<EntradaPedidoDelivery>(vendas, std::make_shared<VendaRepositoryLocal>(), [] { return kCnpj; });
+    MesaComandaService::Dependencias dm;
+    dm.vendaRepository = std::make_shared<VendaRepositoryLocal>();
+    dm.mesaConfigRepository = std::make_shared<MesaConfigRepositoryLocal>();
+    dm.vendaSinc = injector.get<IVendaSincConsulta>();
+    auto mesas = std::make_shared<MesaComandaService>(std::move(dm));
+    versaoMaisNova = [mesas](const VendaDto& aberta) -> std::optional<VendaDto> {
+        if (mesas->validarVersoesCloud(aberta.atendimento, std::nullopt, aberta)) return std::nullopt;
+        return mesas->buscarVersoesAtualizadasCloud(aberta.atendimento, std::nullopt, aberta).venda;
+    };
+    criarPedidos();
+    matarEBuscarAteOFim(true);
 }
 
 }  // namespace
