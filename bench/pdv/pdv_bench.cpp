@@ -30,6 +30,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/repositories/base_centralizada_context.h"
+#include "shared/classes/memoria_processo.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -449,6 +450,9 @@ BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
+    // As the program starts, so a first opening here pays what it pays there;
+    // QUELVO_BENCH_ALOCADOR_PADRAO=1 keeps glibc's defaults, to compare.
+    if (!qEnvironmentVariableIsSet("QUELVO_BENCH_ALOCADOR_PADRAO")) memoria_processo::prepararAlocador();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir::setCurrent(workDir().path());
