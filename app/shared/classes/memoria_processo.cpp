@@ -44,6 +44,10 @@ void prepararAlocador()
 #if defined(__GLIBC__) && defined(__linux__)
     // Pool threads would each fault a fresh arena in for the same kind of read.
     mallopt(M_ARENA_MAX, 1);
+    // Small blocks freed by a worker are merged as they are freed, not left in fast bins for
+    // whichever thread asks next for a large block: in one shared arena that was the UI thread,
+    // which then sorted a whole catalogue's leftovers (about 90 ms at 200,000 products).
+    mallopt(M_MXFAST, 0);
     // A 200,000-product catalogue on the sale screen touches about 500 MB. The reserve stays under
     // the trim threshold, so freeing into it never gives it back; what a small shop never touches
     // never becomes memory.

@@ -7,8 +7,9 @@ namespace memoria_processo {
 //
 // A screen's first read of a large catalogue faults every page of its records in; on a virtual
 // machine a fault costs about 20 us, so a first opening paid several times its warm cost. All
-// threads share one arena, so memory a worker frees serves the next read on any thread, and the
-// heap keeps a reserve the kernel may back with 2 MB pages (one fault where there were 512).
+// threads share one arena, so memory a worker frees serves the next read on any thread (small
+// blocks are merged as they are freed), and the heap keeps a reserve the kernel may back with
+// 2 MB pages (one fault where there were 512).
 // No effect but under glibc on Linux; the reserve is address space until touched.
 void prepararAlocador();
 
