@@ -1,10 +1,12 @@
 #include <QApplication>
 
 #include "host_main.h"
+#include "shared/classes/memoria_processo.h"
 #include "shell/app_entry.h"
 
 int main(int argc, char* argv[])
 {
+    memoria_processo::prepararAlocador();
 #ifdef Q_OS_WIN
     host_windows::attachConsole();
     host_windows::initialiseCom();

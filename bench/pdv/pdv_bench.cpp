@@ -4,6 +4,7 @@
 // product), and one filter keystroke (beside normalising every description at every keystroke).
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "shared/repositories/base_centralizada_context.h"
+#include "shared/classes/memoria_processo.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
@@ -183,14 +185,25 @@ long faltasDePagina()
     return u.ru_minflt + u.ru_majflt;
 }
 
+// The UI thread's own CPU time in milliseconds: what it worked, whatever else the machine ran.
+double cpuDaThread()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Opening the sale page: init until every product is listed, then the window painted. The
-// longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration);
+// longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration),
+// the most CPU the UI thread spent within one such gap "ui_gap_cpu_ms" (the same gap without
+// the waits for a loaded machine's cores);
 // "page_faults" the process's page faults during the opening (what a first one pays).
 void BM_AbrirTela_Page(benchmark::State& state)
 {
     catalogo();
     abrirCaixa();
     qint64 pior = 0;
+    double piorCpu = 0;
     long faltas = 0;
     for (auto _ : state) {
         const long antes = faltasDePagina();
@@ -199,17 +212,22 @@ void BM_AbrirTela_Page(benchmark::State& state)
         QElapsedTimer relogio;
         relogio.start();
         qint64 ultimo = 0, gap = 0;
+        double cpuUltimo = cpuDaThread(), cpuGap = 0;
         QTimer pulso;
         QObject::connect(&pulso, &QTimer::timeout, [&] {
             const qint64 agora = relogio.elapsed();
             gap = std::max(gap, agora - ultimo);
             ultimo = agora;
+            const double cpu = cpuDaThread();
+            cpuGap = std::max(cpuGap, cpu - cpuUltimo);
+            cpuUltimo = cpu;
         });
         pulso.start(5);
         auto init = t.page->init();
         esperarEventos([&] { return carregada(t); });
         t.host->repaint();
         pior = std::max(pior, std::max(gap, relogio.elapsed() - ultimo));
+        piorCpu = std::max(piorCpu, std::max(cpuGap, cpuDaThread() - cpuUltimo));
         state.PauseTiming();
         faltas += faltasDePagina() - antes;
         pulso.stop();
@@ -220,6 +238,7 @@ void BM_AbrirTela_Page(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ui_gap_ms"] = static_cast<double>(pior);
+    state.counters["ui_gap_cpu_ms"] = piorCpu;
     state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faltas), benchmark::Counter::kAvgIterations);
 }
 
@@ -449,6 +468,9 @@ BENCHMARK(BM_FilterKeystroke_NormalisingEveryKeystroke)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
+    // As the program starts, so a first opening here pays what it pays there;
+    // QUELVO_BENCH_ALOCADOR_PADRAO=1 keeps glibc's defaults, to compare.
+    if (!qEnvironmentVariableIsSet("QUELVO_BENCH_ALOCADOR_PADRAO")) memoria_processo::prepararAlocador();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir::setCurrent(workDir().path());

@@ -16,6 +16,7 @@
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/utils/filter_produto_by_text.h"
+#include "shared/classes/memoria_processo.h"
 #include "shared/sqflite/db_time.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "utilvano/extensions/string_extension.h"
@@ -322,6 +323,9 @@ BENCHMARK(BM_Ajustes50)->Args({100, 1})->Args({100, 0})->Args({20000, 1})->Args(
 
 int main(int argc, char** argv)
 {
+    // As the program starts, so a first opening here pays what it pays there;
+    // QUELVO_BENCH_ALOCADOR_PADRAO=1 keeps glibc's defaults, to compare.
+    if (!qEnvironmentVariableIsSet("QUELVO_BENCH_ALOCADOR_PADRAO")) memoria_processo::prepararAlocador();
     QCoreApplication app(argc, argv);
     QDir::setCurrent(workDir().path());
     ::benchmark::Initialize(&argc, argv);

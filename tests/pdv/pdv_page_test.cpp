@@ -308,6 +308,64 @@ TEST_F(PdvPageTest, TheProductGridTakesALongListInBatchesAsItScrolls)
     EXPECT_EQ(model.rowCount(), lote);
 }
 
+// The multi-flavour section and the product grid show the filtered list split by kind, for the
+// whole catalogue, a search, a group and a barcode alike, and again when the filter is cleared.
+TEST_F(PdvPageTest, TheTwoProductSectionsFollowEveryFiltering)
+{
+    catalogo();
+    abrirCaixa();
+    abrir();
+    auto* multi = page->findChild<ProdutosView*>(QStringLiteral("produtos multissabores"));
+    auto* normais = page->findChild<ProdutosView*>(QStringLiteral("scroll produtos"));
+    ASSERT_NE(multi, nullptr);
+    ASSERT_NE(normais, nullptr);
+    auto ids = [](ProdutosView* v) {
+        QStringList l;
+        for (size_t i = 0; i < v->modelo()->total(); ++i) l << v->modelo()->produto(static_cast<int>(i))->base.id.value_or(QString());
+        l.sort();
+        return l;
+    };
+    auto filtrar = [&](const QString& texto) {
+        controller->setTextoPesquisa(texto);
+        relogio.disparar();
+        waitUntil([&] { return !controller->filtrando.peek(); });
+        settle();
+    };
+    QStringList todos;
+    for (const QString& id : {paoDeQueijo, queijoComPao, cafe, suco1, suco2, sacola, queijoKg, presunto, semEstoque}) todos << id;
+    todos.sort();
+
+    EXPECT_EQ(ids(multi), QStringList{pizza});
+    EXPECT_EQ(ids(normais), todos);
+    EXPECT_FALSE(multi->isHidden());
+
+    filtrar(QStringLiteral("suco"));
+    EXPECT_TRUE(ids(multi).isEmpty());
+    EXPECT_EQ(ids(normais), (QStringList{suco1, suco2}));
+    EXPECT_TRUE(multi->isHidden());
+
+    filtrar(QStringLiteral("pizza"));
+    EXPECT_EQ(ids(multi), QStringList{pizza});
+    EXPECT_TRUE(ids(normais).isEmpty());
+
+    filtrar(QStringLiteral("7890000000017"));
+    EXPECT_TRUE(ids(multi).isEmpty());
+    EXPECT_EQ(ids(normais), QStringList{cafe});
+
+    filtrar(QString());
+    EXPECT_EQ(ids(multi), QStringList{pizza});
+    EXPECT_EQ(ids(normais), todos);
+
+    ProdGrupoDto grupoPaes;
+    for (const ProdGrupoDto& g : controller->grupos.items())
+        if (g.base.id == paes) grupoPaes = g;
+    ASSERT_EQ(grupoPaes.base.id, paes);
+    EXPECT_EQ(rodar(controller->selecionarGrupo(grupoPaes)), QString());
+    settle();
+    EXPECT_TRUE(ids(multi).isEmpty());
+    EXPECT_EQ(ids(normais), (QStringList{paoDeQueijo, queijoComPao}));
+}
+
 TEST_F(PdvPageTest, AnEmptyCatalogueOffersToRegisterAProduct)
 {
     abrirCaixa();

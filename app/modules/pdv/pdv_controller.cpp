@@ -86,22 +86,6 @@ bool PdvController::enableOpcaoImprimir() const
 bool PdvController::botaoConcluirVisible() const { return botaoConcluirVisible_(); }
 bool PdvController::ultimaVendaVisible() const { return ultimaVendaVisible_(); }
 
-std::vector<ProdutoPtr> PdvController::produtosNormais() const
-{
-    std::vector<ProdutoPtr> out;
-    for (const auto& p : produtosFiltrados.items())
-        if (p->tipoProdutoComposicao == EnumTipoProdutoComposicao::normal) out.push_back(p);
-    return out;
-}
-
-std::vector<ProdutoPtr> PdvController::produtosMultissabores() const
-{
-    std::vector<ProdutoPtr> out;
-    for (const auto& p : produtosFiltrados.items())
-        if (p->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) out.push_back(p);
-    return out;
-}
-
 bool PdvController::visibleFinalizarAtendimentos() const
 {
     const auto& c = configMesasComandas();

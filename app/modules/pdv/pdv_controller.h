@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QHash>
@@ -43,6 +44,8 @@ class VendaClienteStore;
 struct PdvDescontoServicos;
 
 using ProdutoPtr = std::shared_ptr<const ProdutoDto>;
+// A product list shared whole between the controller and the views that show it.
+using ListaProdutos = std::shared_ptr<const std::vector<ProdutoPtr>>;
 
 // What the controller asks of the sale screen: the dialogs of item entry, the supervisor and
 // the error display. The page implements it; tests give one of their own.
@@ -158,8 +161,10 @@ public:
     bool enableOpcaoImprimir() const;
     bool botaoConcluirVisible() const;
     bool ultimaVendaVisible() const;
-    std::vector<ProdutoPtr> produtosNormais() const;
-    std::vector<ProdutoPtr> produtosMultissabores() const;
+    // produtosFiltrados split by kind, made with it: the views take them whole, so a 200,000-row
+    // catalogue is not walked again on the UI thread at each reaction.
+    const ListaProdutos& produtosNormais() const { return filtradosNormais_; }
+    const ListaProdutos& produtosMultissabores() const { return filtradosMultissabores_; }
     bool visibleFinalizarAtendimentos() const;
     bool enabledExcluirNegociacao() const { return enableOpcaoImprimir(); }
     bool visibleCaixaFechadoNegociacao() const { return !temCaixaAberto() && isNegociacao(); }
@@ -399,8 +404,15 @@ private:
         QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras;
         // The groups of the products, sorted by description, without "Todos".
         std::vector<ProdGrupoDto> grupos;
+        // The unfiltered list split by kind, and one copy of the list for the first filtering.
+        ListaProdutos normais;
+        ListaProdutos multissabores;
+        std::vector<ProdutoPtr> primeiraLista;
     };
     static Catalogo indexarCatalogo(std::vector<ProdutoPtr> lista);
+    static std::pair<ListaProdutos, ListaProdutos> dividirPorTipo(const std::vector<ProdutoPtr>& lista);
+    // Puts a filtering's result up, with its split (made here when not given).
+    void mostrarFiltrados(std::vector<ProdutoPtr> lista, std::optional<std::pair<ListaProdutos, ListaProdutos>> divididos = std::nullopt);
     void atualizaGrupos(std::vector<ProdGrupoDto> lista);
     void aplicarFiltro();
     std::unique_ptr<IPdvTimer> iniciarTimer(int ms, std::function<void()> onTimeout);
@@ -422,6 +434,11 @@ private:
     std::shared_ptr<PdvMenuServicos> menu_ = std::make_shared<PdvMenuServicos>();
     IPdvMenuUi* menuUi_ = nullptr;
     std::vector<ProdutoPtr> produtos_;
+    ListaProdutos catalogoNormais_ = std::make_shared<const std::vector<ProdutoPtr>>();
+    ListaProdutos catalogoMultissabores_ = catalogoNormais_;
+    std::vector<ProdutoPtr> primeiraLista_;
+    ListaProdutos filtradosNormais_ = catalogoNormais_;
+    ListaProdutos filtradosMultissabores_ = catalogoNormais_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
     ChavesCatalogo chaves_;
     QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras_;

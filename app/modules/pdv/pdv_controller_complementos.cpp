@@ -128,7 +128,7 @@ QString PdvController::getIdSubGrupo(const QString& idProduto) const
 
 ProdutoPtr PdvController::produtoMultissabor(const std::optional<QString>& idProduto) const
 {
-    for (const ProdutoPtr& p : produtosMultissabores())
+    for (const ProdutoPtr& p : *produtosMultissabores())
         if (p->base.id == idProduto) return p;
     // Hidden by the search or the group chosen: nothing to price it by.
     throw AppException(QStringLiteral("Produto multissabor não encontrado entre os produtos listados."));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include <QSet>
@@ -89,7 +90,32 @@ PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoPtr> l
     }
     std::stable_sort(c.grupos.begin(), c.grupos.end(),
                      [](const ProdGrupoDto& a, const ProdGrupoDto& b) { return chaveOrdenacao(a.descricao) < chaveOrdenacao(b.descricao); });
+    std::tie(c.normais, c.multissabores) = dividirPorTipo(c.produtos);
+    c.primeiraLista = c.produtos;
     return c;
+}
+
+std::pair<ListaProdutos, ListaProdutos> PdvController::dividirPorTipo(const std::vector<ProdutoPtr>& lista)
+{
+    auto normais = std::make_shared<std::vector<ProdutoPtr>>();
+    auto multissabores = std::make_shared<std::vector<ProdutoPtr>>();
+    for (const ProdutoPtr& p : lista) {
+        if (p->tipoProdutoComposicao == EnumTipoProdutoComposicao::normal) normais->push_back(p);
+        else if (p->tipoProdutoComposicao == EnumTipoProdutoComposicao::multissabor) multissabores->push_back(p);
+    }
+    return {std::move(normais), std::move(multissabores)};
+}
+
+void PdvController::mostrarFiltrados(std::vector<ProdutoPtr> lista, std::optional<std::pair<ListaProdutos, ListaProdutos>> divididos)
+{
+    if (!divididos) divididos = dividirPorTipo(lista);
+    std::vector<ProdutoPtr> anterior;
+    // The views read the split lists when the list below notifies them.
+    std::tie(filtradosNormais_, filtradosMultissabores_) = std::move(*divididos);
+    produtosFiltrados.modify([&](std::vector<ProdutoPtr>& v) { anterior = std::exchange(v, std::move(lista)); });
+    versaoFiltro = versaoFiltro.peek() + 1;
+    // A whole catalogue's list is let go on the pool, as the catalogue itself is.
+    if (anterior.size() > 1000) Background::soltar(std::make_shared<std::vector<ProdutoPtr>>(std::move(anterior)));
 }
 
 void PdvController::atualizaGrupos(std::vector<ProdGrupoDto> lista)
@@ -120,8 +146,7 @@ void PdvController::aplicarFiltro()
         // A whole barcode of exactly one product lists it alone, whatever the group.
         const auto it = porCodigoBarras_.constFind(texto);
         if (it != porCodigoBarras_.constEnd() && it->size() == 1) {
-            produtosFiltrados.set({produtos_[static_cast<size_t>(it->front())]});
-            versaoFiltro = versaoFiltro.peek() + 1;
+            mostrarFiltrados({produtos_[static_cast<size_t>(it->front())]});
             return;
         }
         QStringList palavras;
@@ -134,11 +159,15 @@ void PdvController::aplicarFiltro()
         for (const ProdutoPtr& p : produtos_)
             if (p->prodGrupo->base.id == idGrupo) out.push_back(p);
     } else {
-        out = produtos_;
+        // The whole catalogue: its split was made with it on the pool, and so was the copy the
+        // first filtering takes.
+        if (primeiraLista_.size() == produtos_.size()) out = std::exchange(primeiraLista_, {});
+        else out = produtos_;
+        mostrarFiltrados(std::move(out), std::pair{catalogoNormais_, catalogoMultissabores_});
+        return;
     }
     // produtos_ is kept in the list's order, so the result already is.
-    produtosFiltrados.set(std::move(out));
-    versaoFiltro = versaoFiltro.peek() + 1;
+    mostrarFiltrados(std::move(out));
 }
 
 QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos)
@@ -167,6 +196,9 @@ QCoro::Task<void> PdvController::filtrarProdutos(bool forcarCarregamentoProdutos
             anterior->produtos = std::exchange(produtos_, std::move(catalogo.produtos));
             anterior->chaves = std::exchange(chaves_, std::move(catalogo.chaves));
             anterior->porCodigoBarras = std::exchange(porCodigoBarras_, std::move(catalogo.porCodigoBarras));
+            anterior->normais = std::exchange(catalogoNormais_, std::move(catalogo.normais));
+            anterior->multissabores = std::exchange(catalogoMultissabores_, std::move(catalogo.multissabores));
+            anterior->primeiraLista = std::exchange(primeiraLista_, std::move(catalogo.primeiraLista));
             action([&] {
                 versaoCatalogo = versaoCatalogo.peek() + 1;
                 atualizaGrupos(std::move(catalogo.grupos));

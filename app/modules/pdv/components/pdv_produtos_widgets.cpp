@@ -291,18 +291,23 @@ void ListaGruposWidget::montar()
 
 void ProdutosListModel::setProdutos(std::vector<ProdutoPtr> produtos)
 {
+    setProdutos(std::make_shared<const std::vector<ProdutoPtr>>(std::move(produtos)));
+}
+
+void ProdutosListModel::setProdutos(ListaProdutos produtos)
+{
     beginResetModel();
-    produtos_ = std::move(produtos);
-    mostrados_ = std::min(produtos_.size(), static_cast<std::size_t>(kLote));
+    produtos_ = produtos ? std::move(produtos) : std::make_shared<const std::vector<ProdutoPtr>>();
+    mostrados_ = std::min(produtos_->size(), static_cast<std::size_t>(kLote));
     endResetModel();
 }
 
-bool ProdutosListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && mostrados_ < produtos_.size(); }
+bool ProdutosListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && mostrados_ < produtos_->size(); }
 
 void ProdutosListModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent)) return;
-    const std::size_t ate = std::min(produtos_.size(), mostrados_ + static_cast<std::size_t>(kLote));
+    const std::size_t ate = std::min(produtos_->size(), mostrados_ + static_cast<std::size_t>(kLote));
     beginInsertRows({}, static_cast<int>(mostrados_), static_cast<int>(ate) - 1);
     mostrados_ = ate;
     endInsertRows();
@@ -329,7 +334,7 @@ int ProdutosListModel::rowCount(const QModelIndex& parent) const
 QVariant ProdutosListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ProdutoPtr& p = produtos_[static_cast<size_t>(index.row())];
+    const ProdutoPtr& p = (*produtos_)[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return p->descricao.value_or(QString());

@@ -71,18 +71,20 @@ public:
     static constexpr int kLote = 240;
     explicit ProdutosListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setProdutos(std::vector<ProdutoPtr> produtos);
+    // Shared, not copied: the list may be a whole catalogue.
+    void setProdutos(ListaProdutos produtos);
     // Quantity of each product in the open sale, by product id; gives the ids whose quantity changed.
     QSet<QString> setQuantidades(QHash<QString, double> quantidades);
     int rowCount(const QModelIndex& parent = {}) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const ProdutoPtr& produto(int row) const { return produtos_[static_cast<size_t>(row)]; }
+    const ProdutoPtr& produto(int row) const { return (*produtos_)[static_cast<size_t>(row)]; }
     // Every product of the list, also those not handed to the view yet.
-    std::size_t total() const { return produtos_.size(); }
+    std::size_t total() const { return produtos_->size(); }
 
 private:
-    std::vector<ProdutoPtr> produtos_;
+    ListaProdutos produtos_ = std::make_shared<const std::vector<ProdutoPtr>>();
     std::size_t mostrados_ = 0;
     QHash<QString, double> quantidades_;
 };

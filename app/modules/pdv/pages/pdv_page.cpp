@@ -206,7 +206,7 @@ void PdvProdutosPage::atualizarArea()
     if (c_->filtrando.peek() && c_->produtos().empty()) area_->setCurrentIndex(0);
     else if (c_->produtos().empty()) area_->setCurrentIndex(1);
     else area_->setCurrentIndex(2);
-    const bool temMulti = !c_->produtosMultissabores().empty();
+    const bool temMulti = !c_->produtosMultissabores()->empty();
     cabecalhoMultissabores_->setVisible(temMulti);
     cabecalhoProdutos_->setVisible(temMulti);
     multissabores_->setVisible(temMulti && c_->visibleMultissabores.peek());
