@@ -517,9 +517,7 @@ void bindsAplicacao(Injector& i)
         i.bindLazySingleton<IDispositivoClienteService>([] { return std::make_shared<DispositivoClienteLeituraService>(); });
     // Stock entries and supplier product links, shared by the stock area's modules.
     i.bindLazySingleton<IEntradaRepositoryLocal>([] { return std::make_shared<EntradaRepositoryLocal>(); });
-    i.bindLazySingleton<IEntradaSincService>([] { return std::make_shared<EntradaSincService>(); });
     i.bindLazySingleton<IProdutoFornecedorRepositoryLocal>([] { return std::make_shared<ProdutoFornecedorRepositoryLocal>(); });
-    i.bindLazySingleton<IProdutoFornecedorSincService>([] { return std::make_shared<ProdutoFornecedorSincService>(); });
     i.bindLazySingleton<ISolicitarPermissaoAdmin>([](Injector& inj) {
         std::weak_ptr<AppController> app = inj.get<AppController>();
         return std::make_shared<SolicitarPermissaoAdmin>(inj.get<IOperadorService>(), inj.get<ILogAutenticacaoService>(),

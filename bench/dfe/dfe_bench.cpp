@@ -23,7 +23,7 @@
 #include "modules/administrativo/dfe_config/services/dfe_config_service.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "shared/sqflite/creation_batch.h"
 #include "signer_support.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
-#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/services/entrada_manual_service.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"

@@ -10,6 +10,7 @@
 
 #include "balanco_fixture.h"
 #include "component_test.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/estoque/submodules/balanco_estoque/balanco_estoque_module.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_controller.h"
 #include "modules/estoque/submodules/balanco_estoque/pages/busca/balanco_estoque_busca_page.h"
@@ -116,6 +117,8 @@ protected:
         inserir(*db_, {QStringLiteral("arroz"), QStringLiteral("Arroz tipo 1 5kg"), QStringLiteral("UN"), 10});
         inserir(*db_, {QStringLiteral("feijao"), QStringLiteral("Feijão carioca"), QStringLiteral("KG"), 2.5});
         inserir(*db_, {QStringLiteral("refri"), QStringLiteral("Refrigerante 2L"), QStringLiteral("UN"), 3, QStringLiteral("Bebidas")});
+        // As the root binds it: the engine's stock count service.
+        injector.bindLazySingleton<IBalancoEstoqueSincService>([] { return std::make_shared<BalancoEstoqueSincService>(); });
         pilha_ = new QStackedWidget(&host);
         (new QVBoxLayout(&host))->addWidget(pilha_);
         host.layout()->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,7 @@
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
 #include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_service.h"
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
-#include "modules/estoque/submodules/balanco_estoque/services/balanco_estoque_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/produto/services/produto_service.h"

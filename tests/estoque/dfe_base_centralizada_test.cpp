@@ -91,7 +91,7 @@ TEST_F(DfeBaseCentralizadaTest, TheServerKeepsTheAnswerAndTheMarksGoThereFirst)
                       200, Json{{"data", {{"notasFiscais", {NotaFiscalCompraContract{daNuvem, QStringLiteral("servidor")}.toJson()}},
                                           {"dfeConfig", dfe}}}}
                                .dump()));
-    server.answer("PATCH", "/api/v1/notaFiscalCompra", test_support::ScriptedAnswer(200, "{}"));
+    server.answer("PATCH", "/api/v1/notaFiscalCompra", test_support::ScriptedAnswer(200, "[]"));
 
     service->consultarDFe();
 

@@ -9,7 +9,7 @@
 
 #include "component_test.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
-#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/estoque/submodules/entrada/stores/entrada_store.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/components/adicionar_item_entrada_manual_widget.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/components/cadastro_produto_entrada_manual_dialog.h"

@@ -7,7 +7,7 @@
 #include "estoque_fixture.h"
 #include "fake_http_server.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
-#include "modules/estoque/submodules/entrada/services/entrada_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/estoque/submodules/entrada/stores/entrada_store.h"
 #include "modules/estoque/submodules/entrada/submodules/entrada_manual/services/entrada_manual_service.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"

@@ -6,7 +6,7 @@
 #include "fake_http_server.h"
 #include "modules/estoque/submodules/entrada/repositories/entrada_repository_local.h"
 #include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_service.h"
-#include "modules/estoque/submodules/nota_fiscal_compra/services/nota_fiscal_compra_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/produto/repositories/prod_ajuste_estoque_repository_local.h"
 #include "shared/api/base_centralizada_api.h"

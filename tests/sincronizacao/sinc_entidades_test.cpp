@@ -361,6 +361,31 @@ TEST_F(SincEntidadesTest, DownloadedNfeSettingsKeepTheDeviceColumnsAndTheFourOth
     EXPECT_EQ(baixado.imprimirComprovanteNaoFiscal, true);
 }
 
+// The stock screens reach the engine's own services for their tables, not copies of their own.
+TEST_F(SincEntidadesTest, TheStockInterfacesAreBoundToTheEnginesOwnServices)
+{
+    Injector injector;
+    auto servicos = ServicosEntidades::criar(fila, nullptr);
+    ServicosEntidades::ligar(injector, servicos);
+    const auto lista = servicos->lista();
+    const auto daLista = [&](const char* entidade) -> ISincService* {
+        for (const auto& s : lista)
+            if (s->getNomeEntidade() == QString::fromLatin1(entidade)) return s.get();
+        return nullptr;
+    };
+    const std::pair<const char*, ISincService*> casos[] = {
+        {"produto_fornecedor", dynamic_cast<ISincService*>(injector.get<IProdutoFornecedorSincService>().get())},
+        {"nota_fiscal_compra", dynamic_cast<ISincService*>(injector.get<INotaFiscalCompraSincService>().get())},
+        {"entrada", dynamic_cast<ISincService*>(injector.get<IEntradaSincService>().get())},
+        {"balanco_estoque", dynamic_cast<ISincService*>(injector.get<IBalancoEstoqueSincService>().get())},
+    };
+    for (const auto& [entidade, ligado] : casos) {
+        SCOPED_TRACE(entidade);
+        ASSERT_NE(daLista(entidade), nullptr);
+        EXPECT_EQ(ligado, daLista(entidade));
+    }
+}
+
 TEST_F(SincEntidadesTest, TheAttendanceQuestionsReadABooleanExistsAndRefuseAnyOtherAnswer)
 {
     Injector injector;

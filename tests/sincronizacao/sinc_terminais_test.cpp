@@ -10,11 +10,15 @@
 
 #include "cadastros_completos.h"
 #include "modules/administrativo/sincronizacao/submodules/cliente/cliente_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_contract.h"
+#include "modules/administrativo/sincronizacao/submodules/mesas_comandas/mesas_comandas_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/venda/venda_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/empresa/empresa_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/nota_fiscal/nota_fiscal_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/perifericos/perifericos_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/produto/produto_contracts.h"
 #include "sinc_base_test.h"
+#include "sinc_loja.h"
 #include "terminal_processo.h"
 #include "venda_completa.h"
 
@@ -200,8 +204,9 @@ void registrosDaVenda(test_support::FakeBaseCentralizada& base, const VendaDto& 
     base.registrarEndpoint("PontoImpressaoConfig", "config_ponto_impressao");
     base.registrarEndpoint("NotasFiscais", "nota_fiscal");
     ClienteDto c = cliente(*v.cliente->idCliente);
-    // The cities are each file's own rows.
-    c.clienteEnderecos.clear();
+    // The sale's address is one of its customer's.
+    c.clienteEnderecos.resize(1);
+    c.clienteEnderecos[0].base.id = v.cliente->idClienteEndereco;
     base.guardar("cliente", c.base.id->toStdString(), ClienteContract(c, dispositivo).toJson().dump());
     base.guardar("prod_unidade", "unidade-1", UnidadeContract(unidade(), dispositivo).toJson().dump());
     ProdGrupoDto g = grupo();
@@ -258,21 +263,69 @@ void registrosDaVenda(test_support::FakeBaseCentralizada& base, const VendaDto& 
     n.chaveAcesso = QStringLiteral("35240311222333000181650010000001231000001234");
     n.serie = 1;
     n.numero = 123;
+    n.dataHoraEmissao = venda_completa::em(5, 14, 31);
+    n.cnf = QStringLiteral("00000123");
     n.valorTotal = v.valorTotal;
     n.situacao = EnumSituacaoNotaFiscal::autorizada;
     base.guardar("nota_fiscal", n.base.id->toStdString(), NotaFiscalContract(n, dispositivo).toJson().dump());
 }
 
+// What the sale points to that a terminal gets before the sale, through the change list, and
+// not through the sale: the table, the service fee, the table's earlier sale its items came from,
+// and the older receivable it settles. (The address's city is each joined terminal's own row.)
+void registrosDoCaminho(test_support::FakeBaseCentralizada& base, const VendaDto& v, const QString& dispositivo)
+{
+    const std::optional<std::string> de = dispositivo.toStdString();
+    base.registrarEndpoint("mesaConfig", "mesa_config");
+    const MesaConfigDto mesa(venda_completa::base(*v.atendimento->idMesa, 0), 4, false, 1);
+    base.publicar("mesa_config", mesa.base.id->toStdString(), MesaConfigContract(mesa, dispositivo).toJson().dump(), de);
+
+    base.registrarEndpoint("taxaServico", "taxa_servico");
+    for (const VendaTaxaServicoDto& t : v.taxasServico) {
+        TaxaServicoDto taxa;
+        taxa.base = venda_completa::base(*t.idTaxaServico, 0);
+        taxa.nome = t.nome;
+        taxa.tipo = t.tipo;
+        taxa.valor = t.valor;
+        taxa.gorjeta = t.gorjeta;
+        base.publicar("taxa_servico", t.idTaxaServico->toStdString(), TaxaServicoContract(taxa, dispositivo).toJson().dump(), de);
+    }
+
+    for (const VendaItemDto& i : v.vendaItens) {
+        if (!i.vendaItemTransferencia) continue;
+        const VendaItemTransferenciaDto& t = *i.vendaItemTransferencia;
+        VendaDto mesa3 = sinc_test::vendaBalcao(dispositivo, 1);
+        mesa3.base = venda_completa::base(*t.idVendaOriginal, 0);
+        mesa3.codigoVenda = 30;
+        mesa3.vendaItens[0].base = venda_completa::base(*t.idVendaItem, 0);
+        mesa3.vendaItens[0].idVenda = mesa3.base.id;
+        mesa3.pagamento.formasPagamento[0].base = venda_completa::base(*t.idVendaOriginal + QStringLiteral("-pag"), 0);
+        mesa3.pagamento.formasPagamento[0].idVenda = mesa3.base.id;
+        base.publicar("venda", mesa3.base.id->toStdString(), VendaContract(mesa3, dispositivo).toJson().dump(), de);
+    }
+
+    for (const RecebimentoPagamentoDto& r : v.recebimentosPagamentos) {
+        ContaPagarReceberDto conta;
+        conta.base = venda_completa::base(*r.contaPagarReceber.base.id, 0);
+        conta.tipoConta = EnumTipoConta::crediario;
+        conta.positivaNegativa = true;
+        conta.valor = r.valor;
+        conta.vencimento = venda_completa::em(1, 0, 0);
+        base.publicar("conta_pagar_receber", conta.base.id->toStdString(), ContaPagarReceberContract(conta, dispositivo).toJson().dump(), de);
+    }
+}
+
 }  // namespace
 
 // A full sale of A reaches B, which has none of what it points to: B fetches them all before it
-// stores the sale, each once, and queues none of them back.
-// Off until mended: B fetches all but the note, then storing the sale breaks a foreign key.
-TEST_F(SincTerminaisTest, DISABLED_ASaleOfAWhoseRecordsBLacksArrivesOnBWithThemAllFetchedFirst)
+// stores the sale, each once, and queues none of them back. The note is known to the base from
+// the link A posts after the sale.
+TEST_F(SincTerminaisTest, ASaleOfAWhoseRecordsBLacksArrivesOnBWithThemAllFetchedFirst)
 {
     VendaDto v = venda_completa::venda(kEste, 1);
     v.idNotaFiscal = QStringLiteral("nota-1");
     registrosDaVenda(*base, v, kEste);
+    registrosDoCaminho(*base, v, kEste);
     auto a = abrir("terminal-a", kEste, "SERIAL-A");
     auto b = abrir("terminal-b", kOutro, "SERIAL-B");
     ASSERT_FALSE(corpo(a->comando("postar-venda 1 nota-1")).empty());
@@ -291,7 +344,7 @@ TEST_F(SincTerminaisTest, DISABLED_ASaleOfAWhoseRecordsBLacksArrivesOnBWithThemA
         for (const Json& l : t[tabela]) out.insert(l[coluna].get<std::string>());
         return out;
     };
-    EXPECT_EQ(ids("venda", "id_venda"), (std::set<std::string>{"venda-1"}));
+    EXPECT_EQ(ids("venda", "id_venda"), (std::set<std::string>{"venda-1", "venda-mesa-3"}));
     EXPECT_TRUE(ids("cliente", "id_cliente").count("cliente-1"));
     EXPECT_TRUE(ids("config_ponto_impressao", "id_config_ponto_impressao").count("cozinha"));
     EXPECT_TRUE(ids("config_ponto_impressao", "id_config_ponto_impressao").count("ponto-1"));

@@ -706,6 +706,14 @@ void FakeBaseCentralizada::guardar(const std::string& nomeEntidade, const std::s
     registros_[nomeEntidade][id] = texto;
 }
 
+void FakeBaseCentralizada::publicar(const std::string& nomeEntidade, const std::string& id, const std::string& texto,
+                                    const std::optional<std::string>& dispositivo)
+{
+    std::lock_guard lock(mutex_);
+    registros_[nomeEntidade][id] = texto;
+    anotar(nomeEntidade, id, dispositivo, 0);
+}
+
 std::vector<MudancaFake> FakeBaseCentralizada::mudancas() const
 {
     std::lock_guard lock(mutex_);

@@ -132,6 +132,9 @@ public:
     // Every record of an entity, by id.
     std::map<std::string, std::string> registros(const std::string& nomeEntidade) const;
     void guardar(const std::string& nomeEntidade, const std::string& id, const std::string& texto);
+    // Stored and listed as a new record of that device, as its POST would be.
+    void publicar(const std::string& nomeEntidade, const std::string& id, const std::string& texto,
+                  const std::optional<std::string>& dispositivo);
     std::vector<MudancaFake> mudancas() const;
     std::vector<RecordedRequest> requests() const;
     size_t tokensEmitidos() const;

@@ -9,8 +9,8 @@
 // BASE_CENTRALIZADA_API_URL (the cloud face of the centralised base).
 //
 // Commands:
-//   postar-venda <n> [nota]  posts the full test sale number n (with that fiscal note's id)
-//                      through the engine's sale service;
+//   postar-venda <n> [nota]  posts the full test sale number n through the engine's sale service
+//                      (and, with a note, then its link to that fiscal note, as issuing one does);
 //                      answers OK and {"json": the text sent, "registro": what the record holds
 //                      that does not travel}
 //   ler-venda <id>     fetches the sale; answers OK and the same form for the record read
@@ -74,6 +74,7 @@
 #include "modules/app_config/estado_aplicacao.h"
 #include "sincronizacao/sinc_loja.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
+#include "modules/administrativo/sincronizacao/submodules/vincular_venda_nota_fiscal/vincular_venda_nota_fiscal_sinc_service.h"
 #include "modules/cliente/repositories/cliente_repository_local.h"
 #include "modules/fornecedor/repositories/fornecedor_repository_local.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
@@ -232,7 +233,11 @@ int main(int argc, char** argv)
         if (novo && primeiro) (void)marca.open(QIODevice::WriteOnly);
         if (primeiro) {
             db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-            if (!novo) sinc_test::prepararLoja(*db, {dispositivo});
+            if (!novo) {
+                sinc_test::prepararLoja(*db, {dispositivo});
+                // A joined terminal holds the base's city rows, under the base's ids.
+                db->execute(QStringLiteral("UPDATE cidade SET id_cidade = 'cidade-3550308' WHERE codigo_cidade = 3550308"));
+            }
             sinc_test::inserir(*db, QStringLiteral("dados_empresa"),
                                {{QStringLiteral("id_dados_empresa"), QStringLiteral("empresa-1")},
                                 {QStringLiteral("nome"), QStringLiteral("Padaria Teste")},
@@ -285,9 +290,17 @@ int main(int argc, char** argv)
                 // of the contracts, not a sale the counter's rules would store (store credit for an
                 // attendance, a settlement without its receivable's amount).
                 VendaDto v = venda_completa::venda(dispositivo, arg.section(QLatin1Char(' '), 0, 0).toInt());
-                if (const QString nota = arg.section(QLatin1Char(' '), 1, 1); !nota.isEmpty()) v.idNotaFiscal = nota;
+                const QString nota = arg.section(QLatin1Char(' '), 1, 1);
+                if (!nota.isEmpty()) v.idNotaFiscal = nota;
                 const std::string texto = vendaComRegistro(*contrato, v, dispositivo);
                 vendas->post(v);
+                // The sale's text never carries its note: the base learns it from the link.
+                if (!nota.isEmpty()) {
+                    auto* vinculos = dynamic_cast<VincularVendaNotaFiscalSincService*>(
+                        motor->getSincServiceFromNomeEntidade(QStringLiteral("vincular_venda_nota_fiscal")));
+                    if (!vinculos) throw AppException(QStringLiteral("O motor não tem o serviço do vínculo com a nota"));
+                    vinculos->post(v);
+                }
                 responder("OK " + texto);
             } else if (comando == "ler-venda") {
                 const std::optional<VendaContract> lida = vendas->getById(arg);

@@ -78,11 +78,8 @@ void BalancoEstoqueModule::binds(Injector& injector)
         std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes = i.isBound<IProdAjusteEstoqueRepositoryLocal>()
                                                                          ? i.get<IProdAjusteEstoqueRepositoryLocal>()
                                                                          : std::make_shared<ProdAjusteEstoqueRepositoryLocal>();
-        std::shared_ptr<IBalancoEstoqueSincService> sinc = i.isBound<IBalancoEstoqueSincService>()
-                                                               ? i.get<IBalancoEstoqueSincService>()
-                                                               : std::make_shared<BalancoEstoqueSincService>();
         return std::make_shared<BalancoEstoqueService>(i.get<IBalancoEstoqueRepositoryLocal>(), std::move(produtos), std::move(ajustes),
-                                                       std::move(sinc));
+                                                       i.get<IBalancoEstoqueSincService>());
     });
     injector.bindLazySingleton<BalancoEstoqueBuscaController>([](Injector& i) {
         std::weak_ptr<Router> router = i.get<Router>();

@@ -104,7 +104,6 @@ std::vector<std::shared_ptr<Module>> NotaFiscalCompraExportModule::imports() con
 void NotaFiscalCompraExportModule::exportedBinds(Injector& injector)
 {
     injector.bindLazySingleton<INotaFiscalCompraRepositoryLocal>([] { return std::make_shared<NotaFiscalCompraRepositoryLocal>(); });
-    injector.bindLazySingleton<INotaFiscalCompraSincService>([] { return std::make_shared<NotaFiscalCompraSincService>(); });
     injector.bindLazySingleton<INotaFiscalCompraService>([](Injector& i) {
         std::shared_ptr<IProdAjusteEstoqueRepositoryLocal> ajustes = i.isBound<IProdAjusteEstoqueRepositoryLocal>()
                                                                          ? i.get<IProdAjusteEstoqueRepositoryLocal>()

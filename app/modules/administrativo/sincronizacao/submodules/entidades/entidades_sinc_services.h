@@ -32,6 +32,7 @@
 #include "modules/administrativo/sincronizacao/submodules/empresa/empresa_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/ganchos_sinc.h"
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
+#include "modules/administrativo/sincronizacao/submodules/estoque/estoque_sinc_services.h"
 #include "modules/administrativo/sincronizacao/submodules/mesas_comandas/mesas_comandas_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/nota_fiscal/nota_fiscal_contracts.h"
 #include "modules/administrativo/sincronizacao/submodules/pagamentos/pagamentos_contracts.h"
@@ -153,8 +154,6 @@ QUELVO_SINC_SERVICE(SuprimentoSincService, SuprimentoDto, SuprimentoContract, IS
                     "suprimentos", "suprimentos", 200);
 QUELVO_SINC_SERVICE(LogAutenticacaoSincService, LogAutenticacaoDto, LogAutenticacaoContract, ILogAutenticacaoRepositoryLocal,
                     LogAutenticacaoRepositoryLocal, "LogAutenticacao", "logs de autenticações", 200);
-QUELVO_SINC_SERVICE(ProdutoFornecedorSincEntidade, ProdutoFornecedorDto, ProdutoFornecedorContract, IProdutoFornecedorRepositoryLocal,
-                    ProdutoFornecedorRepositoryLocal, "produtofornecedor", "produtos de fornecedores", 200);
 QUELVO_SINC_SERVICE(DfeConfigSincService, DfeConfigDto, DfeConfigContract, IDfeConfigRepositoryLocal, DfeConfigRepositoryLocal,
                     "dfeconfig", "configurações de notas fiscais", 200);
 QUELVO_SINC_SERVICE(ComandaConfigSincService, ComandaConfigDto, ComandaConfigContract, ComandaConfigRepositoryLocal,
@@ -164,10 +163,6 @@ QUELVO_SINC_SERVICE(TaxaServicoSincService, TaxaServicoDto, TaxaServicoContract,
 using VendaItemTransferenciaTabela = TabelaComoEntidade<VendaItemTransferenciaDto, VendaItemTransferenciaRepositoryLocal>;
 QUELVO_SINC_SERVICE(VendaItemTransferenciaSincService, VendaItemTransferenciaDto, VendaItemTransferenciaContract,
                     VendaItemTransferenciaTabela, VendaItemTransferenciaTabela, "VendaItensTransferencia", "transferência de itens", 200);
-QUELVO_SINC_SERVICE(NotaFiscalCompraSincEntidade, NotaFiscalCompraDto, NotaFiscalCompraContract, INotaFiscalCompraRepositoryLocal,
-                    NotaFiscalCompraRepositoryLocal, "notaFiscalCompra", "notas fiscais de compra", 40);
-QUELVO_SINC_SERVICE(EntradaSincEntidade, EntradaDto, EntradaContract, IEntradaRepositoryLocal, EntradaRepositoryLocal, "entrada",
-                    "entradas de estoque", 200);
 QUELVO_SINC_SERVICE(ProdAjusteEstoqueSincService, ProdAjusteEstoqueDto, ProdAjusteEstoqueContract, IProdAjusteEstoqueRepositoryLocal,
                     ProdAjusteEstoqueRepositoryLocal, "AjusteEstoque", "ajustes de estoque", 200);
 QUELVO_SINC_SERVICE(OrdemPagamentoConfigSincService, OrdemPagamentoConfigDto, OrdemPagamentoConfigContract,
@@ -176,8 +171,6 @@ QUELVO_SINC_SERVICE(OrdemPagamentoConfigSincService, OrdemPagamentoConfigDto, Or
 QUELVO_SINC_SERVICE(OrdemPagamentoConfigPosSincService, OrdemPagamentoConfigPosDto, OrdemPagamentoConfigPosContract,
                     IOrdemPagamentoConfigPosRepository, OrdemPagamentoConfigPosRepository, "OrdemPagamentoConfigPos",
                     "configurações da Ordem de Pagamento", 200);
-QUELVO_SINC_SERVICE(BalancoEstoqueSincEntidade, BalancoEstoqueDto, BalancoEstoqueContract, IBalancoEstoqueRepositoryLocal,
-                    BalancoEstoqueRepositoryLocal, "balancoEstoque", "balanço de estoque", 200);
 QUELVO_SINC_SERVICE(AutorizacaoObterXmlSincService, AutorizacaoObterXmlDto, AutorizacaoObterXmlContract,
                     IAutorizacaoObterXmlRepositoryLocal, AutorizacaoObterXmlRepositoryLocal, "autorizacaoObterXml",
                     "CPF/CNPJ autorizados", 200);

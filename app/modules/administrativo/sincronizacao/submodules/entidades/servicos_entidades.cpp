@@ -190,6 +190,13 @@ void ligarUm(Injector& injector, const std::shared_ptr<S>& s)
     injector.bindLazySingleton<I>([s] { return std::static_pointer_cast<I>(std::make_shared<A>(s)); });
 }
 
+// The service itself, under the interface it implements.
+template <typename I, typename S>
+void ligarProprio(Injector& injector, const std::shared_ptr<S>& s)
+{
+    injector.bindLazySingleton<I>([s] { return std::static_pointer_cast<I>(s); });
+}
+
 template <typename I, typename S>
 void ligarPostPut(Injector& injector, const std::shared_ptr<S>& s)
 {
@@ -282,6 +289,10 @@ void ServicosEntidades::ligar(Injector& i, std::shared_ptr<ServicosEntidades> se
     ligarPostPut<IPesavioVinculacaoSincService>(i, e.pesavioVinculacao);
     ligarPostPut<IPesavioConfigSincService>(i, e.pesavioConfig);
     ligarPostPut<IOrdemPagamentoConfigPosSincService>(i, e.ordemPagamentoPos);
+    ligarProprio<IProdutoFornecedorSincService>(i, e.produtosFornecedor);
+    ligarProprio<INotaFiscalCompraSincService>(i, e.notasCompra);
+    ligarProprio<IEntradaSincService>(i, e.entradas);
+    ligarProprio<IBalancoEstoqueSincService>(i, e.balancos);
     ligarUm<IVendaSincService, VendaSinc>(i, e.vendas);
     ligarUm<IVendaSincConsulta, ConsultaVendaSinc>(i, e.vendas);
     ligarUm<IMesaConfigSincConsulta, ConsultaMesaSinc>(i, e.mesas);

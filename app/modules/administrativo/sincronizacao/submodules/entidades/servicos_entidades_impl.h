@@ -37,7 +37,7 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<SuprimentoSincService> suprimentos = std::make_shared<SuprimentoSincService>();
     std::shared_ptr<LogAutenticacaoSincService> logs = std::make_shared<LogAutenticacaoSincService>();
     std::shared_ptr<ProdFotoSincService> fotos = std::make_shared<ProdFotoSincService>();
-    std::shared_ptr<ProdutoFornecedorSincEntidade> produtosFornecedor = std::make_shared<ProdutoFornecedorSincEntidade>();
+    std::shared_ptr<ProdutoFornecedorSincService> produtosFornecedor = std::make_shared<ProdutoFornecedorSincService>();
     std::shared_ptr<NfeConfigSincService> nfe;
     std::shared_ptr<DfeConfigSincService> dfe = std::make_shared<DfeConfigSincService>();
     std::shared_ptr<ProdComposicaoItemSincService> composicoes = std::make_shared<ProdComposicaoItemSincService>();
@@ -50,12 +50,12 @@ struct ServicosEntidadesImpl {
     std::shared_ptr<VendaItemTransferenciaSincService> transferencias = std::make_shared<VendaItemTransferenciaSincService>();
     std::shared_ptr<VendaSincService> vendas;
     std::shared_ptr<VincularVendaNotaFiscalSincService> vinculos;
-    std::shared_ptr<NotaFiscalCompraSincEntidade> notasCompra = std::make_shared<NotaFiscalCompraSincEntidade>();
-    std::shared_ptr<EntradaSincEntidade> entradas = std::make_shared<EntradaSincEntidade>();
+    std::shared_ptr<NotaFiscalCompraSincService> notasCompra = std::make_shared<NotaFiscalCompraSincService>();
+    std::shared_ptr<EntradaSincService> entradas = std::make_shared<EntradaSincService>();
     std::shared_ptr<ProdAjusteEstoqueSincService> ajustes = std::make_shared<ProdAjusteEstoqueSincService>();
     std::shared_ptr<OrdemPagamentoConfigSincService> ordemPagamento = std::make_shared<OrdemPagamentoConfigSincService>();
     std::shared_ptr<OrdemPagamentoConfigPosSincService> ordemPagamentoPos = std::make_shared<OrdemPagamentoConfigPosSincService>();
-    std::shared_ptr<BalancoEstoqueSincEntidade> balancos = std::make_shared<BalancoEstoqueSincEntidade>();
+    std::shared_ptr<BalancoEstoqueSincService> balancos = std::make_shared<BalancoEstoqueSincService>();
     std::shared_ptr<AutorizacaoObterXmlSincService> autorizacoes = std::make_shared<AutorizacaoObterXmlSincService>();
     std::shared_ptr<ConfigBalancaEtiquetadoraSincService> balanca = std::make_shared<ConfigBalancaEtiquetadoraSincService>();
     std::shared_ptr<PesavioConfigSincService> pesavioConfig = std::make_shared<PesavioConfigSincService>();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QMetaType>
-#include <nlohmann/json_fwd.hpp>
 
 #include "modules/estoque/submodules/balanco_estoque/dto/balanco_estoque_dto.h"
 #include "modules/produto/dtos/prod_ajuste_estoque_dto.h"
@@ -16,22 +15,11 @@ struct BalancoEstoqueFinalizado {
     std::vector<ProdAjusteEstoqueDto> ajustesEstoque;
 };
 
-// The whole answer to a finalisation: "balancoEstoque" and the optional "ajustesEstoque". A count
-// that breaks its contract is refused with "Balanço de estoque inválido no retorno da base
-// centralizada.", a "status" outside its enumeration with that enumeration's own error.
-BalancoEstoqueFinalizado respostaFinalizarBalanco(const nlohmann::ordered_json& json);
-
 class IBalancoEstoqueSincService {
 public:
     virtual ~IBalancoEstoqueSincService() = default;
     // Blocking network call: never on the UI thread, never inside a transaction.
+    // POST "balancoEstoque/finalizar" through the centralised-base client (one new sign-in on
+    // 401); REST failures pass unchanged. The returned items get the sent items' full products.
     virtual BalancoEstoqueFinalizado finalizar(const BalancoEstoqueDto& balanco) = 0;
-};
-
-// POST "balancoEstoque/finalizar" through the centralised-base client (one new sign-in on 401);
-// REST failures pass unchanged. The returned items get the sent items' full products.
-class BalancoEstoqueSincService final : public IBalancoEstoqueSincService {
-public:
-    static constexpr const char* kPath = "balancoEstoque/finalizar";
-    BalancoEstoqueFinalizado finalizar(const BalancoEstoqueDto& balanco) override;
 };

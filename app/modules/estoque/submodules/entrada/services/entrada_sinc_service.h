@@ -4,14 +4,10 @@
 
 #include "modules/administrativo/sincronizacao/submodules/estoque/estoque_contracts.h"
 
+// The stock entry's way to the centralised base (endpoint "entrada").
 class IEntradaSincService {
 public:
     virtual ~IEntradaSincService() = default;
-    virtual EntradaContract createContract(const EntradaDto& entrada) const = 0;
-};
-
-class EntradaSincService final : public IEntradaSincService {
-public:
     // Stamped with this device's id.
-    EntradaContract createContract(const EntradaDto& entrada) const override;
+    virtual EntradaContract createContract(const EntradaDto& entrada) const = 0;
 };

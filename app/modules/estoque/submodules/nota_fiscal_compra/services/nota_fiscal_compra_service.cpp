@@ -82,7 +82,7 @@ void NotaFiscalCompraService::deleteRecord(NotaFiscalCompraDto& nota, Transactio
     std::optional<std::vector<ProdAjusteEstoqueDto>> ajustesDaNuvem;
     if (ativada) {
         const nlohmann::ordered_json resposta =
-            BaseCentralizadaApi().put(QString::fromLatin1(NotaFiscalCompraSincService::kEndpoint), sinc_->createContract(excluida).toJson());
+            BaseCentralizadaApi().put(QString::fromLatin1(INotaFiscalCompraSincService::kEndpoint), sinc_->createContract(excluida).toJson());
         const auto it = resposta.is_object() ? resposta.find("notaFiscalCompra") : resposta.end();
         excluida = comResposta(NotaFiscalCompraContract::daNuvem(it != resposta.end() ? *it : nlohmann::ordered_json()));
         if (!excluida.base.dataHoraDeletado) excluida.base.dataHoraDeletado = QDateTime::currentDateTime();

@@ -18,23 +18,14 @@ struct NotasConsultadas {
 // The invoice's way to the centralised base (endpoint "notaFiscalCompra").
 class INotaFiscalCompraSincService {
 public:
+    static constexpr const char* kEndpoint = "notaFiscalCompra";
     virtual ~INotaFiscalCompraSincService() = default;
+    // Stamped with this device's id.
     virtual NotaFiscalCompraContract createContract(const NotaFiscalCompraDto& nota) const = 0;
     virtual NotaFiscalCompraContract post(const NotaFiscalCompraDto& nota) = 0;
     virtual NotaFiscalCompraContract put(const NotaFiscalCompraDto& nota) = 0;
-    // PATCH of single fields of many invoices.
-    virtual void updatePatch(const JsonPatchDocument& document) = 0;
+    // PATCH of single fields of many invoices; the base's copies.
+    virtual std::vector<NotaFiscalCompraContract> updatePatch(const JsonPatchDocument& document) = 0;
     // POST "notaFiscalCompra/notasConsultadas"; the records and the settings the base kept.
     virtual NotasConsultadas enviarNotasConsultadas(const std::vector<NotaFiscalCompraDto>& notas, const DfeConfigDto& dfeConfig) = 0;
-};
-
-class NotaFiscalCompraSincService final : public INotaFiscalCompraSincService {
-public:
-    static constexpr const char* kEndpoint = "notaFiscalCompra";
-    // Stamped with this device's id.
-    NotaFiscalCompraContract createContract(const NotaFiscalCompraDto& nota) const override;
-    NotaFiscalCompraContract post(const NotaFiscalCompraDto& nota) override;
-    NotaFiscalCompraContract put(const NotaFiscalCompraDto& nota) override;
-    void updatePatch(const JsonPatchDocument& document) override;
-    NotasConsultadas enviarNotasConsultadas(const std::vector<NotaFiscalCompraDto>& notas, const DfeConfigDto& dfeConfig) override;
 };

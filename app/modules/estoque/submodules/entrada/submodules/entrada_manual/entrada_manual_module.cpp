@@ -24,7 +24,6 @@ void EntradaManualModule::binds(Injector& injector)
 {
     // The catalogue services the quick registration saves through.
     bindsCatalogo(injector);
-    injector.bindLazySingleton<IEntradaSincService>([] { return std::make_shared<EntradaSincService>(); });
     // A new service per request: the list and the registration each own their product list.
     injector.bindFactory<IEntradaManualService>([](Injector& i) {
         auto ajustes = i.isBound<IProdAjusteEstoqueRepositoryLocal>() ? i.get<IProdAjusteEstoqueRepositoryLocal>()

@@ -27,7 +27,6 @@ void EntradaNotaFiscalCompraModule::binds(Injector& injector)
 {
     bindsCatalogo(injector);
     injector.bindLazySingleton<IProdutoFornecedorRepositoryLocal>([] { return std::make_shared<ProdutoFornecedorRepositoryLocal>(); });
-    injector.bindLazySingleton<IProdutoFornecedorSincService>([] { return std::make_shared<ProdutoFornecedorSincService>(); });
     injector.bindLazySingleton<IProdutoFornecedorService>(
         [](Injector& i) { return std::make_shared<ProdutoFornecedorService>(i.get<IProdutoFornecedorRepositoryLocal>()); });
     injector.bindLazySingleton<IEntradaNotaFiscalCompraService>([](Injector& i) {

@@ -365,7 +365,7 @@ ProdutoFornecedorDto EntradaNotaFiscalCompraService::salvarFatorConversao(const 
     exigirQuantidadeNota(view);
     link.quantidadeProduto = item.quantidade / view.qtd();
     if (ativada) {
-        std::optional<ProdutoFornecedorDto> r = sinc_->put(link);
+        std::optional<ProdutoFornecedorDto> r = sinc_->put(link).record;
         if (!r) throw AppException(QStringLiteral("Erro ao atualizar produto."));
         link = std::move(*r);
     }

@@ -11,9 +11,10 @@
 class IProdutoFornecedorSincService {
 public:
     virtual ~IProdutoFornecedorSincService() = default;
+    // Stamped with this device's id.
     virtual ProdutoFornecedorContract createContract(const ProdutoFornecedorDto& link) const = 0;
-    // The answer's link, none when it holds none.
-    virtual std::optional<ProdutoFornecedorDto> put(const ProdutoFornecedorDto& link) = 0;
+    // The answer's link in the contract, no record when it holds none.
+    virtual ProdutoFornecedorContract put(const ProdutoFornecedorDto& link) = 0;
 
     struct Vinculo {
         std::optional<ProdCodBarrasDto> codigoBarras;
@@ -33,16 +34,4 @@ public:
     };
     // POST ".../cadastrar": a new product with its link, registered by the base; its copies.
     virtual Cadastro cadastrarProdutoFornecedor(const ProdutoDto& produto, const ProdutoFornecedorDto& link) = 0;
-};
-
-class ProdutoFornecedorSincService final : public IProdutoFornecedorSincService {
-public:
-    static constexpr const char* kEndpoint = "produtofornecedor";
-    ProdutoFornecedorContract createContract(const ProdutoFornecedorDto& link) const override;
-    std::optional<ProdutoFornecedorDto> put(const ProdutoFornecedorDto& link) override;
-    Vinculo vincularProdutoFornecedor(const std::optional<ProdCodBarrasDto>& codigoBarras, const QString& idProduto,
-                                      const ProdutoFornecedorDto& link) override;
-    void desvincularProdutoFornecedor(const std::optional<QString>& idCodigoBarras, const QString& idProduto,
-                                      const std::optional<QString>& idProdutoFornecedor) override;
-    Cadastro cadastrarProdutoFornecedor(const ProdutoDto& produto, const ProdutoFornecedorDto& link) override;
 };
