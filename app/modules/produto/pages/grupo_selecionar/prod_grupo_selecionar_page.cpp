@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -238,8 +239,28 @@ QCoro::Task<void> ProdGrupoSelecionarPage::init()
     if (erro) co_await ErrorDialog::show(this, erro);
     else if (self && model_->rowCount() > 0) {
         lista_->setCurrentIndex(model_->index(0));
-        lista_->setFocus();
+        focarLista_ = true;
+        focarListaQuandoVisivel();
     }
+}
+
+// Rows that arrive before the page is on screen would give the focus to a hidden list, which the
+// window's own focus then overrides as the page shows: the list takes it once really visible.
+void ProdGrupoSelecionarPage::focarListaQuandoVisivel()
+{
+    if (!focarLista_) return;
+    QPointer<ProdGrupoSelecionarPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->focarLista_ || !self->lista_->isVisible()) return;
+        self->focarLista_ = false;
+        self->lista_->setFocus();
+    });
+}
+
+void ProdGrupoSelecionarPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    focarListaQuandoVisivel();
 }
 
 QString ProdGrupoSelecionarPage::bodyState() const

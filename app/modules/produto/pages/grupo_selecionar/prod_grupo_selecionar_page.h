@@ -38,9 +38,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Model;
+    void focarListaQuandoVisivel();
     class Delegate;
     QCoro::Task<void> init();
     void alternar(int row);
@@ -60,5 +62,6 @@ private:
     Model* model_ = nullptr;
     QString ultimaBusca_;
     bool salvando_ = false;
+    bool focarLista_ = false;
     std::unique_ptr<Reaction<bool>> reacaoLoading_;
 };
