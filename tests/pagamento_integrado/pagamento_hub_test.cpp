@@ -146,6 +146,47 @@ TEST(PagamentoHubDtosTest, WrittenInTheirKeyOrder)
                                      R"("codigoVinculacao":"AB12CD"})"));
 }
 
+// Device and company names are typed by people: whatever they hold, the pairing request stays
+// JSON that reads back the same text, escaped as the other records escape it.
+TEST(PagamentoHubDtosTest, ThePairingRequestCarriesAnyNameIntact)
+{
+    struct Caso {
+        QString nome;
+        QByteArray escrito;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Caixa \"1\""), R"("Caixa \"1\"")"},
+        {QStringLiteral("C:\\loja\\pdv"), R"("C:\\loja\\pdv")"},
+        {QStringLiteral("a\nb\tc\rd\be\ff"), R"("a\nb\tc\rd\be\ff")"},
+        {QString::fromUtf8("x\x01y\x1fz"), R"("x\u0001y\u001fz")"},
+        {QString::fromUtf8("Caixa São João ☕ 😀"), "\"" + QByteArray("Caixa São João ☕ 😀") + "\""},
+        {QStringLiteral("/ <b> &"), R"("/ <b> &")"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        VinculacaoHubDto v;
+        v.cliente.nome = c.nome;
+        v.cliente.empresa = c.nome;
+        v.cliente.pdv = PDVHubDto{1, QStringLiteral("Tarmelo"), c.nome};
+        v.codigoVinculacao = QStringLiteral("AB12CD");
+        const QByteArray json = v.toJson();
+        EXPECT_TRUE(json.contains(R"("nome":)" + c.escrito + R"(,"cpfCnpj")")) << json.toStdString();
+        QJsonParseError erro{};
+        const QJsonObject o = QJsonDocument::fromJson(json, &erro).object();
+        ASSERT_EQ(erro.error, QJsonParseError::NoError) << json.toStdString();
+        const QJsonObject cliente = o.value(QStringLiteral("cliente")).toObject();
+        EXPECT_TRUE(cliente.value(QStringLiteral("idCliente")).isNull());
+        EXPECT_EQ(cliente.value(QStringLiteral("nome")).toString(), c.nome);
+        EXPECT_EQ(cliente.value(QStringLiteral("empresa")).toString(), c.nome);
+        EXPECT_EQ(cliente.value(QStringLiteral("pdv")).toObject().value(QStringLiteral("versao")).toString(), c.nome);
+        EXPECT_EQ(o.value(QStringLiteral("codigoVinculacao")).toString(), QStringLiteral("AB12CD"));
+        // The same text in a charge request, which the JSON library writes.
+        PagamentoHubDto p;
+        p.serialPOS = c.nome;
+        EXPECT_TRUE(p.toJson().startsWith(R"({"serialPOS":)" + c.escrito + ",")) << p.toJson().toStdString();
+    }
+}
+
 TEST(PagamentoHubDtosTest, ReceivedTransactionsAreCheckedKeyByKey)
 {
     const QJsonObject completa = QJsonDocument::fromJson(

@@ -28,12 +28,13 @@ QCoro::Task<std::shared_ptr<PagamentoHub>> PagamentoHub::novo(Dependencias d)
     if (cpfCnpj.isEmpty()) throw AppException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
     if (row.serialDispositivo.trimmed().isEmpty())
         throw AppException(QStringLiteral("Serial não preenchido nas configurações do Vodidoziz Erizizoze."));
-    auto encrypter = std::make_unique<PagamentoHubEncryterAes>(PagamentoHubEncryterAes::daInstalacao());
+    PagamentoHubEncryterAes::DaInstalacao chaves = PagamentoHubEncryterAes::chavesDaInstalacao();
+    auto encrypter = std::make_unique<PagamentoHubEncryterAes>(std::move(chaves.encrypter));
     const QString userId = QStringLiteral("group_%1_%2_%3").arg(cpfCnpj, row.serialDispositivo,
                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
     SignalRHubConnection::Opcoes o = d.conexao;
     o.url = d.url.isEmpty() ? ServiceUrls::websocketPagamentoUrl() : d.url;
-    o.headers = {{QStringLiteral("chave"), PagamentoHubEncryterAes::chaveHub()}, {QStringLiteral("userId"), userId}};
+    o.headers = {{QStringLiteral("chave"), chaves.chaveHub}, {QStringLiteral("userId"), userId}};
     o.requestTimeoutMs = 3000;
     o.reconnectDelaysMs = d.conexao.reconnectDelaysMs;
     co_return std::shared_ptr<PagamentoHub>(new PagamentoHub(std::move(d), userId, std::move(encrypter), std::move(o)));
