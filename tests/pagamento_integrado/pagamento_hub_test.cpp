@@ -1,7 +1,12 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -318,6 +323,57 @@ TEST_F(PagamentoHubTest, PairingSendsTheIdentityAndTheCodeAndDisposes)
     EXPECT_TRUE(waitUntil([&] { return fake->conexoesAbertas() == 0; }));
     EXPECT_EQ(cliente->cliente->conexaoId, QString());
     EXPECT_EQ(desconectado.count(), 1);
+}
+
+// The settings row is read at once only when the database is free: behind another thread's
+// transaction the UI thread goes on, and the hub and the pairing read the row once it is committed.
+TEST_F(PagamentoHubTest, AnotherThreadsTransactionNeverHoldsTheUiThread)
+{
+    fake->terminais[QStringLiteral("AB12CD")] = {test_support::TerminalFake::Resposta::vincular,
+                                                 posJson(QStringLiteral("Caixa 2"), QStringLiteral("POS-77")), {}};
+    ASSERT_TRUE(novoHub());  // the row exists
+    const QString serial = db().query(QStringLiteral("SELECT serial_dispositivo FROM config_pagamento_integrado"))[0].text(u"serial_dispositivo");
+    Database& banco = db();
+    for (const bool pareando : {false, true}) {
+        SCOPED_TRACE(pareando);
+        const QString nome = pareando ? QStringLiteral("Nome do pareamento") : QStringLiteral("Nome do hub");
+        std::shared_ptr<PagamentoHub> hub;
+        if (pareando) {
+            hub = novoHub();
+            ASSERT_TRUE(hub);
+        }
+        std::atomic<bool> preso{false};
+        std::thread outra([&] {
+            Transaction t(banco, Transaction::Kind::Immediate);
+            banco.execute(QStringLiteral("UPDATE config_pagamento_integrado SET nome_dispositivo = ?"), {nome});
+            preso = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            t.commit();
+        });
+        while (!preso) std::this_thread::yield();
+        std::shared_ptr<Outcome<POSHubDto>> pareamento;
+        std::shared_ptr<Outcome<std::shared_ptr<PagamentoHub>>> criacao;
+        QElapsedTimer relogio;
+        relogio.start();
+        std::optional<PagamentoHubConexaoPOSService> servico;
+        if (pareando) {
+            servico.emplace(hub);
+            pareamento = startTask(servico->vincularPOS(QStringLiteral("AB12CD")));
+        } else {
+            criacao = startTask(PagamentoHub::novo(dependencias()));
+        }
+        EXPECT_LT(relogio.elapsed(), 200);  // gone on to the pool, not waiting here
+        EXPECT_TRUE(waitUntil([&] { return pareando ? pareamento->done : criacao->done; }, 5000));
+        outra.join();
+        if (pareando) {
+            ASSERT_FALSE(pareamento->error) << mensagemDe(pareamento->error).toStdString();
+            ASSERT_FALSE(fake->invocacoes.empty());
+            EXPECT_TRUE(fake->invocacoes.back().json.contains(QStringLiteral("\"nome\":\"%1\"").arg(nome)));
+        } else {
+            ASSERT_FALSE(criacao->error) << mensagemDe(criacao->error).toStdString();
+            EXPECT_TRUE((*criacao->value)->userId().startsWith(QStringLiteral("group_%1_%2_").arg(kCnpj, serial)));
+        }
+    }
 }
 
 // Over TLS (https negotiation, wss socket): trusted through the installation's extra CA, refused

@@ -22,8 +22,14 @@ QCoro::Task<std::shared_ptr<PagamentoHub>> PagamentoHub::novo(Dependencias d)
     auto config = d.config;
     auto baseFn = d.baseCentralizada;
     const BaseCentralizadaDto base = baseFn ? baseFn() : BaseCentralizadaDto();
-    QCoro::Task<PagamentoIntegradoConfigDto> lendo = Background::run([config, base] { return config->getOuCriar(base); });
-    const PagamentoIntegradoConfigDto row = co_await std::move(lendo);
+    // Read at once when the database is free (no trip to the worker pool on the pairing's path);
+    // made, or read behind another thread's transaction, on the pool.
+    std::optional<PagamentoIntegradoConfigDto> lido = config->lerSemEsperar();
+    if (!lido) {
+        QCoro::Task<PagamentoIntegradoConfigDto> lendo = Background::run([config, base] { return config->getOuCriar(base); });
+        lido = co_await std::move(lendo);
+    }
+    const PagamentoIntegradoConfigDto row = std::move(*lido);
     const QString cpfCnpj = d.cpfCnpjEmpresa ? d.cpfCnpjEmpresa().trimmed() : QString();
     if (cpfCnpj.isEmpty()) throw AppException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
     if (row.serialDispositivo.trimmed().isEmpty())
@@ -132,15 +138,21 @@ QCoro::Task<void> PagamentoHub::solicitarExclusaoPagamento(const QString& serial
 
 QCoro::Task<void> PagamentoHub::vincularPOS(const QString& codigoVinculacao)
 {
-    // The device's name is read while the connection opens: the two do not depend on each other.
+    // The device's name: the row's, read at once when the database is free; else read on the pool
+    // while the connection opens (the two do not depend on each other).
     auto config = d_.config;
-    const BaseCentralizadaDto base = d_.baseCentralizada ? d_.baseCentralizada() : BaseCentralizadaDto();
-    QCoro::Task<QString> lendo = Background::run([config, base] { return config->getNomeDispositivo(base); });
+    std::optional<QString> nome;
+    if (const auto row = config->lerSemEsperar()) nome = row->nomeDispositivo;
+    std::optional<QCoro::Task<QString>> lendo;
+    if (!nome) {
+        const BaseCentralizadaDto base = d_.baseCentralizada ? d_.baseCentralizada() : BaseCentralizadaDto();
+        lendo.emplace(Background::run([config, base] { return config->getNomeDispositivo(base); }));
+    }
     co_await iniciar();
     co_await conectado_.aguardar();
     if (!d_.cliente->clienteHubAtual()) throw AppException(QStringLiteral("Dados do cliente não carregados."));
-    const QString nome = co_await std::move(lendo);
-    d_.cliente->atualizarNomeClienteHub(nome);
+    if (!nome) nome = co_await std::move(*lendo);
+    d_.cliente->atualizarNomeClienteHub(*nome);
     const auto cliente = d_.cliente->clienteHubAtual();
     if (!cliente) throw AppException(QStringLiteral("Dados do cliente não carregados."));
     VinculacaoHubDto v{*cliente, codigoVinculacao};

@@ -7,6 +7,8 @@
 
 #include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 #include "modules/administrativo/base_centralizada/dtos/base_centralizada_dto.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 
 namespace {
 QString loginDoSistema()
@@ -41,6 +43,14 @@ PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::getOuCriar(const Ba
     novo.nomeDispositivo = getNomeDispositivo(base);
     novo.serialDispositivo = PagamentoIntegradoSerial::novo();
     return saveOrUpdate(novo);
+}
+
+std::optional<PagamentoIntegradoConfigDto> PagamentoIntegradoConfigService::lerSemEsperar() const
+{
+    const auto db = SQFLiteHelper::getDb();
+    std::unique_lock livre(db->mutex(), std::try_to_lock);
+    if (!livre.owns_lock()) return std::nullopt;
+    return getFirst();
 }
 
 PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::alterarNomeDispositivo(const QString& nome)
