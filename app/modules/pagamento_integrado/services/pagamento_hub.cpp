@@ -24,19 +24,19 @@ QCoro::Task<std::shared_ptr<PagamentoHub>> PagamentoHub::novo(Dependencias d)
     const BaseCentralizadaDto base = baseFn ? baseFn() : BaseCentralizadaDto();
     // Read at once when the database is free (no trip to the worker pool on the pairing's path);
     // made, or read behind another thread's transaction, on the pool.
-    std::optional<PagamentoIntegradoConfigDto> lido = config->lerSemEsperar();
-    if (!lido) {
+    std::optional<PagamentoIntegradoConfigService::NomeESerial> row = config->lerSemEsperar();
+    if (!row) {
         QCoro::Task<PagamentoIntegradoConfigDto> lendo = Background::run([config, base] { return config->getOuCriar(base); });
-        lido = co_await std::move(lendo);
+        const PagamentoIntegradoConfigDto lido = co_await std::move(lendo);
+        row = PagamentoIntegradoConfigService::NomeESerial{lido.nomeDispositivo, lido.serialDispositivo};
     }
-    const PagamentoIntegradoConfigDto row = std::move(*lido);
     const QString cpfCnpj = d.cpfCnpjEmpresa ? d.cpfCnpjEmpresa().trimmed() : QString();
     if (cpfCnpj.isEmpty()) throw AppException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
-    if (row.serialDispositivo.trimmed().isEmpty())
+    if (row->serialDispositivo.trimmed().isEmpty())
         throw AppException(QStringLiteral("Serial não preenchido nas configurações do Vodidoziz Erizizoze."));
     PagamentoHubEncryterAes::DaInstalacao chaves = PagamentoHubEncryterAes::chavesDaInstalacao();
     auto encrypter = std::make_unique<PagamentoHubEncryterAes>(std::move(chaves.encrypter));
-    const QString userId = QStringLiteral("group_%1_%2_%3").arg(cpfCnpj, row.serialDispositivo,
+    const QString userId = QStringLiteral("group_%1_%2_%3").arg(cpfCnpj, row->serialDispositivo,
                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
     SignalRHubConnection::Opcoes o = d.conexao;
     o.url = d.url.isEmpty() ? ServiceUrls::websocketPagamentoUrl() : d.url;

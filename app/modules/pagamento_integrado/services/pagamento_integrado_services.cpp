@@ -45,12 +45,16 @@ PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::getOuCriar(const Ba
     return saveOrUpdate(novo);
 }
 
-std::optional<PagamentoIntegradoConfigDto> PagamentoIntegradoConfigService::lerSemEsperar() const
+std::optional<PagamentoIntegradoConfigService::NomeESerial> PagamentoIntegradoConfigService::lerSemEsperar() const
 {
     const auto db = SQFLiteHelper::getDb();
     std::unique_lock livre(db->mutex(), std::try_to_lock);
     if (!livre.owns_lock()) return std::nullopt;
-    return getFirst();
+    // The row getFirst gives: the first live one.
+    const auto rows = db->query(QStringLiteral("SELECT nome_dispositivo, serial_dispositivo FROM %1 WHERE data_hora_deletado IS NULL LIMIT 1")
+                                    .arg(repository->getTableName()));
+    if (rows.empty()) return std::nullopt;
+    return NomeESerial{rows.front().text(u"nome_dispositivo"), rows.front().text(u"serial_dispositivo")};
 }
 
 PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::alterarNomeDispositivo(const QString& nome)
