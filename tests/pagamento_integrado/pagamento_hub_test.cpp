@@ -376,6 +376,36 @@ TEST_F(PagamentoHubTest, AnotherThreadsTransactionNeverHoldsTheUiThread)
     }
 }
 
+// Invocation frames are written by hand when every argument is a text: whatever the texts hold,
+// the hub reads the same target and arguments; other arguments go through the JSON document.
+TEST_F(PagamentoHubTest, InvocationFramesCarryAnyTextIntact)
+{
+    auto hub = novoHub();
+    ASSERT_TRUE(hub);
+    auto inicio = rodar(hub->conexao().start());
+    ASSERT_TRUE(inicio->done);
+    ASSERT_FALSE(inicio->error) << mensagemDe(inicio->error).toStdString();
+    const QJsonArray casos[] = {
+        {QStringLiteral("aspas \" e barra \\ e / fim")},
+        {QString::fromUtf8("linha\nretorno\rtab\tbell\x07" "fim\x1f"), QString()},
+        {QString::fromUtf8("São João ☕ 😀"), QStringLiteral("segundo")},
+        {},
+        {QStringLiteral("texto"), 42, QJsonValue::Null, true},
+    };
+    int n = 0;
+    for (const QJsonArray& argumentos : casos) {
+        SCOPED_TRACE(n);
+        const QString alvo = QStringLiteral("Alvo \"%1\"\n").arg(n++);
+        auto chamada = rodar(hub->conexao().invoke(alvo, argumentos));
+        ASSERT_TRUE(chamada->done);
+        ASSERT_FALSE(chamada->error) << mensagemDe(chamada->error).toStdString();
+        ASSERT_FALSE(fake->invocacoes.empty());
+        EXPECT_EQ(fake->invocacoes.back().target, alvo);
+        EXPECT_EQ(fake->invocacoes.back().argumentos, argumentos);
+    }
+    hub->dispose();
+}
+
 // Over TLS (https negotiation, wss socket): trusted through the installation's extra CA, refused
 // without it, with nothing sent.
 TEST_F(PagamentoHubTest, PairingOverTlsTrustsTheInstallationsExtraCaOnly)
