@@ -1,5 +1,6 @@
 // Finishing on the counter: the longest gap between ticks of a 5 ms UI-thread timer while a
-// finish prints its receipts to a printer that accepts and never reads; and saving a 200-item
+// finish prints its receipts to a printer that accepts and never reads (the gap is the row's
+// time; the finish's own length is a counter); and saving a 200-item
 // counter sale through the finishing save step, through the sale service alone, and by plain
 // statements writing the same rows.
 #include <benchmark/benchmark.h>
@@ -247,6 +248,7 @@ void BM_FinishPrintingToAStuckPrinter_LongestUiGap(benchmark::State& state)
     auto gaveta = std::make_shared<PdvGavetaImpressora>([porta = muda.port()] { return std::optional<ImpressoraConfigDto>(impressora(porta)); });
     auto c = controlador(ui, comprovantes, gaveta);
     qint64 maior = 0;
+    qint64 finalizacao = 0;
     for (auto _ : state) {
         state.PauseTiming();
         c->venda = VendaStoreFactory::fromDto(venda(5, 50));
@@ -265,14 +267,20 @@ void BM_FinishPrintingToAStuckPrinter_LongestUiGap(benchmark::State& state)
         tick.start();
         const bool ok = rodar(c->finalizarVenda(true));
         tick.stop();
-        lacuna = std::max(lacuna, relogio.elapsed() - anterior);
+        const qint64 fim = relogio.elapsed();
+        lacuna = std::max(lacuna, fim - anterior);
         maior = std::max(maior, lacuna);
+        finalizacao = std::max(finalizacao, fim);
+        // The row's time is the gap, which its aim is about; the finish itself mostly waits on the
+        // printer off the UI thread.
+        state.SetIterationTime(static_cast<double>(lacuna) / 1000.0);
         if (!ok) {
             state.SkipWithError("the finish did not store the sale");
             break;
         }
     }
     state.counters["longest_gap_ms"] = static_cast<double>(maior);
+    state.counters["longest_finish_ms"] = static_cast<double>(finalizacao);
     imprilo::setTempoLimite(std::chrono::seconds(8));
 }
 
@@ -327,7 +335,7 @@ void BM_Save200_PlainStatements(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_FinishPrintingToAStuckPrinter_LongestUiGap)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishPrintingToAStuckPrinter_LongestUiGap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_FinishingSaveStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_ServiceOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save200_PlainStatements)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,12 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -146,6 +151,47 @@ TEST(PagamentoHubDtosTest, WrittenInTheirKeyOrder)
                                      R"("codigoVinculacao":"AB12CD"})"));
 }
 
+// Device and company names are typed by people: whatever they hold, the pairing request stays
+// JSON that reads back the same text, escaped as the other records escape it.
+TEST(PagamentoHubDtosTest, ThePairingRequestCarriesAnyNameIntact)
+{
+    struct Caso {
+        QString nome;
+        QByteArray escrito;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Caixa \"1\""), R"("Caixa \"1\"")"},
+        {QStringLiteral("C:\\loja\\pdv"), R"("C:\\loja\\pdv")"},
+        {QStringLiteral("a\nb\tc\rd\be\ff"), R"("a\nb\tc\rd\be\ff")"},
+        {QString::fromUtf8("x\x01y\x1fz"), R"("x\u0001y\u001fz")"},
+        {QString::fromUtf8("Caixa São João ☕ 😀"), "\"" + QByteArray("Caixa São João ☕ 😀") + "\""},
+        {QStringLiteral("/ <b> &"), R"("/ <b> &")"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        VinculacaoHubDto v;
+        v.cliente.nome = c.nome;
+        v.cliente.empresa = c.nome;
+        v.cliente.pdv = PDVHubDto{1, QStringLiteral("Tarmelo"), c.nome};
+        v.codigoVinculacao = QStringLiteral("AB12CD");
+        const QByteArray json = v.toJson();
+        EXPECT_TRUE(json.contains(R"("nome":)" + c.escrito + R"(,"cpfCnpj")")) << json.toStdString();
+        QJsonParseError erro{};
+        const QJsonObject o = QJsonDocument::fromJson(json, &erro).object();
+        ASSERT_EQ(erro.error, QJsonParseError::NoError) << json.toStdString();
+        const QJsonObject cliente = o.value(QStringLiteral("cliente")).toObject();
+        EXPECT_TRUE(cliente.value(QStringLiteral("idCliente")).isNull());
+        EXPECT_EQ(cliente.value(QStringLiteral("nome")).toString(), c.nome);
+        EXPECT_EQ(cliente.value(QStringLiteral("empresa")).toString(), c.nome);
+        EXPECT_EQ(cliente.value(QStringLiteral("pdv")).toObject().value(QStringLiteral("versao")).toString(), c.nome);
+        EXPECT_EQ(o.value(QStringLiteral("codigoVinculacao")).toString(), QStringLiteral("AB12CD"));
+        // The same text in a charge request, which the JSON library writes.
+        PagamentoHubDto p;
+        p.serialPOS = c.nome;
+        EXPECT_TRUE(p.toJson().startsWith(R"({"serialPOS":)" + c.escrito + ",")) << p.toJson().toStdString();
+    }
+}
+
 TEST(PagamentoHubDtosTest, ReceivedTransactionsAreCheckedKeyByKey)
 {
     const QJsonObject completa = QJsonDocument::fromJson(
@@ -277,6 +323,87 @@ TEST_F(PagamentoHubTest, PairingSendsTheIdentityAndTheCodeAndDisposes)
     EXPECT_TRUE(waitUntil([&] { return fake->conexoesAbertas() == 0; }));
     EXPECT_EQ(cliente->cliente->conexaoId, QString());
     EXPECT_EQ(desconectado.count(), 1);
+}
+
+// The settings row is read at once only when the database is free: behind another thread's
+// transaction the UI thread goes on, and the hub and the pairing read the row once it is committed.
+TEST_F(PagamentoHubTest, AnotherThreadsTransactionNeverHoldsTheUiThread)
+{
+    fake->terminais[QStringLiteral("AB12CD")] = {test_support::TerminalFake::Resposta::vincular,
+                                                 posJson(QStringLiteral("Caixa 2"), QStringLiteral("POS-77")), {}};
+    ASSERT_TRUE(novoHub());  // the row exists
+    const QString serial = db().query(QStringLiteral("SELECT serial_dispositivo FROM config_pagamento_integrado"))[0].text(u"serial_dispositivo");
+    Database& banco = db();
+    for (const bool pareando : {false, true}) {
+        SCOPED_TRACE(pareando);
+        const QString nome = pareando ? QStringLiteral("Nome do pareamento") : QStringLiteral("Nome do hub");
+        std::shared_ptr<PagamentoHub> hub;
+        if (pareando) {
+            hub = novoHub();
+            ASSERT_TRUE(hub);
+        }
+        std::atomic<bool> preso{false};
+        std::thread outra([&] {
+            Transaction t(banco, Transaction::Kind::Immediate);
+            banco.execute(QStringLiteral("UPDATE config_pagamento_integrado SET nome_dispositivo = ?"), {nome});
+            preso = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            t.commit();
+        });
+        while (!preso) std::this_thread::yield();
+        std::shared_ptr<Outcome<POSHubDto>> pareamento;
+        std::shared_ptr<Outcome<std::shared_ptr<PagamentoHub>>> criacao;
+        QElapsedTimer relogio;
+        relogio.start();
+        std::optional<PagamentoHubConexaoPOSService> servico;
+        if (pareando) {
+            servico.emplace(hub);
+            pareamento = startTask(servico->vincularPOS(QStringLiteral("AB12CD")));
+        } else {
+            criacao = startTask(PagamentoHub::novo(dependencias()));
+        }
+        EXPECT_LT(relogio.elapsed(), 200);  // gone on to the pool, not waiting here
+        EXPECT_TRUE(waitUntil([&] { return pareando ? pareamento->done : criacao->done; }, 5000));
+        outra.join();
+        if (pareando) {
+            ASSERT_FALSE(pareamento->error) << mensagemDe(pareamento->error).toStdString();
+            ASSERT_FALSE(fake->invocacoes.empty());
+            EXPECT_TRUE(fake->invocacoes.back().json.contains(QStringLiteral("\"nome\":\"%1\"").arg(nome)));
+        } else {
+            ASSERT_FALSE(criacao->error) << mensagemDe(criacao->error).toStdString();
+            EXPECT_TRUE((*criacao->value)->userId().startsWith(QStringLiteral("group_%1_%2_").arg(kCnpj, serial)));
+        }
+    }
+}
+
+// Invocation frames are written by hand when every argument is a text: whatever the texts hold,
+// the hub reads the same target and arguments; other arguments go through the JSON document.
+TEST_F(PagamentoHubTest, InvocationFramesCarryAnyTextIntact)
+{
+    auto hub = novoHub();
+    ASSERT_TRUE(hub);
+    auto inicio = rodar(hub->conexao().start());
+    ASSERT_TRUE(inicio->done);
+    ASSERT_FALSE(inicio->error) << mensagemDe(inicio->error).toStdString();
+    const QJsonArray casos[] = {
+        {QStringLiteral("aspas \" e barra \\ e / fim")},
+        {QString::fromUtf8("linha\nretorno\rtab\tbell\x07" "fim\x1f"), QString()},
+        {QString::fromUtf8("São João ☕ 😀"), QStringLiteral("segundo")},
+        {},
+        {QStringLiteral("texto"), 42, QJsonValue::Null, true},
+    };
+    int n = 0;
+    for (const QJsonArray& argumentos : casos) {
+        SCOPED_TRACE(n);
+        const QString alvo = QStringLiteral("Alvo \"%1\"\n").arg(n++);
+        auto chamada = rodar(hub->conexao().invoke(alvo, argumentos));
+        ASSERT_TRUE(chamada->done);
+        ASSERT_FALSE(chamada->error) << mensagemDe(chamada->error).toStdString();
+        ASSERT_FALSE(fake->invocacoes.empty());
+        EXPECT_EQ(fake->invocacoes.back().target, alvo);
+        EXPECT_EQ(fake->invocacoes.back().argumentos, argumentos);
+    }
+    hub->dispose();
 }
 
 // Over TLS (https negotiation, wss socket): trusted through the installation's extra CA, refused

@@ -247,6 +247,7 @@ void FakePagamentoHub::aoReceber(QWebSocket* ws, const QString& texto)
         inv.target = m.value(QStringLiteral("target")).toString();
         inv.userId = c->userId;
         const QJsonArray args = m.value(QStringLiteral("arguments")).toArray();
+        inv.argumentos = args;
         if (!args.isEmpty()) inv.json = QString::fromUtf8(decifrar(args.at(0).toString()));
         invocacoes.push_back(inv);
         const QString id = m.value(QStringLiteral("invocationId")).toString();

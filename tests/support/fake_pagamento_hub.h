@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ struct InvocacaoHub {
     QString target;
     QString json;
     QString userId;
+    QJsonArray argumentos;  // as they came, before decryption
 };
 
 // What a terminal does when the pairing code reaches it.

@@ -1,5 +1,7 @@
 #include "shared/signalr/hub_connection.h"
 
+#include <optional>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +94,48 @@ QString tokenDaNegociacao(const QByteArray& corpo)
     if (token.isEmpty()) token = o.value(QStringLiteral("connectionId")).toString();
     if (token.isEmpty()) throw AppException(QStringLiteral("Resposta inválida do sistema do pagamento integrado."));
     return token;
+}
+
+// A JSON string of `t`, appended to `out`.
+void textoJson(QString& out, const QString& t)
+{
+    out += QLatin1Char('"');
+    const QChar* p = t.constData();
+    qsizetype desde = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = p[i].unicode();
+        if (u != u'"' && u != u'\\' && u >= 0x20) continue;
+        out += QStringView(p + desde, i - desde);
+        desde = i + 1;
+        if (u < 0x20) out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else (out += QLatin1Char('\\')) += QChar(u);
+    }
+    out += QStringView(p + desde, t.size() - desde);
+    out += QLatin1Char('"');
+}
+
+// The invocation frame written directly when every argument is a text (the hub's payloads are one
+// encrypted text each): it goes out once per request, and a JSON document for four keys cost more
+// than the rest of the send.
+std::optional<QString> quadroInvocacao(const QString& id, const QString& target, const QJsonArray& argumentos)
+{
+    QString q;
+    q.reserve(64 + target.size() + id.size() + (argumentos.isEmpty() ? 0 : argumentos.at(0).toString().size()));
+    q += QStringLiteral("{\"type\":1,\"invocationId\":");
+    textoJson(q, id);
+    q += QStringLiteral(",\"target\":");
+    textoJson(q, target);
+    q += QStringLiteral(",\"arguments\":[");
+    bool primeiro = true;
+    for (const QJsonValue& a : argumentos) {
+        if (!a.isString()) return std::nullopt;
+        if (!primeiro) q += QLatin1Char(',');
+        primeiro = false;
+        textoJson(q, a.toString());
+    }
+    q += QStringLiteral("]}");
+    q += QLatin1Char(kSeparador);
+    return q;
 }
 
 }  // namespace
@@ -278,8 +322,13 @@ void SignalRHubConnection::processar(const QJsonObject& m)
 
 void SignalRHubConnection::enviar(const QJsonObject& mensagem)
 {
+    enviarQuadro(QString::fromUtf8(QJsonDocument(mensagem).toJson(QJsonDocument::Compact)) + QLatin1Char(kSeparador));
+}
+
+void SignalRHubConnection::enviarQuadro(const QString& quadro)
+{
     if (!socket_) return;
-    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(mensagem).toJson(QJsonDocument::Compact)) + QLatin1Char(kSeparador));
+    socket_->sendTextMessage(quadro);
     if (ping_->isActive()) ping_->start();
 }
 
@@ -289,10 +338,12 @@ QCoro::Task<QJsonValue> SignalRHubConnection::invoke(const QString& target, cons
     const QString id = QString::number(++proximoId_);
     Conclusao<QJsonValue> c;
     pendentes_.emplace(id, c);
-    enviar(QJsonObject{{QStringLiteral("type"), 1},
-                       {QStringLiteral("invocationId"), id},
-                       {QStringLiteral("target"), target},
-                       {QStringLiteral("arguments"), argumentos}});
+    if (const auto quadro = quadroInvocacao(id, target, argumentos)) enviarQuadro(*quadro);
+    else
+        enviar(QJsonObject{{QStringLiteral("type"), 1},
+                           {QStringLiteral("invocationId"), id},
+                           {QStringLiteral("target"), target},
+                           {QStringLiteral("arguments"), argumentos}});
     QJsonValue r = co_await c.aguardar();
     co_return r;
 }

@@ -60,6 +60,7 @@ private:
     void aoReceberTexto(const QString& texto);
     void processar(const QJsonObject& mensagem);
     void enviar(const QJsonObject& mensagem);
+    void enviarQuadro(const QString& quadro);
     void perderConexao(const QString& motivo, bool reconectar = true);
     void tentarReconectar(quint64 geracao, int tentativa, QString motivo);
     void fecharSocket();

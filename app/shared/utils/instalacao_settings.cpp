@@ -1,6 +1,7 @@
 #include "shared/utils/instalacao_settings.h"
 
 #include <mutex>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,29 @@ QString InstalacaoSettings::value(const QString& key, const std::function<QStrin
     writeFile(cachedPath, next);
     json = std::move(next);
     return v;
+}
+
+QStringList InstalacaoSettings::valuesOf(const QStringList& keys)
+{
+    std::lock_guard lock(instalacaoMutex);
+    Json& json = currentInstalacao();
+    QStringList out;
+    std::optional<Json> next;
+    for (const QString& key : keys) {
+        const std::string k = key.toStdString();
+        if (auto it = json.find(k); it != json.end()) {
+            out << (it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()));
+            continue;
+        }
+        if (!next) next = json;
+        (*next)[k] = std::string();
+        out << QString();
+    }
+    if (next) {
+        writeFile(cachedPath, *next);
+        json = std::move(*next);
+    }
+    return out;
 }
 
 void InstalacaoSettings::setValue(const QString& key, const QString& value)

@@ -15,6 +15,8 @@ public:
     static QString filePath();
     static QString value(const QString& key, const std::function<QString()>& makeDefault = {});
     static void setValue(const QString& key, const QString& value);
+    // Several keys at one read, in their order; a key the file lacks is written empty, as `value`.
+    static QStringList valuesOf(const QStringList& keys);
     // Every value of the file that is not empty (texts a report must never carry).
     static QStringList values();
     // Drops what was read, so the next read sees the file again (after an outside edit).

@@ -264,28 +264,101 @@ POSHubDto POSHubDto::fromJson(const QByteArray& json)
 }
 
 namespace {
-Json clienteJson(const ClienteHubDto& c)
+// The pairing's payload written straight into its bytes, keys in their order, strings escaped as
+// the JSON library writes them: the request is built on every pairing, and a tree of the library's
+// nodes for a dozen fields cost more than the encryption.
+class Escrita {
+public:
+    QByteArray b;
+    Escrita() { b.reserve(384); }
+    void abrir() { b += '{'; primeiro_ = true; }
+    void fechar() { b += '}'; primeiro_ = false; }
+    Escrita& chave(const char* k)
+    {
+        if (!primeiro_) b += ',';
+        primeiro_ = false;
+        b += '"';
+        b += k;
+        b += "\":";
+        return *this;
+    }
+    void texto(const QString& t)
+    {
+        const QByteArray u = t.toUtf8();
+        b += '"';
+        qsizetype desde = 0;
+        for (qsizetype i = 0; i < u.size(); ++i) {
+            const char c = u[i];
+            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+            b.append(u.constData() + desde, i - desde);
+            desde = i + 1;
+            switch (c) {
+            case '"': b += "\\\""; break;
+            case '\\': b += "\\\\"; break;
+            case '\b': b += "\\b"; break;
+            case '\f': b += "\\f"; break;
+            case '\n': b += "\\n"; break;
+            case '\r': b += "\\r"; break;
+            case '\t': b += "\\t"; break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char u00[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+                b.append(u00, sizeof u00);
+            }
+            }
+        }
+        b.append(u.constData() + desde, u.size() - desde);
+        b += '"';
+    }
+    void inteiro(qint64 v) { b += QByteArray::number(v); }
+    void nulo() { b += "null"; }
+
+private:
+    bool primeiro_ = true;
+};
+
+void pdvEscrito(Escrita& e, const std::optional<PDVHubDto>& pdv)
 {
-    Json j = Json::object();
-    j["idCliente"] = c.idCliente ? Json(*c.idCliente) : Json(nullptr);
-    j["conexaoId"] = s(c.conexaoId.value_or(QString()));
-    j["nome"] = s(c.nome);
-    j["cpfCnpj"] = s(c.cpfCnpj);
-    j["empresa"] = s(c.empresa);
-    j["serial"] = s(c.serial);
-    j["pdv"] = pdvJson(c.pdv);
-    return j;
+    if (!pdv) return e.nulo();
+    e.abrir();
+    e.chave("codigo").inteiro(1);
+    e.chave("nome").texto(pdv->nome);
+    e.chave("versao").texto(pdv->versao);
+    e.fechar();
+}
+
+void clienteEscrito(Escrita& e, const ClienteHubDto& c)
+{
+    e.abrir();
+    if (c.idCliente) e.chave("idCliente").inteiro(*c.idCliente);
+    else e.chave("idCliente").nulo();
+    e.chave("conexaoId").texto(c.conexaoId.value_or(QString()));
+    e.chave("nome").texto(c.nome);
+    e.chave("cpfCnpj").texto(c.cpfCnpj);
+    e.chave("empresa").texto(c.empresa);
+    e.chave("serial").texto(c.serial);
+    e.chave("pdv");
+    pdvEscrito(e, c.pdv);
+    e.fechar();
 }
 }  // namespace
 
-QByteArray ClienteHubJson::toJson(const ClienteHubDto& cliente) { return QByteArray::fromStdString(clienteJson(cliente).dump()); }
+QByteArray ClienteHubJson::toJson(const ClienteHubDto& cliente)
+{
+    Escrita e;
+    clienteEscrito(e, cliente);
+    return e.b;
+}
 
 QByteArray VinculacaoHubDto::toJson() const
 {
-    Json j = Json::object();
-    j["cliente"] = clienteJson(cliente);
-    j["codigoVinculacao"] = s(codigoVinculacao);
-    return QByteArray::fromStdString(j.dump());
+    Escrita e;
+    e.abrir();
+    e.chave("cliente");
+    clienteEscrito(e, cliente);
+    e.chave("codigoVinculacao").texto(codigoVinculacao);
+    e.fechar();
+    return e.b;
 }
 
 StatusPagamentoHubDto StatusPagamentoHubDto::fromJson(const QByteArray& t)

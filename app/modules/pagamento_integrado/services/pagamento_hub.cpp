@@ -22,18 +22,25 @@ QCoro::Task<std::shared_ptr<PagamentoHub>> PagamentoHub::novo(Dependencias d)
     auto config = d.config;
     auto baseFn = d.baseCentralizada;
     const BaseCentralizadaDto base = baseFn ? baseFn() : BaseCentralizadaDto();
-    QCoro::Task<PagamentoIntegradoConfigDto> lendo = Background::run([config, base] { return config->getOuCriar(base); });
-    const PagamentoIntegradoConfigDto row = co_await std::move(lendo);
+    // Read at once when the database is free (no trip to the worker pool on the pairing's path);
+    // made, or read behind another thread's transaction, on the pool.
+    std::optional<PagamentoIntegradoConfigService::NomeESerial> row = config->lerSemEsperar();
+    if (!row) {
+        QCoro::Task<PagamentoIntegradoConfigDto> lendo = Background::run([config, base] { return config->getOuCriar(base); });
+        const PagamentoIntegradoConfigDto lido = co_await std::move(lendo);
+        row = PagamentoIntegradoConfigService::NomeESerial{lido.nomeDispositivo, lido.serialDispositivo};
+    }
     const QString cpfCnpj = d.cpfCnpjEmpresa ? d.cpfCnpjEmpresa().trimmed() : QString();
     if (cpfCnpj.isEmpty()) throw AppException(QStringLiteral("CPF/CNPJ não preenchido nos dados da empresa."));
-    if (row.serialDispositivo.trimmed().isEmpty())
+    if (row->serialDispositivo.trimmed().isEmpty())
         throw AppException(QStringLiteral("Serial não preenchido nas configurações do Vodidoziz Erizizoze."));
-    auto encrypter = std::make_unique<PagamentoHubEncryterAes>(PagamentoHubEncryterAes::daInstalacao());
-    const QString userId = QStringLiteral("group_%1_%2_%3").arg(cpfCnpj, row.serialDispositivo,
+    PagamentoHubEncryterAes::DaInstalacao chaves = PagamentoHubEncryterAes::chavesDaInstalacao();
+    auto encrypter = std::make_unique<PagamentoHubEncryterAes>(std::move(chaves.encrypter));
+    const QString userId = QStringLiteral("group_%1_%2_%3").arg(cpfCnpj, row->serialDispositivo,
                                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
     SignalRHubConnection::Opcoes o = d.conexao;
     o.url = d.url.isEmpty() ? ServiceUrls::websocketPagamentoUrl() : d.url;
-    o.headers = {{QStringLiteral("chave"), PagamentoHubEncryterAes::chaveHub()}, {QStringLiteral("userId"), userId}};
+    o.headers = {{QStringLiteral("chave"), chaves.chaveHub}, {QStringLiteral("userId"), userId}};
     o.requestTimeoutMs = 3000;
     o.reconnectDelaysMs = d.conexao.reconnectDelaysMs;
     co_return std::shared_ptr<PagamentoHub>(new PagamentoHub(std::move(d), userId, std::move(encrypter), std::move(o)));
@@ -131,15 +138,21 @@ QCoro::Task<void> PagamentoHub::solicitarExclusaoPagamento(const QString& serial
 
 QCoro::Task<void> PagamentoHub::vincularPOS(const QString& codigoVinculacao)
 {
-    // The device's name is read while the connection opens: the two do not depend on each other.
+    // The device's name: the row's, read at once when the database is free; else read on the pool
+    // while the connection opens (the two do not depend on each other).
     auto config = d_.config;
-    const BaseCentralizadaDto base = d_.baseCentralizada ? d_.baseCentralizada() : BaseCentralizadaDto();
-    QCoro::Task<QString> lendo = Background::run([config, base] { return config->getNomeDispositivo(base); });
+    std::optional<QString> nome;
+    if (const auto row = config->lerSemEsperar()) nome = row->nomeDispositivo;
+    std::optional<QCoro::Task<QString>> lendo;
+    if (!nome) {
+        const BaseCentralizadaDto base = d_.baseCentralizada ? d_.baseCentralizada() : BaseCentralizadaDto();
+        lendo.emplace(Background::run([config, base] { return config->getNomeDispositivo(base); }));
+    }
     co_await iniciar();
     co_await conectado_.aguardar();
     if (!d_.cliente->clienteHubAtual()) throw AppException(QStringLiteral("Dados do cliente não carregados."));
-    const QString nome = co_await std::move(lendo);
-    d_.cliente->atualizarNomeClienteHub(nome);
+    if (!nome) nome = co_await std::move(*lendo);
+    d_.cliente->atualizarNomeClienteHub(*nome);
     const auto cliente = d_.cliente->clienteHubAtual();
     if (!cliente) throw AppException(QStringLiteral("Dados do cliente não carregados."));
     VinculacaoHubDto v{*cliente, codigoVinculacao};

@@ -44,22 +44,32 @@ PagamentoHubEncryterAes::PagamentoHubEncryterAes(QByteArray key, QByteArray iv) 
     if (key_.size() != 32 || iv_.size() != 16) throw AppException(kSemChaves);
 }
 
-PagamentoHubEncryterAes PagamentoHubEncryterAes::daInstalacao()
+namespace {
+QString chaveValida(const QString& chave)
 {
-    const QString key = InstalacaoSettings::value(QStringLiteral("pagamentoHubAesChave"), [] { return QString(); });
-    const QString iv = InstalacaoSettings::value(QStringLiteral("pagamentoHubAesIv"), [] { return QString(); });
-    // Sizes are of characters; multi-byte UTF-8 would change the key's length.
-    if (key.size() != 32 || iv.size() != 16 || key.toUtf8().size() != 32 || iv.toUtf8().size() != 16) throw AppException(kSemChaves);
-    chaveHub();
-    return PagamentoHubEncryterAes(key.toUtf8(), iv.toUtf8());
-}
-
-QString PagamentoHubEncryterAes::chaveHub()
-{
-    const QString chave = InstalacaoSettings::value(QStringLiteral("pagamentoHubChave"), [] { return QString(); });
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     if (!hex.match(chave).hasMatch()) throw AppException(kSemChaves);
     return chave;
+}
+}  // namespace
+
+PagamentoHubEncryterAes::DaInstalacao PagamentoHubEncryterAes::chavesDaInstalacao()
+{
+    const QStringList v = InstalacaoSettings::valuesOf(
+        {QStringLiteral("pagamentoHubAesChave"), QStringLiteral("pagamentoHubAesIv"), QStringLiteral("pagamentoHubChave")});
+    const QString& key = v.at(0);
+    const QString& iv = v.at(1);
+    // Sizes are of characters; multi-byte UTF-8 would change the key's length.
+    if (key.size() != 32 || iv.size() != 16 || key.toUtf8().size() != 32 || iv.toUtf8().size() != 16) throw AppException(kSemChaves);
+    const QString chave = chaveValida(v.at(2));
+    return {PagamentoHubEncryterAes(key.toUtf8(), iv.toUtf8()), chave};
+}
+
+PagamentoHubEncryterAes PagamentoHubEncryterAes::daInstalacao() { return chavesDaInstalacao().encrypter; }
+
+QString PagamentoHubEncryterAes::chaveHub()
+{
+    return chaveValida(InstalacaoSettings::value(QStringLiteral("pagamentoHubChave"), [] { return QString(); }));
 }
 
 QString PagamentoHubEncryterAes::encrypt(const QByteArray& json) const

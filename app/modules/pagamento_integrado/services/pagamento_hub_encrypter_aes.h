@@ -15,6 +15,9 @@ public:
     // nesta instalação." when one is missing or malformed.
     static PagamentoHubEncryterAes daInstalacao();
     static QString chaveHub();
+    // Both at one read of the settings, with the same refusal.
+    struct DaInstalacao;
+    static DaInstalacao chavesDaInstalacao();
 
     QString encrypt(const QByteArray& json) const;
     // Fails (without the text) when it is not base64 or does not decrypt to UTF-8.
@@ -23,4 +26,9 @@ public:
 private:
     QByteArray key_;
     QByteArray iv_;
+};
+
+struct PagamentoHubEncryterAes::DaInstalacao {
+    PagamentoHubEncryterAes encrypter;
+    QString chaveHub;
 };

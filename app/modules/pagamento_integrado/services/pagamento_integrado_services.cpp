@@ -7,6 +7,8 @@
 
 #include "modules/administrativo/base_centralizada/dispositivo_cliente_repository_local.h"
 #include "modules/administrativo/base_centralizada/dtos/base_centralizada_dto.h"
+#include "shared/sqflite/sqflite_helper.h"
+#include "shared/sqflite/sqlite_database.h"
 
 namespace {
 QString loginDoSistema()
@@ -41,6 +43,18 @@ PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::getOuCriar(const Ba
     novo.nomeDispositivo = getNomeDispositivo(base);
     novo.serialDispositivo = PagamentoIntegradoSerial::novo();
     return saveOrUpdate(novo);
+}
+
+std::optional<PagamentoIntegradoConfigService::NomeESerial> PagamentoIntegradoConfigService::lerSemEsperar() const
+{
+    const auto db = SQFLiteHelper::getDb();
+    std::unique_lock livre(db->mutex(), std::try_to_lock);
+    if (!livre.owns_lock()) return std::nullopt;
+    // The row getFirst gives: the first live one.
+    const auto rows = db->query(QStringLiteral("SELECT nome_dispositivo, serial_dispositivo FROM %1 WHERE data_hora_deletado IS NULL LIMIT 1")
+                                    .arg(repository->getTableName()));
+    if (rows.empty()) return std::nullopt;
+    return NomeESerial{rows.front().text(u"nome_dispositivo"), rows.front().text(u"serial_dispositivo")};
 }
 
 PagamentoIntegradoConfigDto PagamentoIntegradoConfigService::alterarNomeDispositivo(const QString& nome)

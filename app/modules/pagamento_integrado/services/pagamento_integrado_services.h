@@ -22,6 +22,15 @@ public:
     QString getNomeDispositivo(const BaseCentralizadaDto& base) const;
     // The row, made once when missing: v1 id, the name above, a v4 serial.
     PagamentoIntegradoConfigDto getOuCriar(const BaseCentralizadaDto& base);
+    // The row's name and serial read on the calling thread, only when the database is free this
+    // instant (two columns of one row from the page cache); none when it is busy or has no row:
+    // then run the blocking calls above off the UI thread. The UI thread never waits for another
+    // thread's transaction.
+    struct NomeESerial {
+        QString nomeDispositivo;
+        QString serialDispositivo;
+    };
+    std::optional<NomeESerial> lerSemEsperar() const;
     // Sets the name (trimmed), making the row with a fresh serial when there is none.
     PagamentoIntegradoConfigDto alterarNomeDispositivo(const QString& nome);
 
