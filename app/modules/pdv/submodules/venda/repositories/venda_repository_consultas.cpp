@@ -220,7 +220,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
     const VendaOrdemPagamentoRepositoryLocal ordens;
     auto shared = q.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = q.txn ? q.txn->db() : *shared;
-    db.forEachRow(sql, args, [&](const Row& row) {
+    auto porLinha = [&](const Row& row) {
         const QString idVenda = row.text(u"id_venda");
         auto it = vendaPorId.constFind(idVenda);
         size_t iv;
@@ -289,7 +289,39 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
             s.ordens.insert(*id);
             v.ordensPagamento.push_back(ordens.fromMapVenda(row));
         }
-    });
+    };
+    // The sale's own columns repeat on each of its joined rows: read from the statement once per
+    // sale, then copied (a text read is a decode and an allocation; a copy shares it).
+    std::shared_ptr<const RowColumns> colunas;
+    int n = 0, nVenda = 0, idxId = -1;
+    QString ultimaVenda;
+    QVariantList daVenda;
+    db.forEachCursor(
+        sql, args,
+        [&](const RowCursor& c) {
+            const QString id = idxId >= 0 ? c.text(idxId) : QString();
+            QVariantList valores;
+            int inicio = 0;
+            if (nVenda > 0 && !id.isEmpty() && id == ultimaVenda) {
+                valores = daVenda;
+                inicio = nVenda;
+            }
+            valores.reserve(n);
+            for (int k = inicio; k < n; ++k) valores.append(c.value(k));
+            if (inicio == 0 && nVenda > 0) {
+                ultimaVenda = id;
+                daVenda = valores.mid(0, nVenda);
+            }
+            porLinha(Row(colunas, std::move(valores)));
+        },
+        [&](QStringList nomes) {
+            n = static_cast<int>(nomes.size());
+            // venda.* comes first, up to the first item column.
+            nVenda = std::max(0, static_cast<int>(nomes.indexOf(QStringLiteral("id_venda_item"))));
+            colunas = std::make_shared<const RowColumns>(std::move(nomes));
+            idxId = colunas->indexOf(u"id_venda");
+            if (idxId >= nVenda) nVenda = 0;
+        });
     if (q.ordenarAoDobrar) {
         // As the statement's ORDER BY would: NULL below any text, texts by their code units.
         const auto antes = [](const QVariant& a, const QVariant& b) {
