@@ -118,7 +118,10 @@ DeliveryPedidoItemWidget::DeliveryPedidoItemWidget(std::shared_ptr<VendaStore> p
     col->addWidget(new LinhaQuebravel(hora_, direita, conteudo_));
     auto* linhaNome = new QHBoxLayout();
     nome_ = new QLabel(conteudo_);
-    nome_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    // The weight by the font: a style sheet of its own costs every tile a polish of its own.
+    QFont negrito = nome_->font();
+    negrito.setWeight(QFont::DemiBold);
+    nome_->setFont(negrito);
     nome_->setWordWrap(true);
     linhaNome->addWidget(nome_, 1);
     nota_ = new QLabel(QStringLiteral("Nota fiscal emitida"), conteudo_);
