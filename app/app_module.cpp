@@ -99,6 +99,7 @@
 #include "modules/administrativo/impressora_config/impressora_config_service.h"
 #include "modules/administrativo/ponto_impressao_config/services/ponto_impressao_config_service.h"
 #include "modules/produto/services/produto_service.h"
+#include "modules/mesas_comandas/controllers/mesas_comandas_controller.h"
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 #include "modules/integracoes/delivery/delivery_module.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
@@ -431,6 +432,15 @@ void bindsAplicacao(Injector& i)
             }
             if (!cfg || !cfg->notificacaoHabilitada) return;
             n->notificarNovosPedidos(vendas, static_cast<int>(EnumIntegrador::catalogoOnline));
+        };
+        // After a fetch that took something in: the open desk reloads, the open tables screen
+        // counts its failed orders again; neither is awaited, and a closed screen is not made.
+        Injector* raiz = &inj;
+        ganchos.recarregarDelivery = [raiz] {
+            if (auto desk = seLigadoNaRaiz<IDeliveryDeskPolling>(*raiz)) detach(desk->load());
+        };
+        ganchos.contarPedidosComErro = [raiz] {
+            if (auto mesas = seLigadoNaRaiz<MesasComandasController>(*raiz)) mesas->getQtdPedidosComErro();
         };
         auto poller = std::make_shared<PollingCatalogoOnlineService>(config, inj.get<PedidoCatalogoOnlineMenuDigitalService>(), std::move(ganchos));
         if (QCoreApplication::instance()) poller->moveToThread(QCoreApplication::instance()->thread());

@@ -465,16 +465,26 @@ TEST_F(DeliveryRestantesTest, TilesAreBuiltAsTheListIsWalked)
     abrirPeloPainel();
     DeliveryPage* d = desk();
     ASSERT_EQ(d->desk().pedidosFiltrados().size(), 200u);
-    EXPECT_EQ(static_cast<int>(d->tiles().size()), DeliveryPage::kLoteTiles);
+    // What fills the list pane and a little more, no more than one part.
+    const size_t construidos = d->tiles().size();
+    EXPECT_LE(construidos, static_cast<size_t>(DeliveryPage::kLoteTiles));
+    auto* sc = d->findChild<QScrollArea*>(QStringLiteral("scroll pedidos"));
+    settle();
+    EXPECT_GT(d->tiles().back()->geometry().bottom(), sc->viewport()->height()) << construidos;
     shot(QStringLiteral("delivery_200_pedidos_1280x720"));
     // Down from the last built tile: the next part is built and the focus goes on.
     DeliveryPedidoItemWidget* ultimo = d->tiles().back();
     ultimo->setFocus();
     QTest::keyClick(ultimo, Qt::Key_Down);
-    ASSERT_GT(d->tiles().size(), static_cast<size_t>(DeliveryPage::kLoteTiles));
-    EXPECT_TRUE(d->tiles()[DeliveryPage::kLoteTiles]->hasFocus());
+    ASSERT_GT(d->tiles().size(), construidos);
+    EXPECT_TRUE(d->tiles()[construidos]->hasFocus());
+    // A taller window: the tiles that come into sight are there.
+    view.window.resize(1280, 2000);
+    settle();
+    EXPECT_GT(d->tiles().back()->geometry().bottom(), sc->viewport()->height());
+    view.window.resize(1280, 720);
+    settle();
     // Scrolled to the end again and again: everything in the end.
-    auto* sc = d->findChild<QScrollArea*>(QStringLiteral("scroll pedidos"));
     for (int volta = 0; volta < 10 && d->tiles().size() < 200u; ++volta) {
         settle();
         sc->verticalScrollBar()->setValue(sc->verticalScrollBar()->maximum());

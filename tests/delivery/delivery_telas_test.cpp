@@ -384,11 +384,14 @@ TEST_F(DeliveryTelasTest, LargeWindowWithEveryStatus)
     view.start(std::make_shared<AppModule>(), QSize(1920, 1080));
     abrirPeloPainel();
     DeliveryPage* d = desk();
-    EXPECT_EQ(static_cast<int>(d->tiles().size()), n) << "every open order has its tile";
     ASSERT_TRUE(waitUntil([&] { return d->detalhe()->findChild<QPushButton*>(QStringLiteral("btnProximoStatus")) != nullptr; }));
     shot(QStringLiteral("delivery_lista_1920x1080"));
-    // No tile is wider than the pane: a line that does not fit wraps.
+    // Every order in sight has its tile: the built ones reach past the pane's bottom.
     auto* sc = d->findChild<QScrollArea*>(QStringLiteral("scroll pedidos"));
+    ASSERT_FALSE(d->tiles().empty());
+    EXPECT_TRUE(static_cast<int>(d->tiles().size()) == n || d->tiles().back()->geometry().bottom() > sc->viewport()->height())
+        << d->tiles().size() << " tiles, the last ending at " << d->tiles().back()->geometry().bottom() << " of " << sc->viewport()->height();
+    // No tile is wider than the pane: a line that does not fit wraps.
     EXPECT_LE(sc->widget()->width(), sc->viewport()->width());
 }
 

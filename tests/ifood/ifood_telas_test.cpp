@@ -13,6 +13,7 @@
 #include "ifood_fixture.h"
 #include "modules/dashboard/dashboard_module.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/ifood_ativacao_dialog.h"
+#include "modules/integracoes/delivery/pages/delivery_page.h"
 #include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_controller.h"
 #include "modules/integracoes/delivery/submodules/ifood/configuracao/configuracao_ifood_page.h"
@@ -474,3 +475,42 @@ TEST_F(IFoodRotaTest, TheMenuIsPushedAndClearedFromTheSettingsPageByKeyboard)
 }
 
 }  // namespace
+
+// The merchant's block atop the desk's list: whole at both sizes, its title, hint and refresh
+// inside the list pane, and opened by keyboard.
+TEST_F(IFoodRotaTest, TheMerchantBlockSitsWholeAtopTheDeskList)
+{
+    linhaConectada();
+    fake->roteirizar("GET", "/merchant/v1.0/merchants/m-1/status",
+                     {Falha::corpo, {}, {}, R"([{"available":true,"state":"OK","message":{"title":"Loja aberta para pedidos"},"validations":[]}])"});
+    startTask(view.router().push(QStringLiteral("/delivery/")));
+    DeliveryPage* page = nullptr;
+    MerchantDetailWidget* bloco = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = dynamic_cast<DeliveryPage*>(view.router().currentPage());
+        bloco = page ? page->blocoMerchant()->findChild<MerchantDetailWidget*>() : nullptr;
+        return bloco && page->blocoMerchant()->isVisible() && !bloco->recarregando() && bloco->iconeMostrado() == QStringLiteral("check");
+    }, 8000));
+    EXPECT_EQ(bloco->tituloLabel()->text(), QStringLiteral("iFood - Loja aberta para pedidos"));
+    for (QSize tamanho : {QSize(400, 480), QSize(1280, 720)}) {
+        view.window.resize(tamanho);
+        settle();
+        const QString nome = QStringLiteral("%1x%2").arg(tamanho.width()).arg(tamanho.height());
+        QWidget* painel = page->blocoMerchant()->parentWidget();
+        const QRect noPainel(bloco->mapTo(painel, QPoint(0, 0)), bloco->size());
+        EXPECT_TRUE(painel->rect().contains(noPainel)) << nome.toStdString();
+        for (QWidget* parte : std::initializer_list<QWidget*>{bloco->tituloLabel(), bloco->subtituloLabel(), bloco->recarregarButton()}) {
+            const QRect r(parte->mapTo(bloco, QPoint(0, 0)), parte->size());
+            EXPECT_TRUE(bloco->rect().contains(r)) << nome.toStdString() << " " << parte->objectName().toStdString();
+            EXPECT_GE(parte->height(), parte->minimumSizeHint().height()) << nome.toStdString() << " " << parte->objectName().toStdString();
+        }
+        EXPECT_GE(bloco->tituloLabel()->height(), bloco->tituloLabel()->heightForWidth(bloco->tituloLabel()->width())) << nome.toStdString();
+        const QString dir = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR");
+        view.window.grab().save((dir.isEmpty() ? workDir() : dir) + QStringLiteral("/delivery_merchant_") + nome + QStringLiteral(".png"));
+    }
+    bloco->setFocus();
+    QTest::keyClick(bloco, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() && ModalRoute::top()->objectName() == QStringLiteral("statusLojaDialog"); }));
+    QTest::keyClick(ModalRoute::top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return ModalRoute::top() == nullptr; }));
+}

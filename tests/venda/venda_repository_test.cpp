@@ -574,3 +574,46 @@ TEST_F(VendaRepositoryTest, FinishedDeliveriesShowForTwentyFourLocalHours)
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].base.id, recente);
 }
+
+// The desk's orders come newest first, each with its items oldest first, whatever order the rows
+// were written in: the same order the full read's statement gives.
+TEST_F(VendaRepositoryTest, DeskOrdersComeNewestFirstWithTheirItemsOldestFirst)
+{
+    produto(QStringLiteral("p"), 10.0);
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-6 * 3600);
+    // Minutes after `base` of each sale, and of each of its items in the order they are written.
+    const std::vector<std::pair<int, std::vector<int>>> escritas = {{60, {5, 1, 3}}, {180, {2, 2, 0}}, {120, {9, 4, 7}}, {30, {1}}};
+    for (const auto& [minuto, itens] : escritas) {
+        QList<VendaItemDto> lista;
+        for (size_t k = 0; k < itens.size(); ++k) lista.append(item(QStringLiteral("p"), 1));
+        VendaDto v = venda(lista, EnumTipoVenda::delivery);
+        v.cliente = VendaClienteDto{};
+        v.cliente->nomeCliente = QStringLiteral("Ana");
+        v.delivery = VendaDelivery{};
+        v.delivery->status = EnumDeliveryPedidoStatus::aberto;
+        v.delivery->tipoEntrega = EnumDeliveryTipoEntrega::retiradaNoLocal;
+        v.delivery->pagamento = VendaDeliveryPagamento{EnumDeliveryMomentoCobranca::cobrancaAntecipada};
+        repo.save(v);
+        db().execute(QStringLiteral("UPDATE venda SET data_hora_criado = ? WHERE id_venda = ?"), {DbTime::toText(base.addSecs(60 * minuto)), *v.base.id});
+        for (size_t k = 0; k < itens.size(); ++k)
+            db().execute(QStringLiteral("UPDATE venda_item SET data_hora_criado = ? WHERE id_venda_item = ?"),
+                         {DbTime::toText(base.addSecs(60 * itens[k])), *v.vendaItens[static_cast<qsizetype>(k)].base.id});
+    }
+    QueryOptions todas;
+    todas.where = QStringLiteral("venda.tipo_venda = 2");
+    const auto esperadas = repo.getFull(todas);
+    const auto lidas = repo.getVendasDelivery();
+    ASSERT_EQ(lidas.size(), escritas.size());
+    ASSERT_EQ(esperadas.size(), lidas.size());
+    QDateTime anterior;
+    for (size_t i = 0; i < lidas.size(); ++i) {
+        EXPECT_EQ(lidas[i].base.id, esperadas[i].base.id) << i;
+        if (i > 0) EXPECT_GT(anterior, *lidas[i].base.dataHoraCriado) << i;
+        anterior = *lidas[i].base.dataHoraCriado;
+        ASSERT_EQ(lidas[i].vendaItens.size(), esperadas[i].vendaItens.size()) << i;
+        for (qsizetype k = 0; k < lidas[i].vendaItens.size(); ++k) {
+            EXPECT_EQ(lidas[i].vendaItens[k].base.id, esperadas[i].vendaItens[k].base.id) << i << " " << k;
+            if (k > 0) EXPECT_LE(*lidas[i].vendaItens[k - 1].base.dataHoraCriado, *lidas[i].vendaItens[k].base.dataHoraCriado) << i << " " << k;
+        }
+    }
+}

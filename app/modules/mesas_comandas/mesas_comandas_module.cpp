@@ -1,5 +1,8 @@
 #include "modules/mesas_comandas/mesas_comandas_module.h"
 
+#include "modules/integracoes/delivery/controllers/integracoes_pedido_error_controller.h"
+#include "modules/integracoes/delivery/pages/components/pedidos_com_erro_dialog.h"
+#include "modules/integracoes/delivery/submodules/catalogo_online/services/pedido_catalogo_online_service.h"
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/repositories/integracoes_pedido_error_repository_local.h"
 #include "modules/administrativo/config_mesas_comandas/config_mesas_comandas_atual.h"
 #include "modules/operador/sessao_operador.h"
@@ -64,6 +67,16 @@ std::vector<ModuleRoute> MesasComandasModule::routes() const
                            [](const RouteArgs& a) -> QWidget* {
                                MesasComandasPage::Ambiente amb;
                                if (a.injector->isBound<Router>()) amb.router = a.injector->get<Router>();
+                               // The failed digital-menu orders, with their retries through the intake.
+                               if (auto erros = seLigadoMesas<IIntegracoesPedidoErrorRepositoryLocal>(*a.injector)) {
+                                   IntegracoesPedidoErrorController::Dependencias d;
+                                   d.erros = erros;
+                                   d.catalogo = seLigadoMesas<PedidoCatalogoOnlineMenuDigitalService>(*a.injector);
+                                   auto controller = std::make_shared<IntegracoesPedidoErrorController>(std::move(d));
+                                   amb.abrirPedidosComErro = [controller](QWidget* contexto) {
+                                       return PedidosComErroDialog::show(contexto, controller, {EnumIntegrador::menuDigital});
+                                   };
+                               }
                                return new MesasComandasPage(a.injector->get<MesasComandasController>(), std::move(amb));
                            }),
         ModuleRoute::nested(QStringLiteral("/finalizar_comandas"), [] { return std::make_shared<FinalizarAtendimentosModule>(); }),

@@ -32,6 +32,7 @@
 #include "shared/components/popup_menu/popup_menu.h"
 #include "shared/components/widgets/app_icons.h"
 #include "shared/components/widgets/basic_widgets.h"
+#include "shared/components/widgets/pedido_erro_icon_button.h"
 #include "shared/module/router.h"
 #include "shared/utils/barcode_utils.h"
 
@@ -92,8 +93,10 @@ MesasComandasPage::MesasComandasPage(std::shared_ptr<MesasComandasController> co
     menu->setFocusPolicy(Qt::NoFocus);
     menu->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; padding: 4px 10px; border: none; }"));
     connect(menu, &QToolButton::clicked, this, [this] { abrirMenuLateral(); });
+    erros_ = new PedidoErroIconButton(QStringLiteral("BtnPedidosComErro"));
+    connect(erros_, &QToolButton::clicked, this, [this] { detach(abrirPedidosComErro()); });
     AppBarWidget::Options o;
-    o.actions = {menu};
+    o.actions = {erros_, menu};
     appBar_ = new AppBarWidget(c_->mesasOuComandasText(), o);
     appBar_->setObjectName(QStringLiteral("appBarMesasComandas"));
     col->addWidget(appBar_);
@@ -183,7 +186,36 @@ MesasComandasPage::MesasComandasPage(std::shared_ptr<MesasComandasController> co
             return QStringLiteral("%1|%2|%3|%4").arg(c_->mesasOuComandasText()).arg(c_->loading()).arg(c_->mesasComandas.size()).arg(c_->isMesa());
         },
         [this](const QString&) { atualizarCorpo(); }));
+    reacoes_.push_back(std::make_unique<Reaction<QString>>([this] { return QString::number(c_->qtdPedidosComErro()); },
+                                                           [this](const QString&) { atualizarErros(); }));
     atualizarCorpo();
+    atualizarErros();
+}
+
+void MesasComandasPage::atualizarErros()
+{
+    erros_->setQuantidade(amb_.abrirPedidosComErro ? c_->qtdPedidosComErro.peek() : 0);
+}
+
+QCoro::Task<void> MesasComandasPage::abrirPedidosComErro()
+{
+    if (!amb_.abrirPedidosComErro || abrindoErros_) co_return;
+    abrindoErros_ = true;
+    auto c = c_;
+    std::weak_ptr<bool> vivo = vivo_;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<void> lista = amb_.abrirPedidosComErro(this);
+        co_await std::move(lista);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // Whatever was done there: counted again.
+    c->getQtdPedidosComErro();
+    if (vivo.expired()) co_return;
+    abrindoErros_ = false;
+    setFocus();
+    if (falha) mostrarErro(falha, true);
 }
 
 MenuLateralMesaComandaWidget* MesasComandasPage::menuLateral() const { return menu_.data(); }

@@ -12,6 +12,7 @@
 class AppBarWidget;
 class GridMesasComandas;
 class MenuLateralMesaComandaWidget;
+class PedidoErroIconButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,9 @@ class MesasComandasPage : public QWidget, public IMesasComandasUi {
 public:
     struct Ambiente {
         std::weak_ptr<Router> router;
+        // The digital menu's failed orders, listed until the operator closes the list; none:
+        // the screen shows no button for them.
+        std::function<QCoro::Task<void>(QWidget*)> abrirPedidosComErro;
     };
     MesasComandasPage(std::shared_ptr<MesasComandasController> controller, Ambiente ambiente, QWidget* parent = nullptr);
     ~MesasComandasPage() override;
@@ -34,6 +38,7 @@ public:
     QLineEdit* campoIdentificador() const { return campo_; }
     GridMesasComandas* grid() const { return grid_; }
     AppBarWidget* appBar() const { return appBar_; }
+    PedidoErroIconButton* botaoErros() const { return erros_; }
     QWidget* vazio() const { return vazio_; }
     QPushButton* cadastrarMesas() const { return cadastrar_; }
     MenuLateralMesaComandaWidget* menuLateral() const;
@@ -70,6 +75,8 @@ protected:
 private:
     void carregar();
     void atualizarCorpo();
+    void atualizarErros();
+    QCoro::Task<void> abrirPedidosComErro();
     void abrirEntrada(const std::shared_ptr<MesaComandaStore>& entrada);
     QCoro::Task<void> cadastrar();
     void mostrarErro(std::exception_ptr erro, bool comStack);
@@ -78,6 +85,7 @@ private:
     std::shared_ptr<MesasComandasController> c_;
     Ambiente amb_;
     AppBarWidget* appBar_ = nullptr;
+    PedidoErroIconButton* erros_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* carregando_ = nullptr;
     QWidget* conteudo_ = nullptr;
@@ -89,6 +97,7 @@ private:
     QLineEdit* campo_ = nullptr;
     QPointer<MenuLateralMesaComandaWidget> menu_;
     bool carregado_ = false;
+    bool abrindoErros_ = false;
     std::vector<std::unique_ptr<Reaction<QString>>> reacoes_;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };

@@ -178,25 +178,8 @@ void SlidableRow::setPane(Side side, std::optional<SlidableActionPane> actions)
     }
     p = Pane{};
     p.actions = std::move(actions);
-    if (hasPane(side)) {
-        p.widget = new QWidget(this);
-        p.widget->setObjectName(side == Side::start ? QStringLiteral("slidableStartPane") : QStringLiteral("slidableEndPane"));
-        p.strip = new QWidget(p.widget);
-        auto* row = new QHBoxLayout(p.strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        for (size_t i = 0; i < p.actions->actions.size(); ++i) {
-            auto* b = new SlidableActionButton(p.actions->actions[i], p.strip);
-            b->setObjectName(p.actions->actions[i].label);
-            connect(b, &QAbstractButton::clicked, this, [this, side, i] { press(side, i); });
-            row->addWidget(b, 1);
-            p.buttons.push_back(b);
-        }
-        // The pane's alignment is the edge it sits at: its actions come in from there.
-        p.motion = new ActionPaneMotionBehavior(QPointF(direction(side) > 0 ? -1.0 : 1.0, 0.0), animation_, p.strip);
-        p.widget->hide();
-        p.widget->lower();
-    }
+    // Shown now: its widgets at once; else when first needed.
+    if (side_ == side && hasPane(side)) construirPane(side);
     if (side_ == side && !hasPane(side)) {
         animation_->setValue(0.0);
         side_ = Side::none;
@@ -208,12 +191,44 @@ void SlidableRow::setPane(Side side, std::optional<SlidableActionPane> actions)
     }
 }
 
+void SlidableRow::construirPane(Side side)
+{
+    Pane& p = paneOf(side);
+    if (p.widget || !hasPane(side)) return;
+    p.widget = new QWidget(this);
+    p.widget->setObjectName(side == Side::start ? QStringLiteral("slidableStartPane") : QStringLiteral("slidableEndPane"));
+    p.strip = new QWidget(p.widget);
+    auto* row = new QHBoxLayout(p.strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (size_t i = 0; i < p.actions->actions.size(); ++i) {
+        auto* b = new SlidableActionButton(p.actions->actions[i], p.strip);
+        b->setObjectName(p.actions->actions[i].label);
+        connect(b, &QAbstractButton::clicked, this, [this, side, i] { press(side, i); });
+        row->addWidget(b, 1);
+        p.buttons.push_back(b);
+    }
+    // The pane's alignment is the edge it sits at: its actions come in from there.
+    p.motion = new ActionPaneMotionBehavior(QPointF(direction(side) > 0 ? -1.0 : 1.0, 0.0), animation_, p.strip);
+    p.widget->hide();
+    p.widget->lower();
+    relayout();
+}
+
+SlidableRow::Pane& SlidableRow::paneConstruido(Side side) const
+{
+    Pane& p = side == Side::end ? *end_ : *start_;
+    if (!p.widget && hasPane(side)) const_cast<SlidableRow*>(this)->construirPane(side);
+    return p;
+}
+
 bool SlidableRow::isOpen() const { return side_ != Side::none && animation_->value() == 1.0 && !animation_->isRunning(); }
 
 void SlidableRow::open(Side side, bool animated)
 {
     if (!hasPane(side)) return;
     if (side_ != side && side_ != Side::none) animation_->setValue(0.0);
+    construirPane(side);
     side_ = side;
     if (animated) animation_->animateTo(1.0, kSlideMs);
     else animation_->setValue(1.0);
@@ -238,14 +253,14 @@ void SlidableRow::setRowBackground(const QColor& color)
     front_->update();
 }
 
-QWidget* SlidableRow::pane(Side side) const { return side == Side::none ? nullptr : paneOf(side).widget; }
+QWidget* SlidableRow::pane(Side side) const { return side == Side::none ? nullptr : paneConstruido(side).widget; }
 
 std::vector<QAbstractButton*> SlidableRow::actionButtons(Side side) const
 {
-    return side == Side::none ? std::vector<QAbstractButton*>{} : paneOf(side).buttons;
+    return side == Side::none ? std::vector<QAbstractButton*>{} : paneConstruido(side).buttons;
 }
 
-ActionPaneMotionBehavior* SlidableRow::motion(Side side) const { return side == Side::none ? nullptr : paneOf(side).motion; }
+ActionPaneMotionBehavior* SlidableRow::motion(Side side) const { return side == Side::none ? nullptr : paneConstruido(side).motion; }
 
 int SlidableRow::direction(Side side) const
 {
@@ -351,6 +366,7 @@ void SlidableRow::mouseMoveEvent(QMouseEvent* e)
         animation_->setValue(0.0);
         side_ = Side::none;
     } else {
+        construirPane(toward);
         side_ = toward;
         animation_->setValue(std::abs(offset) / paneW);
     }
@@ -385,7 +401,7 @@ void SlidableRow::keyPressEvent(QKeyEvent* e)
         if (e->key() == Qt::Key_Right) side = side == Side::start ? Side::end : Side::start;
         if (hasPane(side)) {
             open(side);
-            paneOf(side).buttons.front()->setFocus(Qt::TabFocusReason);
+            paneConstruido(side).buttons.front()->setFocus(Qt::TabFocusReason);
         }
         e->accept();
         return;

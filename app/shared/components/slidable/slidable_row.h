@@ -97,6 +97,9 @@ private:
     Pane& paneOf(Side side);
     const Pane& paneOf(Side side) const;
     void setPane(Side side, std::optional<SlidableActionPane> pane);
+    // A pane's widgets are built when it is first shown or asked for: most rows are never swiped.
+    void construirPane(Side side);
+    Pane& paneConstruido(Side side) const;
     void relayout();
     // +1 when uncovering `side` moves the content to the right.
     int direction(Side side) const;

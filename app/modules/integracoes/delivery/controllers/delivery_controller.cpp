@@ -191,24 +191,43 @@ QCoro::Task<void> DeliveryController::load()
     action([&] { isLoading.setValue(true); });
     std::exception_ptr falha;
     try {
+        // One trip to the worker for every read the list waits on: each trip costs two thread
+        // wake-ups, more than a read of a few rows.
+        struct Leitura {
+            bool dispositivoIFood = false;
+            std::vector<VendaDto> vendas;
+            std::optional<ConfiguracaoCatalogoDto> catalogo;
+            std::optional<ConfiguracaoIFoodDto> ifood;
+            std::vector<DispositivoClienteDto> dispositivos;
+            std::exception_ptr falhaDispositivos;  // after the list, as when read on its own
+        };
         auto order = d_.orderService;
-        isDispositivoIFood = co_await Background::run([order] {
-            try {
-                return order && order->isDispositivoIFood();
-            } catch (...) {
-                return false;
-            }
-        });
         auto repo = d_.vendaRepository;
-        const std::vector<VendaDto> vendas = co_await Background::run([repo] { return repo->getVendasDelivery(); });
         auto catalogo = d_.configuracaoCatalogo;
         auto ifood = d_.configuracaoIFood;
-        const auto configs = co_await Background::run([catalogo, ifood] {
-            return std::make_pair(catalogo ? catalogo->getFirst() : std::nullopt, ifood ? ifood->getFirst() : std::nullopt);
+        auto disp = d_.dispositivos;
+        Leitura lido = co_await Background::run([order, repo, catalogo, ifood, disp] {
+            Leitura l;
+            try {
+                l.dispositivoIFood = order && order->isDispositivoIFood();
+            } catch (...) {
+                l.dispositivoIFood = false;
+            }
+            l.vendas = repo->getVendasDelivery();
+            l.catalogo = catalogo ? catalogo->getFirst() : std::nullopt;
+            l.ifood = ifood ? ifood->getFirst() : std::nullopt;
+            try {
+                if (disp) l.dispositivos = disp->getAll();
+            } catch (...) {
+                l.falhaDispositivos = std::current_exception();
+            }
+            return l;
         });
+        isDispositivoIFood = lido.dispositivoIFood;
+        const std::vector<VendaDto>& vendas = lido.vendas;
         action([&] {
-            configuracaoCatalogoDto.setValue(configs.first);
-            configuracaoIFoodDto.setValue(configs.second);
+            configuracaoCatalogoDto.setValue(lido.catalogo);
+            configuracaoIFoodDto.setValue(lido.ifood);
         });
         detach(carregarFlagsNotaFiscal());
         action([&] {
@@ -231,9 +250,8 @@ QCoro::Task<void> DeliveryController::load()
                 if (d_.ui) d_.ui->voltarParaLista();
             }
         }
-        auto disp = d_.dispositivos;
-        auto lidos = co_await Background::run([disp] { return disp ? disp->getAll() : std::vector<DispositivoClienteDto>{}; });
-        setDispositivos(std::move(lidos));
+        if (lido.falhaDispositivos) std::rethrow_exception(lido.falhaDispositivos);
+        setDispositivos(std::move(lido.dispositivos));
     } catch (...) {
         falha = std::current_exception();
     }

@@ -257,7 +257,7 @@ void DeliveryPage::construirMais()
 {
     const size_t total = desk_->pedidosFiltrados().size();
     if (tiles_.size() >= total) return;
-    montarLista(tiles_.size() + kLoteTiles);
+    montarLista(tiles_.size() + kLoteTiles, false);
 }
 
 DeliveryPage::~DeliveryPage()
@@ -271,17 +271,20 @@ DeliveryPage::~DeliveryPage()
 
 bool DeliveryPage::paisagem() const { return width() > kLarguraPaisagem; }
 
-void DeliveryPage::montarLista() { montarLista(std::max<size_t>(kLoteTiles, tiles_.size())); }
+void DeliveryPage::montarLista() { montarLista(tiles_.size(), true); }
 
-void DeliveryPage::montarLista(size_t alvo)
+void DeliveryPage::montarLista(size_t alvo, bool encher)
 {
     const auto todos = desk_->pedidosFiltrados();
-    // Only the first ones: the rest are built as the list is walked.
-    const std::vector<std::shared_ptr<VendaStore>> pedidos(todos.begin(), todos.begin() + static_cast<std::ptrdiff_t>(std::min(alvo, todos.size())));
+    // Only the first ones, at least what fills the page: the rest are built as the list is walked.
+    const int alturaVisivel = std::max(height(), 1);
+    if (encher) alturaMontada_ = std::max(alturaMontada_, alturaVisivel);
+    int altura = 0;
     // Kept tiles of the same orders; new ones built.
     std::vector<DeliveryPedidoItemWidget*> novos;
-    novos.reserve(pedidos.size());
-    for (const auto& p : pedidos) {
+    novos.reserve(std::min(todos.size(), std::max<size_t>(alvo, kLoteTiles)));
+    for (const auto& p : todos) {
+        if (novos.size() >= alvo && (!encher || altura > alturaVisivel)) break;
         DeliveryPedidoItemWidget* t = nullptr;
         for (auto*& antigo : tiles_)
             if (antigo && antigo->pedido() == p) {
@@ -301,6 +304,7 @@ void DeliveryPage::montarLista(size_t alvo)
                 if (it != tiles_.end()) focarTile(static_cast<int>(it - tiles_.begin()) + passo);
             });
         }
+        if (encher) altura += t->sizeHint().height() + listaLayout_->spacing();
         novos.push_back(t);
     }
     for (auto* antigo : tiles_)
@@ -443,6 +447,8 @@ void DeliveryPage::resizeEvent(QResizeEvent* e)
     const bool largo = paisagem();
     desk_->setOrientation(largo ? DeliveryOrientacao::paisagem : DeliveryOrientacao::retrato);
     montarCorpo();
+    // Taller than the tiles were built for: the ones that now come into sight.
+    if (height() > alturaMontada_ && tiles_.size() < desk_->pedidosFiltrados().size()) montarLista();
     if (largo == paisagemAnterior_) return;
     paisagemAnterior_ = largo;
     // Turned portrait with an order selected: its own page, a moment later.

@@ -27,7 +27,8 @@ class DeliveryPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLarguraPaisagem = 680;
-    // Tiles are built this many at a time, more as the list scrolls or the focus walks down.
+    // Tiles are built for what fills the page, then this many more at a time as the list scrolls
+    // or the focus walks down.
     static constexpr int kLoteTiles = 20;
     DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared_ptr<DeliveryPedidoController> selecionado,
                  std::weak_ptr<Router> router, QWidget* parent = nullptr);
@@ -55,7 +56,8 @@ protected:
 
 private:
     void montarLista();
-    void montarLista(size_t alvo);
+    // At least `alvo` tiles; with `encher`, also as many as fill the page's height.
+    void montarLista(size_t alvo, bool encher);
     void construirMais();
     void montarMerchant();
     void montarCorpo();
@@ -86,6 +88,7 @@ private:
     DeliveryPedidoWidget* detalhe_ = nullptr;
     QPushButton* novo_ = nullptr;
     std::vector<DeliveryPedidoItemWidget*> tiles_;
+    int alturaMontada_ = 0;  // the page height the built tiles were made to fill
     bool abrindoPagina_ = false;
     bool carregou_ = false;
     bool paisagemAnterior_ = false;

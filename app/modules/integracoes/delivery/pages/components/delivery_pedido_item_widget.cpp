@@ -118,7 +118,10 @@ DeliveryPedidoItemWidget::DeliveryPedidoItemWidget(std::shared_ptr<VendaStore> p
     col->addWidget(new LinhaQuebravel(hora_, direita, conteudo_));
     auto* linhaNome = new QHBoxLayout();
     nome_ = new QLabel(conteudo_);
-    nome_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    // The weight by the font: a style sheet of its own costs every tile a polish of its own.
+    QFont negrito = nome_->font();
+    negrito.setWeight(QFont::DemiBold);
+    nome_->setFont(negrito);
     nome_->setWordWrap(true);
     linhaNome->addWidget(nome_, 1);
     nota_ = new QLabel(QStringLiteral("Nota fiscal emitida"), conteudo_);
@@ -140,17 +143,23 @@ DeliveryPedidoItemWidget::DeliveryPedidoItemWidget(std::shared_ptr<VendaStore> p
             // Everything the tile and its panes read.
             const auto d = pedido_->delivery();
             const auto f = d ? d->iFood() : nullptr;
-            const auto sel = selecionado_->pedido();
             QString s = QString::number(d && d->status() ? static_cast<int>(*d->status()) : -1);
             s += QLatin1Char('|') + pedido_->clienteDisplay() + pedido_->pagoDescricaoDisplay() + pedido_->idNotaFiscal().value_or(QString());
             s += QLatin1Char('|') + QString::number(pedido_->cancelada()) + QString::number(f && f->consumidorSolicitouCancelamento());
             s += QLatin1Char('|') + QString::number(desk_->podeEmitirNotaFiscal()) + QString::number(desk_->dispositivos().size());
-            s += QLatin1Char('|') + QString::number(desk_->orientation() == DeliveryOrientacao::paisagem);
-            s += QLatin1Char('|') + (sel ? sel->base().id.value_or(QString()) : QString());
             for (const auto& o : pedido_->ordensPagamento()->items()) s += QString::number(static_cast<int>(o->status()));
             return s;
         },
         [this] { desenhar(); });
+    // The selection mark alone: choosing another order does not draw every tile again.
+    DeliveryViews::redesenhar(
+        this,
+        [this] {
+            const auto sel = selecionado_->pedido();
+            return QString::number(desk_->orientation() == DeliveryOrientacao::paisagem) + QLatin1Char('|') +
+                   (sel ? sel->base().id.value_or(QString()) : QString());
+        },
+        [this] { marcarSelecao(); });
 }
 
 QString DeliveryPedidoItemWidget::nomeDispositivo() const
@@ -187,12 +196,16 @@ void DeliveryPedidoItemWidget::desenhar()
     const bool outro = !R::criadoAqui(*pedido_);
     chip_->setVisible(outro);
     dispositivo_->setText(nomeDispositivo());
+    montarPaineis();
+}
+
+void DeliveryPedidoItemWidget::marcarSelecao()
+{
     const auto sel = selecionado_->pedido.peek();
     const bool marcado = desk_->orientation.peek() == DeliveryOrientacao::paisagem && sel &&
                          sel->base.peek().id == pedido_->base.peek().id;
     setRowBackground(marcado ? QColor(Qt::white) : QColor(0xF5, 0xF5, 0xF5));
     setProperty("selecionado", marcado);
-    montarPaineis();
 }
 
 void DeliveryPedidoItemWidget::montarPaineis()
@@ -257,6 +270,15 @@ void DeliveryPedidoItemWidget::montarPaineis()
         }
         if (!p.actions.empty()) fim = std::move(p);
     }
+    // The same actions as built: the panes stay (their buttons are many widgets a tile).
+    QString chave;
+    for (const auto* lado : {&inicio, &fim}) {
+        chave += QLatin1Char('|');
+        if (*lado)
+            for (const auto& a : (*lado)->actions) chave += a.label + a.foreground.name() + a.background.name() + QLatin1Char(',');
+    }
+    if (chave == paineisMontados_) return;
+    paineisMontados_ = chave;
     setStartPane(std::move(inicio));
     setEndPane(std::move(fim));
 }

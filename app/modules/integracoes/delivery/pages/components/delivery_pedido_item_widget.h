@@ -32,11 +32,13 @@ protected:
 private:
     void montarPaineis();
     void desenhar();
+    void marcarSelecao();
 
     std::shared_ptr<VendaStore> pedido_;
     std::shared_ptr<DeliveryController> desk_;
     std::shared_ptr<DeliveryPedidoController> selecionado_;
     QWidget* conteudo_ = nullptr;
+    QString paineisMontados_;  // the actions of the panes as built, to build them again only when they change
     QLabel* hora_ = nullptr;
     QLabel* marcaOrdem_ = nullptr;
     QLabel* nome_ = nullptr;

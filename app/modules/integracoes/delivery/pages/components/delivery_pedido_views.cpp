@@ -94,14 +94,16 @@ QString origem(const VendaDeliveryStore& delivery)
 void pintarChip(QLabel* label, const QColor& cor, int margemLado, int margemTopo)
 {
     const QColor fundo = palido(cor);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 6px; padding: %6px %7px; }")
-                             .arg(cor.name())
-                             .arg(fundo.red())
-                             .arg(fundo.green())
-                             .arg(fundo.blue())
-                             .arg(fundo.alpha())
-                             .arg(margemTopo)
-                             .arg(margemLado));
+    const QString folha = QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 6px; padding: %6px %7px; }")
+                              .arg(cor.name())
+                              .arg(fundo.red())
+                              .arg(fundo.green())
+                              .arg(fundo.blue())
+                              .arg(fundo.alpha())
+                              .arg(margemTopo)
+                              .arg(margemLado);
+    // The same sheet again (a badge redrawn by its clock each second) would polish it again.
+    if (label->styleSheet() != folha) label->setStyleSheet(folha);
 }
 
 QWidget* chipDispositivo(QWidget* pai, QLabel** nome, bool banner)

@@ -1,5 +1,9 @@
 #include "modules/pdv/submodules/venda/repositories/venda_filhos_repository_local.h"
 
+#include <array>
+
+#include <QHash>
+
 #include "modules/pdv/submodules/venda/repositories/venda_forma_pagamento_schema.h"
 #include "modules/pdv/submodules/venda/repositories/venda_item_complemento_item_schema.h"
 #include "modules/pdv/submodules/venda/repositories/venda_item_composicao_schema.h"
@@ -46,11 +50,17 @@ bool vfLerBool(const Row& row, const QString& coluna) { return vfOptInt(row, col
 
 BaseDtoFields vfBase(const Row& row, const QString& idColuna, const QString& prefixo)
 {
+    // The three time columns of a prefix, named once per thread instead of per row.
+    thread_local QHash<QString, std::array<QString, 3>> nomes;
+    auto it = nomes.constFind(prefixo);
+    if (it == nomes.cend())
+        it = nomes.insert(prefixo, {prefixo + QStringLiteral("data_hora_criado"), prefixo + QStringLiteral("data_hora_deletado"),
+                                    prefixo + QStringLiteral("data_hora_ultima_alteracao")});
     BaseDtoFields b;
     b.id = vfOptText(row, idColuna);
-    b.dataHoraCriado = DbTime::fromVariant(row.value(QString(prefixo + QStringLiteral("data_hora_criado"))));
-    b.dataHoraDeletado = DbTime::fromVariant(row.value(QString(prefixo + QStringLiteral("data_hora_deletado"))));
-    b.dataHoraUltimaAlteracao = DbTime::fromVariant(row.value(QString(prefixo + QStringLiteral("data_hora_ultima_alteracao"))));
+    b.dataHoraCriado = DbTime::fromVariant(row.value((*it)[0]));
+    b.dataHoraDeletado = DbTime::fromVariant(row.value((*it)[1]));
+    b.dataHoraUltimaAlteracao = DbTime::fromVariant(row.value((*it)[2]));
     return b;
 }
 
@@ -149,46 +159,46 @@ ColumnValues VendaItemRepositoryLocal::toMap(const VendaItemDto& r) const
 
 VendaItemDto VendaItemRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_item_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    // Whole names as literals: a name built per column and row costs more than reading it.
+    static const QString p = QStringLiteral("venda_item_");
     VendaItemDto r;
     r.base = vfBase(row, getIdColumnName(), p);
     r.idVenda = vfOptText(row, QStringLiteral("id_venda"));
-    r.idVendaItemComposicao = vfOptText(row, c("id_venda_item_composicao"));
-    r.idProduto = vfOptText(row, c("id_produto"));
-    r.descricao = vfOptText(row, c("descricao"));
-    r.unidade = vfOptText(row, c("unidade"));
-    r.casasDecimaisUnidade = static_cast<int>(vfReal(row, c("casas_decimais_unidade")));
-    r.precoCustoUnitario = vfOptReal(row, c("preco_custo_unitario"));
-    r.outrosCustosUnitario = vfOptReal(row, c("outros_custos_unitario"));
-    r.margem = vfOptReal(row, c("margem"));
-    r.valorUnitario = vfReal(row, c("valor_unitario"));
-    r.qtd = vfReal(row, c("qtd"));
-    r.valorTotalBruto = vfReal(row, c("valor_total_bruto"));
-    r.valorTotalComplementos = vfOptReal(row, c("valor_total_complementos"));
-    r.descontoPercentual = vfReal(row, c("desconto_percentual"));
-    r.descontoReais = vfReal(row, c("desconto_reais"));
-    r.informadoDescontoPercentualOuReais = vfLerBool(row, c("informado_desconto_percentual_ou_reais"));
-    r.valorTotalLiquido = vfReal(row, c("valor_total_liquido"));
-    r.descontoReaisOperacao = vfOptReal(row, c("desconto_reais_operacao"));
-    r.taxaEntregaReaisOperacao = vfOptReal(row, c("taxa_entrega_reais_operacao"));
-    r.taxaServicoReaisOperacao = vfOptReal(row, c("taxa_servico_reais_operacao"));
-    r.valorTotalOperacao = vfReal(row, c("valor_total_operacao"));
-    r.cancelado = vfLerBool(row, c("cancelado"));
-    r.observacao = vfOptText(row, c("observacao"));
-    if (auto op = vfOptText(row, c("id_operador"))) {
-        const auto nome = vfOptText(row, c("nome_operador"));
+    r.idVendaItemComposicao = vfOptText(row, QStringLiteral("venda_item_id_venda_item_composicao"));
+    r.idProduto = vfOptText(row, QStringLiteral("venda_item_id_produto"));
+    r.descricao = vfOptText(row, QStringLiteral("venda_item_descricao"));
+    r.unidade = vfOptText(row, QStringLiteral("venda_item_unidade"));
+    r.casasDecimaisUnidade = static_cast<int>(vfReal(row, QStringLiteral("venda_item_casas_decimais_unidade")));
+    r.precoCustoUnitario = vfOptReal(row, QStringLiteral("venda_item_preco_custo_unitario"));
+    r.outrosCustosUnitario = vfOptReal(row, QStringLiteral("venda_item_outros_custos_unitario"));
+    r.margem = vfOptReal(row, QStringLiteral("venda_item_margem"));
+    r.valorUnitario = vfReal(row, QStringLiteral("venda_item_valor_unitario"));
+    r.qtd = vfReal(row, QStringLiteral("venda_item_qtd"));
+    r.valorTotalBruto = vfReal(row, QStringLiteral("venda_item_valor_total_bruto"));
+    r.valorTotalComplementos = vfOptReal(row, QStringLiteral("venda_item_valor_total_complementos"));
+    r.descontoPercentual = vfReal(row, QStringLiteral("venda_item_desconto_percentual"));
+    r.descontoReais = vfReal(row, QStringLiteral("venda_item_desconto_reais"));
+    r.informadoDescontoPercentualOuReais = vfLerBool(row, QStringLiteral("venda_item_informado_desconto_percentual_ou_reais"));
+    r.valorTotalLiquido = vfReal(row, QStringLiteral("venda_item_valor_total_liquido"));
+    r.descontoReaisOperacao = vfOptReal(row, QStringLiteral("venda_item_desconto_reais_operacao"));
+    r.taxaEntregaReaisOperacao = vfOptReal(row, QStringLiteral("venda_item_taxa_entrega_reais_operacao"));
+    r.taxaServicoReaisOperacao = vfOptReal(row, QStringLiteral("venda_item_taxa_servico_reais_operacao"));
+    r.valorTotalOperacao = vfReal(row, QStringLiteral("venda_item_valor_total_operacao"));
+    r.cancelado = vfLerBool(row, QStringLiteral("venda_item_cancelado"));
+    r.observacao = vfOptText(row, QStringLiteral("venda_item_observacao"));
+    if (auto op = vfOptText(row, QStringLiteral("venda_item_id_operador"))) {
+        const auto nome = vfOptText(row, QStringLiteral("venda_item_nome_operador"));
         if (!nome) throw AppException(QStringLiteral("Valor nulo na coluna venda_item_nome_operador."));
         r.operador = VendaOperador{*op, *nome};
     }
-    r.comissaoReais = vfReal(row, c("comissao_reais"));
-    r.comissaoPercentual = vfReal(row, c("comissao_percentual"));
-    r.idPedidoMenuDigital = vfOptText(row, c("id_pedido_menu_digital"));
-    r.codigoPedidoMenuDigital = vfOptText(row, c("codigo_pedido_menu_digital"));
-    r.idPontoImpressaoConfig = vfOptText(row, c("id_config_ponto_impressao"));
-    r.codigoPedido = vfOptText(row, c("codigo_pedido"));
-    r.dataHoraFinalizadoPreparoKds = DbTime::fromVariant(row.value(c("data_hora_finalizado_kds")));
-    r.statusProducaoKds = vfOptInt(row, c("status_producao_kds"));
+    r.comissaoReais = vfReal(row, QStringLiteral("venda_item_comissao_reais"));
+    r.comissaoPercentual = vfReal(row, QStringLiteral("venda_item_comissao_percentual"));
+    r.idPedidoMenuDigital = vfOptText(row, QStringLiteral("venda_item_id_pedido_menu_digital"));
+    r.codigoPedidoMenuDigital = vfOptText(row, QStringLiteral("venda_item_codigo_pedido_menu_digital"));
+    r.idPontoImpressaoConfig = vfOptText(row, QStringLiteral("venda_item_id_config_ponto_impressao"));
+    r.codigoPedido = vfOptText(row, QStringLiteral("venda_item_codigo_pedido"));
+    r.dataHoraFinalizadoPreparoKds = DbTime::fromVariant(row.value(QStringLiteral("venda_item_data_hora_finalizado_kds")));
+    r.statusProducaoKds = vfOptInt(row, QStringLiteral("venda_item_status_producao_kds"));
     return r;
 }
 
@@ -254,29 +264,28 @@ ColumnValues VendaItemComposicaoRepositoryLocal::toMap(const VendaItemComposicao
 
 VendaItemComposicaoDto VendaItemComposicaoRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_item_composicao_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    static const QString p = QStringLiteral("venda_item_composicao_");
     VendaItemComposicaoDto r;
     r.base = vfBase(row, getIdColumnName(), p);
     r.idVenda = vfOptText(row, QStringLiteral("id_venda"));
-    r.idProduto = vfOptText(row, c("id_produto"));
-    r.descricao = vfOptText(row, c("descricao"));
-    r.unidade = vfOptText(row, c("unidade"));
-    r.casasDecimaisUnidade = static_cast<int>(vfReal(row, c("casas_decimais_unidade")));
-    const auto tipo = vfOptInt(row, c("tipo_produto_composicao"));
+    r.idProduto = vfOptText(row, QStringLiteral("venda_item_composicao_id_produto"));
+    r.descricao = vfOptText(row, QStringLiteral("venda_item_composicao_descricao"));
+    r.unidade = vfOptText(row, QStringLiteral("venda_item_composicao_unidade"));
+    r.casasDecimaisUnidade = static_cast<int>(vfReal(row, QStringLiteral("venda_item_composicao_casas_decimais_unidade")));
+    const auto tipo = vfOptInt(row, QStringLiteral("venda_item_composicao_tipo_produto_composicao"));
     if (tipo == static_cast<int>(EnumTipoProdutoComposicao::normal)) r.tipoProdutoComposicao = EnumTipoProdutoComposicao::normal;
     else if (tipo == static_cast<int>(EnumTipoProdutoComposicao::multissabor))
         r.tipoProdutoComposicao = EnumTipoProdutoComposicao::multissabor;
     else throw ErroEnumException(QStringLiteral("EnumTipoProdutoComposicao"), tipo ? QString::number(*tipo) : QStringLiteral("null"));
-    r.qtd = vfReal(row, c("qtd"));
-    r.valorUnitario = vfReal(row, c("valor_unitario"));
-    r.valorTotalBruto = vfReal(row, c("valor_total_bruto"));
-    r.descontoPercentual = vfReal(row, c("desconto_percentual"));
-    r.descontoReais = vfReal(row, c("desconto_reais"));
-    r.valorTotalLiquido = vfReal(row, c("valor_total_liquido"));
-    r.cancelado = vfLerBool(row, c("cancelado"));
-    r.observacao = vfOptText(row, c("observacao"));
-    r.idPontoImpressaoConfig = vfOptText(row, c("id_config_ponto_impressao"));
+    r.qtd = vfReal(row, QStringLiteral("venda_item_composicao_qtd"));
+    r.valorUnitario = vfReal(row, QStringLiteral("venda_item_composicao_valor_unitario"));
+    r.valorTotalBruto = vfReal(row, QStringLiteral("venda_item_composicao_valor_total_bruto"));
+    r.descontoPercentual = vfReal(row, QStringLiteral("venda_item_composicao_desconto_percentual"));
+    r.descontoReais = vfReal(row, QStringLiteral("venda_item_composicao_desconto_reais"));
+    r.valorTotalLiquido = vfReal(row, QStringLiteral("venda_item_composicao_valor_total_liquido"));
+    r.cancelado = vfLerBool(row, QStringLiteral("venda_item_composicao_cancelado"));
+    r.observacao = vfOptText(row, QStringLiteral("venda_item_composicao_observacao"));
+    r.idPontoImpressaoConfig = vfOptText(row, QStringLiteral("venda_item_composicao_id_config_ponto_impressao"));
     return r;
 }
 
@@ -314,24 +323,23 @@ ColumnValues VendaFormaPagamentoRepositoryLocal::toMap(const VendaFormaPagamento
 
 VendaFormaPagamentoDto VendaFormaPagamentoRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_forma_pagamento_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    static const QString p = QStringLiteral("venda_forma_pagamento_");
     VendaFormaPagamentoDto r;
     r.base = vfBase(row, getIdColumnName(), p);
     r.idVenda = vfOptText(row, QStringLiteral("id_venda"));
-    r.idDispositivo = vfOptText(row, c("id_dispositivo"));
-    if (const auto f = vfOptInt(row, c("forma_pagamento"))) r.formaPagamento = FormaPagamento::getByValue(*f);
-    r.pagamentoCanceladoPeloUsuario = vfLerBool(row, c("pagamento_cancelado_pelo_usuario"));
-    r.valor = vfReal(row, c("valor"));
-    r.valorRecebimento = vfReal(row, c("valor_recebimento"));
-    r.valorVenda = vfReal(row, c("valor_venda"));
-    r.vencimento = DbTime::fromVariant(row.value(c("vencimento")));
-    r.bandeiraCartao = EnumBandeiraCartaoHelper::getByValue(vfOptInt(row, c("bandeira_cartao")));
-    r.nomeInstituicaoFinanceira = vfOptText(row, c("nome_instituicao"));
-    r.cnpjInstituicaoFinanceira = vfOptText(row, c("cnpj_instituicao"));
-    r.serialOrdemPagamentoAplicativo = vfOptText(row, c("serial_ordem_pagamento_aplicativo"));
-    r.nomeOrdemPagamentoAplicativo = vfOptText(row, c("nome_ordem_pagamento_aplicativo"));
-    r.fechadoEmCaixa = vfLerBool(row, c("fechado_em_caixa"));
+    r.idDispositivo = vfOptText(row, QStringLiteral("venda_forma_pagamento_id_dispositivo"));
+    if (const auto f = vfOptInt(row, QStringLiteral("venda_forma_pagamento_forma_pagamento"))) r.formaPagamento = FormaPagamento::getByValue(*f);
+    r.pagamentoCanceladoPeloUsuario = vfLerBool(row, QStringLiteral("venda_forma_pagamento_pagamento_cancelado_pelo_usuario"));
+    r.valor = vfReal(row, QStringLiteral("venda_forma_pagamento_valor"));
+    r.valorRecebimento = vfReal(row, QStringLiteral("venda_forma_pagamento_valor_recebimento"));
+    r.valorVenda = vfReal(row, QStringLiteral("venda_forma_pagamento_valor_venda"));
+    r.vencimento = DbTime::fromVariant(row.value(QStringLiteral("venda_forma_pagamento_vencimento")));
+    r.bandeiraCartao = EnumBandeiraCartaoHelper::getByValue(vfOptInt(row, QStringLiteral("venda_forma_pagamento_bandeira_cartao")));
+    r.nomeInstituicaoFinanceira = vfOptText(row, QStringLiteral("venda_forma_pagamento_nome_instituicao"));
+    r.cnpjInstituicaoFinanceira = vfOptText(row, QStringLiteral("venda_forma_pagamento_cnpj_instituicao"));
+    r.serialOrdemPagamentoAplicativo = vfOptText(row, QStringLiteral("venda_forma_pagamento_serial_ordem_pagamento_aplicativo"));
+    r.nomeOrdemPagamentoAplicativo = vfOptText(row, QStringLiteral("venda_forma_pagamento_nome_ordem_pagamento_aplicativo"));
+    r.fechadoEmCaixa = vfLerBool(row, QStringLiteral("venda_forma_pagamento_fechado_em_caixa"));
     return r;
 }
 
@@ -372,16 +380,15 @@ ColumnValues VendaAtendimentoChildRepositoryLocal::toMap(const VendaAtendimentoD
 
 VendaAtendimentoDto VendaAtendimentoChildRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_atendimento_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    static const QString p = QStringLiteral("venda_atendimento_");
     VendaAtendimentoDto r;
     r.base = vfBase(row, getIdColumnName(), p);
-    r.idVenda = vfOptText(row, c("id_venda"));
-    r.idMesa = vfOptText(row, c("id_mesa_config"));
-    r.idComanda = vfOptText(row, c("id_comanda_config"));
-    r.identificador = vfOptText(row, c("identificador")).value_or(QString());
-    r.emFechamento = vfLerBool(row, c("em_fechamento"));
-    r.versao = vfOptInt(row, c("versao")).value_or(1);
+    r.idVenda = vfOptText(row, QStringLiteral("venda_atendimento_id_venda"));
+    r.idMesa = vfOptText(row, QStringLiteral("venda_atendimento_id_mesa_config"));
+    r.idComanda = vfOptText(row, QStringLiteral("venda_atendimento_id_comanda_config"));
+    r.identificador = vfOptText(row, QStringLiteral("venda_atendimento_identificador")).value_or(QString());
+    r.emFechamento = vfLerBool(row, QStringLiteral("venda_atendimento_em_fechamento"));
+    r.versao = vfOptInt(row, QStringLiteral("venda_atendimento_versao")).value_or(1);
     return r;
 }
 
@@ -424,22 +431,21 @@ ColumnValues VendaTaxaServicoRepositoryLocal::toMap(const VendaTaxaServicoDto& r
 
 VendaTaxaServicoDto VendaTaxaServicoRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_taxa_servico_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    static const QString p = QStringLiteral("venda_taxa_servico_");
     VendaTaxaServicoDto r;
     r.base = vfBase(row, getIdColumnName(), p);
-    r.idVenda = vfOptText(row, c("id_venda"));
-    r.idTaxaServico = vfOptText(row, c("id_taxa_servico"));
-    r.nome = vfOptText(row, c("nome")).value_or(QString());
-    const std::optional<int> tipoLido = vfOptInt(row, c("tipo"));
+    r.idVenda = vfOptText(row, QStringLiteral("venda_taxa_servico_id_venda"));
+    r.idTaxaServico = vfOptText(row, QStringLiteral("venda_taxa_servico_id_taxa_servico"));
+    r.nome = vfOptText(row, QStringLiteral("venda_taxa_servico_nome")).value_or(QString());
+    const std::optional<int> tipoLido = vfOptInt(row, QStringLiteral("venda_taxa_servico_tipo"));
     const auto tipo = EnumTipoTaxaServicoUtil::getByValue(tipoLido ? std::optional<qint64>(*tipoLido) : std::nullopt);
     if (!tipo) throw AppException(QStringLiteral("Tipo de taxa de serviço inválida"));
     r.tipo = *tipo;
-    r.valor = vfOptReal(row, c("valor")).value_or(0);
-    r.valorTotal = vfOptReal(row, c("valor_total")).value_or(0);
-    r.obrigatoria = vfLerBool(row, c("obrigatoria"));
-    r.gorjeta = vfLerBool(row, c("gorjeta"));
-    r.selecionada = vfLerBool(row, c("selecionada"));
+    r.valor = vfOptReal(row, QStringLiteral("venda_taxa_servico_valor")).value_or(0);
+    r.valorTotal = vfOptReal(row, QStringLiteral("venda_taxa_servico_valor_total")).value_or(0);
+    r.obrigatoria = vfLerBool(row, QStringLiteral("venda_taxa_servico_obrigatoria"));
+    r.gorjeta = vfLerBool(row, QStringLiteral("venda_taxa_servico_gorjeta"));
+    r.selecionada = vfLerBool(row, QStringLiteral("venda_taxa_servico_selecionada"));
     return r;
 }
 
@@ -473,19 +479,18 @@ void VendaItemTransferenciaRepositoryLocal::validate(const VendaItemTransferenci
 
 VendaItemTransferenciaDto VendaItemTransferenciaRepositoryLocal::fromMap(const Row& row) const
 {
-    const QString p = QStringLiteral("venda_item_transferencia_");
-    auto c = [&](const char* nome) { return p + QLatin1String(nome); };
+    static const QString p = QStringLiteral("venda_item_transferencia_");
     VendaItemTransferenciaDto r;
     r.base = vfBase(row, getIdColumnName(), p);
-    r.idVendaOriginal = vfOptText(row, c("id_venda_original"));
-    r.idVendaItem = vfOptText(row, c("id_venda_item"));
+    r.idVendaOriginal = vfOptText(row, QStringLiteral("venda_item_transferencia_id_venda_original"));
+    r.idVendaItem = vfOptText(row, QStringLiteral("venda_item_transferencia_id_venda_item"));
     // Stored with an offset by another device, it still reads in this machine's time.
-    const std::optional<QDateTime> abertura = DbTime::fromVariant(row.value(c("data_hora_abertura_venda_original")));
+    const std::optional<QDateTime> abertura = DbTime::fromVariant(row.value(QStringLiteral("venda_item_transferencia_data_hora_abertura_venda_original")));
     if (!abertura || !r.idVendaOriginal || !r.idVendaItem)
         throw AppException(QStringLiteral("Registro de transferência de itens incompleto."));
     r.dataHoraAberturaVendaOriginal = abertura->toLocalTime();
-    r.qtd = vfOptReal(row, c("qtd")).value_or(0);
-    const std::optional<int> operacaoLida = vfOptInt(row, c("operacao"));
+    r.qtd = vfOptReal(row, QStringLiteral("venda_item_transferencia_qtd")).value_or(0);
+    const std::optional<int> operacaoLida = vfOptInt(row, QStringLiteral("venda_item_transferencia_operacao"));
     const auto operacao = enumOperacaoTransferenciaGetByValue(operacaoLida ? std::optional<qint64>(*operacaoLida) : std::nullopt);
     if (!operacao) throw AppException(QStringLiteral("Operação de transferência inválida"));
     r.operacao = *operacao;

@@ -1,5 +1,8 @@
 // The read side of the sale repository: the joined full query folded back into sale trees, and
 // the list, report and count queries.
+#include <algorithm>
+#include <numeric>
+
 #include <QHash>
 
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
@@ -200,7 +203,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
     }
     QString sql = vcSelectFull() + QStringLiteral(" FROM (") + sub + QStringLiteral(") AS venda") + vcJoins(q.deleted);
     if (!externo.isEmpty()) sql += QStringLiteral(" WHERE ") + externo.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY venda.data_hora_criado DESC, venda_item.data_hora_criado ASC");
+    if (!q.ordenarAoDobrar) sql += QStringLiteral(" ORDER BY venda.data_hora_criado DESC, venda_item.data_hora_criado ASC");
 
     // Folding: each record once, looked up by id.
     std::vector<VendaDto> vendas;
@@ -208,13 +211,16 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
     struct Vistos {
         QHash<QString, qsizetype> itens;
         QSet<QString> composicoes, recebimentos, contas, pagamentos, complementos, taxas, ordens;
+        // Creation times as stored, for the order made after folding (NULL: no value).
+        QVariant criado;
+        QVariantList itensCriados;
     };
     std::vector<Vistos> vistos;
     const VendaFormaPagamentoTransacaoRepositoryLocal transacoes;
     const VendaOrdemPagamentoRepositoryLocal ordens;
     auto shared = q.txn ? nullptr : SQFLiteHelper::getDb();
     Database& db = q.txn ? q.txn->db() : *shared;
-    db.forEachRow(sql, args, [&](const Row& row) {
+    auto porLinha = [&](const Row& row) {
         const QString idVenda = row.text(u"id_venda");
         auto it = vendaPorId.constFind(idVenda);
         size_t iv;
@@ -222,6 +228,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
             iv = vendas.size();
             vendas.push_back(fromMap(row));
             vistos.emplace_back();
+            if (q.ordenarAoDobrar) vistos.back().criado = row.value(u"data_hora_criado");
             vendaPorId.insert(idVenda, iv);
         } else {
             iv = *it;
@@ -232,6 +239,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
         if (idItem && !idItem->isNull() && !s.itens.contains(idItem->toString())) {
             s.itens.insert(idItem->toString(), v.vendaItens.size());
             v.vendaItens.append(itens_->fromMap(row));
+            if (q.ordenarAoDobrar) s.itensCriados.append(row.value(u"venda_item_data_hora_criado"));
         }
         if (auto id = row.optText(u"id_venda_item_composicao"); id && !s.composicoes.contains(*id)) {
             s.composicoes.insert(*id);
@@ -281,7 +289,67 @@ std::vector<VendaDto> VendaRepositoryLocal::getFullVenda(const VendaConsulta& q,
             s.ordens.insert(*id);
             v.ordensPagamento.push_back(ordens.fromMapVenda(row));
         }
-    });
+    };
+    // The sale's own columns repeat on each of its joined rows: read from the statement once per
+    // sale, then copied (a text read is a decode and an allocation; a copy shares it).
+    std::shared_ptr<const RowColumns> colunas;
+    int n = 0, nVenda = 0, idxId = -1;
+    QString ultimaVenda;
+    QVariantList daVenda;
+    db.forEachCursor(
+        sql, args,
+        [&](const RowCursor& c) {
+            const QString id = idxId >= 0 ? c.text(idxId) : QString();
+            QVariantList valores;
+            int inicio = 0;
+            if (nVenda > 0 && !id.isEmpty() && id == ultimaVenda) {
+                valores = daVenda;
+                inicio = nVenda;
+            }
+            valores.reserve(n);
+            for (int k = inicio; k < n; ++k) valores.append(c.value(k));
+            if (inicio == 0 && nVenda > 0) {
+                ultimaVenda = id;
+                daVenda = valores.mid(0, nVenda);
+            }
+            porLinha(Row(colunas, std::move(valores)));
+        },
+        [&](QStringList nomes) {
+            n = static_cast<int>(nomes.size());
+            // venda.* comes first, up to the first item column.
+            nVenda = std::max(0, static_cast<int>(nomes.indexOf(QStringLiteral("id_venda_item"))));
+            colunas = std::make_shared<const RowColumns>(std::move(nomes));
+            idxId = colunas->indexOf(u"id_venda");
+            if (idxId >= nVenda) nVenda = 0;
+        });
+    if (q.ordenarAoDobrar) {
+        // As the statement's ORDER BY would: NULL below any text, texts by their code units.
+        const auto antes = [](const QVariant& a, const QVariant& b) {
+            if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
+            return a.toString() < b.toString();
+        };
+        for (size_t k = 0; k < vendas.size(); ++k) {
+            auto& itens = vendas[k].vendaItens;
+            const QVariantList& chaves = vistos[k].itensCriados;
+            std::vector<qsizetype> ordem(static_cast<size_t>(itens.size()));
+            std::iota(ordem.begin(), ordem.end(), 0);
+            std::stable_sort(ordem.begin(), ordem.end(), [&](qsizetype a, qsizetype b) { return antes(chaves[a], chaves[b]); });
+            if (std::is_sorted(ordem.begin(), ordem.end())) continue;
+            QList<VendaItemDto> ordenados;
+            ordenados.reserve(itens.size());
+            for (qsizetype i : ordem) ordenados.append(std::move(itens[i]));
+            itens = std::move(ordenados);
+        }
+        std::vector<size_t> ordem(vendas.size());
+        std::iota(ordem.begin(), ordem.end(), size_t{0});
+        std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return antes(vistos[b].criado, vistos[a].criado); });
+        if (!std::is_sorted(ordem.begin(), ordem.end())) {
+            std::vector<VendaDto> ordenadas;
+            ordenadas.reserve(vendas.size());
+            for (size_t i : ordem) ordenadas.push_back(std::move(vendas[i]));
+            vendas = std::move(ordenadas);
+        }
+    }
     if (test) std::erase_if(vendas, [&](const VendaDto& v) { return !test(v); });
     for (auto& v : vendas)
         for (auto& c : v.composicoes) {
@@ -303,6 +371,7 @@ std::vector<VendaDto> VendaRepositoryLocal::getVendasDelivery() const
     // Few deliveries among many counter sales; statistics of a file of counter sales alone would
     // send the read over every sale in date order instead.
     q.indiceVenda = QStringLiteral("idx_venda_tipo_venda_delivery_status");
+    q.ordenarAoDobrar = true;
     return getFullVenda(q);
 }
 

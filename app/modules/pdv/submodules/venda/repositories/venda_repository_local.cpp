@@ -19,32 +19,33 @@ QVariant vrEnum(const std::optional<E>& v)
     return v ? QVariant(static_cast<int>(*v)) : QVariant();
 }
 
-std::optional<QString> vrText(const Row& r, const char* c)
+// Names as UTF-16 literals: looked up without building a string per column and row.
+std::optional<QString> vrText(const Row& r, QStringView c)
 {
-    const QVariant* v = r.find(QString::fromLatin1(c));
+    const QVariant* v = r.find(c);
     if (!v || v->isNull()) return std::nullopt;
     return v->toString();
 }
-std::optional<int> vrInt(const Row& r, const char* c)
+std::optional<int> vrInt(const Row& r, QStringView c)
 {
-    const QVariant* v = r.find(QString::fromLatin1(c));
+    const QVariant* v = r.find(c);
     if (!v || v->isNull()) return std::nullopt;
     return static_cast<int>(v->toLongLong());
 }
-std::optional<double> vrRealOpt(const Row& r, const char* c)
+std::optional<double> vrRealOpt(const Row& r, QStringView c)
 {
-    const QVariant* v = r.find(QString::fromLatin1(c));
+    const QVariant* v = r.find(c);
     if (!v || v->isNull()) return std::nullopt;
     return v->toDouble();
 }
-double vrReal(const Row& r, const char* c)
+double vrReal(const Row& r, QStringView c)
 {
     const auto v = vrRealOpt(r, c);
-    if (!v) throw AppException(QStringLiteral("Valor nulo na coluna %1.").arg(QLatin1String(c)));
+    if (!v) throw AppException(QStringLiteral("Valor nulo na coluna %1.").arg(c));
     return *v;
 }
-bool vrLerBool(const Row& r, const char* c) { return vrInt(r, c) == 1; }
-std::optional<QDateTime> vrTime(const Row& r, const char* c) { return DbTime::fromVariant(r.value(QString::fromLatin1(c))); }
+bool vrLerBool(const Row& r, QStringView c) { return vrInt(r, c) == 1; }
+std::optional<QDateTime> vrTime(const Row& r, QStringView c) { return DbTime::fromVariant(r.value(c)); }
 
 int codigoDispositivoPadrao(Database& db)
 {
@@ -167,97 +168,97 @@ VendaDto VendaRepositoryLocal::fromMap(const Row& r) const
 {
     VendaDto v;
     v.base = baseFromMap(r);
-    v.codigoVenda = vrInt(r, "codigo_venda");
-    v.codigoDispositivo = vrInt(r, "codigo_dispositivo");
-    v.idDispositivo = vrText(r, "id_dispositivo");
-    v.dataHoraFinalizada = vrTime(r, "data_hora_finalizada");
-    v.vendaCancelada = vrLerBool(r, "cancelada_pelo_usuario");
-    v.valorTotalBrutoItens = vrReal(r, "valor_total_bruto_itens");
-    v.valorTotalComplementosItens = vrRealOpt(r, "valor_total_complementos_itens");
-    v.valorTotalDescontoReaisItens = vrRealOpt(r, "valor_total_desconto_reais_itens");
-    v.valorTotalTaxasServico = vrRealOpt(r, "valor_total_taxas_servico");
-    v.valorTotalLiquidoItens = vrReal(r, "valor_total_liquido_itens");
-    v.descontoPercentual = vrReal(r, "desconto_percentual");
-    v.descontoReais = vrReal(r, "desconto_reais");
-    v.informadoDescontoPercentualOuReais = vrLerBool(r, "informado_desconto_percentual_ou_reais");
-    v.valorTotalLiquido = vrReal(r, "valor_total_liquido");
-    v.valorTotalLiquidoRecebimentos = vrReal(r, "valor_total_liquido_recebimentos");
-    v.valorTotal = vrReal(r, "valor_total");
-    v.valorPago = vrReal(r, "valor_pago");
-    v.valorTroco = vrReal(r, "valor_troco");
-    if (const auto nome = vrText(r, "nome_cliente")) {
+    v.codigoVenda = vrInt(r, u"codigo_venda");
+    v.codigoDispositivo = vrInt(r, u"codigo_dispositivo");
+    v.idDispositivo = vrText(r, u"id_dispositivo");
+    v.dataHoraFinalizada = vrTime(r, u"data_hora_finalizada");
+    v.vendaCancelada = vrLerBool(r, u"cancelada_pelo_usuario");
+    v.valorTotalBrutoItens = vrReal(r, u"valor_total_bruto_itens");
+    v.valorTotalComplementosItens = vrRealOpt(r, u"valor_total_complementos_itens");
+    v.valorTotalDescontoReaisItens = vrRealOpt(r, u"valor_total_desconto_reais_itens");
+    v.valorTotalTaxasServico = vrRealOpt(r, u"valor_total_taxas_servico");
+    v.valorTotalLiquidoItens = vrReal(r, u"valor_total_liquido_itens");
+    v.descontoPercentual = vrReal(r, u"desconto_percentual");
+    v.descontoReais = vrReal(r, u"desconto_reais");
+    v.informadoDescontoPercentualOuReais = vrLerBool(r, u"informado_desconto_percentual_ou_reais");
+    v.valorTotalLiquido = vrReal(r, u"valor_total_liquido");
+    v.valorTotalLiquidoRecebimentos = vrReal(r, u"valor_total_liquido_recebimentos");
+    v.valorTotal = vrReal(r, u"valor_total");
+    v.valorPago = vrReal(r, u"valor_pago");
+    v.valorTroco = vrReal(r, u"valor_troco");
+    if (const auto nome = vrText(r, u"nome_cliente")) {
         VendaClienteDto c;
-        c.idCliente = vrText(r, "id_cliente");
-        c.cpfCliente = vrText(r, "cpf_cliente");
-        c.cnpjCliente = vrText(r, "cnpj_cliente");
-        c.inscricaoEstadualCliente = vrText(r, "inscricao_estadual_cliente");
+        c.idCliente = vrText(r, u"id_cliente");
+        c.cpfCliente = vrText(r, u"cpf_cliente");
+        c.cnpjCliente = vrText(r, u"cnpj_cliente");
+        c.inscricaoEstadualCliente = vrText(r, u"inscricao_estadual_cliente");
         c.nomeCliente = *nome;
-        c.idClienteEndereco = vrText(r, "id_cliente_endereco_selecionado");
-        c.foneCliente = vrText(r, "fone_cliente");
-        c.emailCliente = vrText(r, "email_cliente");
-        if (const auto idCidade = vrText(r, "id_cidade_cliente")) {
+        c.idClienteEndereco = vrText(r, u"id_cliente_endereco_selecionado");
+        c.foneCliente = vrText(r, u"fone_cliente");
+        c.emailCliente = vrText(r, u"email_cliente");
+        if (const auto idCidade = vrText(r, u"id_cidade_cliente")) {
             EnderecoDto e;
-            e.logradouro = vrText(r, "logradouro_cliente");
-            e.numero = vrText(r, "numero_cliente");
-            e.cep = vrText(r, "cep_cliente");
-            e.complemento = vrText(r, "complemento_cliente");
-            e.bairro = vrText(r, "bairro_cliente");
-            e.pontoReferencia = vrText(r, "ponto_referencia_cliente");
+            e.logradouro = vrText(r, u"logradouro_cliente");
+            e.numero = vrText(r, u"numero_cliente");
+            e.cep = vrText(r, u"cep_cliente");
+            e.complemento = vrText(r, u"complemento_cliente");
+            e.bairro = vrText(r, u"bairro_cliente");
+            e.pontoReferencia = vrText(r, u"ponto_referencia_cliente");
             CidadeDto cid;
             cid.base.id = idCidade;
-            cid.codigoCidade = vrInt(r, "codigo_cidade_cliente");
-            cid.descricao = vrText(r, "descricao_cidade_cliente");
-            cid.siglaEstado = vrText(r, "sigla_estado_cidade_cliente");
+            cid.codigoCidade = vrInt(r, u"codigo_cidade_cliente");
+            cid.descricao = vrText(r, u"descricao_cidade_cliente");
+            cid.siglaEstado = vrText(r, u"sigla_estado_cidade_cliente");
             e.cidade = cid;
             c.endereco = e;
         }
         v.cliente = c;
     }
-    v.cpfCnpjNotaFiscal = vrText(r, "cpf_nota_fiscal");
-    v.observacao = vrText(r, "observacao");
-    v.idNotaFiscal = vrText(r, "id_nota_fiscal");
-    v.tipoVenda = EnumTipoVendaHelper::getByValue(vrInt(r, "tipo_venda"));
+    v.cpfCnpjNotaFiscal = vrText(r, u"cpf_nota_fiscal");
+    v.observacao = vrText(r, u"observacao");
+    v.idNotaFiscal = vrText(r, u"id_nota_fiscal");
+    v.tipoVenda = EnumTipoVendaHelper::getByValue(vrInt(r, u"tipo_venda"));
     // Only a delivery sale reads its delivery columns back.
     if (v.tipoVenda == EnumTipoVenda::delivery) {
         VendaDelivery d;
-        if (const auto nome = vrText(r, "delivery_taxa_nome")) d.taxaEntrega = VendaDeliveryTaxaEntrega{*nome, vrReal(r, "delivery_taxa_valor")};
-        d.status = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(vrInt(r, "delivery_status"));
-        d.statusDataHora = vrTime(r, "delivery_status_data_hora");
-        d.tipoEntrega = EnumDeliveryHelper::getByValue<EnumDeliveryTipoEntrega>(vrInt(r, "delivery_tipo_entrega"));
-        const auto momento = EnumDeliveryHelper::getByValue<EnumDeliveryMomentoCobranca>(vrInt(r, "delivery_momento_cobranca"));
-        const auto forma = EnumDeliveryHelper::getByValue<EnumDeliveryFormaPagamentoEntrega>(vrInt(r, "delivery_forma_pagamento_entrega"));
-        const auto bandeira = vrText(r, "delivery_bandeira_cartao");
-        if (momento || forma || bandeira || vrRealOpt(r, "delivery_troco"))
-            d.pagamento = VendaDeliveryPagamento{momento, forma, vrRealOpt(r, "delivery_troco").value_or(0.0), bandeira};
-        if (const auto idIFood = vrText(r, "delivery_ifood_id")) {
+        if (const auto nome = vrText(r, u"delivery_taxa_nome")) d.taxaEntrega = VendaDeliveryTaxaEntrega{*nome, vrReal(r, u"delivery_taxa_valor")};
+        d.status = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(vrInt(r, u"delivery_status"));
+        d.statusDataHora = vrTime(r, u"delivery_status_data_hora");
+        d.tipoEntrega = EnumDeliveryHelper::getByValue<EnumDeliveryTipoEntrega>(vrInt(r, u"delivery_tipo_entrega"));
+        const auto momento = EnumDeliveryHelper::getByValue<EnumDeliveryMomentoCobranca>(vrInt(r, u"delivery_momento_cobranca"));
+        const auto forma = EnumDeliveryHelper::getByValue<EnumDeliveryFormaPagamentoEntrega>(vrInt(r, u"delivery_forma_pagamento_entrega"));
+        const auto bandeira = vrText(r, u"delivery_bandeira_cartao");
+        if (momento || forma || bandeira || vrRealOpt(r, u"delivery_troco"))
+            d.pagamento = VendaDeliveryPagamento{momento, forma, vrRealOpt(r, u"delivery_troco").value_or(0.0), bandeira};
+        if (const auto idIFood = vrText(r, u"delivery_ifood_id")) {
             VendaDeliveryIFood f;
             f.id = *idIFood;
-            const auto codigo = vrText(r, "delivery_ifood_codigo");
+            const auto codigo = vrText(r, u"delivery_ifood_codigo");
             if (!codigo) throw AppException(QStringLiteral("Valor nulo na coluna delivery_ifood_codigo."));
             f.codigo = *codigo;
-            f.motivoCancelamento = vrText(r, "delivery_ifood_motivo_cancelamento");
-            f.canceladoPeloIFood = vrLerBool(r, "delivery_ifood_cancelado_pelo_ifood");
-            f.consumidorSolicitouCancelamento = vrLerBool(r, "delivery_ifood_consumidor_solicitou_cancelamento");
-            f.agendado = vrLerBool(r, "delivery_ifood_agendado");
-            f.dataHoraInicioAgendamento = vrTime(r, "delivery_ifood_agendado_data_hora_inicio");
-            f.dataHoraFinalAgendamento = vrTime(r, "delivery_ifood_agendado_data_hora_final");
+            f.motivoCancelamento = vrText(r, u"delivery_ifood_motivo_cancelamento");
+            f.canceladoPeloIFood = vrLerBool(r, u"delivery_ifood_cancelado_pelo_ifood");
+            f.consumidorSolicitouCancelamento = vrLerBool(r, u"delivery_ifood_consumidor_solicitou_cancelamento");
+            f.agendado = vrLerBool(r, u"delivery_ifood_agendado");
+            f.dataHoraInicioAgendamento = vrTime(r, u"delivery_ifood_agendado_data_hora_inicio");
+            f.dataHoraFinalAgendamento = vrTime(r, u"delivery_ifood_agendado_data_hora_final");
             d.iFood = f;
         }
-        d.idCatalogoOnline = vrText(r, "delivery_catalogo_online_id");
-        d.codigoCatalogoOnline = vrText(r, "delivery_catalogo_online_codigo");
+        d.idCatalogoOnline = vrText(r, u"delivery_catalogo_online_id");
+        d.codigoCatalogoOnline = vrText(r, u"delivery_catalogo_online_codigo");
         v.delivery = d;
     }
-    v.idOperador = vrText(r, "id_operador");
-    v.numeroAtendimento = vrInt(r, "numero_atendimento");
-    v.finalizacaoAtendimentos = vrLerBool(r, "finalizacao_atendimentos");
-    const auto versao = vrInt(r, "versao");
+    v.idOperador = vrText(r, u"id_operador");
+    v.numeroAtendimento = vrInt(r, u"numero_atendimento");
+    v.finalizacaoAtendimentos = vrLerBool(r, u"finalizacao_atendimentos");
+    const auto versao = vrInt(r, u"versao");
     if (!versao) throw AppException(QStringLiteral("Valor nulo na coluna versao."));
     v.versao = *versao;
-    v.podeSerImpressa = vrLerBool(r, "pode_ser_impressa");
-    v.podeSerCompartilhada = vrLerBool(r, "pode_ser_compartilhada");
-    v.pertenceAoCaixaAberto = vrLerBool(r, "pertence_ao_caixa_aberto");
-    v.notaFiscalComSituacaoParaExcluirVenda = vrLerBool(r, "nota_fiscal_com_situacao_para_excluir_venda");
-    v.existeCrediarioLiquidado = vrLerBool(r, "existe_crediario_liquidado");
+    v.podeSerImpressa = vrLerBool(r, u"pode_ser_impressa");
+    v.podeSerCompartilhada = vrLerBool(r, u"pode_ser_compartilhada");
+    v.pertenceAoCaixaAberto = vrLerBool(r, u"pertence_ao_caixa_aberto");
+    v.notaFiscalComSituacaoParaExcluirVenda = vrLerBool(r, u"nota_fiscal_com_situacao_para_excluir_venda");
+    v.existeCrediarioLiquidado = vrLerBool(r, u"existe_crediario_liquidado");
     return v;
 }
 

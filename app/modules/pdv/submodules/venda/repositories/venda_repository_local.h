@@ -34,6 +34,9 @@ struct VendaConsulta {
     QVariantList whereVendaArgs;
     // The index the sales are read through, when the planner's statistics could mislead it.
     QString indiceVenda;
+    // The order (newest sale first, each sale's items oldest first) made after folding instead of
+    // by the statement: sorting the wide joined rows costs more than the whole read.
+    bool ordenarAoDobrar = false;
 };
 
 // One row of the sales list.
