@@ -58,7 +58,18 @@ struct SincronizacaoIFoodService::Leituras {
     std::map<QString, Complementos> porSubgrupo;
     // Add-ons whose copy the base got in this push.
     std::set<QString> enviados;
+    // The add-ons' bodies, the same for every product of the subgroup; the key holds the
+    // iFood id the body was made with.
+    std::map<QString, QByteArray> corpos;
 };
+
+QByteArray SincronizacaoIFoodService::corpo(const QString& chave, const std::function<QByteArray()>& montar)
+{
+    if (!leituras_) return montar();
+    auto it = leituras_->corpos.find(chave);
+    if (it == leituras_->corpos.end()) it = leituras_->corpos.emplace(chave, montar()).first;
+    return it->second;
+}
 
 SincronizacaoIFoodService::SincronizacaoIFoodService(Dependencias d) : d_(std::move(d))
 {
@@ -610,7 +621,9 @@ void SincronizacaoIFoodService::syncOption(ProdComplementoDto& c)
         c.idProdComplementoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do complemento"));
     } else if (id) {
         executar(pedido(ApiIFoodMethod::Patch, kBase + QStringLiteral("/optionGroups/:option_group_id"),
-                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}, CatalogoIFood::complemento(c)));
+                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}},
+                        corpo(QStringLiteral("G|%1|%2").arg(c.base.id.value_or(QString()), *c.idProdComplementoIFood),
+                              [&] { return CatalogoIFood::complemento(c); })));
     }
     // Only a changed id is written: an unchanged one would cost each product of the subgroup a commit.
     const bool mudou = c.idProdComplementoIFood != antes;
@@ -627,7 +640,6 @@ bool SincronizacaoIFoodService::syncItensComplemento(ProdComplementoDto& c)
     bool mudou = false;
     for (ProdComplementoItemDto& item : c.itens.items()) {
         const std::optional<QString> antes = item.idProdComplementoItemIFood;
-        const ProdutoDto produto = CatalogoIFood::produtoDeItemComplemento(item);
         const bool id = temId(item.idProdComplementoItemIFood);
         const bool excluido = item.base.isDeleted();
         if (id && excluido) {
@@ -635,11 +647,15 @@ bool SincronizacaoIFoodService::syncItensComplemento(ProdComplementoDto& c)
             item.idProdComplementoItemIFood.reset();
         } else if (!id && !excluido) {
             const QByteArray r = executar(
-                pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {}, CatalogoIFood::produto(produto, std::nullopt, true)));
+                pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {},
+                       CatalogoIFood::produto(CatalogoIFood::produtoDeItemComplemento(item), std::nullopt, true)));
             item.idProdComplementoItemIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do item do complemento"));
         } else if (id) {
             executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"),
-                            {{QStringLiteral(":product_id"), *item.idProdComplementoItemIFood}}, CatalogoIFood::produto(produto, std::nullopt, true)));
+                            {{QStringLiteral(":product_id"), *item.idProdComplementoItemIFood}},
+                            corpo(QStringLiteral("P|%1|%2").arg(item.base.id.value_or(QString()), *item.idProdComplementoItemIFood), [&] {
+                                return CatalogoIFood::produto(CatalogoIFood::produtoDeItemComplemento(item), std::nullopt, true);
+                            })));
         }
         if (item.idProdComplementoItemIFood == antes) continue;
         d_.complementos->itens().updateIdIFood(item);
@@ -653,7 +669,8 @@ void SincronizacaoIFoodService::linkOptionGroupWithProduto(const ProdComplemento
     const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
                              {QStringLiteral(":product_id"), p.idProdutoIFood.value_or(QString())}};
     const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id");
-    const QByteArray corpo = CatalogoIFood::vinculo(c);
+    const QByteArray corpo = this->corpo(QStringLiteral("V|%1|%2").arg(c.base.id.value_or(QString()), c.idProdComplementoIFood.value_or(QString())),
+                                         [&] { return CatalogoIFood::vinculo(c); });
     try {
         executar(pedido(ApiIFoodMethod::Delete, path, vars, corpo));
     } catch (const ApiIFoodException& e) {
@@ -668,7 +685,9 @@ void SincronizacaoIFoodService::linkOptionGroupWithOptionItem(const ProdCompleme
     const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
                              {QStringLiteral(":product_id"), item.idProdComplementoItemIFood.value_or(QString())}};
     const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id/option");
-    const QByteArray corpo = CatalogoIFood::itemComplemento(item);
+    const QByteArray corpo =
+        this->corpo(QStringLiteral("O|%1|%2").arg(item.base.id.value_or(QString()), item.idProdComplementoItemIFood.value_or(QString())),
+                    [&] { return CatalogoIFood::itemComplemento(item); });
     try {
         executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
     } catch (const ApiIFoodException& e) {

@@ -121,6 +121,8 @@ private:
     void gravar(const std::function<void()>& escrita);
     void removerFeitas();
     void concluirFeitas();
+    // A body made once per products step under `chave`; made afresh outside one.
+    QByteArray corpo(const QString& chave, const std::function<QByteArray()>& montar);
 
     struct Leituras;
 
