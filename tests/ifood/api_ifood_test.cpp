@@ -384,6 +384,43 @@ TEST_F(ApiIFoodTest, RenewedTokensStayLocalSoAnOlderSaveFromAnotherDeviceBringsB
     EXPECT_EQ(falha([&] { api.execute(status()); }).classe, "token");
 }
 
+// The installation's extra certificates, which every call over https asks for, are read again
+// when their file changes; a file gone fails in Portuguese.
+TEST_F(ApiIFoodTest, TheExtraCertificatesAreReadAgainWhenTheirFileChanges)
+{
+    linhaConectada();
+    const QString ca = InstalacaoSettings::value(QStringLiteral("certificadosConfiaveisExtras"));
+    QFile lido(ca);
+    ASSERT_TRUE(lido.open(QIODevice::ReadOnly));
+    const QByteArray certo = lido.readAll();
+    lido.close();
+    auto gravar = [&](const QByteArray& texto) {
+        QFile f(ca);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    };
+    // A new connection each time: the certificates count at the handshake.
+    auto chamar = [&] {
+        HttpClient::closeKeptConnections();
+        return falha([&] { api.execute(status()); });
+    };
+    EXPECT_EQ(chamar().classe, "none");
+    gravar("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    EXPECT_EQ(chamar().mensagem, QStringLiteral("Não foi possível conectar ao iFood. Verifique a conexão com a internet."));
+    gravar(certo);
+    EXPECT_EQ(chamar().classe, "none");
+    ASSERT_TRUE(QFile::remove(ca));
+    HttpRequest r;
+    r.url = QString::fromStdString(fake->baseUrl() + kStatus);
+    QString erro;
+    try {
+        HttpClient::send(r);
+    } catch (const HttpFailure& f) {
+        erro = f.message();
+    }
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível ler os certificados confiáveis da instalação"))) << erro.toStdString();
+}
+
 TEST_F(ApiIFoodTest, NoTokenOrClientSecretReachesAnyLog)
 {
     // A sign-in, a renewal and failures of each kind, every one written to the logs it reaches.

@@ -229,6 +229,39 @@ TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAn
     EXPECT_EQ(catalogo->categorias("m-1").size(), 1u);
 }
 
+// The push reads the settings row once: a token renewed in the middle of it must be the one its
+// later requests carry, and a second renewal must go with the rotated refresh token, not the one
+// read at the start.
+TEST_F(CatalogoIFoodTest, UmTokenRenovadoNoMeioDoPushEOQueOsPedidosSeguintesLevam)
+{
+    fake->setRotacionarRefreshToken(true);
+    vender(QStringLiteral("hamb"));
+    const size_t antes = fake->requests().size();
+    fake->roteirizar("GET", kLoja + "/catalog/version", {FakeIFood::Falha::nao401});
+    fake->roteirizar("POST", kLoja + "/products", {FakeIFood::Falha::nao401});
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fila->count(), 0);
+    EXPECT_EQ(catalogo->produtos("m-1").size(), 3u) << "the product and its two add-on items, once each";
+
+    const std::optional<ConfiguracaoIFoodDto> agora = service->getFirst();
+    ASSERT_TRUE(agora && agora->accessToken && agora->refreshToken);
+    EXPECT_TRUE(fake->refreshTokenValido(agora->refreshToken->toStdString()));
+    const std::vector<test_support::RecordedRequest> todos = fake->requests();
+    size_t renovacoes = 0, depois = 0;
+    for (size_t i = antes; i < todos.size(); ++i) {
+        if (todos[i].path.rfind("/catalog/", 0) != 0) {
+            ++renovacoes;
+            depois = 0;
+        } else {
+            ++depois;
+            // After the second renewal every request goes with the pair now stored.
+            if (renovacoes == 2) EXPECT_EQ(todos[i].header("Authorization"), "Bearer " + agora->accessToken->toStdString()) << todos[i].path;
+        }
+    }
+    EXPECT_EQ(renovacoes, 2u);
+    EXPECT_GT(depois, 5u);
+}
+
 TEST_F(CatalogoIFoodTest, UmaCategoriaDeMesmoNomeNoIFoodEAsOpcoesJaVinculadas)
 {
     const QString idGrupo = coluna(QStringLiteral("SELECT id_prod_grupo FROM produto WHERE id_produto = 'hamb'"));

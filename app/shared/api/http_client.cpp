@@ -5,7 +5,9 @@
 #include <shared_mutex>
 #include <optional>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -213,11 +215,30 @@ QByteArray extraCaPem()
 {
     const QString path = InstalacaoSettings::value(kExtraCaSetting);
     if (path.isEmpty()) return {};
+    // Every call over https asks for it: read again only when the file changed.
+    struct Lido {
+        QString path;
+        QDateTime modificado;
+        qint64 tamanho = -1;
+        QByteArray pem;
+    };
+    static std::mutex mutex;
+    static Lido lido;
+    const QFileInfo info(path);
+    const QDateTime modificado = info.lastModified();
+    const qint64 tamanho = info.exists() ? info.size() : -1;
+    {
+        std::lock_guard lock(mutex);
+        if (tamanho >= 0 && lido.path == path && lido.modificado == modificado && lido.tamanho == tamanho) return lido.pem;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw HttpFailure(HttpFailure::Kind::other,
                           QStringLiteral("Não foi possível ler os certificados confiáveis da instalação: %1").arg(path));
-    return file.readAll();
+    QByteArray pem = file.readAll();
+    std::lock_guard lock(mutex);
+    lido = Lido{path, modificado, tamanho, pem};
+    return pem;
 }
 
 HttpResponse perform(const HttpRequest& request)

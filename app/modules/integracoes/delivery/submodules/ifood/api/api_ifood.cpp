@@ -367,7 +367,9 @@ QByteArray ApiIFood::execute(const ApiIFoodRequest& request) const
     return send(request, config);
 }
 
-QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config) const
+QByteArray ApiIFood::execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config) const { return send(request, config, &config); }
+
+QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso) const
 {
     HttpRequest http;
     http.method = verboIFood(request.method);
@@ -405,10 +407,13 @@ QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoo
                 throw ApiIFoodResendException(r);
         }
         if (status == 401 && request.generateNewTokenOnError) {
-            refreshToken(config);
+            const ApiIFoodToken token = refreshToken(config);
             ApiIFoodRequest again = request;
             again.generateNewTokenOnError = false;
-            return execute(again);
+            if (!emUso) return execute(again);
+            emUso->accessToken = token.accessToken;
+            emUso->refreshToken = token.refreshToken;
+            return send(again, *emUso, emUso);
         }
         if (const std::optional<json> erro = erroDe(r)) {
             const QString code = textoJson(*erro, "code");

@@ -74,6 +74,9 @@ public:
 
     // The body of a 200, 201 or 202 answer.
     QByteArray execute(const ApiIFoodRequest& request) const;
+    // The same with a settings row the caller read once for a run of calls; a token renewal
+    // stores the new pair in it too, so the next call goes with the renewed one.
+    QByteArray execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config) const;
     ConfiguracaoIFoodDto getAuthConfig() const;
     ApiIFoodToken refreshToken(const ConfiguracaoIFoodDto& config) const;
 
@@ -92,6 +95,6 @@ public:
     static void setLogWriter(std::function<void(std::function<void()>)> writer);
 
 private:
-    QByteArray send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config) const;
+    QByteArray send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso = nullptr) const;
     std::shared_ptr<IConfiguracaoIFoodService> configuracao_;
 };

@@ -1,5 +1,8 @@
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
 
+#include <map>
+#include <set>
+
 #include <QThread>
 
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
@@ -38,7 +41,35 @@ ApiIFoodRequest pedido(ApiIFoodMethod metodo, const QString& path, IFoodPares va
 
 const QString kBase = QStringLiteral("/catalog/v2.0/merchants/:merchant_id");
 
+// Rows done but not yet deleted: past this many they go in a commit of their own.
+constexpr size_t kFeitasPorVez = 50;
+
 }  // namespace
+
+// What a products step reads once: only the push writes these while it runs, and it keeps the
+// records in hand up to date with what it writes.
+struct SincronizacaoIFoodService::Leituras {
+    std::map<QString, std::optional<ProdGrupoDto>> grupos;
+    struct Complementos {
+        std::vector<ProdComplementoDto> lista;
+        // Per add-on, its items as the links read them (deleted ones included).
+        std::map<QString, std::vector<ProdComplementoItemDto>> itens;
+    };
+    std::map<QString, Complementos> porSubgrupo;
+    // Add-ons whose copy the base got in this push.
+    std::set<QString> enviados;
+    // The add-ons' bodies, the same for every product of the subgroup; the key holds the
+    // iFood id the body was made with.
+    std::map<QString, QByteArray> corpos;
+};
+
+QByteArray SincronizacaoIFoodService::corpo(const QString& chave, const std::function<QByteArray()>& montar)
+{
+    if (!leituras_) return montar();
+    auto it = leituras_->corpos.find(chave);
+    if (it == leituras_->corpos.end()) it = leituras_->corpos.emplace(chave, montar()).first;
+    return it->second;
+}
 
 SincronizacaoIFoodService::SincronizacaoIFoodService(Dependencias d) : d_(std::move(d))
 {
@@ -68,11 +99,12 @@ ConfiguracaoIFoodDto SincronizacaoIFoodService::config()
 
 QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
 {
-    const ConfiguracaoIFoodDto c = config();
+    if (!emUso_) emUso_ = std::make_unique<ConfiguracaoIFoodDto>(config());
+    ConfiguracaoIFoodDto& c = *emUso_;
     r.pathVariables.prepend({QStringLiteral(":catalog_id"), c.catalogId.value_or(QString())});
     r.pathVariables.prepend({QStringLiteral(":merchant_id"), c.merchantId.value_or(QString())});
     try {
-        return api_->execute(r);
+        return api_->execute(r, c);
     } catch (const ApiIFoodException& e) {
         // The client raises on a 204 (the poller's "nothing new"); for a write it is plain success.
         if (e.statusCode() == 204 && r.method != ApiIFoodMethod::Get) return {};
@@ -82,7 +114,22 @@ QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
 
 // ---- the push ----
 
-void SincronizacaoIFoodService::sincronizar(int tentativa) { sincronizarUmaVez(tentativa, 0); }
+namespace {
+
+// The settings row is read afresh by each push and clearing, and forgotten at their end.
+struct EsquecerAoSair {
+    std::unique_ptr<ConfiguracaoIFoodDto>& emUso;
+    explicit EsquecerAoSair(std::unique_ptr<ConfiguracaoIFoodDto>& e) : emUso(e) { emUso.reset(); }
+    ~EsquecerAoSair() { emUso.reset(); }
+};
+
+}  // namespace
+
+void SincronizacaoIFoodService::sincronizar(int tentativa)
+{
+    EsquecerAoSair esquecer(emUso_);
+    sincronizarUmaVez(tentativa, 0);
+}
 
 void SincronizacaoIFoodService::sincronizarUmaVez(int tentativa, int recuperacoes)
 {
@@ -135,6 +182,7 @@ void SincronizacaoIFoodService::atualizarCatalogId()
     if (catalogos.empty()) throw AppException(QStringLiteral("Nenhum catálogo foi encontrado."));
     c->catalogId = catalogos.front();
     d_.configuracao->saveOrUpdate(*c);
+    emUso_.reset();
 }
 
 void SincronizacaoIFoodService::sincronizarGrupos(const std::vector<SincronizacaoIFoodDto>& linhas)
@@ -358,27 +406,104 @@ void SincronizacaoIFoodService::limparIdsPizzaInutilizados()
 
 void SincronizacaoIFoodService::sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas)
 {
-    for (const SincronizacaoIFoodDto& l : linhas) {
-        if (std::optional<ProdutoDto> p = d_.produtos->getById(l.idEntidade, true)) {
-            // The iFood price reads live platform prices only.
-            auto& precos = p->precosPlataforma.items();
-            precos.erase(std::remove_if(precos.begin(), precos.end(), [](const auto& x) { return x.base.isDeleted(); }), precos.end());
-            syncProduto(*p);
-            const std::optional<ProdutoDto> depois = d_.produtos->getById(l.idEntidade, true);
-            if (depois && !depois->base.isDeleted() && temId(depois->idProdutoIFood)) {
-                const QString idSubgrupo = depois->prodSubgrupo->base.id.value_or(QString());
-                for (const ProdComplementoDto& c : d_.complementos->getByIdSubgrupo(idSubgrupo, true)) {
-                    syncOption(c);
-                    const std::optional<ProdComplementoDto> atual = d_.complementos->getById(c.base.id, true);
-                    if (!atual || atual->base.isDeleted()) continue;
-                    for (const ProdComplementoItemDto& item : d_.complementos->itens().getAllByIdComplemento(*c.base.id))
-                        if (!item.base.isDeleted() && temId(item.idProdComplementoItemIFood)) linkOptionGroupWithOptionItem(*atual, item);
-                    linkOptionGroupWithProduto(*atual, *depois);
+    Leituras leituras;
+    leituras_ = &leituras;
+    struct Fim {
+        Leituras*& l;
+        ~Fim() { l = nullptr; }
+    } fim{leituras_};
+    try {
+        for (const SincronizacaoIFoodDto& l : linhas) {
+            if (std::optional<ProdutoDto> p = d_.produtos->getById(l.idEntidade, true)) {
+                // The iFood price reads live platform prices only.
+                auto& precos = p->precosPlataforma.items();
+                precos.erase(std::remove_if(precos.begin(), precos.end(), [](const auto& x) { return x.base.isDeleted(); }), precos.end());
+                syncProduto(*p);
+                if (!p->base.isDeleted() && temId(p->idProdutoIFood)) {
+                    const QString idSubgrupo = p->prodSubgrupo->base.id.value_or(QString());
+                    auto it = leituras.porSubgrupo.find(idSubgrupo);
+                    if (it == leituras.porSubgrupo.end()) {
+                        Leituras::Complementos cs;
+                        cs.lista = d_.complementos->getByIdSubgrupo(idSubgrupo, true);
+                        for (const ProdComplementoDto& c : cs.lista)
+                            cs.itens[c.base.id.value_or(QString())] = d_.complementos->itens().getAllByIdComplemento(c.base.id.value_or(QString()));
+                        it = leituras.porSubgrupo.emplace(idSubgrupo, std::move(cs)).first;
+                    }
+                    for (ProdComplementoDto& c : it->second.lista) {
+                        syncOption(c);
+                        if (c.base.isDeleted()) continue;
+                        std::vector<ProdComplementoItemDto>& itens = it->second.itens[c.base.id.value_or(QString())];
+                        // The links see the ids the add-on's items just got.
+                        for (ProdComplementoItemDto& item : itens)
+                            for (const ProdComplementoItemDto& feito : c.itens)
+                                if (feito.base.id == item.base.id) item.idProdComplementoItemIFood = feito.idProdComplementoItemIFood;
+                        for (const ProdComplementoItemDto& item : itens)
+                            if (!item.base.isDeleted() && temId(item.idProdComplementoItemIFood)) linkOptionGroupWithOptionItem(c, item);
+                        linkOptionGroupWithProduto(c, *p);
+                    }
                 }
             }
+            feitas_.push_back(l);
+            if (feitas_.size() >= kFeitasPorVez) concluirFeitas();
         }
+        concluirFeitas();
+    } catch (...) {
+        // The rows finished before the failure leave the queue all the same.
+        try {
+            concluirFeitas();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::optional<ProdGrupoDto> SincronizacaoIFoodService::grupoDe(const std::optional<QString>& idGrupo)
+{
+    if (!leituras_) return d_.grupos->getById(idGrupo, true);
+    const QString chave = idGrupo.value_or(QString());
+    auto it = leituras_->grupos.find(chave);
+    if (it == leituras_->grupos.end()) it = leituras_->grupos.emplace(chave, d_.grupos->getById(idGrupo, true)).first;
+    return it->second;
+}
+
+void SincronizacaoIFoodService::removerFeitas()
+{
+    while (!feitas_.empty()) {
+        const SincronizacaoIFoodDto l = feitas_.front();
+        feitas_.erase(feitas_.begin());
         d_.fila->deleteRow(l);
     }
+}
+
+void SincronizacaoIFoodService::gravar(const std::function<void()>& escrita)
+{
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    escrita();
+    // The id is committed whatever becomes of the rows' deletion.
+    std::exception_ptr erro;
+    try {
+        removerFeitas();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    txn.commit();
+    if (erro) std::rethrow_exception(erro);
+}
+
+void SincronizacaoIFoodService::concluirFeitas()
+{
+    if (feitas_.empty()) return;
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    std::exception_ptr erro;
+    try {
+        removerFeitas();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    txn.commit();
+    if (erro) std::rethrow_exception(erro);
 }
 
 // ---- entities ----
@@ -429,13 +554,14 @@ void SincronizacaoIFoodService::excluirProduto(const QString& idProduto)
     executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), idProduto}}));
 }
 
-void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
+void SincronizacaoIFoodService::syncProduto(ProdutoDto& p)
 {
     // The category first, once: the group is read as stored, so a second product of it finds the id.
-    std::optional<ProdGrupoDto> grupo = d_.grupos->getById(p.prodGrupo->base.id, true);
+    std::optional<ProdGrupoDto> grupo = grupoDe(p.prodGrupo->base.id);
     if (grupo && !temId(grupo->idProdGrupoIFood) && !grupo->base.isDeleted()) {
         syncCategoria(*grupo);
-        grupo = d_.grupos->getById(p.prodGrupo->base.id, true);
+        if (leituras_) leituras_->grupos.erase(p.prodGrupo->base.id.value_or(QString()));
+        grupo = grupoDe(p.prodGrupo->base.id);
     }
     const QString idCategoria = grupo ? grupo->idProdGrupoIFood.value_or(QString()) : QString();
     const bool id = temId(p.idProdutoIFood);
@@ -444,7 +570,8 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
         excluirItemDaCategoria(idCategoria, *p.idProdutoIFood);
         excluirProduto(*p.idProdutoIFood);
         p.idProdutoIFood.reset();
-        d_.produtoService->updateIdIFood(p);
+        if (baseAtiva()) d_.produtoService->updateIdIFood(p);
+        else gravar([&] { d_.produtoService->updateIdIFood(p); });
         return;
     }
     if (excluido || !p.vendidoNoIFood) return;
@@ -454,8 +581,12 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
         p.idProdutoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do produto"));
         // Stored before the next request: an interrupted push never creates it twice. Here
         // first, also with the base active, whose patch may be refused.
-        if (baseAtiva()) d_.produtos->updateIdIFood(p);
-        d_.produtoService->updateIdIFood(p);
+        const bool base = baseAtiva();
+        gravar([&] {
+            if (base) d_.produtos->updateIdIFood(p);
+            else d_.produtoService->updateIdIFood(p);
+        });
+        if (base) d_.produtoService->updateIdIFood(p);
     } else {
         executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"), {{QStringLiteral(":product_id"), *p.idProdutoIFood}},
                         CatalogoIFood::produto(p, foto)));
@@ -472,8 +603,9 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto p)
     }
 }
 
-void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
+void SincronizacaoIFoodService::syncOption(ProdComplementoDto& c)
 {
+    const std::optional<QString> antes = c.idProdComplementoIFood;
     const bool id = temId(c.idProdComplementoIFood);
     const bool excluido = c.base.isDeleted();
     if (id && excluido) {
@@ -489,18 +621,25 @@ void SincronizacaoIFoodService::syncOption(ProdComplementoDto c)
         c.idProdComplementoIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do complemento"));
     } else if (id) {
         executar(pedido(ApiIFoodMethod::Patch, kBase + QStringLiteral("/optionGroups/:option_group_id"),
-                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}, CatalogoIFood::complemento(c)));
+                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}},
+                        corpo(QStringLiteral("G|%1|%2").arg(c.base.id.value_or(QString()), *c.idProdComplementoIFood),
+                              [&] { return CatalogoIFood::complemento(c); })));
     }
-    d_.complementos->updateIdIFood(c);
-    syncItensComplemento(c);
-    // Sent every time, changed or not: a copy the base refused before is mended by the next push.
-    enviarComplemento(*c.base.id);
+    // Only a changed id is written: an unchanged one would cost each product of the subgroup a commit.
+    const bool mudou = c.idProdComplementoIFood != antes;
+    if (mudou) d_.complementos->updateIdIFood(c);
+    const bool itensMudaram = syncItensComplemento(c);
+    // Sent once per push at least, changed or not: a copy the base refused before is mended by
+    // the next push.
+    const bool primeiraVez = !leituras_ || leituras_->enviados.insert(c.base.id.value_or(QString())).second;
+    if (mudou || itensMudaram || primeiraVez) enviarComplemento(*c.base.id);
 }
 
-void SincronizacaoIFoodService::syncItensComplemento(const ProdComplementoDto& c)
+bool SincronizacaoIFoodService::syncItensComplemento(ProdComplementoDto& c)
 {
-    for (ProdComplementoItemDto item : c.itens.items()) {
-        const ProdutoDto produto = CatalogoIFood::produtoDeItemComplemento(item);
+    bool mudou = false;
+    for (ProdComplementoItemDto& item : c.itens.items()) {
+        const std::optional<QString> antes = item.idProdComplementoItemIFood;
         const bool id = temId(item.idProdComplementoItemIFood);
         const bool excluido = item.base.isDeleted();
         if (id && excluido) {
@@ -508,14 +647,21 @@ void SincronizacaoIFoodService::syncItensComplemento(const ProdComplementoDto& c
             item.idProdComplementoItemIFood.reset();
         } else if (!id && !excluido) {
             const QByteArray r = executar(
-                pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {}, CatalogoIFood::produto(produto, std::nullopt, true)));
+                pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/products"), {},
+                       CatalogoIFood::produto(CatalogoIFood::produtoDeItemComplemento(item), std::nullopt, true)));
             item.idProdComplementoItemIFood = CatalogoIFood::idDaResposta(r, QStringLiteral("do item do complemento"));
         } else if (id) {
             executar(pedido(ApiIFoodMethod::Put, kBase + QStringLiteral("/products/:product_id"),
-                            {{QStringLiteral(":product_id"), *item.idProdComplementoItemIFood}}, CatalogoIFood::produto(produto, std::nullopt, true)));
+                            {{QStringLiteral(":product_id"), *item.idProdComplementoItemIFood}},
+                            corpo(QStringLiteral("P|%1|%2").arg(item.base.id.value_or(QString()), *item.idProdComplementoItemIFood), [&] {
+                                return CatalogoIFood::produto(CatalogoIFood::produtoDeItemComplemento(item), std::nullopt, true);
+                            })));
         }
+        if (item.idProdComplementoItemIFood == antes) continue;
         d_.complementos->itens().updateIdIFood(item);
+        mudou = true;
     }
+    return mudou;
 }
 
 void SincronizacaoIFoodService::linkOptionGroupWithProduto(const ProdComplementoDto& c, const ProdutoDto& p)
@@ -523,7 +669,8 @@ void SincronizacaoIFoodService::linkOptionGroupWithProduto(const ProdComplemento
     const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
                              {QStringLiteral(":product_id"), p.idProdutoIFood.value_or(QString())}};
     const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id");
-    const QByteArray corpo = CatalogoIFood::vinculo(c);
+    const QByteArray corpo = this->corpo(QStringLiteral("V|%1|%2").arg(c.base.id.value_or(QString()), c.idProdComplementoIFood.value_or(QString())),
+                                         [&] { return CatalogoIFood::vinculo(c); });
     try {
         executar(pedido(ApiIFoodMethod::Delete, path, vars, corpo));
     } catch (const ApiIFoodException& e) {
@@ -538,7 +685,9 @@ void SincronizacaoIFoodService::linkOptionGroupWithOptionItem(const ProdCompleme
     const IFoodPares vars = {{QStringLiteral(":option_group_id"), c.idProdComplementoIFood.value_or(QString())},
                              {QStringLiteral(":product_id"), item.idProdComplementoItemIFood.value_or(QString())}};
     const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id/option");
-    const QByteArray corpo = CatalogoIFood::itemComplemento(item);
+    const QByteArray corpo =
+        this->corpo(QStringLiteral("O|%1|%2").arg(item.base.id.value_or(QString()), item.idProdComplementoItemIFood.value_or(QString())),
+                    [&] { return CatalogoIFood::itemComplemento(item); });
     try {
         executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
     } catch (const ApiIFoodException& e) {
@@ -550,7 +699,11 @@ void SincronizacaoIFoodService::linkOptionGroupWithOptionItem(const ProdCompleme
 
 // ---- clearing ----
 
-void SincronizacaoIFoodService::limparBase() { limparBaseUmaVez(0); }
+void SincronizacaoIFoodService::limparBase()
+{
+    EsquecerAoSair esquecer(emUso_);
+    limparBaseUmaVez(0);
+}
 
 void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
 {

@@ -101,9 +101,11 @@ private:
 
     // Entity requests.
     void syncCategoria(ProdGrupoDto grupo);
-    void syncProduto(ProdutoDto produto);
-    void syncOption(ProdComplementoDto complemento);
-    void syncItensComplemento(const ProdComplementoDto& complemento);
+    // The record in hand ends with what the push wrote (its new id, or none).
+    void syncProduto(ProdutoDto& produto);
+    void syncOption(ProdComplementoDto& complemento);
+    // True when an item's id changed.
+    bool syncItensComplemento(ProdComplementoDto& complemento);
     void linkOptionGroupWithProduto(const ProdComplementoDto& complemento, const ProdutoDto& produto);
     void linkOptionGroupWithOptionItem(const ProdComplementoDto& complemento, const ProdComplementoItemDto& item);
     void excluirItemDaCategoria(const QString& idCategoria, const QString& idProduto);
@@ -112,6 +114,22 @@ private:
     QByteArray executar(ApiIFoodRequest request);
     ConfiguracaoIFoodDto config();
 
+    // The group as stored, read once per products step.
+    std::optional<ProdGrupoDto> grupoDe(const std::optional<QString>& idGrupo);
+    // An id write in one transaction with the deletion of the rows already done, so a product
+    // costs one commit; the rows wait at most until the step ends or fails.
+    void gravar(const std::function<void()>& escrita);
+    void removerFeitas();
+    void concluirFeitas();
+    // A body made once per products step under `chave`; made afresh outside one.
+    QByteArray corpo(const QString& chave, const std::function<QByteArray()>& montar);
+
+    struct Leituras;
+
     Dependencias d_;
     std::unique_ptr<ApiIFood> api_;
+    // The settings row read once per push or clearing (merchant, catalogue, bearer).
+    std::unique_ptr<ConfiguracaoIFoodDto> emUso_;
+    Leituras* leituras_ = nullptr;
+    std::vector<SincronizacaoIFoodDto> feitas_;
 };
