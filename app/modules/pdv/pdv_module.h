@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <qcoro/qcorotask.h>
 
+#include <QMetaType>
+
+#include "modules/pdv/submodules/venda/stores/venda_cliente_store.h"
+#include "modules/pdv/submodules/venda/stores/venda_store.h"
 #include "shared/module/module.h"
 
 class VendaService;
-struct VendaFormaPagamentoDto;
 
 // The sale screen at "/pdv/": its bindings and routes. The controller is one instance while the
 // sale screen is open, shared by every page and dialog of the module.

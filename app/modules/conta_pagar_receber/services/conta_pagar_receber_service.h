@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
+#include "modules/pdv/submodules/venda/dtos/venda_dto.h"
 #include "shared/repositories/base_service.h"
-
-struct VendaDto;
 
 class VendaRepositoryLocal;
 
