@@ -4,7 +4,6 @@
 #include "modules/administrativo/config_conta_digital/services/conta_digital_config_service.h"
 #include "modules/administrativo/pix_config/pix_config_module.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
-#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "shared/api/service_urls.h"
 #include "shared/utils/export_utils.h"
@@ -268,7 +267,7 @@ void DashboardModule::binds(Injector& i)
         // A catalogue order paid online and downloaded from the base moves the balance.
         if (inj.isBound<ServicosEntidades>()) {
             std::weak_ptr<ContaDigitalCardController> fraco = c;
-            inj.get<ServicosEntidades>()->impl().vendas->listenManySaved([fraco](const VendaDto& venda) {
+            inj.get<ServicosEntidades>()->vendas()->listenManySaved([fraco](const VendaDto& venda) {
                 auto card = fraco.lock();
                 if (card && ContaDigitalCardController::mudaSaldo(venda)) detach(card->aoSalvarVenda());
             });

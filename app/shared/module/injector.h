@@ -48,8 +48,10 @@ public:
 
     const std::string& name() const { return name_; }
 
-    template <typename I>
-    void add(Kind kind, std::function<std::shared_ptr<I>(Injector&)> factory)
+    // `factory(Injector&)` gives what becomes a std::shared_ptr<I>. Taken as it is, not through a
+    // std::function of its own: each binding then instantiates one std::function, not three.
+    template <typename I, typename F>
+    void add(Kind kind, F factory)
     {
         Entry e;
         e.type = typeid(I);
@@ -82,7 +84,7 @@ private:
         std::string typeName;
         Kind kind = Kind::LazySingleton;
         std::function<std::any(Injector&)> factory;
-        std::function<void(std::any&)> dispose;
+        void (*dispose)(std::any&) = nullptr;
         std::any instance;
         bool created = false;
     };
@@ -149,7 +151,7 @@ public:
 
 private:
     template <typename I, typename F>
-    static std::function<std::shared_ptr<I>(Injector&)> wrap(F factory)
+    static auto wrap(F factory)
     {
         if constexpr (std::is_invocable_v<F, Injector&>) {
             return [f = std::move(factory)](Injector& inj) { return std::shared_ptr<I>(f(inj)); };

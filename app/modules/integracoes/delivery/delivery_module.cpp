@@ -9,7 +9,6 @@
 #include "modules/administrativo/config_comprovantes/services/config_comprovantes_service.h"
 #include "modules/administrativo/nfe_config/nfe_config_repository_local.h"
 #include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades.h"
-#include "modules/administrativo/sincronizacao/submodules/entidades/servicos_entidades_impl.h"
 #include "modules/administrativo/sincronizacao/submodules/venda/venda_sinc_service.h"
 #include "modules/integracoes/delivery/controllers/delivery_controller.h"
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
@@ -122,7 +121,7 @@ void DeliveryModule::binds(Injector& i)
             d.pendentesIFood = [sinc] { return sinc->quantidadeItensParaSincronizar(); };
         }
         if (auto servicos = seLigado<ServicosEntidades>(inj)) {
-            std::weak_ptr<VendaSincService> vendas = servicos->impl().vendas;
+            std::weak_ptr<VendaSincService> vendas = servicos->vendas();
             d.assinarVendasSalvas = [vendas](std::function<void(const VendaDto&)> ouvinte) -> std::function<void()> {
                 auto v = vendas.lock();
                 if (!v) return [] {};

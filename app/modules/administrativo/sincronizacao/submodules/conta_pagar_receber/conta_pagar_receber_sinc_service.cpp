@@ -41,3 +41,7 @@ void ContaPagarReceberSincService::buscarCargaInicial(const Progresso& progresso
     if (aoTerminar) aoTerminar(txn);
     txn.commit();
 }
+
+template class BaseSincService<ContaPagarReceberDto, ContaPagarReceberContract>;
+template class EntidadeSincService<ContaPagarReceberDto, ContaPagarReceberContract, IContaPagarReceberRepositoryLocal>;
+template class EntidadeComCarga<ContaPagarReceberDto, ContaPagarReceberContract, IContaPagarReceberRepositoryLocal>;

@@ -6,6 +6,11 @@
 #include "modules/administrativo/sincronizacao/submodules/conta_pagar_receber/conta_pagar_receber_contract.h"
 #include "modules/conta_pagar_receber/repositories/conta_pagar_receber_repository_local.h"
 
+// Its bases are instantiated once, in conta_pagar_receber_sinc_service.cpp.
+extern template class BaseSincService<ContaPagarReceberDto, ContaPagarReceberContract>;
+extern template class EntidadeSincService<ContaPagarReceberDto, ContaPagarReceberContract, IContaPagarReceberRepositoryLocal>;
+extern template class EntidadeComCarga<ContaPagarReceberDto, ContaPagarReceberContract, IContaPagarReceberRepositoryLocal>;
+
 // Receivables at "contaPagarReceber" of the centralised base.
 class ContaPagarReceberSincService final
     : public EntidadeComCarga<ContaPagarReceberDto, ContaPagarReceberContract, IContaPagarReceberRepositoryLocal> {

@@ -99,6 +99,7 @@ std::shared_ptr<R> repositorio(std::shared_ptr<R> r)
     public:                                                                                                           \
         explicit Nome(std::shared_ptr<IRepo> r = nullptr)                                                             \
             : Nome(r ? std::move(r) : std::static_pointer_cast<IRepo>(std::make_shared<Repo>()), 0) {}                \
+        ~Nome() override; /* defined in entidades_bases_N.cpp, with the vtable */                                     \
         int dadosPorRequisicao() const override { return pagina; }                                                    \
                                                                                                                       \
     private:                                                                                                          \
@@ -212,6 +213,7 @@ QUELVO_SINC_SERVICE(MesaConfigSincServiceBase, MesaConfigDto, MesaConfigContract
 class ProdFotoSincService final : public ProdFotoSincServiceBase {
 public:
     using ProdFotoSincServiceBase::ProdFotoSincServiceBase;
+    ~ProdFotoSincService() override;
     bool participaDoEnvioInicial() const override { return false; }
 };
 
@@ -246,6 +248,7 @@ private:
 class PontoImpressaoConfigSincService final : public PontoImpressaoConfigSincServiceBase {
 public:
     using PontoImpressaoConfigSincServiceBase::PontoImpressaoConfigSincServiceBase;
+    ~PontoImpressaoConfigSincService() override;
     // PUT "PontoImpressaoConfig/desvincular-monitor-kds/<id>" without a body.
     void desvincularMonitorKds(const PontoImpressaoConfigDto& ponto);
 };
@@ -326,6 +329,7 @@ public:
         : MesaConfigSincServiceBase(std::move(r)), salvos(g)
     {
     }
+    ~MesaConfigSincService() override;
     void depoisDeSalvar(const MesaConfigDto& mesa) override
     {
         salvos.add(mesa);
@@ -345,6 +349,7 @@ public:
               r ? std::move(r) : std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()), 0)
     {
     }
+    ~ProdComposicaoItemSincService() override;
 
 private:
     ProdComposicaoItemSincService(std::shared_ptr<ProdComposicaoItemRepositoryLocal> r, int)
@@ -352,3 +357,4 @@ private:
     {
     }
 };
+#include "modules/administrativo/sincronizacao/submodules/entidades/entidades_bases.h"

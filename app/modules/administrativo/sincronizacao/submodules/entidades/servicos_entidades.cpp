@@ -237,6 +237,8 @@ std::shared_ptr<ServicosEntidades> ServicosEntidades::criar(std::shared_ptr<ISin
 
 std::shared_ptr<GanchosSinc> ServicosEntidades::ganchos() const { return impl_->ganchos; }
 
+std::shared_ptr<VendaSincService> ServicosEntidades::vendas() const { return impl_->vendas; }
+
 std::vector<std::shared_ptr<ISincService>> ServicosEntidades::lista() const
 {
     const ServicosEntidadesImpl& e = *impl_;

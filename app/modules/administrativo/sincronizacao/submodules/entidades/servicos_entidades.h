@@ -8,6 +8,7 @@ class ISincronizacaoRepositoryLocal;
 class Injector;
 struct GanchosSinc;
 struct ServicosEntidadesImpl;
+class VendaSincService;
 
 // The entity services made once for the process, in the engine's order, and the module
 // interfaces bound to them in the root module.
@@ -23,6 +24,8 @@ public:
     static void ligar(Injector& injector, std::shared_ptr<ServicosEntidades> servicos);
 
     std::shared_ptr<GanchosSinc> ganchos() const;
+    // The sales' service, for the screens that hear of downloaded sales (without the whole list's header).
+    std::shared_ptr<VendaSincService> vendas() const;
     ServicosEntidadesImpl& impl() const { return *impl_; }
 
 private:

@@ -183,3 +183,7 @@ void VendaSincService::salvarPagina(std::vector<VendaDto>& vendas, Batch& batch)
     }
     repository->saveInBatch(semContas, batch);
 }
+
+template class BaseSincService<VendaDto, VendaContract>;
+template class EntidadeSincService<VendaDto, VendaContract, VendaRepositoryLocal>;
+template class EntidadeComCarga<VendaDto, VendaContract, VendaRepositoryLocal>;

@@ -18,6 +18,10 @@ class NotaFiscalSincService;
 struct OperadorDto;
 
 // Sales at "vendas" of the centralised base.
+// Its bases are instantiated once, in venda_sinc_service.cpp.
+extern template class BaseSincService<VendaDto, VendaContract>;
+extern template class EntidadeSincService<VendaDto, VendaContract, VendaRepositoryLocal>;
+extern template class EntidadeComCarga<VendaDto, VendaContract, VendaRepositoryLocal>;
 class VendaSincService final : public EntidadeComCarga<VendaDto, VendaContract, VendaRepositoryLocal> {
 public:
     explicit VendaSincService(std::shared_ptr<VendaRepositoryLocal> repository = std::make_shared<VendaRepositoryLocal>(),

@@ -38,6 +38,10 @@ private:
     VendaAtendimentoChildRepositoryLocal filhos_;
 };
 
+// Its bases are instantiated once, in entidades/entidades_bases_2.cpp, with the service's destructor.
+extern template class BaseSincService<VendaAtendimentoDto, VendaAtendimentoContract>;
+extern template class EntidadeSincService<VendaAtendimentoDto, VendaAtendimentoContract, VendaAtendimentoRepositorioSinc>;
+
 // Attendances in the engine's list: a change of another device's attendance (a table closed
 // there, its version) is written over this device's row.
 class VendaAtendimentoSincService
@@ -49,4 +53,5 @@ public:
                               QStringLiteral("venda com atendimento"), std::move(repository))
     {
     }
+    ~VendaAtendimentoSincService() override;
 };

@@ -1,0 +1,8 @@
+#include "modules/administrativo/sincronizacao/submodules/entidades/entidades_sinc_services.h"
+
+QUELVO_SINC_BASES_LOTE_4(QUELVO_SINC_BASES_DEFINIR)
+
+template class BaseSincService<ProdComposicaoItemDto, ProdComposicaoItemContract>;
+template class EntidadeSincService<ProdComposicaoItemDto, ProdComposicaoItemContract, ProdComposicaoItemRepositoryLocal>;
+template class EntidadeComCarga<ProdComposicaoItemDto, ProdComposicaoItemContract, ProdComposicaoItemRepositoryLocal>;
+ProdComposicaoItemSincService::~ProdComposicaoItemSincService() = default;
