@@ -4,7 +4,8 @@
 // each service's class has its destructor there, so its vtable and the bases' members are built in
 // those units alone: built wherever a service was made, they made the unit that binds the services
 // the longest of the build, compiled alone at its end. A service declared with QUELVO_SINC_SERVICE
-// goes into one of the lists below (its destructor is defined there).
+// goes into one of the lists below (its destructor is defined there). The stock entities' services
+// (estoque_sinc_services.h) are classes of their own and instantiate their bases where they live.
 
 #define QUELVO_SINC_BASES_EXTERN(Nome, D, C, R)         \
     extern template class BaseSincService<D, C>;        \
@@ -24,8 +25,6 @@
     X(ContaDigitalConfigSincService, ContaDigitalConfigDto, ContaDigitalConfigContract, IContaDigitalConfigRepositoryLocal) \
     X(SuprimentoSincService, SuprimentoDto, SuprimentoContract, ISuprimentoRepositoryLocal) \
     X(ComandaConfigSincService, ComandaConfigDto, ComandaConfigContract, ComandaConfigRepositoryLocal) \
-    X(EntradaSincEntidade, EntradaDto, EntradaContract, IEntradaRepositoryLocal) \
-    X(BalancoEstoqueSincEntidade, BalancoEstoqueDto, BalancoEstoqueContract, IBalancoEstoqueRepositoryLocal) \
     X(PesavioVinculacaoSincService, PesavioVinculacaoDto, PesavioVinculacaoContract, IPesavioVinculacaoRepositoryLocal) \
     X(GrupoSincServiceBase, ProdGrupoDto, GrupoContract, ProdGrupoRepositoryLocal) \
     X(ConfiguracaoIFoodSincServiceBase, ConfiguracaoIFoodDto, ConfiguracaoIFoodContract, IConfiguracaoIFoodRepositoryLocal)
@@ -50,7 +49,6 @@
     X(ComplementoItemSincService, ProdComplementoItemDto, ComplementoItemContract, ProdComplementoItemTabela) \
     X(TaxaDeliverySincService, TaxaDeliveryDto, TaxaDeliveryContract, ITaxaDeliveryRepositoryLocal) \
     X(PermissoesSincService, PermissoesDto, PermissoesContract, IPermissoesRepositoryLocal) \
-    X(ProdutoFornecedorSincEntidade, ProdutoFornecedorDto, ProdutoFornecedorContract, IProdutoFornecedorRepositoryLocal) \
     X(VendaItemTransferenciaSincService, VendaItemTransferenciaDto, VendaItemTransferenciaContract, VendaItemTransferenciaTabela) \
     X(OrdemPagamentoConfigSincService, OrdemPagamentoConfigDto, OrdemPagamentoConfigContract, IOrdemPagamentoConfigRepositoryLocal) \
     X(ConfigBalancaEtiquetadoraSincService, ConfigBalancaEtiquetadoraDto, ConfigBalancaEtiquetadoraContract, IConfigBalancaEtiquetadoraRepositoryLocal) \
@@ -65,7 +63,6 @@
     X(PixConfigSincService, PixConfigDto, PixConfigContract, IPixConfigRepositoryLocal) \
     X(SangriaSincService, SangriaDto, SangriaContract, ISangriaRepositoryLocal) \
     X(DfeConfigSincService, DfeConfigDto, DfeConfigContract, IDfeConfigRepositoryLocal) \
-    X(NotaFiscalCompraSincEntidade, NotaFiscalCompraDto, NotaFiscalCompraContract, INotaFiscalCompraRepositoryLocal) \
     X(OrdemPagamentoConfigPosSincService, OrdemPagamentoConfigPosDto, OrdemPagamentoConfigPosContract, IOrdemPagamentoConfigPosRepository) \
     X(PesavioConfigSincServiceBase, PesavioConfigDto, PesavioConfigContract, IPesavioConfigRepositoryLocal) \
     X(BuscaPrecoConfigSincServiceBase, BuscaPrecoConfigDto, BuscaPrecoConfigContract, IBuscaPrecoConfigRepositoryLocal) \
