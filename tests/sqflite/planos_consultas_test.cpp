@@ -211,7 +211,17 @@ std::vector<Leitura> leituras()
          [] { BalancoEstoqueRepositoryLocal().filtrar(kInicio, kInicio.addDays(30), std::nullopt, {EnumStatusBalancoEstoque::finalizado}); },
          {QStringLiteral("idx_balanco_estoque_item_id_balanco_estoque")}, {QStringLiteral("SCAN balanco_estoque_item")}},
         {"delivery desk", [] { VendaRepositoryLocal().getVendasDelivery(); }, {QStringLiteral("idx_venda_tipo_venda_delivery_status")},
-         {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
+         {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado"), QStringLiteral("AUTOMATIC")}},
+        // An automatic index is a whole scan of its table for every read of one sale.
+        {"one sale read whole",
+         [] {
+             VendaConsulta c;
+             c.id = QStringLiteral("v7");
+             VendaRepositoryLocal().getFullVenda(c);
+         },
+         {QStringLiteral("idx_venda_forma_pagamento_transacao_id_venda_forma_pagamento"), QStringLiteral("idx_recebimento_pagamento_id_venda"),
+          QStringLiteral("idx_conta_pagar_receber_id_venda_forma_pagamento"), QStringLiteral("idx_venda_taxa_servico_id_venda")},
+         {QStringLiteral("AUTOMATIC"), QStringLiteral("SCAN venda"), QStringLiteral("SCAN conta_pagar_receber"), QStringLiteral("SCAN recebimento_pagamento")}},
         {"tables grid", [] { MesaComandaRepository().getVendasAtendimentosMesasSimples(); }, {QStringLiteral("idx_venda_aberta")},
          {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
         {"customer by document",

@@ -370,7 +370,10 @@ TEST_F(SchemaRangeBTest, TablesColumnsReferencesIndexesAndTriggersAreTheDeclared
                                                "AND tbl_name IN ('venda_item_complemento_item', 'venda_item_composicao', "
                                                "'conta_pagar_receber', 'recebimento_pagamento')")))
         indexes[r.text(u"name")] = r.text(u"sql");
-    ASSERT_EQ(indexes.size(), 6u);
+    ASSERT_EQ(indexes.size(), 8u);
+    EXPECT_TRUE(indexes[QStringLiteral("idx_recebimento_pagamento_id_venda")].endsWith(QStringLiteral("recebimento_pagamento (id_venda)")));
+    EXPECT_TRUE(indexes[QStringLiteral("idx_conta_pagar_receber_id_venda_forma_pagamento")].endsWith(
+        QStringLiteral("WHERE id_venda_forma_pagamento IS NOT NULL")));
     EXPECT_TRUE(indexes.count(QStringLiteral("idx_conta_pagar_receber_id_cliente")));
     EXPECT_TRUE(indexes[QStringLiteral("idx_conta_pagar_receber_id_venda")].endsWith(QStringLiteral("WHERE id_venda IS NOT NULL")));
     EXPECT_TRUE(indexes.count(QStringLiteral("idx_recebimento_pagamento_id_conta_pagar_receber")));

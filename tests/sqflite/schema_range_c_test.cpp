@@ -102,7 +102,7 @@ std::vector<TableExpectation> expectations()
                                       "gorjeta INTEGER NN =0, selecionada INTEGER NN =0",
          "id_venda->venda(id_venda) ON UPDATE CASCADE, id_taxa_servico->taxa_servico(id_taxa_servico) ON UPDATE "
          "CASCADE",
-         "", ""},
+         "idx_venda_taxa_servico_id_venda", ""},
         {"venda_item_transferencia",
          base("venda_item_transferencia") +
              ", id_venda_original TEXT NN, id_venda_item TEXT NN, "

@@ -336,7 +336,10 @@ TEST_F(SchemaUpgradeTest, ClosingPassReportsWhatItCreatedAndRebuilt)
                                         "  cliente_endereco (texto da definição)\n"
                                         "  config_dispositivo (NOT NULL de data_hora_criado)\n"
                                         "Índices criados: idx_cliente_cpf, idx_cliente_cnpj, idx_cliente_inscricao_estadual, "
-                                        "idx_venda_tipo_venda_delivery_status, idx_sincronizacao_id_entidade, idx_conta_pagar_receber_id_venda, idx_balanco_estoque_item_id_balanco_estoque, "
+                                        "idx_venda_tipo_venda_delivery_status, idx_sincronizacao_id_entidade, idx_conta_pagar_receber_id_venda, "
+                                        "idx_conta_pagar_receber_id_venda_forma_pagamento, idx_recebimento_pagamento_id_venda, "
+                                        "idx_venda_forma_pagamento_transacao_id_venda_forma_pagamento, idx_venda_taxa_servico_id_venda, "
+                                        "idx_balanco_estoque_item_id_balanco_estoque, "
                                         "idx_cliente_endereco_id_cliente, idx_event_ifood_id_order_polling_event_type"));
 }
 

@@ -32,7 +32,11 @@ const schema::Table& contaPagarReceberTable()
          // A sale read whole asks whether its receivables were settled: looked up by sale, not a
          // scan per sale; partial, since most receivables of a shop may have no sale.
          QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_venda ON conta_pagar_receber (id_venda) "
-                        "WHERE id_venda IS NOT NULL")},
+                        "WHERE id_venda IS NOT NULL"),
+         // A sale read whole joins each payment's receivable; the unique index above holds only the
+         // live rows of newer files, so it cannot serve that join.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conta_pagar_receber_id_venda_forma_pagamento ON conta_pagar_receber "
+                        "(id_venda_forma_pagamento) WHERE id_venda_forma_pagamento IS NOT NULL")},
         {},
     };
     return table;

@@ -25,7 +25,9 @@ const schema::Table& recebimentoPagamentoTable()
                          }),
         {},
         {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_recebimento_pagamento_id_conta_pagar_receber ON recebimento_pagamento "
-                        "(id_conta_pagar_receber)")},
+                        "(id_conta_pagar_receber)"),
+         // A sale read whole joins its settlements by sale, and deleting a sale marks them by sale.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_recebimento_pagamento_id_venda ON recebimento_pagamento (id_venda)")},
         {},
     };
     return table;

@@ -21,7 +21,8 @@ const schema::Table& vendaTaxaServicoTable()
             }
         ),
         {},
-        {},
+        // A sale read whole joins its service fees by sale.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_taxa_servico_id_venda ON venda_taxa_servico (id_venda)")},
         {}};
     return table;
 }

@@ -23,7 +23,9 @@ const schema::Table& vendaFormaPagamentoTransacaoTable()
                              {QStringLiteral("serial_dispositivo"), QStringLiteral("TEXT"), {}},
                          }),
         {},
-        {},
+        // A sale read whole joins its payments' transactions: looked up, not an index built per read.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_venda_forma_pagamento_transacao_id_venda_forma_pagamento ON "
+                        "venda_forma_pagamento_transacao (id_venda_forma_pagamento)")},
         {},
     };
     return table;
