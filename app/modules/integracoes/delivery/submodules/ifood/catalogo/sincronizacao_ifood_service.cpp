@@ -494,16 +494,7 @@ void SincronizacaoIFoodService::gravar(const std::function<void()>& escrita)
 void SincronizacaoIFoodService::concluirFeitas()
 {
     if (feitas_.empty()) return;
-    auto db = SQFLiteHelper::getDb();
-    Transaction txn(*db);
-    std::exception_ptr erro;
-    try {
-        removerFeitas();
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    txn.commit();
-    if (erro) std::rethrow_exception(erro);
+    gravar([] {});
 }
 
 // ---- entities ----
