@@ -25,6 +25,7 @@
 #include "modules/integracoes/delivery/submodules/ifood/components/merchant_detail_widget.h"
 #include "modules/integracoes/delivery/submodules/ifood/merchant/merchant_ifood_service.h"
 #include "modules/pdv/submodules/venda/stores/venda_store.h"
+#include "shared/components/widgets/pedido_erro_icon_button.h"
 #include "shared/components/dialogs/desktop_share_ui.h"
 #include "shared/plugins/share_services.h"
 #include "shared/components/app_bar/app_bar_widget.h"
@@ -37,6 +38,8 @@
 
 using S = EnumDeliveryPedidoStatus;
 
+QToolButton* DeliveryPage::botaoErros() const { return erros_; }
+
 DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared_ptr<DeliveryPedidoController> selecionado,
                            std::weak_ptr<Router> router, QWidget* parent)
     : QWidget(parent), desk_(std::move(desk)), selecionado_(std::move(selecionado)), router_(std::move(router))
@@ -47,15 +50,7 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    erros_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::warning), QStringLiteral("Pedidos com erro"), QStringLiteral("BtnPedidosComErro"), this);
-    erros_->setIcon(AppIcons::icon(AppIcons::Kind::warning, QColor(0xFF, 0xA0, 0x00), 24));
-    // The count in red over the amber sign's corner.
-    contadorErros_ = new QLabel(erros_);
-    contadorErros_->setObjectName(QStringLiteral("ContadorPedidosComErro"));
-    contadorErros_->setAlignment(Qt::AlignCenter);
-    contadorErros_->setStyleSheet(QStringLiteral("QLabel { background: #D32F2F; color: white; border-radius: 8px; font-size: 10px; "
-                                                 "font-weight: 600; padding: 0 3px; }"));
-    contadorErros_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    erros_ = new PedidoErroIconButton(QStringLiteral("BtnPedidosComErro"), this);
     compartilhar_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::share), QStringLiteral("Compartilhar"), QStringLiteral("BtnCompartilhar"), this);
     imprimir_ = AppBarWidget::action(static_cast<int>(AppIcons::Kind::print), QStringLiteral("Imprimir"), QStringLiteral("BtnImprimir"), this);
     AppBarWidget::Options opcoes;
@@ -212,13 +207,7 @@ DeliveryPage::DeliveryPage(std::shared_ptr<DeliveryController> desk, std::shared
                    QString::number(desk_->sincronizacaoIFoodPendente()) + QString::number(desk_->filtrosStatusSelecionados().size());
         },
         [this] {
-            const int n = desk_->qtdPedidosComErro();
-            erros_->setVisible(n > 0);
-            erros_->setText(QString::number(n));
-            contadorErros_->setText(n > 99 ? QStringLiteral("99+") : QString::number(n));
-            contadorErros_->adjustSize();
-            contadorErros_->resize(qMax(16, contadorErros_->width()), 16);
-            contadorErros_->move(erros_->width() - contadorErros_->width() - 1, 1);
+            erros_->setQuantidade(desk_->qtdPedidosComErro());
             const bool imprimir = desk_->podeImprimir();
             imprimir_->setVisible(imprimir);
             compartilhar_->setVisible(imprimir);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class PedidoErroIconButton;
 class AppBarWidget;
 class DeliveryController;
 class DeliveryPedidoController;
@@ -40,7 +41,7 @@ public:
     QWidget* blocoMerchant() const { return merchant_; }
     DeliveryPedidoWidget* detalhe() const { return detalhe_; }
     QToolButton* botaoFiltro() const { return filtro_; }
-    QToolButton* botaoErros() const { return erros_; }
+    QToolButton* botaoErros() const;
     QToolButton* botaoImprimir() const { return imprimir_; }
     bool paisagem() const;
     // Opens the order (portrait: its own page).
@@ -70,8 +71,7 @@ private:
     std::weak_ptr<Router> router_;
     std::shared_ptr<IntegracoesPedidoErrorController> errosController_;
     AppBarWidget* appBar_ = nullptr;
-    QToolButton* erros_ = nullptr;
-    QLabel* contadorErros_ = nullptr;
+    PedidoErroIconButton* erros_ = nullptr;
     QToolButton* compartilhar_ = nullptr;
     QToolButton* imprimir_ = nullptr;
     QToolButton* filtro_ = nullptr;
