@@ -30,6 +30,8 @@
 #include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_service.h"
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/components/app_locale.h"
+#include "shared/components/widgets/app_icons.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "shared/classes/memoria_processo.h"
 #include "shared/sqflite/db_time.h"
@@ -185,6 +187,15 @@ long faltasDePagina()
     return u.ru_minflt + u.ru_majflt;
 }
 
+// The process's user and system CPU in milliseconds (every thread).
+std::pair<double, double> cpuDoProcesso()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_utime), ms(u.ru_stime)};
+}
+
 // The UI thread's own CPU time in milliseconds: what it worked, whatever else the machine ran.
 double cpuDaThread()
 {
@@ -197,7 +208,10 @@ double cpuDaThread()
 // longest gap of a 5 ms timer on the UI thread meanwhile is "ui_gap_ms" (the worst iteration),
 // the most CPU the UI thread spent within one such gap "ui_gap_cpu_ms" (the same gap without
 // the waits for a loaded machine's cores);
-// "page_faults" the process's page faults during the opening (what a first one pays).
+// "page_faults" the process's page faults during the opening (what a first one pays);
+// "tela_ms" the building and showing of the page, "ui_cpu_ms" the UI thread's CPU over the whole
+// opening (what a first one does on that thread that a warm one does not), "user_ms" and
+// "sys_ms" the whole process's CPU in user code and in the system (where fresh pages are made).
 void BM_AbrirTela_Page(benchmark::State& state)
 {
     catalogo();
@@ -205,10 +219,16 @@ void BM_AbrirTela_Page(benchmark::State& state)
     qint64 pior = 0;
     double piorCpu = 0;
     long faltas = 0;
+    double montagem = 0, cpuUi = 0, usuario = 0, sistema = 0;
     for (auto _ : state) {
         const long antes = faltasDePagina();
+        const auto [u0, s0] = cpuDoProcesso();
+        const double cpuInicio = cpuDaThread();
+        QElapsedTimer construcao;
+        construcao.start();
         std::function<void()> pendente;
         Tela t = novaTela(&pendente);
+        montagem += double(construcao.nsecsElapsed()) / 1e6;
         QElapsedTimer relogio;
         relogio.start();
         qint64 ultimo = 0, gap = 0;
@@ -228,6 +248,10 @@ void BM_AbrirTela_Page(benchmark::State& state)
         t.host->repaint();
         pior = std::max(pior, std::max(gap, relogio.elapsed() - ultimo));
         piorCpu = std::max(piorCpu, std::max(cpuGap, cpuDaThread() - cpuUltimo));
+        cpuUi += cpuDaThread() - cpuInicio;
+        const auto [u1, s1] = cpuDoProcesso();
+        usuario += u1 - u0;
+        sistema += s1 - s0;
         state.PauseTiming();
         faltas += faltasDePagina() - antes;
         pulso.stop();
@@ -240,6 +264,10 @@ void BM_AbrirTela_Page(benchmark::State& state)
     state.counters["ui_gap_ms"] = static_cast<double>(pior);
     state.counters["ui_gap_cpu_ms"] = piorCpu;
     state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faltas), benchmark::Counter::kAvgIterations);
+    state.counters["tela_ms"] = benchmark::Counter(montagem, benchmark::Counter::kAvgIterations);
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpuUi, benchmark::Counter::kAvgIterations);
+    state.counters["user_ms"] = benchmark::Counter(usuario, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(sistema, benchmark::Counter::kAvgIterations);
 }
 
 // The statements the sale page's catalogue read runs (caught from SQLite's trace with their
@@ -472,7 +500,13 @@ int main(int argc, char** argv)
     // QUELVO_BENCH_ALOCADOR_PADRAO=1 keeps glibc's defaults, to compare.
     if (!qEnvironmentVariableIsSet("QUELVO_BENCH_ALOCADOR_PADRAO")) memoria_processo::prepararAlocador();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's locale and text font are set as it starts, before any screen.
+    AppLocale::prepararAmbiente();
     QApplication app(argc, argv);
+    AppLocale::install(app);
+    // The start screen (the dashboard) draws icons of the icon font before any other screen
+    // opens, so the font is loaded by then.
+    benchmark::DoNotOptimize(AppIcons::pixmap(AppIcons::Kind::refresh, Qt::white, 24));
     QDir::setCurrent(workDir().path());
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

@@ -110,20 +110,37 @@ long faltasDePagina()
     return u.ru_minflt + u.ru_majflt;
 }
 
-// "page_faults": the process's page faults during the read (what a first one pays).
+// The process's user and system CPU in milliseconds.
+std::pair<double, double> cpuDoProcesso()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_utime), ms(u.ru_stime)};
+}
+
+// "page_faults": the process's page faults during the read (what a first one pays); "user_ms"
+// and "sys_ms" the process's CPU in user code and in the system (fresh pages are made there).
 void BM_GetFull_Repository(benchmark::State& state)
 {
     catalogo(kCatalogo);
     ProdutoRepositoryLocal repo;
     long faltas = 0;
+    double usuario = 0, sistema = 0;
     for (auto _ : state) {
         const long antes = faltasDePagina();
+        const auto [u0, s0] = cpuDoProcesso();
         auto produtos = repo.getAll();
+        const auto [u1, s1] = cpuDoProcesso();
+        usuario += u1 - u0;
+        sistema += s1 - s0;
         faltas += faltasDePagina() - antes;
         if (produtos.size() != size_t(kCatalogo) || produtos.back().codigosBarras.size() != 2) state.SkipWithError("wrong result");
         benchmark::DoNotOptimize(produtos);
     }
     state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faltas), benchmark::Counter::kAvgIterations);
+    state.counters["user_ms"] = benchmark::Counter(usuario, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(sistema, benchmark::Counter::kAvgIterations);
 }
 
 // The same read with a test that keeps none: the records are still built with their child lists

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -334,6 +335,88 @@ void BM_GetFullVenda200_RawJoinedSelect(benchmark::State& state)
     state.counters["linhas"] = linhas;
 }
 
+// The same sale read on a device with 5,000 cash sessions (years of daily sessions): every
+// joined row asks for the device's latest opening, its latest session and its open one.
+void garantirCaixas()
+{
+    static bool feito = false;
+    if (feito) return;
+    feito = true;
+    garantirVendaLida();
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    txn.db().execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                                    "INSERT INTO fechamento_caixa (id_fechamento_caixa, data_hora_criado, data_abertura, data_fechamento, "
+                                    "id_dispositivo) SELECT 'cx' || i, strftime('%Y-%m-%dT%H:%M:%S', '2005-01-01', '+' || i || ' days'), "
+                                    "strftime('%Y-%m-%dT%H:%M:%S', '2005-01-01', '+' || i || ' days'), "
+                                    "strftime('%Y-%m-%dT%H:%M:%S', '2005-01-01', '+' || i || ' days', '+8 hours'), ? FROM n"),
+                     {kDisp});
+    txn.commit();
+}
+
+QByteArray sentencaDaVendaLida()
+{
+    auto db = SQFLiteHelper::getDb();
+    QByteArray sql;
+    std::lock_guard lock(db->mutex());
+    sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, rastrearUltima, &sql);
+    QueryOptions o;
+    o.id = vendaLida;
+    VendaRepositoryLocal().getFull(o);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    return sql;
+}
+
+void passarSentenca(benchmark::State& state, const QByteArray& sql)
+{
+    auto db = SQFLiteHelper::getDb();
+    Stmt q(db->handle(), sql.constData());
+    if (!q.s) state.SkipWithError("statement not prepared");
+    int linhas = 0;
+    for (auto _ : state) {
+        linhas = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < sqlite3_column_count(q.s); ++c)
+                if (const unsigned char* t = sqlite3_column_text(q.s, c)) bytes += t[0];
+        }
+        sqlite3_reset(q.s);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["linhas"] = linhas;
+}
+
+void BM_GetFullVenda200Caixas5000_Repository(benchmark::State& state)
+{
+    garantirCaixas();
+    VendaRepositoryLocal repo;
+    QueryOptions o;
+    o.id = vendaLida;
+    for (auto _ : state) {
+        auto r = repo.getFull(o);
+        if (r.size() != 1 || r.front().vendaItens.size() != 200) state.SkipWithError("wrong sale");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_GetFullVenda200Caixas5000_RawJoinedSelect(benchmark::State& state)
+{
+    garantirCaixas();
+    passarSentenca(state, sentencaDaVendaLida());
+}
+
+// The same statement with its session lookups walking every session, as they did before the
+// sessions had indexes: what the indexes save.
+void BM_GetFullVenda200Caixas5000_SessoesVarridas(benchmark::State& state)
+{
+    garantirCaixas();
+    QString sql = QString::fromUtf8(sentencaDaVendaLida());
+    static const QRegularExpression indice(QStringLiteral(R"(INDEXED BY idx_fechamento_caixa_\w+)"));
+    sql.replace(indice, QStringLiteral("NOT INDEXED"));
+    passarSentenca(state, sql.toUtf8());
+}
+
 VendaSimpleFiltro filtroDia()
 {
     VendaSimpleFiltro f;
@@ -452,6 +535,9 @@ BENCHMARK(BM_ProximoCodigo_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProximoCodigo_RawWithIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_Repository)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFullVenda200_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200Caixas5000_Repository)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200Caixas5000_RawJoinedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetFullVenda200Caixas5000_SessoesVarridas)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListaDia_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaDia_RawSaleColumns)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "modules/estoque/submodules/balanco_estoque/repositories/balanco_estoque_repository_local.h"
 #include "modules/mesas_comandas/repositories/mesa_comanda_repository.h"
 #include "modules/nota_fiscal/nota_fiscal_repository_local.h"
+#include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_repository_local.h"
 #include "modules/pdv/submodules/venda/repositories/venda_repository_local.h"
 #include "modules/produto/repositories/produto_repository_local.h"
 #include "modules/relatorios/submodules/contas_receber/contas_receber_repository_local.h"
@@ -42,6 +43,24 @@ protected:
     // (0..quantos-1); the other NOT NULL columns without a default get 0 or ''.
     void inserir(const QString& tabela, int quantos, const std::vector<std::pair<QString, QString>>& colunas)
     {
+        const auto [nomes, valores] = completas(tabela, colunas);
+        db().execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "INSERT INTO %2 (%3) SELECT %4 FROM n")
+                         .arg(quantos - 1)
+                         .arg(tabela, nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(','))));
+    }
+
+    // One row's "INSERT INTO t (...) VALUES (...)", the other NOT NULL columns filled as above.
+    QByteArray umaLinha(const QString& tabela, const std::vector<std::pair<QString, QString>>& colunas)
+    {
+        const auto [nomes, valores] = completas(tabela, colunas);
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(tabela, nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(',')))
+            .toUtf8();
+    }
+
+    std::pair<QStringList, QStringList> completas(const QString& tabela, const std::vector<std::pair<QString, QString>>& colunas)
+    {
         QStringList nomes, valores;
         for (const auto& [c, v] : colunas) {
             nomes << c;
@@ -53,15 +72,28 @@ protected:
             nomes << nome;
             valores << (r.text(u"type").contains(QStringLiteral("TEXT")) ? QStringLiteral("''") : QStringLiteral("0"));
         }
-        db().execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                    "INSERT INTO %2 (%3) SELECT %4 FROM n")
-                         .arg(quantos - 1)
-                         .arg(tabela, nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(','))));
+        return {nomes, valores};
+    }
+
+    // A device's daily cash sessions of `dias` days, closed eight hours after opening but the
+    // last one, which stays open (ids cx0, cx1, ...).
+    void sessoesDeCaixa(const QString& dispositivo, int dias)
+    {
+        const QString abertura = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', '2024-01-01', '+' || i || ' days')");
+        inserir(QStringLiteral("fechamento_caixa"), dias,
+                {{"id_fechamento_caixa", "'cx' || i"}, {"data_hora_criado", abertura}, {"data_abertura", abertura},
+                 {"data_fechamento", QStringLiteral("CASE WHEN i < %1 THEN strftime('%Y-%m-%dT%H:%M:%S', '2024-01-01', '+' || i || "
+                                                    "' days', '+8 hours') END").arg(dias - 1)},
+                 {"id_dispositivo", QStringLiteral("'%1'").arg(dispositivo)}});
+        inserir(QStringLiteral("fechamento_caixa_forma_pagamento"), dias * 3,
+                {{"id_fechamento_caixa_forma_pagamento", "'cxf' || i"}, {"id_fechamento_caixa", "'cx' || (i / 3)"},
+                 {"forma_pagamento", "i % 3"}, {"valor", "100"}, {"id_dispositivo", QStringLiteral("'%1'").arg(dispositivo)}});
     }
 
     // A month of a busy shop: 3,000 finished live sales with their NFC-e (none referenced), items
     // and payments, a few open table attendances, 600 customers (one in ten with a CPF),
-    // 1,000 instalments (400 settled), 1,000 products in 30 groups and ten stock counts of ten items.
+    // 1,000 instalments (400 settled), 1,000 products in 30 groups, ten stock counts of ten items
+    // and the sales' device's 400 cash sessions.
     void popular()
     {
         Database& d = db();
@@ -70,6 +102,7 @@ protected:
         const QString quando = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', '2025-01-01', '+' || (i * 800) || ' seconds')");
         inserir(QStringLiteral("fechamento_caixa"), 1, {{"id_fechamento_caixa", "'cx'"}, {"data_abertura", "'2000-01-01T00:00:00'"},
                                                          {"id_dispositivo", QStringLiteral("'%1'").arg(BaseCentralizadaContext::kIdDispositivoPadrao)}});
+        sessoesDeCaixa(QStringLiteral("d"), 400);
         inserir(QStringLiteral("nota_fiscal"), 3000, {{"id_nota_fiscal", "'nf' || i"}, {"data_hora_criado", quando}, {"modelo", "'65'"},
                                                        {"chave_acesso", "'k' || i"}, {"serie", "1"}, {"numero", "i + 1"},
                                                        {"data_hora_emissao", quando}, {"situacao", "1"}, {"id_dispositivo", "'d'"}});
@@ -220,8 +253,28 @@ std::vector<Leitura> leituras()
              VendaRepositoryLocal().getFullVenda(c);
          },
          {QStringLiteral("idx_venda_forma_pagamento_transacao_id_venda_forma_pagamento"), QStringLiteral("idx_recebimento_pagamento_id_venda"),
-          QStringLiteral("idx_conta_pagar_receber_id_venda_forma_pagamento"), QStringLiteral("idx_venda_taxa_servico_id_venda")},
-         {QStringLiteral("AUTOMATIC"), QStringLiteral("SCAN venda"), QStringLiteral("SCAN conta_pagar_receber"), QStringLiteral("SCAN recebimento_pagamento")}},
+          QStringLiteral("idx_conta_pagar_receber_id_venda_forma_pagamento"), QStringLiteral("idx_venda_taxa_servico_id_venda"),
+          QStringLiteral("idx_fechamento_caixa_id_dispositivo_data_abertura"), QStringLiteral("idx_fechamento_caixa_id_dispositivo_data_hora_criado"),
+          QStringLiteral("idx_fechamento_caixa_aberto")},
+         {QStringLiteral("AUTOMATIC"), QStringLiteral("SCAN venda"), QStringLiteral("SCAN conta_pagar_receber"), QStringLiteral("SCAN recebimento_pagamento"),
+          QStringLiteral("SCAN fc")}},
+        // The session screen, the delivery desk and the dashboard read a device's sessions.
+        {"cash sessions",
+         [] {
+             FechamentoCaixaRepositoryLocal caixas;
+             caixas.getCurrent(QStringLiteral("d"));
+             caixas.getPrevious(QStringLiteral("cx200"), QStringLiteral("d"));
+             caixas.getNext(QStringLiteral("cx200"), QStringLiteral("d"));
+             caixas.getCaixaAberto(QStringLiteral("d"));
+             FechamentoCaixaRepositoryLocal::totaisCaixaAtual(*SQFLiteHelper::getDb(), QStringLiteral("d"));
+             QueryOptions pagina;
+             pagina.limit = 20;
+             pagina.offset = 40;
+             caixas.getFull(pagina, QStringLiteral("d"));
+         },
+         {QStringLiteral("idx_fechamento_caixa_id_dispositivo_data_abertura"), QStringLiteral("idx_fechamento_caixa_id_dispositivo_data_hora_criado"),
+          QStringLiteral("idx_fechamento_caixa_aberto"), QStringLiteral("idx_fechamento_caixa_forma_pagamento_id_fechamento_caixa")},
+         {QStringLiteral("AUTOMATIC"), QStringLiteral("SCAN fp"), QStringLiteral("SCAN f2"), QStringLiteral("SCAN fechamento_caixa_forma_pagamento")}},
         {"tables grid", [] { MesaComandaRepository().getVendasAtendimentosMesasSimples(); }, {QStringLiteral("idx_venda_aberta")},
          {QStringLiteral("SCAN venda\n"), QStringLiteral("idx_venda_data_hora_deletado")}},
         {"customer by document",
@@ -281,6 +334,56 @@ TEST_F(PlanosTest, CustomerInsertChecksNoTableInFull)
             sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
             EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(d.handle());
             EXPECT_LT(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0), 10) << sql << " statistics: " << comEstatisticas;
+            sqlite3_finalize(st);
+        }
+    }
+}
+
+// What a finished sale, a sale's deletion and a withdrawal's deletion ask of the device's cash
+// sessions is looked up by index: none of them steps through the sessions, however many years of
+// them the device holds.
+TEST_F(PlanosTest, CashSessionChecksStepThroughNoSession)
+{
+    const QString dispositivo = BaseCentralizadaContext::kIdDispositivoPadrao;
+    Database& d = db();
+    d.executeScript(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    sessoesDeCaixa(dispositivo, 400);
+    // A sale finished long ago, in a closed session, and a withdrawal of that session.
+    const QString antiga = QStringLiteral("'2024-03-01T10:00:00'");
+    inserir(QStringLiteral("venda"), 1, {{"id_venda", "'velha'"}, {"data_hora_criado", antiga}, {"data_hora_finalizada", antiga},
+                                          {"codigo_venda", "1"}, {"codigo_dispositivo", "1"}, {"id_dispositivo", "'" + dispositivo + "'"}});
+    inserir(QStringLiteral("sangria"), 1, {{"id_sangria", "'sg'"}, {"data_hora_criado", antiga}, {"valor", "5"},
+                                            {"id_dispositivo", "'" + dispositivo + "'"}});
+    ASSERT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM fechamento_caixa WHERE id_dispositivo = ? AND data_fechamento IS NULL"),
+                       {dispositivo})
+                  .toInt(),
+              1);
+    int novas = 0;
+    for (const bool comEstatisticas : {false, true}) {
+        if (comEstatisticas) d.execute(QStringLiteral("ANALYZE"));
+        const QString venda = QStringLiteral("nova-%1").arg(++novas);
+        struct Caso {
+            QByteArray sql;
+            QByteArray erro; // the trigger's refusal, or empty
+        };
+        const std::vector<Caso> casos{
+            {umaLinha(QStringLiteral("venda"), {{"id_venda", "'" + venda + "'"}, {"data_hora_criado", "'2025-02-01T10:00:00'"},
+                                                 {"data_hora_finalizada", "'2025-02-01T10:05:00'"}, {"codigo_venda", QString::number(100 + novas)},
+                                                 {"codigo_dispositivo", "1"}, {"id_dispositivo", "'" + dispositivo + "'"}}),
+             {}},
+            {"UPDATE venda SET data_hora_deletado = '2025-02-01T11:00:00' WHERE id_venda = 'velha'",
+             "Não é possível excluir uma venda de um caixa já fechado."},
+            {"UPDATE sangria SET data_hora_deletado = '2025-02-01T11:00:00' WHERE id_sangria = 'sg'",
+             "Não é possível excluir uma sangria de um caixa já fechado."},
+        };
+        for (const Caso& c : casos) {
+            std::lock_guard lock(d.mutex());
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(d.handle(), c.sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(d.handle());
+            const int rc = sqlite3_step(st);
+            if (c.erro.isEmpty()) EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(d.handle());
+            else EXPECT_EQ(QByteArray(sqlite3_errmsg(d.handle())), c.erro);
+            EXPECT_LT(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0), 10) << c.sql.constData() << " statistics: " << comEstatisticas;
             sqlite3_finalize(st);
         }
     }

@@ -113,6 +113,8 @@ std::vector<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::getFull(const Qu
     const QString direcao = crescente ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString ordem = QStringLiteral("ORDER BY fechamento_caixa.data_hora_criado %1, fechamento_caixa.id_fechamento_caixa %1").arg(direcao);
     QString sub = QStringLiteral("SELECT * FROM fechamento_caixa");
+    // A device's page walks its sessions in creation order, not all of them sorted.
+    if (idDispositivo && (o.limit || o.offset)) sub += QStringLiteral(" INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado");
     if (!interno.isEmpty()) sub += QStringLiteral(" WHERE ") + interno.join(QStringLiteral(" AND "));
     if (o.limit || o.offset) {
         sub += QLatin1Char(' ') + ordem;
@@ -159,7 +161,7 @@ std::vector<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::getFull(const Qu
 std::optional<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::getCurrent(const std::optional<QString>& idDispositivo) const
 {
     const QVariant id = SQFLiteHelper::getDb()->scalar(
-        QStringLiteral("SELECT id_fechamento_caixa FROM fechamento_caixa WHERE id_dispositivo = ? "
+        QStringLiteral("SELECT id_fechamento_caixa FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado WHERE id_dispositivo = ? "
                        "ORDER BY data_hora_criado DESC, id_fechamento_caixa DESC LIMIT 1"),
         {dispositivoOuEste(idDispositivo)});
     if (id.isNull()) return std::nullopt;
@@ -172,10 +174,10 @@ std::optional<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::vizinho(const 
     const auto referencia = getById(idFechamentoCaixa);
     const QVariant criado = referencia && referencia->base.dataHoraCriado ? QVariant(DbTime::toText(*referencia->base.dataHoraCriado))
                                                                          : QVariant();
-    const QString sql = anterior ? QStringLiteral("SELECT id_fechamento_caixa AS id FROM fechamento_caixa WHERE id_dispositivo = ? "
-                                                  "AND data_hora_criado < ? ORDER BY data_hora_criado DESC LIMIT 1")
-                                 : QStringLiteral("SELECT id_fechamento_caixa AS id FROM fechamento_caixa WHERE id_dispositivo = ? "
-                                                  "AND data_hora_criado > ? ORDER BY data_hora_criado ASC LIMIT 1");
+    const QString sql = anterior ? QStringLiteral("SELECT id_fechamento_caixa AS id FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado "
+                                                  "WHERE id_dispositivo = ? AND data_hora_criado < ? ORDER BY data_hora_criado DESC LIMIT 1")
+                                 : QStringLiteral("SELECT id_fechamento_caixa AS id FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado "
+                                                  "WHERE id_dispositivo = ? AND data_hora_criado > ? ORDER BY data_hora_criado ASC LIMIT 1");
     const QVariant id = SQFLiteHelper::getDb()->scalar(sql, {dispositivoOuEste(idDispositivo), criado});
     if (id.isNull()) return std::nullopt;
     return getById(id.toString());
@@ -193,27 +195,30 @@ std::optional<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::getNext(const 
 
 std::optional<FechamentoCaixaDto> FechamentoCaixaRepositoryLocal::getCaixaAberto(const QString& idDispositivo) const
 {
-    QueryOptions o;
-    o.where = QStringLiteral(
-        "fechamento_caixa.data_fechamento IS NULL AND fechamento_caixa.data_abertura <> "
-        "(SELECT MAX(f2.data_abertura) FROM fechamento_caixa f2 WHERE f2.id_dispositivo = ?)");
-    o.whereArgs = {idDispositivo};
-    auto found = getFull(o, idDispositivo);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
+    // The latest created of the device's open sessions that is not its latest opening, found
+    // among the open ones only, then read whole by id.
+    const QVariant id = SQFLiteHelper::getDb()->scalar(
+        QStringLiteral("SELECT id_fechamento_caixa FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_aberto WHERE id_dispositivo = ? "
+                       "AND data_fechamento IS NULL AND data_hora_deletado IS NULL AND data_abertura <> "
+                       "(SELECT MAX(f2.data_abertura) FROM fechamento_caixa f2 INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE f2.id_dispositivo = ?) "
+                       "ORDER BY data_hora_criado DESC, id_fechamento_caixa DESC LIMIT 1"),
+        {idDispositivo, idDispositivo});
+    if (id.isNull()) return std::nullopt;
+    return getById(id.toString());
 }
 
 void FechamentoCaixaRepositoryLocal::verificarCaixasAbertos(const QString& idDispositivo)
 {
     auto db = SQFLiteHelper::getDb();
     const QVariant existe = db->scalar(
-        QStringLiteral("SELECT EXISTS(SELECT 1 FROM fechamento_caixa WHERE id_dispositivo = ? AND data_fechamento IS NULL "
-                       "AND data_abertura <> (SELECT MAX(f2.data_abertura) FROM fechamento_caixa f2 WHERE f2.id_dispositivo = ?))"),
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_aberto WHERE id_dispositivo = ? "
+                       "AND data_fechamento IS NULL AND data_abertura <> (SELECT MAX(f2.data_abertura) FROM fechamento_caixa f2 "
+                       "INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE f2.id_dispositivo = ?))"),
         {idDispositivo, idDispositivo});
     if (existe.toInt() != 1) return;
     // The latest session has no later opening: it stays open.
-    db->execute(QStringLiteral("UPDATE fechamento_caixa SET data_fechamento = (SELECT MIN(f2.data_abertura) FROM fechamento_caixa f2 "
-                               "WHERE f2.id_dispositivo = fechamento_caixa.id_dispositivo AND f2.data_abertura > fechamento_caixa.data_abertura) "
+    db->execute(QStringLiteral("UPDATE fechamento_caixa INDEXED BY idx_fechamento_caixa_aberto SET data_fechamento = (SELECT MIN(f2.data_abertura) "
+                               "FROM fechamento_caixa f2 INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE f2.id_dispositivo = fechamento_caixa.id_dispositivo AND f2.data_abertura > fechamento_caixa.data_abertura) "
                                "WHERE id_dispositivo = ? AND data_fechamento IS NULL"),
                 {idDispositivo});
 }
@@ -227,11 +232,14 @@ TotaisCaixaAtual FechamentoCaixaRepositoryLocal::getTotaisCaixaAtual() const
 TotaisCaixaAtual FechamentoCaixaRepositoryLocal::totaisCaixaAtual(Database& db, const QString& dispositivo)
 {
     // A deleted per-form row must not hide its session: the condition sits in the join.
+    // The latest session is chosen first, then only its totals are summed.
     const auto rows = db.query(QStringLiteral("SELECT fc.data_abertura, fc.data_fechamento, COALESCE(SUM(fp.valor), 0.0) AS valor_total "
-                                              "FROM fechamento_caixa fc LEFT JOIN fechamento_caixa_forma_pagamento fp "
+                                              "FROM (SELECT id_fechamento_caixa, data_abertura, data_fechamento FROM fechamento_caixa "
+                                              "INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado WHERE id_dispositivo = ? AND data_hora_deletado IS NULL "
+                                              "ORDER BY data_hora_criado DESC, id_fechamento_caixa DESC LIMIT 1) fc "
+                                              "LEFT JOIN fechamento_caixa_forma_pagamento fp "
                                               "ON fp.id_fechamento_caixa = fc.id_fechamento_caixa AND fp.data_hora_deletado IS NULL "
-                                              "WHERE fc.id_dispositivo = ? AND fc.data_hora_deletado IS NULL "
-                                              "GROUP BY fc.id_fechamento_caixa ORDER BY fc.data_hora_criado DESC LIMIT 1"),
+                                              "GROUP BY fc.id_fechamento_caixa"),
                                {dispositivo});
     TotaisCaixaAtual t;
     if (rows.empty()) return t;
@@ -251,10 +259,11 @@ TotaisCaixaAtual FechamentoCaixaRepositoryLocal::totaisCaixaAtual(Database& db, 
         args << DbTime::toText(*t.dataAbertura);
     }
     // An amount stored as infinity (before amounts were bounded) counts as 0, as in the session's totals.
+    // The session's payments by device and time, whatever the statistics say of the device column.
     const auto totais = db.query(QStringLiteral("SELECT COALESCE(SUM(p.recebido), 0.0) AS recebido, "
                                                 "COALESCE(SUM(CASE WHEN ABS(v.valor_troco) <= 1.7976931348623157e308 THEN v.valor_troco END), 0.0) AS troco "
                                                 "FROM (SELECT id_venda, SUM(CASE WHEN ABS(valor) <= 1.7976931348623157e308 THEN valor ELSE 0 END) AS recebido "
-                                                "FROM venda_forma_pagamento WHERE ") +
+                                                "FROM venda_forma_pagamento INDEXED BY idx_venda_forma_pagamento_id_dispositivo_data_hora_criado WHERE ") +
                                      periodo +
                                      QStringLiteral(" GROUP BY id_venda) p JOIN venda v ON v.id_venda = p.id_venda WHERE v.data_hora_deletado IS NULL"),
                                  args);

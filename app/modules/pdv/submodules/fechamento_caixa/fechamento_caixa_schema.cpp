@@ -10,7 +10,16 @@ const schema::Table& fechamentoCaixaTable()
                                                           {"id_dispositivo", "TEXT", "NOT NULL"},
                                                       }),
                                      {},
-                                     {},
+                                     // Every sale read whole, every finished sale and every deletion
+                                     // asks for a device's latest opening, its open session or its
+                                     // latest session: looked up, not a scan of years of sessions.
+                                     // The reads name their index, so statistics never swap them.
+                                     {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fechamento_caixa_id_dispositivo_data_abertura "
+                                                     "ON fechamento_caixa (id_dispositivo, data_abertura)"),
+                                      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fechamento_caixa_id_dispositivo_data_hora_criado "
+                                                     "ON fechamento_caixa (id_dispositivo, data_hora_criado, id_fechamento_caixa)"),
+                                      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fechamento_caixa_aberto ON fechamento_caixa "
+                                                     "(id_dispositivo, data_abertura) WHERE data_fechamento IS NULL")},
                                      {}};
     return table;
 }
@@ -28,7 +37,9 @@ const schema::Table& fechamentoCaixaFormaPagamentoTable()
                              {"id_dispositivo", "TEXT", "NOT NULL"},
                          }),
         {},
-        {},
+        // A session is read with its totals per form of payment.
+        {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fechamento_caixa_forma_pagamento_id_fechamento_caixa "
+                        "ON fechamento_caixa_forma_pagamento (id_fechamento_caixa)")},
         {}};
     return table;
 }

@@ -23,6 +23,7 @@ void createSangriaTriggers(Batch& batch)
         "CREATE TRIGGER sangria_delete_validate BEFORE UPDATE OF data_hora_deletado ON sangria "
         "WHEN new.data_hora_deletado IS NOT NULL BEGIN SELECT CASE "
         "WHEN old.id_dispositivo != new.id_dispositivo THEN RAISE(ABORT, 'Não é possível excluir uma sangria de outro dispositivo.') "
-        "WHEN new.data_hora_criado < (SELECT MAX(data_abertura) FROM fechamento_caixa WHERE fechamento_caixa.id_dispositivo = "
+        "WHEN new.data_hora_criado < (SELECT MAX(data_abertura) FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura "
+        "WHERE fechamento_caixa.id_dispositivo = "
         "new.id_dispositivo) THEN RAISE(ABORT, 'Não é possível excluir uma sangria de um caixa já fechado.') END; END"));
 }

@@ -62,8 +62,9 @@ const QString& vcSelectFull()
                         "nome_ordem_pagamento_aplicativo"});
         s += QStringLiteral(
             ", CASE WHEN venda_forma_pagamento.data_hora_criado < (SELECT MAX(fc.data_abertura) FROM fechamento_caixa fc "
-            "WHERE fc.id_dispositivo = venda_forma_pagamento.id_dispositivo) OR (SELECT fc.data_fechamento FROM fechamento_caixa fc "
-            "WHERE fc.id_dispositivo = venda_forma_pagamento.id_dispositivo ORDER BY fc.data_hora_criado DESC LIMIT 1) IS NOT NULL "
+            "INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE fc.id_dispositivo = venda_forma_pagamento.id_dispositivo) OR (SELECT fc.data_fechamento "
+            "FROM fechamento_caixa fc INDEXED BY idx_fechamento_caixa_id_dispositivo_data_hora_criado WHERE fc.id_dispositivo = venda_forma_pagamento.id_dispositivo "
+            "ORDER BY fc.data_hora_criado DESC, fc.id_fechamento_caixa DESC LIMIT 1) IS NOT NULL "
             "THEN 1 ELSE 0 END AS venda_forma_pagamento_fechado_em_caixa");
         s += QStringLiteral(", venda_forma_pagamento_transacao.id_venda_forma_pagamento_transacao");
         s += vcColunas("venda_forma_pagamento_transacao", {"data_hora_criado", "data_hora_deletado", "data_hora_ultima_alteracao"});
@@ -99,7 +100,7 @@ const QString& vcSelectFull()
         // The permission columns.
         s += QStringLiteral(
             ", CASE WHEN COALESCE(venda.data_hora_finalizada, venda.data_hora_criado) >= (SELECT MAX(fc.data_abertura) "
-            "FROM fechamento_caixa fc WHERE fc.id_dispositivo = venda.id_dispositivo AND fc.data_fechamento IS NULL) "
+            "FROM fechamento_caixa fc INDEXED BY idx_fechamento_caixa_aberto WHERE fc.id_dispositivo = venda.id_dispositivo AND fc.data_fechamento IS NULL) "
             "THEN 1 ELSE 0 END AS pertence_ao_caixa_aberto"
             ", CASE WHEN venda.id_nota_fiscal IS NULL OR COALESCE(nota_fiscal.situacao, 0) IN (1, 3, 9) THEN 1 ELSE 0 END "
             "AS nota_fiscal_com_situacao_para_excluir_venda"

@@ -110,7 +110,7 @@ void createVendaTriggers(Batch& batch)
         "WHEN old.id_dispositivo <> new.id_dispositivo AND (new.tipo_venda IS NULL OR new.tipo_venda NOT IN (3, 2)) "
         "THEN RAISE(ABORT, 'Não é possível excluir uma venda de outro dispositivo.') "
         "WHEN new.data_hora_finalizada < (SELECT MAX(fechamento_caixa.data_abertura) FROM fechamento_caixa "
-        "WHERE fechamento_caixa.id_dispositivo = old.id_dispositivo) "
+        "INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE fechamento_caixa.id_dispositivo = old.id_dispositivo) "
         "THEN RAISE(ABORT, 'Não é possível excluir uma venda de um caixa já fechado.') END; END"));
     batch.add(QStringLiteral("CREATE TRIGGER venda_increment_numero_atendimento AFTER INSERT ON venda WHEN EXISTS "
                              "(SELECT 1 FROM config_comprovantes WHERE config_comprovantes.habilitado_numero_atendimento = 1) "
@@ -120,7 +120,7 @@ void createVendaTriggers(Batch& batch)
                              "proximo_numero_atendimento + 1; END"));
     const QString caixaFechado = QStringLiteral(
         " BEGIN SELECT RAISE(ABORT, 'Não é possível realizar esta operação com o caixa fechado.') WHERE NOT EXISTS "
-        "(SELECT 1 FROM fechamento_caixa WHERE fechamento_caixa.id_dispositivo = new.id_dispositivo "
+        "(SELECT 1 FROM fechamento_caixa INDEXED BY idx_fechamento_caixa_aberto WHERE fechamento_caixa.id_dispositivo = new.id_dispositivo "
         "AND fechamento_caixa.data_fechamento IS NULL); END");
     batch.add(QStringLiteral("CREATE TRIGGER venda_caixa_fechado_insert BEFORE INSERT ON venda "
                              "WHEN new.data_hora_finalizada IS NOT NULL AND ") +

@@ -307,7 +307,7 @@ void VendaService::verificarExclusao(const VendaDto& v) const
     if (!v.dataHoraFinalizada) return;
     auto db = SQFLiteHelper::getDb();
     const auto linhas = db->query(QStringLiteral("SELECT id_dispositivo, (SELECT MAX(fc.data_abertura) FROM fechamento_caixa fc "
-                                                 "WHERE fc.id_dispositivo = venda.id_dispositivo) AS abertura FROM venda WHERE id_venda = ?"),
+                                                 "INDEXED BY idx_fechamento_caixa_id_dispositivo_data_abertura WHERE fc.id_dispositivo = venda.id_dispositivo) AS abertura FROM venda WHERE id_venda = ?"),
                                   {vsId(v.base.id)});
     if (linhas.empty()) return;
     const Row& r = linhas.front();
