@@ -41,6 +41,7 @@
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "tcp_sink.h"
+#include "venda/venda_test_support.h"
 #include "utilvano/extensions/double_extension.h"
 
 using S = EnumDeliveryPedidoStatus;
@@ -459,6 +460,29 @@ TEST_F(DeliveryDeskTest, LoadShowsEveryLiveOrderWithTheSevenCountsInOrderAndTheF
     EXPECT_EQ(desk_->pedidosFiltrados()[0]->base.peek().id, b.base.id);
     desk_->setFiltrosStatus({});
     EXPECT_EQ(desk_->pedidosFiltrados().size(), 3u);
+}
+
+TEST_F(DeliveryDeskTest, ListedOrdersTakeNoChangeHashWhileAStoreOpenedElsewhereDoes)
+{
+    proprio(S::aberto, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    proprio(S::emPreparo, T::retiradaNoLocal, M::cobrancaNaEntrega, F::cartao);
+    venda_test::TimersManuais timers;
+    timers.agora = QDateTime::currentDateTime();
+    esperar(desk_->load());
+    ASSERT_EQ(desk_->listaPedidos.size(), 2u);
+    // Nothing left waiting to hash the listed orders, and firing whatever waits hashes none.
+    EXPECT_EQ(timers.ativos(500), 0);
+    timers.disparar(500);
+    for (const auto& p : desk_->listaPedidos.items()) EXPECT_FALSE(p->hashVenda.has_value());
+    // Reloaded, the list's new stores take none either.
+    esperar(desk_->load());
+    EXPECT_EQ(timers.ativos(500), 0);
+    // The same sale opened as a store of its own (the sale screen's) still takes its hash.
+    auto avulsa = VendaStoreFactory::fromDto(desk_->listaPedidos.items()[0]->toDto());
+    EXPECT_EQ(timers.ativos(500), 1);
+    EXPECT_EQ(timers.disparar(500), 1);
+    EXPECT_TRUE(avulsa->hashVenda.has_value());
+    EXPECT_FALSE(avulsa->alterada());
 }
 
 TEST_F(DeliveryDeskTest, SalesFromTheCloudReplaceOnlyWithAHigherVersionAndCancelledOnesLeave)

@@ -157,8 +157,8 @@ void DeliveryPedidoWidget::desenhar()
     auto* linhaNome = new QHBoxLayout();
     linhaNome->addWidget(rotulo(p->clienteDisplay(), conteudo, QStringLiteral("font-weight: 600;")), 1);
     if (p->idNotaFiscal.peek()) {
-        auto* nota = new QLabel(p->cancelada() ? QStringLiteral("Nota fiscal cancelada") : QStringLiteral("Nota fiscal emitida"), conteudo);
-        DeliveryViews::pintarChip(nota, p->cancelada() ? kVermelho : kVerde);
+        auto* nota = new DeliveryChipLabel(p->cancelada() ? QStringLiteral("Nota fiscal cancelada") : QStringLiteral("Nota fiscal emitida"), conteudo);
+        nota->setCor(p->cancelada() ? kVermelho : kVerde);
         linhaNome->addWidget(nota);
     }
     c->addLayout(linhaNome);
