@@ -1,7 +1,10 @@
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QHash>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -178,7 +181,9 @@ QSize DeliveryChipLabel::sizeHint() const
     if (hint_.isValid() && hintTexto_ == text()) return hint_;
     const QFontMetrics fm = fontMetrics();
     const QSize icone = icone_.isNull() ? QSize() : icone_.deviceIndependentSize().toSize();
-    const int largura = fm.horizontalAdvance(text()) + (icone.isEmpty() ? 0 : icone.width() + kVaoIcone);
+    // Whole pixels up, and one more: the text drawn in its hint is never cut.
+    const int texto = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+    const int largura = texto + (icone.isEmpty() ? 0 : icone.width() + kVaoIcone);
     hint_ = QSize(largura + 2 * lado_, std::max(fm.height(), icone.height()) + 2 * topo_);
     hintTexto_ = text();
     return hint_;
@@ -208,7 +213,8 @@ void DeliveryChipLabel::paintEvent(QPaintEvent*)
     p.setPen(cor_);
     p.setFont(font());
     // Narrower than its text (a narrow tile) it ends in an ellipsis; the whole text stays the label's.
-    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    const bool cabe = QFontMetricsF(font()).horizontalAdvance(text()) <= area.width();
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, cabe ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 // ---- wrapped text ----
