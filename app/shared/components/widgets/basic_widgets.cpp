@@ -1,6 +1,7 @@
 #include "shared/components/widgets/basic_widgets.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -94,21 +95,21 @@ bool LoadWidget::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-// One pass of a box blur of radius `r` over the alpha of `img`, along rows (or columns).
+// One pass of a box blur of radius `r` over an 8-bit alpha picture, along rows (or columns).
 void borrarAlfa(QImage& img, int r, bool colunas)
 {
-    const int w = img.width(), h = img.height();
+    const int w = img.width(), h = img.height(), passo = static_cast<int>(img.bytesPerLine());
+    uchar* bits = img.bits();
     const int linhas = colunas ? w : h, n = colunas ? h : w;
-    std::vector<int> fonte(static_cast<size_t>(n));
+    const int entreLinhas = colunas ? 1 : passo, entrePixels = colunas ? passo : 1;
+    std::vector<uchar> fonte(static_cast<size_t>(n));
     for (int l = 0; l < linhas; ++l) {
-        auto pixel = [&](int i) -> QRgb& {
-            return reinterpret_cast<QRgb*>(img.scanLine(colunas ? i : l))[colunas ? l : i];
-        };
-        for (int i = 0; i < n; ++i) fonte[static_cast<size_t>(i)] = qAlpha(pixel(i));
+        uchar* p = bits + l * entreLinhas;
+        for (int i = 0; i < n; ++i) fonte[static_cast<size_t>(i)] = p[i * entrePixels];
         int soma = 0;
-        for (int i = -r; i <= r; ++i) soma += (i >= 0 && i < n) ? fonte[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i <= r && i < n; ++i) soma += fonte[static_cast<size_t>(i)];
         for (int i = 0; i < n; ++i) {
-            pixel(i) = qRgba(0, 0, 0, soma / (2 * r + 1));
+            p[i * entrePixels] = static_cast<uchar>(soma / (2 * r + 1));
             const int sai = i - r, entra = i + r + 1;
             if (sai >= 0) soma -= fonte[static_cast<size_t>(sai)];
             if (entra < n) soma += fonte[static_cast<size_t>(entra)];
@@ -120,22 +121,34 @@ void borrarAlfa(QImage& img, int r, bool colunas)
 
 QPixmap LoadWidget::sombra(QSize tamanho)
 {
+    // Every overlay of a size shares one picture: a page opened again draws no new blur.
+    static QHash<quint64, QPixmap> feitas;
+    const quint64 chave = (quint64(quint32(tamanho.width())) << 32) | quint32(tamanho.height());
+    if (const auto it = feitas.constFind(chave); it != feitas.constEnd()) return *it;
     // Blur radius 18 as three box passes of 6 each way; the margin holds what spreads out.
     constexpr int kRaio = 6, kMargem = 3 * kRaio;
-    QImage img(tamanho + QSize(2 * kMargem, 2 * kMargem), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage alfa(tamanho + QSize(2 * kMargem, 2 * kMargem), QImage::Format_Alpha8);
+    alfa.fill(0);
     {
-        QPainter p(&img);
+        QPainter p(&alfa);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 50));
         p.drawRoundedRect(QRectF(kMargem, kMargem, tamanho.width(), tamanho.height()), 18, 18);
     }
     for (int i = 0; i < 3; ++i) {
-        borrarAlfa(img, kRaio, false);
-        borrarAlfa(img, kRaio, true);
+        borrarAlfa(alfa, kRaio, false);
+        borrarAlfa(alfa, kRaio, true);
     }
-    return QPixmap::fromImage(img);
+    QImage img(alfa.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alfa);
+    }
+    if (feitas.size() > 16) feitas.clear();
+    return *feitas.insert(chave, QPixmap::fromImage(img));
 }
 
 void LoadWidget::paintEvent(QPaintEvent*)
