@@ -43,8 +43,8 @@ using Status = EnumDeliveryPedidoStatus;
 namespace {
 
 // A store of the desk's list. Nothing on the desk asks whether it was edited (editing opens the
-// sale screen on a store of its own), so it takes no change hash: a load's 500 hashes, half a
-// second later, froze the screen for a tenth of a second.
+// sale screen on a store of its own), so it takes no change hash: half a second after each load
+// the 500 hashes of a full desk held the screen for tens of milliseconds.
 std::shared_ptr<VendaStore> pedidoDaLista(const std::optional<VendaDto>& v)
 {
     auto s = VendaStoreFactory::fromDto(v);
