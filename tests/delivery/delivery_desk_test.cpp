@@ -24,6 +24,7 @@
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
@@ -605,6 +606,34 @@ TEST_F(DeliveryDeskTest, TileMarksFollowPaymentOrdersNoteAndDevice)
         EXPECT_EQ(chip->isVisibleTo(&tile), c.outroDispositivo);
         if (c.outroDispositivo) EXPECT_EQ(tile.nomeDispositivo(), QStringLiteral("Balcão"));
     }
+}
+
+// Under the application's sheet (which sets every widget's size and colour) the detail's title keeps
+// its 20 px, the missing-address warning its red and a section title its weight.
+TEST_F(DeliveryDeskTest, DetailTextsKeepTheirLookUnderTheApplicationSheet)
+{
+    const QString folhaAntes = qApp->styleSheet();
+    AppTheme::apply(CustomizacaoApp::padrao());
+    auto selecionado = std::make_shared<DeliveryPedidoController>();
+    {
+        DeliveryPedidoWidget detalhe(desk_, selecionado);
+        selecionado->setPedido(pedidoEm(S::emPreparo, true));
+        detalhe.resize(600, 900);
+        detalhe.show();
+        QCoreApplication::processEvents();
+        QLabel *titulo = nullptr, *aviso = nullptr, *secao = nullptr;
+        for (auto* l : detalhe.findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Venda - "))) titulo = l;
+            if (l->text() == QStringLiteral("O endereço do cliente não foi encontrado.")) aviso = l;
+            if (l->text() == QStringLiteral("Itens")) secao = l;
+        }
+        ASSERT_TRUE(titulo && aviso && secao);
+        EXPECT_EQ(QFontInfo(titulo->font()).pixelSize(), 20);
+        EXPECT_TRUE(temCor(aviso->grab().toImage(), QColor(0xE5, 0x39, 0x35)));
+        EXPECT_EQ(secao->font().weight(), QFont::DemiBold);
+        EXPECT_GT(QFontInfo(titulo->font()).pixelSize(), QFontInfo(secao->font()).pixelSize());
+    }
+    qApp->setStyleSheet(folhaAntes);
 }
 
 TEST_F(DeliveryDeskTest, SalesFromTheCloudReplaceOnlyWithAHigherVersionAndCancelledOnesLeave)

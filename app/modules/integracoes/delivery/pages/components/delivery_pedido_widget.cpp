@@ -36,8 +36,9 @@ using DeliveryViews::kAzul;
 using DeliveryViews::kVerde;
 using DeliveryViews::kVermelho;
 
-// How a label differs from the body text: by font and palette, not a style sheet each (every one
-// costs its label a polish of its own).
+// How a label differs from the body text: the weight and margin by font and margins, not a style
+// sheet each (every sheet costs its label a polish of its own); size and colour, which the
+// application's sheet sets for every widget, by a sheet of their own (two labels at most).
 struct Estilo {
     int tamanho = 0;  // pixels; 0 keeps the body's
     QFont::Weight peso = QFont::Normal;
@@ -47,18 +48,17 @@ struct Estilo {
 
 void aplicar(QLabel* l, const Estilo& e)
 {
-    if (e.tamanho > 0 || e.peso != QFont::Normal) {
+    if (e.tamanho > 0) {
+        // A size by font gives way to the application's sheet; the one title of the view keeps a sheet.
+        l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(e.tamanho).arg(static_cast<int>(e.peso)));
+    } else if (e.peso != QFont::Normal) {
         QFont f = l->font();
-        if (e.tamanho > 0) f.setPixelSize(e.tamanho);
         f.setWeight(e.peso);
         l->setFont(f);
     }
     if (e.margemTopo > 0) l->setContentsMargins(0, e.margemTopo, 0, 0);
-    if (e.cor.isValid()) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, e.cor);
-        l->setPalette(p);
-    }
+    // Colour too: the application's sheet gives every widget its text colour, over any palette.
+    if (e.cor.isValid()) l->setStyleSheet(l->styleSheet() + QStringLiteral("color: %1;").arg(e.cor.name()));
 }
 
 QLabel* rotulo(const QString& t, QWidget* pai, const Estilo& estilo = {})
