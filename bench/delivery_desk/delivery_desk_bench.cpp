@@ -234,8 +234,8 @@ void BM_DeskPagina500_Load(benchmark::State& state)
 
 BENCHMARK(BM_DeskLoad500Entre5000_Desk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeskLoad500Entre5000_SqlCru)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeskPagina500_Pagina)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_DeskPagina500_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_DeskPagina500_Pagina)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_DeskPagina500_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

@@ -1,3 +1,4 @@
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -79,6 +80,39 @@ TEST_F(WidgetsTest, AShownLoadingOverlayKeepsThePageFromBeingLeft)
     EXPECT_TRUE(LoadWidget::blocksLeaving(&page));
     load->setShown(false);
     EXPECT_FALSE(LoadWidget::blocksLeaving(&page));
+}
+
+// The card's shadow is painted under it, soft and fading out: no blur effect on the card, which
+// would blur again on every frame of the spinner inside it. Transparent or dimmed, it is there.
+TEST_F(WidgetsTest, TheLoadingCardCastsAPaintedShadowThatFadesOut)
+{
+    for (bool transparente : {true, false}) {
+        QWidget page(&host);
+        page.resize(400, 480);
+        page.setAutoFillBackground(true);
+        QPalette p = page.palette();
+        p.setColor(QPalette::Window, Qt::white);
+        page.setPalette(p);
+        auto* load = new LoadWidget(true, QString(), transparente, &page);
+        load->setGeometry(page.rect());
+        page.show();
+        QCoreApplication::processEvents();
+        auto* card = load->findChild<QFrame*>(QStringLiteral("card"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->graphicsEffect(), nullptr);
+        const QImage img = page.grab().toImage();
+        const QImage semCarga = [&] {
+            load->setShown(false);
+            return page.grab().toImage();
+        }();
+        const int x = card->geometry().center().x();
+        const int y = card->geometry().bottom();
+        const auto escuro = [&](int dy) { return qGray(semCarga.pixel(x, y + dy)) - qGray(img.pixel(x, y + dy)); };
+        // Just below the card darker than further down; far below, nothing of it.
+        EXPECT_GT(escuro(3), 0) << transparente;
+        EXPECT_GE(escuro(3), escuro(12)) << transparente;
+        EXPECT_EQ(escuro(40), transparente ? 0 : escuro(60)) << transparente;
+    }
 }
 
 TEST_F(WidgetsTest, EmptyViewHidesABlankMessageButKeepsItsActions)

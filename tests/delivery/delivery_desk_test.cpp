@@ -20,9 +20,11 @@
 #include "modules/integracoes/delivery/controllers/delivery_pedido_controller.h"
 #include "modules/integracoes/delivery/helper/delivery_pedido_regras.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
+#include "modules/integracoes/delivery/pages/components/delivery_pedido_item_widget.h"
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_widget.h"
 #include "modules/integracoes/delivery/pages/components/cancelar_pedido_ifood_dialog.h"
 #include "modules/integracoes/delivery/pages/delivery_pedido_acoes.h"
+#include "shared/components/app_theme.h"
 #include "shared/components/dialogs/message_dialogs.h"
 #include "shared/components/dialogs/modal_route.h"
 #include "modules/integracoes/delivery/services/delivery_service.h"
@@ -41,6 +43,7 @@
 #include "shared/comprovante/comprovante_service.h"
 #include "shared/repositories/base_centralizada_context.h"
 #include "tcp_sink.h"
+#include "venda/venda_test_support.h"
 #include "utilvano/extensions/double_extension.h"
 
 using S = EnumDeliveryPedidoStatus;
@@ -266,6 +269,74 @@ TEST(DeliveryRegras, BadgeTextAndColourTakeTheFirstCaseThatApplies)
     EXPECT_NEAR(getStatusSecondaryColor(std::nullopt, false).alphaF(), 0.10, 0.01);
 }
 
+namespace {
+
+bool perto(const QColor& a, const QColor& b, int tolerancia = 4)
+{
+    return std::abs(a.red() - b.red()) <= tolerancia && std::abs(a.green() - b.green()) <= tolerancia && std::abs(a.blue() - b.blue()) <= tolerancia;
+}
+
+// `cor` at its alpha over an opaque `fundo`.
+QColor sobre(const QColor& fundo, const QColor& cor)
+{
+    const double a = cor.alphaF();
+    return QColor::fromRgbF(fundo.redF() * (1 - a) + cor.redF() * a, fundo.greenF() * (1 - a) + cor.greenF() * a,
+                            fundo.blueF() * (1 - a) + cor.blueF() * a);
+}
+
+// Whether some pixel of the image is `cor` (a glyph's or an icon's solid core).
+bool temCor(const QImage& img, const QColor& cor)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (perto(img.pixelColor(x, y), cor, 12)) return true;
+    return false;
+}
+
+}  // namespace
+
+// Chips draw themselves: the fill at the side margin, the label's solid strokes in the 600 shade;
+// squeezed narrower than its text a chip keeps the whole text as its own (what tests and screen
+// readers read), only the drawing is cut.
+TEST(DeliveryRegras, ChipsPaintTheirFillAndLabelInTheirColours)
+{
+    struct Caso {
+        std::shared_ptr<VendaStore> pedido;
+        QColor cor;
+    };
+    const Caso casos[] = {
+        {pedidoEm(S::finalizado, true, true, true), QColor(0xD8, 0x1B, 0x60)},
+        {pedidoEm(S::aberto, false, false, true), QColor(0xE5, 0x39, 0x35)},
+        {pedidoEm(S::aguardandoConfirmacao), QColor(0x39, 0x49, 0xAB)},
+        {pedidoEm(S::finalizado), QColor(0x43, 0xA0, 0x47)},
+    };
+    for (const Caso& c : casos) {
+        DeliveryPedidoStatusWidget badge(c.pedido);
+        badge.resize(badge.sizeHint());
+        const QImage img = badge.grab().toImage();
+        const QColor janela = badge.palette().color(QPalette::Window);
+        const QString texto = badge.text();
+        EXPECT_TRUE(perto(img.pixelColor(3, img.height() / 2), sobre(janela, DeliveryViews::palido(c.cor))))
+            << texto.toStdString() << " " << img.pixelColor(3, img.height() / 2).name().toStdString();
+        EXPECT_TRUE(temCor(img, c.cor)) << texto.toStdString();
+        EXPECT_GE(badge.sizeHint().width(), badge.fontMetrics().horizontalAdvance(texto) + 14) << texto.toStdString();
+        badge.resize(40, badge.height());
+        badge.grab();
+        EXPECT_EQ(badge.text(), texto);
+    }
+    // The device chip: grey fill, the information icon and the name.
+    QLabel* nome = nullptr;
+    std::unique_ptr<QWidget> chip(DeliveryViews::chipDispositivo(nullptr, &nome));
+    ASSERT_NE(nome, nullptr);
+    nome->setText(QStringLiteral("Caixa 2"));
+    chip->resize(chip->sizeHint());
+    const QImage img = chip->grab().toImage();
+    EXPECT_TRUE(perto(img.pixelColor(3, img.height() / 2), QColor(0xEE, 0xEE, 0xEE)));
+    EXPECT_TRUE(temCor(img.copy(0, 0, 7 + 14, img.height()), QColor(0x61, 0x61, 0x61)));  // the icon, before the name
+    EXPECT_TRUE(temCor(img.copy(7 + 14 + 6, 0, img.width() - 27, img.height()), QColor(0x61, 0x61, 0x61)));
+    EXPECT_EQ(nome->text(), QStringLiteral("Caixa 2"));
+}
+
 TEST(DeliveryRegras, TileEditsLessThanTheDetailAndTheMarketplaceNever)
 {
     struct Caso {
@@ -459,6 +530,110 @@ TEST_F(DeliveryDeskTest, LoadShowsEveryLiveOrderWithTheSevenCountsInOrderAndTheF
     EXPECT_EQ(desk_->pedidosFiltrados()[0]->base.peek().id, b.base.id);
     desk_->setFiltrosStatus({});
     EXPECT_EQ(desk_->pedidosFiltrados().size(), 3u);
+}
+
+TEST_F(DeliveryDeskTest, ListedOrdersTakeNoChangeHashWhileAStoreOpenedElsewhereDoes)
+{
+    proprio(S::aberto, T::entregaNoEndereco, M::cobrancaNaEntrega, F::dinheiro);
+    proprio(S::emPreparo, T::retiradaNoLocal, M::cobrancaNaEntrega, F::cartao);
+    venda_test::TimersManuais timers;
+    timers.agora = QDateTime::currentDateTime();
+    esperar(desk_->load());
+    ASSERT_EQ(desk_->listaPedidos.size(), 2u);
+    // Nothing left waiting to hash the listed orders, and firing whatever waits hashes none.
+    EXPECT_EQ(timers.ativos(500), 0);
+    timers.disparar(500);
+    for (const auto& p : desk_->listaPedidos.items()) EXPECT_FALSE(p->hashVenda.has_value());
+    // Reloaded, the list's new stores take none either.
+    esperar(desk_->load());
+    EXPECT_EQ(timers.ativos(500), 0);
+    // The same sale opened as a store of its own (the sale screen's) still takes its hash.
+    auto avulsa = VendaStoreFactory::fromDto(desk_->listaPedidos.items()[0]->toDto());
+    EXPECT_EQ(timers.ativos(500), 1);
+    EXPECT_EQ(timers.disparar(500), 1);
+    EXPECT_TRUE(avulsa->hashVenda.has_value());
+    EXPECT_FALSE(avulsa->alterada());
+}
+
+// The tile's marks: the payment-order mark only while a payment order is pending, its tooltip from
+// the first pending one; the fiscal-note chip only with a note; the device chip only for an order
+// taken elsewhere, with that device's name.
+TEST_F(DeliveryDeskTest, TileMarksFollowPaymentOrdersNoteAndDevice)
+{
+    struct Caso {
+        std::vector<EnumStatusOrdemPagamento> ordens;
+        bool nota;
+        bool outroDispositivo;
+        const char* dica;  // empty: no mark
+    };
+    const QDateTime criada(QDate(2026, 3, 6), QTime(18, 5));
+    const Caso casos[] = {
+        {{}, false, false, ""},
+        {{EnumStatusOrdemPagamento::cancelada, EnumStatusOrdemPagamento::pendente}, true, false,
+         "Ordem de pagamento criada em 06/03/2026 18:05 no POS \"POS 2\""},
+        {{EnumStatusOrdemPagamento::cancelada}, false, true, ""},
+    };
+    DispositivoClienteDto balcao;
+    balcao.idDispositivo = QStringLiteral("disp-2");
+    balcao.nome = QStringLiteral("Balcão");
+    desk_->setDispositivos({balcao});
+    auto selecionado = std::make_shared<DeliveryPedidoController>();
+    for (const Caso& c : casos) {
+        VendaDto v = proprio(S::aberto, T::retiradaNoLocal, M::cobrancaNaEntrega, F::dinheiro);
+        int n = 0;
+        for (auto s : c.ordens) {
+            BaseDtoFields b;
+            b.id = QStringLiteral("op-%1").arg(++n);
+            b.dataHoraCriado = criada;
+            v.ordensPagamento.push_back(VendaOrdemPagamentoDto::novo(b, n, v.base.id, s, QStringLiteral("POS %1").arg(n)));
+        }
+        if (c.nota) v.idNotaFiscal = QStringLiteral("nf-1");
+        if (c.outroDispositivo) v.idDispositivo = QStringLiteral("disp-2");
+        DeliveryPedidoItemWidget tile(VendaStoreFactory::fromDto(v), desk_, selecionado);
+        tile.resize(400, 200);
+        tile.show();
+        QCoreApplication::processEvents();
+        auto* marca = tile.findChild<QLabel*>(QStringLiteral("MarcaOrdemPagamento"));
+        ASSERT_NE(marca, nullptr);
+        EXPECT_EQ(marca->isVisibleTo(&tile), *c.dica != 0) << c.dica;
+        if (*c.dica) EXPECT_EQ(marca->toolTip(), QString::fromUtf8(c.dica));
+        QStringList vistos;
+        for (auto* l : tile.findChildren<QLabel*>())
+            if (l->isVisibleTo(&tile)) vistos << l->text();
+        EXPECT_EQ(vistos.contains(QStringLiteral("Nota fiscal emitida")), c.nota) << vistos.join(QLatin1Char('|')).toStdString();
+        auto* chip = tile.findChild<QWidget*>(QStringLiteral("ChipDispositivo"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->isVisibleTo(&tile), c.outroDispositivo);
+        if (c.outroDispositivo) EXPECT_EQ(tile.nomeDispositivo(), QStringLiteral("Balcão"));
+    }
+}
+
+// Under the application's sheet (which sets every widget's size and colour) the detail's title keeps
+// its 20 px, the missing-address warning its red and a section title its weight.
+TEST_F(DeliveryDeskTest, DetailTextsKeepTheirLookUnderTheApplicationSheet)
+{
+    const QString folhaAntes = qApp->styleSheet();
+    AppTheme::apply(CustomizacaoApp::padrao());
+    auto selecionado = std::make_shared<DeliveryPedidoController>();
+    {
+        DeliveryPedidoWidget detalhe(desk_, selecionado);
+        selecionado->setPedido(pedidoEm(S::emPreparo, true));
+        detalhe.resize(600, 900);
+        detalhe.show();
+        QCoreApplication::processEvents();
+        QLabel *titulo = nullptr, *aviso = nullptr, *secao = nullptr;
+        for (auto* l : detalhe.findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Venda - "))) titulo = l;
+            if (l->text() == QStringLiteral("O endereço do cliente não foi encontrado.")) aviso = l;
+            if (l->text() == QStringLiteral("Itens")) secao = l;
+        }
+        ASSERT_TRUE(titulo && aviso && secao);
+        EXPECT_EQ(QFontInfo(titulo->font()).pixelSize(), 20);
+        EXPECT_TRUE(temCor(aviso->grab().toImage(), QColor(0xE5, 0x39, 0x35)));
+        EXPECT_EQ(secao->font().weight(), QFont::DemiBold);
+        EXPECT_GT(QFontInfo(titulo->font()).pixelSize(), QFontInfo(secao->font()).pixelSize());
+    }
+    qApp->setStyleSheet(folhaAntes);
 }
 
 TEST_F(DeliveryDeskTest, SalesFromTheCloudReplaceOnlyWithAHigherVersionAndCancelledOnesLeave)

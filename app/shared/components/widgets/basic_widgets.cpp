@@ -1,11 +1,13 @@
 #include "shared/components/widgets/basic_widgets.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 
 #include "shared/components/app_theme.h"
 #include "shared/components/widgets/app_icons.h"
@@ -43,11 +45,9 @@ LoadWidget::LoadWidget(bool shown, const QString& text, bool transparent, QWidge
     setObjectName(QStringLiteral("loadWidget"));
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("card"));
-    auto* shadow = new QGraphicsDropShadowEffect(card_);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    card_->setGraphicsEffect(shadow);
+    // The card's soft shadow is drawn under it from a picture made once per size: a blur effect
+    // on the card would blur it again for every frame of the spinner inside it.
+    card_->installEventFilter(this);
     auto* col = new QVBoxLayout(card_);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(16);
@@ -86,18 +86,82 @@ bool LoadWidget::blocksLeaving(const QWidget* page)
 
 bool LoadWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == card_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) update();
     // An overlay that is not in a layout follows its parent's size.
     if (watched == parentWidget() && event->type() == QEvent::Resize && !parentWidget()->layout())
         setGeometry(parentWidget()->rect());
     return false;
 }
 
+namespace {
+
+// One pass of a box blur of radius `r` over an 8-bit alpha picture, along rows (or columns).
+void borrarAlfa(QImage& img, int r, bool colunas)
+{
+    const int w = img.width(), h = img.height(), passo = static_cast<int>(img.bytesPerLine());
+    uchar* bits = img.bits();
+    const int linhas = colunas ? w : h, n = colunas ? h : w;
+    const int entreLinhas = colunas ? 1 : passo, entrePixels = colunas ? passo : 1;
+    std::vector<uchar> fonte(static_cast<size_t>(n));
+    for (int l = 0; l < linhas; ++l) {
+        uchar* p = bits + l * entreLinhas;
+        for (int i = 0; i < n; ++i) fonte[static_cast<size_t>(i)] = p[i * entrePixels];
+        int soma = 0;
+        for (int i = 0; i <= r && i < n; ++i) soma += fonte[static_cast<size_t>(i)];
+        for (int i = 0; i < n; ++i) {
+            p[i * entrePixels] = static_cast<uchar>(soma / (2 * r + 1));
+            const int sai = i - r, entra = i + r + 1;
+            if (sai >= 0) soma -= fonte[static_cast<size_t>(sai)];
+            if (entra < n) soma += fonte[static_cast<size_t>(entra)];
+        }
+    }
+}
+
+}  // namespace
+
+QPixmap LoadWidget::sombra(QSize tamanho)
+{
+    // Every overlay of a size shares one picture: a page opened again draws no new blur.
+    static QHash<quint64, QPixmap> feitas;
+    const quint64 chave = (quint64(quint32(tamanho.width())) << 32) | quint32(tamanho.height());
+    if (const auto it = feitas.constFind(chave); it != feitas.constEnd()) return *it;
+    // Blur radius 18 as three box passes of 6 each way; the margin holds what spreads out.
+    constexpr int kRaio = 6, kMargem = 3 * kRaio;
+    QImage alfa(tamanho + QSize(2 * kMargem, 2 * kMargem), QImage::Format_Alpha8);
+    alfa.fill(0);
+    {
+        QPainter p(&alfa);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 50));
+        p.drawRoundedRect(QRectF(kMargem, kMargem, tamanho.width(), tamanho.height()), 18, 18);
+    }
+    for (int i = 0; i < 3; ++i) {
+        borrarAlfa(alfa, kRaio, false);
+        borrarAlfa(alfa, kRaio, true);
+    }
+    QImage img(alfa.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alfa);
+    }
+    if (feitas.size() > 16) feitas.clear();
+    return *feitas.insert(chave, QPixmap::fromImage(img));
+}
+
 void LoadWidget::paintEvent(QPaintEvent*)
 {
     card_->setMaximumWidth(qMax(200, int(window()->width() * 0.8)));
-    if (transparent_) return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 128));
+    if (!transparent_) p.fillRect(rect(), QColor(0, 0, 0, 128));
+    if (sombra_.isNull() || tamanhoSombra_ != card_->size()) {
+        tamanhoSombra_ = card_->size();
+        sombra_ = sombra(tamanhoSombra_);
+    }
+    const int margem = (sombra_.width() - tamanhoSombra_.width()) / 2;
+    p.drawPixmap(card_->pos() + QPoint(-margem, -margem + 2), sombra_);
 }
 
 NenhumRegistroWidget::NenhumRegistroWidget(EnumNenhumRegistroIcon, const QString& message,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 #include <QLabel>
 #include <QWidget>
 
@@ -43,10 +44,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QPixmap sombra(QSize tamanho);
+
     bool shown_;
     bool transparent_;
     QLabel* label_;
     QFrame* card_;
+    QPixmap sombra_;
+    QSize tamanhoSombra_;
 };
 
 enum class EnumNenhumRegistroIcon { empty };

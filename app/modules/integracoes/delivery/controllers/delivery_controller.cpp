@@ -42,6 +42,16 @@ using Status = EnumDeliveryPedidoStatus;
 
 namespace {
 
+// A store of the desk's list. Nothing on the desk asks whether it was edited (editing opens the
+// sale screen on a store of its own), so it takes no change hash: half a second after each load
+// the 500 hashes of a full desk held the screen for tens of milliseconds.
+std::shared_ptr<VendaStore> pedidoDaLista(const std::optional<VendaDto>& v)
+{
+    auto s = VendaStoreFactory::fromDto(v);
+    s->dispose();
+    return s;
+}
+
 std::optional<Status> statusDe(const VendaStore& p)
 {
     const auto d = p.delivery();
@@ -238,7 +248,7 @@ QCoro::Task<void> DeliveryController::load()
         detach(carregarIFood());
         std::vector<std::shared_ptr<VendaStore>> lista;
         lista.reserve(vendas.size());
-        for (const auto& v : vendas) lista.push_back(VendaStoreFactory::fromDto(v));
+        for (const auto& v : vendas) lista.push_back(pedidoDaLista(v));
         action([&] { listaPedidos.set(std::move(lista)); });
         // The order open in the detail, as the new list has it; gone: back to the list.
         if (const auto aberto = d_.pedidoController->pedido.peek()) {
@@ -356,7 +366,7 @@ QCoro::Task<void> DeliveryController::adicionarNovoPedido(std::shared_ptr<VendaS
 
 QCoro::Task<void> DeliveryController::updatePedido(VendaDto venda)
 {
-    auto nova = VendaStoreFactory::fromDto(venda);
+    auto nova = pedidoDaLista(venda);
     const QString id = idDe(*nova);
     const auto aberto = d_.pedidoController->pedido.peek();
     const bool abertoAqui = aberto && idDe(*aberto) == id;
@@ -390,7 +400,7 @@ QCoro::Task<void> DeliveryController::atualizarCliente(std::shared_ptr<VendaStor
     auto servico = d_.vendaService;
     // Stored first: the list shows only what the database holds.
     const VendaDto salvo = co_await Background::run([servico, registro] { return servico->saveOrUpdate(registro); });
-    auto nova = VendaStoreFactory::fromDto(salvo);
+    auto nova = pedidoDaLista(salvo);
     const int j = indiceDe(idDe(*nova));
     if (j >= 0) action([&] { listaPedidos.modify([&](auto& v) { v[static_cast<size_t>(j)] = nova; }); });
     d_.pedidoController->setPedido(nova);
@@ -847,7 +857,7 @@ QCoro::Task<void> DeliveryController::editarPedido(QString idVenda)
         action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
         co_return;
     }
-    auto nova = VendaStoreFactory::fromDto(relida);
+    auto nova = pedidoDaLista(relida);
     if (nova->cancelada()) {
         action([&] { listaPedidos.modify([&](auto& l) { std::erase_if(l, [&](const auto& p) { return idDe(*p) == idVenda; }); }); });
     } else if (const int i = indiceDe(idVenda); i >= 0) {

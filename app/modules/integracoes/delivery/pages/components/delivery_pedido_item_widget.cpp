@@ -112,26 +112,26 @@ DeliveryPedidoItemWidget::DeliveryPedidoItemWidget(std::shared_ptr<VendaStore> p
     marcas->setSpacing(6);
     marcaOrdem_ = new QLabel(direita);
     marcaOrdem_->setObjectName(QStringLiteral("MarcaOrdemPagamento"));
-    AppIcons::setOn(marcaOrdem_, AppIcons::Kind::pointOfSale, QColor(0xFB, 0x8C, 0x00), 18);
+    marcaOrdem_->setPixmap(DeliveryViews::iconeCacheado(AppIcons::Kind::pointOfSale, QColor(0xFB, 0x8C, 0x00), 18, devicePixelRatioF()));
+    marcaOrdem_->setProperty("appIcon", AppIcons::name(AppIcons::Kind::pointOfSale));
     marcas->addWidget(marcaOrdem_);
     marcas->addWidget(new DeliveryPedidoStatusWidget(pedido_, direita));
     col->addWidget(new LinhaQuebravel(hora_, direita, conteudo_));
     auto* linhaNome = new QHBoxLayout();
-    nome_ = new QLabel(conteudo_);
+    nome_ = new DeliveryTextoLabel(QString(), conteudo_);
     // The weight by the font: a style sheet of its own costs every tile a polish of its own.
     QFont negrito = nome_->font();
     negrito.setWeight(QFont::DemiBold);
     nome_->setFont(negrito);
-    nome_->setWordWrap(true);
     linhaNome->addWidget(nome_, 1);
-    nota_ = new QLabel(QStringLiteral("Nota fiscal emitida"), conteudo_);
-    DeliveryViews::pintarChip(nota_, QColor(0x43, 0xA0, 0x47));
+    auto* nota = new DeliveryChipLabel(QStringLiteral("Nota fiscal emitida"), conteudo_);
+    nota->setCor(QColor(0x43, 0xA0, 0x47));
+    nota_ = nota;
     linhaNome->addWidget(nota_);
     col->addLayout(linhaNome);
     if (auto d = pedido_->delivery.peek(); d && (pedido_->isIFood() || pedido_->isCatalogoOnline()))
         col->addWidget(new DeliveryPedidoInformacoesAuxiliares(d, conteudo_));
-    destino_ = new QLabel(conteudo_);
-    destino_->setWordWrap(true);
+    destino_ = new DeliveryTextoLabel(QString(), conteudo_);
     col->addWidget(destino_);
     chip_ = DeliveryViews::chipDispositivo(conteudo_, &dispositivo_);
     col->addWidget(chip_, 0, Qt::AlignLeft);

@@ -1,6 +1,11 @@
 #include "modules/integracoes/delivery/pages/components/delivery_pedido_views.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
+#include <QHash>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -91,37 +96,43 @@ QString origem(const VendaDeliveryStore& delivery)
     return partes.join(QStringLiteral(" | "));
 }
 
-void pintarChip(QLabel* label, const QColor& cor, int margemLado, int margemTopo)
-{
-    const QColor fundo = palido(cor);
-    const QString folha = QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 6px; padding: %6px %7px; }")
-                              .arg(cor.name())
-                              .arg(fundo.red())
-                              .arg(fundo.green())
-                              .arg(fundo.blue())
-                              .arg(fundo.alpha())
-                              .arg(margemTopo)
-                              .arg(margemLado);
-    // The same sheet again (a badge redrawn by its clock each second) would polish it again.
-    if (label->styleSheet() != folha) label->setStyleSheet(folha);
-}
-
 QWidget* chipDispositivo(QWidget* pai, QLabel** nome, bool banner)
 {
+    const QColor cinza(0x61, 0x61, 0x61), fundo(0xEE, 0xEE, 0xEE);
+    if (!banner) {
+        // One painted widget: a tile's chip is drawn for every order on the list.
+        auto* chip = new DeliveryChipLabel(QString(), pai);
+        chip->setObjectName(QStringLiteral("ChipDispositivo"));
+        chip->setCores(cinza, fundo);
+        chip->setIcone(iconeCacheado(AppIcons::Kind::info, cinza, 14, chip->devicePixelRatioF()));
+        *nome = chip;
+        return chip;
+    }
     auto* chip = new QWidget(pai);
-    chip->setObjectName(banner ? QStringLiteral("BannerOutroDispositivo") : QStringLiteral("ChipDispositivo"));
+    chip->setObjectName(QStringLiteral("BannerOutroDispositivo"));
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("#%1 { background: #EEEEEE; border-radius: 6px; }").arg(chip->objectName()));
+    chip->setStyleSheet(QStringLiteral("#BannerOutroDispositivo { background: #EEEEEE; border-radius: 6px; }"));
     auto* h = new QHBoxLayout(chip);
-    h->setContentsMargins(banner ? 10 : 7, banner ? 8 : 3, banner ? 10 : 7, banner ? 8 : 3);
+    h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(6);
     auto* icone = new QLabel(chip);
-    AppIcons::setOn(icone, AppIcons::Kind::info, QColor(0x61, 0x61, 0x61), banner ? 18 : 14);
+    AppIcons::setOn(icone, AppIcons::Kind::info, cinza, 18);
     h->addWidget(icone);
     *nome = new QLabel(chip);
     (*nome)->setStyleSheet(QStringLiteral("color: #616161;"));
-    h->addWidget(*nome, banner ? 1 : 0);
+    h->addWidget(*nome, 1);
     return chip;
+}
+
+QPixmap iconeCacheado(AppIcons::Kind tipo, const QColor& cor, int tamanho, qreal dpr)
+{
+    // The same few glyphs on every tile: drawn once each.
+    static QHash<QString, QPixmap> cache;
+    const QString chave = AppIcons::name(tipo) + QLatin1Char('|') + cor.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(tamanho) +
+                          QLatin1Char('|') + QString::number(dpr);
+    auto it = cache.find(chave);
+    if (it == cache.end()) it = cache.insert(chave, AppIcons::pixmap(tipo, cor, tamanho, dpr));
+    return *it;
 }
 
 void redesenhar(QObject* dono, std::function<QString()> expressao, std::function<void()> aplicar)
@@ -132,13 +143,116 @@ void redesenhar(QObject* dono, std::function<QString()> expressao, std::function
 
 }  // namespace DeliveryViews
 
+// ---- chip ----
+
+DeliveryChipLabel::DeliveryChipLabel(const QString& texto, QWidget* parent) : QLabel(texto, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DeliveryChipLabel::setCores(const QColor& texto, const QColor& fundo)
+{
+    if (texto == cor_ && fundo == fundo_) return;
+    cor_ = texto;
+    fundo_ = fundo;
+    update();
+}
+
+void DeliveryChipLabel::setMargens(int lado, int topo)
+{
+    lado_ = lado;
+    topo_ = topo;
+    hint_ = {};
+    updateGeometry();
+}
+
+void DeliveryChipLabel::setIcone(const QPixmap& icone)
+{
+    icone_ = icone;
+    hint_ = {};
+    updateGeometry();
+    update();
+}
+
+QSize DeliveryChipLabel::sizeHint() const
+{
+    // A label's own hint would lay the text out again on every ask; the chip's is one line.
+    if (hint_.isValid() && hintTexto_ == text()) return hint_;
+    const QFontMetrics fm = fontMetrics();
+    const QSize icone = icone_.isNull() ? QSize() : icone_.deviceIndependentSize().toSize();
+    // Whole pixels up, and one more: the text drawn in its hint is never cut.
+    const int texto = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+    const int largura = texto + (icone.isEmpty() ? 0 : icone.width() + kVaoIcone);
+    hint_ = QSize(largura + 2 * lado_, std::max(fm.height(), icone.height()) + 2 * topo_);
+    hintTexto_ = text();
+    return hint_;
+}
+
+QSize DeliveryChipLabel::minimumSizeHint() const { return sizeHint(); }
+
+void DeliveryChipLabel::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange) hint_ = {};
+    QLabel::changeEvent(e);
+}
+
+void DeliveryChipLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fundo_);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    QRect area = rect().adjusted(lado_, topo_, -lado_, -topo_);
+    if (!icone_.isNull()) {
+        const QSize s = icone_.deviceIndependentSize().toSize();
+        p.drawPixmap(area.left(), area.top() + (area.height() - s.height()) / 2, icone_);
+        area.setLeft(area.left() + s.width() + kVaoIcone);
+    }
+    p.setPen(cor_);
+    p.setFont(font());
+    // Narrower than its text (a narrow tile) it ends in an ellipsis; the whole text stays the label's.
+    const bool cabe = QFontMetricsF(font()).horizontalAdvance(text()) <= area.width();
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, cabe ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+// ---- wrapped text ----
+
+DeliveryTextoLabel::DeliveryTextoLabel(const QString& texto, QWidget* parent) : QLabel(texto, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+int DeliveryTextoLabel::heightForWidth(int largura) const
+{
+    if (texto_ != text()) {
+        texto_ = text();
+        alturas_ = {};
+    }
+    for (const auto& [w, h] : alturas_)
+        if (w == largura && w > 0) return h;
+    const int h = QLabel::heightForWidth(largura);
+    if (largura > 0) {
+        alturas_[proxima_] = {largura, h};
+        proxima_ = (proxima_ + 1) % alturas_.size();
+    }
+    return h;
+}
+
+void DeliveryTextoLabel::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::ContentsRectChange) alturas_ = {};
+    QLabel::changeEvent(e);
+}
+
 // ---- badge ----
 
 DeliveryPedidoStatusWidget::DeliveryPedidoStatusWidget(std::shared_ptr<VendaStore> pedido, QWidget* parent)
-    : QLabel(parent), pedido_(std::move(pedido))
+    : DeliveryChipLabel(QString(), parent), pedido_(std::move(pedido))
 {
     setObjectName(QStringLiteral("DeliveryPedidoStatus"));
-    setTextFormat(Qt::PlainText);
     auto texto = [p = pedido_]() {
         const auto b = DeliveryViews::badge(*p);
         QString t = b.aviso ? QStringLiteral("⚠ ") + b.texto : b.texto;
@@ -154,23 +268,22 @@ DeliveryPedidoStatusWidget::DeliveryPedidoStatusWidget(std::shared_ptr<VendaStor
         const auto b = DeliveryViews::badge(*pedido_);
         const QString t = texto();
         setText(t.left(t.lastIndexOf(QLatin1Char('|'))));
-        DeliveryViews::pintarChip(this, b.cor);
+        setCor(b.cor);
     });
 }
 
 void DeliveryPedidoStatusWidget::showEvent(QShowEvent* e)
 {
-    QLabel::showEvent(e);
+    DeliveryChipLabel::showEvent(e);
     if (auto d = pedido_->delivery.peek()) d->playTimer();
 }
 
 // ---- origin ----
 
 DeliveryPedidoInformacoesAuxiliares::DeliveryPedidoInformacoesAuxiliares(std::shared_ptr<VendaDeliveryStore> delivery, QWidget* parent)
-    : QLabel(parent)
+    : DeliveryTextoLabel(QString(), parent)
 {
     setObjectName(QStringLiteral("DeliveryPedidoOrigem"));
-    setWordWrap(true);
     setMaximumHeight(fontMetrics().lineSpacing() * 2 + 4);
     DeliveryViews::redesenhar(this, [delivery] { return DeliveryViews::origem(*delivery); },
                               [this, delivery] { setText(DeliveryViews::origem(*delivery)); });
@@ -179,12 +292,13 @@ DeliveryPedidoInformacoesAuxiliares::DeliveryPedidoInformacoesAuxiliares(std::sh
 // ---- payment orders ----
 
 DeliveryStatusOrdemPagamentoWidget::DeliveryStatusOrdemPagamentoWidget(std::shared_ptr<VendaOrdemPagamentoStore> ordem, QWidget* parent)
-    : QLabel(parent)
+    : DeliveryChipLabel(QString(), parent)
 {
+    setMargens(16, 3);
     auto desenhar = [this, ordem] {
         const auto s = ordem->status.peek();
         setText(EnumStatusOrdemPagamentoHelper::descricao(s));
-        DeliveryViews::pintarChip(this, ordem->cancelada() ? kRed : ordem->pendente() ? kOrange : kGreen, 16);
+        setCor(ordem->cancelada() ? kRed : ordem->pendente() ? kOrange : kGreen);
     };
     DeliveryViews::redesenhar(this, [ordem] { return QString::number(static_cast<int>(ordem->status())); }, desenhar);
 }

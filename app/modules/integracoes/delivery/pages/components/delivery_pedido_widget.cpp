@@ -36,15 +36,39 @@ using DeliveryViews::kAzul;
 using DeliveryViews::kVerde;
 using DeliveryViews::kVermelho;
 
-QLabel* rotulo(const QString& t, QWidget* pai, const QString& estilo = {})
+// How a label differs from the body text: the weight and margin by font and margins, not a style
+// sheet each (every sheet costs its label a polish of its own); size and colour, which the
+// application's sheet sets for every widget, by a sheet of their own (two labels at most).
+struct Estilo {
+    int tamanho = 0;  // pixels; 0 keeps the body's
+    QFont::Weight peso = QFont::Normal;
+    int margemTopo = 0;
+    QColor cor;
+};
+
+void aplicar(QLabel* l, const Estilo& e)
 {
-    auto* l = new QLabel(t, pai);
-    l->setWordWrap(true);
-    if (!estilo.isEmpty()) l->setStyleSheet(estilo);
+    if (e.tamanho > 0) {
+        // A size by font gives way to the application's sheet; the one title of the view keeps a sheet.
+        l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(e.tamanho).arg(static_cast<int>(e.peso)));
+    } else if (e.peso != QFont::Normal) {
+        QFont f = l->font();
+        f.setWeight(e.peso);
+        l->setFont(f);
+    }
+    if (e.margemTopo > 0) l->setContentsMargins(0, e.margemTopo, 0, 0);
+    // Colour too: the application's sheet gives every widget its text colour, over any palette.
+    if (e.cor.isValid()) l->setStyleSheet(l->styleSheet() + QStringLiteral("color: %1;").arg(e.cor.name()));
+}
+
+QLabel* rotulo(const QString& t, QWidget* pai, const Estilo& estilo = {})
+{
+    auto* l = new DeliveryTextoLabel(t, pai);
+    aplicar(l, estilo);
     return l;
 }
 
-QLabel* titulo(const QString& t, QWidget* pai) { return rotulo(t, pai, QStringLiteral("font-weight: 600; margin-top: 10px;")); }
+QLabel* titulo(const QString& t, QWidget* pai) { return rotulo(t, pai, {.peso = QFont::DemiBold, .margemTopo = 10}); }
 
 QWidget* linhaValor(const QString& nome, double valor, QWidget* pai, bool negrito = false)
 {
@@ -53,7 +77,7 @@ QWidget* linhaValor(const QString& nome, double valor, QWidget* pai, bool negrit
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(new QLabel(nome, w), 1);
     auto* v = new QLabel(DoubleExtension::money(valor), w);
-    if (negrito) v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    if (negrito) aplicar(v, {.peso = QFont::Bold});
     h->addWidget(v);
     return w;
 }
@@ -144,7 +168,7 @@ void DeliveryPedidoWidget::desenhar()
     c->setContentsMargins(16, 16, 16, 16);
     c->setSpacing(4);
     const auto d = p->delivery.peek();
-    c->addWidget(rotulo(QStringLiteral("Venda - ") + p->codigoVendaDisplay(), conteudo, QStringLiteral("font-size: 20px; font-weight: 600;")));
+    c->addWidget(rotulo(QStringLiteral("Venda - ") + p->codigoVendaDisplay(), conteudo, {.tamanho = 20, .peso = QFont::DemiBold}));
     c->addWidget(rotulo(QStringLiteral("Pedido realizado no ") + p->integrador(), conteudo));
     if (d && (p->isIFood() || p->isCatalogoOnline())) c->addWidget(new DeliveryPedidoInformacoesAuxiliares(d, conteudo));
     // The customer block.
@@ -155,10 +179,10 @@ void DeliveryPedidoWidget::desenhar()
     c->addLayout(topo);
     const auto cliente = p->cliente.peek();
     auto* linhaNome = new QHBoxLayout();
-    linhaNome->addWidget(rotulo(p->clienteDisplay(), conteudo, QStringLiteral("font-weight: 600;")), 1);
+    linhaNome->addWidget(rotulo(p->clienteDisplay(), conteudo, {.peso = QFont::DemiBold}), 1);
     if (p->idNotaFiscal.peek()) {
-        auto* nota = new QLabel(p->cancelada() ? QStringLiteral("Nota fiscal cancelada") : QStringLiteral("Nota fiscal emitida"), conteudo);
-        DeliveryViews::pintarChip(nota, p->cancelada() ? kVermelho : kVerde);
+        auto* nota = new DeliveryChipLabel(p->cancelada() ? QStringLiteral("Nota fiscal cancelada") : QStringLiteral("Nota fiscal emitida"), conteudo);
+        nota->setCor(p->cancelada() ? kVermelho : kVerde);
         linhaNome->addWidget(nota);
     }
     c->addLayout(linhaNome);
@@ -171,7 +195,7 @@ void DeliveryPedidoWidget::desenhar()
     const auto endereco = cliente ? cliente->endereco.peek() : nullptr;
     if (p->isIFood() && !(endereco && endereco->toDto().cidade && endereco->toDto().cidade->codigoCidade)) {
         c->addSpacing(15);
-        c->addWidget(rotulo(QStringLiteral("O endereço do cliente não foi encontrado."), conteudo, QStringLiteral("color: #E53935;")));
+        c->addWidget(rotulo(QStringLiteral("O endereço do cliente não foi encontrado."), conteudo, {.cor = kVermelho}));
         auto* selecionar = new QPushButton(QStringLiteral("SELECIONAR CLIENTE"), conteudo);
         selecionar->setObjectName(QStringLiteral("BtnSelecionarCliente"));
         c->addWidget(selecionar, 0, Qt::AlignLeft);
