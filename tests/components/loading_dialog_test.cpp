@@ -144,3 +144,31 @@ TEST_F(LoadingDialogTest, BlockingWorkRunsOffTheUiThreadAndCanBeCancelled)
 }
 
 #include "loading_dialog_test.moc"
+
+// The panel's shadow is the layer's own paint: a blur effect on the panel would blur the whole
+// panel again on every frame of the spinner inside it.
+TEST_F(LoadingDialogTest, ThePanelCastsAPaintedShadowAndTakesNoBlurEffect)
+{
+    host.resize(400, 480);
+    Gatekeeper gate;
+    auto out = startTask(LoadingDialog::inProgress<int>(&host, QStringLiteral("Salvando..."),
+                                                        [&](LoadingDialogController&) -> QCoro::Task<int> {
+                                                            co_await qCoro(&gate, &Gatekeeper::released);
+                                                            co_return 1;
+                                                        }));
+    ASSERT_NE(dialog(), nullptr);
+    QCoreApplication::processEvents();
+    QFrame* painel = dialog()->panel();
+    EXPECT_EQ(painel->graphicsEffect(), nullptr);
+    for (QWidget* w : painel->findChildren<QWidget*>()) EXPECT_EQ(w->graphicsEffect(), nullptr) << w->objectName().toStdString();
+    shot(&host, QStringLiteral("loading_sombra"));
+    const QImage img = host.window()->grab().toImage();
+    const QRect r = painel->geometry();
+    const int x = r.center().x();
+    const auto cinza = [&](int y) { return qGray(img.pixel(x, y)); };
+    // Under the barrier, just below the panel is darker than further away; far away only the barrier.
+    EXPECT_LT(cinza(r.bottom() + 4), cinza(r.bottom() + 30));
+    EXPECT_EQ(cinza(r.bottom() + 60), cinza(r.bottom() + 90));
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+}

@@ -2,12 +2,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <qcoro/qcorosignal.h>
 
+#include "shared/components/widgets/basic_widgets.h"
 #include "shared/module/router.h"
 
 namespace {
@@ -43,11 +43,6 @@ ModalRoute::ModalRoute(QWidget* context) : QDialog(hostOf(context)), context_(co
     setAttribute(Qt::WA_StyledBackground, false);
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("dialogPanel"));
-    auto* shadow = new QGraphicsDropShadowEffect(panel_);
-    shadow->setBlurRadius(28);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    panel_->setGraphicsEffect(shadow);
     if (parentWidget()) parentWidget()->installEventFilter(this);
     if (context && context != parentWidget()) context->installEventFilter(this);
 }
@@ -162,6 +157,7 @@ void ModalRoute::layoutPanel()
         l->invalidate();
         l->activate();
     }
+    const QRect antes = panel_->geometry();
     const QSize hint = panel_->sizeHint();
     const int maxW = width() - 80, maxH = height() - 48;
     switch (placement_) {
@@ -190,6 +186,8 @@ void ModalRoute::layoutPanel()
         break;
     }
     }
+    // The shadow under the panel is the layer's own paint.
+    if (panel_->geometry() != antes) update();
 }
 
 bool ModalRoute::eventFilter(QObject* watched, QEvent* event)
@@ -205,9 +203,17 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event)
 
 void ModalRoute::paintEvent(QPaintEvent*)
 {
-    if (!dimmed_) return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
+    if (dimmed_) p.fillRect(rect(), QColor(0, 0, 0, 138));
+    // Painted here rather than as a blur effect on the panel, which would blur the panel again
+    // whenever anything in it repaints (a progress dialog's spinner: every frame).
+    constexpr int kBorrao = 28;
+    const QRect painel = panel_->geometry();
+    if (painel.isEmpty()) return;
+    const int cantos = placement_ == Placement::end ? 0 : 16;
+    const QPixmap sombra = sombraSuave(painel.size(), cantos, kBorrao, QColor(0, 0, 0, 70));
+    const int margem = margemSombraSuave(kBorrao);
+    p.drawPixmap(painel.topLeft() + QPoint(-margem, -margem + 6), sombra);
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event)

@@ -1,12 +1,14 @@
 #include "shared/components/widgets/basic_widgets.h"
 
 #include <QEvent>
-#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "shared/components/app_theme.h"
@@ -117,38 +119,42 @@ void borrarAlfa(QImage& img, int r, bool colunas)
     }
 }
 
+int raioPasso(int raioBorrao) { return qMax(1, (raioBorrao + 2) / 3); }
+
 }  // namespace
 
-QPixmap LoadWidget::sombra(QSize tamanho)
+int margemSombraSuave(int raioBorrao) { return 3 * raioPasso(raioBorrao); }
+
+QPixmap sombraSuave(QSize tamanho, int raioCantos, int raioBorrao, QColor cor)
 {
-    // Every overlay of a size shares one picture: a page opened again draws no new blur.
-    static QHash<quint64, QPixmap> feitas;
-    const quint64 chave = (quint64(quint32(tamanho.width())) << 32) | quint32(tamanho.height());
-    if (const auto it = feitas.constFind(chave); it != feitas.constEnd()) return *it;
-    // Blur radius 18 as three box passes of 6 each way; the margin holds what spreads out.
-    constexpr int kRaio = 6, kMargem = 3 * kRaio;
-    QImage alfa(tamanho + QSize(2 * kMargem, 2 * kMargem), QImage::Format_Alpha8);
+    using Chave = std::tuple<int, int, int, int, QRgb>;
+    static std::map<Chave, QPixmap> feitas;
+    const Chave chave{tamanho.width(), tamanho.height(), raioCantos, raioBorrao, cor.rgba()};
+    if (const auto it = feitas.find(chave); it != feitas.end()) return it->second;
+    // The blur as three box passes each way; the margin holds what spreads out.
+    const int raio = raioPasso(raioBorrao), margem = margemSombraSuave(raioBorrao);
+    QImage alfa(tamanho + QSize(2 * margem, 2 * margem), QImage::Format_Alpha8);
     alfa.fill(0);
     {
         QPainter p(&alfa);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 50));
-        p.drawRoundedRect(QRectF(kMargem, kMargem, tamanho.width(), tamanho.height()), 18, 18);
+        p.setBrush(QColor(0, 0, 0, cor.alpha()));
+        p.drawRoundedRect(QRectF(margem, margem, tamanho.width(), tamanho.height()), raioCantos, raioCantos);
     }
     for (int i = 0; i < 3; ++i) {
-        borrarAlfa(alfa, kRaio, false);
-        borrarAlfa(alfa, kRaio, true);
+        borrarAlfa(alfa, raio, false);
+        borrarAlfa(alfa, raio, true);
     }
     QImage img(alfa.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::black);
+    img.fill(QColor(cor.red(), cor.green(), cor.blue()));
     {
         QPainter p(&img);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, alfa);
     }
     if (feitas.size() > 16) feitas.clear();
-    return *feitas.insert(chave, QPixmap::fromImage(img));
+    return feitas.emplace(chave, QPixmap::fromImage(img)).first->second;
 }
 
 void LoadWidget::paintEvent(QPaintEvent*)
@@ -158,7 +164,7 @@ void LoadWidget::paintEvent(QPaintEvent*)
     if (!transparent_) p.fillRect(rect(), QColor(0, 0, 0, 128));
     if (sombra_.isNull() || tamanhoSombra_ != card_->size()) {
         tamanhoSombra_ = card_->size();
-        sombra_ = sombra(tamanhoSombra_);
+        sombra_ = sombraSuave(tamanhoSombra_, 18, 18, QColor(0, 0, 0, 50));
     }
     const int margem = (sombra_.width() - tamanhoSombra_.width()) / 2;
     p.drawPixmap(card_->pos() + QPoint(-margem, -margem + 2), sombra_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QPixmap>
 #include <QLabel>
@@ -44,8 +45,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static QPixmap sombra(QSize tamanho);
-
     bool shown_;
     bool transparent_;
     QLabel* label_;
@@ -53,6 +52,12 @@ private:
     QPixmap sombra_;
     QSize tamanhoSombra_;
 };
+
+// A soft shadow for a rounded box of `tamanho`, as a picture `margem(raioBorrao)` wider on every
+// side: drawn by the box's parent under it. A blur effect on the box itself would blur it again
+// whenever anything inside repaints (a spinner: every frame). Pictures are shared per size.
+QPixmap sombraSuave(QSize tamanho, int raioCantos, int raioBorrao, QColor cor);
+int margemSombraSuave(int raioBorrao);
 
 enum class EnumNenhumRegistroIcon { empty };
 
