@@ -643,9 +643,13 @@ protected:
         NotaFiscalPendenteTest::SetUp();
         UiSound::setBeepErrorHandler([] {});
     }
-    // The root view, with this device's id the notes carry (the application installs its own).
+    // The root view, with this device's id the notes carry. The application installs its own
+    // device context once its start-up has read the settings, later than this under load: the
+    // stored row it reads carries the same id, so the screens list this device's notes whichever
+    // context answers.
     void iniciar(QSize tamanho)
     {
+        db().execute(QStringLiteral("UPDATE base_centralizada SET id_dispositivo = ?"), {Dispositivo().idDispositivo()});
         view.start(std::make_shared<RaizPendente>(pendentes), tamanho);
         BaseCentralizadaContext::install(std::make_shared<Dispositivo>());
     }
