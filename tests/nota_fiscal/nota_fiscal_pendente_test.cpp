@@ -12,6 +12,10 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 #include "../cupomaro/aguardar.h"
 #include "app_module.h"
 #include "component_test.h"
@@ -98,6 +102,74 @@ QString falha(F&& f)
     return QStringLiteral("(sem falha)");
 }
 
+// The real service whose list reads each wait until the test lets them go (or fail), so two
+// loads can end in either order.
+class LeituraRetida : public INotaFiscalPendenteService {
+public:
+    explicit LeituraRetida(std::shared_ptr<INotaFiscalPendenteService> real) : real_(std::move(real)) {}
+
+    int chamadas()
+    {
+        std::lock_guard l(m_);
+        return chamadas_;
+    }
+    void liberar(int chamada, bool falhar = false)
+    {
+        {
+            std::lock_guard l(m_);
+            liberadas_[chamada] = falhar;
+        }
+        cv_.notify_all();
+    }
+
+    std::vector<NotaFiscalDto> carregarNotasPendentes(const QString& idDispositivo, const std::optional<QDateTime>& inicio,
+                                                      const std::optional<QDateTime>& fim, std::optional<bool> arquivada,
+                                                      std::optional<int> serie) override
+    {
+        bool falhar = false;
+        {
+            std::unique_lock l(m_);
+            const int esta = ++chamadas_;
+            // Bounded, so a failed test leaves no worker waiting for ever.
+            if (!cv_.wait_for(l, std::chrono::seconds(10), [&] { return liberadas_.contains(esta); }))
+                throw AppException(QStringLiteral("Leitura nunca liberada."));
+            falhar = liberadas_[esta];
+        }
+        if (falhar) throw AppException(QStringLiteral("Falha na leitura."));
+        return real_->carregarNotasPendentes(idDispositivo, inicio, fim, arquivada, serie);
+    }
+    NotaFiscalDto transmitirNotaFiscal(NotaFiscalDto& nota) override { return real_->transmitirNotaFiscal(nota); }
+    NotaFiscalDto atualizarSituacaoBySefaz(NotaFiscalDto& nota) override { return real_->atualizarSituacaoBySefaz(nota); }
+    std::optional<NotaFiscalDto> tratarNotaFiscalIndefinida(NotaFiscalDto& nota) override { return real_->tratarNotaFiscalIndefinida(nota); }
+    NotaFiscalDto arquivarNotaFiscal(NotaFiscalDto nota) override { return real_->arquivarNotaFiscal(nota); }
+    NotaFiscalDto desarquivarNotaFiscal(NotaFiscalDto nota) override { return real_->desarquivarNotaFiscal(nota); }
+    std::optional<NotaFiscalDto> getById(const QString& id) override { return real_->getById(id); }
+    void update(const NotaFiscalDto& nota) override { real_->update(nota); }
+    bool precisaGerarXmlPorNcm(const NotaFiscalDto& nota) override { return real_->precisaGerarXmlPorNcm(nota); }
+
+private:
+    std::shared_ptr<INotaFiscalPendenteService> real_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int chamadas_ = 0;
+    std::map<int, bool> liberadas_;  // call -> fails
+};
+
+// A load run to its end, its failure kept.
+struct Carga {
+    bool fim = false;
+    std::exception_ptr erro;
+};
+QCoro::Task<void> carregar(NotaFiscalPendenteController* c, std::shared_ptr<Carga> carga)
+{
+    try {
+        co_await c->carregarNotasFiscais();
+    } catch (...) {
+        carga->erro = std::current_exception();
+    }
+    carga->fim = true;
+}
+
 // The pending-notes controller over the real issuing service, a real database and the fake
 // authority; the document of a sale is the sample NFC-e around the identification it is given.
 class NotaFiscalPendenteTest : public DbTest {
@@ -149,10 +221,10 @@ protected:
     }
 
     // Owned by the fixture, ahead of the reaction that watches it.
-    NotaFiscalPendenteController* controller()
+    NotaFiscalPendenteController* controller(std::shared_ptr<INotaFiscalPendenteService> service = nullptr)
     {
         NotaFiscalPendenteController::Dependencias d;
-        d.service = pendentes;
+        d.service = service ? service : pendentes;
         d.configs = configs;
         d.idDispositivo = [] { return QStringLiteral("disp-1"); };
         d.console = [](const QString&) {};
@@ -440,6 +512,68 @@ TEST_F(NotaFiscalPendenteTest, SelecaoEArquivamento)
     EXPECT_TRUE(c->nenhumRegistroEncontrado.peek());
 }
 
+// "Filtrar" pressed again while the first load still reads: the rows of the last filter stay and
+// the overlay stays until they come, whichever read ends first; the superseded load's failure
+// is not the screen's.
+TEST_F(NotaFiscalPendenteTest, AUltimaCargaPrevalece)
+{
+    offline(5);
+    NotaFiscalDto arquivada = offline(6);
+    arquivada.arquivada = true;
+    notas->update(arquivada);
+    const struct {
+        const char* caso;
+        bool primeiraAntes;
+        bool primeiraFalha;
+    } casos[] = {{"the first read ends last", false, false},
+                 {"the first read ends first", true, false},
+                 {"the first read fails last", false, true},
+                 {"the first read fails first", true, true}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        auto leitura = std::make_shared<LeituraRetida>(pendentes);
+        NotaFiscalPendenteController* c = controller(leitura);
+        c->setFiltro(FiltroExibicaoNotas::SomenteArquivadas);
+        auto primeira = std::make_shared<Carga>();
+        detach(carregar(c, primeira));
+        ASSERT_TRUE(esperar([&] { return leitura->chamadas() == 1; }));
+        c->setFiltro(FiltroExibicaoNotas::Todas);
+        auto segunda = std::make_shared<Carga>();
+        detach(carregar(c, segunda));
+        ASSERT_TRUE(esperar([&] { return leitura->chamadas() == 2; }));
+        if (k.primeiraAntes) {
+            leitura->liberar(1, k.primeiraFalha);
+            ASSERT_TRUE(esperar([&] { return primeira->fim; }));
+            EXPECT_TRUE(c->isLoading.peek()) << "the later load still reads";
+            EXPECT_EQ(c->loadingMessage.peek(), QStringLiteral("Carregando notas fiscais"));
+            leitura->liberar(2);
+            ASSERT_TRUE(esperar([&] { return segunda->fim; }));
+        } else {
+            leitura->liberar(2);
+            ASSERT_TRUE(esperar([&] { return segunda->fim; }));
+            leitura->liberar(1, k.primeiraFalha);
+            ASSERT_TRUE(esperar([&] { return primeira->fim; }));
+        }
+        EXPECT_FALSE(primeira->erro);
+        EXPECT_FALSE(segunda->erro);
+        EXPECT_FALSE(c->isLoading.peek());
+        QList<int> numeros;
+        for (const Store& s : c->notasFiscaisOfflines.peek()) numeros << s->numero.peek();
+        std::sort(numeros.begin(), numeros.end());
+        EXPECT_EQ(numeros, (QList<int>{5, 6}));
+    }
+    // The last load's own failure still reaches the screen.
+    auto leitura = std::make_shared<LeituraRetida>(pendentes);
+    NotaFiscalPendenteController* c = controller(leitura);
+    auto carga = std::make_shared<Carga>();
+    detach(carregar(c, carga));
+    ASSERT_TRUE(esperar([&] { return leitura->chamadas() == 1; }));
+    leitura->liberar(1, true);
+    ASSERT_TRUE(esperar([&] { return carga->fim; }));
+    EXPECT_TRUE(carga->erro);
+    EXPECT_FALSE(c->isLoading.peek());
+}
+
 // The batch query goes through every selected note, a few at a time.
 TEST_F(NotaFiscalPendenteTest, ConsultaDasSelecionadas)
 {
@@ -509,9 +643,13 @@ protected:
         NotaFiscalPendenteTest::SetUp();
         UiSound::setBeepErrorHandler([] {});
     }
-    // The root view, with this device's id the notes carry (the application installs its own).
+    // The root view, with this device's id the notes carry. The application installs its own
+    // device context once its start-up has read the settings, later than this under load: the
+    // stored row it reads carries the same id, so the screens list this device's notes whichever
+    // context answers.
     void iniciar(QSize tamanho)
     {
+        db().execute(QStringLiteral("UPDATE base_centralizada SET id_dispositivo = ?"), {Dispositivo().idDispositivo()});
         view.start(std::make_shared<RaizPendente>(pendentes), tamanho);
         BaseCentralizadaContext::install(std::make_shared<Dispositivo>());
     }
@@ -558,7 +696,8 @@ TEST_F(NotaFiscalPendentePagesTest, NotasPendentes)
     EXPECT_EQ(page->textoCorpo(), QStringLiteral("Aplique o filtro para exibir os resultados desejados."));
     foto(QStringLiteral("pendentes_drawer_400"));
     page->filtros()->drawerPanel()->filtrar();
-    ASSERT_TRUE(waitUntil([&] { return page->textoCorpo() == QStringLiteral("Nenhum registro encontrado."); }));
+    // The empty view shows as the load starts; its end is the overlay leaving.
+    ASSERT_TRUE(waitUntil([&] { return page->textoCorpo() == QStringLiteral("Nenhum registro encontrado.") && !page->controller()->isLoading.peek(); }));
     EXPECT_FALSE(page->filtros()->drawerOpen());
     foto(QStringLiteral("pendentes_vazio_400"));
     const qsizetype widgetsDaListaVazia = page->lista()->findChildren<QWidget*>().size();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -324,7 +325,9 @@ TEST_F(PagamentoIntegradoPaginaTest, PairsRenamesAndRemovesByKeyboard)
     settle();
     shots(QStringLiteral("pagamento_integrado_lista"));
 
-    // "EDITAR": the device's name, trimmed.
+    // "EDITAR": the device's name, trimmed; the rows stay as they were.
+    const QPointer<QToolButton> linha = p->findChild<QToolButton*>(QStringLiteral("Btn Remover POS"));
+    ASSERT_TRUE(linha);
     ASSERT_TRUE(focar(p->editar));
     tecla(Qt::Key_Space);
     ASSERT_TRUE(dialogo(QStringLiteral("Editar nome deste dispositivo")));
@@ -335,6 +338,9 @@ TEST_F(PagamentoIntegradoPaginaTest, PairsRenamesAndRemovesByKeyboard)
     tecla(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return config->getFirst() && config->getFirst()->nomeDispositivo == QStringLiteral("Frente de caixa"); }));
     EXPECT_TRUE(waitUntil([&] { return p->nome->text() == QStringLiteral("Frente de caixa"); }));
+    settle();
+    EXPECT_TRUE(linha) << "a new name builds no row again";
+    EXPECT_EQ(p->findChildren<QToolButton*>(QStringLiteral("Btn Remover POS")).size(), 1);
 
     // Remove: the question, "REMOVER" by Enter.
     auto* remover = p->findChild<QToolButton*>(QStringLiteral("Btn Remover POS"));
@@ -345,6 +351,11 @@ TEST_F(PagamentoIntegradoPaginaTest, PairsRenamesAndRemovesByKeyboard)
     shots(QStringLiteral("pagamento_integrado_remover"));
     tecla(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return p->controller().aplicativos.peek().empty(); }, 5000));
+    // The removed row leaves the page with the list, not at a later deletion.
+    EXPECT_TRUE(p->findChildren<QToolButton*>(QStringLiteral("Btn Remover POS")).isEmpty());
+    EXPECT_TRUE(waitUntil([] { return ModalRoute::openRoutes().isEmpty(); }));
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco && foco->isVisible() && view.window.isAncestorOf(foco)) << "the keys stay on a shown widget";
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM config_pagamento_integrado_pos WHERE data_hora_deletado IS NULL")).toInt(), 0);
 }
 

@@ -120,6 +120,8 @@ std::vector<PendenteStore> NotaFiscalPendenteController::selecionadas() const
 
 QCoro::Task<void> NotaFiscalPendenteController::carregarNotasFiscais()
 {
+    const int esta = ++ultimaLeitura_;
+    ++leiturasAbertas_;
     action([&] {
         setLoading(true, QStringLiteral("Carregando notas fiscais"));
         notaFiscalFiltrada = true;
@@ -134,21 +136,32 @@ QCoro::Task<void> NotaFiscalPendenteController::carregarNotasFiscais()
     const std::optional<QDateTime> fim = filtroPeriodo.fimExclusivo();
     const QString dispositivo = d_.idDispositivo();
     std::shared_ptr<INotaFiscalPendenteService> service = d_.service;
+    std::vector<NotaFiscalDto> notas;
+    std::exception_ptr falha;
     try {
         QCoro::Task<std::vector<NotaFiscalDto>> leitura = Background::run(
             [service, dispositivo, inicio, fim, arquivada, serie] { return service->carregarNotasPendentes(dispositivo, inicio, fim, arquivada, serie); });
-        const std::vector<NotaFiscalDto> notas = co_await std::move(leitura);
-        std::vector<PendenteStore> stores;
-        stores.reserve(notas.size());
-        for (const NotaFiscalDto& n : notas) stores.push_back(NotaFiscalStoreStoreFactory::fromDto(n, service));
-        notasFiscaisPendentes.set(std::move(stores));
+        notas = co_await std::move(leitura);
     } catch (...) {
-        setLoading(false);
-        throw;
+        falha = std::current_exception();
     }
+    --leiturasAbertas_;
+    // A later load (another filter) answers instead: this one's rows, or its failure, would
+    // overwrite what the screen asked for last, and its end would lift the other's overlay.
+    if (esta != ultimaLeitura_) co_return;
+    if (falha) {
+        setLoading(false);
+        std::rethrow_exception(falha);
+    }
+    std::vector<PendenteStore> stores;
+    stores.reserve(notas.size());
+    for (const NotaFiscalDto& n : notas) stores.push_back(NotaFiscalStoreStoreFactory::fromDto(n, service));
+    notasFiscaisPendentes.set(std::move(stores));
     setLoading(false);
-    if (primeiroCarregamento) co_await tratarSituacaoIndefinidaNotasNaoOfflines();
+    // Cleared before the settling runs, so a load started meanwhile does not settle them again.
+    if (!primeiroCarregamento) co_return;
     primeiroCarregamento = false;
+    co_await tratarSituacaoIndefinidaNotasNaoOfflines();
 }
 
 QCoro::Task<void> NotaFiscalPendenteController::tratarSituacaoIndefinidaNotasNaoOfflines()
@@ -185,7 +198,8 @@ QCoro::Task<void> NotaFiscalPendenteController::tratarSituacaoIndefinidaNotasNao
             d_.console(textoFalhaPendente(e));
         }
     }
-    setLoading(false);
+    // A load started meanwhile keeps its overlay until its own rows come.
+    if (leiturasAbertas_ == 0) setLoading(false);
 }
 
 QCoro::Task<bool> NotaFiscalPendenteController::transmitirNotaFiscal(PendenteStore store)

@@ -86,6 +86,9 @@ private:
     QCoro::Task<void> gerarNovoXmlSemPrefixo(Store store);
 
     Dependencias d_;
+    // The number of the last load asked for, and the loads still reading.
+    int ultimaLeitura_ = 0;
+    int leiturasAbertas_ = 0;
 };
 
 // The rebuild of a note's document from its sale, bound by the sale module that can build it;

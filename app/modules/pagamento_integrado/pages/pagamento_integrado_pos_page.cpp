@@ -104,18 +104,26 @@ PagamentoIntegradoPOSPage::PagamentoIntegradoPOSPage(std::shared_ptr<PagamentoIn
     connect(editar, &QPushButton::clicked, this, [this] { detach(editarNome()); });
     connect(vincularPos, &QPushButton::clicked, this, [this] { detach(vincular()); });
 
-    // One reaction redraws the page; the counter makes each change new.
+    // The rows are built again only when the list changes: a new name or the loading state
+    // leaves the rows, and the key focus on one of them, alone. The counters make each change new.
     auto* c = c_.get();
     auto contador = std::make_shared<int>(0);
     reacoes_.push_back(std::make_shared<Reaction<int>>(
         [c, contador] {
             (void)c->isLoading.value();
-            (void)c->aplicativos.value();
             (void)c->nomeDispositivo.value();
             return ++*contador;
         },
         [this](const int&) { atualizar(); }));
+    auto linhas = std::make_shared<int>(0);
+    reacoes_.push_back(std::make_shared<Reaction<int>>(
+        [c, linhas] {
+            (void)c->aplicativos.value();
+            return ++*linhas;
+        },
+        [this](const int&) { construirLinhas(); }));
     atualizar();
+    construirLinhas();
     detach(carregar());
 }
 
@@ -137,8 +145,18 @@ void PagamentoIntegradoPOSPage::atualizar()
 {
     corpo_->setCurrentIndex(c_->isLoading.peek() ? 0 : 1);
     nome->setText(c_->nomeDispositivo.peek());
+}
+
+void PagamentoIntegradoPOSPage::construirLinhas()
+{
     while (QLayoutItem* item = lista_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        // Out of the page at once: until its deferred deletion a replaced row would still be
+        // shown, reached by Tab and handed the focus back by a closing dialog.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     const auto& apps = c_->aplicativos.peek();

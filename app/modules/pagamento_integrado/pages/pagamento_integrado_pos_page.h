@@ -36,6 +36,7 @@ protected:
 
 private:
     void atualizar();
+    void construirLinhas();
     void posicionarBotao();
 
     std::shared_ptr<PagamentoIntegradoPOSController> c_;
