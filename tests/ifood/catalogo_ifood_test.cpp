@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "fake_ifood_catalogo.h"
+#include "shared/api/api_log.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/catalogo_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
@@ -212,6 +215,51 @@ TEST_F(CatalogoIFoodTest, UmProdutoCriadoSemItemNaCategoriaGanhaOItemNoPushSegui
     EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 1u);
     EXPECT_EQ(catalogo->itens("m-1").size(), 1u);
     EXPECT_EQ(catalogo->produtos("m-1").count("prod-2"), 1u);
+}
+
+// The refusals a push expects and handles (no item to patch, an option its group holds already)
+// are no errors: the error log gets none of them, while a real refusal is written as before; the
+// day's marketplace log keeps its statuses (the 404) either way.
+TEST_F(CatalogoIFoodTest, AsRecusasEsperadasNaoVaoAoLogDeErrosEAsReaisVao)
+{
+    std::mutex m;
+    QStringList erros;
+    const auto anterior = ApiLog::setSink([&](const QString& t) {
+        std::lock_guard lock(m);
+        erros << t;
+    });
+    struct Restaurar {
+        std::function<void(const QString&)> sink;
+        ~Restaurar() { ApiLog::setSink(sink); }
+    } restaurar{anterior};
+    const auto linhas = [&] {
+        std::lock_guard lock(m);
+        return erros;
+    };
+
+    vender(QStringLiteral("hamb"));
+    fake->roteirizar("POST", kLoja + "/categories/cat-1/products/prod-2", {FakeIFood::Falha::proibido403});
+    EXPECT_EQ(sincronizar(), QStringLiteral("O usuário está sem permissão para acessar este recurso."));
+    ASSERT_EQ(linhas().size(), 1);
+    EXPECT_TRUE(linhas()[0].contains(QStringLiteral("Falha na requisição POST"))) << linhas()[0].toStdString();
+    EXPECT_TRUE(linhas()[0].contains(QStringLiteral("/categories/cat-1/products/prod-2")));
+
+    const quint64 antes = HttpClient::expectedRefusalCount();
+    // The item's PATCH finds none (404) and creates it; then, pushed again, both options are in
+    // their groups already (409) and are patched.
+    ASSERT_EQ(sincronizar(), QString());
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 2u);
+    size_t patchesDeOpcoes = 0;
+    for (const auto& r : fake->requests()) patchesDeOpcoes += r.method == "PATCH" && r.path.size() > 7 && r.path.ends_with("/option");
+    EXPECT_EQ(patchesDeOpcoes, 2u);
+    EXPECT_EQ(HttpClient::expectedRefusalCount() - antes, 3u);
+    EXPECT_EQ(linhas().size(), 1) << linhas().join(QStringLiteral("\n")).toStdString();
+    const QString dia = ifoodLog();
+    EXPECT_TRUE(dia.contains(QStringLiteral("Status Code: 403\n")));
+    EXPECT_TRUE(dia.contains(QStringLiteral("Status Code: 404\n")));
+    EXPECT_FALSE(dia.contains(QStringLiteral("Status Code: 409\n")));
 }
 
 TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAntes)
