@@ -191,20 +191,26 @@ void ProdutoService::onPatchBaseCentralizada(const JsonPatchDocument& document)
 void ProdutoService::limparIdsPizzaInutilizados(ProdGrupoService& grupoService, ProdComposicaoItemService& composicaoService)
 {
     auto db = SQFLiteHelper::getDb();
-    const QString semPizza = QStringLiteral(
-        "SELECT s.id_prod_subgrupo, s.id_prod_grupo FROM prod_subgrupo s WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> '' AND NOT EXISTS (SELECT 1 FROM produto p "
-        "WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL)");
-    const auto rows = db->query(semPizza);
+    // Every subgroup with a pizza category, and whether one of its multi-flavour products is
+    // still sold there (then it keeps its ids).
+    const auto rows = db->query(QStringLiteral(
+        "SELECT s.id_prod_subgrupo, s.id_prod_grupo, EXISTS (SELECT 1 FROM produto p WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND "
+        "p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL) AS vendido FROM prod_subgrupo s "
+        "WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> ''"));
     if (rows.empty()) return;
+    // `args`: every such subgroup, whose products not sold lose their ids; `ids`: those cleared.
+    QVariantList args;
     QVariantList ids;
     QStringList grupos;
     for (const auto& r : rows) {
-        ids << r.optText(u"id_prod_subgrupo").value_or(QString());
+        const QString sub = r.optText(u"id_prod_subgrupo").value_or(QString());
+        args << sub;
+        if (r.value(2).toInt() != 0) continue;
+        ids << sub;
         const QString g = r.optText(u"id_prod_grupo").value_or(QString());
         if (!grupos.contains(g)) grupos << g;
     }
-    const QString m = marcadores(ids.size());
-    const QVariantList& args = ids;
+    const QString m = marcadores(args.size());
     // With the base active it is told first (iFood no longer holds these): a refused send leaves
     // the ids here, so the next subgroup row finds them again.
     if (BaseCentralizadaContext::ativada()) {
@@ -255,11 +261,12 @@ void ProdutoService::limparIdsPizzaInutilizados(ProdGrupoService& grupoService, 
     }
     // Each step keeps its own result. The change time is left alone: these writes record the
     // push's own results and must not queue anything again.
-    db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
-                               "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
-                               "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
-                               "WHERE id_prod_subgrupo IN (") + m + QLatin1Char(')'),
-                args);
+    if (!ids.isEmpty())
+        db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
+                                   "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
+                                   "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
+                                   "WHERE id_prod_subgrupo IN (") + marcadores(ids.size()) + QLatin1Char(')'),
+                        ids);
     db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = NULL WHERE "
                                "id_topping_pizza_ifood IS NOT NULL AND id_produto_composto IN (SELECT id_produto FROM produto WHERE "
                                "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
