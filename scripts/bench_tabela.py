@@ -64,12 +64,27 @@ def mediana(valores):
     return valores[len(valores) // 2]
 
 
-def casos(caminho):
+def programa_de(caminho, dados):
+    """The bench program a JSON file came from: the executable its context names (an output saved
+    under any name still finds its aims), else the file's name."""
+    executavel = (dados.get("context") or {}).get("executable") or ""
+    nome = os.path.basename(executavel.replace("\\", "/"))
+    if nome.lower().endswith(".exe"):
+        nome = nome[:-4]
+    return nome or os.path.splitext(os.path.basename(caminho))[0]
+
+
+def ler(caminho):
+    with open(caminho, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def casos(caminho, dados=None):
     """{run_name: seconds} of one JSON file: medians when there are aggregates, else the runs. A
     case run one iteration per repetition gives (first, median of the others): the first run of a
     process is what a user meets when a screen opens for the first time."""
-    with open(caminho, encoding="utf-8") as f:
-        dados = json.load(f)
+    if dados is None:
+        dados = ler(caminho)
     medianas, unicos = {}, {}
     for b in dados.get("benchmarks", []):
         if b.get("error_occurred"):
@@ -169,7 +184,9 @@ def main(arquivos):
     for caminho in arquivos:
         programa = os.path.splitext(os.path.basename(caminho))[0]
         try:
-            tabela += linhas(programa, casos(caminho), tabela_metas)
+            dados = ler(caminho)
+            programa = programa_de(caminho, dados)
+            tabela += linhas(programa, casos(caminho, dados), tabela_metas)
         except (OSError, ValueError, KeyError) as e:
             tabela.append((programa, f"(unreadable: {e})", "-", "-", "-", "-", "-", ""))
     larguras = [max(len(linha[i]) for linha in tabela) for i in range(len(cabecalho))]

@@ -1,15 +1,23 @@
 // One catalogue push of 1,000 queued products (their category already on iFood, one add-on of
 // 3 items in their subgroup) through the push service, beside bare libcurl sending the very
 // requests that push made (method, path, body, bearer), in order, over one kept-alive
-// connection to the same fake marketplace. The baseline writes nothing locally: a floor.
+// connection to the same fake marketplace. The same-work baseline also stores each id iFood
+// gives before its next request, committed as the push commits it (the product's id with the
+// queue rows already done, an add-on's and an item's on their own) on the same connection and
+// settings; the network-only one writes nothing locally: a floor.
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include "../raw_statement.h"
 #include "fake_ifood.h"
 #include "fake_ifood_catalogo.h"
 #include "modules/integracoes/delivery/submodules/ifood/api/api_ifood.h"
@@ -65,6 +73,9 @@ struct Cenario {
         service->saveOrUpdate(d);
 
         auto db = SQFLiteHelper::getDb();
+        // A measurement only: the program commits with synchronous = FULL (a commit survives a
+        // power cut); NORMAL in WAL survives a crash of the program but not a power cut.
+        if (qEnvironmentVariableIntValue("QUELVO_BENCH_SYNC_NORMAL") == 1) db->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
         const QString agora = DbTime::nowText();
         const QString un = db->scalar(QStringLiteral("SELECT id_prod_unidade FROM prod_unidade WHERE descricao = 'UN'")).toString();
         db->execute(QStringLiteral("INSERT INTO prod_grupo (id_prod_grupo, data_hora_criado, descricao) VALUES ('gb', ?, 'BEBIDAS')"), {agora});
@@ -136,25 +147,30 @@ void BM_Push1000Produtos_Servico(benchmark::State& state)
 {
     Cenario& c = cenario();
     size_t pedidos = 0;
+    quint64 esperadas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         c.preparar();
         const size_t antes = c.fake.requests().size();
+        const quint64 recusas = HttpClient::expectedRefusalCount();
         state.ResumeTiming();
         c.push->sincronizar();
         state.PauseTiming();
+        esperadas = HttpClient::expectedRefusalCount() - recusas;
         auto todos = c.fake.requests();
         c.ultimaPush.assign(todos.begin() + static_cast<std::ptrdiff_t>(antes), todos.end());
         pedidos = c.ultimaPush.size();
         state.ResumeTiming();
     }
     state.counters["pedidos"] = static_cast<double>(pedidos);
+    // The refusals the push expects and handles (404, 409), answered without an error line.
+    state.counters["recusas_esperadas"] = static_cast<double>(esperadas);
 }
 BENCHMARK(BM_Push1000Produtos_Servico)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
-void BM_Push1000Produtos_CurlCru(benchmark::State& state)
+// The push's requests of the last run, made again if none was measured yet.
+const std::vector<test_support::RecordedRequest>& pedidosDaPush(Cenario& c)
 {
-    Cenario& c = cenario();
     if (c.ultimaPush.empty()) {
         c.preparar();
         const size_t antes = c.fake.requests().size();
@@ -162,47 +178,147 @@ void BM_Push1000Produtos_CurlCru(benchmark::State& state)
         auto todos = c.fake.requests();
         c.ultimaPush.assign(todos.begin() + static_cast<std::ptrdiff_t>(antes), todos.end());
     }
+    return c.ultimaPush;
+}
+
+// Sends `pedidos` in order over one handle; `depois` gets each request's index and answer.
+template <typename Depois>
+bool reenviar(Cenario& c, const std::vector<test_support::RecordedRequest>& pedidos, Depois&& depois)
+{
     const std::string auth = "Authorization: Bearer " + c.token;
     const QByteArray ca = c.caPath.toUtf8();
-    for (auto _ : state) {
-        CURL* curl = curl_easy_init();
-        curl_slist* h = curl_slist_append(nullptr, auth.c_str());
-        h = curl_slist_append(h, "Content-Type: application/json");
-        std::string body;
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardar);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        for (const test_support::RecordedRequest& r : c.ultimaPush) {
-            body.clear();
-            std::string url = c.fake.baseUrl() + r.path;
-            char sep = '?';
-            for (const auto& [k, v] : r.query) {
-                char* ek = curl_easy_escape(curl, k.c_str(), static_cast<int>(k.size()));
-                char* ev = curl_easy_escape(curl, v.c_str(), static_cast<int>(v.size()));
-                url += sep + std::string(ek) + '=' + ev;
-                sep = '&';
-                curl_free(ek);
-                curl_free(ev);
-            }
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-            if (r.method == "GET") {
-                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-            } else {
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.c_str());
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
-            }
-            if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
+    bool ok = true;
+    CURL* curl = curl_easy_init();
+    curl_slist* h = curl_slist_append(nullptr, auth.c_str());
+    h = curl_slist_append(h, "Content-Type: application/json");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, h);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardar);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        const test_support::RecordedRequest& r = pedidos[i];
+        body.clear();
+        std::string url = c.fake.baseUrl() + r.path;
+        char sep = '?';
+        for (const auto& [k, v] : r.query) {
+            char* ek = curl_easy_escape(curl, k.c_str(), static_cast<int>(k.size()));
+            char* ev = curl_easy_escape(curl, v.c_str(), static_cast<int>(v.size()));
+            url += sep + std::string(ek) + '=' + ev;
+            sep = '&';
+            curl_free(ek);
+            curl_free(ev);
         }
-        curl_slist_free_all(h);
-        curl_easy_cleanup(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        if (r.method == "GET") {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+        }
+        if (curl_easy_perform(curl) != CURLE_OK) ok = false;
+        depois(i, body);
     }
-    state.counters["pedidos"] = static_cast<double>(c.ultimaPush.size());
+    curl_slist_free_all(h);
+    curl_easy_cleanup(curl);
+    return ok;
 }
-BENCHMARK(BM_Push1000Produtos_CurlCru)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+void BM_Push1000ProdutosSoRede_CurlCru(benchmark::State& state)
+{
+    Cenario& c = cenario();
+    const auto& pedidos = pedidosDaPush(c);
+    for (auto _ : state)
+        if (!reenviar(c, pedidos, [](size_t, const std::string&) {})) state.SkipWithError("curl failed");
+    state.counters["pedidos"] = static_cast<double>(pedidos.size());
+}
+BENCHMARK(BM_Push1000ProdutosSoRede_CurlCru)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+// What a create's answer is stored on: the table's statement and the local record's id.
+struct Gravacao {
+    enum Tipo { produto, item, complemento } tipo;
+    QString idLocal;
+};
+
+void BM_Push1000Produtos_CurlESqlCru(benchmark::State& state)
+{
+    Cenario& c = cenario();
+    const auto& pedidos = pedidosDaPush(c);
+    // Which requests are creates whose id is stored, read from the bodies the push sent.
+    std::map<size_t, Gravacao> gravacoes;
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        const auto& r = pedidos[i];
+        if (r.method != "POST") continue;
+        const auto ends = [&](const std::string& fim) { return r.path.size() >= fim.size() && r.path.compare(r.path.size() - fim.size(), fim.size(), fim) == 0; };
+        if (ends("/products")) {
+            const std::string codigo = nlohmann::json::parse(r.body).value("externalCode", std::string());
+            if (codigo.size() < 2) continue;
+            gravacoes[i] = {codigo[0] == 'P' ? Gravacao::produto : Gravacao::item, QString::fromStdString(codigo.substr(1))};
+        } else if (ends("/optionGroups")) {
+            gravacoes[i] = {Gravacao::complemento, QStringLiteral("c1")};
+        }
+    }
+    auto db = SQFLiteHelper::getDb();
+    sqlite3* h = db->handle();
+    std::lock_guard lock(db->mutex());
+    Stmt produto(h, "UPDATE produto SET id_produto_ifood = ? WHERE id_produto = ?");
+    Stmt item(h, "UPDATE prod_complemento_item SET id_prod_complemento_item_ifood = ?, data_hora_ultima_alteracao = ? "
+                 "WHERE id_prod_complemento_item = ?");
+    Stmt complemento(h, "UPDATE prod_complemento SET id_prod_complemento_ifood = ?, data_hora_ultima_alteracao = ? WHERE id_prod_complemento = ?");
+    Stmt fila(h, "DELETE FROM sincronizacao_ifood WHERE id_sincronizacao_ifood = ?");
+    const auto removerFeitas = [&](std::vector<qint64>& feitas) {
+        for (const qint64 k : feitas) {
+            sqlite3_bind_int64(fila.s, 1, k);
+            fila.run();
+        }
+        feitas.clear();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.preparar();
+        // The queue's keys, product by product in the order the push works them.
+        std::vector<qint64> chaves;
+        {
+            Stmt q(h, "SELECT id_sincronizacao_ifood FROM sincronizacao_ifood ORDER BY id_sincronizacao_ifood");
+            while (sqlite3_step(q.s) == SQLITE_ROW) chaves.push_back(sqlite3_column_int64(q.s, 0));
+        }
+        size_t proxima = 0;
+        std::vector<qint64> feitas;
+        state.ResumeTiming();
+        const bool ok = reenviar(c, pedidos, [&](size_t i, const std::string& resposta) {
+            const auto g = gravacoes.find(i);
+            if (g == gravacoes.end()) return;
+            const QString id = QString::fromStdString(nlohmann::json::parse(resposta).value("id", std::string()));
+            if (g->second.tipo == Gravacao::produto) {
+                // Every product before this one is done: its row goes in this commit.
+                if (proxima > 0) feitas.push_back(chaves[proxima - 1]);
+                ++proxima;
+                sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                produto.t(1, id).t(2, g->second.idLocal).run();
+                removerFeitas(feitas);
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            } else if (g->second.tipo == Gravacao::item) {
+                item.t(1, id).t(2, DbTime::nowText()).t(3, g->second.idLocal).run();
+            } else {
+                complemento.t(1, id).t(2, DbTime::nowText()).t(3, g->second.idLocal).run();
+            }
+        });
+        // The last product's row at the step's end.
+        if (proxima > 0) feitas.push_back(chaves[proxima - 1]);
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        removerFeitas(feitas);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        if (!ok) state.SkipWithError("curl failed");
+        state.PauseTiming();
+        if (proxima != chaves.size()) state.SkipWithError("a product's create was not replayed");
+        state.ResumeTiming();
+    }
+    state.counters["pedidos"] = static_cast<double>(pedidos.size());
+}
+BENCHMARK(BM_Push1000Produtos_CurlESqlCru)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

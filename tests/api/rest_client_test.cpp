@@ -501,3 +501,127 @@ TEST_F(ApiRequestTest, APeerThatTricklesCannotHoldACallPastItsDeadline)
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
     EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
 }
+
+// One thread's requests share one transfer handle: nothing of one request (method, body, headers,
+// time-outs, trust, kept connection) may reach the next, whatever order they come in.
+TEST_F(ApiRequestTest, OneThreadsRequestsCarryNothingOfTheRequestBefore)
+{
+    FakeHttpServer trusted(test_support::TlsOptions{});
+    trusted.setDefault(ScriptedAnswer(200, R"({"ok":true})"));
+    trusted.answer("GET", "/lento", ScriptedAnswer(200, R"({"ok":"lento"})").after(std::chrono::milliseconds(600)));
+    test_support::TestCa otherCa("Outra CA");
+    FakeHttpServer stranger(test_support::TlsOptions{&otherCa, nullptr});
+    stranger.setDefault(ScriptedAnswer(200, "{}"));
+    FakeHttpServer plain;
+    plain.setDefault(ScriptedAnswer(200, "{}"));
+
+    struct Passo {
+        const char* nome;
+        FakeHttpServer* servidor;
+        QByteArray metodo;
+        std::string caminho;
+        HttpHeaders headers;
+        std::optional<QByteArray> corpo;
+        bool reuse = true;
+        int deadlineMs = 0;
+        std::optional<HttpFailure::Kind> falha;  // none: a 2xx answer
+        QString mensagem;                        // of the failure, when it has a fixed one
+    };
+    const HttpHeaders comCabecalhos{{QStringLiteral("X-Um"), QStringLiteral("1")}, {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    const std::vector<Passo> passos = {
+        {"post with a body", &trusted, "POST", "/a", comCabecalhos, QByteArray(R"({"a":1})")},
+        {"get after it", &trusted, "GET", "/b", {}, std::nullopt},
+        {"bodiless delete", &trusted, "DELETE", "/c", {}, std::nullopt},
+        {"past its deadline", &trusted, "GET", "/lento", {}, std::nullopt, true, 200, HttpFailure::Kind::timeout,
+         QStringLiteral("Tempo limite de conexão excedido.")},
+        {"no deadline after one", &trusted, "GET", "/lento", {}, std::nullopt},
+        {"a stranger's certificate", &stranger, "GET", "/x", {}, std::nullopt, true, 0, HttpFailure::Kind::connectionError, {}},
+        {"trusted again", &trusted, "PUT", "/d", {}, QByteArray("[]")},
+        {"plain, kept", &plain, "GET", "/e", {}, std::nullopt},
+        {"plain, kept again", &plain, "GET", "/e", {}, std::nullopt},
+        {"plain, not kept", &plain, "GET", "/f", {}, std::nullopt, false},
+        {"plain, not kept again", &plain, "GET", "/f", {}, std::nullopt, false},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        const size_t antes = p.servidor->requestCount();
+        HttpRequest r;
+        r.method = p.metodo;
+        r.url = q(p.servidor->baseUrl() + p.caminho);
+        r.headers = p.headers;
+        r.body = p.corpo;
+        r.reuseConnection = p.reuse;
+        r.deadlineMs = p.deadlineMs;
+        std::optional<HttpFailure> falha;
+        try {
+            EXPECT_EQ(HttpClient::send(r).status, 200);
+        } catch (const HttpFailure& f) {
+            falha = f;
+        }
+        ASSERT_EQ(falha.has_value(), p.falha.has_value()) << (falha ? falha->message().toStdString() : std::string());
+        if (falha) {
+            EXPECT_EQ(falha->kind(), *p.falha);
+            if (!p.mensagem.isEmpty()) EXPECT_EQ(falha->message(), p.mensagem);
+            continue;
+        }
+        ASSERT_EQ(p.servidor->requestCount(), antes + 1);
+        const test_support::RecordedRequest got = p.servidor->lastRequest();
+        EXPECT_EQ(got.method, p.metodo.toStdString());
+        EXPECT_EQ(got.body, p.corpo ? p.corpo->toStdString() : std::string());
+        EXPECT_EQ(got.header("X-Um"), p.headers.isEmpty() ? "" : "1");
+        if (p.headers.isEmpty()) EXPECT_NE(got.header("Content-Type"), "application/json");
+        if (p.metodo != "GET") EXPECT_EQ(got.header("Content-Length"), std::to_string(got.body.size()));
+    }
+    // A kept connection is used again; one not kept is never.
+    const auto reqs = plain.requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(reqs[0].remotePort, reqs[1].remotePort);
+    EXPECT_NE(reqs[2].remotePort, reqs[3].remotePort);
+    EXPECT_NE(reqs[1].remotePort, reqs[2].remotePort);
+
+    // A request sent while another's transfer runs (from its callback) has a handle of its own.
+    HttpRequest fora;
+    fora.url = q(trusted.baseUrl() + "/fora");
+    fora.reuseConnection = true;
+    int dentro = 0;
+    fora.onReceive = [&](qint64, qint64) {
+        HttpRequest d;
+        d.url = q(plain.baseUrl() + "/dentro");
+        if (dentro++ == 0) EXPECT_EQ(HttpClient::send(d).status, 200);
+    };
+    EXPECT_EQ(HttpClient::send(fora).body, QByteArray(R"({"ok":true})"));
+    EXPECT_EQ(plain.lastRequest().path, "/dentro");
+}
+
+// A refusal the caller expects comes back with its status and stays out of the error log; the
+// same answer unexpected is a failure, logged.
+TEST_F(ApiRequestTest, AnExpectedRefusalIsAnsweredAndCountedNotLogged)
+{
+    FakeHttpServer server;
+    server.answer("POST", "/conflito", ScriptedAnswer(409, R"({"error":{"code":"Conflict"}})"));
+    HttpRequest r;
+    r.method = "POST";
+    r.url = q(server.baseUrl() + "/conflito");
+    r.body = QByteArray("{}");
+    r.expectedStatuses = {404, 409};
+    const quint64 contadas = HttpClient::expectedRefusalCount();
+    const HttpResponse resposta = HttpClient::send(r);
+    EXPECT_EQ(resposta.status, 409);
+    EXPECT_EQ(resposta.body, QByteArray(R"({"error":{"code":"Conflict"}})"));
+    EXPECT_EQ(HttpClient::expectedRefusalCount(), contadas + 1);
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+
+    r.expectedStatuses = {404};
+    bool falhou = false;
+    try {
+        HttpClient::send(r);
+    } catch (const HttpFailure& f) {
+        falhou = true;
+        EXPECT_EQ(f.kind(), HttpFailure::Kind::badResponse);
+        ASSERT_TRUE(f.response());
+        EXPECT_EQ(f.response()->status, 409);
+    }
+    EXPECT_TRUE(falhou);
+    EXPECT_EQ(HttpClient::expectedRefusalCount(), contadas + 1);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Falha na requisição POST"))) << logText().toStdString();
+}

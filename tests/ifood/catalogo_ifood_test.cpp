@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "fake_ifood_catalogo.h"
+#include "shared/api/api_log.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/catalogo_ifood.h"
 #include "modules/integracoes/delivery/submodules/ifood/catalogo/sincronizacao_ifood_service.h"
 #include "modules/integracoes/delivery/submodules/ifood/repositories/sincronizacao_ifood_repository_local.h"
+#include "modules/produto/repositories/prod_composicao_item_repository_local.h"
 #include "modules/produto/repositories/prod_grupo_repository_local.h"
+#include "modules/produto/services/prod_composicao_item_service.h"
 #include "modules/produto/services/prod_foto_service.h"
 #include "modules/produto/services/prod_grupo_service.h"
 #include "modules/produto/services/produto_service.h"
@@ -212,6 +217,51 @@ TEST_F(CatalogoIFoodTest, UmProdutoCriadoSemItemNaCategoriaGanhaOItemNoPushSegui
     EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 1u);
     EXPECT_EQ(catalogo->itens("m-1").size(), 1u);
     EXPECT_EQ(catalogo->produtos("m-1").count("prod-2"), 1u);
+}
+
+// The refusals a push expects and handles (no item to patch, an option its group holds already)
+// are no errors: the error log gets none of them, while a real refusal is written as before; the
+// day's marketplace log keeps its statuses (the 404) either way.
+TEST_F(CatalogoIFoodTest, AsRecusasEsperadasNaoVaoAoLogDeErrosEAsReaisVao)
+{
+    std::mutex m;
+    QStringList erros;
+    const auto anterior = ApiLog::setSink([&](const QString& t) {
+        std::lock_guard lock(m);
+        erros << t;
+    });
+    struct Restaurar {
+        std::function<void(const QString&)> sink;
+        ~Restaurar() { ApiLog::setSink(sink); }
+    } restaurar{anterior};
+    const auto linhas = [&] {
+        std::lock_guard lock(m);
+        return erros;
+    };
+
+    vender(QStringLiteral("hamb"));
+    fake->roteirizar("POST", kLoja + "/categories/cat-1/products/prod-2", {FakeIFood::Falha::proibido403});
+    EXPECT_EQ(sincronizar(), QStringLiteral("O usuário está sem permissão para acessar este recurso."));
+    ASSERT_EQ(linhas().size(), 1);
+    EXPECT_TRUE(linhas()[0].contains(QStringLiteral("Falha na requisição POST"))) << linhas()[0].toStdString();
+    EXPECT_TRUE(linhas()[0].contains(QStringLiteral("/categories/cat-1/products/prod-2")));
+
+    const quint64 antes = HttpClient::expectedRefusalCount();
+    // The item's PATCH finds none (404) and creates it; then, pushed again, both options are in
+    // their groups already (409) and are patched.
+    ASSERT_EQ(sincronizar(), QString());
+    vender(QStringLiteral("hamb"));
+    ASSERT_EQ(sincronizar(), QString());
+    EXPECT_EQ(fake->contar("PATCH", kLoja + "/categories/cat-1/products/prod-2"), 2u);
+    size_t patchesDeOpcoes = 0;
+    for (const auto& r : fake->requests()) patchesDeOpcoes += r.method == "PATCH" && r.path.size() > 7 && r.path.ends_with("/option");
+    EXPECT_EQ(patchesDeOpcoes, 2u);
+    EXPECT_EQ(HttpClient::expectedRefusalCount() - antes, 3u);
+    EXPECT_EQ(linhas().size(), 1) << linhas().join(QStringLiteral("\n")).toStdString();
+    const QString dia = ifoodLog();
+    EXPECT_TRUE(dia.contains(QStringLiteral("Status Code: 403\n")));
+    EXPECT_TRUE(dia.contains(QStringLiteral("Status Code: 404\n")));
+    EXPECT_FALSE(dia.contains(QStringLiteral("Status Code: 409\n")));
 }
 
 TEST_F(CatalogoIFoodTest, UmaRespostaSemIdParaOPushNaquelaLinhaEGuardaOQueVeioAntes)
@@ -447,4 +497,72 @@ TEST_F(CatalogoIFoodTest, AMultiFlavourSubgroupIsOnePizzaWithItsIdsAndToppings)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT id_item_pizza_ifood FROM prod_subgrupo WHERE id_prod_subgrupo = ?"), {sub}).isNull());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_composicao_item WHERE id_topping_pizza_ifood IS NOT NULL")).toInt(), 0);
     EXPECT_EQ(fila->count(), 0) << "the push's own writes queue nothing";
+}
+
+// The pizza ids that no longer serve: a subgroup keeps its seven while one of its multi-flavour
+// products is sold on iFood, but a product of it no longer sold there loses its own id and its
+// flavours' topping ids all the same; with no subgroup on iFood nothing is touched.
+TEST_F(CatalogoIFoodTest, OsIdsDePizzaSemUsoSaemSoDoQueNaoEVendidoNoIFood)
+{
+    const QString sub = coluna(QStringLiteral("SELECT id_prod_subgrupo FROM produto WHERE id_produto = 'pizza'"));
+    produto(QStringLiteral("pizzap"), QStringLiteral("Pizza pequena"), 0, EnumTipoProdutoComposicao::multissabor);
+    db().execute(QStringLiteral("INSERT INTO prod_composicao_item (id_prod_composicao_item, data_hora_criado, id_produto_composto, id_produto_item, qtd) "
+                                "VALUES ('f-p', ?, 'pizzap', 'mussarela', 1)"),
+                 {DbTime::nowText()});
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 1, id_produto_ifood = 'ip-grande' WHERE id_produto = 'pizza'"));
+    db().execute(QStringLiteral("UPDATE produto SET vendido_no_ifood = 0, id_produto_ifood = 'ip-pequena' WHERE id_produto = 'pizzap'"));
+    db().execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = 't-' || id_prod_composicao_item"));
+    db().execute(QStringLiteral("DELETE FROM sincronizacao_ifood"));
+    auto produtos = std::make_shared<ProdutoRepositoryLocal>();
+    ProdutoService servico(produtos);
+    ProdGrupoService grupos(std::make_shared<ProdGrupoRepositoryLocal>());
+    ProdComposicaoItemService composicoes(std::make_shared<ProdComposicaoItemRepositoryLocal>(produtos));
+    const auto idsDoSubgrupo = [&] {
+        return coluna(QStringLiteral("SELECT COALESCE(id_prod_subgrupo_ifood, '-') || COALESCE(id_item_pizza_ifood, '-') || "
+                                     "COALESCE(id_item_product_pizza_ifood, '-') || COALESCE(id_grupo_opcoes_tamanhos_pizza_ifood, '-') || "
+                                     "COALESCE(id_grupo_opcoes_massas_pizza_ifood, '-') || COALESCE(id_grupo_opcoes_bordas_pizza_ifood, '-') || "
+                                     "COALESCE(id_grupo_opcoes_sabores_pizza_ifood, '-') FROM prod_subgrupo WHERE id_prod_subgrupo = '%1'")
+                          .arg(sub));
+    };
+    const auto idProduto = [&](const char* id) {
+        return coluna(QStringLiteral("SELECT COALESCE(id_produto_ifood, '-') FROM produto WHERE id_produto = '%1'").arg(QLatin1String(id)));
+    };
+    const auto toppings = [&](const char* id) {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM prod_composicao_item WHERE id_produto_composto = ? AND id_topping_pizza_ifood IS NOT NULL"),
+                           {QString::fromLatin1(id)})
+            .toInt();
+    };
+    const int toppingsDaGrande = toppings("pizza");
+    ASSERT_GT(toppingsDaGrande, 0);
+
+    struct Caso {
+        const char* nome;
+        const char* preparar;  // SQL run first
+        QString subgrupo;      // its seven ids, "-" for each one cleared
+        QString grande, pequena;
+        int toppingsGrande, toppingsPequena;
+    };
+    const std::vector<Caso> casos = {
+        {"no subgroup on iFood", "UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL", QStringLiteral("-abcdef"), QStringLiteral("ip-grande"),
+         QStringLiteral("ip-pequena"), toppingsDaGrande, 1},
+        {"one product still sold", "UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = 's'", QStringLiteral("sabcdef"), QStringLiteral("ip-grande"),
+         QStringLiteral("-"), toppingsDaGrande, 0},
+        {"none sold any more", "UPDATE produto SET vendido_no_ifood = 0 WHERE id_produto = 'pizza'", QStringLiteral("-------"), QStringLiteral("-"),
+         QStringLiteral("-"), 0, 0},
+    };
+    db().execute(QStringLiteral("UPDATE prod_subgrupo SET id_item_pizza_ifood = 'a', id_item_product_pizza_ifood = 'b', id_grupo_opcoes_tamanhos_pizza_ifood = 'c', "
+                                "id_grupo_opcoes_massas_pizza_ifood = 'd', id_grupo_opcoes_bordas_pizza_ifood = 'e', "
+                                "id_grupo_opcoes_sabores_pizza_ifood = 'f' WHERE id_prod_subgrupo = ?"),
+                 {sub});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().execute(QString::fromLatin1(c.preparar));
+        servico.limparIdsPizzaInutilizados(grupos, composicoes);
+        EXPECT_EQ(idsDoSubgrupo(), c.subgrupo);
+        EXPECT_EQ(idProduto("pizza"), c.grande);
+        EXPECT_EQ(idProduto("pizzap"), c.pequena);
+        EXPECT_EQ(toppings("pizza"), c.toppingsGrande);
+        EXPECT_EQ(toppings("pizzap"), c.toppingsPequena);
+    }
+    EXPECT_EQ(fila->count(), 0) << "the clearing queues nothing";
 }

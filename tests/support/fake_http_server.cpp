@@ -55,6 +55,7 @@ void FakeHttpServer::start()
         rec.body = std::move(body);
         rec.form = std::move(form);
         rec.remoteAddr = req.remote_addr;
+        rec.remotePort = req.remote_port;
         std::function<std::optional<ScriptedAnswer>(const RecordedRequest&)> responder;
         {
             std::lock_guard lock(mutex_);

@@ -36,6 +36,7 @@ struct RecordedRequest {
     std::string body;                                  // empty for a multipart form
     std::vector<RecordedFormPart> form;                // a multipart form's parts, in order
     std::string remoteAddr;
+    int remotePort = 0;                                // the peer's port: one per connection
     std::string header(const std::string& name) const; // case-insensitive, first value or ""
 };
 

@@ -1,5 +1,6 @@
 #include "shared/api/http_client.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
@@ -83,6 +84,67 @@ SharedConnections& sharedConnections()
     static auto* shared = new SharedConnections;
     return *shared;
 }
+
+// One transfer handle per thread, reset after each request (curl_easy_reset) and set whole for
+// the next: making and freeing one per request cost its internal state each time. The share's
+// connections and TLS sessions stay in the share; a request that keeps nothing finds and leaves
+// nothing in the handle.
+struct ThreadHandle {
+    CURL* curl = nullptr;
+    bool busy = false;
+    ~ThreadHandle()
+    {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+thread_local ThreadHandle threadHandle;
+
+// The thread's handle, or a handle of its own for a request sent while the thread's is in use
+// (from inside a callback of another).
+class HandleLease {
+public:
+    HandleLease()
+    {
+        if (!threadHandle.busy) {
+            if (!threadHandle.curl) threadHandle.curl = curl_easy_init();
+            if (threadHandle.curl) {
+                threadHandle.busy = true;
+                curl_ = threadHandle.curl;
+                return;
+            }
+        }
+        curl_ = curl_easy_init();
+        own_ = true;
+    }
+    ~HandleLease()
+    {
+        if (own_) {
+            if (curl_) curl_easy_cleanup(curl_);
+            return;
+        }
+        // Reset at once: its settings point at this call's buffers and callbacks.
+        if (curl_) curl_easy_reset(curl_);
+        threadHandle.busy = false;
+    }
+    HandleLease(const HandleLease&) = delete;
+    HandleLease& operator=(const HandleLease&) = delete;
+    CURL* get() const { return curl_; }
+    // After a failed transfer: a reset keeps the operating-system error it saw, which a later
+    // failure of another kind would then report as its own.
+    void discard()
+    {
+        if (own_ || !curl_) return;
+        curl_easy_cleanup(curl_);
+        threadHandle.curl = nullptr;
+        curl_ = nullptr;
+    }
+
+private:
+    CURL* curl_ = nullptr;
+    bool own_ = false;
+};
+
+std::atomic<quint64> expectedRefusals{0};
 
 // Done when the library loads, on the main thread: the TLS library registers its exit cleanup
 // then, so it runs after the pools that may still finish a request at exit (a report sent in
@@ -248,9 +310,10 @@ HttpResponse perform(const HttpRequest& request)
     t.timeoutMs = std::max(1, request.timeoutMs);
     if (request.deadlineMs > 0) t.deadline = Clock::now() + std::chrono::milliseconds(request.deadlineMs);
     t.maxBodyBytes = std::max<qint64>(0, request.maxBodyBytes);
-    if (request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) t.extraCaPem = extraCaPem();
+    if (request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) t.extraCaPem = request.extraCa ? *request.extraCa : extraCaPem();
 
-    CURL* curl = curl_easy_init();
+    HandleLease lease;
+    CURL* curl = lease.get();
     if (!curl) throw HttpFailure(HttpFailure::Kind::other, QStringLiteral("Falha ao iniciar o cliente HTTP."));
     t.curl = curl;
     t.onReceive = &request.onReceive;
@@ -282,7 +345,16 @@ HttpResponse perform(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     CURLSH* share = request.reuseConnection ? sharedConnections().acquire() : nullptr;
-    if (share) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    if (share) {
+        curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    } else {
+        // As a handle of its own would: a new connection closed at the end, no TLS session or
+        // name kept for the thread's next request.
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    }
     if (request.followRedirects) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -336,10 +408,13 @@ HttpResponse perform(const HttpRequest& request)
     long osError = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
-    curl_easy_cleanup(curl);
+    // Out of the share before it is let go, so that closing the kept connections can free it;
+    // the handle's settings point at this call's buffers and are reset before the next one.
+    if (share) curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
     if (request.reuseConnection) sharedConnections().release();
     curl_mime_free(mime);
     curl_slist_free_all(headers);
+    if (code != CURLE_OK) lease.discard();
 
     if (code != CURLE_OK) {
         if (t.sinkFailed)
@@ -362,6 +437,10 @@ HttpResponse perform(const HttpRequest& request)
     }
     t.response.status = int(status);
     if (status != 0 && (status < 200 || status > 299)) {
+        if (request.expectedStatuses.contains(int(status))) {
+            expectedRefusals.fetch_add(1, std::memory_order_relaxed);
+            return t.response;
+        }
         const QString text = t.response.statusText.isEmpty() ? QString::number(status) : t.response.statusText;
         throw HttpFailure(HttpFailure::Kind::badResponse, text, 0, t.response);
     }
@@ -371,6 +450,10 @@ HttpResponse perform(const HttpRequest& request)
 }  // namespace
 
 void closeKeptConnections() { sharedConnections().closeAll(); }
+
+std::shared_ptr<const QByteArray> readExtraCa() { return std::make_shared<const QByteArray>(extraCaPem()); }
+
+quint64 expectedRefusalCount() { return expectedRefusals.load(std::memory_order_relaxed); }
 
 bool isCredentialHeader(const QString& name) { return LogRedaction::isSecretHeader(name); }
 

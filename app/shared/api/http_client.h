@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -38,6 +39,13 @@ struct HttpRequest {
     // Keeps the connection for the next request to the same peer (a client that calls one API
     // many times); the TLS handshake and the TCP set-up are then paid once.
     bool reuseConnection = false;
+    // Refusals the caller expects and handles itself (a deletion of what is already gone, a
+    // create of what exists): answered like a success, with their status, and not written to
+    // the error log, since they are no failure; `expectedRefusalCount` counts them.
+    QList<int> expectedStatuses;
+    // The installation's extra CA as read once for a run of requests (`readExtraCa`); when
+    // empty, this request reads it.
+    std::shared_ptr<const QByteArray> extraCa;
     // When set, the body of a success is written there as it arrives instead of kept in memory
     // (large downloads); `maxBodyBytes` still bounds it.
     QIODevice* bodySink = nullptr;
@@ -73,12 +81,20 @@ private:
 namespace HttpClient {
 // Blocking; never call it on the UI thread. Server certificates are always verified against the
 // platform's trust store plus the installation's extra CA file ("certificadosConfiaveisExtras"),
-// when one is set. Throws HttpFailure for everything but a 2xx answer, and writes each failure
-// to ApiLog without the credential headers.
+// when one is set. Throws HttpFailure for everything but a 2xx answer or an expected status, and
+// writes each failure to ApiLog without the credential headers. Each thread keeps one transfer
+// handle for its requests, set afresh for every one of them.
 HttpResponse send(const HttpRequest& request);
 
 // Closes the connections kept for reuse (waits for the requests using them).
 void closeKeptConnections();
+
+// The installation's extra CA certificates as a request would read them now (empty when none
+// is set); HttpFailure when the file set cannot be read.
+std::shared_ptr<const QByteArray> readExtraCa();
+
+// The answers given back for a request's `expectedStatuses` so far, in the whole process.
+quint64 expectedRefusalCount();
 
 // Headers whose values never reach a log.
 bool isCredentialHeader(const QString& name);

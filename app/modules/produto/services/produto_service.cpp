@@ -1,5 +1,9 @@
 #include "modules/produto/services/produto_service.h"
 
+#include "modules/produto/services/prod_composicao_item_service.h"
+#include "modules/produto/services/prod_grupo_service.h"
+#include "shared/sqflite/sqflite_helper.h"
+
 namespace {
 QString marcadores(qsizetype n)
 {
@@ -182,4 +186,92 @@ void ProdutoService::onPatchBaseCentralizada(const JsonPatchDocument& document)
         if (p.base.isNew()) produtos_->save(p, true);
         else produtos_->update(p, true);
     }
+}
+
+void ProdutoService::limparIdsPizzaInutilizados(ProdGrupoService& grupoService, ProdComposicaoItemService& composicaoService)
+{
+    auto db = SQFLiteHelper::getDb();
+    // Every subgroup with a pizza category, and whether one of its multi-flavour products is
+    // still sold there (then it keeps its ids).
+    const auto rows = db->query(QStringLiteral(
+        "SELECT s.id_prod_subgrupo, s.id_prod_grupo, EXISTS (SELECT 1 FROM produto p WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND "
+        "p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL) AS vendido FROM prod_subgrupo s "
+        "WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> ''"));
+    if (rows.empty()) return;
+    // `args`: every such subgroup, whose products not sold lose their ids; `ids`: those cleared.
+    QVariantList args;
+    QVariantList ids;
+    QStringList grupos;
+    for (const auto& r : rows) {
+        const QString sub = r.optText(u"id_prod_subgrupo").value_or(QString());
+        args << sub;
+        if (r.value(2).toInt() != 0) continue;
+        ids << sub;
+        const QString g = r.optText(u"id_prod_grupo").value_or(QString());
+        if (!grupos.contains(g)) grupos << g;
+    }
+    const QString m = marcadores(args.size());
+    // With the base active it is told first (iFood no longer holds these): a refused send leaves
+    // the ids here, so the next subgroup row finds them again.
+    if (BaseCentralizadaContext::ativada()) {
+        std::vector<std::pair<QString, std::optional<QString>>> toppings;
+        QStringList produtos;
+        for (const auto& r : db->query(QStringLiteral("SELECT id_prod_composicao_item FROM prod_composicao_item WHERE id_topping_pizza_ifood IS NOT NULL AND "
+                                                      "id_produto_composto IN (SELECT id_produto FROM produto WHERE tipo_produto_composicao = 2 AND "
+                                                      "vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
+                                       args))
+            toppings.emplace_back(r.optText(u"id_prod_composicao_item").value_or(QString()), std::nullopt);
+        for (const auto& r : db->query(QStringLiteral("SELECT id_produto FROM produto WHERE id_produto_ifood IS NOT NULL AND tipo_produto_composicao = 2 "
+                                                      "AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
+                                       args))
+            produtos << r.optText(u"id_produto").value_or(QString());
+        if (!toppings.empty()) {
+            std::vector<ProdComposicaoItemDto> itens;
+            itens.reserve(toppings.size());
+            for (const auto& [sabor, opcao] : toppings) {
+                ProdComposicaoItemDto l;
+                l.base.id = sabor;
+                l.idToppingPizzaIFood = opcao;
+                itens.push_back(std::move(l));
+            }
+            composicaoService.updateIdIFood(itens);
+        }
+        if (!produtos.isEmpty()) {
+            std::vector<Operations> ops;
+            ops.reserve(size_t(produtos.size()));
+            for (const QString& id : produtos) ops.push_back({QStringLiteral("IdProdutoIFood"), nlohmann::ordered_json(), id, std::nullopt});
+            updatePatch(std::move(ops));
+        }
+        for (const QString& idGrupo : grupos) {
+            std::optional<ProdGrupoDto> g = grupoService.getById(idGrupo, true);
+            if (!g) continue;
+            g->prodSubgrupos = SharedList<ProdSubgrupoDto>(g->prodSubgrupos.items());
+            for (ProdSubgrupoDto& sg : g->prodSubgrupos)
+                if (ids.contains(sg.base.id.value_or(QString()))) {
+                    sg.idSubgrupoIFood.reset();
+                    sg.idItemPizzaIFood.reset();
+                    sg.idItemProductPizzaIFood.reset();
+                    sg.idGrupoOpcoesTamanhosPizzaIFood.reset();
+                    sg.idGrupoOpcoesMassasPizzaIFood.reset();
+                    sg.idGrupoOpcoesBordasPizzaIFood.reset();
+                    sg.idGrupoOpcoesSaboresPizzaIFood.reset();
+                }
+            grupoService.onPutBaseCentralizada(*g, nullptr);
+        }
+    }
+    // Each step keeps its own result. The change time is left alone: these writes record the
+    // push's own results and must not queue anything again.
+    if (!ids.isEmpty())
+        db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
+                                   "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
+                                   "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
+                                   "WHERE id_prod_subgrupo IN (") + marcadores(ids.size()) + QLatin1Char(')'),
+                        ids);
+    db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = NULL WHERE "
+                               "id_topping_pizza_ifood IS NOT NULL AND id_produto_composto IN (SELECT id_produto FROM produto WHERE "
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
+                args);
+    db->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL WHERE id_produto_ifood IS NOT NULL AND "
+                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
+                args);
 }

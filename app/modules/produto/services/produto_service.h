@@ -9,6 +9,9 @@
 #include "modules/produto/services/i_produto_sinc_services.h"
 #include "shared/repositories/base_service.h"
 
+class ProdComposicaoItemService;
+class ProdGrupoService;
+
 // Products: the queries other screens use, the bulk NCM/CEST changes and the iFood ids, written
 // through to the centralised base ("produtos") while it is active. Without the synchronisation
 // service an active base refuses every write: a product is never stored only here then.
@@ -42,6 +45,12 @@ public:
     void updateNcm(const std::vector<ProdutoDto>& produtos);
     void updateCest(const std::vector<ProdutoDto>& produtos);
     void updateIdIFood(const ProdutoDto& produto);
+    // Subgroups with a pizza category none of whose multi-flavour products is sold on iFood lose
+    // their seven pizza ids (their groups saved through `grupos`); their multi-flavour products
+    // not sold there lose the product id and their flavour rows the topping id. With the base
+    // active the base is told first (the flavour rows through `composicoes`); each step keeps
+    // its own result.
+    void limparIdsPizzaInutilizados(ProdGrupoService& grupos, ProdComposicaoItemService& composicoes);
 
     ProdutoDto onPostBaseCentralizada(const ProdutoDto& record) override;
     ProdutoDto onPutBaseCentralizada(const ProdutoDto& record, Transaction* txn) override;

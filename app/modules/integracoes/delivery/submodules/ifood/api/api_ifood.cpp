@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/integracoes/delivery/submodules/ifood/services/configuracao_ifood_service.h"
+#include "shared/api/api_log.h"
 #include "shared/api/service_urls.h"
 #include "shared/classes/background.h"
 #include "shared/services/logger.h"
@@ -117,9 +118,8 @@ std::optional<ApiIFoodToken> tokenDe(const HttpResponse& r)
     return t;
 }
 
-void registrarFalha(const HttpRequest& request, const HttpFailure& failure)
+void registrarFalha(const HttpRequest& request, const std::optional<HttpResponse>& r)
 {
-    const std::optional<HttpResponse>& r = failure.response();
     if (!r || !ApiIFood::statusRegistrado(r->status)) return;
     QString texto = QStringLiteral("Status Code: %1\n").arg(r->status);
     texto += QStringLiteral("cURL: ") + ApiIFood::curlText(request) + QLatin1Char('\n');
@@ -347,6 +347,15 @@ QString ApiIFood::preencherVariaveis(QString path, const IFoodPares& variaveis)
     return path;
 }
 
+bool ApiIFood::fixarLeituras() const
+{
+    if (leituras_) return false;
+    leituras_.emplace(Leituras{baseUrl(), nullptr});
+    return true;
+}
+
+void ApiIFood::soltarLeituras() const { leituras_.reset(); }
+
 ConfiguracaoIFoodDto ApiIFood::getAuthConfig() const
 {
     std::optional<ConfiguracaoIFoodDto> c = configuracao_->getFirst();
@@ -364,12 +373,18 @@ ApiIFoodToken ApiIFood::refreshToken(const ConfiguracaoIFoodDto& config) const
 QByteArray ApiIFood::execute(const ApiIFoodRequest& request) const
 {
     const ConfiguracaoIFoodDto config = getAuthConfig();
-    return send(request, config);
+    return send(request, config).body;
 }
 
-QByteArray ApiIFood::execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config) const { return send(request, config, &config); }
+QByteArray ApiIFood::execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config) const { return send(request, config, &config).body; }
 
-QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso) const
+ApiIFoodResposta ApiIFood::execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config, const QList<int>& esperados) const
+{
+    return send(request, config, &config, esperados);
+}
+
+ApiIFoodResposta ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso,
+                                const QList<int>& esperados) const
 {
     HttpRequest http;
     http.method = verboIFood(request.method);
@@ -382,7 +397,7 @@ QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoo
     }
     http.timeoutMs = timeoutMs();
     http.reuseConnection = true;
-    QString url = baseUrl() + preencherVariaveis(request.path, request.pathVariables);
+    QString url = (leituras_ ? leituras_->baseUrl : baseUrl()) + preencherVariaveis(request.path, request.pathVariables);
     if (!request.queryString.isEmpty()) {
         QStringList q;
         for (const auto& [nome, valor] : request.queryString)
@@ -391,12 +406,24 @@ QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoo
     }
     http.url = url;
     http.body = request.data;
+    http.expectedStatuses = esperados;
 
     HttpResponse resposta;
     try {
+        if (leituras_ && url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+            if (!leituras_->ca) {
+                try {
+                    leituras_->ca = HttpClient::readExtraCa();
+                } catch (const HttpFailure& f) {
+                    ApiLog::write(HttpClient::describeForLog(http, f));
+                    throw;
+                }
+            }
+            http.extraCa = leituras_->ca;
+        }
         resposta = HttpClient::send(http);
     } catch (const HttpFailure& f) {
-        registrarFalha(http, f);
+        registrarFalha(http, f.response());
         const std::optional<HttpResponse>& r = f.response();
         const int status = r ? r->status : 0;
         if (f.kind() == HttpFailure::Kind::timeout) throw ApiIFoodTimeoutException();
@@ -410,10 +437,10 @@ QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoo
             const ApiIFoodToken token = refreshToken(config);
             ApiIFoodRequest again = request;
             again.generateNewTokenOnError = false;
-            if (!emUso) return execute(again);
+            if (!emUso) return send(again, getAuthConfig(), nullptr, esperados);
             emUso->accessToken = token.accessToken;
             emUso->refreshToken = token.refreshToken;
-            return send(again, *emUso, emUso);
+            return send(again, *emUso, emUso, esperados);
         }
         if (const std::optional<json> erro = erroDe(r)) {
             const QString code = textoJson(*erro, "code");
@@ -435,7 +462,12 @@ QByteArray ApiIFood::send(const ApiIFoodRequest& request, const ConfiguracaoIFoo
         }
         throw ApiIFoodException(textoDaFalha(f), r);
     }
-    if (resposta.status == 200 || resposta.status == 201 || resposta.status == 202) return resposta.body;
+    if (resposta.status == 200 || resposta.status == 201 || resposta.status == 202) return {resposta.status, resposta.body};
+    if ((resposta.status < 200 || resposta.status > 299) && esperados.contains(resposta.status)) {
+        // An expected refusal: its status is the caller's answer.
+        registrarFalha(http, resposta);
+        return {resposta.status, resposta.body};
+    }
     // Another 2xx (204 above all): the poller reads it as "nothing new".
     if (const std::optional<json> erro = erroDe(resposta)) throw ApiIFoodException(codigoEMensagem(*erro), resposta);
     throw ApiIFoodException(QStringLiteral("%1 - %2").arg(resposta.status).arg(resposta.statusText), resposta);

@@ -31,6 +31,12 @@ struct ApiIFoodRequest {
     bool generateNewTokenOnError = true;
 };
 
+// A marketplace answer with its status (a success, or a refusal the caller said it expects).
+struct ApiIFoodResposta {
+    int status = 0;
+    QByteArray body;
+};
+
 // The access and refresh tokens the token endpoint gave.
 struct ApiIFoodToken {
     QString accessToken;
@@ -77,8 +83,18 @@ public:
     // The same with a settings row the caller read once for a run of calls; a token renewal
     // stores the new pair in it too, so the next call goes with the renewed one.
     QByteArray execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config) const;
+    // The same, except that an answer with one of the `esperados` statuses (a refusal the caller
+    // handles: a deletion of what is gone, a create of what exists) comes back instead of being
+    // raised, and stays out of the error log; the day's marketplace log still gets its statuses.
+    ApiIFoodResposta execute(const ApiIFoodRequest& request, ConfiguracaoIFoodDto& config, const QList<int>& esperados) const;
     ConfiguracaoIFoodDto getAuthConfig() const;
     ApiIFoodToken refreshToken(const ConfiguracaoIFoodDto& config) const;
+
+    // For a run of calls (a catalogue push): the base address and the installation's extra
+    // certificates are read at its first call and kept until `soltarLeituras`. False when a run
+    // has them already (a clearing inside a push): that run keeps and releases them.
+    bool fixarLeituras() const;
+    void soltarLeituras() const;
 
     // Connect, send and receive time-out of every call.
     static void setTimeoutMs(int ms);
@@ -95,6 +111,12 @@ public:
     static void setLogWriter(std::function<void(std::function<void()>)> writer);
 
 private:
-    QByteArray send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso = nullptr) const;
+    ApiIFoodResposta send(const ApiIFoodRequest& request, const ConfiguracaoIFoodDto& config, ConfiguracaoIFoodDto* emUso = nullptr,
+                          const QList<int>& esperados = {}) const;
     std::shared_ptr<IConfiguracaoIFoodService> configuracao_;
+    struct Leituras {
+        QString baseUrl;
+        std::shared_ptr<const QByteArray> ca;
+    };
+    mutable std::optional<Leituras> leituras_;
 };

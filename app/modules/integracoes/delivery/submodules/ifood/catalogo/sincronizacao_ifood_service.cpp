@@ -27,8 +27,6 @@ bool temId(const std::optional<QString>& id) { return id && !id->trimmed().isEmp
 
 bool baseAtiva() { return BaseCentralizadaContext::ativada(); }
 
-QString marcas(qsizetype n) { return QStringList(QList<QString>(n, QStringLiteral("?"))).join(QLatin1Char(',')); }
-
 ApiIFoodRequest pedido(ApiIFoodMethod metodo, const QString& path, IFoodPares variaveis = {}, std::optional<QByteArray> corpo = std::nullopt)
 {
     ApiIFoodRequest r;
@@ -97,17 +95,19 @@ ConfiguracaoIFoodDto SincronizacaoIFoodService::config()
     return *c;
 }
 
-QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
+QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r) { return executar(std::move(r), {}).body; }
+
+ApiIFoodResposta SincronizacaoIFoodService::executar(ApiIFoodRequest r, const QList<int>& esperados)
 {
     if (!emUso_) emUso_ = std::make_unique<ConfiguracaoIFoodDto>(config());
     ConfiguracaoIFoodDto& c = *emUso_;
     r.pathVariables.prepend({QStringLiteral(":catalog_id"), c.catalogId.value_or(QString())});
     r.pathVariables.prepend({QStringLiteral(":merchant_id"), c.merchantId.value_or(QString())});
     try {
-        return api_->execute(r, c);
+        return api_->execute(r, c, esperados);
     } catch (const ApiIFoodException& e) {
         // The client raises on a 204 (the poller's "nothing new"); for a write it is plain success.
-        if (e.statusCode() == 204 && r.method != ApiIFoodMethod::Get) return {};
+        if (e.statusCode() == 204 && r.method != ApiIFoodMethod::Get) return {204, {}};
         throw;
     }
 }
@@ -116,18 +116,25 @@ QByteArray SincronizacaoIFoodService::executar(ApiIFoodRequest r)
 
 namespace {
 
-// The settings row is read afresh by each push and clearing, and forgotten at their end.
+// The settings row, the base address and the extra certificates are read afresh by each push
+// and clearing, and forgotten at their end.
 struct EsquecerAoSair {
     std::unique_ptr<ConfiguracaoIFoodDto>& emUso;
-    explicit EsquecerAoSair(std::unique_ptr<ConfiguracaoIFoodDto>& e) : emUso(e) { emUso.reset(); }
-    ~EsquecerAoSair() { emUso.reset(); }
+    const ApiIFood& api;
+    bool fixou;
+    EsquecerAoSair(std::unique_ptr<ConfiguracaoIFoodDto>& e, const ApiIFood& a) : emUso(e), api(a), fixou(a.fixarLeituras()) { emUso.reset(); }
+    ~EsquecerAoSair()
+    {
+        emUso.reset();
+        if (fixou) api.soltarLeituras();
+    }
 };
 
 }  // namespace
 
 void SincronizacaoIFoodService::sincronizar(int tentativa)
 {
-    EsquecerAoSair esquecer(emUso_);
+    EsquecerAoSair esquecer(emUso_, *api_);
     sincronizarUmaVez(tentativa, 0);
 }
 
@@ -242,19 +249,16 @@ void SincronizacaoIFoodService::sincronizarSubgrupos(const std::vector<Sincroniz
                 excluirCategoria(*subgrupo->idSubgrupoIFood);
             }
         }
-        limparIdsPizzaInutilizados();
+        d_.produtoService->limparIdsPizzaInutilizados(*d_.grupos, *d_.composicaoService);
         d_.fila->deleteRow(l);
     }
 }
 
 void SincronizacaoIFoodService::excluirCategoria(const QString& idCategoria)
 {
-    try {
-        executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/catalogs/:catalog_id/categories/:category_id"),
-                        {{QStringLiteral(":category_id"), idCategoria}}));
-    } catch (const ApiIFoodException& e) {
-        if (e.statusCode() != 404) throw;
-    }
+    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/catalogs/:catalog_id/categories/:category_id"),
+                    {{QStringLiteral(":category_id"), idCategoria}}),
+             {404});
 }
 
 void SincronizacaoIFoodService::syncPizza(const ProdComplementoDto& borda, const ProdComplementoDto& massa, const std::vector<ProdutoDto>& produtos,
@@ -336,72 +340,6 @@ void SincronizacaoIFoodService::enviarIdsProdutosLimpos(const QStringList& idsPr
     ops.reserve(size_t(idsProdutos.size()));
     for (const QString& id : idsProdutos) ops.push_back({QStringLiteral("IdProdutoIFood"), nlohmann::ordered_json(), id, std::nullopt});
     d_.produtoService->updatePatch(std::move(ops));
-}
-
-void SincronizacaoIFoodService::limparIdsPizzaInutilizados()
-{
-    auto db = SQFLiteHelper::getDb();
-    const QString semPizza = QStringLiteral(
-        "SELECT s.id_prod_subgrupo, s.id_prod_grupo FROM prod_subgrupo s WHERE COALESCE(s.id_prod_subgrupo_ifood, '') <> '' AND NOT EXISTS (SELECT 1 FROM produto p "
-        "WHERE p.id_prod_subgrupo = s.id_prod_subgrupo AND p.tipo_produto_composicao = 2 AND p.vendido_no_ifood = 1 AND p.data_hora_deletado IS NULL)");
-    const auto rows = db->query(semPizza);
-    if (rows.empty()) return;
-    QVariantList ids;
-    QStringList grupos;
-    for (const auto& r : rows) {
-        ids << r.optText(u"id_prod_subgrupo").value_or(QString());
-        const QString g = r.optText(u"id_prod_grupo").value_or(QString());
-        if (!grupos.contains(g)) grupos << g;
-    }
-    const QString m = marcas(ids.size());
-    const QVariantList& args = ids;
-    // With the base active it is told first (iFood no longer holds these): a refused send leaves
-    // the ids here, so the next subgroup row finds them again.
-    if (baseAtiva()) {
-        std::vector<std::pair<QString, std::optional<QString>>> toppings;
-        QStringList produtos;
-        for (const auto& r : db->query(QStringLiteral("SELECT id_prod_composicao_item FROM prod_composicao_item WHERE id_topping_pizza_ifood IS NOT NULL AND "
-                                                      "id_produto_composto IN (SELECT id_produto FROM produto WHERE tipo_produto_composicao = 2 AND "
-                                                      "vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
-                                       args))
-            toppings.emplace_back(r.optText(u"id_prod_composicao_item").value_or(QString()), std::nullopt);
-        for (const auto& r : db->query(QStringLiteral("SELECT id_produto FROM produto WHERE id_produto_ifood IS NOT NULL AND tipo_produto_composicao = 2 "
-                                                      "AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
-                                       args))
-            produtos << r.optText(u"id_produto").value_or(QString());
-        enviarToppings(toppings);
-        enviarIdsProdutosLimpos(produtos);
-        for (const QString& idGrupo : grupos) {
-            std::optional<ProdGrupoDto> g = d_.grupos->getById(idGrupo, true);
-            if (!g) continue;
-            g->prodSubgrupos = SharedList<ProdSubgrupoDto>(g->prodSubgrupos.items());
-            for (ProdSubgrupoDto& sg : g->prodSubgrupos)
-                if (ids.contains(sg.base.id.value_or(QString()))) {
-                    sg.idSubgrupoIFood.reset();
-                    sg.idItemPizzaIFood.reset();
-                    sg.idItemProductPizzaIFood.reset();
-                    sg.idGrupoOpcoesTamanhosPizzaIFood.reset();
-                    sg.idGrupoOpcoesMassasPizzaIFood.reset();
-                    sg.idGrupoOpcoesBordasPizzaIFood.reset();
-                    sg.idGrupoOpcoesSaboresPizzaIFood.reset();
-                }
-            d_.grupos->onPutBaseCentralizada(*g, nullptr);
-        }
-    }
-    // Each step keeps its own result. The change time is left alone: these writes record the
-    // push's own results and must not queue anything again.
-    db->execute(QStringLiteral("UPDATE prod_subgrupo SET id_prod_subgrupo_ifood = NULL, id_item_pizza_ifood = NULL, id_item_product_pizza_ifood = NULL, "
-                               "id_grupo_opcoes_tamanhos_pizza_ifood = NULL, id_grupo_opcoes_massas_pizza_ifood = NULL, "
-                               "id_grupo_opcoes_bordas_pizza_ifood = NULL, id_grupo_opcoes_sabores_pizza_ifood = NULL "
-                               "WHERE id_prod_subgrupo IN (") + m + QLatin1Char(')'),
-                args);
-    db->execute(QStringLiteral("UPDATE prod_composicao_item SET id_topping_pizza_ifood = NULL WHERE "
-                               "id_topping_pizza_ifood IS NOT NULL AND id_produto_composto IN (SELECT id_produto FROM produto WHERE "
-                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QStringLiteral("))"),
-                args);
-    db->execute(QStringLiteral("UPDATE produto SET id_produto_ifood = NULL WHERE id_produto_ifood IS NOT NULL AND "
-                               "tipo_produto_composicao = 2 AND vendido_no_ifood = 0 AND id_prod_subgrupo IN (") + m + QLatin1Char(')'),
-                args);
 }
 
 void SincronizacaoIFoodService::sincronizarProdutos(const std::vector<SincronizacaoIFoodDto>& linhas)
@@ -532,12 +470,10 @@ void SincronizacaoIFoodService::syncCategoria(ProdGrupoDto grupo)
 void SincronizacaoIFoodService::excluirItemDaCategoria(const QString& idCategoria, const QString& idProduto)
 {
     if (idCategoria.trimmed().isEmpty()) return;
-    try {
-        executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
-                        {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), idProduto}}));
-    } catch (const ApiIFoodException& e) {
-        if (e.statusCode() != 404) throw;
-    }
+    // An item already gone is what was asked for.
+    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id/products/:product_id"),
+                    {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), idProduto}}),
+             {404});
 }
 
 void SincronizacaoIFoodService::excluirProduto(const QString& idProduto)
@@ -584,12 +520,11 @@ void SincronizacaoIFoodService::syncProduto(ProdutoDto& p)
     }
     const QString item = kBase + QStringLiteral("/categories/:category_id/products/:product_id");
     const IFoodPares vars = {{QStringLiteral(":category_id"), idCategoria}, {QStringLiteral(":product_id"), *p.idProdutoIFood}};
-    try {
-        executar(pedido(id ? ApiIFoodMethod::Patch : ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
-    } catch (const ApiIFoodException& e) {
-        // A push stopped between the product's create and its item's leaves a product the
-        // category does not hold yet: the item is created then, instead of failing every push.
-        if (!id || e.statusCode() != 404) throw;
+    // A push stopped between the product's create and its item's leaves a product the category
+    // does not hold yet: the item is created then, instead of failing every push.
+    if (!id) {
+        executar(pedido(ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
+    } else if (executar(pedido(ApiIFoodMethod::Patch, item, vars, CatalogoIFood::item(p)), {404}).status == 404) {
         executar(pedido(ApiIFoodMethod::Post, item, vars, CatalogoIFood::item(p)));
     }
 }
@@ -600,12 +535,9 @@ void SincronizacaoIFoodService::syncOption(ProdComplementoDto& c)
     const bool id = temId(c.idProdComplementoIFood);
     const bool excluido = c.base.isDeleted();
     if (id && excluido) {
-        try {
-            executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
-                            {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}));
-        } catch (const ApiIFoodException& e) {
-            if (e.statusCode() != 404) throw;
-        }
+        executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
+                        {{QStringLiteral(":option_group_id"), *c.idProdComplementoIFood}}),
+                 {404});
         c.idProdComplementoIFood.reset();
     } else if (!id && !excluido) {
         const QByteArray r = executar(pedido(ApiIFoodMethod::Post, kBase + QStringLiteral("/optionGroups"), {}, CatalogoIFood::complemento(c)));
@@ -662,12 +594,8 @@ void SincronizacaoIFoodService::linkOptionGroupWithProduto(const ProdComplemento
     const QString path = kBase + QStringLiteral("/optionGroups/:option_group_id/products/:product_id");
     const QByteArray corpo = this->corpo(QStringLiteral("V|%1|%2").arg(c.base.id.value_or(QString()), c.idProdComplementoIFood.value_or(QString())),
                                          [&] { return CatalogoIFood::vinculo(c); });
-    try {
-        executar(pedido(ApiIFoodMethod::Delete, path, vars, corpo));
-    } catch (const ApiIFoodException& e) {
-        if (e.statusCode() == 404) return;
-        throw;
-    }
+    // No link to undo: none is made (a product new to iFood ends here).
+    if (executar(pedido(ApiIFoodMethod::Delete, path, vars, corpo), {404}).status == 404) return;
     executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
 }
 
@@ -679,20 +607,16 @@ void SincronizacaoIFoodService::linkOptionGroupWithOptionItem(const ProdCompleme
     const QByteArray corpo =
         this->corpo(QStringLiteral("O|%1|%2").arg(item.base.id.value_or(QString()), item.idProdComplementoItemIFood.value_or(QString())),
                     [&] { return CatalogoIFood::itemComplemento(item); });
-    try {
-        executar(pedido(ApiIFoodMethod::Post, path, vars, corpo));
-    } catch (const ApiIFoodException& e) {
-        if (e.statusCode() != 409) throw;
-        // Once: a second conflict fails instead of repeating.
+    // Held already: changed instead, once; a second conflict fails instead of repeating.
+    if (executar(pedido(ApiIFoodMethod::Post, path, vars, corpo), {409}).status == 409)
         executar(pedido(ApiIFoodMethod::Patch, path, vars, corpo));
-    }
 }
 
 // ---- clearing ----
 
 void SincronizacaoIFoodService::limparBase()
 {
-    EsquecerAoSair esquecer(emUso_);
+    EsquecerAoSair esquecer(emUso_, *api_);
     limparBaseUmaVez(0);
 }
 
@@ -737,13 +661,9 @@ void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
         {
             ApiIFoodRequest r = pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/catalogs/:catalog_id/categories"));
             r.queryString = {{QStringLiteral("include_items"), QStringLiteral("false")}};
-            for (const QString& id : CatalogoIFood::ids(executar(r))) {
-                try {
-                    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id"), {{QStringLiteral(":category_id"), id}}));
-                } catch (const ApiIFoodException& e) {
-                    if (e.statusCode() != 404) throw;
-                }
-            }
+            for (const QString& id : CatalogoIFood::ids(executar(r)))
+                executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/categories/:category_id"), {{QStringLiteral(":category_id"), id}}),
+                         {404});
             d_.grupos->removerTodosIdIFood();
             // The pizzas lived in those categories: their subgroups start afresh.
             SQFLiteHelper::getDb()->execute(QStringLiteral(
@@ -755,14 +675,10 @@ void SincronizacaoIFoodService::limparBaseUmaVez(int recuperacoes)
         {
             ApiIFoodRequest r = pedido(ApiIFoodMethod::Get, kBase + QStringLiteral("/optionGroups"));
             r.queryString = {{QStringLiteral("includeOptions"), QStringLiteral("false")}};
-            for (const QString& id : CatalogoIFood::ids(executar(r))) {
-                try {
-                    executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
-                                    {{QStringLiteral(":option_group_id"), id}}));
-                } catch (const ApiIFoodException& e) {
-                    if (e.statusCode() != 404) throw;
-                }
-            }
+            for (const QString& id : CatalogoIFood::ids(executar(r)))
+                executar(pedido(ApiIFoodMethod::Delete, kBase + QStringLiteral("/optionGroups/:option_group_id"),
+                                {{QStringLiteral(":option_group_id"), id}}),
+                         {404});
             d_.complementos->removerTodosIdIFood();
         }
         // 6. Every product sold there queued again.

@@ -21,6 +21,7 @@ class ProdutoRepositoryLocal;
 class ProdutoService;
 class SincronizacaoIFoodRepositoryLocal;
 struct ApiIFoodRequest;
+struct ApiIFoodResposta;
 struct ConfiguracaoIFoodDto;
 struct ProdComplementoDto;
 struct ProdComplementoItemDto;
@@ -88,10 +89,6 @@ private:
                    const ProdSubgrupoDto& subgrupo);
     void excluirCategoria(const QString& idCategoria);
 
-    // Subgroups with a pizza category none of whose multi-flavour products is sold on iFood lose
-    // their seven pizza ids; their multi-flavour products not sold there lose the product id and
-    // their flavour rows the topping id; with the base active the base gets the same.
-    void limparIdsPizzaInutilizados();
     // The centralised base's copies of what the push wrote here.
     void enviarGrupos(const QStringList& idsGrupos);
     // `semIds`: the copy as the catalogue's clearing leaves it.
@@ -112,6 +109,8 @@ private:
     void excluirProduto(const QString& idProduto);
 
     QByteArray executar(ApiIFoodRequest request);
+    // The statuses in `esperados` answered back instead of raised (refusals the push handles).
+    ApiIFoodResposta executar(ApiIFoodRequest request, const QList<int>& esperados);
     ConfiguracaoIFoodDto config();
 
     // The group as stored, read once per products step.
