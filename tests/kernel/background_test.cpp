@@ -102,6 +102,46 @@ TEST(BackgroundTest, TheResultIsMovedToTheAwaitingThreadNeverCopied)
     EXPECT_EQ(**moved->value, 5);
 }
 
+namespace {
+// Tells on which thread it was destroyed.
+struct Marca {
+    std::shared_ptr<std::atomic<QThread*>> fimEm;
+    explicit Marca(std::shared_ptr<std::atomic<QThread*>> f) : fimEm(std::move(f)) {}
+    Marca(Marca&&) noexcept = default;
+    ~Marca()
+    {
+        if (fimEm) *fimEm = QThread::currentThread();
+    }
+};
+}  // namespace
+
+TEST(BackgroundTest, TheWorkAndWhatItHoldsAreDestroyedOnThePoolNeverOnTheAwaitingThread)
+{
+    // A work that can only be moved (it holds a unique pointer) runs too, and its captures, a long
+    // list the screen no longer needs, are freed on the worker.
+    auto fimEm = std::make_shared<std::atomic<QThread*>>(nullptr);
+    auto work = [marca = Marca(fimEm), numero = std::make_unique<int>(7)] { return *numero * 6; };
+    auto value = startTask(Background::run(std::move(work)));
+    ASSERT_TRUE(waitUntil([&] { return value->done; }));
+    ASSERT_TRUE(value->value.has_value());
+    EXPECT_EQ(*value->value, 42);
+    ASSERT_TRUE(waitUntil([&] { return fimEm->load() != nullptr; }));
+    EXPECT_NE(fimEm->load(), QThread::currentThread());
+    EXPECT_TRUE(Background::pool().contains(fimEm->load()));
+
+    // The same when the work throws: the error comes back, its captures end on the pool.
+    auto fimErro = std::make_shared<std::atomic<QThread*>>(nullptr);
+    auto failing = [marca = Marca(fimErro)] {
+        throw Recusa();
+        return 0;
+    };
+    auto failed = startTask(Background::run(std::move(failing)));
+    ASSERT_TRUE(waitUntil([&] { return failed->done; }));
+    EXPECT_THROW(std::rethrow_exception(failed->error), Recusa);
+    ASSERT_TRUE(waitUntil([&] { return fimErro->load() != nullptr; }));
+    EXPECT_TRUE(Background::pool().contains(fimErro->load()));
+}
+
 TEST(BackgroundTest, TheConnectivityCheckCanBeAwaitedWhileTheUiThreadGoesOn)
 {
     std::atomic<bool> ticked{false};

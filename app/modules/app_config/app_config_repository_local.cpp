@@ -47,3 +47,16 @@ void AppConfigFonteNcm::salvarFonteNcm(const QString& fonteNcm, Transaction& txn
         SQFLiteHelper::throwable(e, e.stackTrace(), QStringLiteral("app_config"), std::nullopt, Operacao::Update);
     }
 }
+
+AppConfigRepositoryLocal::AppConfigRepositoryLocal() = default;
+AppConfigRepositoryLocal::~AppConfigRepositoryLocal() = default;
+
+AppConfigDefaultUfRepositoryLocal::AppConfigDefaultUfRepositoryLocal() = default;
+AppConfigDefaultUfRepositoryLocal::~AppConfigDefaultUfRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<AppConfigDefaultUfDto>;
+template class BaseRepositoryLocal<AppConfigDto>;
+template class EntityRepositoryLocal<AppConfigDefaultUfDto>;
+template class EntityRepositoryLocal<AppConfigDto>;
+template class SingleTableRepositoryLocal<AppConfigDefaultUfDto>;
+template class SingleTableRepositoryLocal<AppConfigDto>;

@@ -133,3 +133,10 @@ CidadeDto CidadeRepositoryLocal::getByIdInTransaction(const CidadeDto& cidade, T
     if (rows.empty()) throw AppException(QStringLiteral("Cidade não encontrada"));
     return fromMap(rows.front());
 }
+
+CidadeRepositoryLocal::CidadeRepositoryLocal() = default;
+CidadeRepositoryLocal::~CidadeRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<CidadeDto>;
+template class EntityRepositoryLocal<CidadeDto>;
+template class SingleTableRepositoryLocal<CidadeDto>;

@@ -3,6 +3,10 @@
 #include "modules/cidade/cidade_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<CidadeDto>;
+extern template class EntityRepositoryLocal<CidadeDto>;
+extern template class SingleTableRepositoryLocal<CidadeDto>;
+
 // The lookups other parts of the system rely on; each reads only cities not deleted, except
 // getByIdInTransaction. Lists come in the table's order.
 class ICidadeRepositoryLocal : public SingleTableRepositoryLocal<CidadeDto> {
@@ -23,6 +27,8 @@ public:
 
 class CidadeRepositoryLocal final : public ICidadeRepositoryLocal {
 public:
+    CidadeRepositoryLocal();
+    ~CidadeRepositoryLocal() override;
     const schema::Bound<CidadeDto>* boundTable() const override { return &CidadeSchema::table(); }
     static void createTrigger(Batch& batch);
     void validate(const CidadeDto& record, bool sincronizacao) const override;

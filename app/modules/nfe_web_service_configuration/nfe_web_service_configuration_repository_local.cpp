@@ -52,3 +52,10 @@ NFeWebServiceConfigurationDto NFeWebServiceConfigurationRepositoryLocal::fromMap
     r.proxyApi = row.optText(u"proxy_api");
     return r;
 }
+
+NFeWebServiceConfigurationRepositoryLocal::NFeWebServiceConfigurationRepositoryLocal() = default;
+NFeWebServiceConfigurationRepositoryLocal::~NFeWebServiceConfigurationRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NFeWebServiceConfigurationDto>;
+template class EntityRepositoryLocal<NFeWebServiceConfigurationDto>;
+template class SingleTableRepositoryLocal<NFeWebServiceConfigurationDto>;

@@ -293,3 +293,10 @@ int NotaFiscalRepositoryLocal::limparXmls(Database& db, const Progresso& progres
 }
 
 std::optional<NotaFiscalDto> NotaFiscalLeitura::getById(const QString& id) { return NotaFiscalRepositoryLocal().getById(id); }
+
+NotaFiscalRepositoryLocal::NotaFiscalRepositoryLocal() = default;
+NotaFiscalRepositoryLocal::~NotaFiscalRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NotaFiscalDto>;
+template class EntityRepositoryLocal<NotaFiscalDto>;
+template class SingleTableRepositoryLocal<NotaFiscalDto>;

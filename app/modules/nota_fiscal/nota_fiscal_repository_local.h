@@ -9,6 +9,10 @@
 
 enum class EnumOrdenacaoNotaFiscal { porData, porNumSerie };
 
+extern template class BaseRepositoryLocal<NotaFiscalDto>;
+extern template class EntityRepositoryLocal<NotaFiscalDto>;
+extern template class SingleTableRepositoryLocal<NotaFiscalDto>;
+
 // The "nota_fiscal" rows. Every outside value travels as a bound argument.
 class INotaFiscalRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalDto> {
 public:
@@ -61,6 +65,8 @@ public:
 
 class NotaFiscalRepositoryLocal final : public INotaFiscalRepositoryLocal {
 public:
+    NotaFiscalRepositoryLocal();
+    ~NotaFiscalRepositoryLocal() override;
     const schema::Bound<NotaFiscalDto>* boundTable() const override { return &NotaFiscalSchema::table(); }
 
     std::vector<NotaFiscalDto> getByFilters(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim,

@@ -88,3 +88,10 @@ void INotaFiscalInutilizacaoRepositoryLocal::apagarPendente(const NotaFiscalInut
     SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM nota_fiscal_inutilizacao WHERE id_nota_fiscal_inutilizacao = ? AND ") + kPendente,
                                     {*record.base.id});
 }
+
+NotaFiscalInutilizacaoRepositoryLocal::NotaFiscalInutilizacaoRepositoryLocal() = default;
+NotaFiscalInutilizacaoRepositoryLocal::~NotaFiscalInutilizacaoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NotaFiscalInutilizacaoDto>;
+template class EntityRepositoryLocal<NotaFiscalInutilizacaoDto>;
+template class SingleTableRepositoryLocal<NotaFiscalInutilizacaoDto>;

@@ -5,6 +5,10 @@
 #include "modules/nota_fiscal_inutilizacao/nota_fiscal_inutilizacao_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<NotaFiscalInutilizacaoDto>;
+extern template class EntityRepositoryLocal<NotaFiscalInutilizacaoDto>;
+extern template class SingleTableRepositoryLocal<NotaFiscalInutilizacaoDto>;
+
 // The stored number voids. Every outside value travels as a bound argument.
 class INotaFiscalInutilizacaoRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalInutilizacaoDto> {
 public:
@@ -28,6 +32,8 @@ public:
 
 class NotaFiscalInutilizacaoRepositoryLocal final : public INotaFiscalInutilizacaoRepositoryLocal {
 public:
+    NotaFiscalInutilizacaoRepositoryLocal();
+    ~NotaFiscalInutilizacaoRepositoryLocal() override;
     const schema::Bound<NotaFiscalInutilizacaoDto>* boundTable() const override { return &NotaFiscalInutilizacaoSchema::table(); }
     void validate(const NotaFiscalInutilizacaoDto& record, bool sincronizacao) const override;
 

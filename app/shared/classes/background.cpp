@@ -38,6 +38,17 @@ void abaixoDaUi()
     QThread::currentThread()->setPriority(QThread::LowPriority);
 }
 
+QFuture<void> lancar(Trabalho* job)
+{
+    struct Apagar {
+        void operator()(Trabalho* t) const { t->destruir(t); }
+    };
+    return QtConcurrent::run(&pool(), [job = std::unique_ptr<Trabalho, Apagar>(job)] {
+        abaixoDaUi();
+        job->executar(*job);
+    });
+}
+
 }  // namespace detail
 
 void soltar(std::shared_ptr<const void> dados)

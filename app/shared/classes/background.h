@@ -82,15 +82,39 @@ QCoro::Task<R> awaitOutcome(QFuture<void> future, std::shared_ptr<Outcome<R>> ou
 // destructors do not run on the UI thread; nothing happens while others still hold it.
 void soltar(std::shared_ptr<const void> dados);
 
+namespace detail {
+// A job for the pool as two plain functions: each call site of run() then builds these two only,
+// not a task class of the pool's library with its vtable (which cost every unit with many awaited
+// calls a tenth of its compile time).
+struct Trabalho {
+    void (*executar)(Trabalho&);
+    void (*destruir)(Trabalho*);
+};
+
+template <typename R, typename Fn>
+struct TrabalhoDe : Trabalho {
+    TrabalhoDe(Fn w, std::shared_ptr<Outcome<R>> o) : Trabalho{&rodar, &apagar}, work(std::move(w)), out(std::move(o)) {}
+    static void rodar(Trabalho& t)
+    {
+        auto& self = static_cast<TrabalhoDe&>(t);
+        fill(*self.out, self.work);
+    }
+    static void apagar(Trabalho* t) { delete static_cast<TrabalhoDe*>(t); }
+    Fn work;
+    std::shared_ptr<Outcome<R>> out;
+};
+
+// Runs the job on the pool (below the UI thread) and takes it over; the future finishes once it
+// ran. The job, and what it holds, is destroyed on the pool afterwards.
+QFuture<void> lancar(Trabalho* job);
+}  // namespace detail
+
 // Runs `work` on the pool; the result, or the exception it threw, reaches the awaiting thread.
 template <typename Fn, typename R = std::invoke_result_t<Fn>>
 QCoro::Task<R> run(Fn work)
 {
     auto out = std::make_shared<detail::Outcome<R>>();
-    QFuture<void> done = QtConcurrent::run(&pool(), [work = std::move(work), out]() mutable {
-        detail::abaixoDaUi();
-        detail::fill(*out, work);
-    });
+    QFuture<void> done = detail::lancar(new detail::TrabalhoDe<R, Fn>(std::move(work), out));
     return detail::awaitOutcome<R>(std::move(done), std::move(out));
 }
 

@@ -60,6 +60,9 @@ inline QVariant idVariant(const std::optional<QString>& id) { return id ? QVaria
 
 // Base of every local repository of records of type T: the table naming, the common columns,
 // counts, existence checks, soft delete, and the translation of every failed write.
+// A class derived from a base for one record type makes every unit that sees it instantiate all
+// the bases' virtual members; so each repository's header declares its bases `extern template`
+// and its .cpp instantiates them, beside the repository's constructor and destructor.
 template <BaseDto T>
 class BaseRepositoryLocal {
 public:

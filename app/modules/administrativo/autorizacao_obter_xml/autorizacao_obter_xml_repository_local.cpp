@@ -21,3 +21,10 @@ AutorizacaoObterXmlDto AutorizacaoObterXmlRepositoryLocal::fromMap(const Row& ro
     d.cpfCnpj = row.text(u"cpf_cnpj");
     return d;
 }
+
+AutorizacaoObterXmlRepositoryLocal::AutorizacaoObterXmlRepositoryLocal() = default;
+AutorizacaoObterXmlRepositoryLocal::~AutorizacaoObterXmlRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<AutorizacaoObterXmlDto>;
+template class EntityRepositoryLocal<AutorizacaoObterXmlDto>;
+template class SingleTableRepositoryLocal<AutorizacaoObterXmlDto>;

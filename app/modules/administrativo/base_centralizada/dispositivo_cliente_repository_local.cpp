@@ -80,3 +80,10 @@ std::vector<DispositivoClienteDto> DispositivoClienteRepositoryLocal::getBySerie
     o.txn = txn;
     return getAll(o);
 }
+
+DispositivoClienteRepositoryLocal::DispositivoClienteRepositoryLocal() = default;
+DispositivoClienteRepositoryLocal::~DispositivoClienteRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<DispositivoClienteDto>;
+template class EntityRepositoryLocal<DispositivoClienteDto>;
+template class SingleTableRepositoryLocal<DispositivoClienteDto>;

@@ -5,6 +5,10 @@
 #include "modules/administrativo/base_centralizada/dtos/dispositivo_cliente_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<DispositivoClienteDto>;
+extern template class EntityRepositoryLocal<DispositivoClienteDto>;
+extern template class SingleTableRepositoryLocal<DispositivoClienteDto>;
+
 // The company's device rows, this installation's among them.
 class IDispositivoClienteRepositoryLocal : public SingleTableRepositoryLocal<DispositivoClienteDto> {
 public:
@@ -17,6 +21,8 @@ public:
 
 class DispositivoClienteRepositoryLocal final : public IDispositivoClienteRepositoryLocal {
 public:
+    DispositivoClienteRepositoryLocal();
+    ~DispositivoClienteRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("dispositivo_cliente"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const DispositivoClienteDto& record) const override;

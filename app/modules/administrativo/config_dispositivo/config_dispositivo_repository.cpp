@@ -19,3 +19,10 @@ ConfigDispositivoDto ConfigDispositivoRepository::fromMap(const Row& row) const
     r.manterTelaSempreAtiva = row.value(u"manter_tela_sempre_ativa").toInt() == 1;
     return r;
 }
+
+ConfigDispositivoRepository::ConfigDispositivoRepository() = default;
+ConfigDispositivoRepository::~ConfigDispositivoRepository() = default;
+
+template class BaseRepositoryLocal<ConfigDispositivoDto>;
+template class EntityRepositoryLocal<ConfigDispositivoDto>;
+template class SingleTableRepositoryLocal<ConfigDispositivoDto>;

@@ -84,3 +84,9 @@ std::vector<DadosEmpresaDto> DadosEmpresaRepositoryLocal::getAll(const QueryOpti
     }
     return all;
 }
+
+DadosEmpresaRepositoryLocal::~DadosEmpresaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<DadosEmpresaDto>;
+template class EntityRepositoryLocal<DadosEmpresaDto>;
+template class SingleTableRepositoryLocal<DadosEmpresaDto>;

@@ -6,6 +6,10 @@
 #include "modules/cidade/cidade_repository_local.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<DadosEmpresaDto>;
+extern template class EntityRepositoryLocal<DadosEmpresaDto>;
+extern template class SingleTableRepositoryLocal<DadosEmpresaDto>;
+
 class IDadosEmpresaRepositoryLocal : public SingleTableRepositoryLocal<DadosEmpresaDto> {
 public:
     virtual ICidadeRepositoryLocal& cidades() const = 0;
@@ -14,6 +18,7 @@ public:
 // Reading a list completes each record's city; reading one by id leaves only the city's id.
 class DadosEmpresaRepositoryLocal final : public IDadosEmpresaRepositoryLocal {
 public:
+    ~DadosEmpresaRepositoryLocal() override;
     explicit DadosEmpresaRepositoryLocal(std::shared_ptr<ICidadeRepositoryLocal> cidades = std::make_shared<CidadeRepositoryLocal>());
 
     QString getTableName() const override { return QStringLiteral("dados_empresa"); }

@@ -54,3 +54,10 @@ DfeConfigDto DfeConfigRepositoryLocal::fromMap(const Row& row) const
     d.dataHoraProximaConsulta = *proxima;
     return d;
 }
+
+DfeConfigRepositoryLocal::DfeConfigRepositoryLocal() = default;
+DfeConfigRepositoryLocal::~DfeConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<DfeConfigDto>;
+template class EntityRepositoryLocal<DfeConfigDto>;
+template class SingleTableRepositoryLocal<DfeConfigDto>;

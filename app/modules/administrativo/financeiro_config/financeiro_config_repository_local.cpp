@@ -31,3 +31,10 @@ void FinanceiroConfigRepositoryLocal::validate(const FinanceiroConfigDto& r, boo
 {
     if (!r.tipoJuros) throw AppException(QStringLiteral("Tipo de juros inválido."));
 }
+
+FinanceiroConfigRepositoryLocal::FinanceiroConfigRepositoryLocal() = default;
+FinanceiroConfigRepositoryLocal::~FinanceiroConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<FinanceiroConfigDto>;
+template class EntityRepositoryLocal<FinanceiroConfigDto>;
+template class SingleTableRepositoryLocal<FinanceiroConfigDto>;

@@ -18,3 +18,10 @@ void ImpressoraConfigRepositoryLocal::validate(const ImpressoraConfigDto& r, boo
         throw AppException(QStringLiteral("IP de comunicação da impressora é obrigatório."));
     if (!r.numeroColunas) throw AppException(QStringLiteral("Número de colunas da impressora é obrigatório."));
 }
+
+ImpressoraConfigRepositoryLocal::ImpressoraConfigRepositoryLocal() = default;
+ImpressoraConfigRepositoryLocal::~ImpressoraConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ImpressoraConfigDto>;
+template class EntityRepositoryLocal<ImpressoraConfigDto>;
+template class SingleTableRepositoryLocal<ImpressoraConfigDto>;

@@ -36,3 +36,10 @@ std::vector<InstituicaoFinanceiraDto> InstituicaoFinanceiraRepositoryLocal::getA
     o.orderBy = QStringLiteral("nome");
     return getFull(o, test);
 }
+
+InstituicaoFinanceiraRepositoryLocal::InstituicaoFinanceiraRepositoryLocal() = default;
+InstituicaoFinanceiraRepositoryLocal::~InstituicaoFinanceiraRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<InstituicaoFinanceiraDto>;
+template class EntityRepositoryLocal<InstituicaoFinanceiraDto>;
+template class SingleTableRepositoryLocal<InstituicaoFinanceiraDto>;

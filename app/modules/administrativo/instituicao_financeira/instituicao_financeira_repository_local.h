@@ -3,10 +3,16 @@
 #include "modules/administrativo/instituicao_financeira/dtos/instituicao_financeira_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<InstituicaoFinanceiraDto>;
+extern template class EntityRepositoryLocal<InstituicaoFinanceiraDto>;
+extern template class SingleTableRepositoryLocal<InstituicaoFinanceiraDto>;
+
 class IInstituicaoFinanceiraRepositoryLocal : public SingleTableRepositoryLocal<InstituicaoFinanceiraDto> {};
 
 class InstituicaoFinanceiraRepositoryLocal final : public IInstituicaoFinanceiraRepositoryLocal {
 public:
+    InstituicaoFinanceiraRepositoryLocal();
+    ~InstituicaoFinanceiraRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("instituicao_financeira"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

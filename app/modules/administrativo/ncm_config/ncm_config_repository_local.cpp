@@ -22,3 +22,10 @@ std::optional<NcmConfigDto> NcmConfigRepositoryLocal::getByNcm(const QString& co
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
+
+NcmConfigRepositoryLocal::NcmConfigRepositoryLocal() = default;
+NcmConfigRepositoryLocal::~NcmConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NcmConfigDto>;
+template class EntityRepositoryLocal<NcmConfigDto>;
+template class SingleTableRepositoryLocal<NcmConfigDto>;

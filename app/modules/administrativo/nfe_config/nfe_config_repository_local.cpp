@@ -400,3 +400,10 @@ QString NfeConfigDto::toString() const
         .arg(serieNfe ? QString::number(*serieNfe) : QStringLiteral("null"),
              ultimoNumeroNfe ? QString::number(*ultimoNumeroNfe) : QStringLiteral("null"), certificado);
 }
+
+NfeConfigRepositoryLocal::NfeConfigRepositoryLocal() = default;
+NfeConfigRepositoryLocal::~NfeConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NfeConfigDto>;
+template class EntityRepositoryLocal<NfeConfigDto>;
+template class SingleTableRepositoryLocal<NfeConfigDto>;

@@ -3,6 +3,10 @@
 #include "modules/administrativo/nfe_config/config_nfe_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<NfeConfigDto>;
+extern template class EntityRepositoryLocal<NfeConfigDto>;
+extern template class SingleTableRepositoryLocal<NfeConfigDto>;
+
 // The config_nfe row. Every save and update refreshes the global state store's copy.
 class INfeConfigRepositoryLocal : public SingleTableRepositoryLocal<NfeConfigDto> {
 public:
@@ -19,6 +23,8 @@ public:
 
 class NfeConfigRepositoryLocal final : public INfeConfigRepositoryLocal {
 public:
+    NfeConfigRepositoryLocal();
+    ~NfeConfigRepositoryLocal() override;
     const schema::Bound<NfeConfigDto>* boundTable() const override { return &NfeConfigSchema::table(); }
     ColumnValues toMap(const NfeConfigDto& record) const override;
     NfeConfigDto fromMap(const Row& row) const override;

@@ -51,3 +51,15 @@ BuscaPrecoVinculacaoDto BuscaPrecoVinculacaoRepositoryLocal::fromMap(const Row& 
     d.nomeDispositivo = row.text(u"nome_dispositivo");
     return d;
 }
+
+BuscaPrecoConfigRepositoryLocal::~BuscaPrecoConfigRepositoryLocal() = default;
+
+BuscaPrecoVinculacaoRepositoryLocal::BuscaPrecoVinculacaoRepositoryLocal() = default;
+BuscaPrecoVinculacaoRepositoryLocal::~BuscaPrecoVinculacaoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<BuscaPrecoConfigDto>;
+template class BaseRepositoryLocal<BuscaPrecoVinculacaoDto>;
+template class EntityRepositoryLocal<BuscaPrecoConfigDto>;
+template class EntityRepositoryLocal<BuscaPrecoVinculacaoDto>;
+template class SingleTableRepositoryLocal<BuscaPrecoConfigDto>;
+template class SingleTableRepositoryLocal<BuscaPrecoVinculacaoDto>;

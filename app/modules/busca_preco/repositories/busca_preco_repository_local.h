@@ -7,12 +7,17 @@
 
 class BuscaPrecoEncrypterAes;
 
+extern template class BaseRepositoryLocal<BuscaPrecoConfigDto>;
+extern template class EntityRepositoryLocal<BuscaPrecoConfigDto>;
+extern template class SingleTableRepositoryLocal<BuscaPrecoConfigDto>;
+
 // The price-check app's settings row; the column holds the password encrypted as the app reads
 // it, the record the clear text. A stored text that does not decrypt fails the read.
 class IBuscaPrecoConfigRepositoryLocal : public SingleTableRepositoryLocal<BuscaPrecoConfigDto> {};
 
 class BuscaPrecoConfigRepositoryLocal final : public IBuscaPrecoConfigRepositoryLocal {
 public:
+    ~BuscaPrecoConfigRepositoryLocal() override;
     // The installation's key when none is given.
     explicit BuscaPrecoConfigRepositoryLocal(std::shared_ptr<const BuscaPrecoEncrypterAes> encrypter = nullptr);
     QString getTableName() const override { return QStringLiteral("busca_preco_config"); }
@@ -25,11 +30,17 @@ private:
     mutable std::shared_ptr<const BuscaPrecoEncrypterAes> encrypter_;
 };
 
+extern template class BaseRepositoryLocal<BuscaPrecoVinculacaoDto>;
+extern template class EntityRepositoryLocal<BuscaPrecoVinculacaoDto>;
+extern template class SingleTableRepositoryLocal<BuscaPrecoVinculacaoDto>;
+
 // The linked price-check devices.
 class IBuscaPrecoVinculacaoRepositoryLocal : public SingleTableRepositoryLocal<BuscaPrecoVinculacaoDto> {};
 
 class BuscaPrecoVinculacaoRepositoryLocal final : public IBuscaPrecoVinculacaoRepositoryLocal {
 public:
+    BuscaPrecoVinculacaoRepositoryLocal();
+    ~BuscaPrecoVinculacaoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("busca_preco_vinculacao"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const BuscaPrecoVinculacaoDto& record) const override;

@@ -144,3 +144,9 @@ ClienteEnderecoDto enderecoDe(const Row& row)
 }
 
 }  // namespace
+
+ClienteEnderecoRepository::ClienteEnderecoRepository() = default;
+ClienteEnderecoRepository::~ClienteEnderecoRepository() = default;
+
+template class BaseRepositoryLocal<ClienteEnderecoDto>;
+template class ChildTableRepositoryLocal<ClienteEnderecoDto, ClienteDto>;

@@ -7,10 +7,15 @@
 #include "shared/sqflite/cursor_reader.h"
 #include "shared/sqflite/cursor_time.h"
 
+extern template class BaseRepositoryLocal<ClienteEnderecoDto>;
+extern template class ChildTableRepositoryLocal<ClienteEnderecoDto, ClienteDto>;
+
 // A customer's addresses, written with their customer; read only through the customer's joined
 // query, whose aliased columns fromMap reads.
 class ClienteEnderecoRepository final : public ChildTableRepositoryLocal<ClienteEnderecoDto, ClienteDto> {
 public:
+    ClienteEnderecoRepository();
+    ~ClienteEnderecoRepository() override;
     QString getTableName() const override { return QStringLiteral("cliente_endereco"); }
     void create(Batch& batch) const override;
     std::vector<ClienteEnderecoDto>& getItens(ClienteDto& cliente) const override { return cliente.clienteEnderecos; }

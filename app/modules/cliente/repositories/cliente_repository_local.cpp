@@ -245,3 +245,9 @@ std::vector<ClienteDto> ClienteRepositoryLocal::getByTelefone(const std::optiona
     o.limit = kLimiteBuscaTelefone;
     return getFull(o);
 }
+
+ClienteRepositoryLocal::~ClienteRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ClienteDto>;
+template class EntityRepositoryLocal<ClienteDto>;
+template class ParentTableRepositoryLocal<ClienteDto>;

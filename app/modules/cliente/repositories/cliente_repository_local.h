@@ -5,6 +5,10 @@
 
 class ClienteEnderecoRepository;
 
+extern template class BaseRepositoryLocal<ClienteDto>;
+extern template class EntityRepositoryLocal<ClienteDto>;
+extern template class ParentTableRepositoryLocal<ClienteDto>;
+
 // Customers with their addresses and the addresses' cities, read in one joined query.
 class IClienteRepositoryLocal : public ParentTableRepositoryLocal<ClienteDto> {
 public:
@@ -17,6 +21,7 @@ public:
 
 class ClienteRepositoryLocal final : public IClienteRepositoryLocal {
 public:
+    ~ClienteRepositoryLocal() override;
     ClienteRepositoryLocal();
 
     QString getTableName() const override { return QStringLiteral("cliente"); }

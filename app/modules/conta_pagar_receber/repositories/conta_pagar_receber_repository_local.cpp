@@ -116,3 +116,10 @@ void ContaPagarReceberRepositoryLocal::deleteAllByVendas()
 {
     SQFLiteHelper::getDb()->execute(QStringLiteral("DELETE FROM conta_pagar_receber WHERE id_venda IS NOT NULL;"));
 }
+
+ContaPagarReceberRepositoryLocal::ContaPagarReceberRepositoryLocal() = default;
+ContaPagarReceberRepositoryLocal::~ContaPagarReceberRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ContaPagarReceberDto>;
+template class EntityRepositoryLocal<ContaPagarReceberDto>;
+template class SingleTableRepositoryLocal<ContaPagarReceberDto>;

@@ -3,6 +3,10 @@
 #include "modules/conta_pagar_receber/dtos/conta_pagar_receber_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ContaPagarReceberDto>;
+extern template class EntityRepositoryLocal<ContaPagarReceberDto>;
+extern template class SingleTableRepositoryLocal<ContaPagarReceberDto>;
+
 class IContaPagarReceberRepositoryLocal : public SingleTableRepositoryLocal<ContaPagarReceberDto> {
 public:
     // The open receivables (no live settlement) of the sale and/or customer, by due date.
@@ -16,6 +20,8 @@ public:
 
 class ContaPagarReceberRepositoryLocal final : public IContaPagarReceberRepositoryLocal {
 public:
+    ContaPagarReceberRepositoryLocal();
+    ~ContaPagarReceberRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("conta_pagar_receber"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const ContaPagarReceberDto& record) const override;

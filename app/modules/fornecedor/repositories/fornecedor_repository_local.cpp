@@ -148,3 +148,10 @@ std::optional<FornecedorDto> FornecedorRepositoryLocal::getByCpfCnpj(const QStri
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
+
+FornecedorRepositoryLocal::FornecedorRepositoryLocal() = default;
+FornecedorRepositoryLocal::~FornecedorRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<FornecedorDto>;
+template class EntityRepositoryLocal<FornecedorDto>;
+template class SingleTableRepositoryLocal<FornecedorDto>;

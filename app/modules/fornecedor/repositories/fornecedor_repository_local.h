@@ -3,6 +3,10 @@
 #include "modules/fornecedor/dtos/fornecedor_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<FornecedorDto>;
+extern template class EntityRepositoryLocal<FornecedorDto>;
+extern template class SingleTableRepositoryLocal<FornecedorDto>;
+
 class IFornecedorRepositoryLocal : public SingleTableRepositoryLocal<FornecedorDto> {
 public:
     // The first live supplier whose stored CPF/CNPJ is exactly this text.
@@ -13,6 +17,8 @@ public:
 // missing) leaves the address without a city.
 class FornecedorRepositoryLocal final : public IFornecedorRepositoryLocal {
 public:
+    FornecedorRepositoryLocal();
+    ~FornecedorRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("fornecedor"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

@@ -268,3 +268,10 @@ std::vector<RegistroAutenticacaoDto> LogAutenticacaoService::getRegistros(const 
 {
     return repository_->getRegistos(filtro);
 }
+
+LogAutenticacaoRepositoryLocal::LogAutenticacaoRepositoryLocal() = default;
+LogAutenticacaoRepositoryLocal::~LogAutenticacaoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<LogAutenticacaoDto>;
+template class EntityRepositoryLocal<LogAutenticacaoDto>;
+template class SingleTableRepositoryLocal<LogAutenticacaoDto>;

@@ -3,6 +3,10 @@
 #include "modules/operador/log_autenticacao/log_autenticacao_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<LogAutenticacaoDto>;
+extern template class EntityRepositoryLocal<LogAutenticacaoDto>;
+extern template class SingleTableRepositoryLocal<LogAutenticacaoDto>;
+
 class ILogAutenticacaoRepositoryLocal : public SingleTableRepositoryLocal<LogAutenticacaoDto> {
 public:
     // The rows of the log page, unordered. A failing query or an unreadable row fails the call.
@@ -11,6 +15,8 @@ public:
 
 class LogAutenticacaoRepositoryLocal final : public ILogAutenticacaoRepositoryLocal {
 public:
+    LogAutenticacaoRepositoryLocal();
+    ~LogAutenticacaoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("log_autenticacao"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const LogAutenticacaoDto& record) const override;

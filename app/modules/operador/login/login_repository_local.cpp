@@ -98,3 +98,10 @@ LoginDto LoginService::saveOrUpdate(LoginDto& record)
 }
 
 void LoginService::deleteRecord(LoginDto& record) { repository_->deleteRecord(record); }
+
+LoginRepositoryLocal::LoginRepositoryLocal() = default;
+LoginRepositoryLocal::~LoginRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<LoginDto>;
+template class EntityRepositoryLocal<LoginDto>;
+template class SingleTableRepositoryLocal<LoginDto>;

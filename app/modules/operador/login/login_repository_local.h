@@ -11,6 +11,10 @@ struct LoginDto {
     static LoginDto novo(const OperadorDto& operador);
 };
 
+extern template class BaseRepositoryLocal<LoginDto>;
+extern template class EntityRepositoryLocal<LoginDto>;
+extern template class SingleTableRepositoryLocal<LoginDto>;
+
 class ILoginRepositoryLocal : public SingleTableRepositoryLocal<LoginDto> {
 public:
     // The remembered logins whose password is still the operator's: a changed password drops
@@ -21,6 +25,8 @@ public:
 
 class LoginRepositoryLocal final : public ILoginRepositoryLocal {
 public:
+    LoginRepositoryLocal();
+    ~LoginRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("login"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const LoginDto& record) const override;

@@ -121,3 +121,10 @@ void OperadorRepositoryLocal::redefinirSenha(OperadorDto& operador)
                          {QStringLiteral("operador"), operador.base.id.value_or(QString()), operacao, DbTime::nowText()});
     txn.commit();
 }
+
+OperadorRepositoryLocal::OperadorRepositoryLocal() = default;
+OperadorRepositoryLocal::~OperadorRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<OperadorDto>;
+template class EntityRepositoryLocal<OperadorDto>;
+template class SingleTableRepositoryLocal<OperadorDto>;

@@ -3,6 +3,10 @@
 #include "modules/operador/dtos/operador_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<OperadorDto>;
+extern template class EntityRepositoryLocal<OperadorDto>;
+extern template class SingleTableRepositoryLocal<OperadorDto>;
+
 // The lookups of login, password recovery and the administrator's authorisation. Deleted
 // operators are invisible to all of them.
 class IOperadorRepositoryLocal : public SingleTableRepositoryLocal<OperadorDto> {
@@ -17,6 +21,8 @@ public:
 
 class OperadorRepositoryLocal final : public IOperadorRepositoryLocal {
 public:
+    OperadorRepositoryLocal();
+    ~OperadorRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("operador"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

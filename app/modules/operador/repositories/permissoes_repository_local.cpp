@@ -37,3 +37,10 @@ void PermissoesRepositoryLocal::validate(const PermissoesDto& r, bool) const
     if (r.valorMaximoDesconto > 100)
         throw AppException(QStringLiteral("O valor de desconto deve ser menor ou igual a 100."));
 }
+
+PermissoesRepositoryLocal::PermissoesRepositoryLocal() = default;
+PermissoesRepositoryLocal::~PermissoesRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PermissoesDto>;
+template class EntityRepositoryLocal<PermissoesDto>;
+template class SingleTableRepositoryLocal<PermissoesDto>;

@@ -75,3 +75,16 @@ std::optional<OrdemPagamentoConfigPosDto> OrdemPagamentoConfigPosRepository::get
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
+
+OrdemPagamentoConfigRepositoryLocal::OrdemPagamentoConfigRepositoryLocal() = default;
+OrdemPagamentoConfigRepositoryLocal::~OrdemPagamentoConfigRepositoryLocal() = default;
+
+OrdemPagamentoConfigPosRepository::OrdemPagamentoConfigPosRepository() = default;
+OrdemPagamentoConfigPosRepository::~OrdemPagamentoConfigPosRepository() = default;
+
+template class BaseRepositoryLocal<OrdemPagamentoConfigPosDto>;
+template class BaseRepositoryLocal<OrdemPagamentoConfigDto>;
+template class EntityRepositoryLocal<OrdemPagamentoConfigPosDto>;
+template class EntityRepositoryLocal<OrdemPagamentoConfigDto>;
+template class SingleTableRepositoryLocal<OrdemPagamentoConfigPosDto>;
+template class SingleTableRepositoryLocal<OrdemPagamentoConfigDto>;

@@ -56,3 +56,16 @@ void PagamentoIntegradoPOSRepositoryLocal::validate(const PagamentoIntegradoPOSD
     if (r.nome.trimmed().isEmpty()) throw AppException(QStringLiteral("Informe o nome do POS."));
     if (r.serial.trimmed().isEmpty()) throw AppException(QStringLiteral("Informe o serial do POS."));
 }
+
+PagamentoIntegradoConfigRepositoryLocal::PagamentoIntegradoConfigRepositoryLocal() = default;
+PagamentoIntegradoConfigRepositoryLocal::~PagamentoIntegradoConfigRepositoryLocal() = default;
+
+PagamentoIntegradoPOSRepositoryLocal::PagamentoIntegradoPOSRepositoryLocal() = default;
+PagamentoIntegradoPOSRepositoryLocal::~PagamentoIntegradoPOSRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PagamentoIntegradoConfigDto>;
+template class BaseRepositoryLocal<PagamentoIntegradoPOSDto>;
+template class EntityRepositoryLocal<PagamentoIntegradoConfigDto>;
+template class EntityRepositoryLocal<PagamentoIntegradoPOSDto>;
+template class SingleTableRepositoryLocal<PagamentoIntegradoConfigDto>;
+template class SingleTableRepositoryLocal<PagamentoIntegradoPOSDto>;

@@ -127,3 +127,14 @@ std::vector<PesavioConfigDto> PesavioConfigRepositoryLocal::getFull(const QueryO
     if (test) std::erase_if(out, [&](const PesavioConfigDto& r) { return !test(r); });
     return out;
 }
+
+PesavioProdutoRepositoryLocal::PesavioProdutoRepositoryLocal() = default;
+PesavioProdutoRepositoryLocal::~PesavioProdutoRepositoryLocal() = default;
+
+PesavioConfigRepositoryLocal::~PesavioConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PesavioConfigDto>;
+template class BaseRepositoryLocal<PesavioProdutoDto>;
+template class EntityRepositoryLocal<PesavioConfigDto>;
+template class ParentTableRepositoryLocal<PesavioConfigDto>;
+template class ChildTableRepositoryLocal<PesavioProdutoDto, PesavioConfigDto>;

@@ -8,9 +8,14 @@
 
 class PesavioEncrypterAes;
 
+extern template class BaseRepositoryLocal<PesavioProdutoDto>;
+extern template class ChildTableRepositoryLocal<PesavioProdutoDto, PesavioConfigDto>;
+
 // The products of the weighing app's settings row; only ever soft-deleted.
 class PesavioProdutoRepositoryLocal : public ChildTableRepositoryLocal<PesavioProdutoDto, PesavioConfigDto> {
 public:
+    PesavioProdutoRepositoryLocal();
+    ~PesavioProdutoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("pesavio_produto"); }
     QString getParentIdColumnName() const override { return QStringLiteral("id_config_pesavio"); }
     std::vector<PesavioProdutoDto>& getItens(PesavioConfigDto& parent) const override { return parent.produtos; }
@@ -22,10 +27,15 @@ public:
     PesavioProdutoDto fromConfigMap(const Row& row) const;
 };
 
+extern template class BaseRepositoryLocal<PesavioConfigDto>;
+extern template class EntityRepositoryLocal<PesavioConfigDto>;
+extern template class ParentTableRepositoryLocal<PesavioConfigDto>;
+
 // The weighing app's settings row with its products. The column holds the password encrypted as
 // the app reads it, the record the clear text; a stored text that does not decrypt fails the read.
 class PesavioConfigRepositoryLocal : public ParentTableRepositoryLocal<PesavioConfigDto> {
 public:
+    ~PesavioConfigRepositoryLocal() override;
     // The installation's key when none is given.
     explicit PesavioConfigRepositoryLocal(std::shared_ptr<const PesavioEncrypterAes> encrypter = nullptr,
                                           std::shared_ptr<PesavioProdutoRepositoryLocal> produtos = nullptr);

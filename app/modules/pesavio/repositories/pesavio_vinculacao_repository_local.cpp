@@ -21,3 +21,10 @@ PesavioVinculacaoDto PesavioVinculacaoRepositoryLocal::fromMap(const Row& row) c
     d.nomeDispositivo = row.text(u"nome_dispositivo");
     return d;
 }
+
+PesavioVinculacaoRepositoryLocal::PesavioVinculacaoRepositoryLocal() = default;
+PesavioVinculacaoRepositoryLocal::~PesavioVinculacaoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PesavioVinculacaoDto>;
+template class EntityRepositoryLocal<PesavioVinculacaoDto>;
+template class SingleTableRepositoryLocal<PesavioVinculacaoDto>;

@@ -39,3 +39,10 @@ ProdAjusteEstoqueDto ProdutoAjusteEstoqueFactory::criarDesajuste(const ProdAjust
     reverso.qtdAjuste = ajuste.qtdAjuste * -1;
     return reverso;
 }
+
+ProdAjusteEstoqueRepositoryLocal::ProdAjusteEstoqueRepositoryLocal() = default;
+ProdAjusteEstoqueRepositoryLocal::~ProdAjusteEstoqueRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdAjusteEstoqueDto>;
+template class EntityRepositoryLocal<ProdAjusteEstoqueDto>;
+template class SingleTableRepositoryLocal<ProdAjusteEstoqueDto>;

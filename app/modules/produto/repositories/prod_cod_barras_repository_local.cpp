@@ -18,3 +18,9 @@ ProdCodBarrasDto ProdCodBarrasRepositoryLocal::fromMap(const Row&) const
 {
     throw std::logic_error("barcodes are read with their product");
 }
+
+ProdCodBarrasRepositoryLocal::ProdCodBarrasRepositoryLocal() = default;
+ProdCodBarrasRepositoryLocal::~ProdCodBarrasRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdCodBarrasDto>;
+template class ChildTableRepositoryLocal<ProdCodBarrasDto, ProdutoDto>;

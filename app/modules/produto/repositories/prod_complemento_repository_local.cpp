@@ -323,3 +323,14 @@ void ProdComplementoRepositoryLocal::updateIdIFood(const ProdComplementoDto& rec
     }
     if (n == 0) throw AppException(QStringLiteral("Nenhum registro atualizado."));
 }
+
+ProdComplementoRepositoryLocal::~ProdComplementoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdComplementoDto>;
+template class EntityRepositoryLocal<ProdComplementoDto>;
+template class ParentTableRepositoryLocal<ProdComplementoDto>;
+
+ProdComplementoItemRepositoryLocal::ProdComplementoItemRepositoryLocal() = default;
+ProdComplementoItemRepositoryLocal::~ProdComplementoItemRepositoryLocal() = default;
+template class BaseRepositoryLocal<ProdComplementoItemDto>;
+template class ChildTableRepositoryLocal<ProdComplementoItemDto, ProdComplementoDto>;

@@ -18,10 +18,15 @@ public:
     virtual void validaComplemento(const ProdComplementoDto& complemento, const QString& erro, const QString& stackTrace) = 0;
 };
 
+extern template class BaseRepositoryLocal<ProdComplementoItemDto>;
+extern template class ChildTableRepositoryLocal<ProdComplementoItemDto, ProdComplementoDto>;
+
 // The items of an add-on group, written with their group; the sale screen also saves one alone.
 class ProdComplementoItemRepositoryLocal final
     : public ChildTableRepositoryLocal<ProdComplementoItemDto, ProdComplementoDto> {
 public:
+    ProdComplementoItemRepositoryLocal();
+    ~ProdComplementoItemRepositoryLocal() override;
     const schema::Bound<ProdComplementoItemDto>* boundTable() const override;
     static void createTriggers(Batch& batch);
     std::vector<ProdComplementoItemDto>& getItens(ProdComplementoDto& complemento) const override
@@ -50,9 +55,14 @@ public:
     void updateIdIFood(const ProdComplementoItemDto& record);
 };
 
+extern template class BaseRepositoryLocal<ProdComplementoDto>;
+extern template class EntityRepositoryLocal<ProdComplementoDto>;
+extern template class ParentTableRepositoryLocal<ProdComplementoDto>;
+
 // Add-on groups of the subgroups, each with its items, read in one joined query.
 class ProdComplementoRepositoryLocal : public ParentTableRepositoryLocal<ProdComplementoDto> {
 public:
+    ~ProdComplementoRepositoryLocal() override;
     // Without a sink the reports go to the error collector.
     explicit ProdComplementoRepositoryLocal(std::shared_ptr<IComplementoAnalytics> analytics = nullptr);
 

@@ -109,3 +109,9 @@ void ProdComposicaoItemRepositoryLocal::updateIdIFood(const std::vector<ProdComp
         }
     }
 }
+
+ProdComposicaoItemRepositoryLocal::~ProdComposicaoItemRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdComposicaoItemDto>;
+template class EntityRepositoryLocal<ProdComposicaoItemDto>;
+template class SingleTableRepositoryLocal<ProdComposicaoItemDto>;

@@ -10,10 +10,15 @@
 
 class ProdutoRepositoryLocal;
 
+extern template class BaseRepositoryLocal<ProdComposicaoItemDto>;
+extern template class EntityRepositoryLocal<ProdComposicaoItemDto>;
+extern template class SingleTableRepositoryLocal<ProdComposicaoItemDto>;
+
 // The flavour links of multi-flavour products. The products' triggers retire them when either
 // product is deleted or the multi-flavour product becomes plain.
 class ProdComposicaoItemRepositoryLocal : public SingleTableRepositoryLocal<ProdComposicaoItemDto> {
 public:
+    ~ProdComposicaoItemRepositoryLocal() override;
     explicit ProdComposicaoItemRepositoryLocal(std::shared_ptr<ProdutoRepositoryLocal> produtos);
 
     const schema::Bound<ProdComposicaoItemDto>* boundTable() const override;

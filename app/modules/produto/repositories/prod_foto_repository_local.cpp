@@ -52,3 +52,10 @@ std::vector<ProdFotoDto> ProdFotoRepositoryLocal::getAllByIdProduto(const QStrin
     o.orderBy = QStringLiteral("principal DESC");
     return getAll(o);
 }
+
+ProdFotoRepositoryLocal::ProdFotoRepositoryLocal() = default;
+ProdFotoRepositoryLocal::~ProdFotoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdFotoDto>;
+template class EntityRepositoryLocal<ProdFotoDto>;
+template class SingleTableRepositoryLocal<ProdFotoDto>;

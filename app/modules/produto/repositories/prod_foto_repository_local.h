@@ -3,9 +3,15 @@
 #include "modules/produto/dtos/prod_foto_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ProdFotoDto>;
+extern template class EntityRepositoryLocal<ProdFotoDto>;
+extern template class SingleTableRepositoryLocal<ProdFotoDto>;
+
 // The photos of products, the picture bytes stored unchanged. A deleted photo loses its picture.
 class ProdFotoRepositoryLocal : public SingleTableRepositoryLocal<ProdFotoDto> {
 public:
+    ProdFotoRepositoryLocal();
+    ~ProdFotoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("prod_foto"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const ProdFotoDto& record) const override;

@@ -287,3 +287,14 @@ void ProdGrupoRepositoryLocal::updateIdIFood(const ProdGrupoDto& record)
     }
     if (n == 0) throw AppException(QStringLiteral("Nenhum registro atualizado."));
 }
+
+ProdSubgrupoRepositoryLocal::ProdSubgrupoRepositoryLocal() = default;
+ProdSubgrupoRepositoryLocal::~ProdSubgrupoRepositoryLocal() = default;
+
+ProdGrupoRepositoryLocal::~ProdGrupoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdGrupoDto>;
+template class BaseRepositoryLocal<ProdSubgrupoDto>;
+template class EntityRepositoryLocal<ProdGrupoDto>;
+template class ParentTableRepositoryLocal<ProdGrupoDto>;
+template class ChildTableRepositoryLocal<ProdSubgrupoDto, ProdGrupoDto>;

@@ -6,9 +6,14 @@
 #include "shared/repositories/child_table_repository_local.h"
 #include "shared/repositories/parent_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ProdSubgrupoDto>;
+extern template class ChildTableRepositoryLocal<ProdSubgrupoDto, ProdGrupoDto>;
+
 // The subgroups of a group, written and read with it.
 class ProdSubgrupoRepositoryLocal final : public ChildTableRepositoryLocal<ProdSubgrupoDto, ProdGrupoDto> {
 public:
+    ProdSubgrupoRepositoryLocal();
+    ~ProdSubgrupoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("prod_subgrupo"); }
     void create(Batch& batch) const override;
     std::vector<ProdSubgrupoDto>& getItens(ProdGrupoDto& grupo) const override { return grupo.prodSubgrupos.items(); }
@@ -21,10 +26,15 @@ public:
     void removerTodosIdIFood(Transaction& txn);
 };
 
+extern template class BaseRepositoryLocal<ProdGrupoDto>;
+extern template class EntityRepositoryLocal<ProdGrupoDto>;
+extern template class ParentTableRepositoryLocal<ProdGrupoDto>;
+
 // Product groups with their subgroups, saved in one transaction. Unique names and the in-use
 // guards are the tables' triggers.
 class ProdGrupoRepositoryLocal : public ParentTableRepositoryLocal<ProdGrupoDto> {
 public:
+    ~ProdGrupoRepositoryLocal() override;
     ProdGrupoRepositoryLocal();
     QString getTableName() const override { return QStringLiteral("prod_grupo"); }
     void create(Batch& batch) const override;

@@ -29,3 +29,9 @@ ProdPrecoPlataformaDto ProdPrecoPlataformaRepositoryLocal::fromMap(const Row& ro
     p.idProduto = row.optText(u"id_produto");
     return p;
 }
+
+ProdPrecoPlataformaRepositoryLocal::ProdPrecoPlataformaRepositoryLocal() = default;
+ProdPrecoPlataformaRepositoryLocal::~ProdPrecoPlataformaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdPrecoPlataformaDto>;
+template class ChildTableRepositoryLocal<ProdPrecoPlataformaDto, ProdutoDto>;

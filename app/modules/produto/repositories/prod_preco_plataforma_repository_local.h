@@ -3,9 +3,14 @@
 #include "modules/produto/dtos/produto_dto.h"
 #include "shared/repositories/child_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ProdPrecoPlataformaDto>;
+extern template class ChildTableRepositoryLocal<ProdPrecoPlataformaDto, ProdutoDto>;
+
 // A product's own prices per platform, written with it.
 class ProdPrecoPlataformaRepositoryLocal final : public ChildTableRepositoryLocal<ProdPrecoPlataformaDto, ProdutoDto> {
 public:
+    ProdPrecoPlataformaRepositoryLocal();
+    ~ProdPrecoPlataformaRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("prod_preco_plataforma"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

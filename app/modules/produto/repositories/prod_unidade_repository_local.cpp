@@ -45,3 +45,10 @@ std::optional<ProdUnidadeDto> ProdUnidadeRepositoryLocal::getByDescricaoNormaliz
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
+
+ProdUnidadeRepositoryLocal::ProdUnidadeRepositoryLocal() = default;
+ProdUnidadeRepositoryLocal::~ProdUnidadeRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdUnidadeDto>;
+template class EntityRepositoryLocal<ProdUnidadeDto>;
+template class SingleTableRepositoryLocal<ProdUnidadeDto>;

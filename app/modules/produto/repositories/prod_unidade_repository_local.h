@@ -3,10 +3,16 @@
 #include "modules/produto/dtos/prod_unidade_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ProdUnidadeDto>;
+extern template class EntityRepositoryLocal<ProdUnidadeDto>;
+extern template class SingleTableRepositoryLocal<ProdUnidadeDto>;
+
 // The units of measure, seeded with the eight usual ones. Names are unique and a unit in use
 // stays (triggers); the record rules are checked here.
 class ProdUnidadeRepositoryLocal : public SingleTableRepositoryLocal<ProdUnidadeDto> {
 public:
+    ProdUnidadeRepositoryLocal();
+    ~ProdUnidadeRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("prod_unidade"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

@@ -1455,3 +1455,9 @@ void ProdutoRepositoryLocal::salvarCodigoBarras(ProdCodBarrasDto& codigo, Transa
 {
     codigosBarras_->saveInTransaction(codigo, txn);
 }
+
+ProdutoRepositoryLocal::~ProdutoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdutoDto>;
+template class EntityRepositoryLocal<ProdutoDto>;
+template class ParentTableRepositoryLocal<ProdutoDto>;

@@ -14,12 +14,17 @@ class ProdCodBarrasRepositoryLocal;
 class ProdPrecoPlataformaRepositoryLocal;
 class ProdutoCacheLeitura;
 
+extern template class BaseRepositoryLocal<ProdutoDto>;
+extern template class EntityRepositoryLocal<ProdutoDto>;
+extern template class ParentTableRepositoryLocal<ProdutoDto>;
+
 // Products with their barcodes and platform prices, written in one transaction; a read is one
 // query for the products and one per child table (over the same conditions, or the whole table
 // for a whole catalogue). A save never writes the stock: only the adjustment and sale-item
 // triggers move it.
 class ProdutoRepositoryLocal : public ParentTableRepositoryLocal<ProdutoDto> {
 public:
+    ~ProdutoRepositoryLocal() override;
     ProdutoRepositoryLocal();
 
     QString getTableName() const override { return QStringLiteral("produto"); }

@@ -77,3 +77,10 @@ void BalancaCheckoutConfigRepositoryLocal::validate(const BalancaCheckoutConfigD
     if (!r.sleep) throw AppException(QStringLiteral("Informe o sleep da comunicação."));
     if (!r.tempoLimite) throw AppException(QStringLiteral("Informe o tempo limite da comunicação."));
 }
+
+BalancaCheckoutConfigRepositoryLocal::BalancaCheckoutConfigRepositoryLocal() = default;
+BalancaCheckoutConfigRepositoryLocal::~BalancaCheckoutConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<BalancaCheckoutConfigDto>;
+template class EntityRepositoryLocal<BalancaCheckoutConfigDto>;
+template class SingleTableRepositoryLocal<BalancaCheckoutConfigDto>;

@@ -78,3 +78,10 @@ void BaseCentralizadaRepositoryLocal::gravarProgresso(qint64 ultimoIdSincronizad
         SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), std::nullopt, Operacao::Update);
     }
 }
+
+BaseCentralizadaRepositoryLocal::BaseCentralizadaRepositoryLocal() = default;
+BaseCentralizadaRepositoryLocal::~BaseCentralizadaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<BaseCentralizadaDto>;
+template class EntityRepositoryLocal<BaseCentralizadaDto>;
+template class SingleTableRepositoryLocal<BaseCentralizadaDto>;

@@ -3,6 +3,10 @@
 #include "modules/administrativo/base_centralizada/dtos/base_centralizada_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<BaseCentralizadaDto>;
+extern template class EntityRepositoryLocal<BaseCentralizadaDto>;
+extern template class SingleTableRepositoryLocal<BaseCentralizadaDto>;
+
 // The single row of base_centralizada.
 class IBaseCentralizadaRepository : public SingleTableRepositoryLocal<BaseCentralizadaDto> {
 public:
@@ -18,6 +22,8 @@ public:
 
 class BaseCentralizadaRepositoryLocal final : public IBaseCentralizadaRepository {
 public:
+    BaseCentralizadaRepositoryLocal();
+    ~BaseCentralizadaRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("base_centralizada"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const BaseCentralizadaDto& record) const override;

@@ -268,3 +268,14 @@ void ConfiguracaoCatalogoRepositoryLocal::salvarUltimoIdPedidoImportado(const QS
                               {ultimoId, idConfiguracao});
     if (n == 0) throw AppException(QStringLiteral("Nenhum registro atualizado"));
 }
+
+ConfiguracaoCatalogoRepositoryLocal::~ConfiguracaoCatalogoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ConfiguracaoCatalogoDto>;
+template class EntityRepositoryLocal<ConfiguracaoCatalogoDto>;
+template class ParentTableRepositoryLocal<ConfiguracaoCatalogoDto>;
+
+ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal::ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal() = default;
+ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal::~ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal() = default;
+template class BaseRepositoryLocal<CatalogoHorarioAtendimentoDto>;
+template class ChildTableRepositoryLocal<CatalogoHorarioAtendimentoDto, ConfiguracaoCatalogoDto>;

@@ -8,10 +8,15 @@
 #include "shared/repositories/child_table_repository_local.h"
 #include "shared/repositories/parent_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<CatalogoHorarioAtendimentoDto>;
+extern template class ChildTableRepositoryLocal<CatalogoHorarioAtendimentoDto, ConfiguracaoCatalogoDto>;
+
 // The opening hours, written and soft-deleted with their settings row.
 class ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal final
     : public ChildTableRepositoryLocal<CatalogoHorarioAtendimentoDto, ConfiguracaoCatalogoDto> {
 public:
+    ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal();
+    ~ConfiguracaoCatalogoHorarioAtendimentoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("config_catalogo_horario_atendimento"); }
     QString getParentIdColumnName() const override { return QStringLiteral("id_config_catalogo"); }
     std::vector<CatalogoHorarioAtendimentoDto>& getItens(ConfiguracaoCatalogoDto& parent) const override { return parent.horarios; }
@@ -21,9 +26,14 @@ public:
     void validate(const CatalogoHorarioAtendimentoDto& record, bool sincronizacao) const override;
 };
 
+extern template class BaseRepositoryLocal<ConfiguracaoCatalogoDto>;
+extern template class EntityRepositoryLocal<ConfiguracaoCatalogoDto>;
+extern template class ParentTableRepositoryLocal<ConfiguracaoCatalogoDto>;
+
 // The one settings row of the online catalogue and the digital menu, with its opening hours.
 class ConfiguracaoCatalogoRepositoryLocal : public ParentTableRepositoryLocal<ConfiguracaoCatalogoDto> {
 public:
+    ~ConfiguracaoCatalogoRepositoryLocal() override;
     ConfiguracaoCatalogoRepositoryLocal();
 
     QString getTableName() const override { return QStringLiteral("config_catalogo"); }

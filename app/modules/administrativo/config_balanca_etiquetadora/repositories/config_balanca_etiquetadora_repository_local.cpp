@@ -31,3 +31,10 @@ ConfigBalancaEtiquetadoraDto ConfigBalancaEtiquetadoraRepositoryLocal::fromMap(c
     d.modeloBalancaEtiquetadora = *modelo;
     return d;
 }
+
+ConfigBalancaEtiquetadoraRepositoryLocal::ConfigBalancaEtiquetadoraRepositoryLocal() = default;
+ConfigBalancaEtiquetadoraRepositoryLocal::~ConfigBalancaEtiquetadoraRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ConfigBalancaEtiquetadoraDto>;
+template class EntityRepositoryLocal<ConfigBalancaEtiquetadoraDto>;
+template class SingleTableRepositoryLocal<ConfigBalancaEtiquetadoraDto>;

@@ -73,3 +73,10 @@ QString token()
     return r ? r->token : QString();
 }
 }  // namespace ContaDigitalConfigLeitura
+
+ContaDigitalConfigRepositoryLocal::ContaDigitalConfigRepositoryLocal() = default;
+ContaDigitalConfigRepositoryLocal::~ContaDigitalConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ContaDigitalConfigDto>;
+template class EntityRepositoryLocal<ContaDigitalConfigDto>;
+template class SingleTableRepositoryLocal<ContaDigitalConfigDto>;

@@ -30,3 +30,10 @@ ConfigMesasComandasDto ConfigMesasComandasRepositoryLocal::fromMap(const Row& ro
     r.limiteConsumo.valorLimiteConsumo = row.isNull(u"limite_consumo_valor") ? 0.0 : row.real(u"limite_consumo_valor");
     return r;
 }
+
+ConfigMesasComandasRepositoryLocal::ConfigMesasComandasRepositoryLocal() = default;
+ConfigMesasComandasRepositoryLocal::~ConfigMesasComandasRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ConfigMesasComandasDto>;
+template class EntityRepositoryLocal<ConfigMesasComandasDto>;
+template class SingleTableRepositoryLocal<ConfigMesasComandasDto>;

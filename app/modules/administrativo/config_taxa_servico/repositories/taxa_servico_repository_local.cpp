@@ -55,3 +55,10 @@ std::optional<TaxaServicoDto> TaxaServicoRepositoryLocal::getByDescription(const
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
+
+TaxaServicoRepositoryLocal::TaxaServicoRepositoryLocal() = default;
+TaxaServicoRepositoryLocal::~TaxaServicoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<TaxaServicoDto>;
+template class EntityRepositoryLocal<TaxaServicoDto>;
+template class SingleTableRepositoryLocal<TaxaServicoDto>;

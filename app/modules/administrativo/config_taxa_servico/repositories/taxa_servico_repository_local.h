@@ -3,9 +3,15 @@
 #include "modules/administrativo/config_taxa_servico/dtos/taxa_servico_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<TaxaServicoDto>;
+extern template class EntityRepositoryLocal<TaxaServicoDto>;
+extern template class SingleTableRepositoryLocal<TaxaServicoDto>;
+
 // The configured service fees, always listed by name.
 class TaxaServicoRepositoryLocal : public SingleTableRepositoryLocal<TaxaServicoDto> {
 public:
+    TaxaServicoRepositoryLocal();
+    ~TaxaServicoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("taxa_servico"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const TaxaServicoDto& record) const override;

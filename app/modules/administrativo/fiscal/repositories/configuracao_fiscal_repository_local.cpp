@@ -37,3 +37,10 @@ ConfiguracaoFiscalDto ConfiguracaoFiscalRepositoryLocal::fromMap(const Row& row)
     if (const auto cst = row.optText(u"cst_pis_cofins")) d.sitTribPisCofins = &SituacaoTributariaPisCofinsDto::getByCodigo(*cst);
     return d;
 }
+
+ConfiguracaoFiscalRepositoryLocal::ConfiguracaoFiscalRepositoryLocal() = default;
+ConfiguracaoFiscalRepositoryLocal::~ConfiguracaoFiscalRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ConfiguracaoFiscalDto>;
+template class EntityRepositoryLocal<ConfiguracaoFiscalDto>;
+template class SingleTableRepositoryLocal<ConfiguracaoFiscalDto>;

@@ -53,3 +53,10 @@ void PixConfigRepositoryLocal::validate(const PixConfigDto& r, bool) const
     if (r.cidade->size() > 15)
         throw AppException(QStringLiteral("O nome da cidade do titular da conta deve ter no máximo 15 caracteres."));
 }
+
+PixConfigRepositoryLocal::PixConfigRepositoryLocal() = default;
+PixConfigRepositoryLocal::~PixConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PixConfigDto>;
+template class EntityRepositoryLocal<PixConfigDto>;
+template class SingleTableRepositoryLocal<PixConfigDto>;

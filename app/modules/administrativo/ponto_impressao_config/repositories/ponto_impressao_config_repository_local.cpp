@@ -55,3 +55,10 @@ void PontoImpressaoConfigRepositoryLocal::desvincularMonitorKds(const QString& i
                                                    "data_hora_ultima_alteracao = ? WHERE id_config_ponto_impressao = ?"),
                                     {DbTime::nowText(), idPontoImpressao});
 }
+
+PontoImpressaoConfigRepositoryLocal::PontoImpressaoConfigRepositoryLocal() = default;
+PontoImpressaoConfigRepositoryLocal::~PontoImpressaoConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<PontoImpressaoConfigDto>;
+template class EntityRepositoryLocal<PontoImpressaoConfigDto>;
+template class SingleTableRepositoryLocal<PontoImpressaoConfigDto>;

@@ -3,8 +3,14 @@
 #include "modules/administrativo/ponto_impressao_config/repositories/ponto_impressao_config_schema.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<PontoImpressaoConfigDto>;
+extern template class EntityRepositoryLocal<PontoImpressaoConfigDto>;
+extern template class SingleTableRepositoryLocal<PontoImpressaoConfigDto>;
+
 class PontoImpressaoConfigRepositoryLocal : public SingleTableRepositoryLocal<PontoImpressaoConfigDto> {
 public:
+    PontoImpressaoConfigRepositoryLocal();
+    ~PontoImpressaoConfigRepositoryLocal() override;
     const schema::Bound<PontoImpressaoConfigDto>* boundTable() const override { return &pontoImpressaoConfigBound(); }
     // Columns by position, as the bound table reads them: the list reads every point at once.
     std::vector<PontoImpressaoConfigDto> getFull(const QueryOptions& options = {},

@@ -270,3 +270,14 @@ TotaisCaixaAtual FechamentoCaixaRepositoryLocal::totaisCaixaAtual(Database& db, 
     if (!totais.empty()) t.valorTotal = totais.front().real(u"recebido") - totais.front().real(u"troco");
     return t;
 }
+
+FechamentoCaixaRepositoryLocal::~FechamentoCaixaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<FechamentoCaixaDto>;
+template class EntityRepositoryLocal<FechamentoCaixaDto>;
+template class ParentTableRepositoryLocal<FechamentoCaixaDto>;
+
+FechamentoCaixaFormaPagamentoRepositoryLocal::FechamentoCaixaFormaPagamentoRepositoryLocal() = default;
+FechamentoCaixaFormaPagamentoRepositoryLocal::~FechamentoCaixaFormaPagamentoRepositoryLocal() = default;
+template class BaseRepositoryLocal<FechamentoCaixaFormaPagamentoDto>;
+template class ChildTableRepositoryLocal<FechamentoCaixaFormaPagamentoDto, FechamentoCaixaDto>;

@@ -3,10 +3,15 @@
 #include "modules/pdv/submodules/fechamento_caixa/fechamento_caixa_dto.h"
 #include "shared/repositories/parent_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<FechamentoCaixaFormaPagamentoDto>;
+extern template class ChildTableRepositoryLocal<FechamentoCaixaFormaPagamentoDto, FechamentoCaixaDto>;
+
 // The per-form totals of a session, written with it.
 class FechamentoCaixaFormaPagamentoRepositoryLocal final
     : public ChildTableRepositoryLocal<FechamentoCaixaFormaPagamentoDto, FechamentoCaixaDto> {
 public:
+    FechamentoCaixaFormaPagamentoRepositoryLocal();
+    ~FechamentoCaixaFormaPagamentoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("fechamento_caixa_forma_pagamento"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const FechamentoCaixaFormaPagamentoDto& record) const override;
@@ -18,6 +23,10 @@ public:
     }
     QString getParentIdColumnName() const override { return QStringLiteral("id_fechamento_caixa"); }
 };
+
+extern template class BaseRepositoryLocal<FechamentoCaixaDto>;
+extern template class EntityRepositoryLocal<FechamentoCaixaDto>;
+extern template class ParentTableRepositoryLocal<FechamentoCaixaDto>;
 
 class IFechamentoCaixaRepositoryLocal : public ParentTableRepositoryLocal<FechamentoCaixaDto> {
 public:
@@ -39,6 +48,7 @@ public:
 
 class FechamentoCaixaRepositoryLocal final : public IFechamentoCaixaRepositoryLocal {
 public:
+    ~FechamentoCaixaRepositoryLocal() override;
     FechamentoCaixaRepositoryLocal();
     QString getTableName() const override { return QStringLiteral("fechamento_caixa"); }
     void create(Batch& batch) const override;

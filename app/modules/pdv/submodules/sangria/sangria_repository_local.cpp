@@ -10,3 +10,11 @@ const MovimentoCaixaTipo& SangriaRepositoryLocal::tipo() const
 }
 
 void SangriaRepositoryLocal::create(Batch& batch) const { sangriaTable().create(batch); }
+
+SangriaRepositoryLocal::SangriaRepositoryLocal() = default;
+SangriaRepositoryLocal::~SangriaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<SangriaDto>;
+template class EntityRepositoryLocal<SangriaDto>;
+template class SingleTableRepositoryLocal<SangriaDto>;
+template class MovimentoCaixaRepositoryLocal<SangriaDto>;

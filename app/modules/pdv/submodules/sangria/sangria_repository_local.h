@@ -2,11 +2,18 @@
 
 #include "modules/pdv/submodules/fechamento_caixa/movimento_caixa.h"
 
+extern template class BaseRepositoryLocal<SangriaDto>;
+extern template class EntityRepositoryLocal<SangriaDto>;
+extern template class SingleTableRepositoryLocal<SangriaDto>;
+extern template class MovimentoCaixaRepositoryLocal<SangriaDto>;
+
 // Withdrawals, stored negative.
 class ISangriaRepositoryLocal : public MovimentoCaixaRepositoryLocal<SangriaDto> {};
 
 class SangriaRepositoryLocal final : public ISangriaRepositoryLocal {
 public:
+    SangriaRepositoryLocal();
+    ~SangriaRepositoryLocal() override;
     const MovimentoCaixaTipo& tipo() const override;
     void create(Batch& batch) const override;
 };

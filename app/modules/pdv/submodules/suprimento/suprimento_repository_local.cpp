@@ -10,3 +10,11 @@ const MovimentoCaixaTipo& SuprimentoRepositoryLocal::tipo() const
 }
 
 void SuprimentoRepositoryLocal::create(Batch& batch) const { suprimentoTable().create(batch); }
+
+SuprimentoRepositoryLocal::SuprimentoRepositoryLocal() = default;
+SuprimentoRepositoryLocal::~SuprimentoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<SuprimentoDto>;
+template class EntityRepositoryLocal<SuprimentoDto>;
+template class SingleTableRepositoryLocal<SuprimentoDto>;
+template class MovimentoCaixaRepositoryLocal<SuprimentoDto>;

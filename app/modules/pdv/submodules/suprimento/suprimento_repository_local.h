@@ -2,11 +2,18 @@
 
 #include "modules/pdv/submodules/fechamento_caixa/movimento_caixa.h"
 
+extern template class BaseRepositoryLocal<SuprimentoDto>;
+extern template class EntityRepositoryLocal<SuprimentoDto>;
+extern template class SingleTableRepositoryLocal<SuprimentoDto>;
+extern template class MovimentoCaixaRepositoryLocal<SuprimentoDto>;
+
 // Deposits, the opening float among them.
 class ISuprimentoRepositoryLocal : public MovimentoCaixaRepositoryLocal<SuprimentoDto> {};
 
 class SuprimentoRepositoryLocal final : public ISuprimentoRepositoryLocal {
 public:
+    SuprimentoRepositoryLocal();
+    ~SuprimentoRepositoryLocal() override;
     const MovimentoCaixaTipo& tipo() const override;
     void create(Batch& batch) const override;
 };

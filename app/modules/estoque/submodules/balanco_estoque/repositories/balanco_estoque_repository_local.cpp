@@ -310,3 +310,12 @@ std::vector<BalancoEstoqueDto> BalancoEstoqueRepositoryLocal::filtrar(const std:
     o.where = condicoes.join(QStringLiteral(" AND "));
     return getFull(o);
 }
+
+BalancoEstoqueItemRepositoryLocal::BalancoEstoqueItemRepositoryLocal() = default;
+BalancoEstoqueItemRepositoryLocal::~BalancoEstoqueItemRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<BalancoEstoqueItemDto>;
+template class BaseRepositoryLocal<BalancoEstoqueDto>;
+template class EntityRepositoryLocal<BalancoEstoqueDto>;
+template class ParentTableRepositoryLocal<BalancoEstoqueDto>;
+template class ChildTableRepositoryLocal<BalancoEstoqueItemDto, BalancoEstoqueDto>;

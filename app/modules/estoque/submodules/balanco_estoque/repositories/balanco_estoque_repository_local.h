@@ -13,9 +13,14 @@
 
 class ProdutoRepositoryLocal;
 
+extern template class BaseRepositoryLocal<BalancoEstoqueItemDto>;
+extern template class ChildTableRepositoryLocal<BalancoEstoqueItemDto, BalancoEstoqueDto>;
+
 // The items of a count, written and soft-deleted with it.
 class BalancoEstoqueItemRepositoryLocal final : public ChildTableRepositoryLocal<BalancoEstoqueItemDto, BalancoEstoqueDto> {
 public:
+    BalancoEstoqueItemRepositoryLocal();
+    ~BalancoEstoqueItemRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("balanco_estoque_item"); }
     QString getParentIdColumnName() const override { return QStringLiteral("id_balanco_estoque"); }
     std::vector<BalancoEstoqueItemDto>& getItens(BalancoEstoqueDto& parent) const override { return parent.itens; }
@@ -26,6 +31,10 @@ public:
     // The counted quantity may be 0, never below.
     void validate(const BalancoEstoqueItemDto& record, bool sincronizacao) const override;
 };
+
+extern template class BaseRepositoryLocal<BalancoEstoqueDto>;
+extern template class EntityRepositoryLocal<BalancoEstoqueDto>;
+extern template class ParentTableRepositoryLocal<BalancoEstoqueDto>;
 
 class IBalancoEstoqueRepositoryLocal : public ParentTableRepositoryLocal<BalancoEstoqueDto> {
 public:

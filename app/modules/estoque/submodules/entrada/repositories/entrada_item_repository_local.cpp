@@ -76,3 +76,9 @@ void EntradaItemRepositoryLocal::validate(const EntradaItemDto& r, bool) const
         throw AppException(QStringLiteral("O preço de custo do produto \"%1\" deve ser no máximo %2.")
                                .arg(descricao, utilvano::text::formatted(NumeroExterno::kQuantidadeMaxima)));
 }
+
+EntradaItemRepositoryLocal::EntradaItemRepositoryLocal() = default;
+EntradaItemRepositoryLocal::~EntradaItemRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<EntradaItemDto>;
+template class ChildTableRepositoryLocal<EntradaItemDto, EntradaDto>;

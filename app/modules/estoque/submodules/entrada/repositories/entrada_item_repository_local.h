@@ -3,11 +3,16 @@
 #include "modules/estoque/submodules/entrada/dtos/entrada_dto.h"
 #include "shared/repositories/child_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<EntradaItemDto>;
+extern template class ChildTableRepositoryLocal<EntradaItemDto, EntradaDto>;
+
 class IEntradaItemRepositoryLocal : public ChildTableRepositoryLocal<EntradaItemDto, EntradaDto> {};
 
 // The items of an entry, written and soft-deleted with it.
 class EntradaItemRepositoryLocal final : public IEntradaItemRepositoryLocal {
 public:
+    EntradaItemRepositoryLocal();
+    ~EntradaItemRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("entrada_item"); }
     QString getParentIdColumnName() const override { return QStringLiteral("id_entrada"); }
     std::vector<EntradaItemDto>& getItens(EntradaDto& parent) const override { return parent.itens; }

@@ -277,3 +277,7 @@ std::vector<EntradaSimpleDto> EntradaRepositoryLocal::getEntradasSimple(const st
     });
     return out;
 }
+
+template class BaseRepositoryLocal<EntradaDto>;
+template class EntityRepositoryLocal<EntradaDto>;
+template class ParentTableRepositoryLocal<EntradaDto>;

@@ -12,6 +12,10 @@ class FornecedorRepositoryLocal;
 class NotaFiscalCompraRepositoryLocal;
 class ProdutoRepositoryLocal;
 
+extern template class BaseRepositoryLocal<EntradaDto>;
+extern template class EntityRepositoryLocal<EntradaDto>;
+extern template class ParentTableRepositoryLocal<EntradaDto>;
+
 class IEntradaRepositoryLocal : public ParentTableRepositoryLocal<EntradaDto> {
 public:
     // The live entry made from the invoice.

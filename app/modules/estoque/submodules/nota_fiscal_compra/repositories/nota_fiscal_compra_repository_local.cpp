@@ -158,3 +158,10 @@ void NotaFiscalCompraRepositoryLocal::updateManifestacaoRealizada(const QString&
         SQFLiteHelper::throwable(e, e.stackTrace(), getTableName(), id, Operacao::Update);
     }
 }
+
+NotaFiscalCompraRepositoryLocal::NotaFiscalCompraRepositoryLocal() = default;
+NotaFiscalCompraRepositoryLocal::~NotaFiscalCompraRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<NotaFiscalCompraDto>;
+template class EntityRepositoryLocal<NotaFiscalCompraDto>;
+template class SingleTableRepositoryLocal<NotaFiscalCompraDto>;

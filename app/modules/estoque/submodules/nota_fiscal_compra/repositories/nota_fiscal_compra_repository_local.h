@@ -16,6 +16,10 @@ struct FiltroNotaFiscalCompra {
     std::optional<QString> id;
 };
 
+extern template class BaseRepositoryLocal<NotaFiscalCompraDto>;
+extern template class EntityRepositoryLocal<NotaFiscalCompraDto>;
+extern template class SingleTableRepositoryLocal<NotaFiscalCompraDto>;
+
 class INotaFiscalCompraRepositoryLocal : public SingleTableRepositoryLocal<NotaFiscalCompraDto> {
 public:
     // List rows newest issue first; "Data inicial deve ser menor ou igual a data final." when
@@ -32,6 +36,8 @@ public:
 // Purchase invoices; the table keeps one live row per access key (its triggers).
 class NotaFiscalCompraRepositoryLocal final : public INotaFiscalCompraRepositoryLocal {
 public:
+    NotaFiscalCompraRepositoryLocal();
+    ~NotaFiscalCompraRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("nota_fiscal_compra"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

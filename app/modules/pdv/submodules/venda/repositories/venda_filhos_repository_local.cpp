@@ -496,3 +496,37 @@ VendaItemTransferenciaDto VendaItemTransferenciaRepositoryLocal::fromMap(const R
     r.operacao = *operacao;
     return r;
 }
+
+VendaItemComplementoItemRepositoryLocal::VendaItemComplementoItemRepositoryLocal() = default;
+VendaItemComplementoItemRepositoryLocal::~VendaItemComplementoItemRepositoryLocal() = default;
+
+VendaItemRepositoryLocal::VendaItemRepositoryLocal() = default;
+VendaItemRepositoryLocal::~VendaItemRepositoryLocal() = default;
+
+VendaItemComposicaoRepositoryLocal::VendaItemComposicaoRepositoryLocal() = default;
+VendaItemComposicaoRepositoryLocal::~VendaItemComposicaoRepositoryLocal() = default;
+
+VendaFormaPagamentoRepositoryLocal::VendaFormaPagamentoRepositoryLocal() = default;
+VendaFormaPagamentoRepositoryLocal::~VendaFormaPagamentoRepositoryLocal() = default;
+
+VendaAtendimentoChildRepositoryLocal::VendaAtendimentoChildRepositoryLocal() = default;
+VendaAtendimentoChildRepositoryLocal::~VendaAtendimentoChildRepositoryLocal() = default;
+
+VendaTaxaServicoRepositoryLocal::VendaTaxaServicoRepositoryLocal() = default;
+VendaTaxaServicoRepositoryLocal::~VendaTaxaServicoRepositoryLocal() = default;
+
+VendaItemTransferenciaRepositoryLocal::VendaItemTransferenciaRepositoryLocal() = default;
+VendaItemTransferenciaRepositoryLocal::~VendaItemTransferenciaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<VendaAtendimentoDto>;
+template class BaseRepositoryLocal<VendaFormaPagamentoDto>;
+template class BaseRepositoryLocal<VendaItemComplementoItemDto>;
+template class BaseRepositoryLocal<VendaItemComposicaoDto>;
+template class BaseRepositoryLocal<VendaItemDto>;
+template class BaseRepositoryLocal<VendaItemTransferenciaDto>;
+template class BaseRepositoryLocal<VendaTaxaServicoDto>;
+template class VendaFilhoRepositoryLocal<VendaAtendimentoDto>;
+template class VendaFilhoRepositoryLocal<VendaFormaPagamentoDto>;
+template class VendaFilhoRepositoryLocal<VendaItemComposicaoDto>;
+template class VendaFilhoRepositoryLocal<VendaItemDto>;
+template class VendaFilhoRepositoryLocal<VendaTaxaServicoDto>;

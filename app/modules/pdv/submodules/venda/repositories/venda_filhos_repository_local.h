@@ -97,10 +97,14 @@ protected:
     virtual void aposBatch(C&, Batch&) {}
 };
 
+extern template class BaseRepositoryLocal<VendaItemComplementoItemDto>;
+
 // The add-ons of an item; written by the item repository, never skipped and never removed: a
 // removed add-on is kept marked deleted.
 class VendaItemComplementoItemRepositoryLocal : public BaseRepositoryLocal<VendaItemComplementoItemDto> {
 public:
+    VendaItemComplementoItemRepositoryLocal();
+    ~VendaItemComplementoItemRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_item_complemento_item"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaItemComplementoItemDto& record) const override;
@@ -111,8 +115,13 @@ public:
     void appendBatch(VendaItemComplementoItemDto& record, Batch& batch) const { appendBatchInsert(record, batch); }
 };
 
+extern template class BaseRepositoryLocal<VendaItemDto>;
+extern template class VendaFilhoRepositoryLocal<VendaItemDto>;
+
 class VendaItemRepositoryLocal final : public VendaFilhoRepositoryLocal<VendaItemDto> {
 public:
+    VendaItemRepositoryLocal();
+    ~VendaItemRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_item"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaItemDto& record) const override;
@@ -129,8 +138,13 @@ protected:
     void aposBatch(VendaItemDto& record, Batch& batch) override;
 };
 
+extern template class BaseRepositoryLocal<VendaItemComposicaoDto>;
+extern template class VendaFilhoRepositoryLocal<VendaItemComposicaoDto>;
+
 class VendaItemComposicaoRepositoryLocal final : public VendaFilhoRepositoryLocal<VendaItemComposicaoDto> {
 public:
+    VendaItemComposicaoRepositoryLocal();
+    ~VendaItemComposicaoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_item_composicao"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaItemComposicaoDto& record) const override;
@@ -139,8 +153,13 @@ public:
     std::vector<VendaItemComposicaoDto*> filhos(VendaDto& venda) const override;
 };
 
+extern template class BaseRepositoryLocal<VendaFormaPagamentoDto>;
+extern template class VendaFilhoRepositoryLocal<VendaFormaPagamentoDto>;
+
 class VendaFormaPagamentoRepositoryLocal final : public VendaFilhoRepositoryLocal<VendaFormaPagamentoDto> {
 public:
+    VendaFormaPagamentoRepositoryLocal();
+    ~VendaFormaPagamentoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_forma_pagamento"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaFormaPagamentoDto& record) const override;
@@ -153,8 +172,13 @@ protected:
     ColumnValues deleteMap(const VendaFormaPagamentoDto& record) const override;
 };
 
+extern template class BaseRepositoryLocal<VendaAtendimentoDto>;
+extern template class VendaFilhoRepositoryLocal<VendaAtendimentoDto>;
+
 class VendaAtendimentoChildRepositoryLocal final : public VendaFilhoRepositoryLocal<VendaAtendimentoDto> {
 public:
+    VendaAtendimentoChildRepositoryLocal();
+    ~VendaAtendimentoChildRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_atendimento"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaAtendimentoDto& record) const override;
@@ -164,8 +188,13 @@ public:
     void updateVersao(const VendaAtendimentoDto& record, Transaction& txn);
 };
 
+extern template class BaseRepositoryLocal<VendaTaxaServicoDto>;
+extern template class VendaFilhoRepositoryLocal<VendaTaxaServicoDto>;
+
 class VendaTaxaServicoRepositoryLocal final : public VendaFilhoRepositoryLocal<VendaTaxaServicoDto> {
 public:
+    VendaTaxaServicoRepositoryLocal();
+    ~VendaTaxaServicoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_taxa_servico"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaTaxaServicoDto& record) const override;
@@ -173,9 +202,13 @@ public:
     std::vector<VendaTaxaServicoDto*> filhos(VendaDto& venda) const override;
 };
 
+extern template class BaseRepositoryLocal<VendaItemTransferenciaDto>;
+
 // The item transfers between attendances; written by the merge of tabs, read with the items.
 class VendaItemTransferenciaRepositoryLocal final : public BaseRepositoryLocal<VendaItemTransferenciaDto> {
 public:
+    VendaItemTransferenciaRepositoryLocal();
+    ~VendaItemTransferenciaRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_item_transferencia"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaItemTransferenciaDto& record) const override;

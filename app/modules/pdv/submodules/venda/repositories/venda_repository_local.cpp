@@ -490,3 +490,9 @@ void VendaRepositoryLocal::atualizarVendaOrdemPagamento(const VendaOrdemPagament
 {
     VendaOrdemPagamentoRepositoryLocal().atualizarVendaOrdemPagamento(ordem);
 }
+
+VendaRepositoryLocal::~VendaRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<VendaDto>;
+template class EntityRepositoryLocal<VendaDto>;
+template class ParentTableRepositoryLocal<VendaDto>;

@@ -89,10 +89,15 @@ struct VendasFiltroRelatorio {
     std::optional<QString> idGrupo, idSubgrupo, idCliente, idDispositivo, idOperador;
 };
 
+extern template class BaseRepositoryLocal<VendaDto>;
+extern template class EntityRepositoryLocal<VendaDto>;
+extern template class ParentTableRepositoryLocal<VendaDto>;
+
 // The sales of the local database: the sale row with its child rows, its rules, the device's
 // running number, the targeted updates and the read queries. Never calls the network.
 class VendaRepositoryLocal : public ParentTableRepositoryLocal<VendaDto>, public IFechamentoCaixaOperacao {
 public:
+    ~VendaRepositoryLocal() override;
     // `codigoDispositivo` gives this device's code, read on the given connection (by default the
     // centralised-base row's, 1 when there is none).
     explicit VendaRepositoryLocal(VendaRegras::Ambiente ambiente = {},

@@ -16,3 +16,11 @@ ComandaConfigDto ComandaConfigRepositoryLocal::fromMap(const Row& row) const
 {
     return ComandaConfigDto(baseFromMap(row), row.integer(u"numero"));
 }
+
+ComandaConfigRepositoryLocal::ComandaConfigRepositoryLocal() = default;
+ComandaConfigRepositoryLocal::~ComandaConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ComandaConfigDto>;
+template class EntityRepositoryLocal<ComandaConfigDto>;
+template class SingleTableRepositoryLocal<ComandaConfigDto>;
+template class NumeroConfigRepositoryLocal<ComandaConfigDto>;

@@ -19,3 +19,11 @@ MesaConfigDto MesaConfigRepositoryLocal::fromMap(const Row& row) const
     return MesaConfigDto(baseFromMap(row), row.integer(u"numero"), !row.isNull(u"bloqueada") && row.integer(u"bloqueada") == 1,
                          row.integer(u"versao"));
 }
+
+MesaConfigRepositoryLocal::MesaConfigRepositoryLocal() = default;
+MesaConfigRepositoryLocal::~MesaConfigRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<MesaConfigDto>;
+template class EntityRepositoryLocal<MesaConfigDto>;
+template class SingleTableRepositoryLocal<MesaConfigDto>;
+template class NumeroConfigRepositoryLocal<MesaConfigDto>;

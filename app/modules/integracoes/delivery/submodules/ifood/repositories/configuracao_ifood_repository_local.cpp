@@ -65,3 +65,10 @@ void ConfiguracaoIFoodRepositoryLocal::validate(const ConfiguracaoIFoodDto& r, b
     if (semTexto(r.refreshToken))
         throw AppException(QStringLiteral("\"refresh_token\" deve ser informado para realizar a configuração com o iFood."));
 }
+
+ConfiguracaoIFoodRepositoryLocal::ConfiguracaoIFoodRepositoryLocal() = default;
+ConfiguracaoIFoodRepositoryLocal::~ConfiguracaoIFoodRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ConfiguracaoIFoodDto>;
+template class EntityRepositoryLocal<ConfiguracaoIFoodDto>;
+template class SingleTableRepositoryLocal<ConfiguracaoIFoodDto>;

@@ -113,3 +113,10 @@ void EventIFoodRepositoryLocal::deleteOldestsEventsIFood(const QDateTime& agora)
         Logger::saveLogFile(e, Logger::currentStackTrace());
     }
 }
+
+EventIFoodRepositoryLocal::EventIFoodRepositoryLocal() = default;
+EventIFoodRepositoryLocal::~EventIFoodRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<EventIFoodDto>;
+template class EntityRepositoryLocal<EventIFoodDto>;
+template class SingleTableRepositoryLocal<EventIFoodDto>;

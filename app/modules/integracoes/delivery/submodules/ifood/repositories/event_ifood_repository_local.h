@@ -9,6 +9,10 @@
 #include "modules/integracoes/delivery/submodules/ifood/dtos/polling_ifood.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<EventIFoodDto>;
+extern template class EntityRepositoryLocal<EventIFoodDto>;
+extern template class SingleTableRepositoryLocal<EventIFoodDto>;
+
 class IEventIFoodRepositoryLocal : public SingleTableRepositoryLocal<EventIFoodDto> {
 public:
     // Every event of a polling answer (the raw JSON list) as a new row, in one transaction.
@@ -26,6 +30,8 @@ public:
 
 class EventIFoodRepositoryLocal final : public IEventIFoodRepositoryLocal {
 public:
+    EventIFoodRepositoryLocal();
+    ~EventIFoodRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("event_ifood"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const EventIFoodDto& record) const override;

@@ -89,3 +89,9 @@ std::optional<IntegracoesPedidoErrorDto> IntegracoesPedidoErrorRepositoryLocal::
     if (r.empty()) return std::nullopt;
     return std::move(r.front());
 }
+
+IntegracoesPedidoErrorRepositoryLocal::~IntegracoesPedidoErrorRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<IntegracoesPedidoErrorDto>;
+template class EntityRepositoryLocal<IntegracoesPedidoErrorDto>;
+template class SingleTableRepositoryLocal<IntegracoesPedidoErrorDto>;

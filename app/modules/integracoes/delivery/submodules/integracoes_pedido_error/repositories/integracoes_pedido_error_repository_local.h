@@ -7,6 +7,10 @@
 #include "modules/integracoes/delivery/submodules/integracoes_pedido_error/dtos/integracoes_pedido_error_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<IntegracoesPedidoErrorDto>;
+extern template class EntityRepositoryLocal<IntegracoesPedidoErrorDto>;
+extern template class SingleTableRepositoryLocal<IntegracoesPedidoErrorDto>;
+
 class IIntegracoesPedidoErrorRepositoryLocal : public SingleTableRepositoryLocal<IntegracoesPedidoErrorDto> {
 public:
     // Soft-deletes every live row of the order id; the number of rows.
@@ -34,6 +38,7 @@ public:
 // order for iFood); one the reader refuses keeps its row readable, with no order.
 class IntegracoesPedidoErrorRepositoryLocal final : public IIntegracoesPedidoErrorRepositoryLocal {
 public:
+    ~IntegracoesPedidoErrorRepositoryLocal() override;
     using LeitorPedido = std::function<std::shared_ptr<const IIntegracoesPedido>(EnumIntegrador, const QByteArray&)>;
     // Without a reader every origin's JSON is read as the marketplace's order when it is iFood's.
     explicit IntegracoesPedidoErrorRepositoryLocal(LeitorPedido leitor = {});

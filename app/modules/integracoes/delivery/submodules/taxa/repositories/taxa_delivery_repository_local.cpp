@@ -28,3 +28,10 @@ void TaxaDeliveryRepositoryLocal::validate(const TaxaDeliveryDto& r, bool) const
     // NaN is no amount either.
     if (!(r.valor >= 0)) throw AppException(QStringLiteral("O valor da taxa deve ser maior ou igual a zero."));
 }
+
+TaxaDeliveryRepositoryLocal::TaxaDeliveryRepositoryLocal() = default;
+TaxaDeliveryRepositoryLocal::~TaxaDeliveryRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<TaxaDeliveryDto>;
+template class EntityRepositoryLocal<TaxaDeliveryDto>;
+template class SingleTableRepositoryLocal<TaxaDeliveryDto>;

@@ -65,3 +65,10 @@ std::vector<ProdutoFornecedorDto> ProdutoFornecedorRepositoryLocal::getByCnpjFor
     o.whereArgs = {cpfCnpj};
     return getAll(o);
 }
+
+ProdutoFornecedorRepositoryLocal::ProdutoFornecedorRepositoryLocal() = default;
+ProdutoFornecedorRepositoryLocal::~ProdutoFornecedorRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<ProdutoFornecedorDto>;
+template class EntityRepositoryLocal<ProdutoFornecedorDto>;
+template class SingleTableRepositoryLocal<ProdutoFornecedorDto>;

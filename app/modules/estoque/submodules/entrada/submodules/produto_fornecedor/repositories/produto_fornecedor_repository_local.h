@@ -6,6 +6,10 @@
 #include "modules/estoque/submodules/entrada/submodules/produto_fornecedor/dtos/produto_fornecedor_dto.h"
 #include "shared/repositories/single_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<ProdutoFornecedorDto>;
+extern template class EntityRepositoryLocal<ProdutoFornecedorDto>;
+extern template class SingleTableRepositoryLocal<ProdutoFornecedorDto>;
+
 class IProdutoFornecedorRepositoryLocal : public SingleTableRepositoryLocal<ProdutoFornecedorDto> {
 public:
     // The live link of exactly this supplier, product and unit (letter case matters); the one
@@ -19,6 +23,8 @@ public:
 // Supplier product links; a product's soft delete takes its live links with it (trigger).
 class ProdutoFornecedorRepositoryLocal final : public IProdutoFornecedorRepositoryLocal {
 public:
+    ProdutoFornecedorRepositoryLocal();
+    ~ProdutoFornecedorRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("produto_fornecedor"); }
     void create(Batch& batch) const override;
     static void createTrigger(Batch& batch);

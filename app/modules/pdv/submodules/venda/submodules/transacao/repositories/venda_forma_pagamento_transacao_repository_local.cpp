@@ -251,3 +251,8 @@ std::vector<TransacaoPendenteDto> TransacaoPendenteRepositoryLocal::getAll()
         r.push_back(lerPendente(l));
     return r;
 }
+
+VendaFormaPagamentoTransacaoRepositoryLocal::VendaFormaPagamentoTransacaoRepositoryLocal() = default;
+VendaFormaPagamentoTransacaoRepositoryLocal::~VendaFormaPagamentoTransacaoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<VendaFormaPagamentoTransacaoDto>;

@@ -6,11 +6,15 @@
 #include "modules/pdv/submodules/venda/dtos/venda_forma_pagamento_transacao_dto.h"
 #include "shared/repositories/child_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<VendaFormaPagamentoTransacaoDto>;
+
 // The card transactions of a sale's payments. They hang off the payments, not off the sale:
 // each row keeps naming its own payment, whatever id the sale's child walk passes.
 class VendaFormaPagamentoTransacaoRepositoryLocal : public BaseRepositoryLocal<VendaFormaPagamentoTransacaoDto>,
                                                    public IChildRepositoryOf<VendaDto> {
 public:
+    VendaFormaPagamentoTransacaoRepositoryLocal();
+    ~VendaFormaPagamentoTransacaoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_forma_pagamento_transacao"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaFormaPagamentoTransacaoDto& record) const override;

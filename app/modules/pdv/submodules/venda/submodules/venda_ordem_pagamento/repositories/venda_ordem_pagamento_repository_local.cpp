@@ -87,3 +87,9 @@ bool VendaOrdemPagamentoRepositoryLocal::ordemPagamentoPendenteByIdVenda(const Q
                         {idVenda, static_cast<int>(EnumStatusOrdemPagamento::pendente)})
                 .empty();
 }
+
+VendaOrdemPagamentoRepositoryLocal::VendaOrdemPagamentoRepositoryLocal() = default;
+VendaOrdemPagamentoRepositoryLocal::~VendaOrdemPagamentoRepositoryLocal() = default;
+
+template class BaseRepositoryLocal<VendaOrdemPagamentoDto>;
+template class ChildTableRepositoryLocal<VendaOrdemPagamentoDto, VendaDto>;

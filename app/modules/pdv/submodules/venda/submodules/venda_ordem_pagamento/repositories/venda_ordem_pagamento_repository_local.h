@@ -6,9 +6,14 @@
 #include "modules/pdv/submodules/venda/submodules/venda_ordem_pagamento/dtos/venda_ordem_pagamento_dto.h"
 #include "shared/repositories/child_table_repository_local.h"
 
+extern template class BaseRepositoryLocal<VendaOrdemPagamentoDto>;
+extern template class ChildTableRepositoryLocal<VendaOrdemPagamentoDto, VendaDto>;
+
 // The payment orders of a sale, written with the sale.
 class VendaOrdemPagamentoRepositoryLocal : public ChildTableRepositoryLocal<VendaOrdemPagamentoDto, VendaDto> {
 public:
+    VendaOrdemPagamentoRepositoryLocal();
+    ~VendaOrdemPagamentoRepositoryLocal() override;
     QString getTableName() const override { return QStringLiteral("venda_ordem_pagamento"); }
     void create(Batch& batch) const override;
     ColumnValues toMap(const VendaOrdemPagamentoDto& record) const override;
