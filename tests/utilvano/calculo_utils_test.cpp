@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 using namespace utilvano;
 
@@ -59,5 +60,23 @@ INSTANTIATE_TEST_SUITE_P(CalculoUtils, LateFee,
         FeeCase{"half_cent_fine_rounds_up", 100.5, 1, after(1), 0, 1.01, 0.03, 0.03},
         FeeCase{"day_count_truncated", 100, 3, after(29, 86399), 0, 3.00, 2.90, 2.90}),
     [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
+
+// Grace is counted in spans of 24 hours even when the zone's clock moves inside it (the
+// instalment falls due four days before daylight saving began at midnight).
+TEST(CalculoUtilsGrace, EndsTwentyFourHoursADayAfterTheDueMomentAcrossAClockChange)
+{
+    const QTimeZone zona("America/Sao_Paulo");
+    if (!zona.isValid()) GTEST_SKIP() << "no zone data";
+    const QDateTime venc(QDate(2018, 10, 31), QTime(10, 0), zona);
+    const QDateTime fim = QDateTime::fromMSecsSinceEpoch(venc.toMSecsSinceEpoch() + 5 * 86400000LL, zona);
+    ASSERT_EQ(fim.time(), QTime(11, 0));
+    const struct {
+        QDateTime pagamento;
+        double multa;
+    } casos[] = {{fim, 0}, {fim.addSecs(1), 2.0}, {QDateTime(QDate(2018, 11, 5), QTime(10, 30), zona), 0},
+                 {fim.toTimeZone(QTimeZone::utc()).addMSecs(1), 2.0}};
+    for (const auto& c : casos)
+        EXPECT_DOUBLE_EQ(CalculoUtils::calcularValorMulta(100, 2, venc, c.pagamento, 5), c.multa) << c.pagamento.toString(Qt::ISODateWithMs).toStdString();
+}
 
 }  // namespace

@@ -144,6 +144,20 @@ TEST_F(VendaListaConsultaTest, TheRewrittenListAnswersWhatItsEarlierShapeAnswere
     // An open sale is never listed.
     db().execute(QStringLiteral("UPDATE venda SET data_hora_finalizada = NULL WHERE id_venda = 'v-outro-dia'"));
     venda(QStringLiteral("v-ontem"), -60 * 24);
+    // Two NF-e of the same moment over one NFC-e: the first stored is listed; an undated NF-e
+    // loses to a dated one; a deleted NF-e still counts, as it always did.
+    nota(QStringLiteral("nfce3"), 7, QStringLiteral("65"), 13);
+    nota(QStringLiteral("nfe-empate-1"), 50, QStringLiteral("55"), 601, QStringLiteral("nfce3"));
+    nota(QStringLiteral("nfe-empate-2"), 50, QStringLiteral("55"), 602, QStringLiteral("nfce3"));
+    venda(QStringLiteral("v-empate"), 7, {}, 0, QStringLiteral("nfce3"));
+    nota(QStringLiteral("nfce4"), 8, QStringLiteral("65"), 14);
+    nota(QStringLiteral("nfe-sem-data"), 0, QStringLiteral("55"), 701, QStringLiteral("nfce4"));
+    db().execute(QStringLiteral("UPDATE nota_fiscal SET data_hora_criado = NULL WHERE id_nota_fiscal = 'nfe-sem-data'"));
+    nota(QStringLiteral("nfe-datada"), 9, QStringLiteral("55"), 702, QStringLiteral("nfce4"));
+    db().execute(QStringLiteral("UPDATE nota_fiscal SET data_hora_deletado = '2025-03-01T12:00:00.000' WHERE id_nota_fiscal = 'nfe-datada'"));
+    venda(QStringLiteral("v-nota-sem-data"), 8, {}, 0, QStringLiteral("nfce4"));
+    pagamento(QStringLiteral("v-nota-sem-data"), 2, 0.1);
+    pagamento(QStringLiteral("v-nota-sem-data"), 2, 1e-7);
 
     const QDateTime dia(QDate(2025, 3, 1), QTime(0, 0));
     struct Caso {
@@ -185,6 +199,14 @@ TEST_F(VendaListaConsultaTest, TheRewrittenListAnswersWhatItsEarlierShapeAnswere
     EXPECT_EQ(lida.front().formasPagamento, QStringLiteral("0,3,1"));
     EXPECT_EQ(lida.front().valoresPagamento, QStringLiteral("50.5,20.0,7.25"));
     EXPECT_EQ(lida.front().nfeNumero, 502);
+    const auto notaDe = [&repo](const char* id) {
+        VendaSimpleFiltro porId;
+        porId.ids = {QString::fromLatin1(id)};
+        const auto l = repo.getVendasSimple(porId);
+        return l.size() == 1 ? l.front().nfeNumero : -1;
+    };
+    EXPECT_EQ(notaDe("v-empate"), 601);
+    EXPECT_EQ(notaDe("v-nota-sem-data"), 702);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "utilvano/extensions/text_support.h"
 
 #include <QDateTime>
+#include <QtNumeric>
 
 #include <cmath>
 
@@ -12,9 +13,14 @@ namespace {
 
 constexpr qint64 msecsPerDay = 24LL * 60 * 60 * 1000;
 
-// Grace days are spans of 24 hours, not calendar days.
+// Grace days are spans of 24 hours, not calendar days. Compared as instants: adding to a zoned
+// time places the sum in its zone again, the dearest part of a report's thousands of rows.
 bool isLate(const QDateTime& dataVencimento, const QDateTime& dataPagamento, int diasCarencia)
 {
+    qint64 fim = 0;
+    if (dataVencimento.isValid() && dataPagamento.isValid() &&
+        !qAddOverflow(dataVencimento.toMSecsSinceEpoch(), qint64(diasCarencia) * msecsPerDay, &fim))
+        return dataPagamento.toMSecsSinceEpoch() > fim;
     return dataPagamento > dataVencimento.addMSecs(qint64(diasCarencia) * msecsPerDay);
 }
 

@@ -26,29 +26,35 @@ QDateTime RecebimentoPagamentoStore::vencimentoEfetivo() const
 // A settlement without its moment counts as settled now.
 QDateTime RecebimentoPagamentoStore::liquidacaoEfetiva() const { return dataLiquidacao.value_or(agora_()); }
 
-bool RecebimentoPagamentoStore::emAtraso() const
+bool RecebimentoPagamentoStore::emAtraso(const QDateTime& vencimento, const QDateTime& liquidacao, int carencia)
 {
     // Days, not moments: a settlement on the last day of grace (on the due day itself without
     // grace) is on time, as the instalment is not shown overdue that day either.
-    return liquidacaoEfetiva().date() > vencimentoEfetivo().date().addDays(carencia);
+    return liquidacao.date() > vencimento.date().addDays(carencia);
 }
 
-double RecebimentoPagamentoStore::multaReais() const
-{
-    if (!emAtraso()) return 0;
-    return utilvano::CalculoUtils::calcularValorMulta(contaPagarReceber.valor, multaPercentual, vencimentoEfetivo(),
-                                                      liquidacaoEfetiva(), carencia);
-}
+bool RecebimentoPagamentoStore::emAtraso() const { return emAtraso(vencimentoEfetivo(), liquidacaoEfetiva(), carencia); }
 
-double RecebimentoPagamentoStore::jurosReais() const
+RecebimentoPagamentoStore::Encargos RecebimentoPagamentoStore::encargos() const
 {
-    if (!emAtraso()) return 0;
+    const QDateTime vencimento = vencimentoEfetivo();
+    const QDateTime liquidacao = liquidacaoEfetiva();
+    if (!emAtraso(vencimento, liquidacao, carencia)) return {};
     // Interest runs from the due date itself, grace days included; no type is compound.
-    return utilvano::CalculoUtils::calcularValorJuros(tipoJuros == EnumTipoJuros::simples, contaPagarReceber.valor, jurosPercentual,
-                                                      vencimentoEfetivo(), liquidacaoEfetiva(), carencia);
+    return {utilvano::CalculoUtils::calcularValorJuros(tipoJuros == EnumTipoJuros::simples, contaPagarReceber.valor, jurosPercentual,
+                                                       vencimento, liquidacao, carencia),
+            utilvano::CalculoUtils::calcularValorMulta(contaPagarReceber.valor, multaPercentual, vencimento, liquidacao, carencia)};
 }
 
-double RecebimentoPagamentoStore::valorLiquido() const { return contaPagarReceber.valor + jurosReais() + multaReais(); }
+double RecebimentoPagamentoStore::multaReais() const { return encargos().multa; }
+
+double RecebimentoPagamentoStore::jurosReais() const { return encargos().juros; }
+
+double RecebimentoPagamentoStore::valorLiquido() const
+{
+    const Encargos e = encargos();
+    return contaPagarReceber.valor + e.juros + e.multa;
+}
 
 bool RecebimentoPagamentoStore::isVencida() const
 {

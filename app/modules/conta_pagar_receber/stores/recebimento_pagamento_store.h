@@ -39,6 +39,13 @@ public:
     bool emAtraso() const;
     double jurosReais() const;
     double multaReais() const;
+    struct Encargos {
+        double juros = 0;
+        double multa = 0;
+    };
+    // Both, from one reading of the due day and the settlement moment (a report works out
+    // thousands, and placing a day on the clock is the dearest part).
+    Encargos encargos() const;
     double valorLiquido() const;
     bool isLiquidado() const { return dataLiquidacao.has_value(); }
     double valorAtivo() const { return isLiquidado() ? 0 : valorLiquido(); }
@@ -59,6 +66,7 @@ public:
     size_t hashCode() const;
 
 private:
+    static bool emAtraso(const QDateTime& vencimento, const QDateTime& liquidacao, int carencia);
     QDateTime vencimentoEfetivo() const;
     QDateTime liquidacaoEfetiva() const;
     Relogio agora_;

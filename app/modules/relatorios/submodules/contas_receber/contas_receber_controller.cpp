@@ -94,8 +94,9 @@ QCoro::Task<void> ContasReceberController::filtrar(std::optional<QDateTime> inic
                 auto chave = chaves.constFind(idCliente);
                 if (chave == chaves.cend()) chave = chaves.insert(idCliente, removerAcentos(nomeCliente(*s)));
                 l.chaveCliente = *chave;
-                l.juros = s->jurosReais();
-                l.multa = s->multaReais();
+                const RecebimentoPagamentoStore::Encargos encargos = s->encargos();
+                l.juros = encargos.juros;
+                l.multa = encargos.multa;
                 l.valorLiquido = c.contaPagarReceber.valor + l.juros + l.multa;
                 l.valorAtivo = s->isLiquidado() ? 0 : l.valorLiquido;
                 l.valorReparcelado = s->isLiquidado() ? l.valorLiquido - s->valorLiquidado : 0;

@@ -494,15 +494,23 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     }
     const QString juncaoNota = QStringLiteral("LEFT JOIN nota_fiscal ON nota_fiscal.id_nota_fiscal = venda.id_nota_fiscal ");
     const QString juncaoAtendimento = QStringLiteral("LEFT JOIN venda_atendimento ON venda_atendimento.id_venda = venda.id_venda ");
+    // The most recent referencing note joined straight through its index: a sale's note is
+    // seldom referenced, so the "is there a newer one" check runs only for the notes found, where
+    // a subquery ordering the notes would open a sort for every sale. Newer wins, a dated note
+    // beats an undated one, and among equals the first stored.
     const QString juncaoReferenciada = QStringLiteral(
-        "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada ON nota_fiscal_referenciada.id_nota_fiscal = "
-        "(SELECT n.id_nota_fiscal FROM nota_fiscal n INDEXED BY idx_nota_fiscal_id_nota_fiscal_referenciada "
-        "WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal ORDER BY n.data_hora_criado DESC LIMIT 1) ");
+        "LEFT JOIN nota_fiscal AS nota_fiscal_referenciada INDEXED BY idx_nota_fiscal_id_nota_fiscal_referenciada ON "
+        "nota_fiscal_referenciada.id_nota_fiscal_referenciada = venda.id_nota_fiscal AND NOT EXISTS (SELECT 1 FROM nota_fiscal n "
+        "INDEXED BY idx_nota_fiscal_id_nota_fiscal_referenciada WHERE n.id_nota_fiscal_referenciada = venda.id_nota_fiscal AND "
+        "(n.data_hora_criado > nota_fiscal_referenciada.data_hora_criado OR (n.data_hora_criado IS NOT NULL AND "
+        "nota_fiscal_referenciada.data_hora_criado IS NULL) OR (n.data_hora_criado IS nota_fiscal_referenciada.data_hora_criado "
+        "AND n.rowid < nota_fiscal_referenciada.rowid))) ");
     const QString where = QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND "));
-    // One row per sale without grouping (a GROUP BY would walk the whole table by key): the
-    // payments gathered per sale in one pass through their index (forms, then values, after a
-    // ';'), and only the most recent referencing note, always through its index: with statistics
-    // that find the column all NULL the planner would rather scan every note for every sale.
+    // One row per sale without grouping (a join grouped per sale costs more than the subquery,
+    // and a GROUP BY by key would walk the whole table): the payments gathered per sale in one
+    // pass through their index (forms, then values, after a ';'), and only the most recent
+    // referencing note, always through its index: with statistics that find the column all NULL
+    // the planner would rather scan every note for every sale.
     const QString sql =
         // Only the sale's columns the list shows (a sale has some seventy), read below by position.
         QStringLiteral("SELECT venda.id_venda, venda.data_hora_criado, venda.data_hora_deletado, venda.data_hora_ultima_alteracao, "
