@@ -956,7 +956,9 @@ void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
 namespace {
 
 ProdutoDto& registro(ProdutoDto& p) { return p; }
-ProdutoDto& registro(const std::shared_ptr<ProdutoDto>& p) { return *p; }
+// The read-only records are built mutable by the read that hands them out: it fills their
+// lists before anyone else holds them.
+ProdutoDto& registro(const std::shared_ptr<const ProdutoDto>& p) { return const_cast<ProdutoDto&>(*p); }
 
 // The ids of the records a query read, in row order, as the UTF-8 SQLite stores them: a child
 // row finds its record by the bytes its statement hands over, with no text built for it.
@@ -1198,9 +1200,9 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
 
 std::vector<std::shared_ptr<const ProdutoDto>> ProdutoRepositoryLocal::getFullCompartilhados(const QueryOptions& options) const
 {
-    std::vector<std::shared_ptr<ProdutoDto>> lidos;
+    std::vector<std::shared_ptr<const ProdutoDto>> lidos;
     lerProdutos(lidos, QString(), options, true, [&](ProdutoDto&& p) { lidos.push_back(std::make_shared<ProdutoDto>(std::move(p))); });
-    return {std::make_move_iterator(lidos.begin()), std::make_move_iterator(lidos.end())};
+    return lidos;
 }
 
 void ProdutoRepositoryLocal::retirarPrecosSemPlataforma(ProdutoDto& record, Transaction& txn) const
