@@ -235,6 +235,44 @@ TEST_F(PdvControllerTest, GroupsComeSortedAfterTodosAndASelectionSurvivesAReload
     EXPECT_EQ(controller->grupoSelecionado.peek()->descricao, QStringLiteral("Bebidas"));
 }
 
+// The catalogue's products of one unit, group or subgroup share that record: items taken into a
+// sale and a group chosen leave those records as the database has them.
+TEST_F(PdvControllerTest, SaleEntriesLeaveTheCataloguesSharedRecordsAsRead)
+{
+    catalogo();
+    abrirCaixa();
+    carregar();
+    const auto resumo = [](const auto& produtos) {
+        QStringList out;
+        for (const auto& p : produtos) {
+            const ProdutoDto& r = *p;
+            out << QStringList{r.descricao.value_or(QString()), r.prodUnidade->descricao.value_or(QString()),
+                               QString::number(r.prodUnidade->numeroCasasDecimais.value_or(-1)),
+                               r.prodGrupo->base.id.value_or(QString()), r.prodGrupo->descricao.value_or(QString()),
+                               QString::number(r.prodGrupo->prodSubgrupos.size()), r.prodSubgrupo->base.id.value_or(QString()),
+                               r.prodSubgrupo->descricao.value_or(QString()), r.prodSubgrupo->idProdGrupo.value_or(QString())}
+                       .join(u'/');
+        }
+        out.sort();
+        return out;
+    };
+    std::vector<std::shared_ptr<const ProdutoDto>> doBanco;
+    for (ProdutoDto& p : ProdutoRepositoryLocal().getAll()) doBanco.push_back(std::make_shared<ProdutoDto>(std::move(p)));
+    const QStringList lidos = resumo(doBanco);
+    ASSERT_EQ(resumo(controller->produtos()), lidos);
+
+    ui.precos = {1.0};
+    for (const char* codigo : {"7890000000017", "7891000100103", "111", "7890000000017"}) {
+        controller->setTextoPesquisa(QString::fromUtf8(codigo));
+        ASSERT_EQ(rodar(controller->enterPressed()), QString()) << codigo;
+    }
+    ASSERT_GE(itens().size(), 3u);
+    for (const ProdGrupoDto& g : controller->grupos.items())
+        if (g.descricao == QStringLiteral("Bebidas")) ASSERT_EQ(rodar(controller->selecionarGrupo(g)), QString());
+    EXPECT_EQ(descricoesFiltradas().size(), 3);
+    EXPECT_EQ(resumo(controller->produtos()), lidos);
+}
+
 TEST_F(PdvControllerTest, DebounceFiltersOnceAfterABurstAndEnterCancelsIt)
 {
     catalogo();

@@ -289,6 +289,82 @@ TEST_F(ProdutoRepositoryTest, ReadRecordsShareTheirPartsWithTheirCopiesOnly)
     EXPECT_EQ(codigos[0].codigoBarra, QStringLiteral("B1"));
 }
 
+// The read-only catalogue read gives the values the mutable read gives, with one unit, group and
+// subgroup record per id for all its products; the lists stay each product's own, and a part
+// held alone outlives the read.
+TEST_F(ProdutoRepositoryTest, TheReadOnlyCatalogueSharesOneRecordPerUnitGroupAndSubgroup)
+{
+    db().execute(QStringLiteral("INSERT INTO prod_grupo (id_prod_grupo, descricao, id_prod_grupo_ifood) VALUES ('g', 'Bebidas', 'gi')"));
+    db().execute(QStringLiteral("INSERT INTO prod_subgrupo (id_prod_subgrupo, id_prod_grupo, descricao, id_prod_subgrupo_ifood) "
+                                "VALUES ('s', 'g', 'Refrigerantes', 'si')"));
+    const std::pair<const char*, const char*> cadastro[] = {{"A", "UN"}, {"B", "KG"}, {"C", "UN"}, {"D", "KG"}};
+    for (const auto& [nome, un] : cadastro) {
+        ProdutoDto p = produto(QString::fromUtf8(nome), QString::fromUtf8(un));
+        if (nome[0] >= 'C') {
+            p.prodGrupo->base.id = QStringLiteral("g");
+            p.prodSubgrupo->base.id = QStringLiteral("s");
+        }
+        p.qtdEstoque = 0;
+        p.codigosBarras.append(ProdCodBarrasDto{QString::fromUtf8(nome) + QStringLiteral("1")});
+        repo.save(p);
+    }
+    std::vector<std::shared_ptr<const ProdutoDto>> lidos = repo.getFullCompartilhados();
+    const std::vector<ProdutoDto> proprios = repo.getAll();
+    ASSERT_EQ(lidos.size(), 4u);
+    ASSERT_EQ(proprios.size(), 4u);
+    for (size_t i = 0; i < lidos.size(); ++i) {
+        const ProdutoDto& a = *lidos[i];
+        const ProdutoDto& b = proprios[i];
+        const QString nome = a.descricao.value_or(QString());
+        ASSERT_EQ(a.base.id, b.base.id) << nome.toStdString();
+        const ProdUnidadeDto &ua = *a.prodUnidade, &ub = *b.prodUnidade;
+        EXPECT_EQ(std::tie(ua.base.id, ua.descricao, ua.numeroCasasDecimais, ua.pesadaNoCaixa),
+                  std::tie(ub.base.id, ub.descricao, ub.numeroCasasDecimais, ub.pesadaNoCaixa))
+            << nome.toStdString();
+        EXPECT_EQ(ua.base.dataHoraCriado, ub.base.dataHoraCriado);
+        const ProdGrupoDto &ga = *a.prodGrupo, &gb = *b.prodGrupo;
+        EXPECT_EQ(std::tie(ga.base.id, ga.descricao, ga.idProdGrupoIFood), std::tie(gb.base.id, gb.descricao, gb.idProdGrupoIFood))
+            << nome.toStdString();
+        EXPECT_TRUE(ga.prodSubgrupos.isEmpty());
+        const ProdSubgrupoDto &sa = *a.prodSubgrupo, &sb = *b.prodSubgrupo;
+        EXPECT_EQ(std::tie(sa.base.id, sa.descricao, sa.idProdGrupo, sa.idSubgrupoIFood),
+                  std::tie(sb.base.id, sb.descricao, sb.idProdGrupo, sb.idSubgrupoIFood))
+            << nome.toStdString();
+        EXPECT_EQ(a.numeroCasasDecimaisEstoque, b.numeroCasasDecimaisEstoque);
+        ASSERT_EQ(a.codigosBarras.size(), 1);
+        EXPECT_EQ(a.codigosBarras[0].codigoBarra, nome + QStringLiteral("1"));
+    }
+    EXPECT_EQ(lidos[1]->prodUnidade->descricao, QStringLiteral("KG"));
+    EXPECT_EQ(lidos[2]->prodGrupo->descricao, QStringLiteral("Bebidas"));
+    EXPECT_EQ(lidos[2]->prodSubgrupo->idSubgrupoIFood, QStringLiteral("si"));
+
+    // Same id, same record; another id, another record; never a list of another product.
+    const auto& [a, b, c, d] = std::tie(*lidos[0], *lidos[1], *lidos[2], *lidos[3]);
+    EXPECT_TRUE(a.prodUnidade.sameObject(c.prodUnidade));
+    EXPECT_TRUE(b.prodUnidade.sameObject(d.prodUnidade));
+    EXPECT_FALSE(a.prodUnidade.sameObject(b.prodUnidade));
+    EXPECT_TRUE(a.prodGrupo.sameObject(b.prodGrupo));
+    EXPECT_TRUE(c.prodGrupo.sameObject(d.prodGrupo));
+    EXPECT_FALSE(a.prodGrupo.sameObject(c.prodGrupo));
+    EXPECT_TRUE(c.prodSubgrupo.sameObject(d.prodSubgrupo));
+    EXPECT_FALSE(a.prodSubgrupo.sameObject(c.prodSubgrupo));
+    EXPECT_FALSE(a.codigosBarras.sameObject(c.codigosBarras));
+    EXPECT_FALSE(a.precosPlataforma.sameObject(c.precosPlataforma));
+    EXPECT_FALSE(a.ajustesEstoques.sameObject(c.ajustesEstoques));
+    EXPECT_FALSE(a.complementos.sameObject(c.complementos));
+
+    // A second read has records of its own.
+    const auto outra = repo.getFullCompartilhados();
+    EXPECT_FALSE(outra[0]->prodUnidade.sameObject(a.prodUnidade));
+
+    const std::shared_ptr<ProdSubgrupoDto> subgrupo = d.prodSubgrupo.ptr();
+    const SharedList<ProdCodBarrasDto> codigos = d.codigosBarras;
+    lidos.clear();
+    EXPECT_EQ(subgrupo->descricao, QStringLiteral("Refrigerantes"));
+    ASSERT_EQ(codigos.size(), 1);
+    EXPECT_EQ(codigos[0].codigoBarra, QStringLiteral("D1"));
+}
+
 TEST_F(ProdutoRepositoryTest, NumbersCountDeletedProductsAndSavesNeverWriteTheStock)
 {
     std::vector<ProdutoDto> ps;

@@ -400,8 +400,8 @@ private:
     struct Catalogo {
         std::vector<ProdutoPtr> produtos;
         ChavesCatalogo chaves;
-        // A code's products; one almost always, held without an allocation of its own.
-        QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras;
+        // A code's product, or kVariosProdutos for a code of more than one.
+        QHash<QString, int> porCodigoBarras;
         // The groups of the products, sorted by description, without "Todos".
         std::vector<ProdGrupoDto> grupos;
         // The unfiltered list split by kind, and one copy of the list for the first filtering.
@@ -409,6 +409,7 @@ private:
         ListaProdutos multissabores;
         std::vector<ProdutoPtr> primeiraLista;
     };
+    static constexpr int kVariosProdutos = -1;
     static Catalogo indexarCatalogo(std::vector<ProdutoPtr> lista);
     static std::pair<ListaProdutos, ListaProdutos> dividirPorTipo(const std::vector<ProdutoPtr>& lista);
     // Puts a filtering's result up, with its split (made here when not given).
@@ -441,7 +442,7 @@ private:
     ListaProdutos filtradosMultissabores_ = catalogoNormais_;
     // Parallel to produtos_: the description without accents, lower-cased, made once per load.
     ChavesCatalogo chaves_;
-    QHash<QString, QVarLengthArray<int, 1>> porCodigoBarras_;
+    QHash<QString, int> porCodigoBarras_;
     std::unique_ptr<IPdvTimer> debounceTimer_;
     bool carregando_ = false;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);

@@ -79,9 +79,11 @@ PdvController::Catalogo PdvController::indexarCatalogo(std::vector<ProdutoPtr> l
         const ProdutoDto& p = *c.produtos.back();
         for (const ProdCodBarrasDto& cb : p.codigosBarras) {
             if (!cb.codigoBarra || cb.base.dataHoraDeletado) continue;
-            QVarLengthArray<int, 1>& lugares = c.porCodigoBarras[*cb.codigoBarra];
             // A product carrying one code twice is still one product with that code.
-            if (lugares.empty() || lugares.back() != pos) lugares.push_back(pos);
+            const qsizetype antes = c.porCodigoBarras.size();
+            int& lugar = c.porCodigoBarras[*cb.codigoBarra];
+            if (c.porCodigoBarras.size() > antes) lugar = pos;
+            else if (lugar != pos) lugar = kVariosProdutos;
         }
         const QString id = p.prodGrupo->base.id.value_or(QString());
         if (vistos.contains(id)) continue;
@@ -145,8 +147,8 @@ void PdvController::aplicarFiltro()
         ultimoTextoPesquisado = texto;
         // A whole barcode of exactly one product lists it alone, whatever the group.
         const auto it = porCodigoBarras_.constFind(texto);
-        if (it != porCodigoBarras_.constEnd() && it->size() == 1) {
-            mostrarFiltrados({produtos_[static_cast<size_t>(it->front())]});
+        if (it != porCodigoBarras_.constEnd() && *it != kVariosProdutos) {
+            mostrarFiltrados({produtos_[static_cast<size_t>(*it)]});
             return;
         }
         QStringList palavras;
@@ -306,13 +308,13 @@ QCoro::Task<void> PdvController::adicionarItemCodigoBarras(QString codigo)
         co_return;
     }
     const auto it = porCodigoBarras_.constFind(codigo);
-    const size_t encontrados = it == porCodigoBarras_.constEnd() ? 0 : it->size();
+    const size_t encontrados = it == porCodigoBarras_.constEnd() ? 0 : *it == kVariosProdutos ? 2 : 1;
     if (encontrados == 0)
         throw AppException(QStringLiteral("Nenhum produto encontrado com o código de barras: '") + codigo + QStringLiteral("'"));
     if (encontrados > 1)
         throw AppException(QStringLiteral("Mais de um produto foi encontrado com o mesmo código de barras: '") + codigo +
                            QStringLiteral("'"));
-    auto adicao = adicionarProduto(produtos_[static_cast<size_t>(it->front())]);
+    auto adicao = adicionarProduto(produtos_[static_cast<size_t>(*it)]);
     co_await adicao;
 }
 

@@ -293,17 +293,14 @@ public:
         return lido;
     }
 
-    struct Grupo {
-        BaseDtoFields base;
-        std::optional<QString> descricao;
-        std::optional<QString> idProdGrupoIFood;
-    };
+    // One record per id: a mutable read copies it into each product, a read-only one hands it
+    // to all of them.
     struct Subgrupo {
         QByteArray idGrupo;  // the product's group, which the subgroup record carries
-        ProdSubgrupoDto subgrupo;
+        std::shared_ptr<ProdSubgrupoDto> subgrupo;
     };
-    Lembrados<ProdUnidadeDto> unidades;
-    Lembrados<Grupo> grupos;
+    Lembrados<std::shared_ptr<ProdUnidadeDto>> unidades;
+    Lembrados<std::shared_ptr<ProdGrupoDto>> grupos;
     Lembrados<Subgrupo> subgrupos;
     Lembrados<const SituacaoTributariaIcmsDto*> icms;
     Lembrados<const SituacaoTributariaPisCofinsDto*> pisCofins;
@@ -696,8 +693,16 @@ struct PartesProduto {
     std::vector<ProdPrecoPlataformaDto> precosPlataforma;
 };
 
-template <typename T>
-std::shared_ptr<T> parte(const std::shared_ptr<PartesProduto>& bloco, T PartesProduto::*membro)
+// The lists alone, for a read whose records share their unit, group and subgroup.
+struct ListasProduto {
+    std::vector<ProdCodBarrasDto> codigosBarras;
+    std::vector<ProdAjusteEstoqueDto> ajustesEstoques;
+    std::vector<ProdComplementoDto> complementos;
+    std::vector<ProdPrecoPlataformaDto> precosPlataforma;
+};
+
+template <typename Bloco, typename T>
+std::shared_ptr<T> parte(const std::shared_ptr<Bloco>& bloco, T Bloco::*membro)
 {
     return std::shared_ptr<T>(bloco, &(bloco.get()->*membro));
 }
@@ -717,8 +722,24 @@ ProdutoDto registroEmBloco()
     };
 }
 
+// A blank record over the given unit, group and subgroup, its lists in a new block.
+ProdutoDto registroSobre(std::shared_ptr<ProdUnidadeDto> unidade, std::shared_ptr<ProdGrupoDto> grupo,
+                         std::shared_ptr<ProdSubgrupoDto> subgrupo)
+{
+    const auto b = std::make_shared<ListasProduto>();
+    return ProdutoDto{
+        .prodUnidade = SharedRef<ProdUnidadeDto>(std::move(unidade)),
+        .prodGrupo = SharedRef<ProdGrupoDto>(std::move(grupo)),
+        .prodSubgrupo = SharedRef<ProdSubgrupoDto>(std::move(subgrupo)),
+        .codigosBarras = SharedList<ProdCodBarrasDto>(parte(b, &ListasProduto::codigosBarras)),
+        .ajustesEstoques = SharedList<ProdAjusteEstoqueDto>(parte(b, &ListasProduto::ajustesEstoques)),
+        .complementos = SharedList<ProdComplementoDto>(parte(b, &ListasProduto::complementos)),
+        .precosPlataforma = SharedList<ProdPrecoPlataformaDto>(parte(b, &ListasProduto::precosPlataforma)),
+    };
+}
+
 template <typename Fonte>
-ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache);
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache, bool compartilhados = false);
 
 }  // namespace
 
@@ -727,10 +748,75 @@ ProdutoDto ProdutoRepositoryLocal::mapear(const Row& row, ProdutoCacheLeitura& c
 namespace {
 
 template <typename Fonte>
-ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
+ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache, bool compartilhados)
 {
     Leitor<Fonte> c(row, cache);
-    ProdutoDto p = registroEmBloco();
+
+    // The unit, group and subgroup of a query's rows are few: each is read from its columns once.
+    // A mutable read copies them into the products' own records; a read-only one (the records
+    // handed out as const) points all its products of one id at the same record.
+    const auto unidade = [&] {
+        auto u = std::make_shared<ProdUnidadeDto>();
+        u->base.id = c.text(pIdProdUnidade);
+        u->base.dataHoraCriado = c.time(pUnidadeCriado);
+        u->base.dataHoraDeletado = c.time(pUnidadeDeletado);
+        u->base.dataHoraUltimaAlteracao = c.time(pUnidadeAlterado);
+        u->descricao = c.text(pUnidadeDescricao);
+        u->numeroCasasDecimais = c.integer(pUnidadeCasas);
+        u->pesadaNoCaixa = c.flag(pUnidadePesada);
+        return u;
+    };
+    const QByteArrayView idUnidade = c.utf8(pIdProdUnidade);
+    std::shared_ptr<ProdUnidadeDto> u = idUnidade.isNull() ? unidade() : cache.unidades.lembrar(idUnidade, unidade);
+
+    const QByteArrayView idGrupo = c.utf8(pIdProdGrupo);
+    const auto subgrupo = [&] {
+        ProdutoCacheLeitura::Subgrupo lido;
+        lido.idGrupo = idGrupo.toByteArray();
+        lido.subgrupo = std::make_shared<ProdSubgrupoDto>();
+        ProdSubgrupoDto& s = *lido.subgrupo;
+        s.base.id = c.text(pIdProdSubgrupo);
+        s.base.dataHoraCriado = c.time(pSubgrupoCriado);
+        s.base.dataHoraDeletado = c.time(pSubgrupoDeletado);
+        s.base.dataHoraUltimaAlteracao = c.time(pSubgrupoAlterado);
+        s.idProdGrupo = c.text(pIdProdGrupo);
+        s.descricao = c.text(pSubgrupoDescricao);
+        s.idSubgrupoIFood = c.text(pSubgrupoIfood);
+        return lido;
+    };
+    const QByteArrayView idSubgrupo = c.utf8(pIdProdSubgrupo);
+    std::shared_ptr<ProdSubgrupoDto> s;
+    if (idSubgrupo.isNull()) {
+        s = subgrupo().subgrupo;
+    } else {
+        const ProdutoCacheLeitura::Subgrupo* lido = &cache.subgrupos.lembrar(idSubgrupo, subgrupo);
+        // The record carries the product's group: a subgroup met under another group is read again.
+        if (lido->idGrupo != idGrupo) lido = &cache.subgrupos.substituir(idSubgrupo, subgrupo());
+        s = lido->subgrupo;
+    }
+
+    const auto grupo = [&] {
+        auto g = std::make_shared<ProdGrupoDto>();
+        g->base.id = c.text(pIdProdGrupo);
+        g->base.dataHoraCriado = c.time(pGrupoCriado);
+        g->base.dataHoraDeletado = c.time(pGrupoDeletado);
+        g->base.dataHoraUltimaAlteracao = c.time(pGrupoAlterado);
+        g->descricao = c.text(pGrupoDescricao);
+        g->idProdGrupoIFood = c.text(pGrupoIfood);
+        return g;
+    };
+    std::shared_ptr<ProdGrupoDto> g = idGrupo.isNull() ? grupo() : cache.grupos.lembrar(idGrupo, grupo);
+
+    ProdutoDto p = compartilhados ? registroSobre(std::move(u), std::move(g), std::move(s)) : registroEmBloco();
+    if (!compartilhados) {
+        *p.prodUnidade = *u;
+        *p.prodSubgrupo = *s;
+        // Field by field: the product's group keeps a subgroup list of its own.
+        ProdGrupoDto& meu = *p.prodGrupo;
+        meu.base = g->base;
+        meu.descricao = g->descricao;
+        meu.idProdGrupoIFood = g->idProdGrupoIFood;
+    }
     const std::optional<QString> idProduto = c.text(pIdProduto);
 
     const auto lista = [&](P coluna, auto&& onObject) {
@@ -771,65 +857,6 @@ ProdutoDto mapearProduto(const Fonte& row, ProdutoCacheLeitura& cache)
     p.base.dataHoraCriado = c.time(pDataHoraCriado);
     p.base.dataHoraDeletado = c.time(pDataHoraDeletado);
     p.base.dataHoraUltimaAlteracao = c.time(pDataHoraUltimaAlteracao);
-
-    // The unit, group and subgroup of a query's rows are few: each is read from its columns once
-    // and copied into the products' own records after that.
-    const auto unidade = [&] {
-        ProdUnidadeDto u;
-        u.base.id = c.text(pIdProdUnidade);
-        u.base.dataHoraCriado = c.time(pUnidadeCriado);
-        u.base.dataHoraDeletado = c.time(pUnidadeDeletado);
-        u.base.dataHoraUltimaAlteracao = c.time(pUnidadeAlterado);
-        u.descricao = c.text(pUnidadeDescricao);
-        u.numeroCasasDecimais = c.integer(pUnidadeCasas);
-        u.pesadaNoCaixa = c.flag(pUnidadePesada);
-        return u;
-    };
-    const QByteArrayView idUnidade = c.utf8(pIdProdUnidade);
-    *p.prodUnidade = idUnidade.isNull() ? unidade() : cache.unidades.lembrar(idUnidade, unidade);
-
-    const QByteArrayView idGrupo = c.utf8(pIdProdGrupo);
-    const auto subgrupo = [&] {
-        ProdutoCacheLeitura::Subgrupo lido;
-        lido.idGrupo = idGrupo.toByteArray();
-        ProdSubgrupoDto& s = lido.subgrupo;
-        s.base.id = c.text(pIdProdSubgrupo);
-        s.base.dataHoraCriado = c.time(pSubgrupoCriado);
-        s.base.dataHoraDeletado = c.time(pSubgrupoDeletado);
-        s.base.dataHoraUltimaAlteracao = c.time(pSubgrupoAlterado);
-        s.idProdGrupo = c.text(pIdProdGrupo);
-        s.descricao = c.text(pSubgrupoDescricao);
-        s.idSubgrupoIFood = c.text(pSubgrupoIfood);
-        return lido;
-    };
-    const QByteArrayView idSubgrupo = c.utf8(pIdProdSubgrupo);
-    if (idSubgrupo.isNull()) {
-        *p.prodSubgrupo = subgrupo().subgrupo;
-    } else {
-        const ProdutoCacheLeitura::Subgrupo* s = &cache.subgrupos.lembrar(idSubgrupo, subgrupo);
-        // The record carries the product's group: a subgroup met under another group is read again.
-        if (s->idGrupo != idGrupo) s = &cache.subgrupos.substituir(idSubgrupo, subgrupo());
-        *p.prodSubgrupo = s->subgrupo;
-    }
-
-    const auto grupo = [&] {
-        ProdutoCacheLeitura::Grupo g;
-        g.base.id = c.text(pIdProdGrupo);
-        g.base.dataHoraCriado = c.time(pGrupoCriado);
-        g.base.dataHoraDeletado = c.time(pGrupoDeletado);
-        g.base.dataHoraUltimaAlteracao = c.time(pGrupoAlterado);
-        g.descricao = c.text(pGrupoDescricao);
-        g.idProdGrupoIFood = c.text(pGrupoIfood);
-        return g;
-    };
-    ProdutoCacheLeitura::Grupo semId;
-    const ProdutoCacheLeitura::Grupo& gLido =
-        idGrupo.isNull() ? (semId = grupo()) : cache.grupos.lembrar(idGrupo, grupo);
-    // Field by field: the product's group keeps a subgroup list of its own.
-    ProdGrupoDto& g = *p.prodGrupo;
-    g.base = gLido.base;
-    g.descricao = gLido.descricao;
-    g.idProdGrupoIFood = gLido.idProdGrupoIFood;
 
     p.descricao = c.text(pDescricao);
     p.precoCusto = c.real(pPrecoCusto);
@@ -929,7 +956,9 @@ void ProdutoRepositoryLocal::validate(const ProdutoDto& r, bool) const
 namespace {
 
 ProdutoDto& registro(ProdutoDto& p) { return p; }
-ProdutoDto& registro(const std::shared_ptr<ProdutoDto>& p) { return *p; }
+// The read-only records are built mutable by the read that hands them out: it fills their
+// lists before anyone else holds them.
+ProdutoDto& registro(const std::shared_ptr<const ProdutoDto>& p) { return const_cast<ProdutoDto&>(*p); }
 
 // The ids of the records a query read, in row order, as the UTF-8 SQLite stores them: a child
 // row finds its record by the bytes its statement hands over, with no text built for it.
@@ -1126,8 +1155,10 @@ std::pair<QString, QVariantList> restoConsulta(const QString& join, const QueryO
 
 // The products, then their children; each record built from a row goes to the end of `out`
 // through `guardar`.
+// With `compartilhados` the records are read-only: their unit, group and subgroup are one record
+// per id for all of them.
 template <typename Produtos, typename Guardar>
-void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options, Guardar&& guardar)
+void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options, bool compartilhados, Guardar&& guardar)
 {
     const auto [resto, args] = restoConsulta(join, options);
     auto shared = options.txn ? nullptr : SQFLiteHelper::getDb();
@@ -1144,7 +1175,7 @@ void lerProdutos(Produtos& out, const QString& join, const QueryOptions& options
     ProdutoCacheLeitura cache;
     // By position straight from the statement: the columns are those of selectProduto, in order.
     db.forEachCursor(selectProduto(options.deleted, true) + resto, args, [&](const RowCursor& row) {
-        guardar(mapearProduto(row, cache));
+        guardar(mapearProduto(row, cache, compartilhados));
         ids.ler(row, pIdProduto);
     });
     if (catalogo) {
@@ -1162,16 +1193,16 @@ std::vector<ProdutoDto> ProdutoRepositoryLocal::getFull(const QString& join, con
                                                         const std::function<bool(const ProdutoDto&)>& test) const
 {
     std::vector<ProdutoDto> out;
-    lerProdutos(out, join, options, [&](ProdutoDto&& p) { out.push_back(std::move(p)); });
+    lerProdutos(out, join, options, false, [&](ProdutoDto&& p) { out.push_back(std::move(p)); });
     if (test) std::erase_if(out, [&](const ProdutoDto& p) { return !test(p); });
     return out;
 }
 
 std::vector<std::shared_ptr<const ProdutoDto>> ProdutoRepositoryLocal::getFullCompartilhados(const QueryOptions& options) const
 {
-    std::vector<std::shared_ptr<ProdutoDto>> lidos;
-    lerProdutos(lidos, QString(), options, [&](ProdutoDto&& p) { lidos.push_back(std::make_shared<ProdutoDto>(std::move(p))); });
-    return {std::make_move_iterator(lidos.begin()), std::make_move_iterator(lidos.end())};
+    std::vector<std::shared_ptr<const ProdutoDto>> lidos;
+    lerProdutos(lidos, QString(), options, true, [&](ProdutoDto&& p) { lidos.push_back(std::make_shared<ProdutoDto>(std::move(p))); });
+    return lidos;
 }
 
 void ProdutoRepositoryLocal::retirarPrecosSemPlataforma(ProdutoDto& record, Transaction& txn) const

@@ -38,7 +38,8 @@ public:
     std::vector<ProdutoDto> getFull(const QueryOptions& options = {},
                                     const std::function<bool(const ProdutoDto&)>& test = {}) const override;
     // The same, each record built in a block of its own: for a screen that keeps a whole
-    // catalogue read, without one more copy of every record.
+    // catalogue read, without one more copy of every record. The records are read-only and
+    // those of one unit, group or subgroup share that record (never write through them).
     std::vector<std::shared_ptr<const ProdutoDto>> getFullCompartilhados(const QueryOptions& options = {}) const;
     // The same with a JOIN clause of our own code after the fixed joins.
     std::vector<ProdutoDto> getFull(const QString& join, const QueryOptions& options,
