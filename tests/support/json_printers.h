@@ -11,3 +11,5 @@ namespace nlohmann {
 inline void PrintTo(const json& j, std::ostream* os) { *os << j.dump(); }
 inline void PrintTo(const ordered_json& j, std::ostream* os) { *os << j.dump(); }
 }  // namespace nlohmann
+
+#include "json_instancias.h"
