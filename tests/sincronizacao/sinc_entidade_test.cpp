@@ -215,3 +215,76 @@ TEST_F(SincEntidadeTest, ListingsPagesCountsAndClearingGoToTheirPaths)
     base->falhar({{}, "GET", "sangrias/count", false, FalhaFake::status(200, R"({"data":{"value":"três"}})")});
     EXPECT_FALSE(falha([&] { servico.getCountData(); }).isEmpty());
 }
+
+TEST_F(SincEntidadeTest, AnAnswerThatBreaksItsShapeNamesThePathAndWhatWasExpected)
+{
+    const struct {
+        const char* caso;
+        const char* metodo;
+        const char* caminho;
+        const char* corpo;
+        std::function<void()> pedir;
+        QString erro;
+    } casos[] = {
+        {"a listing that is no list", "GET", "sangrias", R"({"data":{"id":"a"}})", [&] { servico.getAll(); },
+         QStringLiteral("Dados inválidos da sincronização em sangrias, chave \"sangrias\": a resposta deve ser uma lista.")},
+        {"a page that is no list", "GET", "sangrias/0/offset/3/limit", R"({"data":null})",
+         [&] { servico.getWithOffsetAndLimit(0, 3); },
+         QStringLiteral("Dados inválidos da sincronização em sangrias, chave \"sangrias/0/offset/3/limit\": a resposta deve ser "
+                        "uma lista.")},
+        {"a patch answered with an object", "PATCH", "sangrias", R"({"data":{"id":"a"}})",
+         [&] { servico.updatePatch(JsonPatchDocument{{QStringLiteral("a")}, {}}); },
+         QStringLiteral("Dados inválidos da sincronização em JsonPatchDocument, chave \"sangrias\": a resposta deve ser uma lista.")},
+        {"a negative count", "GET", "sangrias/count", R"({"data":{"value":-1}})", [&] { servico.getCountData(); },
+         QStringLiteral("Dados inválidos da sincronização em sangrias, chave \"value\": esperado um número inteiro.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        base->falhar({{}, c.metodo, c.caminho, false, FalhaFake::status(200, c.corpo)});
+        EXPECT_EQ(falha(c.pedir), c.erro);
+        EXPECT_EQ(pedidos(c.metodo, c.caminho), 1u);
+    }
+}
+
+TEST_F(SincEntidadeTest, APageIsSentInAStableOrderOfCreationWithNeverStoredRowsFirst)
+{
+    using Carga = EntidadeComCarga<SangriaDto, SangriaTesteContract, SangriaRepositoryLocal>;
+    // Each row: its id and its creation minute (none: never stored).
+    using Linha = std::pair<const char*, std::optional<int>>;
+    const struct {
+        const char* caso;
+        std::vector<Linha> linhas;
+        std::vector<const char*> ordem;
+    } casos[] = {
+        {"empty", {}, {}},
+        {"already in order", {{"a", 1}, {"b", 2}, {"c", 2}}, {"a", "b", "c"}},
+        {"newest first", {{"a", 3}, {"b", 2}, {"c", 1}}, {"c", "b", "a"}},
+        {"equal moments keep their places", {{"a", 5}, {"b", 1}, {"c", 5}, {"d", 1}}, {"b", "d", "a", "c"}},
+        {"never stored go first, in their places", {{"a", 2}, {"b", std::nullopt}, {"c", 1}, {"d", std::nullopt}}, {"b", "d", "c", "a"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        std::vector<SangriaDto> pagina;
+        for (const auto& [id, minuto] : c.linhas) {
+            SangriaDto s;
+            s.base.id = QString::fromLatin1(id);
+            if (minuto) s.base.dataHoraCriado = QDateTime(QDate(2024, 3, 5), QTime(9, *minuto));
+            s.observacao = QStringLiteral("linha %1").arg(QString::fromLatin1(id));
+            pagina.push_back(s);
+        }
+        Carga::ordenarPorCriacao(pagina);
+        std::vector<QString> ids, observacoes;
+        for (const SangriaDto& s : pagina) {
+            ids.push_back(s.base.id.value_or(QString()));
+            observacoes.push_back(s.observacao.value_or(QString()));
+        }
+        std::vector<QString> esperados, esperadas;
+        for (const char* id : c.ordem) {
+            esperados.push_back(QString::fromLatin1(id));
+            esperadas.push_back(QStringLiteral("linha %1").arg(QString::fromLatin1(id)));
+        }
+        EXPECT_EQ(ids, esperados);
+        // Whole records move, not only their keys.
+        EXPECT_EQ(observacoes, esperadas);
+    }
+}

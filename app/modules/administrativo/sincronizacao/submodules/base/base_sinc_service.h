@@ -10,6 +10,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "modules/administrativo/sincronizacao/submodules/base/funcao_ref.h"
+#include "modules/administrativo/sincronizacao/submodules/base/sinc_contract.h"
 #include "modules/administrativo/sincronizacao/submodules/base/sinc_json.h"
 #include "shared/api/api_exception.h"
 #include "shared/api/base_centralizada_api.h"
@@ -20,21 +22,60 @@ namespace sinc {
 // One path segment: the id of a change record comes from the server, so it is encoded whole
 // ("/", "?", "#", "%" and dots included) and cannot reach another path.
 QString segmento(const QString& id);
+
+// Makes the next contract of a list (held by the caller) and returns it to be read.
+using NovoContrato = FuncaoRef<SincContractJson&()>;
+// How many contracts a list is about to get.
+using Reservar = FuncaoRef<void(std::size_t)>;
 }  // namespace sinc
+
+// The requests of one endpoint that do not depend on the entity's record type, compiled once:
+// each entity's service (below) only makes its contracts.
+class SincEndpoint {
+public:
+    // `nomeEntidade` is the table of the entity's repository: the name the queue and the
+    // change records carry.
+    SincEndpoint(QString endPoint, QString nomeEntidade);
+    virtual ~SincEndpoint();
+
+    const QString& endPoint() const { return endPoint_; }
+    virtual QString getNomeEntidade() const;
+
+    // How many records the server holds ("value" of "<endPoint>/count").
+    virtual qint64 getCountData();
+    // Deletes the whole table on the server; its empty answer (204) is the success.
+    virtual void limparTabela();
+
+protected:
+    // POST (PUT) of the contract; the answer (an empty object for 204; for PUT a 204 fails with
+    // "Resposta vazia.") is read into the same contract.
+    void postar(SincContractJson& contract);
+    void atualizar(SincContractJson& contract);
+    // GET "<endPoint>/<id>", read into the contract made after the answer came.
+    void lerPorId(const QString& id, const sinc::NovoContrato& novo);
+    // The lists: one contract per element of the answer, in its order.
+    void lerTodos(const sinc::Reservar& reservar, const sinc::NovoContrato& novo);
+    void lerPagina(qint64 offset, qint64 limit, const sinc::Reservar& reservar, const sinc::NovoContrato& novo);
+    void lerPatch(const JsonPatchDocument& document, const sinc::Reservar& reservar, const sinc::NovoContrato& novo);
+    void lerLista(const sinc::Json& answer, const QString& caminho, const sinc::Reservar& reservar,
+                  const sinc::NovoContrato& novo) const;
+    // POST "<endPoint>/carga-inicial" with the JSON of `n` contracts, the i-th handed to `usar`.
+    using UsarContrato = sinc::FuncaoRef<void(const SincContractJson&)>;
+    void postarCarga(std::size_t n, const sinc::FuncaoRef<void(std::size_t, const UsarContrato&)>& contrato);
+
+    BaseCentralizadaApi api_;
+
+private:
+    QString endPoint_;
+    QString nomeEntidade_;
+};
 
 // The operations of one entity (record T, contract C) at its endpoint of the centralised base.
 // C is built from (record, device id) and has fromJson/toJson.
 template <typename T, typename C>
-class BaseSincService {
+class BaseSincService : public SincEndpoint {
 public:
-    // `nomeEntidade` is the table of the entity's repository: the name the queue and the
-    // change records carry.
-    BaseSincService(QString endPoint, QString nomeEntidade)
-        : endPoint_(std::move(endPoint)), nomeEntidade_(std::move(nomeEntidade)) {}
-    virtual ~BaseSincService() = default;
-
-    const QString& endPoint() const { return endPoint_; }
-    virtual QString getNomeEntidade() const { return nomeEntidade_; }
+    using SincEndpoint::SincEndpoint;
 
     // The record (or none) in a contract stamped with this device's id.
     virtual C createContract(std::optional<T> record) const
@@ -46,8 +87,7 @@ public:
     virtual C post(const T& record)
     {
         C contract = createContract(record);
-        const sinc::Json answer = api_.post(endPoint_, contract.toJson());
-        contract.fromJson(answer);
+        postar(contract);
         return contract;
     }
 
@@ -55,83 +95,53 @@ public:
     virtual C put(const T& record)
     {
         C contract = createContract(record);
-        const sinc::Json answer = api_.put(endPoint_, contract.toJson());
-        contract.fromJson(answer);
+        atualizar(contract);
         return contract;
     }
 
     virtual std::optional<C> getById(const QString& id)
     {
-        const sinc::Json answer = api_.get(endPoint_ + QLatin1Char('/') + sinc::segmento(id));
-        C contract = createContract(std::nullopt);
-        contract.fromJson(answer);
-        return contract;
+        std::optional<C> out;
+        lerPorId(id, [&]() -> SincContractJson& { return out.emplace(createContract(std::nullopt)); });
+        return out;
     }
 
     // Every record the server holds, each in a contract stamped with this device.
-    virtual std::vector<C> getAll() { return lista(api_.get(endPoint_), endPoint_); }
+    virtual std::vector<C> getAll()
+    {
+        std::vector<C> out;
+        lerTodos([&](std::size_t n) { out.reserve(n); }, [&]() -> SincContractJson& { return novo(out); });
+        return out;
+    }
 
     // One page of the records, in the server's order.
     virtual std::vector<C> getWithOffsetAndLimit(qint64 offset, qint64 limit)
     {
-        const QString caminho = QStringLiteral("%1/%2/offset/%3/limit").arg(endPoint_).arg(offset).arg(limit);
-        return lista(api_.get(caminho), caminho);
-    }
-
-    // How many records the server holds ("value" of "<endPoint>/count").
-    virtual qint64 getCountData()
-    {
-        const sinc::Json answer = api_.get(endPoint_ + QStringLiteral("/count"));
-        const sinc::Json* v = answer.is_object() && answer.contains("value") ? &answer["value"] : nullptr;
-        if (!v || !v->is_number_integer() || v->get<std::int64_t>() < 0)
-            throw sinc::SincContractException(endPoint_, QStringLiteral("value"), QStringLiteral("esperado um número inteiro"));
-        return v->get<std::int64_t>();
-    }
-
-    // Deletes the whole table on the server; its empty answer (204) is the success.
-    virtual void limparTabela()
-    {
-        try {
-            api_.deleteRequest(endPoint_ + QStringLiteral("/remover/todos"));
-        } catch (const NoContentException&) {
-        }
+        std::vector<C> out;
+        lerPagina(offset, limit, [&](std::size_t n) { out.reserve(n); }, [&]() -> SincContractJson& { return novo(out); });
+        return out;
     }
 
     // One contract per element of the answer, in its order.
     virtual std::vector<C> updatePatch(const JsonPatchDocument& document)
     {
-        const sinc::Json answer = api_.patch(endPoint_, document.toJson());
-        if (!answer.is_array())
-            throw sinc::SincContractException(QStringLiteral("JsonPatchDocument"), endPoint_,
-                                              QStringLiteral("a resposta deve ser uma lista"));
         std::vector<C> out;
-        out.reserve(answer.size());
-        for (const sinc::Json& e : answer) {
-            C contract = createContract(std::nullopt);
-            contract.fromJson(e);
-            out.push_back(std::move(contract));
-        }
+        lerPatch(document, [&](std::size_t n) { out.reserve(n); }, [&]() -> SincContractJson& { return novo(out); });
         return out;
     }
 
 protected:
     std::vector<C> lista(const sinc::Json& answer, const QString& caminho) const
     {
-        if (!answer.is_array())
-            throw sinc::SincContractException(endPoint_, caminho, QStringLiteral("a resposta deve ser uma lista"));
         std::vector<C> out;
-        out.reserve(answer.size());
-        for (const sinc::Json& e : answer) {
-            C contract = createContract(std::nullopt);
-            contract.fromJson(e);
-            out.push_back(std::move(contract));
-        }
+        lerLista(answer, caminho, [&](std::size_t n) { out.reserve(n); }, [&]() -> SincContractJson& { return novo(out); });
         return out;
     }
 
-    BaseCentralizadaApi api_;
-
 private:
-    QString endPoint_;
-    QString nomeEntidade_;
+    C& novo(std::vector<C>& out) const
+    {
+        out.push_back(createContract(std::nullopt));
+        return out.back();
+    }
 };

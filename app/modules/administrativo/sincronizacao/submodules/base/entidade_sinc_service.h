@@ -13,6 +13,28 @@
 #include "shared/api/api_exception.h"
 #include "shared/repositories/base_repository_local.h"
 
+namespace sinc {
+// The steps of sending one queued row after its record was read: POST for "insert" (a PUT when
+// the server holds the record already), PUT for "update", nothing for other operations.
+void enviarConforme(const SincronizacaoDto& fila, const FuncaoRef<void()>& post, const FuncaoRef<void()>& put);
+
+// What applying one change does with the entity's record, each step typed by its service.
+struct PassosDaMudanca {
+    // The server's record of that id into the service's hands; false when it has none.
+    FuncaoRef<bool(const QString&)> buscar;
+    FuncaoRef<void()> antesDeSalvar;
+    // Whether the record is stored here already, in the change's transaction.
+    FuncaoRef<bool(Transaction&)> existe;
+    FuncaoRef<void(Transaction&)> salvar;
+    FuncaoRef<void(Transaction&)> atualizar;
+    FuncaoRef<void()> depoisDeSalvar;
+};
+// The whole download of one change; `doDispositivo` for records that carry the device that
+// made them (a change made here is already stored here).
+void aplicarMudanca(const SincronizacaoContract& mudanca, const ISincService::NaTransacaoDaMudanca& junto, bool doDispositivo,
+                    const PassosDaMudanca& passos);
+}  // namespace sinc
+
 template <typename T, typename C, typename R = EntityRepositoryLocal<T>>
 class EntidadeSincService : public BaseSincService<T, C>, public ISincService {
 public:
@@ -34,54 +56,23 @@ public:
         std::optional<T> record = repository->getById(fila.idEntidade.value_or(QString()), true);
         if (!record) return;
         onSincToCloud(*record);
-        const QString operacao = fila.operacao.value_or(QString());
-        if (operacao == QLatin1String("insert")) {
-            try {
-                this->post(*record);
-            } catch (const ConflictException&) {
-                // A POST that reached the server before a stop or a crash left the row queued:
-                // the record is there already, so it is written over once.
-                this->put(*record);
-            }
-        } else if (operacao == QLatin1String("update")) {
-            this->put(*record);
-        }
+        sinc::enviarConforme(fila, [&] { this->post(*record); }, [&] { this->put(*record); });
     }
 
     void sincFromCloud(const SincronizacaoContract& mudanca, const NaTransacaoDaMudanca& junto) override
     {
-        const SincronizacaoDto m = mudanca.record.value_or(SincronizacaoDto{});
         std::optional<T> record;
-        try {
-            std::optional<C> lido = this->getById(m.idEntidade.value_or(QString()));
-            if (lido) record = lido->record;
-        } catch (const NoContentException&) {
-        }
-        if constexpr (isSincTriggerDto<T>) {
-            // Made by this device: already in its database.
-            if (record && mudanca.idDispositivo && *mudanca.idDispositivo == BaseCentralizadaContext::idDispositivo()) {
-                sinc::gravarSemMudanca(junto);
-                return;
-            }
-        }
-        if (!record) throw AppException(QStringLiteral("Erro ao buscar dado na sincronização."));
-        // Before the transaction: a hook may ask the server for related records.
-        antesDeSalvar(*record);
-        {
-            auto db = SQFLiteHelper::getDb();
-            Transaction txn(*db);
-            const bool novo = !repository->dataExists(record->base.id, &txn);
-            const QString operacao = m.operacao.value_or(QString());
-            if (operacao == QLatin1String("insert")) {
-                if (novo) repository->saveInTransaction(*record, txn, true);
-            } else if (operacao == QLatin1String("update")) {
-                if (novo) repository->saveInTransaction(*record, txn, true);
-                else repository->updateInTransaction(*record, txn, true);
-            }
-            junto(txn);
-            txn.commit();
-        }
-        depoisDeSalvar(*record);
+        sinc::aplicarMudanca(mudanca, junto, isSincTriggerDto<T>,
+                             {[&](const QString& id) {
+                                  std::optional<C> lido = this->getById(id);
+                                  if (lido) record = std::move(lido->record);
+                                  return record.has_value();
+                              },
+                              [&] { antesDeSalvar(*record); },
+                              [&](Transaction& txn) { return repository->dataExists(record->base.id, &txn); },
+                              [&](Transaction& txn) { repository->saveInTransaction(*record, txn, true); },
+                              [&](Transaction& txn) { repository->updateInTransaction(*record, txn, true); },
+                              [&] { depoisDeSalvar(*record); }});
     }
 
     // Hooks; overrides call the base at their end.

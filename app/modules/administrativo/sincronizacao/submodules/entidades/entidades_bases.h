@@ -1,20 +1,25 @@
 #pragma once
 
 // The entity services' template bases are instantiated once, in entidades_bases_1.cpp ... _4.cpp, and
-// each service's class has its destructor there, so its vtable and the bases' members are built in
-// those units alone: built wherever a service was made, they made the unit that binds the services
-// the longest of the build, compiled alone at its end. A service declared with QUELVO_SINC_SERVICE
-// goes into one of the lists below (its destructor is defined there). The stock entities' services
+// each service's class has its destructor and its default repository there, so its vtable, the
+// bases' members and the repository's are built in those units alone: built wherever a service
+// was made, they made the unit that binds the services the longest of the build, compiled alone at
+// its end. A service declared with QUELVO_SINC_SERVICE goes into one of the lists below (its
+// constructor and destructor are defined there). The stock entities' services
 // (estoque_sinc_services.h) are classes of their own and instantiate their bases where they live.
 
 #define QUELVO_SINC_BASES_EXTERN(Nome, D, C, R)         \
     extern template class BaseSincService<D, C>;        \
     extern template class EntidadeSincService<D, C, R>; \
     extern template class EntidadeComCarga<D, C, R>;
-#define QUELVO_SINC_BASES_DEFINIR(Nome, D, C, R) \
-    template class BaseSincService<D, C>;       \
-    template class EntidadeSincService<D, C, R>; \
-    template class EntidadeComCarga<D, C, R>;   \
+#define QUELVO_SINC_BASES_DEFINIR(Nome, D, C, R)                                                              \
+    template class BaseSincService<D, C>;                                                                     \
+    template class EntidadeSincService<D, C, R>;                                                              \
+    template class EntidadeComCarga<D, C, R>;                                                                 \
+    Nome::Nome(std::shared_ptr<R> r)                                                                          \
+        : Nome(r ? std::move(r) : std::static_pointer_cast<R>(std::make_shared<Nome::RepositorioPadrao>()), 0) \
+    {                                                                                                         \
+    }                                                                                                         \
     Nome::~Nome() = default;
 
 #define QUELVO_SINC_BASES_LOTE_1(X) \

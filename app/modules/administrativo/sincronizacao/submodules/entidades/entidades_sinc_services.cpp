@@ -24,6 +24,122 @@ void paginaSemRegistro(const QString& endPoint)
     throw SincContractException(endPoint, QStringLiteral("registro"), QStringLiteral("página sem registro"));
 }
 
+// The steps of the entity services that do not depend on the record type.
+
+void enviarConforme(const SincronizacaoDto& fila, const FuncaoRef<void()>& post, const FuncaoRef<void()>& put)
+{
+    const QString operacao = fila.operacao.value_or(QString());
+    if (operacao == QLatin1String("insert")) {
+        try {
+            post();
+        } catch (const ConflictException&) {
+            // A POST that reached the server before a stop or a crash left the row queued:
+            // the record is there already, so it is written over once.
+            put();
+        }
+    } else if (operacao == QLatin1String("update")) {
+        put();
+    }
+}
+
+void aplicarMudanca(const SincronizacaoContract& mudanca, const ISincService::NaTransacaoDaMudanca& junto, bool doDispositivo,
+                    const PassosDaMudanca& passos)
+{
+    const SincronizacaoDto m = mudanca.record.value_or(SincronizacaoDto{});
+    bool lido = false;
+    try {
+        lido = passos.buscar(m.idEntidade.value_or(QString()));
+    } catch (const NoContentException&) {
+    }
+    // Made by this device: already in its database.
+    if (doDispositivo && lido && mudanca.idDispositivo && *mudanca.idDispositivo == BaseCentralizadaContext::idDispositivo()) {
+        gravarSemMudanca(junto);
+        return;
+    }
+    if (!lido) throw AppException(QStringLiteral("Erro ao buscar dado na sincronização."));
+    // Before the transaction: a hook may ask the server for related records.
+    passos.antesDeSalvar();
+    {
+        auto db = SQFLiteHelper::getDb();
+        Transaction txn(*db);
+        const bool novo = !passos.existe(txn);
+        const QString operacao = m.operacao.value_or(QString());
+        if (operacao == QLatin1String("insert")) {
+            if (novo) passos.salvar(txn);
+        } else if (operacao == QLatin1String("update")) {
+            if (novo) passos.salvar(txn);
+            else passos.atualizar(txn);
+        }
+        junto(txn);
+        txn.commit();
+    }
+    passos.depoisDeSalvar();
+}
+
+std::vector<std::size_t> ordemPorCriacao(std::size_t n, const FuncaoRef<const std::optional<QDateTime>&(std::size_t)>& criado)
+{
+    const auto antes = [&](std::size_t a, std::size_t b) {
+        const std::optional<QDateTime>& x = criado(a);
+        const std::optional<QDateTime>& y = criado(b);
+        if (!x) return bool(y);
+        if (!y) return false;
+        return *x < *y;
+    };
+    bool ordenada = true;
+    for (std::size_t i = 1; i < n && ordenada; ++i) ordenada = !antes(i, i - 1);
+    if (ordenada) return {};
+    std::vector<std::size_t> ordem(n);
+    for (std::size_t i = 0; i < n; ++i) ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(), antes);
+    return ordem;
+}
+
+void buscarPaginas(ISincService& servico, const ICargaInicialSinc::Progresso& progresso, const ICargaInicialSinc::AoTerminar& aoTerminar,
+                   qint64 total, const FuncaoRef<void()>& limpar, const FuncaoRef<qint64(qint64, Batch&)>& pagina)
+{
+    auto db = SQFLiteHelper::getDb();
+    Transaction txn(*db);
+    limpar();
+    qint64 recebidos = 0;
+    while (recebidos < total) {
+        progresso(textoBaixando(servico.getDescricaoEntidade(), recebidos, total));
+        Batch batch;
+        const qint64 n = pagina(recebidos, batch);
+        if (n == 0) break;
+        batch.commit(txn.db());
+        recebidos += n;
+    }
+    if (aoTerminar) aoTerminar(txn);
+    txn.commit();
+}
+
+void enviarPaginas(ISincService& servico, const ICargaInicialSinc::Progresso& progresso, qint64 total, const FuncaoRef<QString()>& colunaId,
+                   const FuncaoRef<qint64(const QueryOptions&, std::optional<QString>&)>& ler, const FuncaoRef<void()>& enviar)
+{
+    servico.limparTabela();
+    qint64 enviados = 0;
+    std::optional<QString> ultimo;
+    while (enviados < total) {
+        // Pages by key after the last one sent: an offset would re-read every earlier row.
+        QueryOptions o;
+        o.deleted = true;
+        o.limit = servico.dadosPorRequisicao();
+        o.orderBy = colunaId();
+        if (ultimo) {
+            o.where = colunaId() + QStringLiteral(" > ?");
+            o.whereArgs = {*ultimo};
+        }
+        const qint64 n = ler(o, ultimo);
+        // Rows deleted meanwhile: the count is never reached.
+        if (n == 0) break;
+        if (!ultimo) break;
+        progresso(textoEnviando(servico.getDescricaoEntidade(), enviados, total));
+        // Sorted by creation before it is sent.
+        enviar();
+        enviados += n;
+    }
+}
+
 }  // namespace sinc
 
 void ConfiguracaoFiscalSincContract::fromJson(const nlohmann::ordered_json& json)

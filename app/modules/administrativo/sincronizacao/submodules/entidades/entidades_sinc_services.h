@@ -93,12 +93,13 @@ std::shared_ptr<R> repositorio(std::shared_ptr<R> r)
 }  // namespace sinc
 
 // One service: its class, record, contract, repository interface, repository made by default,
-// path, description and page size.
+// path, description and page size. The constructor that makes the default repository is defined
+// with the destructor: made here, every unit including this header instantiated every repository.
 #define QUELVO_SINC_SERVICE(Nome, Dto, Contrato, IRepo, Repo, caminho, descricao, pagina)                             \
     class Nome : public EntidadeComCarga<Dto, Contrato, IRepo> {                                                      \
     public:                                                                                                           \
-        explicit Nome(std::shared_ptr<IRepo> r = nullptr)                                                             \
-            : Nome(r ? std::move(r) : std::static_pointer_cast<IRepo>(std::make_shared<Repo>()), 0) {}                \
+        using RepositorioPadrao = Repo;                                                                               \
+        explicit Nome(std::shared_ptr<IRepo> r = nullptr); /* defined in entidades_bases_N.cpp */                     \
         ~Nome() override; /* defined in entidades_bases_N.cpp, with the vtable */                                     \
         int dadosPorRequisicao() const override { return pagina; }                                                    \
                                                                                                                       \
@@ -344,11 +345,7 @@ public:
 class ProdComposicaoItemSincService final
     : public EntidadeComCarga<ProdComposicaoItemDto, ProdComposicaoItemContract, ProdComposicaoItemRepositoryLocal> {
 public:
-    explicit ProdComposicaoItemSincService(std::shared_ptr<ProdComposicaoItemRepositoryLocal> r = nullptr)
-        : ProdComposicaoItemSincService(
-              r ? std::move(r) : std::make_shared<ProdComposicaoItemRepositoryLocal>(std::make_shared<ProdutoRepositoryLocal>()), 0)
-    {
-    }
+    explicit ProdComposicaoItemSincService(std::shared_ptr<ProdComposicaoItemRepositoryLocal> r = nullptr);
     ~ProdComposicaoItemSincService() override;
 
 private:

@@ -184,15 +184,17 @@ private:
     VendaAtendimentoBaseSincService base_;
 };
 
+// Each binding stays a function of its own: inlined, the forty of them made `ligar` one huge
+// function, slow to optimise.
 template <typename I, typename A, typename S>
-void ligarUm(Injector& injector, const std::shared_ptr<S>& s)
+[[gnu::noinline]] void ligarUm(Injector& injector, const std::shared_ptr<S>& s)
 {
     injector.bindLazySingleton<I>([s] { return std::static_pointer_cast<I>(std::make_shared<A>(s)); });
 }
 
 // The service itself, under the interface it implements.
 template <typename I, typename S>
-void ligarProprio(Injector& injector, const std::shared_ptr<S>& s)
+[[gnu::noinline]] void ligarProprio(Injector& injector, const std::shared_ptr<S>& s)
 {
     injector.bindLazySingleton<I>([s] { return std::static_pointer_cast<I>(s); });
 }
