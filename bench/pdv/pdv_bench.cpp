@@ -212,10 +212,19 @@ double cpuDaThread()
 // "tela_ms" the building and showing of the page, "ui_cpu_ms" the UI thread's CPU over the whole
 // opening (what a first one does on that thread that a warm one does not), "user_ms" and
 // "sys_ms" the whole process's CPU in user code and in the system (where fresh pages are made).
+// "preparo_ms" is what the program does once its home screen is up, on a worker, before a first
+// opening (PdvProdutoService::prepararMemoria); QUELVO_BENCH_SEM_PREPARO=1 leaves it out, to compare.
 void BM_AbrirTela_Page(benchmark::State& state)
 {
     catalogo();
     abrirCaixa();
+    double preparo = 0;
+    if (!qEnvironmentVariableIsSet("QUELVO_BENCH_SEM_PREPARO")) {
+        QElapsedTimer relogio;
+        relogio.start();
+        PdvProdutoService::prepararMemoria();
+        preparo = double(relogio.nsecsElapsed()) / 1e6;
+    }
     qint64 pior = 0;
     double piorCpu = 0;
     long faltas = 0;
@@ -268,6 +277,7 @@ void BM_AbrirTela_Page(benchmark::State& state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpuUi, benchmark::Counter::kAvgIterations);
     state.counters["user_ms"] = benchmark::Counter(usuario, benchmark::Counter::kAvgIterations);
     state.counters["sys_ms"] = benchmark::Counter(sistema, benchmark::Counter::kAvgIterations);
+    state.counters["preparo_ms"] = preparo;
 }
 
 // The statements the sale page's catalogue read runs (caught from SQLite's trace with their

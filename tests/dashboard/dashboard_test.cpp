@@ -254,6 +254,7 @@ public:
     void verificarServicoSincronizacao() override { chamadas << "verificarServicoSincronizacao"; }
     bool precisaAtualizarSenhaCloud() override { chamadas << "precisaAtualizarSenhaCloud"; return false; }
     void iniciarPollers() override { chamadas << "iniciarPollers"; }
+    void prepararTelaVenda() override { chamadas << "prepararTelaVenda"; }
     QCoro::Task<bool> needUpdate() override
     {
         chamadas << "needUpdate";
@@ -274,8 +275,8 @@ TEST(DashboardControllerTest, LoadNaOrdemELoginSemInterromper)
     QCoro::waitFor(c.load());
     EXPECT_EQ(amb->chamadas, (QStringList{"verificaOperadorLogado", "irParaLogin", "dadosEmpresaCarregados", "carregarDadosEmpresa",
                                           "nfeConfig", "configMesasComandas", "hideValoresDashboardSalvo", "contaDigitalHabilitada",
-                                          "verificarServicoSincronizacao", "precisaAtualizarSenhaCloud", "iniciarPollers", "needUpdate",
-                                          "hasToUpdate", "deliveries", "enviarLogsApi"}));
+                                          "verificarServicoSincronizacao", "precisaAtualizarSenhaCloud", "iniciarPollers",
+                                          "prepararTelaVenda", "needUpdate", "hasToUpdate", "deliveries", "enviarLogsApi"}));
     EXPECT_FALSE(c.loading);
     EXPECT_TRUE(c.updateAvailable);
     EXPECT_EQ(c.hideValoresDashboard, std::optional<bool>(true));

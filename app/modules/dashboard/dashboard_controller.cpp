@@ -32,6 +32,7 @@ QCoro::Task<void> DashboardController::load()
         ambiente_->verificarServicoSincronizacao();
         if (ambiente_->precisaAtualizarSenhaCloud()) ambiente_->atualizaSenhaCloud();
         ambiente_->iniciarPollers();
+        ambiente_->prepararTelaVenda();
         co_await verificarAtualizacoes();
         co_await ambiente_->atualizarQuantidadeDeliveriesAguardando();
         ambiente_->enviarLogsApi();

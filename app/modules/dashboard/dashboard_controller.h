@@ -87,6 +87,8 @@ public:
     virtual bool precisaAtualizarSenhaCloud() { return false; }
     virtual void atualizaSenhaCloud() {}
     virtual void iniciarPollers() {}
+    // Starts what makes the sale screen's first opening lighter; returns at once.
+    virtual void prepararTelaVenda() {}
     virtual QCoro::Task<bool> needUpdate() = 0;
     virtual QCoro::Task<bool> hasToUpdate() = 0;
     // Keeps the update service's minimum version in the settings record, so that without

@@ -15,6 +15,7 @@
 #include "modules/administrativo/nfe_config/nfe_config_atual.h"
 #include "modules/app_config/estado_aplicacao.h"
 #include "modules/operador/sessao_operador.h"
+#include "modules/pdv/services/pdv_produto_service.h"
 #include "modules/relatorios/components/relatorio_ambiente.h"
 #include "modules/administrativo/nfe_config/nfe_config_service.h"
 #include "modules/administrativo/dados_empresa/dados_empresa_service.h"
@@ -178,6 +179,17 @@ public:
         if (estado_.pollingIFood) estado_.pollingIFood->start();
         // The catalogue's poller checks its own settings and election; a second start does nothing.
         if (catalogo_) catalogo_->start();
+    }
+    void prepararTelaVenda() override
+    {
+        // Once per run (the service keeps it so), after the home screen is up.
+        (void)Background::start([] {
+            try {
+                PdvProdutoService::prepararMemoria();
+            } catch (const std::exception& e) {
+                Logger::saveLogFile(e, Logger::currentStackTrace());
+            }
+        });
     }
     QCoro::Task<bool> needUpdate() override { return perguntarPlugin(false); }
     QCoro::Task<bool> hasToUpdate() override { return perguntarPlugin(true); }

@@ -9,6 +9,8 @@
 // read reuse the memory of the one before.
 #include "shared/classes/memoria_processo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,11 @@
 #endif
 
 namespace {
+
+#if defined(__GLIBC__) && defined(__linux__)
+// The end of the heap reserve prepararAlocador made; 0 without one.
+std::atomic<std::uintptr_t> fimDaReserva{0};
+#endif
 
 constexpr int kReservaLiberada = 256 * 1024 * 1024;
 constexpr int kBlocoProprio = 32 * 1024 * 1024;
@@ -64,8 +71,38 @@ void prepararAlocador()
     const auto depois = reinterpret_cast<std::uintptr_t>(sbrk(0));
     const std::uintptr_t inicio = (antes + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
     const std::uintptr_t fim = depois & ~(kPaginaGrande - 1);
-    if (bloco != nullptr && fim > inicio)
+    if (bloco != nullptr && fim > inicio) {
         madvise(reinterpret_cast<void*>(inicio), fim - inicio, MADV_HUGEPAGE);
+        fimDaReserva.store(fim);
+    }
+#endif
+}
+
+std::size_t povoarReserva(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t fim = fimDaReserva.load(std::memory_order_relaxed);
+    if (fim == 0 || bytes == 0) return 0;
+    // The free top of the heap, where the next blocks are carved, from the page it starts in (on
+    // the heap's first page, while the heap is small: a 2 MB boundary below could be unmapped).
+    const auto pagina = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto topo = reinterpret_cast<std::uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    std::uintptr_t de = topo & ~(pagina - 1);
+    if (de >= fim) return 0;
+    const std::uintptr_t ate = std::min(fim, de + ((bytes + pagina - 1) & ~(pagina - 1)));
+    std::size_t feitos = 0;
+    // The kernel makes the pages without writing to them (nothing of malloc's is touched), in
+    // steps, so that page faults of other threads are not held behind one long call.
+    constexpr std::uintptr_t kPasso = 16u << 20;
+    for (; de < ate; de += kPasso) {
+        const std::uintptr_t n = std::min(kPasso, ate - de);
+        if (madvise(reinterpret_cast<void*>(de), n, MADV_POPULATE_WRITE) != 0) break;  // a kernel before 5.14
+        feitos += n;
+    }
+    return feitos;
+#else
+    (void)bytes;
+    return 0;
 #endif
 }
 

@@ -1,6 +1,9 @@
 #include "modules/pdv/services/pdv_produto_service.h"
 
+#include <atomic>
+
 #include "modules/produto/repositories/produto_repository_local.h"
+#include "shared/classes/memoria_processo.h"
 #include "shared/sqflite/sqflite_helper.h"
 #include "shared/sqflite/sqlite_database.h"
 
@@ -25,4 +28,14 @@ bool PdvProdutoService::temComplementoObrigatorio(const std::optional<QString>& 
                        "WHERE i.id_prod_complemento = c.id_prod_complemento AND i.data_hora_deletado IS NULL))"),
         {*idSubgrupo});
     return existe.toInt() != 0;
+}
+
+std::size_t PdvProdutoService::prepararMemoria()
+{
+    static std::atomic<bool> feito{false};
+    if (feito.exchange(true)) return 0;
+    const qint64 produtos =
+        SQFLiteHelper::getDb()->scalar(QStringLiteral("SELECT COUNT(*) FROM produto WHERE data_hora_deletado IS NULL")).toLongLong();
+    if (produtos <= 0) return 0;
+    return memoria_processo::povoarReserva(static_cast<std::size_t>(produtos) * kBytesPorProduto);
 }

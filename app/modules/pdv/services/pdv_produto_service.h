@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,15 @@ public:
     Produtos getAll() override;
     Produtos getApenasProdutosComEstoque() override;
     bool temComplementoObrigatorio(const std::optional<QString>& idSubgrupo) override;
+
+    // Once per run, for a worker at start-up: makes the memory a first read of the live catalogue
+    // will fill (records, barcodes, texts, the screen's search keys and indexes) ahead of it, so
+    // that the sale screen's first opening pays no fresh pages (memoria_processo::povoarReserva).
+    // Only memory is prepared, no record: the screen reads the catalogue when it opens, as before.
+    // Returns the bytes made (0 on a later call, or without the allocator's reserve).
+    static std::size_t prepararMemoria();
+    // What a first catalogue read takes per live product (about 1.8 KB measured at 200,000).
+    static constexpr std::size_t kBytesPorProduto = 2048;
 
 private:
     std::shared_ptr<ProdutoRepositoryLocal> repository_;
