@@ -532,11 +532,30 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     // Room for every row before the first is read: growing a vector of tens of thousands of these
     // large rows moves them all and takes fresh memory at each step, which cost more than this
     // count (the joins only where the conditions need them; a shortfall only means one more growth).
-    const bool comNotas = f.situacao == EnumVendaSituacao::desvinculada;
-    const bool comAtendimento = f.identificador.has_value();
-    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM venda ") + (comNotas ? juncaoNota : QString()) +
-                             (comAtendimento ? juncaoAtendimento : QString()) + (comNotas ? juncaoReferenciada : QString()) + where;
-    out.reserve(static_cast<size_t>(std::max<qint64>(0, db->scalar(contagem, args).toLongLong())));
+    // A period of at most a few thousand sales, a day's list, is bounded by the period's index
+    // entries alone, counted without reading a sale; a longer one, or a list without a period, is
+    // counted exactly.
+    qint64 linhas = -1;
+    if (f.inicio || f.fim) {
+        constexpr int kLimiteDoIndice = 4096;
+        QStringList periodo;
+        QVariantList argsPeriodo;
+        vcDatas(periodo, argsPeriodo, f.inicio, f.fim);
+        const qint64 noPeriodo = db->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM venda WHERE %1 LIMIT %2)")
+                                                .arg(periodo.join(QStringLiteral(" AND ")))
+                                                .arg(kLimiteDoIndice + 1),
+                                            argsPeriodo)
+                                     .toLongLong();
+        if (noPeriodo <= kLimiteDoIndice) linhas = noPeriodo;
+    }
+    if (linhas < 0) {
+        const bool comNotas = f.situacao == EnumVendaSituacao::desvinculada;
+        const bool comAtendimento = f.identificador.has_value();
+        const QString contagem = QStringLiteral("SELECT COUNT(*) FROM venda ") + (comNotas ? juncaoNota : QString()) +
+                                 (comAtendimento ? juncaoAtendimento : QString()) + (comNotas ? juncaoReferenciada : QString()) + where;
+        linhas = db->scalar(contagem, args).toLongLong();
+    }
+    out.reserve(static_cast<size_t>(std::max<qint64>(0, linhas)));
     // A sale finished or changed in the moment it was made shares that moment's time.
     DbTime::HorasRecentes horas;
     // By position straight from the statement, in the order selected above.
