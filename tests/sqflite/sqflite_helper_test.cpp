@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "com_fuso.h"
 #include "db_test.h"
 #include "shared/exceptions/app_exception.h"
 #include "shared/plugins/device_info_plugin.h"
@@ -235,6 +236,82 @@ TEST_F(SQFLiteHelperTest, WallClockReadOfAStoredTimeAgreesWithTheZonedRead)
     });
     EXPECT_EQ(lidas, valores.size());
     EXPECT_EQ(comHora, 6);
+}
+
+// The recent-times reader hands out, for every column, the very time fromCursor reads: same
+// instant, wall clock, zone, offset, daylight flag and abbreviation, for texts repeated within a
+// row and across rows, other stored forms, NULL, numbers and unreadable texts; around São Paulo's
+// old daylight-saving changes (a gap at midnight, a repeated hour), in a zone with daylight
+// saving today, and in UTC.
+TEST(DbTimeTest, RecentTimesReaderGivesWhatEachColumnReadsAlone)
+{
+    auto diferenca = [](const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) -> QString {
+        if (a.has_value() != b.has_value()) return QStringLiteral("absent on one side");
+        if (!a) return {};
+        if (a->isValid() != b->isValid() || a->timeSpec() != b->timeSpec()) return QStringLiteral("validity or spec");
+        if (!a->isValid()) return {};
+        if (a->toMSecsSinceEpoch() != b->toMSecsSinceEpoch() || a->date() != b->date() || a->time() != b->time() ||
+            a->timeZone() != b->timeZone() || a->timeZone().id() != b->timeZone().id() || a->offsetFromUtc() != b->offsetFromUtc() ||
+            a->isDaylightTime() != b->isDaylightTime() || a->timeZoneAbbreviation() != b->timeZoneAbbreviation() ||
+            a->toString(Qt::ISODateWithMs) != b->toString(Qt::ISODateWithMs))
+            return a->toString(Qt::ISODateWithMs) + QStringLiteral(" / ") + b->toString(Qt::ISODateWithMs);
+        return {};
+    };
+    struct Janela {
+        const char* zona;
+        QDate inicio;
+        int dias;
+    };
+    const Janela janelas[] = {
+        {"America/Sao_Paulo", QDate(2018, 11, 3), 3},  // clocks forward at midnight
+        {"America/Sao_Paulo", QDate(2019, 2, 16), 2},  // and back: 23:00 twice
+        {"America/Sao_Paulo", QDate(1969, 12, 31), 2},
+        {"America/Sao_Paulo", QDate(2026, 12, 14), 1},  // no summer time any more
+        {"America/New_York", QDate(2026, 3, 8), 1},
+        {"America/New_York", QDate(2026, 11, 1), 1},
+        {"UTC", QDate(2026, 6, 1), 1},
+    };
+    for (const Janela& j : janelas) {
+        ComFuso fuso(j.zona);
+        Database d(QStringLiteral(":memory:"));
+        d.executeScript(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, a, b, c, e);"));
+        // Texts every 13 minutes and a second: each row's first column, repeated in the row or
+        // taken from the row before, with the other forms and values a column may hold.
+        const QVariantList outros = {QVariant(), QStringLiteral("2026-03-07 09:05:04"), QStringLiteral("2026-03-07T09:05:04.012345"),
+                                     QStringLiteral("2026-03-07T12:05:04.012Z"), QStringLiteral("2026-02-30T10:00:00.000"),
+                                     QStringLiteral("ontem"), QString(), 20260307};
+        QString anterior;
+        int linhas = 0;
+        {
+            Transaction txn(d);
+            for (int ms = 0; ms < j.dias * 86400000; ms += 13 * 60000 + 1001, ++linhas) {
+                const QDateTime parede(j.inicio.addDays(ms / 86400000), QTime::fromMSecsSinceStartOfDay(ms % 86400000), Qt::UTC);
+                const QString texto = parede.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+                const QVariant b = linhas % 3 == 0 ? QVariant() : QVariant(texto);
+                const QVariant c = linhas % 2 == 0 ? QVariant(anterior) : QVariant(texto);
+                d.execute(QStringLiteral("INSERT INTO t (a, b, c, e) VALUES (?, ?, ?, ?)"),
+                          {texto, b, anterior.isEmpty() ? QVariant() : c, outros[linhas % outros.size()]});
+                anterior = texto;
+            }
+            txn.commit();
+        }
+        DbTime::HorasRecentes horas;
+        QStringList diferencas;
+        int lidas = 0, validas = 0;
+        d.forEachCursor(QStringLiteral("SELECT a, b, c, e FROM t ORDER BY n"), {}, [&](const RowCursor& r) {
+            ++lidas;
+            for (int c = 0; c < 4; ++c) {
+                const std::optional<QDateTime> lida = horas.coluna(r, c);
+                const QString dif = diferenca(lida, DbTime::fromCursor(r, c));
+                if (!dif.isEmpty() && diferencas.size() < 5) diferencas << r.text(c) + QStringLiteral(": ") + dif;
+                validas += lida && lida->isValid();
+            }
+        });
+        EXPECT_EQ(lidas, linhas) << j.zona;
+        EXPECT_GT(validas, 2 * linhas) << j.zona;
+        EXPECT_TRUE(diferencas.isEmpty()) << j.zona << " " << j.inicio.toString(Qt::ISODate).toStdString() << ": "
+                                          << diferencas.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 TEST_F(SQFLiteHelperTest, RunOfEqualStatementsSurvivesAFailingRowOnlyWhenToldTo)

@@ -76,4 +76,19 @@ std::optional<QDateTime> CacheHoras::coluna(const RowCursor& row, int index)
     return row.isNull(index) ? std::nullopt : fromVariant(row.value(index));
 }
 
+std::optional<QDateTime> HorasRecentes::coluna(const RowCursor& row, int index)
+{
+    const QByteArrayView text = row.utf8(index);
+    if (text.isNull()) return row.isNull(index) ? std::nullopt : fromVariant(row.value(index));
+    if (text.size() > qsizetype(Guardada{}.texto.size())) return parseUtf8(text);
+    for (const Guardada& g : guardadas_)
+        if (g.tamanho == text.size() && std::equal(text.begin(), text.end(), g.texto.begin())) return g.hora;
+    Guardada& g = guardadas_[proxima_];
+    proxima_ = (proxima_ + 1) % guardadas_.size();
+    g.hora = parseUtf8(text);
+    g.tamanho = text.size();
+    std::copy(text.begin(), text.end(), g.texto.begin());
+    return g.hora;
+}
+
 }  // namespace DbTime

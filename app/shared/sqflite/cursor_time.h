@@ -41,4 +41,24 @@ private:
     std::optional<QDateTime> horaUltima_;
 };
 
+// The times of one read's rows, a text equal to one of the last few read giving the time made
+// for it: a sale finished or changed in the moment it was made carries one stamp in two columns,
+// and each zoned time costs Qt a reading of the zone's rules. No table, unlike CacheHoras: over a
+// list whose times are nearly all apart, keeping every text costs more than it saves. For one
+// read only; not shared.
+class HorasRecentes {
+public:
+    // What fromCursor reads.
+    std::optional<QDateTime> coluna(const RowCursor& row, int index);
+
+private:
+    struct Guardada {
+        std::array<char, 24> texto{};  // the stored form and SQLite's own fit
+        qsizetype tamanho = -1;
+        std::optional<QDateTime> hora;
+    };
+    std::array<Guardada, 4> guardadas_;  // a row's own time columns
+    size_t proxima_ = 0;
+};
+
 }  // namespace DbTime

@@ -378,9 +378,14 @@ QString RowCursor::text(int index) const
 {
     if (index >= 0 && index < columns_) {
         sqlite3_value* v = sqlite3_column_value(stmt_, index);
-        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             return QString::fromUtf8(p, sqlite3_value_bytes(v));
+        }
+        // What an empty QVariant gives, without making one: lists read many NULL columns.
+        case SQLITE_NULL: return QString();
+        default: break;
         }
     }
     return value(index).toString();
@@ -396,7 +401,11 @@ qint64 RowCursor::integer(int index, qint64 fallback) const
 {
     if (index >= 0 && index < columns_) {
         sqlite3_value* v = sqlite3_column_value(stmt_, index);
-        if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return sqlite3_value_int64(v);
+        case SQLITE_NULL: return fallback;
+        default: break;
+        }
     }
     const QVariant v = value(index);
     return v.isNull() ? fallback : v.toLongLong();

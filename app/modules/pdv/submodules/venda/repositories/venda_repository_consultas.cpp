@@ -532,23 +532,44 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
     // Room for every row before the first is read: growing a vector of tens of thousands of these
     // large rows moves them all and takes fresh memory at each step, which cost more than this
     // count (the joins only where the conditions need them; a shortfall only means one more growth).
-    const bool comNotas = f.situacao == EnumVendaSituacao::desvinculada;
-    const bool comAtendimento = f.identificador.has_value();
-    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM venda ") + (comNotas ? juncaoNota : QString()) +
-                             (comAtendimento ? juncaoAtendimento : QString()) + (comNotas ? juncaoReferenciada : QString()) + where;
-    out.reserve(static_cast<size_t>(std::max<qint64>(0, db->scalar(contagem, args).toLongLong())));
+    // A period of at most a few thousand sales, a day's list, is bounded by the period's index
+    // entries alone, counted without reading a sale; a longer one, or a list without a period, is
+    // counted exactly.
+    qint64 linhas = -1;
+    if (f.inicio || f.fim) {
+        constexpr int kLimiteDoIndice = 4096;
+        QStringList periodo;
+        QVariantList argsPeriodo;
+        vcDatas(periodo, argsPeriodo, f.inicio, f.fim);
+        const qint64 noPeriodo = db->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM venda WHERE %1 LIMIT %2)")
+                                                .arg(periodo.join(QStringLiteral(" AND ")))
+                                                .arg(kLimiteDoIndice + 1),
+                                            argsPeriodo)
+                                     .toLongLong();
+        if (noPeriodo <= kLimiteDoIndice) linhas = noPeriodo;
+    }
+    if (linhas < 0) {
+        const bool comNotas = f.situacao == EnumVendaSituacao::desvinculada;
+        const bool comAtendimento = f.identificador.has_value();
+        const QString contagem = QStringLiteral("SELECT COUNT(*) FROM venda ") + (comNotas ? juncaoNota : QString()) +
+                                 (comAtendimento ? juncaoAtendimento : QString()) + (comNotas ? juncaoReferenciada : QString()) + where;
+        linhas = db->scalar(contagem, args).toLongLong();
+    }
+    out.reserve(static_cast<size_t>(std::max<qint64>(0, linhas)));
+    // A sale finished or changed in the moment it was made shares that moment's time.
+    DbTime::HorasRecentes horas;
     // By position straight from the statement, in the order selected above.
     db->forEachCursor(sql, args, [&](const RowCursor& r) {
         auto real = [&r](int i) { return r.real(i); };
         // Built in its place: a row is large, and a year of sales is tens of thousands of them.
         VendaSimpleDto& s = out.emplace_back();
         s.base.id = r.optText(0);
-        s.base.dataHoraCriado = DbTime::fromCursor(r, 1);
-        s.base.dataHoraDeletado = DbTime::fromCursor(r, 2);
-        s.base.dataHoraUltimaAlteracao = DbTime::fromCursor(r, 3);
+        s.base.dataHoraCriado = horas.coluna(r, 1);
+        s.base.dataHoraDeletado = horas.coluna(r, 2);
+        s.base.dataHoraUltimaAlteracao = horas.coluna(r, 3);
         if (!r.isNull(4)) s.codigoVenda = static_cast<int>(r.integer(4));
         if (!r.isNull(5)) s.codigoDispositivo = static_cast<int>(r.integer(5));
-        s.dataHoraFinalizada = DbTime::fromCursor(r, 6);
+        s.dataHoraFinalizada = horas.coluna(r, 6);
         s.valorTotalLiquido = real(7);
         s.valorTotalLiquidoRecebimentos = real(8);
         s.valorTotal = real(9);
@@ -561,11 +582,11 @@ std::vector<VendaSimpleDto> VendaRepositoryLocal::getVendasSimple(const VendaSim
             s.deliveryStatus = EnumDeliveryHelper::getByValue<EnumDeliveryPedidoStatus>(static_cast<int>(r.integer(15)));
         s.idIFood = r.optText(16);
         s.canceladaPeloUsuario = r.integer(17) == 1;
-        // Neither part holds a ';': numbers joined by commas.
-        if (const QString pagamentos = r.text(18); !pagamentos.isEmpty()) {
-            const qsizetype corte = pagamentos.indexOf(QLatin1Char(';'));
-            s.formasPagamento = pagamentos.left(corte);
-            s.valoresPagamento = pagamentos.mid(corte + 1);
+        // Neither part holds a ';': numbers joined by commas, each part decoded on its own.
+        if (const QByteArrayView pagamentos = r.utf8(18); !pagamentos.isEmpty()) {
+            const qsizetype corte = pagamentos.indexOf(';');
+            s.formasPagamento = QString::fromUtf8(corte < 0 ? pagamentos : pagamentos.first(corte));
+            s.valoresPagamento = QString::fromUtf8(pagamentos.sliced(corte + 1));
         }
         s.nfceSerie = static_cast<int>(r.integer(19));
         s.nfceNumero = static_cast<int>(r.integer(20));
