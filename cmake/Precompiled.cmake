@@ -53,3 +53,48 @@ set(QUELVO_APP_FEATURES_PCH_HEADERS ${QUELVO_APP_PCH_HEADERS} ${QUELVO_APP_FEATU
 function(quelvo_use_pch target)
   target_precompile_headers(${target} PRIVATE ${QUELVO_PCH_HEADERS})
 endfunction()
+
+# quelvo_pch_code(<owner>): with clang, the owner's precompiled header is built with -fpch-codegen
+# and compiled once more into an object of its own (<owner>_pch_code, an interface library to link),
+# so the inline functions and template instances the header holds are compiled there once instead
+# of in every unit that includes it. Meant for the -O0 tests: at -O2 the units keep their own copies
+# for inlining anyway, and there it measured no gain. g++ has no such option: <owner>_pch_code is
+# empty and the units emit their copies as before.
+#
+# The object holds every inline function of the header, also the ones no unit calls; some of those
+# call what no library exports (gtest's char8_t printers, of a library built before C++20;
+# libstdc++'s internal path constructor, Qt's QTest helpers in a program without QtTest). So each
+# function goes into a section of its own and the programs link with --gc-sections: what no unit
+# reaches is dropped, as if never emitted. The definitions are weak: two such objects in a program
+# (a test library made with the other header) agree.
+function(quelvo_pch_code owner)
+  add_library(${owner}_pch_code INTERFACE)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11)
+    return()
+  endif()
+  get_target_property(_bin ${owner} BINARY_DIR)
+  set(_dir "${_bin}/CMakeFiles/${owner}.dir")
+  set(_pch "${_dir}/cmake_pch.hxx${CMAKE_PCH_EXTENSION}")
+  set(_obj "${_pch}.o")
+  set_source_files_properties("${_dir}/cmake_pch.hxx.cxx" TARGET_DIRECTORY ${owner}
+    PROPERTIES COMPILE_OPTIONS -fpch-codegen)
+  # The code generation flags the header's users compile with (the -O0 and the -fPIC among the
+  # target's options); the language and the macros come from the header itself.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+  separate_arguments(_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_config}}")
+  get_target_property(_pic ${owner} POSITION_INDEPENDENT_CODE)
+  if(_pic)
+    list(APPEND _flags ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+  endif()
+  add_custom_command(OUTPUT "${_obj}"
+    COMMAND ${CMAKE_CXX_COMPILER} ${_flags} $<TARGET_PROPERTY:${owner},COMPILE_OPTIONS>
+      -ffunction-sections -fdata-sections -c "${_pch}" -o "${_obj}"
+    DEPENDS "${_pch}" ${owner}
+    COMMENT "Building the code of ${owner}'s precompiled header"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(${owner}_pch_object DEPENDS "${_obj}")
+  set_source_files_properties("${_obj}" PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+  target_sources(${owner}_pch_code INTERFACE "${_obj}")
+  target_link_options(${owner}_pch_code INTERFACE -Wl,--gc-sections)
+  add_dependencies(${owner}_pch_code ${owner}_pch_object)
+endfunction()
