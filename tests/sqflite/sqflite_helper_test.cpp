@@ -248,7 +248,7 @@ TEST(DbTimeTest, RecentTimesReaderGivesWhatEachColumnReadsAlone)
     auto diferenca = [](const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) -> QString {
         if (a.has_value() != b.has_value()) return QStringLiteral("absent on one side");
         if (!a) return {};
-        if (a->isValid() != b->isValid() || a->timeSpec() != b->timeSpec()) return QStringLiteral("validity or spec");
+        if (a->isValid() != b->isValid() || a->timeSpec() != b->timeSpec()) return QStringLiteral("validity or kind of time");
         if (!a->isValid()) return {};
         if (a->toMSecsSinceEpoch() != b->toMSecsSinceEpoch() || a->date() != b->date() || a->time() != b->time() ||
             a->timeZone() != b->timeZone() || a->timeZone().id() != b->timeZone().id() || a->offsetFromUtc() != b->offsetFromUtc() ||
